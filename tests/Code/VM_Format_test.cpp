@@ -175,7 +175,9 @@ TEST(VMFormat, CheckRefusesCodeThatWouldRunOutsideItself)
         const bool ok = VM_CheckCode(code.words.data(), static_cast<int32_t>(code.words.size() * 4), c.start, why,
                                      sizeof why);
         EXPECT_EQ(ok, c.fault[0] == 0) << c.source;
-        if (!ok) EXPECT_STREQ(why, c.fault) << c.source;
+        if (!ok) {
+            EXPECT_STREQ(why, c.fault) << c.source;
+        }
     }
     CodeFunction_FreeAll();
 }

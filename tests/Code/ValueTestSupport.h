@@ -70,7 +70,9 @@ private:
     switch (0)                                                            \
     case 0:                                                               \
     default:                                                              \
-        if (FatalErrorCapture qs_fatal; ([&] { statement; }(), true))     \
+        if (FatalErrorCapture qs_fatal; ([&] { statement; }(), false))    \
+            ;                                                             \
+        else                                                              \
             EXPECT_TRUE(qs_fatal.EndedWith(regex)) << qs_fatal.Describe()
 
 // The text form of a value, as string() gives it.
