@@ -1,17 +1,11 @@
 // Writes the seed corpus of the data-structure text fuzzer: known texts of
 // each structure, as raw text (first byte with bit 7 set) and as hex bytes.
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "TextSeeds.h"
 
 namespace {
-bool WriteSeed(const std::string& path, const std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 std::string FromHex(const std::string& hex)
 {
     std::string bytes;
@@ -22,10 +16,6 @@ std::string FromHex(const std::string& hex)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     struct Seed {
         char mode;  // the structure ((mode & 0x3F) % 7) and flags
         const char* text;
@@ -41,11 +31,8 @@ int main(int argc, char** argv)
         {char(0x80 | 3), "1:61:3FF0,3:6B:7676,0:4004000000000000:3FF"},
         {char(0x40 | 2), "2D0100000100000000000000000000000000F03F0000000000"},
     };
-    bool ok = true;
-    int n = 0;
-    for (const Seed& seed : kSeeds) {
-        const std::string body = seed.mode & 0x80 ? std::string(seed.text) : FromHex(seed.text);
-        ok &= WriteSeed(std::string(argv[1]) + "/seed" + std::to_string(n++), std::string(1, seed.mode) + body);
-    }
-    return ok ? 0 : 1;
+    std::vector<std::string> seeds;
+    for (const Seed& seed : kSeeds)
+        seeds.push_back(std::string(1, seed.mode) + (seed.mode & 0x80 ? std::string(seed.text) : FromHex(seed.text)));
+    return WriteByteSeeds(argc, argv, seeds);
 }

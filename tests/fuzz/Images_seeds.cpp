@@ -1,24 +1,16 @@
 // Writes the seed corpus of the image fuzz target: one small valid image of
 // each kind the decoders take, made by the libraries' own encoders.
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <png.h>
 
+#include "TextSeeds.h"
 #include "support/ImageFixtures.h"
 
 using namespace ImageFixtures;
 
 namespace {
-bool WriteSeed(const std::string& folder, const char* name, const Bytes& bytes)
-{
-    const std::string path = folder + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 Bytes Pattern(size_t count)
 {
     Bytes b(count);
@@ -29,12 +21,6 @@ Bytes Pattern(size_t count)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
-
     PngParams rgba{6, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, Pattern(6 * 5 * 4)};
     PngParams palette{5, 3, PNG_COLOR_TYPE_PALETTE, 4, false, {{1, 2, 3}, {200, 100, 50}, {9, 9, 9}}, {0, 128}, Pattern(3 * 3)};
     for (auto& v : palette.rows) v &= 0x11;
@@ -64,14 +50,10 @@ int main(int argc, char** argv)
     BmpParams bmp8{3, 2, 8, false, 40, 0, {0x102030, 0xFFFFFF, 0x000000}, {0, 1, 2, 2, 1, 0}};
     BmpParams bmp24{3, 3, 24, true, 40, 0, {}, Pattern(27)};
 
-    const bool ok = WriteSeed(folder, "rgba.png", EncodePng(rgba)) && WriteSeed(folder, "palette.png", EncodePng(palette)) &&
-                    WriteSeed(folder, "grey1.png", EncodePng(grey1)) &&
-                    WriteSeed(folder, "interlaced16.png", EncodePng(interlaced16)) &&
-                    WriteSeed(folder, "baseline.jpg", EncodeJpeg(jpeg)) &&
-                    WriteSeed(folder, "progressive.jpg", EncodeJpeg(progressive)) &&
-                    WriteSeed(folder, "grey-tables.jpg", EncodeJpeg(grey)) && WriteSeed(folder, "cmyk.jpg", EncodeJpeg(cmyk)) &&
-                    WriteSeed(folder, "transparent.gif", EncodeGif(gif)) &&
-                    WriteSeed(folder, "local-interlaced.gif", EncodeGif(gifLocal)) &&
-                    WriteSeed(folder, "palette.bmp", MakeBmp(bmp8)) && WriteSeed(folder, "topdown.bmp", MakeBmp(bmp24));
-    return ok ? 0 : 1;
+    std::vector<std::string> seeds;
+    for (const Bytes& image : {EncodePng(rgba), EncodePng(palette), EncodePng(grey1), EncodePng(interlaced16),
+                               EncodeJpeg(jpeg), EncodeJpeg(progressive), EncodeJpeg(grey), EncodeJpeg(cmyk),
+                               EncodeGif(gif), EncodeGif(gifLocal), MakeBmp(bmp8), MakeBmp(bmp24)})
+        seeds.emplace_back(image.begin(), image.end());
+    return WriteByteSeeds(argc, argv, seeds);
 }
