@@ -72,7 +72,9 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     TempFolder dir;
     ASSERT_TRUE(WriteFile(dir / "audiogroup1.dat", GroupFile()));
     const auto ogg = audiotest::EncodeOgg(audiotest::Square(kFrames, {1}), 1);
-    if (ogg) ASSERT_TRUE(WriteFile(dir / "tone.ogg", *ogg));
+    if (ogg) {
+        ASSERT_TRUE(WriteFile(dir / "tone.ogg", *ogg));
+    }
 
     const std::string runner = std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_audio";
     const ProcessRun run = testgames::RunGame(dir, AudioGame(), "-headless", runner, "ALSOFT_DRIVERS=null");

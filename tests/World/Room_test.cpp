@@ -105,7 +105,9 @@ TEST_F(RoomTest, NewInstanceIdsStartAboveTheRoomsOwnWhenTheHeaderCountsFewer)
     ASSERT_EQ(room->activeInstances.count, 2);  // one of the three has no object
     const int32_t id = room->CreateInstance(0, 0, 0)->id;
     for (CInstance* i = room->activeInstances.first; i; i = i->m_next) {
-        if (i->id != id) EXPECT_LT(i->id, id);
+        if (i->id != id) {
+            EXPECT_LT(i->id, id);
+        }
     }
     EXPECT_EQ(id, 100004);
 }
