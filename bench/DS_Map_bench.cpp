@@ -22,9 +22,7 @@ void ReleaseAll(std::vector<ScriptValue>& values)
     for (ScriptValue& v : values) ScriptValue_SetUndefined(&v);
 }
 
-// One iteration: insert every key, then find every key. The map's bucket
-// array is fixed (256 buckets), so its cost grows with the square of the key
-// count: a million keys take minutes, so the map runs up to 100,000.
+// One iteration: insert every key, then find every key.
 void BM_DsMapStringKeys(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -39,7 +37,7 @@ void BM_DsMapStringKeys(benchmark::State& state)
     }
     ReleaseAll(keys);
 }
-BENCHMARK(BM_DsMapStringKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DsMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StdMapStringKeys(benchmark::State& state)
 {
@@ -54,7 +52,7 @@ void BM_StdMapStringKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_StdMapStringKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StdMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_DsMapRealKeys(benchmark::State& state)
 {
@@ -74,7 +72,7 @@ void BM_DsMapRealKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_DsMapRealKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DsMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StdMapRealKeys(benchmark::State& state)
 {
@@ -87,7 +85,7 @@ void BM_StdMapRealKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_StdMapRealKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StdMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Region add, disk add and a region sum over a 1000 x 1000 grid.
 void BM_GridRegionOps(benchmark::State& state)

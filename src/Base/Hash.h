@@ -81,16 +81,21 @@ struct Hash {
     bool Delete(int32_t key, int32_t mode)
     {
         if (!buckets) return false;
-        Bucket& b = BucketOf(key);
-        for (Node* node = b.first; node; node = node->next) {
+        for (Node* node = BucketOf(key).first; node; node = node->next) {
             if (node->key != key) continue;
-            Unlink(b, node);
-            Dispose(node->value, mode);
-            QS_FREE(node);
-            --count;
+            Remove(node, mode);
             return true;
         }
         return false;
+    }
+
+    // Removes a node of this table.
+    void Remove(Node* node, int32_t mode)
+    {
+        Unlink(BucketOf(node->key), node);
+        Dispose(node->value, mode);
+        QS_FREE(node);
+        --count;
     }
 
     // Spreads the nodes over bucketCount buckets (a power of two); nodes of one

@@ -61,21 +61,32 @@ DsMap::~DsMap()
     Clear();
 }
 
-DsMapElement* DsMap::Find(const ScriptValue* key, uint32_t hash)
+DsMap::Node* DsMap::FindNode(const ScriptValue* key, uint32_t hash) const
 {
-    if (!m_table.buckets) return nullptr;
-    const auto h = static_cast<int32_t>(hash);
-    for (auto* node = m_table.BucketOf(h).first; node; node = node->next) {
-        if (node->key == h && DsCompare(&node->value->key, key) == 0) return node->value;
-    }
-    return nullptr;
+    return m_index.Find(hash, [key](const Node* node) { return DsCompare(&node->value->key, key) == 0; });
 }
 
-bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash)
+DsMapElement* DsMap::Find(const ScriptValue* key, uint32_t hash) const
+{
+    const Node* node = FindNode(key, hash);
+    return node ? node->value : nullptr;
+}
+
+bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool indexed)
 {
     auto* element = new DsMapElement(key, value);
-    if (m_table.Insert(static_cast<int32_t>(hash), element)) return true;
-    delete element;
+    const auto h = static_cast<int32_t>(hash);
+    if (!m_table.Insert(h, element)) {
+        delete element;
+        return false;
+    }
+    Node* node = m_table.BucketOf(h).last;
+    if (!indexed) {
+        m_repeats = true;
+        return true;
+    }
+    if (m_index.Insert(node)) return true;
+    m_table.Remove(node, HASH_DELETE_VALUE);
     return false;
 }
 
@@ -88,7 +99,7 @@ bool DsMap::Add(const ScriptValue* key, const ScriptValue* value)
 {
     const uint32_t hash = DsMap_HashKey(key);
     if (Find(key, hash)) return false;
-    return Insert(key, value, hash);
+    return Insert(key, value, hash, true);
 }
 
 bool DsMap::AddRealOrString(const char* key, double real, const char* text)
@@ -104,7 +115,8 @@ bool DsMap::AddRealOrString(const char* key, double real, const char* text)
 
 bool DsMap::AddDuplicate(const ScriptValue* key, const ScriptValue* value)
 {
-    return Insert(key, value, DsMap_HashKey(key));
+    const uint32_t hash = DsMap_HashKey(key);
+    return Insert(key, value, hash, !Find(key, hash));
 }
 
 bool DsMap::Replace(const ScriptValue* key, const ScriptValue* value)
@@ -114,7 +126,7 @@ bool DsMap::Replace(const ScriptValue* key, const ScriptValue* value)
         element->value.Assign(*value);
         return true;
     }
-    Insert(key, value, hash);
+    Insert(key, value, hash, true);
     return false;
 }
 
@@ -128,53 +140,59 @@ void DsMap::Set(const ScriptValue* key, const ScriptValue* value, ScriptValue* p
         return;
     }
     if (previous) previous->Assign(*value);
-    Insert(key, value, hash);
+    Insert(key, value, hash, true);
 }
 
 bool DsMap::Delete(const ScriptValue* key)
 {
     const uint32_t hash = DsMap_HashKey(key);
-    if (!m_table.buckets) return false;
-    const auto h = static_cast<int32_t>(hash);
-    auto& bucket = m_table.BucketOf(h);
-    for (auto* node = bucket.first; node; node = node->next) {
-        if (node->key != h || DsCompare(&node->value->key, key) != 0) continue;
-        // Unlink by hand: the table's own Delete would take the first node
-        // of the hash, not the first whose key equals.
-        if (node->prev)
-            node->prev->next = node->next;
-        else
-            bucket.first = node->next;
-        if (node->next)
-            node->next->prev = node->prev;
-        else
-            bucket.last = node->prev;
-        delete node->value;
-        QS_FREE(node);
-        --m_table.count;
-        return true;
+    Node* node = FindNode(key, hash);
+    if (!node) return false;
+    m_index.Erase(node);
+    Node* repeat = nullptr;
+    if (m_repeats) {
+        for (repeat = node->next; repeat; repeat = repeat->next) {
+            if (repeat->key == node->key && DsCompare(&repeat->value->key, &node->value->key) == 0) break;
+        }
     }
-    return false;
+    m_table.Remove(node, HASH_DELETE_VALUE);
+    // The index had room for the deleted node, so it has room for its repeat.
+    if (repeat) m_index.Insert(repeat);
+    return true;
 }
 
-const ScriptValue* DsMap::FindFirst()
+const ScriptValue* DsMap::FirstKeyFrom(int32_t bucket) const
 {
-    for (int32_t b = 0; b <= m_table.mask; ++b) {
+    for (int32_t b = bucket; b <= m_table.mask; ++b) {
         if (m_table.buckets[b].first) return &m_table.buckets[b].first->value->key;
     }
     return nullptr;
 }
 
-const ScriptValue* DsMap::FindLast()
+const ScriptValue* DsMap::LastKeyFrom(int32_t bucket) const
 {
-    for (int32_t b = m_table.mask; b >= 0; --b) {
+    for (int32_t b = bucket; b >= 0; --b) {
         if (m_table.buckets[b].last) return &m_table.buckets[b].last->value->key;
     }
     return nullptr;
 }
 
+const ScriptValue* DsMap::FindFirst()
+{
+    return FirstKeyFrom(0);
+}
+
+const ScriptValue* DsMap::FindLast()
+{
+    return LastKeyFrom(m_table.mask);
+}
+
 const ScriptValue* DsMap::FindNext(const ScriptValue* key)
 {
+    if (const Node* node = FindNode(key, DsMap_HashKey(key))) {
+        if (node->next) return &node->next->value->key;
+        return FirstKeyFrom(static_cast<int32_t>(static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_table.mask)) + 1);
+    }
     bool found = false;
     const ScriptValue* next = nullptr;
     ForEach([&](DsMapElement* element) {
@@ -190,6 +208,10 @@ const ScriptValue* DsMap::FindNext(const ScriptValue* key)
 
 const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
 {
+    if (const Node* node = FindNode(key, DsMap_HashKey(key))) {
+        if (node->prev) return &node->prev->value->key;
+        return LastKeyFrom(static_cast<int32_t>(static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_table.mask)) - 1);
+    }
     const ScriptValue* before = nullptr;
     const ScriptValue* result = nullptr;
     bool done = false;
@@ -203,6 +225,13 @@ const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
         before = &element->key;
     });
     return result;
+}
+
+void DsMap::RemoveAll()
+{
+    m_index.Clear();
+    m_table.Clear(HASH_DELETE_VALUE);
+    m_repeats = false;
 }
 
 void DsMap::Clear()
@@ -222,18 +251,17 @@ void DsMap::Clear()
             break;
         }
     });
-    m_table.Clear(HASH_DELETE_VALUE);
+    RemoveAll();
     m_clearing = false;
 }
 
 void DsMap::Copy(DsMap* source)
 {
     if (!source || source == this) return;
-    m_table.Clear(HASH_DELETE_VALUE);
+    RemoveAll();
     source->ForEach([this](DsMapElement* element) {
         ScriptValue value = element->value;
         value.kind &= ~(KIND_NESTED_LIST | KIND_NESTED_MAP);
-        auto* copy = new DsMapElement(&element->key, &value);
-        if (!m_table.Insert(static_cast<int32_t>(DsMap_HashKey(&element->key)), copy)) delete copy;
+        AddDuplicate(&element->key, &value);
     });
 }

@@ -1,13 +1,15 @@
 #pragma once
 // A map of values to values: a bucket hash table keyed by the CRC of the key.
 // The bucket array is fixed for the map's life, so iteration order (buckets
-// ascending, each bucket in insertion order) follows the hashes. Keys are
-// equal when their hashes are and they compare equal under DsPrecision.
+// ascending, each bucket in insertion order) follows the hashes; an index
+// beside the buckets finds keys without walking the chains. Keys are equal
+// when their hashes are and they compare equal under DsPrecision.
 // Callers hold DsMutex while a map is reachable from another thread.
 #include <cstdint>
 
 #include "Base/Hash.h"
 #include "Code/Code_Value.h"
+#include "DataStructure/DS_MapIndex.h"
 
 struct DsMapElement {
     ScriptValue key;
@@ -53,8 +55,9 @@ public:
     bool Clearing() const { return m_clearing; }
 
     // Keys in iteration order; callers copy them before the map changes.
-    // FindNext and FindPrevious compare by value alone (no hash test) and walk
-    // from the start on every call.
+    // FindNext and FindPrevious start from the element of an equal key;
+    // without one they take the first whose key compares equal by value
+    // alone (no hash test), walking from the start.
     const ScriptValue* FindFirst();
     const ScriptValue* FindLast();
     const ScriptValue* FindNext(const ScriptValue* key);
@@ -86,9 +89,21 @@ public:
     }
 
 private:
-    DsMapElement* Find(const ScriptValue* key, uint32_t hash);
-    bool Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash);
+    using Node = Hash<DsMapElement>::Node;
+
+    Node* FindNode(const ScriptValue* key, uint32_t hash) const;
+    DsMapElement* Find(const ScriptValue* key, uint32_t hash) const;
+    // indexed: no equal key is in the map. A repeated key stays out of the
+    // index until the elements before it go.
+    bool Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool indexed);
+    // Removes every element without destroying what they name.
+    void RemoveAll();
+    const ScriptValue* FirstKeyFrom(int32_t bucket) const;
+    const ScriptValue* LastKeyFrom(int32_t bucket) const;
 
     Hash<DsMapElement> m_table;
+    // Every element but the repeats of an earlier key, by hash.
+    DsMapIndex<Node> m_index;
+    bool m_repeats = false;
     bool m_clearing = false;
 };

@@ -36,7 +36,7 @@ char* DsMap::Write()
 
 bool DsMap::Read(const char* text, bool /*legacy*/)
 {
-    m_table.Clear(HASH_DELETE_VALUE);
+    RemoveAll();
     if (!text || !text[0] || !text[1]) return false;
     if (text[1] == ':') {
         // Entries F ':' K ':' V, one separator between entries; F's bit 0
@@ -69,6 +69,6 @@ bool DsMap::Read(const char* text, bool /*legacy*/)
     }
     ScriptValue_SetUndefined(&key);
     ScriptValue_SetUndefined(&value);
-    if (!ok) m_table.Clear(HASH_DELETE_VALUE);
+    if (!ok) RemoveAll();
     return ok;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "DataStructure/DS_List.h"
@@ -165,5 +167,66 @@ TEST_F(DsMapTest, CopyOwnsNoNestedStructureAndCopyOntoItselfKeepsTheMap)
     EXPECT_EQ(DsMapTable.Get(source)->Size(), 2);
     DsMap_Destroy(source);
     EXPECT_FALSE(Ds_Exists(list, DS_TYPE_LIST));
+}
+
+// The look-up index must leave the order of the buckets alone: a large map
+// walked every way, with keys deleted and added again, keeps bucket order.
+TEST_F(DsMapTest, ALargeMapKeepsBucketOrderThroughDeletesAndFindsEveryKey)
+{
+    constexpr int kKeys = 100000;
+    DsMap map;
+    std::vector<std::pair<uint32_t, std::string>> expected;  // (bucket, key) in insertion order
+    for (int i = 0; i < kKeys; ++i) {
+        const std::string key = "key" + std::to_string(i);
+        ASSERT_TRUE(map.Add(&Val(key.c_str()), &Val(i)));
+        if (i % 3 != 0) expected.emplace_back(DsMap_HashKey(&Val(key.c_str())) & 255u, key);
+    }
+    for (int i = 0; i < kKeys; i += 3) ASSERT_TRUE(map.Delete(&Val(("key" + std::to_string(i)).c_str())));
+    EXPECT_FALSE(map.Delete(&Val("key0")));
+    for (int i = 0; i < kKeys; ++i) {
+        const DsMapElement* e = map.FindElement(&Val(("key" + std::to_string(i)).c_str()));
+        ASSERT_EQ(e != nullptr, i % 3 != 0) << i;
+        if (e) {
+            ASSERT_EQ(e->value.real, i);
+        }
+    }
+    EXPECT_TRUE(map.Add(&Val("key0"), &Val(-1)));
+    expected.emplace_back(DsMap_HashKey(&Val("key0")) & 255u, "key0");
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<std::string> order;
+    for (const auto& [bucket, key] : expected) order.push_back(key);
+    EXPECT_EQ(KeyTexts(map), order);
+    std::vector<std::string> forward, backward;
+    for (const ScriptValue* k = map.FindFirst(); k; k = map.FindNext(k)) forward.push_back(StringOf(k));
+    for (const ScriptValue* k = map.FindLast(); k; k = map.FindPrevious(k)) backward.push_back(StringOf(k));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, order);
+    EXPECT_EQ(backward, order);
+}
+
+// A repeated key (kept by the legacy text) is found, replaced and deleted
+// first-come first; each delete uncovers the next repeat.
+TEST_F(DsMapTest, RepeatedKeysAreFoundAndDeletedInInsertionOrder)
+{
+    DsMap map(1);
+    map.AddDuplicate(&Val("k"), &Val(1));
+    map.AddDuplicate(&Val("x"), &Val(9));
+    map.AddDuplicate(&Val("k"), &Val(2));
+    map.AddDuplicate(&Val("k"), &Val(3));
+    EXPECT_FALSE(map.Add(&Val("k"), &Val(4)));
+    EXPECT_TRUE(map.Replace(&Val("k"), &Val(10)));
+    EXPECT_EQ(StringOf(map.FindNext(&Val("k"))), "x");
+    std::vector<double> seen;
+    while (const DsMapElement* e = map.FindElement(&Val("k"))) {
+        seen.push_back(e->value.real);
+        ASSERT_TRUE(map.Delete(&Val("k")));
+    }
+    EXPECT_EQ(seen, (std::vector<double>{10, 2, 3}));
+    EXPECT_EQ(map.Size(), 1);
+    DsMap copy;
+    copy.Copy(&map);
+    EXPECT_EQ(copy.FindElement(&Val("x"))->value.real, 9);
 }
 }  // namespace

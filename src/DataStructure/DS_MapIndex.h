@@ -1,0 +1,111 @@
+#pragma once
+// A look-up index beside a map's bucket chains: open addressing from a key's
+// hash to its chain node, grown with the map, so that finding a key costs
+// the same at a million keys as at ten while the chains alone keep the
+// iteration order. Linear probing with backward-shift removal (no
+// tombstones); at most half the slots are taken.
+#include <cstdint>
+
+#include "Base/MemoryManager.h"
+
+template <typename Node>
+class DsMapIndex {
+public:
+    DsMapIndex() = default;
+    DsMapIndex(const DsMapIndex&) = delete;
+    DsMapIndex& operator=(const DsMapIndex&) = delete;
+    ~DsMapIndex() { QS_FREE(m_slots); }
+
+    // The first indexed node under hash for which match(node) holds.
+    template <typename F>
+    Node* Find(uint32_t hash, F&& match) const
+    {
+        if (!m_slots) return nullptr;
+        for (uint32_t i = Home(hash);; i = (i + 1) & m_mask) {
+            Node* node = m_slots[i];
+            if (!node) return nullptr;
+            if (static_cast<uint32_t>(node->key) == hash && match(node)) return node;
+        }
+    }
+
+    // False, index unchanged, when out of memory.
+    bool Insert(Node* node)
+    {
+        if ((m_count + 1) * 2 > Capacity() && !Grow()) return false;
+        Place(m_slots, node);
+        ++m_count;
+        return true;
+    }
+
+    void Erase(Node* node)
+    {
+        if (!m_slots) return;
+        uint32_t hole = Home(static_cast<uint32_t>(node->key));
+        while (m_slots[hole] != node) {
+            if (!m_slots[hole]) return;
+            hole = (hole + 1) & m_mask;
+        }
+        // Pull back each later node of the run whose home does not lie
+        // cyclically in (hole, at], so that no probe meets a gap before it.
+        for (uint32_t at = (hole + 1) & m_mask; m_slots[at]; at = (at + 1) & m_mask) {
+            const uint32_t home = Home(static_cast<uint32_t>(m_slots[at]->key));
+            const bool stays = hole <= at ? hole < home && home <= at : hole < home || home <= at;
+            if (stays) continue;
+            m_slots[hole] = m_slots[at];
+            hole = at;
+        }
+        m_slots[hole] = nullptr;
+        --m_count;
+    }
+
+    void Clear()
+    {
+        QS_FREE(m_slots);
+        m_slots = nullptr;
+        m_mask = 0;
+        m_bits = 0;
+        m_count = 0;
+    }
+
+private:
+    static constexpr uint32_t kFirstBits = 4;
+
+    uint32_t Capacity() const { return m_slots ? m_mask + 1 : 0; }
+
+    // Fibonacci hashing spreads hashes whose low bits repeat.
+    uint32_t Home(uint32_t hash) const
+    {
+        return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
+    }
+
+    void Place(Node** slots, Node* node) const
+    {
+        uint32_t i = Home(static_cast<uint32_t>(node->key));
+        while (slots[i]) i = (i + 1) & m_mask;
+        slots[i] = node;
+    }
+
+    bool Grow()
+    {
+        const uint32_t bits = m_slots ? m_bits + 1 : kFirstBits;
+        if (bits > 31) return false;
+        const size_t capacity = size_t{1} << bits;
+        auto** grown = static_cast<Node**>(QS_ALLOC(sizeof(Node*) * capacity, true));
+        if (!grown) return false;
+        Node** old = m_slots;
+        const uint32_t oldCapacity = Capacity();
+        m_slots = grown;
+        m_bits = bits;
+        m_mask = static_cast<uint32_t>(capacity - 1);
+        for (uint32_t i = 0; i < oldCapacity; ++i) {
+            if (old[i]) Place(m_slots, old[i]);
+        }
+        QS_FREE(old);
+        return true;
+    }
+
+    Node** m_slots = nullptr;
+    uint32_t m_mask = 0;
+    uint32_t m_bits = 0;
+    uint32_t m_count = 0;
+};
