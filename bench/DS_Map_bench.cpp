@@ -37,7 +37,7 @@ void BM_DsMapStringKeys(benchmark::State& state)
     }
     ReleaseAll(keys);
 }
-BENCHMARK(BM_DsMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DsMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_StdMapStringKeys(benchmark::State& state)
 {
@@ -52,7 +52,7 @@ void BM_StdMapStringKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_StdMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StdMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_DsMapRealKeys(benchmark::State& state)
 {
@@ -72,7 +72,7 @@ void BM_DsMapRealKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_DsMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DsMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_StdMapRealKeys(benchmark::State& state)
 {
@@ -85,7 +85,7 @@ void BM_StdMapRealKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_StdMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StdMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Region add, disk add and a region sum over a 1000 x 1000 grid.
 void BM_GridRegionOps(benchmark::State& state)

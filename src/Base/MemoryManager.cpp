@@ -1,9 +1,13 @@
 #include "Base/MemoryManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Base/MemoryTrace.h"
@@ -39,14 +43,8 @@ struct MemoryBlockHeader {
 };
 static_assert(sizeof(MemoryBlockHeader) == 16, "user pointers stay 16-byte aligned");
 
-// A slab: the link, then the cell region. Never returned to the C heap.
-struct PoolSlab {
-    PoolSlab* next;
-};
-
 struct MemoryPool {
-    PoolSlab* slabs;  // newest first
-    void* freeList;   // a free cell's first word links the next free cell
+    void* freeList;  // a free cell's first word links the next free cell
     int32_t cellsInUse;
     int32_t freeCells;
 };
@@ -87,14 +85,19 @@ std::map<uintptr_t, bool>& HeaderBlocks()
     return *blocks;
 }
 
-char* RegionOf(PoolSlab* slab)
+// The start of every slab's cell region with its pool, sorted by start: a
+// free finds its pool by a binary search however many slabs there are.
+// Slabs are never returned to the C heap.
+using SlabRegion = std::pair<uintptr_t, int>;
+std::vector<SlabRegion>& SlabRegions()
 {
-    return reinterpret_cast<char*>(slab) + sizeof(PoolSlab);
+    static auto* regions = new std::vector<SlabRegion>();
+    return *regions;
 }
 
-char* FirstCell(PoolSlab* slab, size_t cellSize)
+char* FirstCell(char* region, size_t cellSize)
 {
-    const auto start = reinterpret_cast<uintptr_t>(RegionOf(slab));
+    const auto start = reinterpret_cast<uintptr_t>(region);
     return reinterpret_cast<char*>((start + cellSize - 1) & ~(uintptr_t{cellSize} - 1));
 }
 
@@ -114,19 +117,25 @@ bool AddSlab(int index)
 {
     const PoolClass& pc = kPoolClasses[index];
     MemoryPool& pool = s_pools[index];
-    auto* slab = static_cast<PoolSlab*>(std::malloc(sizeof(PoolSlab) + pc.region + pc.cellSize));
-    if (!slab) return false;
-    std::memset(RegionOf(slab), 0x78, pc.region);
-    slab->next = pool.slabs;
-    pool.slabs = slab;
-    char* cell = FirstCell(slab, pc.cellSize);
+    auto* region = static_cast<char*>(std::malloc(pc.region));
+    if (!region) return false;
+    try {
+        std::vector<SlabRegion>& regions = SlabRegions();
+        const SlabRegion entry{reinterpret_cast<uintptr_t>(region), index};
+        regions.insert(std::upper_bound(regions.begin(), regions.end(), entry), entry);
+    } catch (const std::bad_alloc&) {
+        std::free(region);
+        return false;
+    }
+    std::memset(region, 0x78, pc.region);
+    char* cell = FirstCell(region, pc.cellSize);
     const size_t count = CellsPerSlab(pc);
     for (size_t i = 0; i < count; ++i, cell += pc.cellSize) {
         *reinterpret_cast<void**>(cell) = pool.freeList;
         pool.freeList = cell;
     }
     pool.freeCells += static_cast<int32_t>(count);
-    QS_POISON_CELL(RegionOf(slab), pc.region);
+    QS_POISON_CELL(region, pc.region);
     return true;
 }
 
@@ -148,20 +157,19 @@ void* PoolAlloc(size_t size, bool clear)
 // of a cell is no cell.
 int FindPoolCell(const void* p)
 {
-    const auto* byte = static_cast<const char*>(p);
-    for (int index = 0; index < kPoolCount; ++index) {
-        const PoolClass& pc = kPoolClasses[index];
-        for (PoolSlab* slab = s_pools[index].slabs; slab; slab = slab->next) {
-            const char* region = RegionOf(slab);
-            if (byte < region || byte >= region + pc.region) continue;
-            const char* first = FirstCell(slab, pc.cellSize);
-            if (byte < first) return -1;
-            const size_t offset = static_cast<size_t>(byte - first);
-            if (offset % pc.cellSize != 0 || offset / pc.cellSize >= CellsPerSlab(pc)) return -1;
-            return index;
-        }
-    }
-    return -1;
+    const auto address = reinterpret_cast<uintptr_t>(p);
+    const std::vector<SlabRegion>& regions = SlabRegions();
+    const auto after = std::upper_bound(regions.begin(), regions.end(), address,
+                                        [](uintptr_t a, const SlabRegion& region) { return a < region.first; });
+    if (after == regions.begin()) return -1;
+    const auto& [start, index] = *std::prev(after);
+    const PoolClass& pc = kPoolClasses[index];
+    if (address >= start + pc.region) return -1;
+    const auto first = reinterpret_cast<uintptr_t>(FirstCell(reinterpret_cast<char*>(start), pc.cellSize));
+    if (address < first) return -1;
+    const uintptr_t offset = address - first;
+    if (offset % pc.cellSize != 0 || offset / pc.cellSize >= CellsPerSlab(pc)) return -1;
+    return index;
 }
 
 void PoolRelease(int index, void* p)

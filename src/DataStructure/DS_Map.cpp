@@ -1,6 +1,7 @@
 #include "DataStructure/DS_Map.h"
 
 #include <cstring>
+#include <new>
 
 #include "Base/CRC32.h"
 #include "Code/Code_ValueConvert.h"
@@ -74,10 +75,15 @@ DsMapElement* DsMap::Find(const ScriptValue* key, uint32_t hash) const
 
 bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool indexed)
 {
-    auto* element = new DsMapElement(key, value);
+    // Elements come from the memory manager's pools: far cheaper than the
+    // C heap for maps of many small pairs.
+    void* cell = QS_ALLOC(sizeof(DsMapElement), false);
+    if (!cell) return false;
+    auto* element = new (cell) DsMapElement(key, value);
     const auto h = static_cast<int32_t>(hash);
     if (!m_table.Insert(h, element)) {
-        delete element;
+        element->~DsMapElement();
+        QS_FREE(cell);
         return false;
     }
     Node* node = m_table.BucketOf(h).last;
@@ -86,7 +92,7 @@ bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t ha
         return true;
     }
     if (m_index.Insert(node)) return true;
-    m_table.Remove(node, HASH_DELETE_VALUE);
+    m_table.Remove(node, HASH_DESTROY_FREE_VALUE);
     return false;
 }
 
@@ -155,7 +161,7 @@ bool DsMap::Delete(const ScriptValue* key)
             if (repeat->key == node->key && DsCompare(&repeat->value->key, &node->value->key) == 0) break;
         }
     }
-    m_table.Remove(node, HASH_DELETE_VALUE);
+    m_table.Remove(node, HASH_DESTROY_FREE_VALUE);
     // The index had room for the deleted node, so it has room for its repeat.
     if (repeat) m_index.Insert(repeat);
     return true;
@@ -230,7 +236,7 @@ const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
 void DsMap::RemoveAll()
 {
     m_index.Clear();
-    m_table.Clear(HASH_DELETE_VALUE);
+    m_table.Clear(HASH_DESTROY_FREE_VALUE);
     m_repeats = false;
 }
 

@@ -29,4 +29,5 @@ TEST(CRC32Test, RegisterWithoutFinalComplement)
     for (int r = 0; r < 5; ++r)
         for (int i = 0; i < 256; ++i) all.push_back(static_cast<uint8_t>(i));
     EXPECT_EQ(CRC32_Calc(all.data(), all.size()), 0xe18592dbu);
+    EXPECT_EQ(CRC32_Calc(all.data() + 3, 13), 0x8a6b0fe5u);  // a start off the word boundary
 }
