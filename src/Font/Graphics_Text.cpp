@@ -8,7 +8,7 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/TexturesM.h"

@@ -22,7 +22,7 @@
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/TexturesM.h"
