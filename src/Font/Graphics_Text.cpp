@@ -38,7 +38,7 @@ void FreeDefaultFont()
 // One layout: the font resolved, the text split, the line height.
 struct Layout {
     CFontQS* font;
-    TextLines lines;
+    TStringList lines;
     int height;
 };
 
