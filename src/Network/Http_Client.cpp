@@ -136,7 +136,7 @@ int RequestThread(Thread* thread)
 
 // True when the request is now running or was dropped; false when every
 // thread is busy (the record waits on the list).
-bool StartThread(HttpRecord* record)
+bool Http_StartThread(HttpRecord* record)
 {
     if (s_runningCount >= kHttpMaxThreads) return false;
     auto* thread = new Thread;
@@ -157,7 +157,7 @@ AsyncStatus QueuedStatus(HttpKind kind)
 
 void Start(HttpRecord* record)
 {
-    if (!StartThread(record)) record->status = QueuedStatus(record->kind);
+    if (!Http_StartThread(record)) record->status = QueuedStatus(record->kind);
 }
 
 // New records go to the head, so the last waiting one found is the oldest.
@@ -174,7 +174,7 @@ void StartQueued()
     }
     if (!oldest) return;
     oldest->status = ASYNC_CREATED;
-    StartThread(oldest);
+    Http_StartThread(oldest);
 }
 
 bool Ready()
