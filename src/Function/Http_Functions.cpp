@@ -54,7 +54,9 @@ int32_t CompleteString(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap
 int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const char* path = static_cast<const char*>(userData);
-    const bool written = path && LoadSave_WriteSaveFile(path, record->data, size_t(record->received.load()));
+    // A reply refused for its size leaves no block: the file is not touched.
+    const bool written =
+        path && record->data && LoadSave_WriteSaveFile(path, record->data, size_t(record->received.load()));
     const int32_t map = ResultMap(record);
     if (map >= 0) {
         DsMap_AddStringValue(map, "result", path ? path : "");

@@ -12,6 +12,15 @@ constexpr int kHttpMaxThreads = 8;
 // The reply block a request starts with.
 constexpr int32_t kHttpReplyBufferSize = 0x20000;
 
+// The largest reply a request takes, 256 MiB unless set otherwise: a reply
+// that announces a larger Content-Length, or whose body grows past it, ends
+// the request as failed (status -1, nothing received) with the error line
+// "InternetReadFile: the reply is larger than the limit of N bytes".
+constexpr int64_t kHttpReplyLimit = int64_t{256} * 1024 * 1024;
+// Sets the limit for requests that start receiving from now on (0 or less:
+// the default); returns the previous one.
+int64_t Http_SetReplyLimit(int64_t bytes);
+
 // Set by every HTTP built-in; the error line of a failed request is logged
 // only while it is set.
 extern bool HttpErrorLogging;

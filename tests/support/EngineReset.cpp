@@ -284,6 +284,7 @@ void ResetInput()
     Gamepads_Reset();
     IO_LoadVirtualButtons(nullptr);
     Http_Shutdown();  // also the asynchronous requests
+    Http_SetReplyLimit(0);
     Host_SetMachineIdFile(nullptr);
     FileWhitelist_Free(&FileWhitelist_Read);
     FileWhitelist_Free(&FileWhitelist_Write);
