@@ -291,3 +291,23 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         EXPECT_TRUE(Has(dir.Read("run.txt"), c.reason)) << dir.Read("run.txt");
     }
 }
+
+// A game that makes, fills and draws a 3D model and ends: the run ends
+// cleanly (under the leak checker, nothing of the model is left behind).
+TEST(RunBytecode, AGameEndingWithA3DModelLeavesNothingBehind)
+{
+    // Zeros only: model 0, a block at the origin, drawn without a texture.
+    const auto zeros = [](int n) {
+        std::string pushes;
+        for (int i = 0; i < n; ++i) pushes += "push.d 0\nconv.d.v\n";
+        return pushes;
+    };
+    const std::string create = "call.i @d3d_start 0\npopz.v\n"
+                               "call.i @d3d_model_create 0\npopz.v\n" +
+                               zeros(9) + "call.i @d3d_model_block 9\npopz.v\n" + zeros(5) +
+                               "call.i @d3d_model_draw 5\npopz.v\n"
+                               "call.i @game_end 0\npopz.v";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create), "");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+}
