@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,18 +27,23 @@ std::atomic<int64_t> s_replyLimit{kHttpReplyLimit};
 enum HttpKind { HTTP_GET, HTTP_POST, HTTP_REQUEST };
 
 struct HttpRecord : HTTP_REQ_CONTEXT {
-    HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData)
-        : HTTP_REQ_CONTEXT(url, kHttpReplyBufferSize, completion, cleanup, userData, false), kind(k)
+    HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData,
+               std::FILE* sink = nullptr)
+        : HTTP_REQ_CONTEXT(url, sink ? 0 : kHttpReplyBufferSize, completion, cleanup, userData, false), kind(k),
+          file(sink)
     {
     }
     ~HttpRecord() override
     {
+        if (file) std::fclose(file);
         QS_FREE(body);
         QS_FREE(method);
         QS_FREE(headerBlock);
     }
 
     HttpKind kind;
+    // A reply that goes to a file is written there as it arrives, not kept.
+    std::FILE* file;
     // The body has a block of its own: the reply may begin while it is sent.
     uint8_t* body = nullptr;
     size_t bodyLength = 0;
@@ -93,7 +99,7 @@ void OnHeaders(void* user, int32_t status, const char* rawHeaders, int64_t conte
         return;
     }
     record->contentLength = int32_t(contentLength);
-    if (contentLength + 1 <= kUpFrontLimit) Reserve(record, contentLength + 1);
+    if (!record->file && contentLength + 1 <= kUpFrontLimit) Reserve(record, contentLength + 1);
 }
 
 bool OnBody(void* user, const void* bytes, size_t n)
@@ -105,6 +111,11 @@ bool OnBody(void* user, const void* bytes, size_t n)
     if (record->tooLarge || need > limit) {
         record->tooLarge = true;
         return false;
+    }
+    if (record->file) {
+        if (std::fwrite(bytes, 1, n, record->file) != n) return false;
+        record->received = int32_t(need);
+        return true;
     }
     if (need > record->size) {
         // Grows by half, as the reply buffer always has.
@@ -222,6 +233,21 @@ bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup,
     return true;
 }
 
+bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
+                    void* userData)
+{
+    if (!Ready()) return false;
+    std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
+    if (!file) return false;
+    Start(new HttpRecord(url, HTTP_GET, completion, cleanup, userData, file));
+    return true;
+}
+
+bool Http_Failed(const HTTP_REQ_CONTEXT* record)
+{
+    return !static_cast<const HttpRecord*>(record)->error.empty();
+}
+
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData)
 {
     HttpErrorLogging = true;
@@ -261,6 +287,9 @@ void Http_Process()
         entry.thread->Join();
         delete entry.thread;
         HttpRecord* record = entry.record;
+        if (record->file && std::fclose(record->file) != 0 && record->error.empty())
+            record->error = "InternetReadFile: the reply could not be stored";
+        record->file = nullptr;
         if (record->tooLarge) {
             // What arrived of a reply cut at the limit is not handed over as
             // if it were whole: the record keeps no reply block at all.

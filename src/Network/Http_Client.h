@@ -28,6 +28,14 @@ extern bool HttpErrorLogging;
 // Start a request; false (and no record) when the HTTP library cannot be
 // used. The record's id is the one AsyncId_Peek gave before the call.
 bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
+// A GET whose reply body is written to the file at path (created or
+// emptied now) as it arrives, not kept in the record; received counts the
+// bytes written. False, with no record, when the file cannot be opened.
+bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
+                    void* userData);
+// A finished request of this client that failed (its error line is set):
+// no reply, or a refused or cut one.
+bool Http_Failed(const HTTP_REQ_CONTEXT* record);
 // Images that sprites and backgrounds load from URLs: a GET with the error
 // line on, as for the HTTP built-ins.
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);

@@ -417,6 +417,32 @@ TEST_F(HttpClientTest, GetFileWritesTheReplyIntoTheSaveArea)
     EXPECT_EQ(root.Read("save/dl/got.txt"), "file body");
 }
 
+// The reply goes to the file as it arrives, not into memory; it takes the
+// file's place only once whole, and a failed request leaves the file alone.
+TEST_F(HttpClientTest, GetFileStreamsTheReplyAndReplacesTheFileOnlyWhenItArrivedWhole)
+{
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse r = Text(std::string(100, 'n'));
+        r.splitAt = 40;
+        r.pauseMs = 1000;
+        return r;
+    });
+    std::filesystem::create_directories(root / "save");
+    root.Write("save/f.txt", "old");
+    const double id = Num("http_get_file", {S(server.Url("/f").c_str()), S("f.txt")});
+    ASSERT_TRUE(RunUntil([&] { return Record(id) && Record(id)->received == 40; }));
+    EXPECT_EQ(Record(id)->data, nullptr) << "the reply is kept in memory";
+    EXPECT_EQ(root.Read("save/f.txt"), "old") << "replaced before the reply was whole";
+    EXPECT_EQ(Finish(id).fields.at("status"), "0");
+    EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/";
+    EXPECT_EQ(Finish(Num("http_get_file", {S(refused.c_str()), S("f.txt")})).fields.at("status"), "-1");
+    EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+}
+
 TEST_F(HttpClientTest, HeaderBlocksFollowTheMapsOrder)
 {
     const int32_t map = DsMap_Create();
