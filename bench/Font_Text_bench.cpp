@@ -12,7 +12,7 @@
 #include "Font/Font_Main.h"
 #include "GameData/GameHeader.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Primitive.h"

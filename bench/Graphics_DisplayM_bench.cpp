@@ -9,7 +9,6 @@
 #include "Base/Timing.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Host/Host_GPU.h"
 #include "Host/Host_Window.h"

@@ -1,6 +1,8 @@
 #pragma once
-// The microsecond clock, the precise sleep used for frame pacing, and the
-// frame timer that turns a target frame rate into fixed time steps.
+// The microsecond clock, the precise sleep used for frame pacing, the frame
+// timer that turns a target frame rate into fixed time steps, and the timing
+// markers of a frame with the frame-rate statistics that the debug overlay
+// shows.
 #include <cstdint>
 
 // Starts the clock; readings before the first call count from an arbitrary origin.
@@ -47,3 +49,40 @@ extern FrameTimer GameFrameTimer;
 extern int32_t fps;
 // Microseconds between the starts of the last two steps (the built-in delta_time).
 extern int64_t delta_time;
+
+// Timing markers: named, coloured sections of a frame that become the debug
+// overlay's bars.
+constexpr int32_t TIMING_MARKER_LIMIT = 1024;
+constexpr float TIMING_BAR_SCALE = 66666.664f;  // microseconds across the bars' width
+
+struct TimingMarker {
+    uint64_t start, end;  // microseconds
+    uint32_t colour;      // vertex colour, alpha in the high byte
+    const char* name;     // not copied
+};
+
+// A frame of markers begins: markers emptied, "Total" opened.
+void Timing_Reset();
+// Opens a marker (a frame of markers starts first when none has); nothing
+// beyond the limit.
+void Timing_Push(uint32_t colour, const char* name);
+// Closes the innermost open marker; nothing when none is open.
+void Timing_Pop();
+int32_t Timing_MarkerCount();
+const TimingMarker* Timing_Markers();
+// The frame of markers ends with the overlay's pass.
+void Timing_EndFrame();
+bool Timing_FrameStarted();
+
+// Frame-rate statistics: frames seen (counted from the first overlay pass),
+// and from the 101st on the minimum, maximum and average rate.
+struct FrameRateStats {
+    int32_t minimum = 2147483647;
+    int32_t maximum = -2147483647 - 1;
+    int32_t average = 30;
+    int32_t shown = 0;     // the rate of the last frame
+    float real = 0;        // fps_real: the rate without the present time
+};
+extern FrameRateStats DebugFrameRate;
+extern int32_t DrawnFrameCount;  // frames seen
+void Timing_PrintFPSStats();

@@ -3,6 +3,8 @@
 // ever connected.
 
 bool Debug_IsConnected();
+// Frames run no step while set: the debugger holds the game.
+extern bool DebuggerPause;
 // Waits while the debugger keeps the game paused; 1 when a step was requested.
 int Debug_PausedLoop();
 // Error text sent to the debugger with its next status answer, or null.

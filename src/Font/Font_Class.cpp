@@ -7,7 +7,7 @@
 #include "Base/MemoryManager.h"
 #include "Code/Code_Value.h"
 #include "GameData/GameData.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/TexturePages.h"
 

@@ -8,7 +8,7 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/TexturesM.h"
@@ -38,7 +38,7 @@ void FreeDefaultFont()
 // One layout: the font resolved, the text split, the line height.
 struct Layout {
     CFontQS* font;
-    TextLines lines;
+    TStringList lines;
     int height;
 };
 

@@ -8,7 +8,7 @@
 class CFontQS;
 
 // The lines of one layout: code points, each line ended in place by a 0.
-struct TextLines {
+struct TStringList {
     struct Line {
         int start;
         int length;
@@ -28,7 +28,7 @@ struct TextLines {
 
 // Null text leaves the list as it is. A negative width does not wrap. In a
 // legacy game '#' breaks the line ("\#" is a '#').
-void Text_SplitLines(const char* text, int width, TextLines* out);
+void Text_SplitLines(const char* text, int width, TStringList* out);
 
 // Games made before room layers write a line break in shown text as '#' and
 // the character itself as "\#": in such a game the text is rewritten in place

@@ -29,13 +29,13 @@ void Decode(const char* text, std::vector<uint32_t>* out)
     }
 }
 
-void Append(TextLines* out, int start, int end)
+void Append(TStringList* out, int start, int end)
 {
     out->text[end] = 0;
     out->lines.push_back({start, end - start});
 }
 
-void SplitAtBreaks(TextLines* out)
+void SplitAtBreaks(TStringList* out)
 {
     std::vector<uint32_t>& t = out->text;
     const int n = static_cast<int>(t.size()) - 1;
@@ -51,7 +51,7 @@ void SplitAtBreaks(TextLines* out)
     }
 }
 
-void SplitWrapped(TextLines* out, int width, CFontQS* font)
+void SplitWrapped(TStringList* out, int width, CFontQS* font)
 {
     std::vector<uint32_t>& t = out->text;
     int n = static_cast<int>(t.size()) - 1;
@@ -87,7 +87,7 @@ void SplitWrapped(TextLines* out, int width, CFontQS* font)
 
 }  // namespace
 
-void Text_SplitLines(const char* text, int width, TextLines* out)
+void Text_SplitLines(const char* text, int width, TStringList* out)
 {
     if (!text) return;
     out->Clear();

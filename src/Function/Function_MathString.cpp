@@ -103,7 +103,7 @@ struct Match {
 };
 constexpr size_t kNoMatch = std::string_view::npos;
 
-Match FindAtBoundary(std::string_view text, size_t from, std::string_view needle)
+Match UTF8_FindString(std::string_view text, size_t from, std::string_view needle)
 {
     const char* cursor = text.data() + from;
     int64_t index = 0;
@@ -120,13 +120,13 @@ Match FindAtBoundary(std::string_view text, size_t from, std::string_view needle
 
 // Replaces the first or every occurrence, left to right, not overlapping; an
 // empty substring is never found.
-std::string Replace(std::string_view text, std::string_view needle, std::string_view with, bool all)
+std::string String_Replace(std::string_view text, std::string_view needle, std::string_view with, bool all)
 {
     if (needle.empty()) return std::string(text);
     std::string out;
     size_t from = 0;
     for (;;) {
-        const Match m = FindAtBoundary(text, from, needle);
+        const Match m = UTF8_FindString(text, from, needle);
         if (m.offset == kNoMatch) break;
         out.append(text.substr(from, m.offset - from));
         out.append(with);
@@ -280,7 +280,7 @@ void F_StringPos(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
         ScriptValue_SetReal(r, 0.0);
         return;
     }
-    const Match m = FindAtBoundary(text, 0, needle);
+    const Match m = UTF8_FindString(text, 0, needle);
     ScriptValue_SetReal(r, m.offset == kNoMatch ? 0.0 : static_cast<double>(m.index + 1));
 }
 
@@ -297,7 +297,7 @@ void F_StringCount(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
     int64_t count = 0;
     size_t from = 0;
     for (;;) {
-        const Match m = FindAtBoundary(text, from, needle);
+        const Match m = UTF8_FindString(text, from, needle);
         if (m.offset == kNoMatch) break;
         ++count;
         const char* next = text.data() + m.offset;
@@ -358,7 +358,7 @@ void F_StringReplace(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a
     const char* text = TextOr(Arg_String(a, 0));
     const char* needle = TextOr(Arg_String(a, 1));
     const char* with = TextOr(Arg_String(a, 2));
-    SetResult(r, Replace(text, needle, with, false));
+    SetResult(r, String_Replace(text, needle, with, false));
 }
 
 void F_StringReplaceAll(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
@@ -366,7 +366,7 @@ void F_StringReplaceAll(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue
     const char* text = TextOr(Arg_String(a, 0));
     const char* needle = TextOr(Arg_String(a, 1));
     const char* with = TextOr(Arg_String(a, 2));
-    SetResult(r, Replace(text, needle, with, true));
+    SetResult(r, String_Replace(text, needle, with, true));
 }
 
 void F_StringRepeat(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)

@@ -19,8 +19,11 @@
 namespace {
 
 constexpr int kStackLast = 50;
-Matrix g_Stack[kStackLast + 1];
-int g_StackTop = 0;
+// Entry 0 is the base; top indexes the current entry.
+struct {
+    Matrix entries[kStackLast + 1];
+    int top = 0;
+} MatrixStack;
 // left, right, top, bottom, near, far: {a, b, c, d}.
 float g_Frustum[6][4] = {
     {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
@@ -158,10 +161,10 @@ void F_Set(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
 
 void F_StackPush(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
 {
-    if (g_StackTop >= kStackLast) return Fatal("matrix_stack_push() - stack is full");
+    if (MatrixStack.top >= kStackLast) return Fatal("matrix_stack_push() - stack is full");
     if (argc == 0) {
-        g_Stack[g_StackTop + 1] = g_Stack[g_StackTop];
-        ++g_StackTop;
+        MatrixStack.entries[MatrixStack.top + 1] = MatrixStack.entries[MatrixStack.top];
+        ++MatrixStack.top;
         return;
     }
     // A refused argument leaves the stack as it was (the top is not raised).
@@ -171,15 +174,15 @@ void F_StackPush(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* ar
     }
     if (!IsMatrix(args[0])) return Fatal("matrix_stack_multiply() - matrix not valid");
     const Matrix a = ToMatrix(args[0]);
-    Matrix_Multiply(&g_Stack[g_StackTop + 1], &a, &g_Stack[g_StackTop]);
-    ++g_StackTop;
+    Matrix_Multiply(&MatrixStack.entries[MatrixStack.top + 1], &a, &MatrixStack.entries[MatrixStack.top]);
+    ++MatrixStack.top;
 }
 
 void F_StackPop(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    if (--g_StackTop < 0) {
-        g_StackTop = 0;
-        Matrix_Identity(&g_Stack[0]);
+    if (--MatrixStack.top < 0) {
+        MatrixStack.top = 0;
+        Matrix_Identity(&MatrixStack.entries[0]);
     }
 }
 
@@ -190,20 +193,23 @@ void F_StackSet(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* arg
         return;
     }
     if (!IsMatrix(args[0])) return Fatal("matrix_stack_set() - Illegal matrix");
-    g_Stack[g_StackTop] = ToMatrix(args[0]);
+    MatrixStack.entries[MatrixStack.top] = ToMatrix(args[0]);
 }
 
 void F_StackClear(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    g_StackTop = 0;
-    Matrix_Identity(&g_Stack[0]);
+    MatrixStack.top = 0;
+    Matrix_Identity(&MatrixStack.entries[0]);
 }
 
-void F_StackTop(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*) { ReturnMatrix(result, g_Stack[g_StackTop]); }
+void F_StackTop(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    ReturnMatrix(result, MatrixStack.entries[MatrixStack.top]);
+}
 
 void F_StackIsEmpty(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    ScriptValue_SetReal(result, g_StackTop == 0 ? 1 : 0);
+    ScriptValue_SetReal(result, MatrixStack.top == 0 ? 1 : 0);
 }
 
 void F_FrustumBuild(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
@@ -287,6 +293,6 @@ void Matrix_RegisterStackFunctions()
         {"matrix_stack_top", F_StackTop, 0},     {"matrix_stack_is_empty", F_StackIsEmpty, 0},
     };
     for (const auto& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
-    g_StackTop = 0;
-    Matrix_Identity(&g_Stack[0]);
+    MatrixStack.top = 0;
+    Matrix_Identity(&MatrixStack.entries[0]);
 }

@@ -1,5 +1,6 @@
 #include "Function/Http_Functions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Native.h"
 #include "Code/Code_ValueConvert.h"
+#include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "Network/Http_Client.h"
 
@@ -51,10 +53,24 @@ int32_t CompleteString(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap
     return kHttpEvent;
 }
 
+// The reply is written beside its file while it arrives; the whole of it
+// then takes the file's place, and a failed request leaves the file as it was.
+std::string PartPath(const char* path)
+{
+    return std::string(path) + ".download";
+}
+
 int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const char* path = static_cast<const char*>(userData);
-    const bool written = path && LoadSave_WriteSaveFile(path, record->data, size_t(record->received.load()));
+    bool written = false;
+    if (path) {
+        const std::string part = PartPath(path);
+        const bool existed = LoadSave_FileExists(path);
+        written = !Http_Failed(record) && std::rename(part.c_str(), path) == 0;
+        if (!written) std::remove(part.c_str());
+        else if (!existed) TempDirectory_NoteCreated(path);
+    }
     const int32_t map = ResultMap(record);
     if (map >= 0) {
         DsMap_AddStringValue(map, "result", path ? path : "");
@@ -128,7 +144,7 @@ void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     auto* copy = static_cast<char*>(QS_ALLOC(n, false));
     std::memcpy(copy, path, n);
     const int32_t id = AsyncId_Peek();
-    const bool made = Http_Get(url, CompleteFile, nullptr, copy);
+    const bool made = Http_GetToFile(url, PartPath(path).c_str(), CompleteFile, nullptr, copy);
     if (!made) QS_FREE(copy);
     ScriptValue_SetReal(result, Started(made, id));
 }

@@ -1,12 +1,14 @@
 // The overlay's text: the built-in font's glyphs as textured quads.
+#include "Graphics/DebugText.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
+#include "Base/Timing.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay.h"
-#include "Graphics/DebugOverlay_Internal.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
 
 namespace {
@@ -18,6 +20,12 @@ struct TexturedVertex {
 constexpr float kFontWidth = 256.0f, kFontHeight = 128.0f;
 constexpr float kTextDepth = 0.7f;
 constexpr size_t kFormatBytes = 2048;
+
+struct OverlayFont {
+    D3DTexture* texture = nullptr;
+    int32_t lineHeight = 0;
+};
+OverlayFont s_font;
 
 int32_t Truncate(float v)
 {
@@ -38,6 +46,27 @@ int32_t Length(const char* text, int32_t maxChars)
     return n;
 }
 }  // namespace
+
+D3DTexture* DebugOverlay_FontTexture()
+{
+    if (!s_font.texture && GR_D3D_DeviceExists()) s_font.texture = GR_D3D_CreateBuiltinTexture(BUILTIN_IMAGE_FONT);
+    return s_font.texture;
+}
+
+int32_t DebugOverlay_LineHeight() { return s_font.lineHeight; }
+
+void DebugOverlay_Init()
+{
+    Timing_EndFrame();
+    DebugOverlay_FontTexture();
+    s_font.lineHeight = BuiltinFontGlyphs['A' - BUILTIN_FONT_FIRST][3] + 2;
+}
+
+void DebugOverlay_Release()
+{
+    GR_D3D_FreeTexture(s_font.texture);
+    s_font.texture = nullptr;
+}
 
 float DebugText_TabStop(float x) { return std::floor((x + 63.0f) / 64.0f) * 64.0f; }
 

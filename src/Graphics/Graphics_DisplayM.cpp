@@ -8,7 +8,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/RenderStateCache.h"
-#include "Graphics/DebugOverlay.h"
+#include "Graphics/DebugText.h"
 #include "Graphics/ShaderM.h"
 #include "Graphics/StateManagerM.h"
 #include "Graphics/TexturesM.h"
@@ -192,13 +192,16 @@ void GR_D3D_BeginScene()
     GR_D3D_ResetSamplerStages();
     GR_D3D_SetRenderTarget(0, GR_D3D_GetBackBufferTarget());
     g_SceneBegun = true;
+    GR_D3D_DrawCallCount = 0;
+    GR_D3D_TextureSwitchCount = 0;
     Timing_Reset();
 }
+
+bool GR_D3D_SceneBegun() { return g_SceneBegun; }
 
 void GR_D3D_EndScene()
 {
     if (!g_SceneBegun) return;
-    DebugOverlay_Draw();
     if (HGPU_HasDevice()) {
         GR_VertexBuilder_Flush();
         GR_VertexBuilder_Reset();

@@ -44,6 +44,8 @@ bool GR_D3D_ShowWindowOnce();
 void GR_D3D_DrawScreenTexture();
 void GR_D3D_BeginScene();
 void GR_D3D_EndScene();
+// Between the two: what the runner's overlay pass draws before the end.
+bool GR_D3D_SceneBegun();
 void GR_D3D_SetAntialias(int level);
 void GR_D3D_SetVSync(bool on);
 bool GR_D3D_ShadersSupported();

@@ -82,6 +82,10 @@ int32_t CreateTarget(int32_t width, int32_t height, int32_t id, bool depth, int3
             delete surface;
             return -1;
         }
+        // Chains stay short however many surfaces there are (a failed
+        // rehash only leaves them longer).
+        Hash<SSurface>& map = Map();
+        if (map.count > 2 * (map.mask + 1)) map.Rehash(2 * (map.mask + 1));
     } else {
         surface = Map().Find(id);
         if (!surface || !DrawableSize(width, height)) return -1;

@@ -8,6 +8,10 @@ namespace {
 
 STexture** g_Table = nullptr;
 int g_Count = 0;
+int g_Capacity = 0;
+// No slot below this one is free, so that making many textures in a row
+// (surfaces) does not scan the whole table for each.
+int g_FirstFree = 0;
 
 STexture* Record(int index)
 {
@@ -34,9 +38,14 @@ int Store(D3DTexture* texture, int width, int height)
 
 int GR_Texture_AllocSlot()
 {
-    for (int i = 0; i < g_Count; ++i)
-        if (!g_Table[i]->inUse) return i;
-    g_Table = static_cast<STexture**>(QS_REALLOC(g_Table, sizeof(STexture*) * static_cast<size_t>(g_Count + 1)));
+    for (int i = g_FirstFree; i < g_Count; ++i)
+        if (!g_Table[i]->inUse) return g_FirstFree = i;
+    g_FirstFree = g_Count;
+    if (g_Count >= g_Capacity) {
+        // Doubles: growing by one slot would copy the whole table each time.
+        g_Capacity = g_Capacity < 16 ? 16 : g_Capacity * 2;
+        g_Table = static_cast<STexture**>(QS_REALLOC(g_Table, sizeof(STexture*) * static_cast<size_t>(g_Capacity)));
+    }
     g_Table[g_Count] = static_cast<STexture*>(QS_ALLOC(sizeof(STexture), true));
     return g_Count++;
 }
@@ -120,6 +129,7 @@ void GR_Texture_Free(int index)
     if (record->texture && !GR_D3D_FreeTexture(record->texture)) return;
     record->texture = nullptr;
     record->inUse = 0;
+    if (index < g_FirstFree) g_FirstFree = index;
 }
 
 void GR_Texture_FreeAll()
@@ -130,7 +140,7 @@ void GR_Texture_FreeAll()
     }
     QS_FREE(g_Table);
     g_Table = nullptr;
-    g_Count = 0;
+    g_Count = g_Capacity = g_FirstFree = 0;
     GR_Surface_ForgetAll();
 }
 
@@ -139,7 +149,7 @@ void GR_Texture_FreeTable()
     for (int i = 0; i < g_Count; ++i) QS_FREE(g_Table[i]);
     QS_FREE(g_Table);
     g_Table = nullptr;
-    g_Count = 0;
+    g_Count = g_Capacity = g_FirstFree = 0;
 }
 
 void GR_Texture_FlushAll()

@@ -3,7 +3,6 @@
 #include "Base/Console.h"
 #include "Graphics/BuiltinImages.h"
 #include "Graphics/Graphics_DisplayM.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/ReadPNG.h"
 #include "Host/Host_Window.h"
 #include "IO/IO_Main.h"

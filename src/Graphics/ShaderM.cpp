@@ -255,7 +255,7 @@ const char* const kUsageNames[] = {"INVALID",  "POSITION", "COLOR",      "NORMAL
 
 // Writes one uniform into its buffer's CPU copy by the register rules of
 // the device's constant buffers.
-bool WriteUniform(BackendShader* b, int handle, const void* data, uint32_t length)
+bool Shader_WriteUniform(BackendShader* b, int handle, const void* data, uint32_t length)
 {
     if (!b || handle < 0 || handle >= static_cast<int>(b->uniforms.size())) return false;
     const ShaderUniform& u = b->uniforms[static_cast<size_t>(handle)];
@@ -405,7 +405,7 @@ bool Shader_SetUniformF(int handle, int count, const float values[4])
 {
     if (count < 0) count = 0;
     if (count > 4) count = 4;
-    return WriteUniform(CurrentBackend(), handle, values, static_cast<uint32_t>(count) * 4);
+    return Shader_WriteUniform(CurrentBackend(), handle, values, static_cast<uint32_t>(count) * 4);
 }
 
 bool Shader_SetUniformI(int handle, int count, const float values[4])
@@ -414,7 +414,7 @@ bool Shader_SetUniformI(int handle, int count, const float values[4])
     if (count > 4) count = 4;
     int32_t ints[4] = {};
     for (int i = 0; i < count; ++i) ints[i] = static_cast<int32_t>(values[i]);
-    return WriteUniform(CurrentBackend(), handle, ints, static_cast<uint32_t>(count) * 4);
+    return Shader_WriteUniform(CurrentBackend(), handle, ints, static_cast<uint32_t>(count) * 4);
 }
 
 bool Shader_SetBuiltinUniformI(int handle, int count, const float values[4])
@@ -424,17 +424,17 @@ bool Shader_SetBuiltinUniformI(int handle, int count, const float values[4])
 
 bool Shader_SetUniformFArray(int handle, int n, const float* values)
 {
-    return n > 0 && WriteUniform(CurrentBackend(), handle, values, static_cast<uint32_t>(n) * 4);
+    return n > 0 && Shader_WriteUniform(CurrentBackend(), handle, values, static_cast<uint32_t>(n) * 4);
 }
 
 bool Shader_SetUniformIArray(int handle, int n, const int32_t* values)
 {
-    return n > 0 && WriteUniform(CurrentBackend(), handle, values, static_cast<uint32_t>(n) * 4);
+    return n > 0 && Shader_WriteUniform(CurrentBackend(), handle, values, static_cast<uint32_t>(n) * 4);
 }
 
 bool Shader_SetUniformMatrix(int handle, int n, const float* matrices)
 {
-    return n > 0 && WriteUniform(CurrentBackend(), handle, matrices, static_cast<uint32_t>(n) * 64);
+    return n > 0 && Shader_WriteUniform(CurrentBackend(), handle, matrices, static_cast<uint32_t>(n) * 64);
 }
 
 void Shader_UploadMatrices(const float* fiveMatrices)

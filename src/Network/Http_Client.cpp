@@ -1,5 +1,8 @@
 #include "Network/Http_Client.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,23 +20,30 @@ namespace {
 // size; a larger announcement (which a server may make up) grows the block
 // as the bytes arrive instead.
 constexpr int64_t kUpFrontLimit = 16 * 1024 * 1024;
-constexpr int64_t kMaxReply = 0x7FFFFFFE;
+// The reply block's own bound (its size is a 32-bit count).
+constexpr int64_t kMaxBlock = 0x7FFFFFFE;
+std::atomic<int64_t> s_replyLimit{kHttpReplyLimit};
 
 enum HttpKind { HTTP_GET, HTTP_POST, HTTP_REQUEST };
 
 struct HttpRecord : HTTP_REQ_CONTEXT {
-    HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData)
-        : HTTP_REQ_CONTEXT(url, kHttpReplyBufferSize, completion, cleanup, userData, false), kind(k)
+    HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData,
+               std::FILE* sink = nullptr)
+        : HTTP_REQ_CONTEXT(url, sink ? 0 : kHttpReplyBufferSize, completion, cleanup, userData, false), kind(k),
+          file(sink)
     {
     }
     ~HttpRecord() override
     {
+        if (file) std::fclose(file);
         QS_FREE(body);
         QS_FREE(method);
         QS_FREE(headerBlock);
     }
 
     HttpKind kind;
+    // A reply that goes to a file is written there as it arrives, not kept.
+    std::FILE* file;
     // The body has a block of its own: the reply may begin while it is sent.
     uint8_t* body = nullptr;
     size_t bodyLength = 0;
@@ -41,6 +51,9 @@ struct HttpRecord : HTTP_REQ_CONTEXT {
     char* headerBlock = nullptr;
     std::string error;  // written by the request thread; read after it ended
     std::atomic<bool> cancel{false};
+    // Set by the request thread when the reply is announced or grows beyond
+    // the limit; the request then ends as failed, with nothing received.
+    std::atomic<bool> tooLarge{false};
 };
 
 struct RunningRequest {
@@ -80,9 +93,13 @@ void OnHeaders(void* user, int32_t status, const char* rawHeaders, int64_t conte
     record->httpStatus = status;
     Http_ParseResponseHeaders(record, rawHeaders);
     record->status = ASYNC_RECEIVING;
-    if (contentLength < 0 || contentLength > kMaxReply) return;
+    if (contentLength < 0) return;
+    if (contentLength > s_replyLimit || contentLength > kMaxBlock) {
+        record->tooLarge = true;
+        return;
+    }
     record->contentLength = int32_t(contentLength);
-    if (contentLength + 1 <= kUpFrontLimit) Reserve(record, contentLength + 1);
+    if (!record->file && contentLength + 1 <= kUpFrontLimit) Reserve(record, contentLength + 1);
 }
 
 bool OnBody(void* user, const void* bytes, size_t n)
@@ -90,12 +107,21 @@ bool OnBody(void* user, const void* bytes, size_t n)
     auto* record = static_cast<HttpRecord*>(user);
     const int64_t received = record->received;
     const int64_t need = received + int64_t(n);
-    if (need > kMaxReply) return false;
+    const int64_t limit = std::min<int64_t>(s_replyLimit, kMaxBlock);
+    if (record->tooLarge || need > limit) {
+        record->tooLarge = true;
+        return false;
+    }
+    if (record->file) {
+        if (std::fwrite(bytes, 1, n, record->file) != n) return false;
+        record->received = int32_t(need);
+        return true;
+    }
     if (need > record->size) {
         // Grows by half, as the reply buffer always has.
         int64_t grown = int64_t(record->size) * 3 / 2;
         if (grown < need) grown = need;
-        if (grown > kMaxReply) grown = kMaxReply;
+        if (grown > limit) grown = limit;
         if (!Reserve(record, grown)) return false;
     }
     std::memcpy(record->data + received, bytes, n);
@@ -105,7 +131,8 @@ bool OnBody(void* user, const void* bytes, size_t n)
 
 bool OnCancelled(void* user)
 {
-    return static_cast<HttpRecord*>(user)->cancel;
+    const auto* record = static_cast<HttpRecord*>(user);
+    return record->cancel || record->tooLarge;
 }
 
 int RequestThread(Thread* thread)
@@ -131,12 +158,16 @@ int RequestThread(Thread* thread)
     }
     const HostHttpRequest request{record->url, method, headers, record->body, record->bodyLength};
     const HostHttpReceiver receiver{record, OnHeaders, OnBody, OnCancelled};
-    return HostHttp_Perform(request, receiver, record->error) ? 0 : -1;
+    const bool ok = HostHttp_Perform(request, receiver, record->error);
+    if (!record->tooLarge) return ok ? 0 : -1;
+    record->error = "InternetReadFile: the reply is larger than the limit of " + std::to_string(s_replyLimit.load()) +
+                    " bytes";
+    return -1;
 }
 
 // True when the request is now running or was dropped; false when every
 // thread is busy (the record waits on the list).
-bool StartThread(HttpRecord* record)
+bool Http_StartThread(HttpRecord* record)
 {
     if (s_runningCount >= kHttpMaxThreads) return false;
     auto* thread = new Thread;
@@ -157,7 +188,7 @@ AsyncStatus QueuedStatus(HttpKind kind)
 
 void Start(HttpRecord* record)
 {
-    if (!StartThread(record)) record->status = QueuedStatus(record->kind);
+    if (!Http_StartThread(record)) record->status = QueuedStatus(record->kind);
 }
 
 // New records go to the head, so the last waiting one found is the oldest.
@@ -174,7 +205,7 @@ void StartQueued()
     }
     if (!oldest) return;
     oldest->status = ASYNC_CREATED;
-    StartThread(oldest);
+    Http_StartThread(oldest);
 }
 
 bool Ready()
@@ -200,6 +231,21 @@ bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup,
     if (!Ready()) return false;
     Start(new HttpRecord(url, HTTP_GET, completion, cleanup, userData));
     return true;
+}
+
+bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
+                    void* userData)
+{
+    if (!Ready()) return false;
+    std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
+    if (!file) return false;
+    Start(new HttpRecord(url, HTTP_GET, completion, cleanup, userData, file));
+    return true;
+}
+
+bool Http_Failed(const HTTP_REQ_CONTEXT* record)
+{
+    return !static_cast<const HttpRecord*>(record)->error.empty();
 }
 
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData)
@@ -241,6 +287,17 @@ void Http_Process()
         entry.thread->Join();
         delete entry.thread;
         HttpRecord* record = entry.record;
+        if (record->file && std::fclose(record->file) != 0 && record->error.empty())
+            record->error = "InternetReadFile: the reply could not be stored";
+        record->file = nullptr;
+        if (record->tooLarge) {
+            // What arrived of a reply cut at the limit is not handed over as
+            // if it were whole: the record keeps no reply block at all.
+            QS_FREE(record->data);
+            record->data = nullptr;
+            record->size = 0;
+            record->received = 0;
+        }
         if (!record->error.empty() && HttpErrorLogging) LogConsole->Output("HttpError:%s\n", record->error.c_str());
         record->status = ASYNC_FINISHED;
         // The entry moved into this place is looked at in the next frame.
@@ -259,6 +316,11 @@ void Http_Shutdown()
     s_runningCount = 0;
     Async_FreeRequests();
     HttpErrorLogging = false;
+}
+
+int64_t Http_SetReplyLimit(int64_t bytes)
+{
+    return s_replyLimit.exchange(bytes > 0 ? bytes : kHttpReplyLimit);
 }
 
 int Http_RunningCount()

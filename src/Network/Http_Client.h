@@ -12,6 +12,15 @@ constexpr int kHttpMaxThreads = 8;
 // The reply block a request starts with.
 constexpr int32_t kHttpReplyBufferSize = 0x20000;
 
+// The largest reply a request takes, 256 MiB unless set otherwise: a reply
+// that announces a larger Content-Length, or whose body grows past it, ends
+// the request as failed (status -1, nothing received) with the error line
+// "InternetReadFile: the reply is larger than the limit of N bytes".
+constexpr int64_t kHttpReplyLimit = int64_t{256} * 1024 * 1024;
+// Sets the limit for requests that start receiving from now on (0 or less:
+// the default); returns the previous one.
+int64_t Http_SetReplyLimit(int64_t bytes);
+
 // Set by every HTTP built-in; the error line of a failed request is logged
 // only while it is set.
 extern bool HttpErrorLogging;
@@ -19,6 +28,14 @@ extern bool HttpErrorLogging;
 // Start a request; false (and no record) when the HTTP library cannot be
 // used. The record's id is the one AsyncId_Peek gave before the call.
 bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
+// A GET whose reply body is written to the file at path (created or
+// emptied now) as it arrives, not kept in the record; received counts the
+// bytes written. False, with no record, when the file cannot be opened.
+bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
+                    void* userData);
+// A finished request of this client that failed (its error line is set):
+// no reply, or a refused or cut one.
+bool Http_Failed(const HTTP_REQ_CONTEXT* record);
 // Images that sprites and backgrounds load from URLs: a GET with the error
 // line on, as for the HTTP built-ins.
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);

@@ -4,7 +4,6 @@
 #include "Runner/Runner_Entry.h"
 
 int64_t StepCounter = 0;
-bool DebuggerPause = false;
 uint32_t GameId = 0;
 
 namespace {

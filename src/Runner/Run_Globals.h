@@ -5,13 +5,13 @@
 // with their captions, Variable_GameState.h) and the cursor.
 #include <cstdint>
 
+#include "Debug/Debug_Main.h"
 #include "Draw/Draw_Frame.h"
 #include "IO/Run_Score.h"
 #include "Variable/Variable_GameState.h"
 #include "World/Run_CommandRoom.h"
 
 extern int64_t StepCounter;        // completed game steps since the game started
-extern bool DebuggerPause;         // frames run no step while set
 extern uint32_t GameId;
 
 // Start values of the run globals (captions made afresh).

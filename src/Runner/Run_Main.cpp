@@ -6,7 +6,7 @@
 #include "Base/Console.h"
 #include "Base/Timing.h"
 #include "Graphics/Graphics_DisplayM.h"
-#include "Graphics/DebugOverlay.h"
+#include "Debug/DebugOverlay.h"
 #include "IO/IO_Main.h"
 #include "World/Room_Class.h"
 #include "GameData/GameHeader.h"
@@ -90,6 +90,12 @@ void Run_EnterMainLoop()
     StepClock = Now();
 }
 
+bool Run_EndFrame(bool present)
+{
+    if (GR_D3D_SceneBegun()) DebugOverlay_Draw();
+    return End_Frame(present);
+}
+
 void Run_Frame()
 {
     CProfiler::FrameStart();
@@ -140,7 +146,7 @@ void Run_Frame()
         DoAStep();
         CProfiler::StepEnd();
         IO_DrawVirtualButtons();
-        End_Frame(PendingRoomCode < 0 && DrawEventsEnabled);
+        Run_EndFrame(PendingRoomCode < 0 && DrawEventsEnabled);
         int32_t code = PendingRoomCode;
         if (PendingGameChange.pending) code = ROOMCODE_QUIT;
         PendingRoomCode = code;

@@ -13,6 +13,9 @@ extern bool FramePacing;
 void Run_Start();
 void Run_EnterMainLoop();
 void Run_Frame();
+// The renderer's end of a frame, with the debug overlay drawn over the
+// frame first while a scene is open.
+bool Run_EndFrame(bool present);
 
 // The pause a frame asks for: 1,000,000 / rate minus the microseconds
 // already spent, in single precision, clamped to 0 .. 1,000,000. A rate of 0

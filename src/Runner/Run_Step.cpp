@@ -20,7 +20,6 @@
 #include "Runner/Run_Room.h"
 #include "Code/GCRegistry.h"
 #include "Draw/Draw_Frame.h"
-#include "Graphics/DebugOverlay.h"
 #include "Network/Network_Main.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/Platform_Main.h"

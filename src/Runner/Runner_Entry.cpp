@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_Watchdog.h"
 #include "Options/Runner_Options.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runner/Run_Main.h"
@@ -63,6 +65,20 @@ void MakeGameFilePathAbsolute()
     if (Host_MakeAbsolutePath(GameFilePath, absolute)) Runner_ReplaceText(&GameFilePath, absolute.c_str());
 }
 
+// How long a request to end may wait for the frame loop to take it.
+constexpr int kQuitGraceMilliseconds = 3000;
+
+// A request to end that the frame loop did not take: the game is stuck in a step.
+void EndStuckRun(int signalNumber, bool repeated)
+{
+    if (repeated)
+        LogConsole->Output("A second request to end (signal %d) came before the game took the first: the process ends\n",
+                           signalNumber);
+    else
+        LogConsole->Output("A request to end (signal %d) was not taken by the game: the process ends\n", signalNumber);
+    Console_Flush();
+}
+
 void RunPass()
 {
     RestartRequested = false;
@@ -75,10 +91,14 @@ void RunPass()
     MakeGameFilePathAbsolute();
     if (!RunnerInit()) return;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
+    // The window layer has its signal handlers by now: the watchdog goes in front.
+    HostWatchdog_Start(EndStuckRun, kQuitGraceMilliseconds);
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();
         DispatchPendingMessages();
+        // Taken here, not by a pump within the step: a stuck step pumps too.
+        HostWatchdog_Taken();
     }
     Run_EndGame();
     RunnerEndRun();

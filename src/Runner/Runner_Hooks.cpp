@@ -16,7 +16,6 @@
 #include "Debug/ErrorDialog.h"
 #include "Font/Font_Main.h"
 #include "GameData/GameHeader.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_TextureDraw.h"
 #include "Graphics/Graphics_Window.h"
@@ -34,8 +33,6 @@
 #include "Path/Path_Main.h"
 #include "Physics/PhysicsWorld.h"
 #include "Platform/Extension_Main.h"
-#include "Function/Function_GameSave.h"
-#include "Runner/Game_SaveLoad.h"
 #include "Runner/Run_GCRoots.h"
 #include "Runner/Run_InputAsync.h"
 #include "Runner/Run_Globals.h"
@@ -65,21 +62,6 @@ void FireNetworkEvent(int32_t map)
     PerformNetworkEvent();
     async_load = -1;
 }
-
-bool OverlayReferenceSize(int32_t* width, int32_t* height)
-{
-    const CGameRoom* current = Run_Room;
-    if (!current) return false;
-    const RoomView& first = current->views[0];
-    const bool port = current->enableViews && first.visible;
-    *width = port ? first.portWidth : current->width;
-    *height = port ? first.portHeight : current->height;
-    return true;
-}
-
-bool OverlayDebuggerPaused() { return DebuggerPause && Debug_IsConnected(); }
-
-bool OverlayObjectDataMarked() { return ObjectDataMarker != 0; }
 
 bool ActiveCameraIs3D()
 {
@@ -136,11 +118,6 @@ void QuitGame()
 {
     PendingRoomCode = ROOMCODE_QUIT;
     Runner_PostQuit();
-}
-
-int32_t CurrentRoomSpeed()
-{
-    return Run_Room ? Run_Room->speed : 30;
 }
 
 bool CurrentRoomSize(int32_t* width, int32_t* height)
@@ -208,11 +185,8 @@ void Runner_InstallHooks()
     IO_SetPrepareForDialogHook(GR_Display_PrepareForDialog);
     VirtualButtons_InstallHooks();
     InputAsync_InstallHooks();
-    Audio_SetRoomSpeedHook(CurrentRoomSpeed);
     GC_SetMarkRootsHook(Run_MarkGCRoots);
     JS_SetScriptRunner(Script_RunAsFunction);
-    DebugOverlay_SetHooks(DebugOverlayHooks{OverlayReferenceSize, OverlayDebuggerPaused, OverlayObjectDataMarked});
-    GameSave_SetHooks(GameSaveLoadHooks{Game_Save, Game_SaveBuffer, Game_Load, Game_LoadBuffer});
     GR_Surface_SetHooks(SurfaceHooks{DrawFrame_SetTargetView, GuiPassActive, GUI_Begin});
     Network_SetEventHook(FireNetworkEvent);
 }

@@ -7,6 +7,7 @@
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/LoadSave.h"
+#include "Runner/Run_Main.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Options/Runner_Options.h"
@@ -91,7 +92,7 @@ void RunnerShowSplash()
         Start_Frame();
         GR_D3D_Clear(0xFF000000u, 1.0f, 0.0f, CLEAR_COLOUR | CLEAR_DEPTH);
         Splash_DrawFrame(frame);
-        End_Frame(true);
+        Run_EndFrame(true);
         DispatchPendingMessages();
     }
     GR_SetTextureInterpolation(interpolation);

@@ -17,7 +17,6 @@
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_Window.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/TexturesM.h"
 #include "IO/IO_Dialog.h"
 #include "IO/IO_Main.h"

@@ -6,10 +6,9 @@
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Audio_Voice.h"
+#include "World/Room_Class.h"
 
 namespace {
-int32_t NoRoomSpeed() { return 30; }
-AudioRoomSpeed s_roomSpeed = NoRoomSpeed;
 constexpr float kMinPitch = 0.0039f;
 constexpr float kMaxPitch = 256.0f;
 
@@ -20,7 +19,7 @@ int32_t FadeRate()
 {
     double fps = 30.0;
     if (LayerMode) fps = GameFrameTimer.GetFPS();
-    else fps = s_roomSpeed();
+    else fps = Run_Room ? Run_Room->speed : 30;
     if (!(fps >= 1.0)) return 1;
     return fps > 1000000.0 ? 1000000 : static_cast<int32_t>(fps);
 }
@@ -104,11 +103,4 @@ double Audio_GetPitch(int32_t id)
     }
     const AudioSound* sound = Audio_GetSound(id);
     return sound ? sound->pitch : 1.0;
-}
-
-AudioRoomSpeed Audio_SetRoomSpeedHook(AudioRoomSpeed roomSpeed)
-{
-    const AudioRoomSpeed previous = s_roomSpeed;
-    s_roomSpeed = roomSpeed ? roomSpeed : NoRoomSpeed;
-    return previous;
 }

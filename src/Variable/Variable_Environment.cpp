@@ -6,7 +6,6 @@
 #include "Base/Timing.h"
 #include "Base/UTF8.h"
 #include "Code/Code_Value.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_WindowCoords.h"

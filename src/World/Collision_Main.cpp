@@ -8,7 +8,7 @@
 #include "Code/Code_Profiler.h"
 #include "Base/MemoryManager.h"
 #include "GameData/GameOptions.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "World/Collision.h"
 #include "World/Event_Drivers.h"
 #include "World/Event_Main.h"

@@ -16,7 +16,7 @@
 #include "Function/Function_GraphicsShapes.h"
 #include "Function/Function_GraphicsText.h"
 #include "GameData/GameHeader.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Display.h"
 #include "IO/LoadSave.h"
 #include "support/GameFiles.h"

@@ -22,7 +22,7 @@
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 #include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay.h"
+#include "Base/Timing.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/TexturesM.h"
@@ -44,7 +44,7 @@ std::string Narrow(const uint32_t* text, int length)
 
 std::vector<std::string> Split(const char* text, int width)
 {
-    TextLines lines;
+    TStringList lines;
     Text_SplitLines(text, width, &lines);
     std::vector<std::string> out;
     for (int i = 0; i < lines.Count(); ++i) out.push_back(Narrow(lines.At(i), lines.Length(i)));

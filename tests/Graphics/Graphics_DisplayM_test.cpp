@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Graphics/Graphics_Window.h"
@@ -72,9 +71,7 @@ TEST(DisplayTest, PresentedFrameCarriesTheClearColour)
     // A frame ended without presenting leaves the shown frame alone.
     ASSERT_TRUE(Start_Frame());
     GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, CLEAR_COLOUR);
-    const int32_t drawn = DrawnFrameCount;
     ASSERT_TRUE(End_Frame(false));
-    EXPECT_EQ(DrawnFrameCount, drawn + 1) << "the overlay still ran";
     EXPECT_EQ(HGPU_PresentCount(), presents + 1);
     EXPECT_EQ(ReadBackBuffer()[0], 0xFF336699u);
     ASSERT_TRUE(Start_Frame());

@@ -10,7 +10,6 @@
 
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Host/Host_GPU.h"
 #include "Host/Host_Window.h"

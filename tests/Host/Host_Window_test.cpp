@@ -9,7 +9,6 @@
 
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
-#include "Graphics/DebugOverlay.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Input.h"
 #include "Options/Runner_Options.h"

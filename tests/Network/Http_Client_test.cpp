@@ -271,7 +271,7 @@ TEST_F(HttpClientTest, TheReplyBlockGrowsByHalfOrIsSizedFromTheAnnouncedLength)
         if (request.target == "/liar") {
             // Announces far more than it sends; nothing that large is reserved.
             r.contentLength = false;
-            r.headers = {"Content-Length: 2000000000"};
+            r.headers = {"Content-Length: 200000000"};
             r.body = "short";
         }
         return r;
@@ -293,6 +293,51 @@ TEST_F(HttpClientTest, TheReplyBlockGrowsByHalfOrIsSizedFromTheAnnouncedLength)
         EXPECT_EQ(s_observed.received, c.received) << c.path;
     }
     EXPECT_EQ(Finish(Num("http_get", {S(server.Url("/unannounced").c_str())})).fields.at("result"), big);
+}
+
+TEST_F(HttpClientTest, RepliesBeyondTheLimitFailWithNothingReceivedAndNoFileWritten)
+{
+    HttpTestServer server([](const HttpTestRequest& request) {
+        HttpTestResponse r = Text(std::string(request.target == "/fits" ? 1000 : 1001, 'x'));
+        // Without a length the body itself grows past the limit; in pieces, it does so in a later run of bytes.
+        r.contentLength = request.target != "/unannounced" && request.target != "/pieces";
+        if (request.target == "/pieces") r.splitAt = 600;
+        if (request.target == "/huge") {
+            // The default limit: refused on the announcement alone.
+            r.contentLength = false;
+            r.headers = {"Content-Length: 300000000"};
+            r.body = "short";
+        }
+        return r;
+    });
+    const struct {
+        const char* path;
+        int64_t limit;
+        const char* status;
+        size_t length;
+    } cases[] = {
+        {"/fits", 1000, "0", 1000}, {"/announced", 1000, "-1", 0}, {"/unannounced", 1000, "-1", 0},
+        {"/pieces", 1000, "-1", 0}, {"/huge", 0, "-1", 0},
+    };
+    for (const auto& c : cases) {
+        Http_SetReplyLimit(c.limit);
+        log.text.clear();
+        const AsyncEventRecord e = Finish(Num("http_get", {S(server.Url(c.path).c_str())}));
+        EXPECT_EQ(e.fields.at("status"), c.status) << c.path;
+        EXPECT_EQ(e.fields.at("result").size(), c.length) << c.path;
+        if (c.length) continue;
+        const std::string limit = std::to_string(c.limit > 0 ? c.limit : kHttpReplyLimit);
+        EXPECT_THAT(log.text, HasSubstr("HttpError:InternetReadFile: the reply is larger than the limit of " + limit +
+                                        " bytes\n"))
+            << c.path;
+    }
+    // A file already there is not replaced by a reply refused for its size.
+    Http_SetReplyLimit(1000);
+    std::filesystem::create_directories(root / "save");
+    root.Write("save/kept.txt", "old");
+    const AsyncEventRecord e = Finish(Num("http_get_file", {S(server.Url("/announced").c_str()), S("kept.txt")}));
+    EXPECT_EQ(e.fields.at("status"), "-1");
+    EXPECT_EQ(root.Read("save/kept.txt"), "old");
 }
 
 TEST_F(HttpClientTest, ANinthRequestWaitsForAFreeThread)
@@ -370,6 +415,32 @@ TEST_F(HttpClientTest, GetFileWritesTheReplyIntoTheSaveArea)
     EXPECT_EQ(e.fields.at("status"), "0");
     EXPECT_EQ(e.fields.at("result"), root / "save/dl/got.txt");
     EXPECT_EQ(root.Read("save/dl/got.txt"), "file body");
+}
+
+// The reply goes to the file as it arrives, not into memory; it takes the
+// file's place only once whole, and a failed request leaves the file alone.
+TEST_F(HttpClientTest, GetFileStreamsTheReplyAndReplacesTheFileOnlyWhenItArrivedWhole)
+{
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse r = Text(std::string(100, 'n'));
+        r.splitAt = 40;
+        r.pauseMs = 1000;
+        return r;
+    });
+    std::filesystem::create_directories(root / "save");
+    root.Write("save/f.txt", "old");
+    const double id = Num("http_get_file", {S(server.Url("/f").c_str()), S("f.txt")});
+    ASSERT_TRUE(RunUntil([&] { return Record(id) && Record(id)->received == 40; }));
+    EXPECT_EQ(Record(id)->data, nullptr) << "the reply is kept in memory";
+    EXPECT_EQ(root.Read("save/f.txt"), "old") << "replaced before the reply was whole";
+    EXPECT_EQ(Finish(id).fields.at("status"), "0");
+    EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/";
+    EXPECT_EQ(Finish(Num("http_get_file", {S(refused.c_str()), S("f.txt")})).fields.at("status"), "-1");
+    EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
 }
 
 TEST_F(HttpClientTest, HeaderBlocksFollowTheMapsOrder)

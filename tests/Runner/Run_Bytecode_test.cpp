@@ -3,12 +3,15 @@
 // process of its own with a time limit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
 
 namespace {
 using testgames::RunGame;
@@ -246,4 +249,65 @@ TEST(RunBytecode, MiscellaneousBuiltInsWorkThroughTheRunner)
     EXPECT_TRUE(Has(log, "create\n7\n{ { hp },  }\nmain user0\nbase user0\nbase user1\nbase create\n"
                          "no more lives\nno more health\n13\n2\n0\n2\ntwo\nundefined\nundefined\n2\n"))
         << log;
+}
+
+// A step event that never returns: the frame loop cannot take a request to
+// end, so the watchdog ends the process after its grace time, or at once on
+// a second request, with the reason in the log.
+TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0",
+                                       "push.s \"stuck\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v\n"
+                                       "forever:\nb forever");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    const struct {
+        const char* signals;
+        const char* exit;
+        const char* reason;
+    } cases[] = {
+        {"TERM", "exit 143", "A request to end (signal 15) was not taken by the game"},
+        {"INT", "exit 130", "A request to end (signal 2) was not taken by the game"},
+        {"TERM INT", "exit 130", "A second request to end (signal 2) came before the game took the first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signals);
+        std::filesystem::remove(dir / "out.log");
+        std::filesystem::remove(dir / "run.txt");
+        // A runner the watchdog fails to end is killed by the guard after 40 s (exit 137).
+        const std::string script =
+            "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+            ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
+            "i=0; while ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 800 ]; do sleep 0.05; i=$((i+1)); done; "
+            "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
+            "for s in " + c.signals + "; do kill -$s $r; done; "
+            "wait $r; echo \"exit $?\"";
+        const ProcessRun run = RunProcess(script);
+        EXPECT_TRUE(Has(run.output, std::string(c.exit) + "\n")) << run.Describe() << dir.Read("run.txt");
+        EXPECT_TRUE(Has(dir.Read("run.txt"), c.reason)) << dir.Read("run.txt");
+    }
+}
+
+// A game that makes, fills and draws a 3D model and ends: the run ends
+// cleanly (under the leak checker, nothing of the model is left behind).
+TEST(RunBytecode, AGameEndingWithA3DModelLeavesNothingBehind)
+{
+    // Zeros only: model 0, a block at the origin, drawn without a texture.
+    const auto zeros = [](int n) {
+        std::string pushes;
+        for (int i = 0; i < n; ++i) pushes += "push.d 0\nconv.d.v\n";
+        return pushes;
+    };
+    const std::string create = "call.i @d3d_start 0\npopz.v\n"
+                               "call.i @d3d_model_create 0\npopz.v\n" +
+                               zeros(9) + "call.i @d3d_model_block 9\npopz.v\n" + zeros(5) +
+                               "call.i @d3d_model_draw 5\npopz.v\n"
+                               "call.i @game_end 0\npopz.v";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create), "");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
 }

@@ -121,9 +121,11 @@ TEST_F(RunFrameTest, FramesWithoutDrawingAreNotPresentedAndAnEndRequestStopsTheL
     ASSERT_EQ(eventmodule::Trace.size(), 1u);
     DrawEventsEnabled = false;
     uint64_t presented = HGPU_PresentCount();
+    const int32_t drawn = DrawnFrameCount;
     Run_Frame();
     DrawEventsEnabled = true;
     EXPECT_EQ(HGPU_PresentCount(), presented);
+    EXPECT_EQ(DrawnFrameCount, drawn + 1) << "the overlay still ran";
     EXPECT_EQ(eventmodule::Trace.size(), 2u);
     eventmodule::Hooks[0] = [](CInstance*, CInstance*) { PendingRoomCode = ROOMCODE_END; };
     Run_Frame();

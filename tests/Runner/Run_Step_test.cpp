@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "Base/Timing.h"
-#include "Graphics/DebugOverlay.h"
 #include "World/Object_Lists.h"
 #include "World/WorldFixture.h"
 #include "support/StandIns.h"

@@ -14,6 +14,7 @@
 #include "Sound/Audio_Decompress.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Voice.h"
+#include "World/Room_Class.h"
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
@@ -152,16 +153,17 @@ TEST_F(AudioEngineTest, FadeLengthFollowsTheFrameRateAndNeverDividesByZero)
         {false, 0.0, 30, 1000, 30},  // the room speed without the layer system
         {false, 0.0, 0, 1000, 1},    // a room speed of 0
         {false, 0.0, 2000, 1000, 1000},  // 1 ms a frame at least
+        {false, 0.0, -1, 1000, 30},      // no room: 30 frames a second
     };
-    static int32_t roomSpeed;
-    const AudioRoomSpeed saved = Audio_SetRoomSpeedHook([] { return roomSpeed; });
+    CGameRoom room;
     for (const auto& c : cases) {
-        roomSpeed = c.roomSpeed;
+        room.speed = c.roomSpeed;
+        Run_Room = c.roomSpeed < 0 ? nullptr : &room;
         LayerMode = c.layerMode;
         GameFrameTimer.SetFPS(c.fps);
         EXPECT_EQ(Audio_FadeFrames(c.timeMs), c.frames) << c.fps << " " << c.roomSpeed << " " << c.timeMs;
     }
-    Audio_SetRoomSpeedHook(saved);
+    Run_Room = nullptr;
 }
 
 TEST_F(AudioEngineTest, WithEveryVoiceBusyAHigherPriorityStealsTheEarliestLowest)

@@ -38,6 +38,7 @@
 #include "Code/MathEpsilon.h"
 #include "Code/ObjectBase.h"
 #include "Code/VM_Main.h"
+#include "Debug/DebugOverlay.h"
 #include "Debug/Debug_Main.h"
 #include "Debug/Profiler.h"
 #include "Platform/Extension_Main.h"
@@ -55,7 +56,6 @@
 #include "Graphics/Graphics_Legacy3D.h"
 #include "Graphics/ReadPNG.h"
 #include "Graphics/RenderStateCache.h"
-#include "Graphics/DebugOverlay.h"
 #include "Graphics/ShaderM.h"
 #include "Graphics/VertexBuffer.h"
 #include "Graphics/VertexFormat.h"
@@ -265,6 +265,7 @@ void ResetGraphics()
     Shader_FreeAll();
     Timing_Reset();
     DrawnFrameCount = 0;
+    DebugOverlay_Reset();
     DebugFrameRate = FrameRateStats{};
     GR_3D_Reset();
     GR_Draw_ResetColour();
@@ -283,6 +284,7 @@ void ResetInput()
     Gamepads_Reset();
     IO_LoadVirtualButtons(nullptr);
     Http_Shutdown();  // also the asynchronous requests
+    Http_SetReplyLimit(0);
     Host_SetMachineIdFile(nullptr);
     FileWhitelist_Free(&FileWhitelist_Read);
     FileWhitelist_Free(&FileWhitelist_Write);

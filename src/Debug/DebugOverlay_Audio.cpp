@@ -2,8 +2,8 @@
 // engine (flag 0x10), and the sync-group panel (flag 0x20).
 #include <cstdint>
 
-#include "Graphics/DebugOverlay.h"
-#include "Graphics/DebugOverlay_Internal.h"
+#include "Graphics/DebugText.h"
+#include "Debug/DebugOverlay_Internal.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Ogg.h"

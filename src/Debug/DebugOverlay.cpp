@@ -1,26 +1,28 @@
 // The overlay drawn over each frame: the frame-rate line, the timing bars and
 // the information panel, with the hidden tap sequences that open the panel.
-#include "Graphics/DebugOverlay.h"
+#include "Debug/DebugOverlay.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "Base/Matrix.h"
+#include "Base/Timing.h"
+#include "Debug/DebugOverlay_Internal.h"
+#include "Debug/Debug_Main.h"
 #include "GameData/GameHeader.h"
 #include "GameData/GameOptions.h"
-#include "Graphics/BuiltinImages.h"
-#include "Graphics/DebugOverlay_Internal.h"
+#include "Graphics/DebugText.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/RenderStateCache.h"
+#include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/IO_Main.h"
 #include "Options/Runner_Options.h"
+#include "World/Object_Main.h"
+#include "World/Room_Class.h"
 
 namespace {
-bool NoRoom(int32_t*, int32_t*) { return false; }
-bool No() { return false; }
-DebugOverlayHooks s_hooks = {NoRoom, No, No};
 // Render states the overlay switches off and restores: z-test, cull mode,
 // fog and the alpha-test enable; blending is switched on and left on.
 constexpr int kSavedStates[] = {1, 8, 13, 21};
@@ -30,8 +32,6 @@ constexpr TapEntry kOpenPanel[] = {{2, 7, 1}, {4, 1, 2}, {8, 3, 1}, {1, 6, 2}, {
 constexpr TapEntry kExpandPanel[] = {{1, 1, 1}, {8, 2, 1}, {8, 2, 1}, {2, 8, 1}, {2, 8, 1}, {7, 7, 1}, {3, 4, 1}, {3, 4, 1}};
 
 struct OverlayState {
-    D3DTexture* font = nullptr;
-    int32_t lineHeight = 0;
     int32_t tapPosition = 0;
     int32_t mouseX = 0, mouseY = 0;
     int32_t savedStates[4] = {};
@@ -51,11 +51,22 @@ int32_t Saturate(float v)
     return v >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(v);
 }
 
+// The size the mouse is mapped into: the room's, or view 0's port.
+void ReferenceSize(int32_t* width, int32_t* height)
+{
+    const CGameRoom* current = Run_Room;
+    if (!current) return;
+    const RoomView& first = current->views[0];
+    const bool port = current->enableViews && first.visible;
+    *width = port ? first.portWidth : current->width;
+    *height = port ? first.portHeight : current->height;
+}
+
 void MapMouse()
 {
     const int32_t bw = GR_D3D_BackBufferWidth, bh = GR_D3D_BackBufferHeight;
     int32_t rw = bw, rh = bh;
-    s_hooks.referenceSize(&rw, &rh);
+    ReferenceSize(&rw, &rh);
     const int64_t x = IO_Input.mouseX, y = IO_Input.mouseY;
     s_overlay.mouseX = bw > 0 ? static_cast<int32_t>(x * rw / bw) : static_cast<int32_t>(x);
     s_overlay.mouseY = bh > 0 ? static_cast<int32_t>(y * rh / bh) : static_cast<int32_t>(y);
@@ -116,7 +127,7 @@ void End()
 
 void Timing_DrawBars()
 {
-    if (s_hooks.debuggerPaused()) return;
+    if (DebuggerPause && Debug_IsConnected()) return;
     const int32_t count = Timing_MarkerCount();
     const TimingMarker* markers = Timing_Markers();
     const float w = static_cast<float>(GR_Window_ClientWidth);
@@ -156,7 +167,7 @@ void DrawInfo()
 {
     const int32_t w = GR_Window_ClientWidth;
     DebugText_DrawRect(0, 0, static_cast<float>(w), 100, 0xC0000000u);
-    const bool marked = s_hooks.objectDataMarked();
+    const bool marked = ObjectDataMarker != 0;
     DebugText_PrintCentred(40, w, 0xFFFFFFFFu, "Kivo Works Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                            marked ? '*' : ' ');
     if (GameGeneral.gameName)
@@ -170,28 +181,7 @@ void DrawInfo()
 }
 }  // namespace
 
-D3DTexture* DebugOverlay_FontTexture()
-{
-    // Made again after a device rebuild took it away.
-    if (!s_overlay.font && GR_D3D_DeviceExists()) s_overlay.font = GR_D3D_CreateBuiltinTexture(BUILTIN_IMAGE_FONT);
-    return s_overlay.font;
-}
-
-int32_t DebugOverlay_LineHeight() { return s_overlay.lineHeight; }
-
-void DebugOverlay_Init()
-{
-    Timing_EndFrame();
-    s_overlay.tapPosition = 0;
-    DebugOverlay_FontTexture();
-    s_overlay.lineHeight = BuiltinFontGlyphs['A' - BUILTIN_FONT_FIRST][3] + 2;
-}
-
-void DebugOverlay_Release()
-{
-    GR_D3D_FreeTexture(s_overlay.font);
-    s_overlay.font = nullptr;
-}
+void DebugOverlay_Reset() { s_overlay = OverlayState{}; }
 
 bool DebugOverlay_Tap(int32_t* position, const TapEntry* sequence, int32_t length, int32_t mappedX, int32_t mappedY,
                       int32_t windowWidth, int32_t windowHeight)
@@ -249,11 +239,4 @@ void DebugOverlay_Draw()
         End();
     }
     Timing_EndFrame();
-}
-
-void DebugOverlay_SetHooks(const DebugOverlayHooks& hooks)
-{
-    s_hooks.referenceSize = hooks.referenceSize ? hooks.referenceSize : NoRoom;
-    s_hooks.debuggerPaused = hooks.debuggerPaused ? hooks.debuggerPaused : No;
-    s_hooks.objectDataMarked = hooks.objectDataMarked ? hooks.objectDataMarked : No;
 }

@@ -1,9 +1,6 @@
 // Timing markers of a frame and the frame-rate statistics.
 #include "Base/Console.h"
 #include "Base/Timing.h"
-#include "Graphics/DebugOverlay.h"
-#include "Graphics/TexturesM.h"
-#include "Graphics/VertexBuilderM.h"
 
 FrameRateStats DebugFrameRate;
 int32_t DrawnFrameCount = 0;
@@ -22,8 +19,6 @@ void Timing_Reset()
     s_depth = 0;
     s_frameStarted = true;
     s_count = 0;
-    GR_D3D_DrawCallCount = 0;
-    GR_D3D_TextureSwitchCount = 0;
     Timing_Push(0xFF000080u, "Total");
 }
 
@@ -46,7 +41,6 @@ int32_t Timing_MarkerCount() { return s_count; }
 
 const TimingMarker* Timing_Markers() { return s_markers; }
 
-// Used by the overlay: the frame ends with its draw.
 void Timing_EndFrame() { s_frameStarted = false; }
 
 bool Timing_FrameStarted() { return s_frameStarted; }

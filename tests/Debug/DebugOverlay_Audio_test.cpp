@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "GameData/GameOptions.h"
-#include "Graphics/DebugOverlay.h"
+#include "Debug/DebugOverlay.h"
+#include "Graphics/DebugText.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/VertexBuilderM.h"

@@ -1,4 +1,4 @@
-#include "Graphics/DebugOverlay.h"
+#include "Debug/DebugOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "Base/Timing.h"
+#include "Graphics/DebugText.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/VertexBuilderM.h"

@@ -1,0 +1,3 @@
+#include "Debug/Debug_Main.h"
+
+bool DebuggerPause = false;

@@ -1,0 +1,105 @@
+#include "Host/Host_Watchdog.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+// The handler writes the signal's number here; the thread reads it.
+int s_pipe[2] = {-1, -1};
+struct sigaction s_previousTerm, s_previousInt;
+std::atomic<void (*)(int, bool)> s_ending{nullptr};
+std::atomic<int> s_graceMs{3000};
+// Counts the times the frame loop took its messages; the handler notes the
+// count at the last request.
+std::atomic<uint64_t> s_taken{0};
+std::atomic<uint64_t> s_takenAtRequest{0};
+
+// Whether a handler was there to turn the request into a quit message.
+bool Chains(const struct sigaction& previous)
+{
+    if (previous.sa_flags & SA_SIGINFO) return previous.sa_sigaction != nullptr;
+    return previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
+}
+
+void Chain(const struct sigaction& previous, int signalNumber, siginfo_t* info, void* context)
+{
+    if (!Chains(previous)) return;
+    if (previous.sa_flags & SA_SIGINFO) previous.sa_sigaction(signalNumber, info, context);
+    else previous.sa_handler(signalNumber);
+}
+
+void OnRequestToEnd(int signalNumber, siginfo_t* info, void* context)
+{
+    const int saved = errno;
+    s_takenAtRequest = s_taken.load();
+    const auto byte = static_cast<unsigned char>(signalNumber);
+    if (write(s_pipe[1], &byte, 1) != 1) {
+        // A full pipe holds requests enough already.
+    }
+    Chain(signalNumber == SIGINT ? s_previousInt : s_previousTerm, signalNumber, info, context);
+    errno = saved;
+}
+
+[[noreturn]] void End(int signalNumber, bool repeated)
+{
+    if (void (*ending)(int, bool) = s_ending.load()) ending(signalNumber, repeated);
+    _exit(128 + signalNumber);
+}
+
+// Waits for requests; a request is armed until the frame loop takes it.
+void Watch()
+{
+    using Clock = std::chrono::steady_clock;
+    bool armed = false;
+    int armedSignal = 0;
+    uint64_t takenAtRequest = 0;
+    Clock::time_point deadline{};
+    for (;;) {
+        if (armed && s_taken.load() != takenAtRequest) armed = false;
+        int timeout = -1;
+        if (armed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) End(armedSignal, false);
+            // Looks again now and then: the loop may take the request meanwhile.
+            timeout = static_cast<int>(left < 100 ? left : 100);
+        }
+        pollfd wait{s_pipe[0], POLLIN, 0};
+        if (poll(&wait, 1, timeout) <= 0) continue;
+        unsigned char byte = 0;
+        if (read(s_pipe[0], &byte, 1) != 1) continue;
+        if (armed && s_taken.load() == takenAtRequest) End(byte, true);
+        // Without a handler to make it a quit message nothing would take the
+        // request: it ends the process at once, as it did before.
+        if (!Chains(byte == SIGINT ? s_previousInt : s_previousTerm)) End(byte, false);
+        armed = true;
+        armedSignal = byte;
+        takenAtRequest = s_takenAtRequest.load();
+        deadline = Clock::now() + std::chrono::milliseconds(s_graceMs.load());
+    }
+}
+}  // namespace
+
+void HostWatchdog_Start(void (*ending)(int signalNumber, bool repeated), int graceMilliseconds)
+{
+    s_ending = ending;
+    s_graceMs = graceMilliseconds;
+    if (s_pipe[0] >= 0) return;
+    if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    // The reading end blocks in poll only; reads follow a readable poll.
+    struct sigaction action {};
+    action.sa_sigaction = OnRequestToEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(SIGTERM, &action, &s_previousTerm);
+    sigaction(SIGINT, &action, &s_previousInt);
+    std::thread(Watch).detach();
+}
+
+void HostWatchdog_Taken() { s_taken.fetch_add(1); }

@@ -1,0 +1,5 @@
+#pragma once
+// The saved-game built-ins: game_save, game_save_buffer, game_load and
+// game_load_buffer, on the runner's saved games (Runner/Game_SaveLoad.h).
+
+void InitGameSaveLoadFunctions();
