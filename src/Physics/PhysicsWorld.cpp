@@ -19,6 +19,12 @@ PhysicsWorld::PhysicsWorld(float pixelsToMetres, int32_t speed)
     engine->world.SetContactFilter(&engine->filter);
     // Forces are cleared once after all the sub-steps of a frame.
     engine->world.SetAutoClearForces(false);
+    // A group that destroys itself when its last particle goes leaves its slot.
+    engine->particles.context = this;
+    engine->particles.groupDestroyed = [](void* context, PhysicsParticleGroup* group) {
+        for (PhysicsParticleGroup*& slot : static_cast<PhysicsWorld*>(context)->groupSlots)
+            if (slot == group) slot = nullptr;
+    };
 }
 
 PhysicsWorld::PhysicsWorld(const PhysicsWorld& other) : PhysicsWorld(other.scale, other.updateSpeed)
@@ -38,6 +44,7 @@ PhysicsWorld::~PhysicsWorld()
         b = next;
     }
     engine->world.SetContactListener(nullptr);
+    engine->particles.groupDestroyed = nullptr;
     delete engine;
     std::free(contacts);
     std::free(pairSlots);
@@ -174,8 +181,11 @@ void PhysicsWorld::Step(int32_t roomSpeed)
     if (roomSpeed <= 0 || updateSpeed <= 0) return;
     const float dt = 1.0f / static_cast<float>(updateSpeed);
     const auto its = static_cast<int32_t>(iterations);
-    for (float n = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed); n > 0.0f; n -= 1.0f)
-        engine->world.Step(n > 1.0f ? dt : n * dt, its, its);
+    for (float n = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed); n > 0.0f; n -= 1.0f) {
+        const float h = n > 1.0f ? dt : n * dt;
+        engine->particles.Step(h);
+        engine->world.Step(h, its, its);
+    }
     engine->world.ClearForces();
 }
 

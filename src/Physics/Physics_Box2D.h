@@ -6,6 +6,11 @@
 // this header.
 #include <box2d/box2d.h>
 
+#include <memory>
+#include <vector>
+
+#include "Physics/Physics_Particles.h"
+
 #include "Physics/PhysicsWorld.h"
 
 inline b2Body* LibBody(PhysicsLibBody* body) { return reinterpret_cast<b2Body*>(body); }
@@ -83,10 +88,15 @@ public:
 };
 
 struct PhysicsEngine {
-    explicit PhysicsEngine(PhysicsWorld* owner) : world(b2Vec2(0.0f, 10.0f)), listener(owner) {}
+    explicit PhysicsEngine(PhysicsWorld* owner) : world(b2Vec2(0.0f, 10.0f)), listener(owner), particles(&world) {}
     b2World world;
     PhysicsContactListener listener;
     PhysicsContactFilter filter;
+    PhysicsParticleSystem particles;
+    // The staged particle group; a polygon collects its points until the end.
+    ParticleGroupDef staged;
+    std::unique_ptr<b2Shape> stagedShape;
+    std::vector<b2Vec2> stagedPoints;
 };
 
 void Physics_RecordContact(PhysicsWorld* world, b2Contact* contact);
