@@ -48,13 +48,14 @@ RoomInstanceEntry At(int32_t object, int32_t id, int32_t x, int32_t y)
 // 16 x 16) dropped onto the first and, with a changer, a box (object 2)
 // resting across both that changes into a plain object (3) in its first
 // collision event.
-std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode)
+std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode, bool water = false)
 {
     ObjectEntry ground = PhysicsObject("ground", 320, 16, 0);
     ObjectEntry box = PhysicsObject("box", 16, 16, 0.5f);
     On(box, 4, 0, PHYSICS_HIT);
     On(box, 3, 2, PHYSICS_END);
     if (halfSpeed) On(box, 0, 0, PHYSICS_HALF_SPEED);
+    if (water) On(box, 0, 0, PHYSICS_WATER);
     ObjectEntry changing = PhysicsObject("changer", 16, 16, 0.5f);
     On(changing, 4, 0, PHYSICS_CHANGE);
     ObjectEntry plain;
@@ -163,4 +164,26 @@ TEST(RunPhysics, AnInstanceChangedInItsCollisionEventRaisesNoEventForItsOtherCon
     // naming fixtures that went with the old body.
     ASSERT_EQ(changes.size(), 1u) << All(lines);
     EXPECT_EQ(Field(changes[0], "step"), "0");
+}
+
+TEST(RunPhysics, WaterPouredByTheBuiltinsSettlesOnTheGround)
+{
+    int exitCode = -1;
+    const std::vector<std::string> lines = RunDrop(false, false, &exitCode, true);
+    EXPECT_EQ(exitCode, 0) << All(lines);
+    std::string poured, end;
+    for (const std::string& line : lines) {
+        if (line.rfind("Water ", 0) == 0) poured = line;
+        if (line.rfind("End ", 0) == 0) end = line;
+    }
+    ASSERT_NE(poured, "") << All(lines);
+    EXPECT_EQ(Field(poured, "group"), "0");
+    const int particles = std::stoi(Field(poured, "particles"));
+    EXPECT_GT(particles, 100) << poured;
+    ASSERT_NE(end, "") << All(lines);
+    // None lost through the ground; the water has fallen onto it.
+    EXPECT_EQ(std::stoi(Field(end, "particles")), particles) << end;
+    const float y = std::stof(Field(end, "water_y"));
+    EXPECT_GT(y, 180.0f) << end;
+    EXPECT_LT(y, 200.0f) << end;
 }

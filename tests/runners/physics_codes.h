@@ -5,5 +5,6 @@ enum PhysicsCode : int {
     PHYSICS_END,         // writes the instance's place; ends the game at step 220
     PHYSICS_HALF_SPEED,  // halves the room speed (the world keeps its update speed)
     PHYSICS_CHANGE,      // changes the instance to object 3 (its body goes at once)
+    PHYSICS_WATER,       // pours a box of water particles above the instance
     PHYSICS_CODE_COUNT
 };
