@@ -4,4 +4,9 @@
 
 PhysicsWorld* Physics_CurrentWorld() { return Run_Room ? Run_Room->physics : nullptr; }
 
-void InitPhysicsFunctions() { InitPhysicsParticleFunctions(); }
+void InitPhysicsFunctions()
+{
+    InitPhysicsBodyFunctions();
+    InitPhysicsJointFunctions();
+    InitPhysicsParticleFunctions();
+}

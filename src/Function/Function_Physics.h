@@ -6,5 +6,7 @@ class PhysicsWorld;
 PhysicsWorld* Physics_CurrentWorld();
 
 void InitPhysicsFunctions();
-// The particle family (Function_PhysicsParticles.cpp), last of the physics names.
-void InitPhysicsParticleFunctions();
+// The families, in their registration order.
+void InitPhysicsBodyFunctions();      // Function_PhysicsBodies.cpp
+void InitPhysicsJointFunctions();     // Function_PhysicsJoints.cpp
+void InitPhysicsParticleFunctions();  // Function_PhysicsParticles.cpp

@@ -36,6 +36,21 @@ struct PhysicsBody {
     void GetLinearVelocity(float* x, float* y) const;
     float GetAngularVelocity() const;
     float GetMass() const;
+    bool IsKinematic() const;
+    bool IsBullet() const;
+    bool IsFixedRotation() const;
+    bool IsActive() const;
+    float GetLinearDamping() const;
+    float GetAngularDamping() const;
+    // About the body origin: the inertia about the centre of mass plus
+    // mass × the local centre's squared distance.
+    float GetInertiaAboutOrigin() const;
+    void GetWorldCentre(float* x, float* y) const;
+    void SetBullet(bool bullet);
+    void SetFixedRotation(bool fixed);
+    void SetActive(bool active);  // not while the world steps
+    void SetLinearDamping(float damping);
+    void SetAngularDamping(float damping);
 
     void SetPosition(float x, float y);
     void SetRotation(float degrees);

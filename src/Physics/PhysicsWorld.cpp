@@ -17,6 +17,7 @@ PhysicsWorld::PhysicsWorld(float pixelsToMetres, int32_t speed)
     for (int32_t i = 0; i < kCategories; ++i) categories[i] = {-1, 0, 0};
     engine->world.SetContactListener(&engine->listener);
     engine->world.SetContactFilter(&engine->filter);
+    engine->world.SetDebugDraw(&engine->debugRender);
     // Forces are cleared once after all the sub-steps of a frame.
     engine->world.SetAutoClearForces(false);
     // A group that destroys itself when its last particle goes leaves its slot.
@@ -45,6 +46,7 @@ PhysicsWorld::~PhysicsWorld()
     }
     engine->world.SetContactListener(nullptr);
     engine->particles.groupDestroyed = nullptr;
+    Physics_ForgetWorldJoints(&engine->world);
     delete engine;
     std::free(contacts);
     std::free(pairSlots);
@@ -204,4 +206,30 @@ void PhysicsWorld::WriteBackPositions(void (*place)(void* instance, float x, flo
         const b2Vec2& p = b->GetPosition();
         place(wrapper->instance, p.x * k + rx, p.y * k + ry, a * -180.0f / kPi);
     }
+}
+
+void PhysicsWorld::DrawDebug(uint32_t flags)
+{
+    static const struct {
+        uint32_t engine, renderer;
+    } kFlags[] = {{1, b2Draw::e_shapeBit}, {2, b2Draw::e_jointBit}, {4, b2Draw::e_centerOfMassBit},
+                  {8, b2Draw::e_aabbBit}, {64, b2Draw::e_pairBit}};
+    uint32_t drawn = 0;
+    for (const auto& f : kFlags)
+        if (flags & f.engine) drawn |= f.renderer;
+    engine->debugRender.SetFlags(drawn);
+    engine->world.DebugDraw();
+    engine->debugRender.SetFlags(0);
+}
+
+bool PhysicsWorld::TestOverlap(const PhysicsBody* self, const PhysicsBody* other, float x, float y, float angle) const
+{
+    if (!self || !other || !self->body || !other->body) return false;
+    const b2Body* a = LibBody(self->body);
+    const b2Body* b = LibBody(other->body);
+    const b2Transform placed(b2Vec2(x, y), b2Rot(angle));
+    for (const b2Fixture* fa = a->GetFixtureList(); fa; fa = fa->GetNext())
+        for (const b2Fixture* fb = b->GetFixtureList(); fb; fb = fb->GetNext())
+            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, placed, b->GetTransform())) return true;
+    return false;
 }

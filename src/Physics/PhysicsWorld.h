@@ -14,6 +14,7 @@
 struct PhysicsEngine;          // the library world, its listener and filter
 struct PhysicsContactRecord;   // one fixture pair's contacts in a frame
 struct PhysicsParticleGroup;   // a group of the world's particles
+struct PhysicsJointRecord;
 struct STexturePageEntry;
 class IBuffer;
 
@@ -118,6 +119,44 @@ public:
 
     int32_t BodyCount() const;
 
+    // Whether any fixture of self's body, placed at (x, y) metres turned by
+    // angle radians, overlaps any fixture of other's body where it is.
+    bool TestOverlap(const PhysicsBody* self, const PhysicsBody* other, float x, float y, float angle) const;
+    // Draws what the engine's debug flags ask for (shapes 1, joints 2,
+    // centres of mass 4, bounding boxes 8, broad-phase pairs 64).
+    void DrawDebug(uint32_t flags);
+
+    // Joints between two bodies of this world (room pixels, degrees in the
+    // body convention): the new joint id, or -1 when refused (a body missing
+    // or of another world, one body twice, a zero axis, limits with lower
+    // above upper, a pulley ratio of 0 or less, values that are not finite).
+    int32_t CreateDistanceJoint(PhysicsBody* a, PhysicsBody* b, float x1, float y1, float x2, float y2, bool collide);
+    int32_t CreateRopeJoint(PhysicsBody* a, PhysicsBody* b, float x1, float y1, float x2, float y2, float maxLength,
+                            bool collide);
+    int32_t CreateRevoluteJoint(PhysicsBody* a, PhysicsBody* b, float x, float y, float lowerAngle, float upperAngle,
+                                bool enableLimit, float maxMotorTorque, float motorSpeed, bool enableMotor,
+                                bool collide);
+    int32_t CreatePrismaticJoint(PhysicsBody* a, PhysicsBody* b, float x, float y, float axisX, float axisY,
+                                 float lower, float upper, bool enableLimit, float maxMotorForce, float motorSpeed,
+                                 bool enableMotor, bool collide);
+    // Body anchors in metres in each body's own frame.
+    int32_t CreatePulleyJoint(PhysicsBody* a, PhysicsBody* b, float groundX1, float groundY1, float groundX2,
+                              float groundY2, float localX1, float localY1, float localX2, float localY2, float ratio,
+                              bool collide);
+    int32_t CreateWheelJoint(PhysicsBody* a, PhysicsBody* b, float x, float y, float axisX, float axisY,
+                             bool enableMotor, float maxMotorTorque, float motorSpeed, float frequency,
+                             float dampingRatio, bool collide);
+    // referenceAngle in degrees, instance convention.
+    int32_t CreateWeldJoint(PhysicsBody* a, PhysicsBody* b, float x, float y, float referenceAngle, float frequency,
+                            float dampingRatio, bool collide);
+    int32_t CreateFrictionJoint(PhysicsBody* a, PhysicsBody* b, float x, float y, float maxForce, float maxTorque,
+                                bool collide);
+    // Only between revolute and prismatic joints of this world.
+    int32_t CreateGearJoint(PhysicsBody* a, PhysicsBody* b, const PhysicsJointRecord* joint1,
+                            const PhysicsJointRecord* joint2, float ratio);
+    // False for an unknown id (or one of another world).
+    bool DeleteJoint(int32_t id);
+
     // Particles (room pixels, degrees, colours 0x00BBGGRR with alpha 0..1;
     // category 0 is none). The particles are stepped in the sub-steps.
     int32_t CreateParticle(uint32_t flags, float x, float y, float xVelocity, float yVelocity, int32_t colour,
@@ -193,5 +232,6 @@ public:
 // Failed checks before library calls are reported as non-fatal errors from
 // now on (-debug); without it they are only refused.
 void Physics_EnableAssertReports();
-// Deletes every fixture template and restarts their ids; reports off.
+// Deletes every fixture template and joint record and restarts their ids;
+// reports off.
 void Physics_Reset();

@@ -3,6 +3,7 @@
 // written back to the instance and its collision event sees the contact.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -186,4 +187,60 @@ TEST(RunPhysics, WaterPouredByTheBuiltinsSettlesOnTheGround)
     const float y = std::stof(Field(end, "water_y"));
     EXPECT_GT(y, 180.0f) << end;
     EXPECT_LT(y, 200.0f) << end;
+}
+
+TEST(RunPhysics, APendulumBuiltByTheBuiltinsSwingsAsThePendulumEquationSays)
+{
+    // An anchor (object 0) at (100, 100) and a bob (object 1) at (200, 100):
+    // a rod of 10 m, released level, under 10 m/s/s, at 60 frames a second.
+    ObjectEntry anchor;
+    anchor.name = "anchor";
+    On(anchor, 0, 0, PHYSICS_ANCHOR);
+    ObjectEntry bob;
+    bob.name = "bob";
+    On(bob, 0, 0, PHYSICS_BOB);
+    On(bob, 3, 0, PHYSICS_SWING);
+    RoomEntry room;
+    room.name = "room";
+    room.speed = 60;
+    room.instances = {At(0, 100001, 100, 100), At(1, 100002, 200, 100)};
+    FormWriter writer;
+    GeneralHeader header;
+    header.major = 1;
+    header.roomOrder = {0};
+    writer.Gen8(header);
+    writer.Optn(Options{});
+    writer.Objt({anchor, bob});
+    writer.Room({room});
+    writer.Strg();
+    TempFolder dir;
+    const std::string path = dir / "game.win";
+    ASSERT_TRUE(WriteFile(path, writer.Finish()));
+    const std::string command = std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_physics' -headless -game '" + path + "'";
+    ProcessWait stdoutOnly;
+    stdoutOnly.mergeStderr = false;
+    const ProcessRun process = RunProcess(command, stdoutOnly);
+    ASSERT_FALSE(process.timedOut) << process.Describe();
+    const std::vector<std::string> lines = process.Lines();
+    EXPECT_EQ(process.exitCode, 0) << All(lines);
+    std::string swing;
+    for (const std::string& line : lines)
+        if (line.rfind("Swing ", 0) == 0) swing = line;
+    ASSERT_NE(swing, "") << All(lines);
+    EXPECT_EQ(Field(swing, "joint"), "1");
+    // The pendulum equation, angle below the level: a'' = g / L cos a.
+    double a = 0, w = 0;
+    const double h = 1.0 / 60 / 100;
+    for (int i = 0; i < 60 * 100; ++i) {
+        w += h * cos(a);  // g / L = 1
+        a += h * w;
+    }
+    const double angle = std::stod(Field(swing, "angle"));
+    EXPECT_NEAR(angle, a, 0.05) << swing;
+    const double x = std::stod(Field(swing, "x")), y = std::stod(Field(swing, "y"));
+    EXPECT_NEAR(std::hypot(x - 100, y - 100), 100, 0.5) << swing;
+    EXPECT_NEAR(std::atan2(y - 100, x - 100), angle, 0.01) << swing;
+    // Both anchors at the hinge; a gear with a distance joint is refused.
+    for (const char* key : {"a1x", "a1y", "a2x", "a2y"}) EXPECT_NEAR(std::stod(Field(swing, key)), 100, 0.05) << key;
+    EXPECT_EQ(Field(swing, "gear"), "-1");
 }
