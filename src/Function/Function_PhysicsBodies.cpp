@@ -255,6 +255,13 @@ BUILTIN(F_ApplyTorque)
     if (PhysicsBody* body = NeedBody(self)) body->ApplyTorque(F(0));
 }
 
+BUILTIN(F_DrawDebug)
+{
+    PhysicsWorld* world = NeedWorld();
+    PhysicsBody* body = self ? self->m_physicsBody : nullptr;
+    if (world && body && body->body) body->DrawDebug(1.0f / world->scale);
+}
+
 BUILTIN(F_TestOverlap)
 {
     Real(result, 0);
@@ -337,6 +344,7 @@ void InitPhysicsBodyFunctions()
         {"physics_apply_local_impulse", F_ApplyLocalImpulse, 4},
         {"physics_apply_torque", F_ApplyTorque, 1},
         {"physics_mass_properties", F_MassProperties, 4},
+        {"physics_draw_debug", F_DrawDebug, 0},
         {"physics_test_overlap", F_TestOverlap, 4},
         {"physics_remove_fixture", F_RemoveFixture, 2},
         {"physics_get_friction", F_GetFriction, 1},

@@ -46,6 +46,9 @@ struct PhysicsBody {
     // mass × the local centre's squared distance.
     float GetInertiaAboutOrigin() const;
     void GetWorldCentre(float* x, float* y) const;
+    // Outlines of the fixtures (circles at the body position, polygons) and
+    // of the joints attached, in room pixels (k = 1 / pixels-to-metres).
+    void DrawDebug(float k) const;
     void SetBullet(bool bullet);
     void SetFixedRotation(bool fixed);
     void SetActive(bool active);  // not while the world steps

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Graphics/Graphics_Primitive.h"
+#include "Physics/PhysicsBody.h"
 #include "Physics/Physics_Box2D.h"
 
 namespace {
@@ -73,4 +74,46 @@ void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float, const b2Color& colou
     const float k = 1.0f / m_world->scale;
     SetColour(colour);
     GR_Draw_Point(p.x * k, p.y * k);
+}
+
+void PhysicsBody::DrawDebug(float k) const
+{
+    const b2Body* b = LibBody(body);
+    const b2Transform& xf = b->GetTransform();
+    auto line = [k](const b2Vec2& p, const b2Vec2& q) { GR_Draw_Line(p.x * k, p.y * k, q.x * k, q.y * k); };
+    for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* shape = f->GetShape();
+        if (shape->GetType() == b2Shape::e_circle) {
+            const float r = shape->m_radius;
+            GR_Draw_Ellipse((xf.p.x - r) * k, (xf.p.y - r) * k, (xf.p.x + r) * k, (xf.p.y + r) * k, true);
+        } else if (shape->GetType() == b2Shape::e_polygon) {
+            const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+            for (int32 i = 0; i < polygon->m_count; ++i)
+                line(b2Mul(xf, polygon->m_vertices[i]), b2Mul(xf, polygon->m_vertices[(i + 1) % polygon->m_count]));
+        }
+    }
+    for (const b2JointEdge* e = b->GetJointList(); e; e = e->next) {
+        b2Joint* j = e->joint;
+        const b2Vec2 a = j->GetAnchorA();
+        switch (j->GetType()) {
+        case e_revoluteJoint: {
+            const float ax = a.x * k, ay = a.y * k;
+            GR_Draw_Line(ax - 2, ay - 2, ax + 2, ay + 2);
+            GR_Draw_Line(ax - 2, ay + 2, ax + 2, ay - 2);
+            break;
+        }
+        case e_prismaticJoint: line(a, xf.p); break;
+        case e_distanceJoint: line(a, j->GetAnchorB()); break;
+        case e_pulleyJoint: {
+            const auto* pulley = static_cast<const b2PulleyJoint*>(j);
+            if (j->GetBodyA() == b)
+                line(a, pulley->GetGroundAnchorA());
+            else
+                line(j->GetAnchorB(), pulley->GetGroundAnchorB());
+            line(pulley->GetGroundAnchorA(), pulley->GetGroundAnchorB());
+            break;
+        }
+        default: break;
+        }
+    }
 }

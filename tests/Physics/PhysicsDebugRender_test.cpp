@@ -102,3 +102,25 @@ TEST_F(DebugRenderTest, TheWorldDrawsItsShapesOnlyWhileAskedAndThenClearsTheFlag
     const auto [noKind, none] = Drawn([&] { world.DrawDebug(16 | 32); });
     EXPECT_TRUE(none.empty());
 }
+
+TEST_F(DebugRenderTest, ABodyDrawsItsPolygonAndACrossAtItsRevoluteJoint)
+{
+    PhysicsBody* bodies[2] = {nullptr, nullptr};
+    int tags[2];
+    for (int i = 0; i < 2; ++i) {
+        PhysicsFixture* f = PhysicsFixture_Create();
+        f->SetBoxShape(1, 1);
+        f->density = 1;
+        PhysicsBindTarget target{&tags[i], &bodies[i], 30.0f + 10 * i, 30, 0, "thing", 1, nullptr, 0};
+        world.AddFixture(f, target, 0, 0);
+        PhysicsFixture_Delete(f->id);
+    }
+    ASSERT_EQ(world.CreateRevoluteJoint(bodies[0], bodies[1], 35, 30, 0, 0, false, 0, 0, false, false), 1);
+    const auto [kind, lines] = Drawn([&] { bodies[0]->DrawDebug(10); });
+    ASSERT_EQ(lines.size(), 12u);  // 4 sides, then the cross
+    EXPECT_NEAR(lines[8].x, 35 - 2 + 1, 1e-3f);
+    EXPECT_NEAR(lines[8].y, 30 - 2 + 1, 1e-3f);
+    delete bodies[0];
+    delete bodies[1];
+    Physics_Reset();
+}
