@@ -153,13 +153,7 @@ void F_Delete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
 
 void InitPhysicsJointFunctions()
 {
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argumentCount;
-        uint8_t flag;
-    };
-    static const Entry kFunctions[] = {
+    static const PhysicsBuiltin kFunctions[] = {
         {"physics_joint_distance_create", F_Distance, 7, 1},
         {"physics_joint_rope_create", F_Rope, 8, 1},
         {"physics_joint_revolute_create", F_Revolute, 11, 1},
@@ -174,6 +168,5 @@ void InitPhysicsJointFunctions()
         {"physics_joint_set_value", F_SetValue, 3, 1},
         {"physics_joint_delete", F_Delete, 1, 1},
     };
-    for (const Entry& entry : kFunctions)
-        CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, entry.flag);
+    Physics_Register(kFunctions);
 }

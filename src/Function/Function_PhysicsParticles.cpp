@@ -272,46 +272,22 @@ SETTING_GETTER(F_GetDensity, "physics_particle_density", world->GetParticleDensi
 SETTING_GETTER(F_GetDamping, "physics_particle_damping", world->GetParticleDamping())
 SETTING_GETTER(F_GetGravityScale, "physics_particle_gravity_scale", world->GetParticleGravityScale())
 
-PARTICLE_BUILTIN(F_SetMaxCount)
-{
-    NEED(1, "physics_particle_set_max_count");
-    world->SetParticleMaxCount(Arg_Int32(args, 0));
-}
-
-PARTICLE_BUILTIN(F_SetRadius)
-{
-    NEED(1, "physics_particle_set_radius");
-    world->SetParticleRadius(Arg_Float(args, 0));
-}
-
-PARTICLE_BUILTIN(F_SetDensity)
-{
-    NEED(1, "physics_particle_set_density");
-    world->SetParticleDensity(Arg_Float(args, 0));
-}
-
-PARTICLE_BUILTIN(F_SetDamping)
-{
-    NEED(1, "physics_particle_set_damping");
-    world->SetParticleDamping(Arg_Float(args, 0));
-}
-
-PARTICLE_BUILTIN(F_SetGravityScale)
-{
-    NEED(1, "physics_particle_set_gravity_scale");
-    world->SetParticleGravityScale(Arg_Float(args, 0));
-}
+#define SETTING_SETTER(routine, name, setter, getter)         \
+    PARTICLE_BUILTIN(routine)                                  \
+    {                                                          \
+        NEED(1, name);                                         \
+        world->setter(getter(args, 0));                        \
+    }
+SETTING_SETTER(F_SetMaxCount, "physics_particle_set_max_count", SetParticleMaxCount, Arg_Int32)
+SETTING_SETTER(F_SetRadius, "physics_particle_set_radius", SetParticleRadius, Arg_Float)
+SETTING_SETTER(F_SetDensity, "physics_particle_set_density", SetParticleDensity, Arg_Float)
+SETTING_SETTER(F_SetDamping, "physics_particle_set_damping", SetParticleDamping, Arg_Float)
+SETTING_SETTER(F_SetGravityScale, "physics_particle_set_gravity_scale", SetParticleGravityScale, Arg_Float)
 }  // namespace
 
 void InitPhysicsParticleFunctions()
 {
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argumentCount;
-        uint8_t flag;
-    };
-    static const Entry kFunctions[] = {
+    static const PhysicsBuiltin kFunctions[] = {
         {"physics_particle_create", F_Create, 8, 1},
         {"physics_particle_delete", F_Delete, 1, 1},
         {"physics_particle_delete_region_circle", F_DeleteCircle, 3, 0},
@@ -357,6 +333,5 @@ void InitPhysicsParticleFunctions()
         {"physics_particle_set_damping", F_SetDamping, 1, 0},
         {"physics_particle_set_gravity_scale", F_SetGravityScale, 1, 0},
     };
-    for (const Entry& entry : kFunctions)
-        CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, entry.flag);
+    Physics_Register(kFunctions);
 }

@@ -296,32 +296,39 @@ void PhysicsParticleSystem::SolveElastic(float dt)
     }
 }
 
+PhysicsParticleSystem::Motion PhysicsParticleSystem::GroupMotion(const PhysicsParticleGroup& g) const
+{
+    Motion m;
+    if (g.count == 0) return m;
+    const int32_t first = g.first, end = g.first + g.count;
+    for (int32_t i = first; i < end; ++i) {
+        m.centre += position[i];
+        m.velocity += velocity[i];
+    }
+    const float inverse = 1.0f / static_cast<float>(g.count);
+    m.centre *= inverse;
+    m.velocity *= inverse;
+    for (int32_t i = first; i < end; ++i) {
+        const b2Vec2 r = position[i] - m.centre;
+        m.inertia += b2Dot(r, r);
+        m.momentum += b2Cross(r, velocity[i] - m.velocity);
+    }
+    m.spin = m.inertia > 0 ? m.momentum / m.inertia : 0.0f;
+    return m;
+}
+
 void PhysicsParticleSystem::SolveRigid(float dt)
 {
     for (PhysicsParticleGroup* g : groups) {
         if (!(g->groupFlags & PARTICLE_GROUP_RIGID) || g->count == 0) continue;
-        const int32_t first = g->first, end = g->first + g->count;
-        b2Vec2 centre(0, 0), linear(0, 0);
-        for (int32_t i = first; i < end; ++i) {
-            centre += position[i];
-            linear += velocity[i];
-        }
-        const float inverse = 1.0f / static_cast<float>(g->count);
-        centre *= inverse;
-        linear *= inverse;
-        float inertia = 0, momentum = 0;
-        for (int32_t i = first; i < end; ++i) {
-            const b2Vec2 r = position[i] - centre;
-            inertia += b2Dot(r, r);
-            momentum += b2Cross(r, velocity[i] - linear);
-        }
-        const float spin = inertia > 0 ? momentum / inertia : 0.0f;
+        const Motion m = GroupMotion(*g);
         // The group turns about its centre and moves; each particle heads for
         // its place in the moved group, so the shape does not drift.
-        const b2Rot turn(spin * dt);
-        g->transform.p = centre + dt * linear + b2Mul(turn, g->transform.p - centre);
-        g->transform.q.Set(g->transform.q.GetAngle() + spin * dt);
-        for (int32_t i = first; i < end; ++i) velocity[i] = (1.0f / dt) * (b2Mul(g->transform, place[i]) - position[i]);
+        const b2Rot turn(m.spin * dt);
+        g->transform.p = m.centre + dt * m.velocity + b2Mul(turn, g->transform.p - m.centre);
+        g->transform.q.Set(g->transform.q.GetAngle() + m.spin * dt);
+        for (int32_t i = g->first; i < g->first + g->count; ++i)
+            velocity[i] = (1.0f / dt) * (b2Mul(g->transform, place[i]) - position[i]);
     }
 }
 

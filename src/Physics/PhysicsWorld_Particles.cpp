@@ -209,32 +209,17 @@ float PhysicsWorld::GetGroupValue(int32_t slot, PhysicsGroupValue value) const
     const PhysicsParticleGroup* group = SlotGroup(groupSlots, slot);
     if (!group) return 0;
     const PhysicsParticleSystem& p = engine->particles;
-    const int32_t first = group->first, end = group->first + group->count;
     const float mass = p.ParticleMass();
-    b2Vec2 centre(0, 0), velocity(0, 0);
-    for (int32_t i = first; i < end; ++i) {
-        centre += p.position[i];
-        velocity += p.velocity[i];
-    }
-    if (group->count > 0) {
-        centre *= 1.0f / static_cast<float>(group->count);
-        velocity *= 1.0f / static_cast<float>(group->count);
-    }
-    float inertia = 0, momentum = 0;
-    for (int32_t i = first; i < end; ++i) {
-        const b2Vec2 r = p.position[i] - centre;
-        inertia += mass * b2Dot(r, r);
-        momentum += mass * b2Cross(r, p.velocity[i] - velocity);
-    }
+    const PhysicsParticleSystem::Motion m = p.GroupMotion(*group);
     switch (value) {
     case PHYSICS_GROUP_COUNT: return static_cast<float>(group->count);
     case PHYSICS_GROUP_MASS: return mass * static_cast<float>(group->count);
-    case PHYSICS_GROUP_INERTIA: return inertia;
-    case PHYSICS_GROUP_CENTRE_X: return centre.x / scale;
-    case PHYSICS_GROUP_CENTRE_Y: return centre.y / scale;
-    case PHYSICS_GROUP_VELOCITY_X: return velocity.x / scale;
-    case PHYSICS_GROUP_VELOCITY_Y: return velocity.y / scale;
-    case PHYSICS_GROUP_ANGULAR_VELOCITY: return (inertia > 0 ? momentum / inertia : 0.0f) * 180.0f / kPi;
+    case PHYSICS_GROUP_INERTIA: return mass * m.inertia;
+    case PHYSICS_GROUP_CENTRE_X: return m.centre.x / scale;
+    case PHYSICS_GROUP_CENTRE_Y: return m.centre.y / scale;
+    case PHYSICS_GROUP_VELOCITY_X: return m.velocity.x / scale;
+    case PHYSICS_GROUP_VELOCITY_Y: return m.velocity.y / scale;
+    case PHYSICS_GROUP_ANGULAR_VELOCITY: return m.spin * 180.0f / kPi;
     case PHYSICS_GROUP_X: return group->transform.p.x / scale;
     case PHYSICS_GROUP_Y: return group->transform.p.y / scale;
     case PHYSICS_GROUP_ANGLE: return group->transform.q.GetAngle() * 180.0f / kPi;

@@ -119,6 +119,14 @@ public:
     void Step(float dt);
 
     float ParticleMass() const;
+    // A group's motion as one body of equal particles: the centre and mean
+    // velocity, and per unit of particle mass its inertia about the centre,
+    // angular momentum and so spin (radians per second).
+    struct Motion {
+        b2Vec2 centre{0, 0}, velocity{0, 0};
+        float inertia = 0, momentum = 0, spin = 0;
+    };
+    Motion GroupMotion(const PhysicsParticleGroup& group) const;
     float Diameter() const { return 2.0f * radius; }
     // The spacing of a group's particles when it is made.
     float Stride() const { return 0.75f * Diameter(); }

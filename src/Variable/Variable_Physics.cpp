@@ -69,6 +69,17 @@ float Flag(bool on) { return on ? 1.0f : 0.0f; }
 float SpeedX(PhysicsBody* b, float s) { return VX(b) / s / Rate(); }
 float SpeedY(PhysicsBody* b, float s) { return VY(b) / s / Rate(); }
 
+// A contact point's coordinate or normal component at the array index, for
+// the collision event being run.
+using ContactRead = bool (PhysicsWorld::*)(const void* instance, int32_t n, float* x, float* y) const;
+template <ContactRead read, int kComponent>
+bool Contact(CInstance* self, int32_t index, ScriptValue* out)
+{
+    PhysicsWorld* world = World();
+    float xy[2];
+    return world && (world->*read)(self, index, &xy[0], &xy[1]) && Real(out, xy[kComponent]);
+}
+
 const struct {
     const char* name;
     BuiltinGetter get;
@@ -122,34 +133,10 @@ const struct {
          return world && Real(out, world->GetCollisionPointCount(self));
      },
      nullptr},
-    {"phy_collision_x",
-     [](CInstance* self, int32_t i, ScriptValue* out) {
-         float x, y;
-         PhysicsWorld* world = World();
-         return world && world->GetCollisionPoint(self, i, &x, &y) && Real(out, x);
-     },
-     nullptr},
-    {"phy_collision_y",
-     [](CInstance* self, int32_t i, ScriptValue* out) {
-         float x, y;
-         PhysicsWorld* world = World();
-         return world && world->GetCollisionPoint(self, i, &x, &y) && Real(out, y);
-     },
-     nullptr},
-    {"phy_col_normal_x",
-     [](CInstance* self, int32_t i, ScriptValue* out) {
-         float x, y;
-         PhysicsWorld* world = World();
-         return world && world->GetCollisionNormal(self, i, &x, &y) && Real(out, x);
-     },
-     nullptr},
-    {"phy_col_normal_y",
-     [](CInstance* self, int32_t i, ScriptValue* out) {
-         float x, y;
-         PhysicsWorld* world = World();
-         return world && world->GetCollisionNormal(self, i, &x, &y) && Real(out, y);
-     },
-     nullptr},
+    {"phy_collision_x", Contact<&PhysicsWorld::GetCollisionPoint, 0>, nullptr},
+    {"phy_collision_y", Contact<&PhysicsWorld::GetCollisionPoint, 1>, nullptr},
+    {"phy_col_normal_x", Contact<&PhysicsWorld::GetCollisionNormal, 0>, nullptr},
+    {"phy_col_normal_y", Contact<&PhysicsWorld::GetCollisionNormal, 1>, nullptr},
 };
 }  // namespace
 

@@ -66,7 +66,9 @@ TEST_F(PhysicsParticleFunctions, WithoutAWorldEachNamesItselfAndGivesItsDefault)
     };
     for (const Case& c : cases) {
         ScriptValue result = Call(c.builtin, Args(std::vector<double>(static_cast<size_t>(c.args), 0.0)));
-        if (c.minusOne) EXPECT_EQ(result.Kind() == VALUE_REAL ? result.real : 0.0, -1.0) << c.builtin;
+        if (c.minusOne) {
+            EXPECT_EQ(result.Kind() == VALUE_REAL ? result.real : 0.0, -1.0) << c.builtin;
+        }
         ScriptValue_SetUndefined(&result);
         const std::string message = std::string("\n") + c.name + "() The current room does not have a physics world representation";
         EXPECT_NE(TakeError().find(message), std::string::npos) << c.builtin;

@@ -45,6 +45,21 @@ RoomInstanceEntry At(int32_t object, int32_t id, int32_t x, int32_t y)
     return i;
 }
 
+// Runs the game on the physics runner; its standard output's lines.
+std::vector<std::string> RunGame(FormWriter& writer, int* exitCode)
+{
+    TempFolder dir;
+    const std::string path = dir / "game.win";
+    EXPECT_TRUE(WriteFile(path, writer.Finish()));
+    const std::string command = std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_physics' -headless -game '" + path + "'";
+    ProcessWait stdoutOnly;
+    stdoutOnly.mergeStderr = false;
+    const ProcessRun process = RunProcess(command, stdoutOnly);
+    EXPECT_FALSE(process.timedOut) << process.Describe();
+    *exitCode = process.exitCode;
+    return process.Lines();
+}
+
 // Two grounds (object 0, 320 x 16 at y 200, side by side), a box (object 1,
 // 16 x 16) dropped onto the first and, with a changer, a box (object 2)
 // resting across both that changes into a plain object (3) in its first
@@ -87,17 +102,7 @@ std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode, bo
     writer.Objt({ground, box, changing, plain});
     writer.Room({room});
     writer.Strg();
-
-    TempFolder dir;
-    const std::string path = dir / "game.win";
-    EXPECT_TRUE(WriteFile(path, writer.Finish()));
-    const std::string command = std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_physics' -headless -game '" + path + "'";
-    ProcessWait stdoutOnly;
-    stdoutOnly.mergeStderr = false;
-    const ProcessRun process = RunProcess(command, stdoutOnly);
-    EXPECT_FALSE(process.timedOut) << process.Describe();
-    *exitCode = process.exitCode;
-    return process.Lines();
+    return RunGame(writer, exitCode);
 }
 
 std::string Field(const std::string& line, const std::string& name)
@@ -213,16 +218,9 @@ TEST(RunPhysics, APendulumBuiltByTheBuiltinsSwingsAsThePendulumEquationSays)
     writer.Objt({anchor, bob});
     writer.Room({room});
     writer.Strg();
-    TempFolder dir;
-    const std::string path = dir / "game.win";
-    ASSERT_TRUE(WriteFile(path, writer.Finish()));
-    const std::string command = std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_physics' -headless -game '" + path + "'";
-    ProcessWait stdoutOnly;
-    stdoutOnly.mergeStderr = false;
-    const ProcessRun process = RunProcess(command, stdoutOnly);
-    ASSERT_FALSE(process.timedOut) << process.Describe();
-    const std::vector<std::string> lines = process.Lines();
-    EXPECT_EQ(process.exitCode, 0) << All(lines);
+    int exitCode = -1;
+    const std::vector<std::string> lines = RunGame(writer, &exitCode);
+    EXPECT_EQ(exitCode, 0) << All(lines);
     std::string swing;
     for (const std::string& line : lines)
         if (line.rfind("Swing ", 0) == 0) swing = line;
