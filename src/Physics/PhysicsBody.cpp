@@ -39,7 +39,9 @@ PhysicsBody::~PhysicsBody()
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) world->ForgetFixture(OurFixture(f));
     b->GetUserData().pointer = 0;
     b2World* libraryWorld = b->GetWorld();
-    if (Physics_Unlocked(libraryWorld)) libraryWorld->DestroyBody(b);
+    if (!Physics_Unlocked(libraryWorld)) return;
+    Physics_ForgetBodyJoints(b);
+    libraryWorld->DestroyBody(b);
 }
 
 int32_t PhysicsBody::AddBinding(PhysicsLibFixture* fixture)
@@ -237,4 +239,44 @@ void PhysicsBody::SetRestitution(int32_t bindingId, float value)
 {
     PhysicsLibFixture* f = FindBinding(bindingId);
     if (f && PHYSICS_CHECK(std::isfinite(value))) LibFixture(f)->SetRestitution(value);
+}
+
+bool PhysicsBody::IsKinematic() const { return LibBody(body)->GetType() == b2_kinematicBody; }
+bool PhysicsBody::IsBullet() const { return LibBody(body)->IsBullet(); }
+bool PhysicsBody::IsFixedRotation() const { return LibBody(body)->IsFixedRotation(); }
+bool PhysicsBody::IsActive() const { return LibBody(body)->IsEnabled(); }
+float PhysicsBody::GetLinearDamping() const { return LibBody(body)->GetLinearDamping(); }
+float PhysicsBody::GetAngularDamping() const { return LibBody(body)->GetAngularDamping(); }
+
+float PhysicsBody::GetInertiaAboutOrigin() const
+{
+    const b2Body* b = LibBody(body);
+    const b2Vec2 c = b->GetLocalCenter();
+    return b->GetInertia() + b->GetMass() * b2Dot(c, c);
+}
+
+void PhysicsBody::GetWorldCentre(float* x, float* y) const
+{
+    const b2Vec2& c = LibBody(body)->GetWorldCenter();
+    *x = c.x;
+    *y = c.y;
+}
+
+void PhysicsBody::SetBullet(bool bullet) { LibBody(body)->SetBullet(bullet); }
+void PhysicsBody::SetFixedRotation(bool fixed) { LibBody(body)->SetFixedRotation(fixed); }
+
+void PhysicsBody::SetActive(bool active)
+{
+    b2Body* b = LibBody(body);
+    if (Physics_Unlocked(b->GetWorld())) b->SetEnabled(active);
+}
+
+void PhysicsBody::SetLinearDamping(float damping)
+{
+    if (PHYSICS_CHECK(std::isfinite(damping) && damping >= 0.0f)) LibBody(body)->SetLinearDamping(damping);
+}
+
+void PhysicsBody::SetAngularDamping(float damping)
+{
+    if (PHYSICS_CHECK(std::isfinite(damping) && damping >= 0.0f)) LibBody(body)->SetAngularDamping(damping);
 }

@@ -36,6 +36,24 @@ struct PhysicsBody {
     void GetLinearVelocity(float* x, float* y) const;
     float GetAngularVelocity() const;
     float GetMass() const;
+    bool IsKinematic() const;
+    bool IsBullet() const;
+    bool IsFixedRotation() const;
+    bool IsActive() const;
+    float GetLinearDamping() const;
+    float GetAngularDamping() const;
+    // About the body origin: the inertia about the centre of mass plus
+    // mass × the local centre's squared distance.
+    float GetInertiaAboutOrigin() const;
+    void GetWorldCentre(float* x, float* y) const;
+    // Outlines of the fixtures (circles at the body position, polygons) and
+    // of the joints attached, in room pixels (k = 1 / pixels-to-metres).
+    void DrawDebug(float k) const;
+    void SetBullet(bool bullet);
+    void SetFixedRotation(bool fixed);
+    void SetActive(bool active);  // not while the world steps
+    void SetLinearDamping(float damping);
+    void SetAngularDamping(float damping);
 
     void SetPosition(float x, float y);
     void SetRotation(float degrees);

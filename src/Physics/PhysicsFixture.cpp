@@ -168,5 +168,6 @@ void Physics_Reset()
 {
     if (s_fixtures) s_fixtures->Clear(HASH_DELETE_VALUE);
     s_lastId = 0;
+    PhysicsJoint_Reset();
     Physics_ResetAssertReports();
 }

@@ -17,8 +17,15 @@ PhysicsWorld::PhysicsWorld(float pixelsToMetres, int32_t speed)
     for (int32_t i = 0; i < kCategories; ++i) categories[i] = {-1, 0, 0};
     engine->world.SetContactListener(&engine->listener);
     engine->world.SetContactFilter(&engine->filter);
+    engine->world.SetDebugDraw(&engine->debugRender);
     // Forces are cleared once after all the sub-steps of a frame.
     engine->world.SetAutoClearForces(false);
+    // A group that destroys itself when its last particle goes leaves its slot.
+    engine->particles.context = this;
+    engine->particles.groupDestroyed = [](void* context, PhysicsParticleGroup* group) {
+        for (PhysicsParticleGroup*& slot : static_cast<PhysicsWorld*>(context)->groupSlots)
+            if (slot == group) slot = nullptr;
+    };
 }
 
 PhysicsWorld::PhysicsWorld(const PhysicsWorld& other) : PhysicsWorld(other.scale, other.updateSpeed)
@@ -38,6 +45,8 @@ PhysicsWorld::~PhysicsWorld()
         b = next;
     }
     engine->world.SetContactListener(nullptr);
+    engine->particles.groupDestroyed = nullptr;
+    Physics_ForgetWorldJoints(&engine->world);
     delete engine;
     std::free(contacts);
     std::free(pairSlots);
@@ -174,8 +183,11 @@ void PhysicsWorld::Step(int32_t roomSpeed)
     if (roomSpeed <= 0 || updateSpeed <= 0) return;
     const float dt = 1.0f / static_cast<float>(updateSpeed);
     const auto its = static_cast<int32_t>(iterations);
-    for (float n = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed); n > 0.0f; n -= 1.0f)
-        engine->world.Step(n > 1.0f ? dt : n * dt, its, its);
+    for (float n = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed); n > 0.0f; n -= 1.0f) {
+        const float h = n > 1.0f ? dt : n * dt;
+        engine->particles.Step(h);
+        engine->world.Step(h, its, its);
+    }
     engine->world.ClearForces();
 }
 
@@ -194,4 +206,30 @@ void PhysicsWorld::WriteBackPositions(void (*place)(void* instance, float x, flo
         const b2Vec2& p = b->GetPosition();
         place(wrapper->instance, p.x * k + rx, p.y * k + ry, a * -180.0f / kPi);
     }
+}
+
+void PhysicsWorld::DrawDebug(uint32_t flags)
+{
+    static const struct {
+        uint32_t engine, renderer;
+    } kFlags[] = {{1, b2Draw::e_shapeBit}, {2, b2Draw::e_jointBit}, {4, b2Draw::e_centerOfMassBit},
+                  {8, b2Draw::e_aabbBit}, {64, b2Draw::e_pairBit}};
+    uint32_t drawn = 0;
+    for (const auto& f : kFlags)
+        if (flags & f.engine) drawn |= f.renderer;
+    engine->debugRender.SetFlags(drawn);
+    engine->world.DebugDraw();
+    engine->debugRender.SetFlags(0);
+}
+
+bool PhysicsWorld::TestOverlap(const PhysicsBody* self, const PhysicsBody* other, float x, float y, float angle) const
+{
+    if (!self || !other || !self->body || !other->body) return false;
+    const b2Body* a = LibBody(self->body);
+    const b2Body* b = LibBody(other->body);
+    const b2Transform placed(b2Vec2(x, y), b2Rot(angle));
+    for (const b2Fixture* fa = a->GetFixtureList(); fa; fa = fa->GetNext())
+        for (const b2Fixture* fb = b->GetFixtureList(); fb; fb = fb->GetNext())
+            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, placed, b->GetTransform())) return true;
+    return false;
 }

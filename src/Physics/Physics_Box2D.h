@@ -6,6 +6,12 @@
 // this header.
 #include <box2d/box2d.h>
 
+#include <memory>
+#include <vector>
+
+#include "Physics/Physics_Particles.h"
+
+#include "Physics/PhysicsJoint.h"
 #include "Physics/PhysicsWorld.h"
 
 inline b2Body* LibBody(PhysicsLibBody* body) { return reinterpret_cast<b2Body*>(body); }
@@ -82,11 +88,45 @@ public:
     bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
 };
 
+// Draws the library's debug data with the primitive drawer in room pixels,
+// in the library's colours (components 0..1 become bytes, 1 is 255).
+class CPhysicsDebugRender : public b2Draw {
+public:
+    explicit CPhysicsDebugRender(PhysicsWorld* world) : m_world(world) {}
+    void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+    void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
+    void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+    void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
+    void DrawTransform(const b2Transform& transform) override;
+    void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
+
+private:
+    PhysicsWorld* m_world;
+};
+
 struct PhysicsEngine {
-    explicit PhysicsEngine(PhysicsWorld* owner) : world(b2Vec2(0.0f, 10.0f)), listener(owner) {}
+    explicit PhysicsEngine(PhysicsWorld* owner)
+        : world(b2Vec2(0.0f, 10.0f)), listener(owner), particles(&world), debugRender(owner)
+    {
+    }
     b2World world;
     PhysicsContactListener listener;
     PhysicsContactFilter filter;
+    PhysicsParticleSystem particles;
+    CPhysicsDebugRender debugRender;
+    // The staged particle group; a polygon collects its points until the end.
+    ParticleGroupDef staged;
+    std::unique_ptr<b2Shape> stagedShape;
+    std::vector<b2Vec2> stagedPoints;
 };
 
 void Physics_RecordContact(PhysicsWorld* world, b2Contact* contact);
+
+// The joint registry's side of the library: a new joint filed under the next
+// id (its user data holds the id); the records of the joints the library
+// destroys with a body (gears on them are destroyed first) or with a world.
+int32_t Physics_FileJoint(PhysicsWorld* world, b2Joint* joint, PhysicsJointKind kind, float frequency,
+                          float dampingRatio);
+void Physics_ForgetBodyJoints(b2Body* body);
+void Physics_ForgetWorldJoints(b2World* world);

@@ -20,6 +20,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Physics.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Vertex.h"
@@ -55,7 +56,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Misc..", {InitMisc}},
     {"DS..", {InitDataStructureFunctions}},
     {"Sound..", {InitSoundFunctions}},
-    {"Physics..", {}},
+    {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},

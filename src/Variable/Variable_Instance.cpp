@@ -18,7 +18,7 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Context.h"
 #include "Variable/Variable_Environment.h"
-#include "Variable/Variable_Family_Stub.h"
+#include "Variable/Variable_Physics.h"
 
 namespace {
 bool Out(ScriptValue* out, double value)
@@ -278,19 +278,8 @@ void Variable_BuiltIn_InitMore()
     Variable_BuiltIn_Add("event_data", GetEventData, nullptr);
     Variable_BuiltIn_Add("iap_data", FamilyGetter(Variable_ContextAccessors, "iap_data"), nullptr);
 
-    // Physics body state (stand-ins until physics exists): 13 settable, then 15 read-only.
-    static const char* const kPhysicsSettable[] = {
-        "phy_rotation", "phy_position_x", "phy_position_y", "phy_angular_velocity", "phy_linear_velocity_x",
-        "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y", "phy_angular_damping", "phy_linear_damping",
-        "phy_bullet", "phy_fixed_rotation", "phy_active",
-    };
-    static const char* const kPhysicsReadOnly[] = {
-        "phy_mass", "phy_inertia", "phy_com_x", "phy_com_y", "phy_speed", "phy_dynamic", "phy_kinematic",
-        "phy_sleeping", "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points",
-        "phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y",
-    };
-    for (const char* name : kPhysicsSettable) Variable_BuiltIn_Add(name, VariableStub_GetZero, VariableStub_Set);
-    for (const char* name : kPhysicsReadOnly) Variable_BuiltIn_Add(name, VariableStub_GetZero, nullptr);
+    // Physics body state: 13 settable, then 15 read-only.
+    Variable_AddPhysics();
 
     // Display and timing facts.
     for (const char* name : {"display_aa", "delta_time", "webgl_enabled"})

@@ -3,6 +3,7 @@
 // written back to the instance and its collision event sees the contact.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,17 +45,33 @@ RoomInstanceEntry At(int32_t object, int32_t id, int32_t x, int32_t y)
     return i;
 }
 
+// Runs the game on the physics runner; its standard output's lines.
+std::vector<std::string> RunGame(FormWriter& writer, int* exitCode)
+{
+    TempFolder dir;
+    const std::string path = dir / "game.win";
+    EXPECT_TRUE(WriteFile(path, writer.Finish()));
+    const std::string command = std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_physics' -headless -game '" + path + "'";
+    ProcessWait stdoutOnly;
+    stdoutOnly.mergeStderr = false;
+    const ProcessRun process = RunProcess(command, stdoutOnly);
+    EXPECT_FALSE(process.timedOut) << process.Describe();
+    *exitCode = process.exitCode;
+    return process.Lines();
+}
+
 // Two grounds (object 0, 320 x 16 at y 200, side by side), a box (object 1,
 // 16 x 16) dropped onto the first and, with a changer, a box (object 2)
 // resting across both that changes into a plain object (3) in its first
 // collision event.
-std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode)
+std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode, bool water = false)
 {
     ObjectEntry ground = PhysicsObject("ground", 320, 16, 0);
     ObjectEntry box = PhysicsObject("box", 16, 16, 0.5f);
     On(box, 4, 0, PHYSICS_HIT);
     On(box, 3, 2, PHYSICS_END);
     if (halfSpeed) On(box, 0, 0, PHYSICS_HALF_SPEED);
+    if (water) On(box, 0, 0, PHYSICS_WATER);
     ObjectEntry changing = PhysicsObject("changer", 16, 16, 0.5f);
     On(changing, 4, 0, PHYSICS_CHANGE);
     ObjectEntry plain;
@@ -85,17 +102,7 @@ std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode)
     writer.Objt({ground, box, changing, plain});
     writer.Room({room});
     writer.Strg();
-
-    TempFolder dir;
-    const std::string path = dir / "game.win";
-    EXPECT_TRUE(WriteFile(path, writer.Finish()));
-    const std::string command = std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_physics' -headless -game '" + path + "'";
-    ProcessWait stdoutOnly;
-    stdoutOnly.mergeStderr = false;
-    const ProcessRun process = RunProcess(command, stdoutOnly);
-    EXPECT_FALSE(process.timedOut) << process.Describe();
-    *exitCode = process.exitCode;
-    return process.Lines();
+    return RunGame(writer, exitCode);
 }
 
 std::string Field(const std::string& line, const std::string& name)
@@ -163,4 +170,75 @@ TEST(RunPhysics, AnInstanceChangedInItsCollisionEventRaisesNoEventForItsOtherCon
     // naming fixtures that went with the old body.
     ASSERT_EQ(changes.size(), 1u) << All(lines);
     EXPECT_EQ(Field(changes[0], "step"), "0");
+}
+
+TEST(RunPhysics, WaterPouredByTheBuiltinsSettlesOnTheGround)
+{
+    int exitCode = -1;
+    const std::vector<std::string> lines = RunDrop(false, false, &exitCode, true);
+    EXPECT_EQ(exitCode, 0) << All(lines);
+    std::string poured, end;
+    for (const std::string& line : lines) {
+        if (line.rfind("Water ", 0) == 0) poured = line;
+        if (line.rfind("End ", 0) == 0) end = line;
+    }
+    ASSERT_NE(poured, "") << All(lines);
+    EXPECT_EQ(Field(poured, "group"), "0");
+    const int particles = std::stoi(Field(poured, "particles"));
+    EXPECT_GT(particles, 100) << poured;
+    ASSERT_NE(end, "") << All(lines);
+    // None lost through the ground; the water has fallen onto it.
+    EXPECT_EQ(std::stoi(Field(end, "particles")), particles) << end;
+    const float y = std::stof(Field(end, "water_y"));
+    EXPECT_GT(y, 180.0f) << end;
+    EXPECT_LT(y, 200.0f) << end;
+}
+
+TEST(RunPhysics, APendulumBuiltByTheBuiltinsSwingsAsThePendulumEquationSays)
+{
+    // An anchor (object 0) at (100, 100) and a bob (object 1) at (200, 100):
+    // a rod of 10 m, released level, under 10 m/s/s, at 60 frames a second.
+    ObjectEntry anchor;
+    anchor.name = "anchor";
+    On(anchor, 0, 0, PHYSICS_ANCHOR);
+    ObjectEntry bob;
+    bob.name = "bob";
+    On(bob, 0, 0, PHYSICS_BOB);
+    On(bob, 3, 0, PHYSICS_SWING);
+    RoomEntry room;
+    room.name = "room";
+    room.speed = 60;
+    room.instances = {At(0, 100001, 100, 100), At(1, 100002, 200, 100)};
+    FormWriter writer;
+    GeneralHeader header;
+    header.major = 1;
+    header.roomOrder = {0};
+    writer.Gen8(header);
+    writer.Optn(Options{});
+    writer.Objt({anchor, bob});
+    writer.Room({room});
+    writer.Strg();
+    int exitCode = -1;
+    const std::vector<std::string> lines = RunGame(writer, &exitCode);
+    EXPECT_EQ(exitCode, 0) << All(lines);
+    std::string swing;
+    for (const std::string& line : lines)
+        if (line.rfind("Swing ", 0) == 0) swing = line;
+    ASSERT_NE(swing, "") << All(lines);
+    EXPECT_EQ(Field(swing, "joint"), "1");
+    // The pendulum equation, angle below the level: a'' = g / L cos a.
+    double a = 0, w = 0;
+    const double h = 1.0 / 60 / 100;
+    for (int i = 0; i < 60 * 100; ++i) {
+        w += h * cos(a);  // g / L = 1
+        a += h * w;
+    }
+    const double angle = std::stod(Field(swing, "angle"));
+    EXPECT_NEAR(angle, a, 0.05) << swing;
+    const double x = std::stod(Field(swing, "x")), y = std::stod(Field(swing, "y"));
+    EXPECT_NEAR(std::hypot(x - 100, y - 100), 100, 0.5) << swing;
+    EXPECT_NEAR(std::atan2(y - 100, x - 100), angle, 0.01) << swing;
+    // Both anchors at the hinge; a gear with a distance joint is refused.
+    for (const char* key : {"a1x", "a1y", "a2x", "a2y"}) EXPECT_NEAR(std::stod(Field(swing, key)), 100, 0.05) << key;
+    EXPECT_EQ(Field(swing, "gear"), "-1");
 }
