@@ -25,8 +25,9 @@
 #include "Function/Function_Vertex.h"
 #include "Function/Http_Functions.h"
 #include "Function/Network_Functions.h"
-#include "Platform/Kivo_OSFunctions.h"
+#include "Platform/Kivo_Functions.h"
 #include "Platform/Platform_Main.h"
+#include "Runner/Runner_Player.h"
 #include "Runner/Runner_StartUp.h"
 #include "IO/Run_Score.h"
 
@@ -60,7 +61,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
-    {"Kivo..", {InitLayerFunctions, InitKivoOSFunctions}},
+    {"Kivo..", {InitLayerFunctions, InitKivoFunctions, InitPlayerFunctions}},
 };
 }  // namespace
 

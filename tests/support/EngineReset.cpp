@@ -41,6 +41,10 @@
 #include "Debug/Debug_Main.h"
 #include "Debug/Profiler.h"
 #include "Platform/Extension_Main.h"
+#include "Platform/Kivo_Achievements.h"
+#include "Platform/Kivo_ScriptCallbacks.h"
+#include "Host/Host_Clipboard.h"
+#include "Host/Host_Process.h"
 #include "Interpreter/VM_Stack.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_GraphicsShapes.h"
@@ -280,6 +284,10 @@ void ResetInput()
     std::memset(IO_LatchPointerEvents, 0, sizeof IO_LatchPointerEvents);
     IO_FirstLatch = true;
     Kivo_PauseRegistered = false;
+    Kivo_ResetAchievements();
+    Kivo_ResetScriptCallbacks();
+    Host_Clipboard_Reset();
+    Host_SetUrlOpener(nullptr);
     Gamepads_Reset();
     IO_LoadVirtualButtons(nullptr);
     Http_Shutdown();  // also the asynchronous requests
