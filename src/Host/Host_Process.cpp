@@ -32,7 +32,7 @@ bool Ended(pid_t child)
 }
 
 const char* const kDefaultUrlOpener = "xdg-open";
-const char* s_urlOpener = kDefaultUrlOpener;
+std::string s_urlOpener = kDefaultUrlOpener;
 
 // A program left running is reaped by a thread of its own when it ends.
 void ReapLater(pid_t child)
@@ -78,9 +78,9 @@ bool Host_OpenUrl(const char* url)
     return Host_StartProgram({s_urlOpener, url}, false, nullptr);
 }
 
-const char* Host_SetUrlOpener(const char* program)
+std::string Host_SetUrlOpener(const char* program)
 {
-    const char* old = s_urlOpener;
+    std::string old = s_urlOpener;
     s_urlOpener = program ? program : kDefaultUrlOpener;
     return old;
 }

@@ -18,6 +18,6 @@ bool Host_OpenWithShell(const char* program, const char* arguments);
 // Hands a URL to the desktop's opener (xdg-open unless set otherwise) as its
 // one argument, without a shell. True when the opener started.
 bool Host_OpenUrl(const char* url);
-// Replaces the opener program (null: the default); returns the one it
-// replaces. Tests point it at a program that records its arguments.
-const char* Host_SetUrlOpener(const char* program);
+// Replaces the opener program (null: the default) with a copy; returns the
+// one it replaces. Tests point it at a program that records its arguments.
+std::string Host_SetUrlOpener(const char* program);
