@@ -3,8 +3,7 @@
 // achievement queue and the pause event), the shutdown, the queued script
 // callbacks, Steam, in-app purchases, push notifications, the section
 // "Windows" of options.ini, and the external-library built-ins of the
-// "Misc.." group. Steam, in-app purchases and push notifications do nothing
-// yet (Platform_Stub.cpp).
+// "Misc.." group. Steam does nothing yet (Platform_Stub.cpp).
 #include "Function/Function_Misc.h"
 
 class IniFile;
@@ -17,7 +16,9 @@ void Kivo_Quit();
 void Kivo_ProcessScriptCallbacks();
 void Steam_Update();
 void Steam_Shutdown();
+// Function_IAP.h.
 void IAP_ProcessQueuedResults();
+// Once per frame after the in-app purchase results; no push service here.
 void Push_Update();
 // "VertexBufferMethod" (0 to 2), "AlternateSyncMethod" and "SleepMargin"
 // (negative read as 0) of the section "Windows", each unless the command line

@@ -3,5 +3,3 @@
 
 void Steam_Update() {}
 void Steam_Shutdown() {}
-void IAP_ProcessQueuedResults() {}
-void Push_Update() {}

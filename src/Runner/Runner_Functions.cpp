@@ -26,6 +26,7 @@
 #include "Function/Http_Functions.h"
 #include "Function/Network_Functions.h"
 #include "Platform/Kivo_Functions.h"
+#include "Platform/Kivo_Stubs.h"
 #include "Platform/Platform_Main.h"
 #include "Runner/Runner_Player.h"
 #include "Runner/Runner_StartUp.h"
@@ -35,6 +36,7 @@ namespace {
 using Registrar = void (*)();
 
 void InitMisc() { InitMiscFunctions(Platform_MiscRoutines()); }
+void InitKivo() { InitKivoFunctions(KivoRunnerRoutines{InitPlayerFunctions}); }
 
 struct BuiltinGroup {
     const char* line;
@@ -60,8 +62,8 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
-    {"Kivo..", {InitLayerFunctions, InitKivoFunctions, InitPlayerFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitPushFunctions}},
+    {"Kivo..", {InitKivo, InitWin8Functions, InitLayerFunctions}},
 };
 }  // namespace
 

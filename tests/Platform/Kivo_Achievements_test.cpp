@@ -57,7 +57,7 @@ TEST_F(Achievements, CacheIsReadInFileOrderAndWrittenBackByteForByte)
     const std::string file = Record(1, "hiscores", score) + Record(2, "ach_first", progressBytes);
     world.root.Write(CacheFile(), file);
 
-    InitKivoFunctions();
+    InitKivoFunctions(KivoRunnerRoutines{nullptr});
     ASSERT_EQ(Kivo_AchievementCount(), 2);
     EXPECT_EQ(Kivo_AchievementAt(0)->kind, 1);
     EXPECT_EQ(Kivo_AchievementAt(0)->name, "hiscores");
@@ -110,7 +110,7 @@ TEST_F(Achievements, CutRecordsEndTheReading)
 
 TEST_F(Achievements, PostingBuiltInsCheckTheirArgumentsAndAnswer0)
 {
-    InitKivoFunctions();
+    InitKivoFunctions(KivoRunnerRoutines{nullptr});
     EXPECT_EQ(Num("achievement_available"), 0);
     EXPECT_EQ(Num("Kivo_AchievementsAvailable"), 0);
     for (const char* name : {"achievement_post", "Kivo_PostAchievement", "achievement_post_score", "achievement_increment"}) {
@@ -129,7 +129,7 @@ TEST_F(Achievements, PostingBuiltInsCheckTheirArgumentsAndAnswer0)
 
 TEST_F(Achievements, PauseEventLastsOneFrame)
 {
-    InitKivoFunctions();
+    InitKivoFunctions(KivoRunnerRoutines{nullptr});
     RecordingConsole log;
     tagIConsole* saved = LogConsole;
     LogConsole = &log;

@@ -41,6 +41,7 @@
 #include "Debug/Debug_Main.h"
 #include "Debug/Profiler.h"
 #include "Platform/Extension_Main.h"
+#include "Platform/Function_IAP.h"
 #include "Platform/Kivo_Achievements.h"
 #include "Platform/Kivo_ScriptCallbacks.h"
 #include "Host/Host_Clipboard.h"
@@ -286,6 +287,7 @@ void ResetInput()
     Kivo_PauseRegistered = false;
     Kivo_ResetAchievements();
     Kivo_ResetScriptCallbacks();
+    IAP_Reset();
     Host_Clipboard_Reset();
     Host_SetUrlOpener(nullptr);
     Gamepads_Reset();
