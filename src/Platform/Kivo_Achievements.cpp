@@ -26,7 +26,6 @@ enum PostState : int32_t { kIdle = 0, kPosting = 1, kPosted = 2, kFailed = 3, kW
 
 struct AchievementQueue {
     std::list<AchievementRecord> records;
-    bool dirty = false;
     int32_t state = kIdle;
     int32_t wait = 0;
     bool serviceAvailable = false;
@@ -40,8 +39,8 @@ bool s_paused = false;
 std::string CacheName() { return std::string(kUserName) + "achievementcache.dat"; }
 
 // The platform's post hooks: nothing posts here.
-bool PostScore(int32_t, const char*, int32_t) { return false; }
-bool PostAchievement(int32_t, const char*, float) { return false; }
+void PostScore(int32_t, const char*, int32_t) {}
+void PostAchievement(int32_t, const char*, float) {}
 
 void Append(int32_t kind, const char* name, const uint8_t value[4])
 {
@@ -49,14 +48,12 @@ void Append(int32_t kind, const char* name, const uint8_t value[4])
     AchievementRecord record{kind, name ? name : "", {}};
     std::memcpy(record.value, value, 4);
     s_queue.records.push_back(std::move(record));
-    s_queue.dirty = true;
 }
 
 void RemoveHead()
 {
     if (s_queue.records.empty()) return;
     s_queue.records.pop_front();
-    s_queue.dirty = true;
     s_queue.posting = false;
     Kivo_WriteAchievementCache();
 }
@@ -153,7 +150,6 @@ void Kivo_InitAchievementQueue()
 {
     s_queueLock.Lock();
     s_queue.records.clear();
-    s_queue.dirty = false;
     s_queue.posting = false;
     s_queueLock.Unlock();
 }
@@ -228,7 +224,6 @@ void Kivo_WriteAchievementCache()
         image.insert(image.end(), record.value, record.value + 4);
     }
     if (!image.empty()) LoadSave_WriteSaveFile(Kivo_AchievementCacheName(), image.data(), image.size());
-    s_queue.dirty = false;
     s_queueLock.Unlock();
 }
 
@@ -274,7 +269,6 @@ void Kivo_UpdateAchievementQueue()
         s_queue.state = kWaiting;
         if (s_queue.posting) {
             s_queue.records.splice(s_queue.records.end(), s_queue.records, s_queue.records.begin());
-            s_queue.dirty = true;
             s_queue.posting = false;
             Kivo_WriteAchievementCache();
         }
