@@ -44,13 +44,14 @@ int32_t GUI_Width = -1, GUI_Height = -1;
 bool GUI_Maximise = false;
 float GUI_OffsetX = GUI_OFFSET_UNSET, GUI_OffsetY = GUI_OFFSET_UNSET;
 float GUI_ScaleX = 1.0f, GUI_ScaleY = 1.0f;
+
+namespace {
+// Window pixels to GUI space: the inverse of the GUI view.
 Matrix GUI_WindowToGuiMatrix = [] {
     Matrix m;
     Matrix_Identity(&m);
     return m;
 }();
-
-namespace {
 float s_portScaleX = 1, s_portScaleY = 1;
 bool s_resizePending = false;
 int32_t s_requestedWidth = 0, s_requestedHeight = 0;

@@ -6,7 +6,6 @@
 // for. The application surface's id and size live with the surfaces.
 #include <cstdint>
 
-#include "Base/Matrix.h"
 #include "Graphics/Graphics_Surface.h"
 
 class CInstance;
@@ -29,9 +28,8 @@ extern int32_t GUI_Width, GUI_Height;
 constexpr float GUI_OFFSET_UNSET = 2147483648.0f;
 extern bool GUI_Maximise;
 extern float GUI_OffsetX, GUI_OffsetY, GUI_ScaleX, GUI_ScaleY;
-// Window pixels to GUI space, kept by GUI_UpdateMatrices.
-extern Matrix GUI_WindowToGuiMatrix;
-// A window point in GUI space (not rounded).
+// A window point in GUI space (not rounded), through the mapping that
+// GUI_UpdateMatrices keeps.
 void GR_WindowToGUI(float x, float y, float* guiX, float* guiY);
 // The GUI size, maximise mode and mapping as a new game starts with them.
 void GUI_ResetSettings();

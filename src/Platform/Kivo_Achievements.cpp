@@ -283,8 +283,6 @@ void Kivo_UpdateAchievementQueue()
     s_queueLock.Unlock();
 }
 
-bool Kivo_IsPaused() { return s_paused; }
-
 void Kivo_Tick()
 {
     Kivo_UpdateAchievementQueue();

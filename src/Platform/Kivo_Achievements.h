@@ -42,9 +42,6 @@ int32_t Kivo_AchievementPostState();
 // One step of the posting state machine.
 void Kivo_UpdateAchievementQueue();
 
-// Whether the pause event is up this frame (os_is_paused).
-bool Kivo_IsPaused();
-
 // Register the achievement built-ins, and os_is_paused, with their twins.
 void InitKivoAchievementFunctions();
 void InitKivoPauseFunctions();

@@ -19,6 +19,28 @@ namespace {
 using Args = ScriptValue*;
 using Digest = std::string (*)(const void*, size_t);
 
+std::string Md5Hex(const void* bytes, size_t length)
+{
+    Md5Context context;
+    Md5_Init(&context);
+    Md5_Update(&context, bytes, length);
+    Md5_Final(&context);
+    char hex[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", context.digest[i]);
+    return hex;
+}
+
+std::string Sha1Hex(const void* bytes, size_t length)
+{
+    Sha1Context context;
+    Sha1_Init(&context);
+    Sha1_Update(&context, bytes, length);
+    Sha1_Final(&context);
+    char hex[41];
+    for (int i = 0; i < 5; ++i) std::snprintf(hex + 8 * i, 9, "%08x", context.H[i]);
+    return hex;
+}
+
 void PutUnit(std::string* out, uint32_t unit)
 {
     out->push_back(static_cast<char>(unit & 0xFF));
@@ -56,12 +78,12 @@ void DigestFile(ScriptValue* r, Args a, Digest digest)
     MemoryManager::Free(data);
 }
 
-void F_Md5Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Kivo_Md5Hex); }
-void F_Md5Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Kivo_Md5Hex); }
-void F_Md5File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Kivo_Md5Hex); }
-void F_Sha1Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Kivo_Sha1Hex); }
-void F_Sha1Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Kivo_Sha1Hex); }
-void F_Sha1File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Kivo_Sha1Hex); }
+void F_Md5Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Md5Hex); }
+void F_Md5Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Md5Hex); }
+void F_Md5File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Md5Hex); }
+void F_Sha1Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Sha1Hex); }
+void F_Sha1Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Sha1Hex); }
+void F_Sha1File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Sha1Hex); }
 
 void F_Base64Encode(ScriptValue* r, CInstance*, CInstance*, int, Args a)
 {
@@ -93,28 +115,6 @@ const Entry kFunctions[] = {
     {"sha1_string_utf8", F_Sha1Utf8},        {"sha1_file", F_Sha1File},
 };
 }  // namespace
-
-std::string Kivo_Md5Hex(const void* bytes, size_t length)
-{
-    Md5Context context;
-    Md5_Init(&context);
-    Md5_Update(&context, bytes, length);
-    Md5_Final(&context);
-    char hex[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", context.digest[i]);
-    return hex;
-}
-
-std::string Kivo_Sha1Hex(const void* bytes, size_t length)
-{
-    Sha1Context context;
-    Sha1_Init(&context);
-    Sha1_Update(&context, bytes, length);
-    Sha1_Final(&context);
-    char hex[41];
-    for (int i = 0; i < 5; ++i) std::snprintf(hex + 8 * i, 9, "%08x", context.H[i]);
-    return hex;
-}
 
 std::string Kivo_Utf16Bytes(const char* utf8)
 {

@@ -1,12 +1,8 @@
 #pragma once
 // The digest and base64 built-ins: md5_ and sha1_ of texts (as UTF-8 bytes or
 // as UTF-16 units) and of files, base64_encode and base64_decode.
-#include <cstddef>
 #include <string>
 
-// The hexadecimal digests of a byte run.
-std::string Kivo_Md5Hex(const void* bytes, size_t length);
-std::string Kivo_Sha1Hex(const void* bytes, size_t length);
 // The text as UTF-16 little-endian byte pairs; characters beyond U+FFFF
 // become surrogate pairs.
 std::string Kivo_Utf16Bytes(const char* utf8);
