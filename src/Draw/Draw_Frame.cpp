@@ -41,8 +41,17 @@ int32_t cursor_sprite = -1;
 CInstance* CurrentDrawInstance = nullptr;
 bool GUI_Active = false;
 int32_t GUI_Width = -1, GUI_Height = -1;
+bool GUI_Maximise = false;
+float GUI_OffsetX = GUI_OFFSET_UNSET, GUI_OffsetY = GUI_OFFSET_UNSET;
+float GUI_ScaleX = 1.0f, GUI_ScaleY = 1.0f;
 
 namespace {
+// Window pixels to GUI space: the inverse of the GUI view.
+Matrix GUI_WindowToGuiMatrix = [] {
+    Matrix m;
+    Matrix_Identity(&m);
+    return m;
+}();
 float s_portScaleX = 1, s_portScaleY = 1;
 bool s_resizePending = false;
 int32_t s_requestedWidth = 0, s_requestedHeight = 0;
@@ -226,7 +235,7 @@ void DrawFrame_Reset()
     view_current = 0;
     CurrentDrawInstance = nullptr;
     GUI_Active = false;
-    GUI_Width = GUI_Height = -1;
+    GUI_ResetSettings();
     s_portScaleX = s_portScaleY = 1;
 }
 
@@ -378,11 +387,20 @@ void GUI_Begin()
 void GUI_UpdateMatrices()
 {
     const float bw = static_cast<float>(GR_D3D_BackBufferWidth), bh = static_cast<float>(GR_D3D_BackBufferHeight);
-    float left, top, w, h;
-    LetterboxRect(bw, bh, GR_D3D_KeepAspect, &left, &top, &w, &h);
-    const float xscale = GUI_Width > 0 ? w / static_cast<float>(GUI_Width) : 1.0f;
-    const float yscale = GUI_Height > 0 ? h / static_cast<float>(GUI_Height) : 1.0f;
-    const float xoffset = -std::floor(w * 0.5f), yoffset = -std::floor(h * 0.5f);
+    float xscale, yscale, xoffset, yoffset;
+    if (GUI_Maximise) {
+        xscale = GUI_ScaleX;
+        yscale = GUI_ScaleY;
+        xoffset = -std::floor(bw * 0.5f) + (GUI_OffsetX != GUI_OFFSET_UNSET ? GUI_OffsetX : 0.0f);
+        yoffset = -std::floor(bh * 0.5f) + (GUI_OffsetY != GUI_OFFSET_UNSET ? GUI_OffsetY : 0.0f);
+    } else {
+        float left, top, w, h;
+        LetterboxRect(bw, bh, GR_D3D_KeepAspect, &left, &top, &w, &h);
+        xscale = GUI_Width > 0 ? w / static_cast<float>(GUI_Width) : 1.0f;
+        yscale = GUI_Height > 0 ? h / static_cast<float>(GUI_Height) : 1.0f;
+        xoffset = -std::floor(w * 0.5f);
+        yoffset = -std::floor(h * 0.5f);
+    }
     Matrix view;
     Matrix_Identity(&view);
     view.m[0][0] = xscale;
@@ -391,10 +409,33 @@ void GUI_UpdateMatrices()
     view.m[3][1] = yoffset;
     view.m[3][2] = 1.0f;
     GR_D3D_SetMatrix(MATRIX_VIEW, &view.m[0][0]);
+    // Window pixels to GUI space: the view's inverse about the back buffer's centre.
+    Matrix_Identity(&GUI_WindowToGuiMatrix);
+    GUI_WindowToGuiMatrix.m[0][0] = 1.0f / xscale;
+    GUI_WindowToGuiMatrix.m[1][1] = 1.0f / yscale;
+    GUI_WindowToGuiMatrix.m[3][0] = -(bw * 0.5f + xoffset) / xscale;
+    GUI_WindowToGuiMatrix.m[3][1] = -(bh * 0.5f + yoffset) / yscale;
+    GUI_WindowToGuiMatrix.m[3][2] = -1.0f;
     SetBounds(static_cast<int32_t>(std::floor((-bw / 2 - xoffset) / xscale)),
               static_cast<int32_t>(std::floor((-bh / 2 - yoffset) / yscale)),
               static_cast<int32_t>(std::ceil((bw / 2 - xoffset) / xscale)),
               static_cast<int32_t>(std::ceil((bh / 2 - yoffset) / yscale)));
+}
+
+void GR_WindowToGUI(float x, float y, float* guiX, float* guiY)
+{
+    const Matrix& m = GUI_WindowToGuiMatrix;
+    *guiX = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+    *guiY = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+}
+
+void GUI_ResetSettings()
+{
+    GUI_Width = GUI_Height = -1;
+    GUI_Maximise = false;
+    GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
+    GUI_ScaleX = GUI_ScaleY = 1.0f;
+    Matrix_Identity(&GUI_WindowToGuiMatrix);
 }
 
 void DrawApplicationSurface(float x, float y, float width, float height, bool keepAspect, bool resetStates,

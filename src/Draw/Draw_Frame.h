@@ -23,6 +23,16 @@ extern CInstance* CurrentDrawInstance;
 extern bool GUI_Active;
 // GUI size (-1 = not set); the GUI space is the application surface's rectangle otherwise.
 extern int32_t GUI_Width, GUI_Height;
+// Maximise mode: the GUI spans the back buffer at the given scales, moved by
+// the offsets when they are set.
+constexpr float GUI_OFFSET_UNSET = 2147483648.0f;
+extern bool GUI_Maximise;
+extern float GUI_OffsetX, GUI_OffsetY, GUI_ScaleX, GUI_ScaleY;
+// A window point in GUI space (not rounded), through the mapping that
+// GUI_UpdateMatrices keeps.
+void GR_WindowToGUI(float x, float y, float* guiX, float* guiY);
+// The GUI size, maximise mode and mapping as a new game starts with them.
+void GUI_ResetSettings();
 
 void DrawFrame();
 void UpdateWindowSizeForRoom();

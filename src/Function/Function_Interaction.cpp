@@ -317,12 +317,21 @@ const Entry kAfterInput[] = {
     {"virtual_key_hide", F_VirtualKeyHide, 1},
 };
 
+const Entry kVirtualKeyTwins[] = {
+    {"Kivo_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"Kivo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"Kivo_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"Kivo_HideVirtualKey", F_VirtualKeyHide, 1},
+};
+
 template <size_t N>
 void RegisterAll(const Entry (&entries)[N])
 {
     for (const Entry& e : entries) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
 }
 }  // namespace
+
+void InitVirtualKeyTwins() { RegisterAll(kVirtualKeyTwins); }
 
 void InitInteractionFunctions()
 {

@@ -12,3 +12,6 @@ void InitKeyboardMouseFunctions();
 void InitGestureFunctions();
 // The high-score built-ins and draw_highscore.
 void InitHighScoreFunctions();
+// The older names of the virtual_key_ built-ins, Kivo_AddVirtualKey and its
+// siblings, for the "Kivo.." group.
+void InitVirtualKeyTwins();

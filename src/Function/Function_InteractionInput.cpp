@@ -30,16 +30,6 @@ int CheckKeyFlags(int key, int (*flag)(int))
     return (key >= 2 && key <= 255) ? flag(key) : 0;
 }
 
-// Button 0: none of 1..3 has the flag; -1: any has; 1..3: that one.
-int CheckButtonFlags(int button, int device, int (*flag)(int, int))
-{
-    if (button == 0 || button == -1) {
-        const bool any = flag(1, device) || flag(2, device) || flag(3, device);
-        return button == 0 ? !any : any;
-    }
-    return (button >= 1 && button <= 3) ? flag(button, device) : 0;
-}
-
 ROUTINE(F_KeyboardCheck) { ScriptValue_SetReal(result, IO_KeyboardCheck(Arg_Int32(args, 0))); }
 ROUTINE(F_KeyboardCheckPressed) { ScriptValue_SetReal(result, CheckKeyFlags(Arg_Int32(args, 0), IO_CheckKeyPressed)); }
 ROUTINE(F_KeyboardCheckReleased) { ScriptValue_SetReal(result, CheckKeyFlags(Arg_Int32(args, 0), IO_CheckKeyReleased)); }
@@ -63,14 +53,14 @@ ROUTINE(F_IoClear)
 
 ROUTINE(F_IoHandle) { Timing_PumpMessages(); }
 
-ROUTINE(F_MouseCheckButton) { ScriptValue_SetReal(result, CheckButtonFlags(Arg_Int32(args, 0), 0, IO_CheckButton)); }
+ROUTINE(F_MouseCheckButton) { ScriptValue_SetReal(result, IO_MouseCheckButton(0, Arg_Int32(args, 0))); }
 ROUTINE(F_MouseCheckButtonPressed)
 {
-    ScriptValue_SetReal(result, CheckButtonFlags(Arg_Int32(args, 0), 0, IO_CheckButtonPressed));
+    ScriptValue_SetReal(result, IO_MouseCheckButtonPressed(0, Arg_Int32(args, 0)));
 }
 ROUTINE(F_MouseCheckButtonReleased)
 {
-    ScriptValue_SetReal(result, CheckButtonFlags(Arg_Int32(args, 0), 0, IO_CheckButtonReleased));
+    ScriptValue_SetReal(result, IO_MouseCheckButtonReleased(0, Arg_Int32(args, 0)));
 }
 
 ROUTINE(F_MouseClear)

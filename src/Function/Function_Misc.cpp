@@ -10,6 +10,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_ValueConvert.h"
 #include "Function/Function_MiscRoutines.h"
+#include "Function/Function_Window.h"
 #include "Options/Runner_Options.h"
 
 namespace {
@@ -93,13 +94,13 @@ void InitMiscFunctions(const MiscPlatformRoutines& platform)
         {"event_perform", F_EventPerform, 2, 0},
         {"event_user", F_EventUser, 1, 0},
         {"event_perform_object", F_EventPerformObject, 3, 0},
-        {"window_handle", platform.windowHandle, 0, 0},
-        {"window_device", platform.windowDevice, 0, 0},
+        {"window_handle", F_WindowHandle, 0, 0},
+        {"window_device", F_WindowDevice, 0, 0},
         {"show_debug_message", F_ShowDebugMessage, 1, 0},
         {"show_debug_overlay", F_ShowDebugOverlay, 1, 0},
         {"debug_event", F_DebugEvent, 1, 0},
-        {"set_program_priority", platform.setProgramPriority, 1, 0},
-        {"set_application_title", platform.setApplicationTitle, 1, 0},
+        {"set_program_priority", F_SetProgramPriority, 1, 0},
+        {"set_application_title", F_SetApplicationTitle, 1, 0},
         {"alarm_set", F_AlarmSet, 2, 0},
         {"alarm_get", F_AlarmGet, 1, 0},
         {"variable_global_exists", F_VariableGlobalExists, 1, 0},
@@ -109,9 +110,9 @@ void InitMiscFunctions(const MiscPlatformRoutines& platform)
         {"variable_instance_get", F_VariableInstanceGet, 2, 0},
         {"variable_instance_set", F_VariableInstanceSet, 3, 0},
         {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0},
-        {"clipboard_has_text", platform.clipboardHasText, 0, 0},
-        {"clipboard_set_text", platform.clipboardSetText, 1, 0},
-        {"clipboard_get_text", platform.clipboardGetText, 0, 0},
+        {"clipboard_has_text", F_ClipboardHasText, 0, 0},
+        {"clipboard_set_text", F_ClipboardSetText, 1, 0},
+        {"clipboard_get_text", F_ClipboardGetText, 0, 0},
         {"date_current_datetime", F_DateCurrent, 0, 0},
         {"date_current_date", F_DateCurrent, 0, 0},
         {"date_current_time", F_DateCurrent, 0, 0},

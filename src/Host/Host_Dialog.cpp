@@ -1,5 +1,6 @@
 #include "Host/Host_Dialog.h"
 
+#include "Host/Host_Clipboard.h"
 #include "Host/Host_DialogStop.h"
 
 #include <SDL.h>
@@ -78,7 +79,7 @@ void SdlDialog::SetClipboardText(const char* text)
     // The clipboard belongs to SDL's video subsystem, which may not be up yet
     // when an error comes before the game window.
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;
-    SDL_SetClipboardText(text ? text : "");
+    Host_Clipboard_SetText(text);
 }
 
 bool Host_HasDisplay()

@@ -31,6 +31,9 @@ bool Ended(pid_t child)
     return done != 0;  // ended, or no longer ours to wait for
 }
 
+const char* const kDefaultUrlOpener = "xdg-open";
+std::string s_urlOpener = kDefaultUrlOpener;
+
 // A program left running is reaped by a thread of its own when it ends.
 void ReapLater(pid_t child)
 {
@@ -67,4 +70,17 @@ bool Host_OpenWithShell(const char* program, const char* arguments)
     std::string script = "\"$0\"";
     if (arguments && arguments[0]) script.append(" ").append(arguments);
     return Host_StartProgram({"/bin/sh", "-c", script, program}, false, nullptr);
+}
+
+bool Host_OpenUrl(const char* url)
+{
+    if (!url) return false;
+    return Host_StartProgram({s_urlOpener, url}, false, nullptr);
+}
+
+std::string Host_SetUrlOpener(const char* program)
+{
+    std::string old = s_urlOpener;
+    s_urlOpener = program ? program : kDefaultUrlOpener;
+    return old;
 }

@@ -14,3 +14,10 @@ bool Host_StartProgram(const std::vector<std::string>& arguments, bool wait, voi
 // /bin/sh, the program as one word and the arguments as shell text. True when
 // the opener or the shell started.
 bool Host_OpenWithShell(const char* program, const char* arguments);
+
+// Hands a URL to the desktop's opener (xdg-open unless set otherwise) as its
+// one argument, without a shell. True when the opener started.
+bool Host_OpenUrl(const char* url);
+// Replaces the opener program (null: the default) with a copy; returns the
+// one it replaces. Tests point it at a program that records its arguments.
+std::string Host_SetUrlOpener(const char* program);

@@ -349,6 +349,30 @@ int IO_CheckButtonReleased(int button, int device)
     return (ValidButton(button) && ValidDevice(device)) ? IO_Input.buttonReleased[device * 3 + button - 1] : 0;
 }
 
+namespace {
+int CheckButtonFlags(int button, int device, int (*flag)(int, int))
+{
+    if (button == 0 || button == -1) {
+        const bool any = flag(1, device) || flag(2, device) || flag(3, device);
+        return button == 0 ? !any : any;
+    }
+    return flag(button, device);
+}
+}  // namespace
+
+int IO_MouseCheckButton(int device, int button) { return CheckButtonFlags(button, device, IO_CheckButton); }
+int IO_MouseCheckButtonPressed(int device, int button)
+{
+    return CheckButtonFlags(button, device, IO_CheckButtonPressed);
+}
+int IO_MouseCheckButtonReleased(int device, int button)
+{
+    return CheckButtonFlags(button, device, IO_CheckButtonReleased);
+}
+
+int32_t IO_GetDeviceRawMouseX(int device) { return ValidDevice(device) ? IO_Input.deviceX[device] : 0; }
+int32_t IO_GetDeviceRawMouseY(int device) { return ValidDevice(device) ? IO_Input.deviceY[device] : 0; }
+
 int IO_GetMouseButton(int device) { return ValidDevice(device) ? IO_Input.currentButton[device] : 0; }
 
 void IO_SetMouseButton(int button, int device)

@@ -91,6 +91,14 @@ void IO_SetMouseButton(int button, int device);
 int IO_GetMouseLastButton(int device);
 void IO_SetMouseLastButton(int button, int device);
 void IO_ClearMouseButton(int button, int device);
+// As the mouse_check_button family reads buttons: 0 when none of 1..3 has
+// the flag, -1 when any has, 1..3 that button; other buttons and devices 0.
+int IO_MouseCheckButton(int device, int button);
+int IO_MouseCheckButtonPressed(int device, int button);
+int IO_MouseCheckButtonReleased(int device, int button);
+// A pointer device's window position; 0 for a device outside 0..9.
+int32_t IO_GetDeviceRawMouseX(int device);
+int32_t IO_GetDeviceRawMouseY(int device);
 int IO_CheckWheelUp(int device);
 int IO_CheckWheelDown(int device);
 void IO_Clear();

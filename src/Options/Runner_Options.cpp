@@ -31,6 +31,7 @@ int32_t ProfileDumpFrames = 0;
 char* LaunchArguments = nullptr;
 int32_t SleepMargin = 10;
 bool SleepMarginGiven = false;
+VertexBufferSettings VertexBufferOptions;
 bool NoDirectInput = false;
 
 namespace {
@@ -131,6 +132,21 @@ void OptSleepMargin(Parse& p)
     }
 }
 void OptNoDirectInput(Parse&) { NoDirectInput = true; }
+void OptMultiVb(Parse&)
+{
+    VertexBufferOptions.singleVertexBuffer = false;
+    VertexBufferOptions.multiVbGiven = true;
+}
+void OptNoVb(Parse&)
+{
+    VertexBufferOptions.noVertexBuffer = true;
+    VertexBufferOptions.noVbGiven = true;
+}
+void OptManualVsync(Parse&)
+{
+    VertexBufferOptions.alternateSync = true;
+    VertexBufferOptions.manualVsyncGiven = true;
+}
 
 struct Option {
     const char* name;
@@ -162,10 +178,10 @@ constexpr Option kOptions[] = {
     {"-headless", OptHeadless},
     {"-profiledump", OptProfileDump},
     {"-sleepmargin", OptSleepMargin},
-    {"-multivb", OptNoEffect},
-    {"-novb", OptNoEffect},
+    {"-multivb", OptMultiVb},
+    {"-novb", OptNoVb},
     {"-compresstextures", OptNoEffect},
-    {"-manualvsync", OptNoEffect},
+    {"-manualvsync", OptManualVsync},
     {"-nodirectinput", OptNoDirectInput},
 };
 
@@ -228,5 +244,6 @@ void Options_Reset()
     ProfileDumpFrames = 0;
     SleepMargin = 10;
     SleepMarginGiven = false;
+    VertexBufferOptions = VertexBufferSettings{};
     NoDirectInput = false;
 }

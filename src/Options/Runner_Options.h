@@ -34,6 +34,17 @@ extern int32_t ProfileDumpFrames;
 extern char* LaunchArguments;
 extern int32_t SleepMargin;
 extern bool SleepMarginGiven;
+// The vertex-buffer and sync settings of -multivb, -novb and -manualvsync (or
+// options.ini): kept for the game, acted on by nothing in this renderer.
+struct VertexBufferSettings {
+    bool singleVertexBuffer = true;
+    bool noVertexBuffer = false;
+    bool alternateSync = false;
+    bool multiVbGiven = false;
+    bool noVbGiven = false;
+    bool manualVsyncGiven = false;
+};
+extern VertexBufferSettings VertexBufferOptions;
 extern bool NoDirectInput;
 
 // ---- Command-line tokens -------------------------------------------------

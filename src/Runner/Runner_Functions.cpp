@@ -26,8 +26,10 @@
 #include "Function/Function_Vertex.h"
 #include "Function/Http_Functions.h"
 #include "Function/Network_Functions.h"
-#include "Platform/Kivo_OSFunctions.h"
+#include "Platform/Kivo_Functions.h"
+#include "Platform/Kivo_Stubs.h"
 #include "Platform/Platform_Main.h"
+#include "Runner/Runner_Player.h"
 #include "Runner/Runner_StartUp.h"
 #include "IO/Run_Score.h"
 
@@ -35,6 +37,7 @@ namespace {
 using Registrar = void (*)();
 
 void InitMisc() { InitMiscFunctions(Platform_MiscRoutines()); }
+void InitKivo() { InitKivoFunctions(KivoRunnerRoutines{InitPlayerFunctions}); }
 
 struct BuiltinGroup {
     const char* line;
@@ -60,8 +63,8 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
-    {"Kivo..", {InitLayerFunctions, InitKivoOSFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitPushFunctions}},
+    {"Kivo..", {InitKivo, InitWin8Functions, InitLayerFunctions}},
 };
 }  // namespace
 

@@ -368,6 +368,14 @@ void PerformNetworkEvent()
     });
 }
 
+void PerformIapEvent()
+{
+    const uint64_t pass = EventPassCounter++;
+    WalkObjectList(EVENT_OTHER, kIapEventSubKind, pass, [](CInstance* instance) {
+        PerformEventForInstance(instance, instance, EVENT_OTHER, kIapEventSubKind);
+    });
+}
+
 void Joystick_UpdateConnected()
 {
     g_JoystickBits = (g_JoystickBits & ~3u) | (HJoy_GetPos(0) ? 1u : 0u) | (HJoy_GetPos(1) ? 2u : 0u);

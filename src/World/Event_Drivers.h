@@ -28,6 +28,9 @@ void PerformAsyncEvent(int32_t subKind);
 // object has it, unless a room change is pending.
 constexpr int32_t kNetworkEventSubKind = 68;
 void PerformNetworkEvent();
+// The in-app purchase event likewise, with its map in IapDataMapId.
+constexpr int32_t kIapEventSubKind = 66;
+void PerformIapEvent();
 void Joystick_Step();
 // Looks up which of the two legacy joysticks are connected.
 void Joystick_UpdateConnected();

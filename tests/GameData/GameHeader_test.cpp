@@ -52,7 +52,7 @@ TEST_F(GameHeaderTest, HeaderPassReadsGeneralHeaderAndTablesWithItsLogLines)
     if (const size_t prefix = text.find("SavePrePend = "); prefix != std::string::npos)
         text.erase(prefix, text.find('\n', prefix) + 1 - prefix);
     EXPECT_EQ(text, "Get Header Information\nInitQSCFunctions\n"
-                          "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Kivo..Fini\n"
+                          "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Kivo..Fini\n"
                           "Code_Load()\nVARI_Load()\n"
                           "got 1 global variables\ngot 2 instance variables\ngot 3 local variables\nID_STRG\n");
     EXPECT_EQ(FormatVersion, 15);

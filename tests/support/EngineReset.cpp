@@ -42,6 +42,11 @@
 #include "Debug/Debug_Main.h"
 #include "Debug/Profiler.h"
 #include "Platform/Extension_Main.h"
+#include "Platform/Function_IAP.h"
+#include "Platform/Kivo_Achievements.h"
+#include "Platform/Kivo_ScriptCallbacks.h"
+#include "Host/Host_Clipboard.h"
+#include "Host/Host_Process.h"
 #include "Interpreter/VM_Stack.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_GraphicsShapes.h"
@@ -281,6 +286,11 @@ void ResetInput()
     std::memset(IO_LatchPointerEvents, 0, sizeof IO_LatchPointerEvents);
     IO_FirstLatch = true;
     Kivo_PauseRegistered = false;
+    Kivo_ResetAchievements();
+    Kivo_ResetScriptCallbacks();
+    IAP_Reset();
+    Host_Clipboard_Reset();
+    Host_SetUrlOpener(nullptr);
     Gamepads_Reset();
     IO_LoadVirtualButtons(nullptr);
     Http_Shutdown();  // also the asynchronous requests

@@ -1,0 +1,35 @@
+#include "Host/Host_Clipboard.h"
+
+#include <SDL.h>
+
+namespace {
+std::string s_text;
+
+bool SdlUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+}  // namespace
+
+bool Host_Clipboard_HasText()
+{
+    if (!SdlUp()) return !s_text.empty();
+    return SDL_HasClipboardText() == SDL_TRUE;
+}
+
+std::string Host_Clipboard_GetText()
+{
+    if (!SdlUp()) return s_text;
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void Host_Clipboard_SetText(const char* utf8)
+{
+    if (!SdlUp()) {
+        s_text = utf8 ? utf8 : "";
+        return;
+    }
+    SDL_SetClipboardText(utf8 ? utf8 : "");
+}
+
+void Host_Clipboard_Reset() { s_text.clear(); }

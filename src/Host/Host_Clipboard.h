@@ -1,0 +1,13 @@
+#pragma once
+// The desktop clipboard's text (UTF-8). Through SDL while its video subsystem
+// is up (SDL's dummy driver keeps the text inside the process); before that,
+// and without a video subsystem, a text kept by this layer stands in.
+#include <string>
+
+bool Host_Clipboard_HasText();
+// "" when the clipboard holds no text.
+std::string Host_Clipboard_GetText();
+// The empty text empties the clipboard.
+void Host_Clipboard_SetText(const char* utf8);
+// Forgets the stand-in text (between tests).
+void Host_Clipboard_Reset();

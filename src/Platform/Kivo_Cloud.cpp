@@ -1,0 +1,71 @@
+#include "Platform/Kivo_Cloud.h"
+
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
+#include "Base/MemoryManager.h"
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Value.h"
+#include "IO/LoadSave.h"
+#include "Network/Async_Requests.h"
+
+namespace {
+using Args = ScriptValue*;
+constexpr int kPathSize = 2048;
+
+bool SaveArgumentsValid(int argc, Args a)
+{
+    if (argc != 2) {
+        ReportRuntimeError("Illegal argument count", false);
+        return false;
+    }
+    if (a[0].Kind() != VALUE_STRING && a[1].Kind() != VALUE_STRING) {
+        ReportRuntimeError("Illegal argument type", false);
+        return false;
+    }
+    return true;
+}
+
+void F_FileSave(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ScriptValue_SetReal(r, 0);
+    if (!SaveArgumentsValid(argc, a)) return;
+    const char* name = Arg_String(a, 0);
+    Arg_String(a, 1);
+    char path[kPathSize];
+    path[0] = '\0';
+    if (LoadSave_SaveFileExists(name))
+        LoadSave_MakeSavePath(path, kPathSize, name);
+    else if (LoadSave_BundleFileExists(name))
+        LoadSave_MakeBundlePath(path, kPathSize, name);
+    if (!path[0]) {
+        LogConsole->Output("ERROR!!! :: Failed to open file: %s\n", name ? name : "");
+        return;
+    }
+    uint8_t* data = LoadSave_ReadWholeFile(path, nullptr);
+    if (!data) {
+        LogConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
+        return;
+    }
+    ScriptValue_SetReal(r, AsyncId_Peek());
+    MemoryManager::Free(data);
+}
+
+void F_StringSave(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ScriptValue_SetReal(r, 0);
+    if (!SaveArgumentsValid(argc, a)) return;
+    Arg_String(a, 0);
+    Arg_String(a, 1);
+    ScriptValue_SetReal(r, AsyncId_Peek());
+}
+
+void F_Synchronise(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, AsyncId_Peek()); }
+}  // namespace
+
+void InitKivoCloudFunctions()
+{
+    CodeFunction_Register("cloud_file_save", F_FileSave, 2, 1);
+    CodeFunction_Register("cloud_string_save", F_StringSave, 2, 1);
+    CodeFunction_Register("cloud_synchronise", F_Synchronise, 0, 1);
+}

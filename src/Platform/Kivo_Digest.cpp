@@ -1,0 +1,137 @@
+#include "Platform/Kivo_Digest.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Base/Base64.h"
+#include "Base/Md5.h"
+#include "Base/MemoryManager.h"
+#include "Base/Sha1.h"
+#include "Base/UTF8.h"
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Value.h"
+#include "IO/LoadSave.h"
+
+namespace {
+using Args = ScriptValue*;
+using Digest = std::string (*)(const void*, size_t);
+
+std::string Md5Hex(const void* bytes, size_t length)
+{
+    Md5Context context;
+    Md5_Init(&context);
+    Md5_Update(&context, bytes, length);
+    Md5_Final(&context);
+    char hex[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", context.digest[i]);
+    return hex;
+}
+
+std::string Sha1Hex(const void* bytes, size_t length)
+{
+    Sha1Context context;
+    Sha1_Init(&context);
+    Sha1_Update(&context, bytes, length);
+    Sha1_Final(&context);
+    char hex[41];
+    for (int i = 0; i < 5; ++i) std::snprintf(hex + 8 * i, 9, "%08x", context.H[i]);
+    return hex;
+}
+
+void PutUnit(std::string* out, uint32_t unit)
+{
+    out->push_back(static_cast<char>(unit & 0xFF));
+    out->push_back(static_cast<char>(unit >> 8));
+}
+
+const char* TextArg(Args a)
+{
+    const char* text = Arg_String(a, 0);
+    return text ? text : "";
+}
+
+void DigestText(ScriptValue* r, Args a, Digest digest)
+{
+    const char* text = TextArg(a);
+    ScriptValue_SetString(r, digest(text, std::strlen(text)).c_str());
+}
+
+void DigestUnicode(ScriptValue* r, Args a, Digest digest)
+{
+    const std::string units = Kivo_Utf16Bytes(TextArg(a));
+    ScriptValue_SetString(r, digest(units.data(), units.size()).c_str());
+}
+
+// The file from the save area when it is there, else from the bundle; a
+// file in neither (or unreadable) gives the empty text.
+void DigestFile(ScriptValue* r, Args a, Digest digest)
+{
+    const char* name = TextArg(a);
+    uint32_t size = 0;
+    uint8_t* data = LoadSave_SaveFileExists(name)     ? LoadSave_ReadSaveFile(name, &size)
+                    : LoadSave_BundleFileExists(name) ? LoadSave_ReadBundleFile(name, &size)
+                                                      : nullptr;
+    ScriptValue_SetString(r, data ? digest(data, size).c_str() : "");
+    MemoryManager::Free(data);
+}
+
+void F_Md5Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Md5Hex); }
+void F_Md5Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Md5Hex); }
+void F_Md5File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Md5Hex); }
+void F_Sha1Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Sha1Hex); }
+void F_Sha1Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Sha1Hex); }
+void F_Sha1File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Sha1Hex); }
+
+void F_Base64Encode(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    const char* text = TextArg(a);
+    char* encoded = Base64_Encode(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+    ScriptValue_SetString(r, encoded ? encoded : "");
+    MemoryManager::Free(encoded);
+}
+
+// The decoded bytes as text: it ends at the first NUL they hold.
+void F_Base64Decode(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    const char* text = TextArg(a);
+    std::vector<uint8_t> bytes(3 * std::strlen(text) / 4 + 4, 0);
+    const size_t length = Base64_Decode(text, bytes.data(), bytes.size() - 1);
+    bytes[length] = 0;
+    ScriptValue_SetString(r, reinterpret_cast<const char*>(bytes.data()));
+}
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+};
+
+const Entry kFunctions[] = {
+    {"base64_encode", F_Base64Encode},       {"base64_decode", F_Base64Decode},
+    {"md5_string_unicode", F_Md5Unicode},    {"md5_string_utf8", F_Md5Utf8},
+    {"md5_file", F_Md5File},                 {"sha1_string_unicode", F_Sha1Unicode},
+    {"sha1_string_utf8", F_Sha1Utf8},        {"sha1_file", F_Sha1File},
+};
+}  // namespace
+
+std::string Kivo_Utf16Bytes(const char* utf8)
+{
+    std::string out;
+    const char* cursor = utf8;
+    while (const uint32_t c = UTF8_DecodeAdvance(&cursor)) {
+        if (c >= 0x10000) {
+            PutUnit(&out, 0xD800 + ((c - 0x10000) >> 10));
+            PutUnit(&out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            PutUnit(&out, c);
+        }
+    }
+    return out;
+}
+
+void InitKivoDigestFunctions()
+{
+    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, 1, 0);
+}

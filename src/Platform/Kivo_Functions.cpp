@@ -1,0 +1,39 @@
+#include "Platform/Kivo_Functions.h"
+
+#include "Code/Code_Function.h"
+#include "Function/Function_Device.h"
+#include "Function/Function_Interaction.h"
+#include "Function/Function_Window.h"
+#include "Platform/Function_IAP.h"
+#include "Platform/Kivo_Achievements.h"
+#include "Platform/Kivo_Cloud.h"
+#include "Platform/Kivo_Digest.h"
+#include "Platform/Kivo_OSFunctions.h"
+#include "Platform/Kivo_Stubs.h"
+#include "Platform/Kivo_Url.h"
+
+void InitKivoFunctions(const KivoRunnerRoutines& runner)
+{
+    Kivo_InitAchievementQueue();
+    Kivo_ReadAchievementCache();
+    InitIAPFunctions();
+    // No achievement service signs in on this platform.
+    Kivo_SetAchievementServiceState(false);
+    InitVirtualKeyTwins();
+    InitKivoAchievementFunctions();
+    InitKivoCloudFunctions();
+    InitKivoUrlFunctions();
+    InitKivoAdFunctions();
+    InitKivoQueryStubs();
+    InitKivoOSFunctions();
+    InitKivoOldSocialFunctions();
+    InitDeviceFunctions();
+    InitKivoFacebookFunctions();
+    InitKivoPauseFunctions();
+    CodeFunction_Register("window_has_focus", F_WindowHasFocus, 0, 0);
+    InitKivoDigestFunctions();
+    InitKivoServiceStubs();
+    if (runner.registerPlayerFunctions) runner.registerPlayerFunctions();
+    InitKivoExtensionPlaceholders();
+    InitKivoGenericStubs();
+}

@@ -1,0 +1,413 @@
+#include "Platform/Kivo_Stubs.h"
+
+#include <utility>
+
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Value.h"
+#include "Platform/Platform_Main.h"
+
+namespace {
+using Args = ScriptValue*;
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argumentCount;
+};
+
+template <size_t N>
+void RegisterAll(const Entry (&entries)[N], uint8_t flag = 0)
+{
+    for (const Entry& e : entries) CodeFunction_Register(e.name, e.routine, e.argumentCount, flag);
+}
+
+// Arguments are read only as far as they were given.
+void ReadTexts(int argc, Args a, int count)
+{
+    for (int i = 0; i < argc && i < count; ++i) Arg_String(a, i);
+}
+void ReadInts(int argc, Args a, int count)
+{
+    for (int i = 0; i < argc && i < count; ++i) Arg_Int32(a, i);
+}
+
+// A string value without a text.
+void SetNoText(ScriptValue* r)
+{
+    ScriptValue_SetUndefined(r);
+    r->kind = VALUE_STRING;
+    r->str = nullptr;
+}
+
+void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
+void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0); }
+void F_One(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 1); }
+void F_MinusOne(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, -1); }
+void F_EmptyText(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, ""); }
+void F_NoText(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetNoText(r); }
+void F_ReadText(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 1); }
+void F_ReadTwoTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 2); }
+void F_ReadThreeTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 3); }
+void F_ReadFourTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 4); }
+void F_ReadInts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadInts(argc, a, argc); }
+
+// ---- advertising ------------------------------------------------------------
+
+// False, after the report, for a slot outside 0..4.
+bool SlotValid(Args a, int n)
+{
+    const int32_t slot = Arg_Int32(a, n);
+    if (slot >= 0 && slot <= 4) return true;
+    ReportRuntimeError("Illegal advertising slot number", false);
+    return false;
+}
+
+// Kivo_DisableAds is registered without arguments: with none there is no slot to check.
+void F_AdsDisable(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+{
+    if (argc >= 1) SlotValid(a, 0);
+}
+void F_AdsMove(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+{
+    if (argc >= 3) SlotValid(a, 2);
+}
+void F_AdsDisplaySize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    if (argc >= 1 && SlotValid(a, 0)) ScriptValue_SetReal(r, 0);
+}
+
+const Entry kAds[] = {
+    {"Kivo_EnableAds", F_ReadInts, 5},
+    {"Kivo_DisableAds", F_AdsDisable, 0},
+    {"Kivo_LeaveRating", F_ReadFourTexts, 4},
+    {"ads_enable", F_ReadInts, 3},
+    {"ads_disable", F_AdsDisable, 1},
+    {"ads_event", F_ReadText, 1},
+    {"ads_event_preload", F_ReadText, 1},
+    {"ads_get_display_width", F_AdsDisplaySize, 1},
+    {"ads_get_display_height", F_AdsDisplaySize, 1},
+    {"ads_move", F_AdsMove, 3},
+    {"ads_interstitial_available", F_Zero, 0},
+    {"ads_interstitial_display", F_Zero, 0},
+    {"ads_engagement_available", F_Zero, 1},
+    {"ads_engagement_launch", F_Nothing, 1},
+    {"ads_engagement_active", F_Zero, 1},
+    {"ads_setup", F_ReadTwoTexts, 2},
+    {"ads_set_reward_callback", F_Nothing, 1},
+    {"clickable_add", F_Nothing, 6},
+    {"clickable_add_ext", F_Nothing, 8},
+    {"clickable_change", F_Nothing, 4},
+    {"clickable_change_ext", F_Nothing, 5},
+    {"clickable_delete", F_Nothing, 1},
+    {"clickable_exists", F_Nothing, 1},
+    {"clickable_set_style", F_Nothing, 2},
+    {"shop_leave_rating", F_ReadFourTexts, 4},
+};
+
+const Entry kQueries[] = {
+    {"Kivo_GetPlatform", F_Zero, 0},
+    {"Kivo_GetCPUDetails", F_Zero, 0},
+    {"Kivo_GetSessionKey", F_Zero, 0},
+    {"os_request_permission", F_Zero, 1},
+    {"os_check_permission", F_Zero, 1},
+    {"code_is_compiled", F_One, 0},
+};
+
+// ---- social networks ---------------------------------------------------------
+
+void F_MapLeaderboard(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+{
+    ReadTexts(argc, a, 2);
+    if (argc == 3) Arg_Int32(a, 2);
+}
+void F_SendResult(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+{
+    if (argc >= 1) Arg_Int32(a, 0);
+    if (argc >= 2) Arg_String(a, 1);
+}
+
+const Entry kOldSocial[] = {
+    {"Kivo_OF_StartDashboard", F_Nothing, 0},
+    {"Kivo_OF_AddAchievement", F_ReadTwoTexts, 2},
+    {"Kivo_OF_AddLeaderboard", F_MapLeaderboard, 3},
+    {"Kivo_OF_SendChallenge", F_ReadThreeTexts, 3},
+    {"Kivo_OF_SendInvite", F_ReadText, 1},
+    {"Kivo_OF_SendSocial", F_ReadThreeTexts, 3},
+    {"Kivo_OF_SetURL", F_ReadText, 1},
+    {"Kivo_OF_AcceptChallenge", F_EmptyText, 0},
+    {"Kivo_OF_IsOnline", F_Zero, 0},
+    {"Kivo_OF_SendChallengeResult", F_SendResult, 2},
+    {"openfeint_start", F_Nothing, 0},
+    {"achievement_map_achievement", F_ReadTwoTexts, 2},
+    {"achievement_map_leaderboard", F_MapLeaderboard, 3},
+    {"openfeint_send_challenge", F_ReadThreeTexts, 3},
+    {"openfeint_send_invite", F_ReadText, 1},
+    {"openfeint_send_social", F_ReadThreeTexts, 3},
+    {"openfeint_set_url", F_ReadText, 1},
+    {"openfeint_accept_challenge", F_EmptyText, 0},
+    {"achievement_login_status", F_Zero, 0},
+    {"openfeint_send_result", F_SendResult, 2},
+};
+
+void F_GraphRequest(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ReadTexts(argc, a, 2);
+    for (int i = 2; i < argc && i < 4; ++i) Arg_Int32(a, i);
+    ScriptValue_SetReal(r, 0);
+}
+void F_Dialog(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ReadTexts(argc, a, 1);
+    for (int i = 1; i < argc && i < 3; ++i) Arg_Int32(a, i);
+    ScriptValue_SetReal(r, 0);
+}
+void F_PostMessage(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ReadTexts(argc, a, 7);
+    ScriptValue_SetReal(r, 0);
+}
+void F_SendInvite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ReadTexts(argc, a, 4);
+    if (argc >= 5) Arg_Int32(a, 4);
+    ScriptValue_SetReal(r, 0);
+}
+void F_Idle(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "IDLE"); }
+
+const Entry kFacebook[] = {
+    {"facebook_init", F_Zero, 0},
+    {"facebook_login", F_Zero, 2},
+    {"facebook_status", F_Idle, 0},
+    {"facebook_graph_request", F_GraphRequest, 4},
+    {"facebook_dialog", F_Dialog, 3},
+    {"facebook_logout", F_Zero, 0},
+    {"facebook_user_id", F_EmptyText, 0},
+    {"facebook_accesstoken", F_EmptyText, 0},
+    {"facebook_launch_offerwall", F_Zero, 1},
+    {"facebook_post_message", F_PostMessage, 7},
+    {"facebook_send_invite", F_SendInvite, 5},
+    {"facebook_check_permission", F_Zero, 1},
+    {"facebook_request_read_permissions", F_Zero, 1},
+    {"facebook_request_publish_permissions", F_Zero, 1},
+};
+
+// ---- analytics, tiles, online saves, haptics -------------------------------
+
+// Pairs after the name: a string key and a real value each; a last unpaired
+// argument is ignored. One malformed pair refuses the whole event.
+void F_AnalyticsEventExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+{
+    if (argc >= 1) Arg_String(a, 0);
+    bool wellFormed = true;
+    for (int i = 1; i + 1 < argc; i += 2)
+        wellFormed &= a[i].Kind() == VALUE_STRING && a[i + 1].Kind() == VALUE_REAL;
+    if (!wellFormed) ShowRuntimeError("malformed analytics parameter must be string, number pair", false);
+}
+
+constexpr char kPhoneUnsupported[] = "Windows Phone functionality not supported on this platform\n";
+
+// A one-argument tile: well formed with exactly one string argument.
+template <const char* Usage>
+void F_Tile(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    const bool wellFormed = argc == 1 && a[0].Kind() == VALUE_STRING;
+    LogConsole->Output("%s", wellFormed ? kPhoneUnsupported : Usage);
+    ScriptValue_SetReal(r, 0);
+}
+
+void F_TileUnsupported(ScriptValue*, CInstance*, CInstance*, int, Args) { LogConsole->Output("%s", kPhoneUnsupported); }
+void F_TileUnsupportedZero(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    LogConsole->Output("%s", kPhoneUnsupported);
+    ScriptValue_SetReal(r, 0);
+}
+
+void F_TileCycleImages(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ScriptValue_SetReal(r, 0);
+    if (argc < 1 || argc > 9 || a[0].Kind() != VALUE_STRING) {
+        LogConsole->Output("incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to "
+                           "filename9 )\n");
+        ReportRuntimeError("Illegal argument count", false);
+        return;
+    }
+    LogConsole->Output("%s", kPhoneUnsupported);
+}
+
+constexpr char kTitle[] = "incorrect arguments to winphone_tile_title( title )\n";
+constexpr char kBackTitle[] = "incorrect arguments to winphone_tile_back_title( title )\n";
+constexpr char kBackContent[] = "incorrect arguments to winphone_tile_back_content( content )\n";
+constexpr char kBackContentWide[] = "incorrect arguments to winphone_tile_back_content_wide( content )\n";
+constexpr char kFrontImage[] = "incorrect arguments to winphone_tile_front_image( filename )\n";
+constexpr char kFrontImageSmall[] = "incorrect arguments to winphone_tile_front_image_small( filename )\n";
+constexpr char kFrontImageWide[] = "incorrect arguments to winphone_tile_front_image_wide( filename )\n";
+constexpr char kBackImage[] = "incorrect arguments to winphone_tile_back_image( filename )\n";
+constexpr char kBackImageWide[] = "incorrect arguments to winphone_tile_back_image_wide( filename )\n";
+constexpr char kIconImage[] = "incorrect arguments to winphone_tile_icon_image( filename )\n";
+constexpr char kSmallIconImage[] = "incorrect arguments to winphone_tile_small_icon_image( filename )\n";
+constexpr char kSmallBackgroundImage[] = "incorrect arguments to winphone_tile_small_background_image( filename )\n";
+
+void F_ReadOne(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+{
+    if (argc >= 1) Arg_Int32(a, 0);
+}
+
+const Entry kServices[] = {
+    {"analytics_event", F_ReadText, 1},
+    {"analytics_event_ext", F_AnalyticsEventExt, -1},
+    {"winphone_tile_title", F_Tile<kTitle>, 1},
+    {"winphone_tile_count", F_TileUnsupported, 1},
+    {"winphone_tile_back_title", F_Tile<kBackTitle>, 1},
+    {"winphone_tile_back_content", F_Tile<kBackContent>, 1},
+    {"winphone_tile_back_content_wide", F_Tile<kBackContentWide>, 1},
+    {"winphone_tile_front_image", F_Tile<kFrontImage>, 1},
+    {"winphone_tile_front_image_small", F_Tile<kFrontImageSmall>, 1},
+    {"winphone_tile_front_image_wide", F_Tile<kFrontImageWide>, 1},
+    {"winphone_tile_back_image", F_Tile<kBackImage>, 1},
+    {"winphone_tile_back_image_wide", F_Tile<kBackImageWide>, 1},
+    {"winphone_tile_background_color", F_TileUnsupported, 1},
+    {"winphone_tile_background_colour", F_TileUnsupported, 1},
+    {"winphone_tile_icon_image", F_Tile<kIconImage>, 1},
+    {"winphone_tile_small_icon_image", F_Tile<kSmallIconImage>, 1},
+    {"winphone_tile_wide_content", F_TileUnsupportedZero, 2},
+    {"winphone_tile_cycle_images", F_TileCycleImages, -1},
+    {"winphone_tile_small_background_image", F_Tile<kSmallBackgroundImage>, 1},
+    {"hollowmintLogin", F_NoText, 2},
+    {"hollowmintSave", F_NoText, 2},
+    {"hollowmintLoad", F_NoText, 1},
+    {"hollowmintIsLoggedIn", F_NoText, 0},
+    {"hollowmintIsLoaded", F_NoText, 0},
+    {"immersion_play_effect", F_ReadOne, 1},
+    {"immersion_stop", F_Nothing, 0},
+};
+
+const Entry kExtensionPlaceholders[] = {
+    {"extension_stubfunc_real", F_Zero, 0},
+    {"extension_stubfunc_string", F_NoText, 0},
+};
+
+// Name and registered argument count (-1 for any) of each service answering -1.
+const std::pair<const char*, int32_t> kGeneric[] = {
+    {"ps4_share_screenshot_enable", 1}, {"ps4_share_video_enable", 1}, {"xboxone_get_user_count", 0},
+    {"xboxone_get_user", 1}, {"xboxone_get_activating_user", 1}, {"xboxone_user_is_active", 1},
+    {"xboxone_user_is_guest", 1}, {"xboxone_user_is_signed_in", 1}, {"xboxone_user_is_remote", 1},
+    {"xboxone_gamedisplayname_for_user", 1}, {"xboxone_appdisplayname_for_user", 1},
+    {"xboxone_user_id_for_user", 1}, {"xboxone_agegroup_for_user", 1}, {"xboxone_gamerscore_for_user", 1},
+    {"xboxone_reputation_for_user", 1}, {"xboxone_user_for_pad", 1}, {"xboxone_pad_count_for_user", 1},
+    {"xboxone_pad_for_user", 2}, {"xboxone_sponsor_for_user", 2}, {"xboxone_show_account_picker", 2},
+    {"xboxone_sprite_add_from_gamerpicture", 4}, {"xboxone_show_profile_card_for_user", 2},
+    {"xboxone_generate_player_session_id", 0}, {"xboxone_set_savedata_user", 1},
+    {"xboxone_get_savedata_user", 0}, {"xboxone_get_file_error", 0}, {"xboxone_was_terminated", 0},
+    {"xboxone_is_suspending", 0}, {"xboxone_is_constrained", 0}, {"xboxone_suspend", 0},
+    {"xboxone_show_help", 1}, {"xboxone_check_privilege", 3}, {"xboxone_fire_event", -1},
+    {"xboxone_get_stats_for_user", -1}, {"xboxone_stats_setup", 2}, {"xboxone_set_rich_presence", 3},
+    {"xboxone_matchmaking_create", 4}, {"xboxone_matchmaking_find", 3}, {"xboxone_matchmaking_start", 1},
+    {"xboxone_matchmaking_stop", 1}, {"xboxone_matchmaking_session_get_users", 1},
+    {"xboxone_matchmaking_session_leave", 1}, {"xboxone_matchmaking_send_invites", 3},
+    {"xboxone_matchmaking_set_joinable_session", 2}, {"xboxone_matchmaking_join_invite", 4},
+    {"xboxone_chat_add_user_to_channel", 2}, {"xboxone_chat_remove_user_from_channel", 2},
+    {"xboxone_chat_set_muted", 1}, {"xboxone_set_service_configuration_id", 1},
+    {"xboxone_read_player_leaderboard", 4}, {"xboxlive_get_user_count", 0}, {"xboxlive_get_user", 1},
+    {"xboxlive_get_activating_user", 1}, {"xboxlive_user_is_active", 1}, {"xboxlive_user_is_guest", 1},
+    {"xboxlive_user_is_signed_in", 1}, {"xboxlive_user_is_remote", 1}, {"xboxlive_gamedisplayname_for_user", 1},
+    {"xboxlive_appdisplayname_for_user", 1}, {"xboxlive_user_id_for_user", 1}, {"xboxlive_agegroup_for_user", 1},
+    {"xboxlive_gamerscore_for_user", 1}, {"xboxlive_reputation_for_user", 1}, {"xboxlive_user_for_pad", 1},
+    {"xboxlive_pad_count_for_user", 1}, {"xboxlive_pad_for_user", 2}, {"xboxlive_sponsor_for_user", 2},
+    {"xboxlive_show_account_picker", 2}, {"xboxlive_sprite_add_from_gamerpicture", 4},
+    {"xboxlive_show_profile_card_for_user", 2}, {"xboxlive_generate_player_session_id", 0},
+    {"xboxlive_read_player_leaderboard", 4}, {"xboxlive_set_savedata_user", 1},
+    {"xboxlive_get_savedata_user", 0}, {"xboxlive_get_file_error", 0}, {"uwp_was_terminated", 0},
+    {"uwp_is_suspending", 0}, {"uwp_is_constrained", 0}, {"uwp_suspend", 0}, {"uwp_show_help", 1},
+    {"uwp_check_privilege", 3}, {"xboxlive_fire_event", -1}, {"xboxlive_get_stats_for_user", -1},
+    {"xboxlive_stats_setup", 2}, {"xboxlive_set_rich_presence", 3}, {"xboxlive_matchmaking_create", 4},
+    {"xboxlive_matchmaking_find", 3}, {"xboxlive_matchmaking_start", 1}, {"xboxlive_matchmaking_stop", 1},
+    {"xboxlive_matchmaking_session_get_users", 1}, {"xboxlive_matchmaking_session_leave", 1},
+    {"xboxlive_matchmaking_send_invites", 3}, {"xboxlive_matchmaking_set_joinable_session", 2},
+    {"xboxlive_matchmaking_join_invite", 4}, {"xboxlive_chat_add_user_to_channel", 2},
+    {"xboxlive_chat_remove_user_from_channel", 2}, {"xboxlive_chat_set_muted", 2},
+    {"xboxlive_set_service_configuration_id", 1}, {"psn_get_leaderboard_score_range", 4},
+    {"psn_default_user_name", 0}, {"psn_name_for_pad", 1}, {"psn_unlock_trophy", 2}, {"psn_init_np_libs", 3},
+    {"psn_exit_np_libs", 0}, {"psn_get_leaderboard_score", 2}, {"psn_post_leaderboard_score", 3},
+    {"psn_post_leaderboard_score_comment", 4}, {"psn_check_np_availability", 2}, {"psn_tick_error_dialog", 0},
+    {"psn_get_friends_scores", 4}, {"psn_name_for_user", 1}, {"psn_default_user", 0}, {"psn_user_for_pad", 1},
+    {"matchmaking_reset_create_params", 0}, {"matchmaking_add_create_param", 2},
+    {"matchmaking_session_create", 2}, {"matchmaking_session_get_users", 1},
+    {"matchmaking_session_get_owner", 1}, {"matchmaking_session_set_closed", 1},
+    {"matchmaking_session_set_open", 1}, {"matchmaking_reset_find_params", 0}, {"matchmaking_add_find_param", 3},
+    {"matchmaking_session_find", 0}, {"matchmaking_session_join", 1}, {"matchmaking_session_leave", 1},
+    {"matchmaking_session_update", 1}, {"matchmaking_start", 2}, {"matchmaking_stop", 0},
+    {"matchmaking_send_invites", 3}, {"matchmaking_tick_invites", 0}, {"matchmaking_join_invite", 1},
+    {"psn_np_commerce_dialog_open", 3}, {"psn_np_commerce_dialog_tick", 0}, {"psn_np_notify_plus_feature", 3},
+    {"psn_set_content_restriction", 1}, {"psn_load_modules", 0}, {"psn_get_avatar_url", 1},
+    {"psn_get_tus_data", 2}, {"psn_set_tus_data", 4}, {"psn_get_tus_variable", 2}, {"psn_set_tus_variable", 3},
+    {"psn_delete_tus_data", 2}, {"psn_content_restriction_add", 2}, {"psn_net_check", 1},
+    {"psn_setup_trophies", 0}, {"psn_tick", 0}, {"psn_init_trophy", 1}, {"psn_np_status", 1},
+    {"psn_show_error_dialog", 1}, {"psn_check_free_space", 2}, {"video_open", 1}, {"video_close", 0},
+    {"video_draw", 0}, {"video_set_volume", 1},
+};
+
+void F_Win8(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    ScriptValue_SetReal(r, 0);
+    LogConsole->Output("Windows8 functionality not supported\n");
+}
+
+const std::pair<const char*, int32_t> kWin8[] = {
+    {"win8_livetile_tile_notification", 4}, {"win8_livetile_tile_clear", 0},
+    {"win8_livetile_badge_notification", 1}, {"win8_livetile_badge_clear", 0},
+    {"win8_livetile_queue_enable", 1}, {"win8_appbar_enable", 1}, {"win8_appbar_add_element", 6},
+    {"win8_appbar_remove_element", 1}, {"win8_share_image", 3}, {"win8_share_screenshot", 2},
+    {"win8_share_file", 3}, {"win8_share_url", 3}, {"win8_share_text", 3}, {"win8_settingscharm_add_entry", 2},
+    {"win8_settingscharm_add_html_entry", 3}, {"win8_settingscharm_add_xaml_entry", 4},
+    {"win8_settingscharm_set_xaml_property", 4}, {"win8_settingscharm_get_xaml_property", 3},
+    {"win8_settingscharm_remove_entry", 1}, {"win8_search_enable", 1}, {"win8_search_disable", 0},
+    {"win8_search_add_suggestions", 1}, {"win8_device_touchscreen_available", 0}, {"win8_secondarytile_pin", 8},
+    {"win8_secondarytile_delete", 1}, {"win8_secondarytile_badge_notification", 2},
+    {"win8_livetile_notification_begin", 1}, {"win8_livetile_notification_secondary_begin", 2},
+    {"win8_livetile_notification_expiry", 1}, {"win8_livetile_notification_tag", 1},
+    {"win8_livetile_notification_text_add", 1}, {"win8_livetile_notification_image_add", 1},
+    {"win8_livetile_notification_end", 0},
+};
+
+void F_PushLocal(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    ScriptValue_SetReal(r, 0);
+    LogConsole->Output("Push notification functionality not supported on this platform\n");
+}
+
+const Entry kPush[] = {
+    {"push_local_notification", F_PushLocal, 4},
+    {"push_get_first_local_notification", F_MinusOne, 1},
+    {"push_get_next_local_notification", F_MinusOne, 1},
+    {"push_cancel_local_notification", F_MinusOne, 1},
+};
+}  // namespace
+
+void InitKivoAdFunctions() { RegisterAll(kAds); }
+void InitKivoQueryStubs() { RegisterAll(kQueries); }
+void InitKivoOldSocialFunctions() { RegisterAll(kOldSocial); }
+void InitKivoFacebookFunctions() { RegisterAll(kFacebook); }
+void InitKivoServiceStubs() { RegisterAll(kServices); }
+void InitKivoExtensionPlaceholders() { RegisterAll(kExtensionPlaceholders); }
+
+void InitKivoGenericStubs()
+{
+    for (const auto& [name, count] : kGeneric) CodeFunction_Register(name, F_MinusOne, count, 1);
+}
+
+void InitWin8Functions()
+{
+    for (const auto& [name, count] : kWin8) CodeFunction_Register(name, F_Win8, count, 0);
+}
+
+void InitPushFunctions()
+{
+    VerboseConsole->Output("InitPushFunctions...");
+    RegisterAll(kPush);
+}
+
+// No push service: nothing arrives.
+void Push_Update() {}

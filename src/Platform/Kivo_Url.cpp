@@ -1,0 +1,137 @@
+#include "Platform/Kivo_Url.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
+#include "Base/UTF8.h"
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Value.h"
+#include "Host/Host_Process.h"
+#include "IO/LoadSave.h"
+
+namespace {
+using Args = ScriptValue*;
+
+constexpr int kPathSize = 1024;
+// The opener's command line holds at most this many UTF-16 units.
+constexpr size_t kMaxUrlUnits = 1024;
+
+size_t Utf16Units(const char* text)
+{
+    size_t units = 0;
+    while (const uint32_t c = UTF8_DecodeAdvance(&text)) units += c >= 0x10000 ? 2 : 1;
+    return units;
+}
+
+double Fail(const char* reason)
+{
+    LogConsole->Output("%s", reason);
+    ReportRuntimeError("Could not launch openUrl", false);
+    return 1;
+}
+
+// A name without a protocol: its path in the save area, else in the bundle;
+// false when it is in neither.
+bool LocalFilePath(const char* name, char (&path)[kPathSize])
+{
+    path[0] = '\0';
+    if (LoadSave_SaveFileExists(name))
+        LoadSave_MakeSavePath(path, kPathSize, name);
+    else if (LoadSave_BundleFileExists(name))
+        LoadSave_MakeBundlePath(path, kPathSize, name);
+    else
+        return false;
+    return true;
+}
+
+void F_UrlOpen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+{
+    ScriptValue_SetReal(r, 0);
+    if (argc != 1) {
+        ReportRuntimeError("Illegal argument count", false);
+        return;
+    }
+    if (a[0].Kind() != VALUE_STRING) {
+        ReportRuntimeError("Illegal argument type", false);
+        return;
+    }
+    const char* text = Arg_String(a, 0);
+    if (!text) text = "";
+    const char* colon = std::strchr(text, ':');
+    // No protocol, or a drive letter: a file of the game.
+    if (!colon || colon == text + 1) {
+        char path[kPathSize];
+        if (!LocalFilePath(text, path)) {
+            ReportRuntimeError("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+                               "saved or included file.",
+                               false);
+            return;
+        }
+        // A path that could not be made falls through to the text as given.
+        if (path[0]) {
+            ScriptValue_SetReal(r, OpenURL((std::string("file://") + path).c_str()));
+            return;
+        }
+    }
+    if (strncasecmp(text, "file:/", 6) == 0) {
+        ReportRuntimeError("file URI protocol not support.", false);
+        return;
+    }
+    ScriptValue_SetReal(r, OpenURL(text));
+}
+
+// The longer forms take the first argument alone.
+void F_UrlOpenExt(ScriptValue* r, CInstance* self, CInstance* other, int argc, Args a)
+{
+    F_UrlOpen(r, self, other, argc > 0 ? 1 : 0, a);
+}
+
+void F_UrlGetDomain(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "localhost"); }
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argumentCount;
+};
+
+const Entry kFunctions[] = {
+    {"Kivo_OpenURL", F_UrlOpen, 1},  {"Kivo_OpenURL_ext", F_UrlOpenExt, 2}, {"Kivo_OpenURL_full", F_UrlOpenExt, 3},
+    {"url_open", F_UrlOpen, 1},      {"url_open_ext", F_UrlOpenExt, 2},     {"url_open_full", F_UrlOpenExt, 3},
+    {"url_get_domain", F_UrlGetDomain, 1},
+};
+}  // namespace
+
+std::string Kivo_TidyUrl(const char* url)
+{
+    std::string text = url ? url : "";
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    size_t at = 0;
+    while ((at = text.find("//", at)) != std::string::npos) {
+        if (at > 0 && text[at - 1] == ':') {
+            // A file URL's empty host leaves three slashes before an absolute path.
+            const bool file = at >= 5 && strncasecmp(text.c_str() + at - 5, "file:", 5) == 0;
+            at += file && text.compare(at, 3, "///") == 0 ? 2 : 1;
+        } else {
+            text.erase(at, 1);
+        }
+    }
+    return text;
+}
+
+double OpenURL(const char* url)
+{
+    const std::string tidy = Kivo_TidyUrl(url);
+    if (Utf16Units(tidy.c_str()) >= kMaxUrlUnits) return Fail("OpenURL: URL too long for the command line.");
+    if (!Host_OpenUrl(tidy.c_str())) return Fail("OpenURL: Failed to start the URL opener.");
+    return 0;
+}
+
+void InitKivoUrlFunctions()
+{
+    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+}
