@@ -71,7 +71,7 @@ const ChunkDispatch kDispatch[] = {
     {"OPTN", OPTN_LoadAndApply, nullptr},
     {"LANG", Language_Load, nullptr},
     {"EXTN", Extension_Load, nullptr},
-    {"SOND", Audio_Load, Chunk_ReaderNotBuilt},
+    {"SOND", Audio_Load, Sound_Init},
     {"AGRP", AudioGroup_Load, Chunk_Ignore},
     {"SPRT", Sprite_Load, nullptr},
     {"BGND", Background_Load, nullptr},
@@ -88,7 +88,7 @@ const ChunkDispatch kDispatch[] = {
     {"CODE", CODE_Load, nullptr},
     {"FUNC", FUNC_Load, nullptr},
     {"TXTR", TXTR_Load, nullptr},
-    {"AUDO", Audio_WAVs_Main, Chunk_ReaderNotBuilt},
+    {"AUDO", Audio_WAVs_Main, Wave_Init},
     {"STRG", Chunk_Ignore, nullptr},
     {"VARI", Chunk_Ignore, nullptr},
     {"DAFL", Chunk_Ignore, nullptr},
@@ -179,12 +179,4 @@ bool LoadGameData()
 {
     VerboseConsole->Output("LoadGameData()\n");
     return LoadGameChunks(GameData, GameDataSize);
-}
-
-bool Chunk_ReaderNotBuilt(const uint8_t* payload, uint32_t length, const uint8_t*)
-{
-    // The tag stands eight bytes before the payload in the checked container.
-    VerboseConsole->Output("Chunk %.4s skipped (%u bytes): its reader is not built yet\n",
-                           reinterpret_cast<const char*>(payload - 8), length);
-    return true;
 }

@@ -90,28 +90,39 @@ bool Audio_Load(const uint8_t* payload, uint32_t length, const uint8_t*)
     return true;
 }
 
-bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* base, int32_t group)
+bool Audio_CheckAudioList(const uint8_t* payload, uint32_t length, const uint8_t* base, uint32_t* count)
 {
-    VerboseConsole->Output("Audio_WAVs()\n");
     if (length < 4) return GameData_Fail("AUDO", "the payload of %u bytes holds no count", length);
-    const uint32_t count = GameData_U32(payload);
-    if (count > (length - 4) / 4)
-        return GameData_Fail("AUDO", "%u entries do not fit in a payload of %u bytes", count, length);
-    const uint8_t* offsets = payload + 4;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = GameData_U32(offsets + 4 * i);
+    *count = GameData_U32(payload);
+    if (*count > (length - 4) / 4)
+        return GameData_Fail("AUDO", "%u entries do not fit in a payload of %u bytes", *count, length);
+    for (uint32_t i = 0; i < *count; ++i) {
+        const uint32_t offset = GameData_U32(payload + 4 + 4 * i);
         if (offset != 0 && !AudioEntryFits(payload, length, base, offset))
             return GameData_Fail("AUDO", "audio entry %u at offset %u, or its length, lies outside the chunk", i,
                                  offset);
     }
+    return true;
+}
+
+const uint8_t* Audio_ListEntry(const uint8_t* payload, uint32_t count, const uint8_t* base, int32_t index)
+{
+    const uint32_t at = static_cast<uint32_t>(index);
+    const uint32_t offset = index >= 0 && at < count ? GameData_U32(payload + 4 + 4 * at) : 0;
+    return offset != 0 ? base + offset : nullptr;
+}
+
+bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* base, int32_t group)
+{
+    VerboseConsole->Output("Audio_WAVs()\n");
+    uint32_t count = 0;
+    if (!Audio_CheckAudioList(payload, length, base, &count)) return false;
     for (int32_t i = 0; i < Audio_GetAssetCount(); ++i) {
         AudioSound* sound = Audio_GetAsset(i);
         if (!sound) continue;
         if (AudioGroup_Count() == 0) sound->group = 0;
         if (sound->group != group) continue;
-        const uint32_t index = static_cast<uint32_t>(sound->audioIndex);
-        const uint32_t offset = index < count ? GameData_U32(offsets + 4 * index) : 0;
-        sound->audioData = offset != 0 ? base + offset : nullptr;
+        sound->audioData = Audio_ListEntry(payload, count, base, sound->audioIndex);
     }
     return true;
 }

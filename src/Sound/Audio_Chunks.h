@@ -14,5 +14,10 @@ bool Audio_Load(const uint8_t* payload, uint32_t length, const uint8_t* base);
 // "AUDO" of the game data or of a group file (offsets relative to base):
 // binds the audio data of every asset sound of the group.
 bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* base, int32_t group);
+// Checks an "AUDO" payload: its count, and that every entry with its length
+// word and bytes lies inside it. Sets *count; false (reported) when not.
+bool Audio_CheckAudioList(const uint8_t* payload, uint32_t length, const uint8_t* base, uint32_t* count);
+// Entry index of a checked list (length word, then the bytes); null for none or out of range.
+const uint8_t* Audio_ListEntry(const uint8_t* payload, uint32_t count, const uint8_t* base, int32_t index);
 // The chunk pass's reader: group 0 of the game data.
 bool Audio_WAVs_Main(const uint8_t* payload, uint32_t length, const uint8_t* base);

@@ -1,7 +1,18 @@
 #pragma once
-// The legacy sound list, which serves games that do not use the audio engine.
-// Until it exists (Sound_Main_Stub.cpp) it holds no sound.
+// The legacy sound list, which serves games that do not use the audio engine:
+// one record per sound asset, from the game data's sound and audio chunks or
+// added by game code, handed to the hardware layer (SoundHardware.h) when first
+// used or, for a sound marked for preloading, at start-up.
 #include <cstdint>
+
+// The chunk readers, used instead of the audio engine's when the game does
+// not use it. "SOND": a record per entry; "AUDO": each record's audio data.
+bool Sound_Init(const uint8_t* payload, uint32_t length, const uint8_t* base);
+bool Wave_Init(const uint8_t* payload, uint32_t length, const uint8_t* base);
+// The number of slots, empty ones included.
+int32_t Sound_Count();
+// Every record forgets its hardware slot (the device has closed).
+void Sound_ForgetHardware();
 
 // Prepares the sounds marked for preloading; false when that fails.
 bool Sound_Prepare();

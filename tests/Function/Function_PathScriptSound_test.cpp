@@ -139,14 +139,17 @@ TEST_F(PathTimelineSoundFunctions, TimelineMomentsRunOneScriptEach)
 
 TEST_F(PathTimelineSoundFunctions, SoundBuiltInsFollowTheGamesAudioMode)
 {
-    // The legacy list (empty until the legacy sound layer exists).
+    // The legacy list: a file that does not load still takes a slot, with a cleared record.
     GameOptions.newAudioEngine = false;
     EXPECT_EQ(Num("sound_exists", {R(0)}), 0);
     EXPECT_EQ(Str("sound_get_name", {R(0)}), "<undefined>");
-    EXPECT_EQ(Num("sound_get_kind", {R(0)}), -1);
-    EXPECT_EQ(Num("sound_get_preload", {R(0)}), 0);
     EXPECT_EQ(Num("sound_add", {S("missing.wav"), R(0), R(1)}), -1);
+    EXPECT_EQ(Num("sound_exists", {R(0)}), 1);
+    EXPECT_EQ(Str("sound_get_name", {R(0)}), "missing.wav");
+    EXPECT_EQ(Num("sound_get_kind", {R(0)}), -1);
+    EXPECT_EQ(Num("sound_get_preload", {R(0)}), 1);
     EXPECT_EQ(Num("sound_replace", {R(0), S("missing.wav"), R(0), R(1)}), 0);
+    EXPECT_EQ(Num("audio_delete", {R(0)}), 1);
     EXPECT_EQ(Num("audio_delete", {R(0)}), 0);
     EXPECT_EQ(TakeError(), "Trying to delete non-existing sound.");
     EXPECT_TRUE(NoResult("sound_discard", {R(0)}));

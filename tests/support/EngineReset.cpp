@@ -67,6 +67,7 @@
 #include "Graphics/Graphics_Display.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Host_GPU.h"
+#include "Host/Host_Mci.h"
 #include "Host/Host_MachineId.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Input.h"
@@ -110,6 +111,7 @@
 #include "Motion/Motion_Planning.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sound/SoundHardware.h"
+#include "Sound/Sound_Main.h"
 #include "Options/Runner_Strings.h"
 #include "Variable/Variable_BuiltIn.h"
 
@@ -180,6 +182,8 @@ void ResetRunner()
 void ResetGame()
 {
     SoundHardware_Destroy();  // the device, the voices and the sounds
+    HMci_SetOps(nullptr);
+    Sound_DeleteAll();        // the legacy sound list
     AudioGroup_Free();
     LayerMode = false;  // no clean-up events run while rooms are freed
     Run_FreeRooms();    // before the objects their instances are listed in
