@@ -233,6 +233,7 @@ void Atlas_Destroy(Atlas* atlas) { delete atlas; }
 
 AtlasRegion* Atlas_FindRegion(const Atlas* atlas, const std::string& name)
 {
+    if (!atlas) return nullptr;
     const size_t slash = name.rfind('/');
     const std::string last = slash == std::string::npos ? std::string() : name.substr(slash + 1);
     for (const auto& region : atlas->regions)

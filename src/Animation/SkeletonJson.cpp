@@ -362,8 +362,9 @@ bool ReadDocument(const Reader& r, const JsonNode* root)
     if (!ReadBoneList(r, root) || !ReadSlots(r, root) || !ReadConstraints(r, root) || !ReadSkins(r, root) || !LinkMeshes(r)) return false;
     ReadEvents(r, root);
     if (const JsonNode* animations = Json_GetItem(root, "animations")) {
+        size_t deformFloats = 0;
         for (const JsonNode& map : animations->children)
-            if (!ReadAnimation(&map, r.data, r.scale, r.error)) return false;
+            if (!ReadAnimation(&map, r.data, r.scale, &deformFloats, r.error)) return false;
     }
     return SkeletonData_Check(r.data, r.error);
 }

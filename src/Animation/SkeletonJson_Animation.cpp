@@ -15,6 +15,7 @@ struct AnimationReader {
     SkeletonData* data;
     Animation* animation;
     float scale;
+    size_t* deformFloats;
     std::string* error;
 };
 
@@ -194,6 +195,8 @@ bool ReadDeformFrames(const AnimationReader& r, const JsonNode* frames, int32_t 
 {
     const bool weighted = !attachment->bones.empty();
     const size_t length = weighted ? attachment->vertices.size() / 3 * 2 : attachment->vertices.size();
+    *r.deformFloats += length * frames->children.size();
+    if (*r.deformFloats > kDeformFloatBudget) return Fail(r.error, "Too many deform keys: ", attachment->name);
     auto timeline = DeformTimeline_Create(FrameCount(frames), static_cast<int32_t>(length), attachment);
     timeline->index = slotIndex;
     int32_t frameIndex = 0;
@@ -298,10 +301,10 @@ bool ReadEventFrames(const AnimationReader& r, const JsonNode* frames)
 
 } // namespace
 
-bool ReadAnimation(const JsonNode* map, SkeletonData* data, float scale, std::string* error)
+bool ReadAnimation(const JsonNode* map, SkeletonData* data, float scale, size_t* deformFloats, std::string* error)
 {
     auto animation = std::unique_ptr<Animation>(Animation_Create(map->name));
-    const AnimationReader r{data, animation.get(), scale, error};
+    const AnimationReader r{data, animation.get(), scale, deformFloats, error};
     const JsonNode* slots = Json_GetItem(map, "slots");
     const JsonNode* bones = Json_GetItem(map, "bones");
     const JsonNode* deform = Json_GetItem(map, "deform");

@@ -20,7 +20,13 @@ std::string Text(const JsonNode* object, const char* name);
 // hexadecimal -1 in its own. Absent: white.
 void ReadColor(const JsonNode* object, const char* name, float out[4]);
 
-// One animation from its object, added to the data.
-bool ReadAnimation(const JsonNode* map, SkeletonData* data, float scale, std::string* error);
+// Deform keys copy a whole vertex list per key; a document may not make
+// more floats of them than this, so that a small text cannot ask for a
+// huge amount of memory.
+constexpr size_t kDeformFloatBudget = size_t{1} << 24;
+
+// One animation from its object, added to the data. deformFloats counts the
+// deform key floats of the document so far.
+bool ReadAnimation(const JsonNode* map, SkeletonData* data, float scale, size_t* deformFloats, std::string* error);
 
 } // namespace skeleton_json
