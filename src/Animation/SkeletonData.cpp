@@ -1,5 +1,6 @@
 #include "Animation/SkeletonData.h"
 
+#include "Animation/Animation.h"
 #include "Animation/Skin.h"
 
 SkeletonData::SkeletonData() = default;
@@ -40,6 +41,7 @@ BoneData* SkeletonData_FindBone(const SkeletonData* data, const std::string& nam
 SlotData* SkeletonData_FindSlot(const SkeletonData* data, const std::string& name) { return FindByName(data->slots, name); }
 Skin* SkeletonData_FindSkin(const SkeletonData* data, const std::string& name) { return FindByName(data->skins, name); }
 EventData* SkeletonData_FindEvent(const SkeletonData* data, const std::string& name) { return FindByName(data->events, name); }
+Animation* SkeletonData_FindAnimation(const SkeletonData* data, const std::string& name) { return FindByName(data->animations, name); }
 IkConstraintData* SkeletonData_FindIkConstraint(const SkeletonData* data, const std::string& name)
 {
     return FindByName(data->ikConstraints, name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct Animation;
 struct Skin;
 
 struct BoneData {
@@ -101,6 +102,7 @@ struct SkeletonData {
     std::vector<std::unique_ptr<Skin>> skins;
     Skin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<EventData>> events;
+    std::vector<std::unique_ptr<Animation>> animations;
     std::vector<std::unique_ptr<IkConstraintData>> ikConstraints;
     std::vector<std::unique_ptr<TransformConstraintData>> transformConstraints;
     std::vector<std::unique_ptr<PathConstraintData>> pathConstraints;
@@ -114,6 +116,7 @@ BoneData* SkeletonData_FindBone(const SkeletonData* data, const std::string& nam
 SlotData* SkeletonData_FindSlot(const SkeletonData* data, const std::string& name);
 Skin* SkeletonData_FindSkin(const SkeletonData* data, const std::string& name);
 EventData* SkeletonData_FindEvent(const SkeletonData* data, const std::string& name);
+Animation* SkeletonData_FindAnimation(const SkeletonData* data, const std::string& name);
 IkConstraintData* SkeletonData_FindIkConstraint(const SkeletonData* data, const std::string& name);
 TransformConstraintData* SkeletonData_FindTransformConstraint(const SkeletonData* data, const std::string& name);
 PathConstraintData* SkeletonData_FindPathConstraint(const SkeletonData* data, const std::string& name);

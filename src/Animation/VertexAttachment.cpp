@@ -28,7 +28,9 @@ bool VertexAttachment_ReadVertices(VertexAttachment* attachment, const float* va
         const auto bones = static_cast<int32_t>(n);
         attachment->bones.push_back(bones);
         for (int32_t k = 0; k < bones; ++k, i += 4) {
-            attachment->bones.push_back(static_cast<int32_t>(values[i]));
+            // Any index outside the int range is as wrong as one past the bones, which the check refuses.
+            const float index = values[i];
+            attachment->bones.push_back(index >= 0 && index < 2147483648.0f ? static_cast<int32_t>(index) : -1);
             attachment->vertices.push_back(values[i + 1] * scale);
             attachment->vertices.push_back(values[i + 2] * scale);
             attachment->vertices.push_back(values[i + 3]);
