@@ -2,6 +2,7 @@
 // pass. The order matters where two groups register the same name: lookup
 // finds the first. A subsystem adds its registrar to its group's line.
 #include "Base/Console.h"
+#include "Function/Function_Action.h"
 #include "Function/Function_3D.h"
 #include "Function/Function_Audio.h"
 #include "Function/Function_Buffer.h"
@@ -49,7 +50,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {InitGameFunctions, InitGameSaveLoadFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {InitGraphicFunctions}},
-    {"Action..", {}},
+    {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions, InitHttpFunctions}},
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},

@@ -1,0 +1,156 @@
+// The action library's conventions and its motion actions.
+#include "Function/Function_Action.h"
+
+#include <cstring>
+
+#include "Base/ErrorReport.h"
+#include "Base/Random.h"
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
+#include "Motion/Motion_Planning.h"
+#include "World/Event_Main.h"
+#include "World/Instance.h"
+#include "World/Run_Command.h"
+
+namespace {
+using A = ScriptValue*;
+
+#define ACTION(name, count)                                                                                  \
+    void name##_Body(ScriptValue* result, CInstance* self, ScriptValue* args);                              \
+    void name(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)                \
+    {                                                                                                       \
+        if (self && Arg_Need(argc, count, nullptr)) name##_Body(result, self, args);                       \
+    }                                                                                                       \
+    void name##_Body([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,                \
+                     [[maybe_unused]] ScriptValue* args)
+
+// A setting: the argument, plus the current value when relative.
+float Setting(A a, int n, float current)
+{
+    return Arg_Float(a, n) + (ArgumentRelative ? current : 0.0f);
+}
+float X(A a, int n, const CInstance* self)
+{
+    return Setting(a, n, self->x);
+}
+float Y(A a, int n, const CInstance* self)
+{
+    return Setting(a, n, self->y);
+}
+
+ACTION(F_SetRelative, 1) { ArgumentRelative = Arg_Bool(args, 0); }
+
+// Directions of the nine characters, in numeric-keypad order; index 4 stops.
+const float kKeypadDirection[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
+
+ACTION(F_Move, 2)
+{
+    const char* directions = Arg_String(args, 0);
+    if (!directions || std::strlen(directions) != 9) {
+        ReportRuntimeError("Wrong argument to action_move().", false);
+        return;
+    }
+    if (!std::memchr(directions, '1', 9)) return;
+    self->SetSpeed(Setting(args, 1, self->speed));
+    uint32_t index = Random_NextInt(9);
+    while (directions[index] != '1') index = Random_NextInt(9);
+    self->SetDirection(kKeypadDirection[index]);
+    if (index == 4) self->SetSpeed(0);
+}
+
+ACTION(F_SetMotion, 2)
+{
+    const float direction = Arg_Float(args, 0), speed = Arg_Float(args, 1);
+    if (ArgumentRelative) {
+        self->AddMotion(direction, speed);
+        return;
+    }
+    self->SetDirection(direction);
+    self->SetSpeed(speed);
+}
+ACTION(F_SetHSpeed, 1) { self->SetHSpeed(Setting(args, 0, self->hspeed)); }
+ACTION(F_SetVSpeed, 1) { self->SetVSpeed(Setting(args, 0, self->vspeed)); }
+ACTION(F_SetGravity, 2)
+{
+    self->gravity_direction = Setting(args, 0, self->gravity_direction);
+    self->gravity = Setting(args, 1, self->gravity);
+}
+ACTION(F_SetFriction, 1) { self->friction = Setting(args, 0, self->friction); }
+ACTION(F_MovePoint, 3) { Move_TowardsPoint(self, X(args, 0, self), Y(args, 1, self), Arg_Float(args, 2)); }
+ACTION(F_MoveTo, 2) { self->SetPosition(X(args, 0, self), Y(args, 1, self)); }
+ACTION(F_MoveStart, 0) { self->SetPosition(self->xstart, self->ystart); }
+// The room-placement command: a box exactly as wide or high as the room takes its one position there.
+ACTION(F_MoveRandom, 2) { Move_Random(self, Arg_Int32(args, 0), Arg_Int32(args, 1)); }
+ACTION(F_Snap, 2) { Move_Snap(self, Arg_Float(args, 0), Arg_Float(args, 1)); }
+ACTION(F_Wrap, 1)
+{
+    const int32_t direction = Arg_Int32(args, 0);
+    Move_WrapBySprite(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
+}
+ACTION(F_ReverseX, 0) { self->SetHSpeed(-self->hspeed); }
+ACTION(F_ReverseY, 0) { self->SetVSpeed(-self->vspeed); }
+ACTION(F_MoveContact, 3) { Move_Contact(self, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Bool(args, 2)); }
+ACTION(F_Bounce, 2) { Move_Bounce(self, Arg_Bool(args, 0), Arg_Bool(args, 1)); }
+ACTION(F_Path, 4)
+{
+    self->SetPath(Arg_Int32(args, 0), Arg_Float(args, 1), 1, 0, !Arg_Bool(args, 3), Arg_Int32(args, 2));
+}
+ACTION(F_PathEnd, 0) { self->SetPath(-1, 0, 1, 0, false, 0); }
+ACTION(F_PathPosition, 1) { self->SetPathPosition(Setting(args, 0, self->path_position)); }
+ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Setting(args, 0, self->path_speed)); }
+ACTION(F_LinearStep, 4)
+{
+    MP_LinearStep(self, X(args, 0, self), Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Bool(args, 3));
+}
+ACTION(F_PotentialStep, 4)
+{
+    MP_PotentialStep(self, X(args, 0, self), Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Int32(args, 3) > 0);
+}
+
+// Names kept for old games that do nothing at all.
+void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+
+struct Action {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t args;
+};
+const Action kActions[] = {
+    {"action_set_relative", F_SetRelative, 1},
+    {"action_move", F_Move, 2},
+    {"action_set_motion", F_SetMotion, 2},
+    {"action_set_hspeed", F_SetHSpeed, 1},
+    {"action_set_vspeed", F_SetVSpeed, 1},
+    {"action_set_gravity", F_SetGravity, 2},
+    {"action_set_friction", F_SetFriction, 1},
+    {"action_move_point", F_MovePoint, 3},
+    {"action_move_to", F_MoveTo, 2},
+    {"action_move_start", F_MoveStart, 0},
+    {"action_move_random", F_MoveRandom, 2},
+    {"action_snap", F_Snap, 2},
+    {"action_wrap", F_Wrap, 1},
+    {"action_reverse_xdir", F_ReverseX, 0},
+    {"action_reverse_ydir", F_ReverseY, 0},
+    {"action_move_contact", F_MoveContact, 3},
+    {"action_bounce", F_Bounce, 2},
+    {"action_path", F_Path, 4},
+    {"action_path_end", F_PathEnd, 0},
+    {"action_path_position", F_PathPosition, 1},
+    {"action_path_speed", F_PathSpeed, 1},
+    {"action_linear_step", F_LinearStep, 4},
+    {"action_potential_step", F_PotentialStep, 4},
+    {"action_path_old", F_Nothing, 3},
+    {"action_draw_font", F_Nothing, 1},
+    {"action_draw_font_old", F_Nothing, 6},
+    {"action_fill_color", F_Nothing, 1},
+    {"action_fill_colour", F_Nothing, 1},
+    {"action_line_color", F_Nothing, 1},
+    {"action_line_colour", F_Nothing, 1},
+    {"action_highscore", F_Nothing, 0},
+};
+}  // namespace
+
+void InitActionFunctions()
+{
+    for (const Action& a : kActions) CodeFunction_Register(a.name, a.routine, a.args, 0);
+}
