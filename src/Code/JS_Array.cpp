@@ -98,6 +98,14 @@ void SetBool(ScriptValue* out, bool truth)
 }
 }  // namespace
 
+KVObjectBase* JS_Array_Store(KVObjectBase* array) { return StoreOf(array); }
+
+bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value)
+{
+    KVObjectBase* store = StoreOf(array);
+    return store && JS_ArrayStore_Set(store, static_cast<uint32_t>(store->m_slotCount), value);
+}
+
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value)
 {
     if (index >= JS_ARRAY_MAX_ELEMENTS) {

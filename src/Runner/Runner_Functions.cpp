@@ -15,6 +15,7 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Gamepad.h"
 #include "Function/Function_Interaction.h"
+#include "Function/Function_JSSupport.h"
 #include "Function/Function_Layer.h"
 #include "Function/Function_Lights.h"
 #include "Function/Function_Math.h"
@@ -60,7 +61,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
-    {"Kivo..", {InitLayerFunctions, InitKivoOSFunctions}},
+    {"Kivo..", {InitLayerFunctions, InitKivoOSFunctions, InitJSSupportFunctions}},
 };
 }  // namespace
 

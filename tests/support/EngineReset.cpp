@@ -35,6 +35,7 @@
 #include "Code/JS_Exception.h"
 #include "Code/JS_Main.h"
 #include "Code/JS_Number.h"
+#include "Code/JS_String.h"
 #include "Code/MathEpsilon.h"
 #include "Code/ObjectBase.h"
 #include "Code/VM_Main.h"
@@ -123,7 +124,7 @@ void DropBorrowedPointers()
     GlobalScopeObject = nullptr;
     JS_ObjectPrototype = JS_FunctionPrototype = nullptr;
     for (KVObjectBase*& prototype : JS_ErrorPrototype) prototype = nullptr;
-    JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = nullptr;
+    JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = JS_StringPrototype = nullptr;
     JS_DropPendingException();
     Debug_PendingErrorText = nullptr;
     ErrorForm = {nullptr, false};
