@@ -32,7 +32,7 @@ PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool f
     : m_object(object), m_filter(filter), m_followPrototype(followPrototype)
 {
     if (!object) m_stage = DONE;
-    else if (object->m_slotCount == 0 || !object->m_slotHash) EnterNamed();
+    else if (!object->m_slotHash) EnterNamed();
 }
 
 void PropertyIterator::EnterNamed()
@@ -60,12 +60,10 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
     switch (m_stage) {
     case SLOTS: {
         if (m_index >= m_object->m_slotCount) {
-            if (m_object->m_slotCount > 1) {
-                m_stage = ELEMENTS;
-                m_index = 0;
-            } else {
-                EnterNamed();
-            }
+            // The element store lives in slot 1 even when the game declares
+            // fewer instance variables than that (the slot hash holds it).
+            m_stage = ELEMENTS;
+            m_index = 0;
             return Step(name, value);
         }
         const int32_t scope = m_object == Variable_GlobalObject() ? -5 : -1;

@@ -2,8 +2,9 @@
 
 #include <utf8proc.h>
 
-#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -20,8 +21,9 @@ KVObjectBase* JS_StringPrototype = nullptr;
 namespace {
 constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr uint32_t kAllFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-// The longest text a string value holds.
-constexpr size_t kMaxTextBytes = INT32_MAX - 1;
+// The longest text concat and replace make: far beyond what a game needs,
+// and a bound on the work one call can ask for ("$`" patterns multiply it).
+constexpr size_t kMaxTextBytes = size_t{1} << 28;
 
 template <typename F>
 void* RoutinePointer(F routine)
@@ -92,11 +94,10 @@ int32_t FromEnd(double position, int32_t length)
     return position < 0 ? Clamp(length + position, length) : Clamp(position, length);
 }
 
-// The code unit at position as a one-unit string (empty outside the text).
-void CharAt(ScriptValue* out, const char* text, double position)
+// The code unit at position; 0 outside the text.
+uint16_t UnitAt(const std::string& text, double position)
 {
-    const uint16_t unit = position >= 0 && position <= INT32_MAX ? UTF8_CodeUnitAt(text, static_cast<int64_t>(position)) : 0;
-    SetText(out, UTF16_ToUTF8(&unit, 1).c_str());
+    return position >= 0 && position <= INT32_MAX ? UTF8_CodeUnitAt(text.c_str(), static_cast<int64_t>(position)) : 0;
 }
 
 const C_UTF16String* UnitsOf(KVObjectBase* object)
@@ -272,16 +273,16 @@ void JS_String_toString(ScriptValue* result, CInstance* self, CInstance*, int, S
 void JS_String_charAt(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
 {
     std::string text;
-    if (ReceiverText(self, &text)) CharAt(result, text.c_str(), IntegerArgument(argc, args, 0));
+    if (!ReceiverText(self, &text)) return;
+    const uint16_t unit = UnitAt(text, IntegerArgument(argc, args, 0));
+    SetText(result, UTF16_ToUTF8(&unit, 1).c_str());
 }
 
 void JS_String_charCodeAt(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
 {
     std::string text;
     if (!ReceiverText(self, &text)) return;
-    const double position = IntegerArgument(argc, args, 0);
-    const uint16_t unit = position >= 0 && position <= INT32_MAX ? UTF8_CodeUnitAt(text.c_str(), static_cast<int64_t>(position)) : 0;
-    ScriptValue_SetReal(result, unit);
+    ScriptValue_SetReal(result, UnitAt(text, IntegerArgument(argc, args, 0)));
 }
 
 void JS_String_concat(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)

@@ -5,8 +5,9 @@
 // constructor with fromCharCode and String.prototype's methods. Positions
 // and lengths count UTF-16 code units; split and replace work on bytes.
 //
-// replace builds its result in full: a result longer than a string can hold
-// raises RangeError "Invalid string length" and leaves the result unset.
+// replace builds its result in full: a result of concat or replace longer
+// than 256 MB raises RangeError "Invalid string length" and leaves the result
+// undefined.
 #include "Code/Code_Function.h"
 
 struct ScriptValue;

@@ -129,10 +129,10 @@ TEST_F(StringTest, ReplaceBuildsResultsPastTheOldFixedBufferAndRefusesOnesNoStri
     const std::string big(40000, 'a');
     const ScriptValue result = Call(Text("x"), "replace", {Text("x"), Text(big.c_str())});
     EXPECT_EQ(TextOf(result), big);
-    // "$`" and "$'" copy the text around the match once per pattern: 2^31 bytes is too long.
+    // "$`" and "$'" copy the text around the match once per pattern: past 256 MB it is refused.
     const std::string source(1 << 16, 'b');
     std::string pattern;
-    for (int i = 0; i < (1 << 15) + 1; ++i) pattern += "$'";
+    for (int i = 0; i < (1 << 12) + 1; ++i) pattern += "$'";
     ScriptValue out = ScriptValue_Undefined();
     EXPECT_FATAL_ERROR(out = Call(Text(("x" + source).c_str()), "replace", {Text("x"), Text(pattern.c_str())}),
                        "RangeError: Invalid string length");
