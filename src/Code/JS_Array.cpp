@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/Code_Value.h"
+#include "Code/JS_ArrayMethods.h"
 #include "Code/JS_Global.h"
 #include "Code/JS_Main.h"
 #include "Code/ObjectBase.h"
@@ -231,6 +232,7 @@ void JS_InitArrayBuiltins()
     KVObjectBase* prototype = made.obj;
     prototype->AddString("[[Class]]", "[[Array]]", 0);
     JS_ArrayPrototype = prototype;
+    JS_InstallArrayMethods(prototype);
     KVObjectBase* constructor = JS_NewNativeFunction(JS_Array_Construct, 0, false);
     constructor->AddPointer("[[Construct]]", RoutinePointer(JS_Array_Construct), 0);
     JS_AddNativeMethod(constructor, "isArray", JS_Array_IsArray, 0, 0);

@@ -2,8 +2,8 @@
 // Array objects of the object model: elements live in an element store (the
 // array's slot 1, an object whose slots are the elements: its slot count the
 // length, cells never written holes), "length" is an accessor, and the
-// constructor with Array.isArray. Array.prototype's methods come with the
-// Array methods.
+// constructor with Array.isArray. Array.prototype's methods are in
+// JS_ArrayMethods.h.
 //
 // The store is dense and bounded: a length or index at or above
 // JS_ARRAY_MAX_ELEMENTS, or a store that cannot be allocated, raises

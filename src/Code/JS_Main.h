@@ -66,7 +66,3 @@ int JS_AbstractRelationalCompare(ScriptValue* out, const ScriptValue* x, const S
 // Object mode: the head of the chain of scope objects (set when the game data
 // is read); null otherwise.
 extern KVObjectBase* GlobalScopeObject;
-
-// Start-up of the object model: its built-in objects and the resource object.
-void JS_InitBuiltInObjects();
-void JS_CreateResourceObject();

@@ -11,6 +11,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
 #include "Code/JS_Main.h"
+#include "Runner/Runner_ObjectModel.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Variable/Code_VariableValue.h"

@@ -12,6 +12,7 @@
 #include "Code/GCRegistry.h"
 #include "Code/JS_Array.h"
 #include "Code/JS_Main.h"
+#include "Runner/Runner_ObjectModel.h"
 #include "Code/JS_String.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
