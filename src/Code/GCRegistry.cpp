@@ -64,8 +64,10 @@ void ScanObject(KVObjectBase* object)
             GC_MarkValue(&it.node->value);
         }
     }
+    // Past the slot count too: an object whose array came from the pool keeps
+    // its prototype and element store there when it has fewer slots than that.
     if (object->m_slots) {
-        for (int32_t i = 0; i < object->m_slotCount; ++i) GC_MarkValue(&object->m_slots[i]);
+        for (int32_t i = 0; i < object->m_slotCapacity; ++i) GC_MarkValue(&object->m_slots[i]);
     }
     GC_MarkObject(object->m_parentScope);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Code/Code_Value.h"
+#include "Code/JS_ArrayMethods.h"
 #include "Code/JS_Global.h"
 #include "Code/JS_Main.h"
 #include "Code/ObjectBase.h"
@@ -97,6 +98,14 @@ void SetBool(ScriptValue* out, bool truth)
     out->kind = VALUE_BOOL;
 }
 }  // namespace
+
+KVObjectBase* JS_Array_Store(KVObjectBase* array) { return StoreOf(array); }
+
+bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value)
+{
+    KVObjectBase* store = StoreOf(array);
+    return store && JS_ArrayStore_Set(store, static_cast<uint32_t>(store->m_slotCount), value);
+}
 
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value)
 {
@@ -223,6 +232,7 @@ void JS_InitArrayBuiltins()
     KVObjectBase* prototype = made.obj;
     prototype->AddString("[[Class]]", "[[Array]]", 0);
     JS_ArrayPrototype = prototype;
+    JS_InstallArrayMethods(prototype);
     KVObjectBase* constructor = JS_NewNativeFunction(JS_Array_Construct, 0, false);
     constructor->AddPointer("[[Construct]]", RoutinePointer(JS_Array_Construct), 0);
     JS_AddNativeMethod(constructor, "isArray", JS_Array_IsArray, 0, 0);

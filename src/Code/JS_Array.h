@@ -2,8 +2,8 @@
 // Array objects of the object model: elements live in an element store (the
 // array's slot 1, an object whose slots are the elements: its slot count the
 // length, cells never written holes), "length" is an accessor, and the
-// constructor with Array.isArray. Array.prototype's methods come with the
-// Array methods.
+// constructor with Array.isArray. Array.prototype's methods are in
+// JS_ArrayMethods.h.
 //
 // The store is dense and bounded: a length or index at or above
 // JS_ARRAY_MAX_ELEMENTS, or a store that cannot be allocated, raises
@@ -36,6 +36,10 @@ int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* nam
 // The store takes a copy of value at index (flags 6), growing by half again,
 // the cells between the old length and index becoming undefined. False (and
 // RangeError raised) beyond the bound.
+// The element store of an Array object, or null for anything else.
+KVObjectBase* JS_Array_Store(KVObjectBase* array);
+// Stores a copy of value at index length (as JS_ArrayStore_Set).
+bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value);
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value);
 // Array.prototype and the Array constructor, named "Array" on the global object.
 void JS_InitArrayBuiltins();

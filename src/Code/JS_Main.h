@@ -56,17 +56,13 @@ void JS_Boolean_Call(ScriptValue* result, CInstance* self, CInstance* other, int
 void JS_String_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void JS_IsNaN(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void JS_IsFinite(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-// out becomes a bool value (x == y).
+// out becomes the number 1 when x == y, else 0.
 int JS_AbstractEqualityCompare(ScriptValue* out, const ScriptValue* x, const ScriptValue* y);
 bool JS_StrictEqualityCompare(const ScriptValue* x, const ScriptValue* y);
-// out becomes a bool value (x < y), or undefined when either is NaN; leftFirst
-// says which operand converts first.
+// out becomes the number 1 when x < y, else 0, or undefined when either is
+// NaN; leftFirst says which operand converts first.
 int JS_AbstractRelationalCompare(ScriptValue* out, const ScriptValue* x, const ScriptValue* y, bool leftFirst);
 
 // Object mode: the head of the chain of scope objects (set when the game data
 // is read); null otherwise.
 extern KVObjectBase* GlobalScopeObject;
-
-// Start-up of the object model: its built-in objects and the resource object.
-void JS_InitBuiltInObjects();
-void JS_CreateResourceObject();

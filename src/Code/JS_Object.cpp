@@ -195,6 +195,8 @@ KVObjectBase* JS_MakeAccessorObject(BuiltinGetter getter, BuiltinSetter setter)
                            setter ? JS_NewBuiltinAccessorFunction(RoutinePointer(setter), 1) : nullptr);
 }
 
+KVObjectBase* JS_NewAccessorPair(KVObjectBase* getter, KVObjectBase* setter) { return NewAccessorPair(getter, setter); }
+
 KVObjectBase* JS_MakeNativeAccessorObject(BuiltinRoutine getter, BuiltinRoutine setter)
 {
     return NewAccessorPair(getter ? JS_NewNativeFunction(getter, 0, false) : nullptr,

@@ -54,6 +54,8 @@ KVObjectBase* JS_NewBuiltinAccessorFunction(void* accessor, int32_t length);
 // routines; either may be null.
 KVObjectBase* JS_MakeAccessorObject(BuiltinGetter getter, BuiltinSetter setter);
 KVObjectBase* JS_MakeNativeAccessorObject(BuiltinRoutine getter, BuiltinRoutine setter);
+// An accessor pair of two function objects; either may be null (its slot stays unset).
+KVObjectBase* JS_NewAccessorPair(KVObjectBase* getter, KVObjectBase* setter);
 
 // Internal methods. Names are UTF-8; an absent property reads as unset.
 void JS_Object_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);

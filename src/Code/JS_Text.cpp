@@ -27,6 +27,61 @@ uint32_t UTF8_DecodeCodePoint(const char** cursor)
     return c;
 }
 
+void UTF8_AppendCodePoint(std::string* out, uint32_t c)
+{
+    if (c < 0x80) {
+        out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | ((c >> 18) & 0x07)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+uint16_t UTF8_CodeUnitAt(const char* text, int64_t index)
+{
+    if (!text || index < 0) return 0;
+    for (const char* p = text;;) {
+        const uint32_t c = UTF8_DecodeCodePoint(&p);
+        if (c == 0) return 0;
+        if (c < 0x10000) {
+            if (index == 0) return static_cast<uint16_t>(c);
+            --index;
+            continue;
+        }
+        if (index < 2)
+            return static_cast<uint16_t>(index == 0 ? 0xD800 + (((c - 0x10000) >> 10) & 0x3FF) : 0xDC00 + (c & 0x3FF));
+        index -= 2;
+    }
+}
+
+std::string UTF16_ToUTF8(const uint16_t* units, int32_t count)
+{
+    std::string out;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t u = units[i];
+        if (u == 0) break;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
+            const uint32_t low = units[i + 1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                UTF8_AppendCodePoint(&out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+            }
+            continue;
+        }
+        UTF8_AppendCodePoint(&out, u);
+    }
+    return out;
+}
+
 C_UTF16String::C_UTF16String(const char* text)
 {
     int32_t count = 0;
@@ -55,6 +110,16 @@ int32_t C_UTF16String::IndexOf(const C_UTF16String* needle, int32_t start) const
     for (int32_t p = start; p + needle->m_length <= m_length; ++p)
         if (std::memcmp(m_chars + p, needle->m_chars, bytes) == 0) return p;
     return -1;
+}
+
+void C_UTF16String::ToUTF8Range(ScriptValue* out, int32_t start, int32_t count) const
+{
+    if (start < 0) start = 0;
+    if (start > m_length) start = m_length;
+    if (count < 0 || count > m_length - start) count = count < 0 ? 0 : m_length - start;
+    const std::string text = UTF16_ToUTF8(m_chars + start, count);
+    ScriptValue_SetUndefined(out);
+    ScriptValue_InitString(out, text.c_str());
 }
 
 char* TextBuilder::Reserve(int32_t n)

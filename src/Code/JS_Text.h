@@ -5,6 +5,7 @@
 // routines of the String methods.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Code/Code_Value.h"
 
@@ -12,6 +13,17 @@
 // Continuation bytes give their low 6 bits unchecked, but a sequence cut
 // short by the terminator ends there: the cursor never passes it.
 uint32_t UTF8_DecodeCodePoint(const char** cursor);
+// Appends the code point's UTF-8 form: one byte up to U+007F, two up to
+// U+07FF, three up to U+FFFF (lone surrogates included), four above.
+void UTF8_AppendCodePoint(std::string* out, uint32_t codePoint);
+// The UTF-16 code unit at index of a UTF-8 text (a code point above U+FFFF
+// counts as its two surrogates); 0 when the text ends first or index < 0.
+uint16_t UTF8_CodeUnitAt(const char* text, int64_t index);
+// UTF-16 code units as UTF-8: a high surrogate followed by a low one makes
+// one code point, a lone low surrogate or a high one in the last unit stands
+// for itself, a high one followed by anything else is dropped; a unit 0 ends
+// the text.
+std::string UTF16_ToUTF8(const uint16_t* units, int32_t count);
 
 // The UTF-16 form of a UTF-8 text (no terminator), held as an owned pointer
 // in "[[PrimitiveValue_UTF16]]".
@@ -25,6 +37,8 @@ public:
     // The first position at or after start where needle's units follow,
     // or -1; an empty needle is found at min(start, length).
     int32_t IndexOf(const C_UTF16String* needle, int32_t start) const;
+    // out (released first) becomes the string of count units from start.
+    void ToUTF8Range(ScriptValue* out, int32_t start, int32_t count) const;
 
     uint16_t* m_chars = nullptr;
     int32_t m_length = 0;

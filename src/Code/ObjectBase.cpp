@@ -168,8 +168,10 @@ void KVObjectBase::ReleaseSlots()
         delete m_slotHash;
         m_slotHash = nullptr;
     }
+    // Every cell of the array: SlotAt writes past the slot count of an object
+    // whose array came with it from the pool.
     if (m_slots) {
-        for (int32_t i = 0; i < m_slotCount; ++i) ScriptValue_SetUndefined(&m_slots[i]);
+        for (int32_t i = 0; i < m_slotCapacity; ++i) ScriptValue_SetUndefined(&m_slots[i]);
     }
 }
 

@@ -75,7 +75,13 @@ public:
     static void FreePool();
     static int32_t PoolCount();
 
-    ScriptValue* SlotAt(int32_t n) { return m_slots ? &m_slots[n] : GetSlot(n); }
+    // A slot array too short for n (an object from the pool keeps the array of
+    // its earlier life) grows first; null only when out of memory.
+    ScriptValue* SlotAt(int32_t n)
+    {
+        if (!m_slots) return GetSlot(n);
+        return n < m_slotCapacity || ReserveSlots(n + 1) ? &m_slots[n] : nullptr;
+    }
     // The cell of slot n in the slot hash, made on demand; null only when out of memory.
     ScriptValue* GetSlot(int32_t n);
     ScriptValue* SlotRef(int32_t n) override { return GetSlot(n); }

@@ -64,7 +64,6 @@ public:
         return object;
     }
 
-private:
     json_object* FromValue(const ScriptValue* value)
     {
         switch (DsValue_NestedKind(value)) {
@@ -98,6 +97,7 @@ private:
         }
     }
 
+private:
     json_object* FromList(CDS_List* list)
     {
         json_object* array = json_object_new_array();
@@ -337,6 +337,33 @@ void JSON_EncodeDsMap(int32_t map, char** out)
         *out = copy;
     }
     json_object_put(object);
+}
+
+namespace {
+// The serialisation of a json-c value, which is released.
+std::string TextOf(json_object* json)
+{
+    size_t length = 0;
+    const char* text = json_object_to_json_string_length(json, JSON_C_TO_STRING_SPACED, &length);
+    std::string out(text ? text : "null", text ? length : 4);
+    json_object_put(json);
+    return out;
+}
+}  // namespace
+
+std::string JSON_EncodeMembers(const std::vector<std::pair<std::string, const ScriptValue*>>& members)
+{
+    DsMutexLock lock;
+    Encoder encoder;
+    json_object* object = json_object_new_object();
+    for (const auto& [name, value] : members) json_object_object_add(object, name.c_str(), encoder.FromValue(value));
+    return TextOf(object);
+}
+
+std::string JSON_EncodeValue(const ScriptValue* value)
+{
+    DsMutexLock lock;
+    return TextOf(Encoder().FromValue(value));
 }
 
 int32_t JSON_DecodeIntoMap(const char* text, int32_t map)

@@ -4,6 +4,11 @@
 // Reals are written with six decimals ("1.000000"). Every conversion takes
 // DsMutex itself.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ScriptValue;
 
 // Structures nested deeper than this are written as null, and texts nested
 // deeper are not JSON to the reader, so whatever is written reads back.
@@ -26,3 +31,9 @@ int32_t JSON_DecodeIntoMap(const char* text, int32_t map);
 // as a list, other text as the string itself). The handle of a new map, or
 // -1 when not even that parses.
 int32_t JSON_DecodeText(const char* text);
+
+// The JSON text of an object with these members in this order, each value
+// written as json_encode writes a map's values (objects as null).
+std::string JSON_EncodeMembers(const std::vector<std::pair<std::string, const ScriptValue*>>& members);
+// The JSON text of one value written the same way.
+std::string JSON_EncodeValue(const ScriptValue* value);

@@ -314,7 +314,7 @@ uint8_t* VM_ObjectCompare(uint32_t word, uint8_t* sp, VMFrame* f)
             ok = false;
         } else {
             ok = Converted(JS_AbstractEqualityCompare(&outcome, &left, &right), "could not compare values");
-            result = (outcome.Kind() == VALUE_BOOL && outcome.real != 0.0) != (kind == 13);
+            result = (outcome.Kind() == VALUE_REAL && outcome.real != 0.0) != (kind == 13);
         }
     } else {
         if (Unset(left) || Unset(right)) {

@@ -3,6 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Device.h"
 #include "Function/Function_Interaction.h"
+#include "Function/Function_JSSupport.h"
 #include "Function/Function_Window.h"
 #include "Platform/Function_IAP.h"
 #include "Platform/Kivo_Achievements.h"
@@ -36,4 +37,5 @@ void InitKivoFunctions(const KivoRunnerRoutines& runner)
     if (runner.registerPlayerFunctions) runner.registerPlayerFunctions();
     InitKivoExtensionPlaceholders();
     InitKivoGenericStubs();
+    InitJSSupportFunctions();
 }

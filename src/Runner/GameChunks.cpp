@@ -1,4 +1,5 @@
 #include "Runner/GameChunks.h"
+#include "Runner/Runner_ObjectModel.h"
 
 #include <cstring>
 

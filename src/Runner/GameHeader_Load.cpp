@@ -1,4 +1,5 @@
 #include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_ObjectModel.h"
 
 #include <cmath>
 #include <cstring>

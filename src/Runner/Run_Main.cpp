@@ -1,4 +1,5 @@
 #include "Runner/Run_Main.h"
+#include "Code/JS_Math.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -159,6 +160,7 @@ void Run_Frame()
             Gamepad_AnnounceConnected();
             Run_StartGame();
             std::srand(kRandomSeed);
+            JS_Math_Seed();
         } else if (code >= 0) {
             SwitchRoom(code);
         }

@@ -1,4 +1,5 @@
 #include "Runner/Runner_StartUp.h"
+#include "Code/JS_Math.h"
 
 #include <cstdlib>
 
@@ -197,6 +198,7 @@ bool RunnerStartUp()
     Step("Create Error Form\n");
     Step("Do The Work\n");
     std::srand(kRandomSeed);
+    JS_Math_Seed();
     // Bytecode is checked and pre-decoded once its names are resolved.
     if (!LoadGameData() || (!CompiledCodeMode && !CODE_PrepareEntries())) {
         LogConsole->Output("Failed to load the game\n");

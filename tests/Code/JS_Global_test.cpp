@@ -11,6 +11,7 @@
 #include "Code/GCRegistry.h"
 #include "Code/JS_Error.h"
 #include "Code/JS_Main.h"
+#include "Runner/Runner_ObjectModel.h"
 #include "Code/ObjectBase.h"
 #include "Code/ValueTestSupport.h"
 #include "GameData/GameHeader.h"

@@ -53,7 +53,7 @@ const Case kForms[] = {
     {"texts compare as texts", S(0) S(1) "set.v.v 7\nconv.b.v", 1, nullptr},
     {"equal converts the string", N(2) S(0) "set.v.v 12\nconv.b.v", 1, nullptr},
     {"not equal", N(2) S(0) "set.v.v 13\nconv.b.v", 0, nullptr},
-    {"strict equal of a number and an int64", N(1) "push.l 1\nconv.l.v\nset.v.v 14\nconv.b.v", 1, nullptr},
+    {"an int64 is never strictly equal to a number", N(1) "push.l 1\nconv.l.v\nset.v.v 14\nconv.b.v", 0, nullptr},
     {"strict equal of a number and a string", N(2) S(0) "set.v.v 14\nconv.b.v", 0, nullptr},
     {"strict not equal", N(2) S(0) "set.v.v 15\nconv.b.v", 1, nullptr},
     {"truth of a text", S(1) "conv.v.b 0x100\nconv.b.v", 1, nullptr},

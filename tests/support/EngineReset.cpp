@@ -35,6 +35,9 @@
 #include "Code/JS_Exception.h"
 #include "Code/JS_Main.h"
 #include "Code/JS_Number.h"
+#include "Code/JS_String.h"
+#include "Code/JS_Date.h"
+#include "Code/JS_Math.h"
 #include "Code/MathEpsilon.h"
 #include "Code/ObjectBase.h"
 #include "Code/VM_Main.h"
@@ -130,7 +133,8 @@ void DropBorrowedPointers()
     GlobalScopeObject = nullptr;
     JS_ObjectPrototype = JS_FunctionPrototype = nullptr;
     for (KVObjectBase*& prototype : JS_ErrorPrototype) prototype = nullptr;
-    JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = nullptr;
+    JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = JS_StringPrototype = JS_DatePrototype = nullptr;
+    JS_Math_Seed();
     JS_DropPendingException();
     Debug_PendingErrorText = nullptr;
     ErrorForm = {nullptr, false};

@@ -1,0 +1,49 @@
+#pragma once
+// The walk over an object's property names that for-in loops, the Object
+// functions and the JSON text form use: the declared-variable slots (from
+// slot 2: slots 0 and 1 hold the prototype and the element store), then the
+// elements of the element store, then the named properties in the list's
+// bucket order, then, when asked, the same walk over the prototype chain.
+// Internal names ("[[...]]") are left out, and so are names the walk has
+// already met nearer the start of the chain. The named properties are
+// listed as they were when the walk reached them: a property the loop body
+// deletes later is skipped, one it adds is not visited.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Value.h"
+#include "Code/VariableList.h"
+
+class KVObjectBase;
+
+class PropertyIterator {
+public:
+    // filter: 0 every property, VALUE_FLAG_ENUMERABLE the enumerable ones.
+    PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype);
+    ~PropertyIterator();
+    PropertyIterator(const PropertyIterator&) = delete;
+    PropertyIterator& operator=(const PropertyIterator&) = delete;
+
+    // The next name; false when the walk is over.
+    bool Next(std::string* name);
+
+private:
+    enum Stage { SLOTS, ELEMENTS, NAMED, DONE };
+    // The next entry of this object alone (value unset for an empty one).
+    bool Step(std::string* name, ScriptValue* value);
+    // Takes the snapshot of the named properties' keys.
+    void EnterNamed();
+    // Whether an object between the start and this one has the name.
+    bool ShadowedNearer(const char* name);
+
+    KVObjectBase* m_object;
+    KVObjectBase* m_start = nullptr;
+    Stage m_stage = SLOTS;
+    int32_t m_index = 2;
+    uint32_t m_filter;
+    bool m_followPrototype;
+    std::vector<ScriptValue> m_keys;   // the named properties' keys, counted references
+    PropertyIterator* m_nested = nullptr;
+    int32_t m_depth = 0;
+};

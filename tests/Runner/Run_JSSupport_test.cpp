@@ -1,0 +1,73 @@
+// An object-mode game whose compiled code (tests/runners/jssupport.cpp)
+// drives the built-ins compiled code calls by name, run as its own process
+// through the real runner.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamedata/FormWriter.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+using namespace gamedata;
+
+namespace {
+ProcessRun RunSupportGame(const std::string& environment)
+{
+    FormWriter w;
+    GeneralHeader header;
+    header.infoFlags = 0x8000;  // object mode
+    header.roomOrder = {0};
+    w.Gen8(header);
+    w.Optn(Options{});
+    RoomEntry room;
+    room.name = "room";
+    room.creationCode = 0;
+    w.Room({room});
+    w.Strg();
+    TempFolder dir;
+    const std::string path = dir / "game.win";
+    EXPECT_TRUE(WriteFile(path, w.Finish()));
+    ProcessWait wait;
+    wait.mergeStderr = true;
+    return RunProcess("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + environment + " '" +
+                          QS_TEST_RUNNER_DIR + "/qs_runner_jssupport' -headless -game '" + path + "'",
+                      wait);
+}
+
+bool HasLine(const ProcessRun& run, const std::string& line)
+{
+    for (const std::string& l : run.Lines())
+        if (l == line) return true;
+    return false;
+}
+}  // namespace
+
+TEST(RunJSSupport, CompiledCodeDrivesTypeofNewDeleteTheLiteralsAndForInThroughTheBuiltInTable)
+{
+    const ProcessRun run = RunSupportGame("");
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const char* const expected[] = {
+        "typeof null=object unset=undefined number=number text=string",
+        "typeof builtin-only=object native=function Object=function",
+        "instanceof=1 constructed=- literal=0,1",
+        // Named properties come in the list's bucket order, both nodes of the repeated "a" among them;
+        // the inherited "b" is hidden by the own one, "d" is not enumerable.
+        "a=3 b=2 c=4 for-in=b,a,a,c",
+        "for-in undefined=- null=- text=1,0",
+        "delete argument=undefined result=undefined",
+        "this=1 global=1 engine array=1,4,5 accessor=1",
+    };
+    for (const char* line : expected) EXPECT_TRUE(HasLine(run, line)) << line << "\n" << run.Describe();
+}
+
+TEST(RunJSSupport, AThrowNoTryBlockTakesEndsTheGame)
+{
+    const ProcessRun run = RunSupportGame("QS_TEST_THROW=1");
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_NE(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.output.find("Unable to find a handler for exception thrown text"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.output.find("not reached"), std::string::npos) << run.Describe();
+}
