@@ -1,5 +1,5 @@
 #pragma once
-// Platform services: the platform's event queue and script callbacks, Steam,
+// Platform services: the platform's event queue and script callbacks,
 // in-app purchases, push notifications, the Windows options of options.ini,
 // and the platform's built-ins of the "Misc.." group: the external-library
 // ones (Function_External.h) and the window, priority and clipboard ones.
@@ -12,8 +12,6 @@ class IniFile;
 void Kivo_Tick();
 void Kivo_Quit();
 void Kivo_ProcessScriptCallbacks();
-void Steam_Update();
-void Steam_Shutdown();
 void IAP_ProcessQueuedResults();
 void Push_Update();
 void ReadWindowsOptions(IniFile* ini);

@@ -28,6 +28,7 @@
 #include "Platform/Kivo_OSFunctions.h"
 #include "Platform/Platform_Main.h"
 #include "Runner/Runner_StartUp.h"
+#include "Storefront/Storefront_Functions.h"
 #include "IO/Run_Score.h"
 
 namespace {
@@ -58,7 +59,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Physics..", {}},
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
-    {"Networking..", {InitNetworkingFunctions}},
+    {"Networking..", {InitNetworkingFunctions, InitSteamFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions}},
     {"Kivo..", {InitLayerFunctions, InitKivoOSFunctions}},
 };
