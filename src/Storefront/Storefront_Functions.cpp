@@ -1,12 +1,17 @@
 #include "Storefront/Storefront_Functions.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "Base/ErrorReport.h"
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Storefront/Storefront_Friends.h"
 #include "Storefront/Storefront_Main.h"
+#include "Storefront/Storefront_Ugc.h"
+#include "Storefront/steam_remotestorage.h"
 #include "Storefront/steam_userstats.h"
 
 namespace {
@@ -242,6 +247,254 @@ void F_DownloadFriendsScores(ScriptValue* r, CInstance*, CInstance*, int, Args a
     if (!Off(r)) ScriptValue_SetReal(r, Steam_DownloadFriendsScores(Arg_String(a, 0)));
 }
 
+// ---- Cloud files --------------------------------------------------------------
+
+void F_IsCloudEnabledForApp(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsCloudEnabledForApp());
+}
+
+void F_IsCloudEnabledForAccount(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsCloudEnabledForAccount());
+}
+
+void F_FilePersisted(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_FilePersisted(Arg_String(a, 0)));
+}
+
+void F_GetQuotaTotal(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_QuotaTotal());
+}
+
+void F_GetQuotaFree(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_QuotaFree());
+}
+
+void F_FileWrite(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (Off(r)) return;
+    const char* data = Arg_String(a, 1);
+    const int32_t length = data ? static_cast<int32_t>(std::strlen(data)) : 0;
+    ScriptValue_SetReal(r, Steam_FileWrite(Arg_String(a, 0), data, length, Arg_Int32(a, 2)));
+}
+
+void F_FileWriteFile(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileWriteFile(Arg_String(a, 0), Arg_String(a, 1)));
+}
+
+void F_FileRead(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    std::string text;
+    if (Steam_IsInitialised() && Steam_FileRead(Arg_String(a, 0), &text))
+        SetText(r, text);
+    else
+        ScriptValue_SetString(r, nullptr);
+}
+
+void F_FileDelete(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileDelete(Arg_String(a, 0)));
+}
+
+void F_FileExists(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileExists(Arg_String(a, 0)));
+}
+
+void F_FileSize(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileSize(Arg_String(a, 0)));
+}
+
+void F_FileShare(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileShare(Arg_String(a, 0)));
+}
+
+void F_PublishWorkshopFile(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r))
+        ScriptValue_SetReal(r, Steam_PublishWorkshopFile(Arg_String(a, 0), Arg_String(a, 1), Arg_String(a, 2),
+                                                         Arg_String(a, 3)));
+}
+
+// ---- Workshop items -------------------------------------------------------------
+
+uint64_t Handle(Args a, int n)
+{
+    return static_cast<uint64_t>(Arg_Int64(a, n));
+}
+
+void F_UgcDownload(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_DownloadUGC(Handle(a, 0), Arg_String(a, 1)));
+}
+
+void F_UgcCreateItem(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_CreateItem(static_cast<uint32_t>(Arg_Int32(a, 0)), Arg_Int32(a, 1)));
+}
+
+// Off, the result is left as it was.
+void F_UgcStartItemUpdate(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (Steam_IsInitialised())
+        SetInt64(r, static_cast<int64_t>(Steam_StartItemUpdate(static_cast<uint32_t>(Arg_Int32(a, 0)), Handle(a, 1))));
+}
+
+void F_UgcSetItemTitle(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemTitle(Handle(a, 0), Arg_String(a, 1)));
+}
+
+void F_UgcSetItemDescription(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemDescription(Handle(a, 0), Arg_String(a, 1)));
+}
+
+void F_UgcSetItemVisibility(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemVisibility(Handle(a, 0), Arg_Int32(a, 1)));
+}
+
+// The texts of the array's first row; elements of other kinds are skipped,
+// and an argument that is no array is reported and sends nothing.
+void F_UgcSetItemTags(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (Off(r)) return;
+    const uint64_t update = Handle(a, 0);
+    ScriptValue_SetReal(r, 0);
+    if (a[1].Kind() != VALUE_ARRAY) {
+        ReportRuntimeError("steam_ugc_set_item_tags: argument 2 is not an array; no tags were sent", false);
+        return;
+    }
+    std::vector<const char*> tags;
+    const RefArray* array = a[1].arr;
+    if (array && array->rowCount >= 1) {
+        const RefArrayRow& row = array->rows[0];
+        for (int32_t i = 0; i < row.length; ++i) {
+            const char* text = row.elements[i].Kind() == VALUE_STRING ? ScriptValue_StringText(&row.elements[i])
+                                                                      : nullptr;
+            if (text) tags.push_back(text);
+        }
+    }
+    if (!tags.empty()) ScriptValue_SetReal(r, Steam_SetItemTags(update, tags));
+}
+
+void F_UgcSetItemContent(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemContent(Handle(a, 0), Arg_String(a, 1)));
+}
+
+void F_UgcSetItemPreview(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemPreview(Handle(a, 0), Arg_String(a, 1)));
+}
+
+void F_UgcSubmitItemUpdate(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SubmitItemUpdate(Handle(a, 0), Arg_String(a, 1)));
+}
+
+void F_UgcGetItemUpdateProgress(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetItemUpdateProgress(Handle(a, 0), Arg_Int32(a, 1)));
+}
+
+void F_UgcSubscribeItem(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SubscribeItem(Handle(a, 0)));
+}
+
+void F_UgcUnsubscribeItem(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_UnsubscribeItem(Handle(a, 0)));
+}
+
+void F_UgcNumSubscribedItems(ScriptValue* r, CInstance*, CInstance*, int, Args)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_NumSubscribedItems());
+}
+
+void F_UgcGetSubscribedItems(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetSubscribedItems(Arg_Int32(a, 0)));
+}
+
+void F_UgcGetItemInstallInfo(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetItemInstallInfo(Handle(a, 0), Arg_Int32(a, 1)));
+}
+
+void F_UgcGetItemUpdateInfo(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetItemUpdateInfo(Handle(a, 0), Arg_Int32(a, 1)));
+}
+
+void F_UgcRequestItemDetails(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r))
+        ScriptValue_SetReal(r, Steam_RequestItemDetails(Handle(a, 0), static_cast<uint32_t>(Arg_Int32(a, 1))));
+}
+
+uint32_t U(Args a, int n)
+{
+    return static_cast<uint32_t>(Arg_Int32(a, n));
+}
+
+void F_UgcCreateQueryUser(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    SetInt64(r, Steam_IsInitialised() ? static_cast<int64_t>(Steam_CreateQueryUser(Arg_Int32(a, 0), Arg_Int32(a, 1),
+                                                                                   Arg_Int32(a, 2), U(a, 3)))
+                                      : -1);
+}
+
+void F_UgcCreateQueryUserEx(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    SetInt64(r, Steam_IsInitialised()
+                    ? static_cast<int64_t>(Steam_CreateQueryUserEx(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2),
+                                                                   U(a, 3), U(a, 4), U(a, 5), U(a, 6)))
+                    : -1);
+}
+
+void F_UgcCreateQueryAll(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    SetInt64(r, Steam_IsInitialised()
+                    ? static_cast<int64_t>(Steam_CreateQueryAll(Arg_Int32(a, 0), Arg_Int32(a, 1), U(a, 2)))
+                    : -1);
+}
+
+void F_UgcCreateQueryAllEx(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    SetInt64(r, Steam_IsInitialised() ? static_cast<int64_t>(Steam_CreateQueryAllEx(
+                                            Arg_Int32(a, 0), Arg_Int32(a, 1), U(a, 2), U(a, 3), U(a, 4)))
+                                      : -1);
+}
+
+// A query option whose value is a text.
+template <UgcQueryOption option>
+void F_QueryText(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetQueryOption(option, Handle(a, 0), Arg_String(a, 1), 0));
+}
+
+// A query option whose value is a number (a flag when not 0).
+template <UgcQueryOption option>
+void F_QueryNumber(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetQueryOption(option, Handle(a, 0), nullptr, Arg_Int32(a, 1)));
+}
+
+void F_UgcSendQuery(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+{
+    if (!Off(r)) ScriptValue_SetReal(r, Steam_SendQuery(Handle(a, 0)));
+}
+
 struct Builtin {
     const char* name;
     BuiltinRoutine routine;
@@ -264,6 +517,19 @@ const Builtin kBuiltins[] = {
     {"steam_get_user_persona_name", F_GetUserPersonaName, 1},
     {"steam_get_app_id", F_GetAppId, 0},
     {"steam_get_user_account_id", F_GetUserAccountId, 0},
+    {"steam_is_cloud_enabled_for_app", F_IsCloudEnabledForApp, 0},
+    {"steam_is_cloud_enabled_for_account", F_IsCloudEnabledForAccount, 0},
+    {"steam_file_persisted", F_FilePersisted, 1},
+    {"steam_get_quota_total", F_GetQuotaTotal, 0},
+    {"steam_get_quota_free", F_GetQuotaFree, 0},
+    {"steam_file_write", F_FileWrite, 3},
+    {"steam_file_write_file", F_FileWriteFile, 2},
+    {"steam_file_read", F_FileRead, 1},
+    {"steam_file_delete", F_FileDelete, 1},
+    {"steam_file_exists", F_FileExists, 1},
+    {"steam_file_size", F_FileSize, 1},
+    {"steam_file_share", F_FileShare, 1},
+    {"steam_publish_workshop_file", F_PublishWorkshopFile, 4},
     {"steam_is_screenshot_requested", F_IsScreenshotRequested, 0},
     {"steam_send_screenshot", F_SendScreenshot, 3},
     {"steam_set_achievement", F_SetAchievement, 1},
@@ -286,6 +552,38 @@ const Builtin kBuiltins[] = {
     {"steam_download_scores", F_DownloadScores, 3},
     {"steam_download_scores_around_user", F_DownloadScoresAroundUser, 3},
     {"steam_download_friends_scores", F_DownloadFriendsScores, 1},
+    {"steam_ugc_download", F_UgcDownload, 2},
+    {"steam_ugc_create_item", F_UgcCreateItem, 2},
+    {"steam_ugc_start_item_update", F_UgcStartItemUpdate, 2},
+    {"steam_ugc_set_item_title", F_UgcSetItemTitle, 2},
+    {"steam_ugc_set_item_description", F_UgcSetItemDescription, 2},
+    {"steam_ugc_set_item_visibility", F_UgcSetItemVisibility, 2},
+    {"steam_ugc_set_item_tags", F_UgcSetItemTags, 2},
+    {"steam_ugc_set_item_content", F_UgcSetItemContent, 2},
+    {"steam_ugc_set_item_preview", F_UgcSetItemPreview, 2},
+    {"steam_ugc_submit_item_update", F_UgcSubmitItemUpdate, 2},
+    {"steam_ugc_get_item_update_progress", F_UgcGetItemUpdateProgress, 2},
+    {"steam_ugc_subscribe_item", F_UgcSubscribeItem, 1},
+    {"steam_ugc_unsubscribe_item", F_UgcUnsubscribeItem, 1},
+    {"steam_ugc_num_subscribed_items", F_UgcNumSubscribedItems, 0},
+    {"steam_ugc_get_subscribed_items", F_UgcGetSubscribedItems, 1},
+    {"steam_ugc_get_item_install_info", F_UgcGetItemInstallInfo, 2},
+    {"steam_ugc_get_item_update_info", F_UgcGetItemUpdateInfo, 2},
+    {"steam_ugc_request_item_details", F_UgcRequestItemDetails, 2},
+    {"steam_ugc_create_query_user", F_UgcCreateQueryUser, 4},
+    {"steam_ugc_create_query_user_ex", F_UgcCreateQueryUserEx, 7},
+    {"steam_ugc_create_query_all", F_UgcCreateQueryAll, 3},
+    {"steam_ugc_create_query_all_ex", F_UgcCreateQueryAllEx, 5},
+    {"steam_ugc_query_set_cloud_filename_filter", F_QueryText<UgcQueryOption::CloudFileNameFilter>, 2},
+    {"steam_ugc_query_set_match_any_tag", F_QueryNumber<UgcQueryOption::MatchAnyTag>, 2},
+    {"steam_ugc_query_set_search_text", F_QueryText<UgcQueryOption::SearchText>, 2},
+    {"steam_ugc_query_set_ranked_by_trend_days", F_QueryNumber<UgcQueryOption::RankedByTrendDays>, 2},
+    {"steam_ugc_query_add_required_tag", F_QueryText<UgcQueryOption::RequiredTag>, 2},
+    {"steam_ugc_query_add_excluded_tag", F_QueryText<UgcQueryOption::ExcludedTag>, 2},
+    {"steam_ugc_query_set_return_long_description", F_QueryNumber<UgcQueryOption::ReturnLongDescription>, 2},
+    {"steam_ugc_query_set_return_total_only", F_QueryNumber<UgcQueryOption::ReturnTotalOnly>, 2},
+    {"steam_ugc_query_set_allow_cached_response", F_QueryNumber<UgcQueryOption::AllowCachedResponse>, 2},
+    {"steam_ugc_send_query", F_UgcSendQuery, 1},
 };
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include "Host/Host_Paths.h"
 #include "IO/LoadSave.h"
 #include "Storefront/Storefront_Friends.h"
+#include "Storefront/Storefront_Ugc.h"
+#include "Storefront/steam_remotestorage.h"
 #include "Storefront/steam_userstats.h"
 
 namespace {
@@ -187,10 +189,14 @@ bool SteamInit()
     client->functions->SetWarningMessageHook(client, Steam_WarningHook);
     Log("Steam - Steam_UserStats_Init()\n");
     Steam_UserStats_Init();
+    Log("Steam - Steam_RemoteStorage_Init()\n");
+    Steam_RemoteStorage_Init();
     Log("Steam - Steam_Screenshots_Init()\n");
     Steam_Screenshots_Init();
     Log("Steam - Steam_Friends_Init()\n");
     Steam_Friends_Init();
+    Log("Steam - Steam_UGC_Init()\n");
+    Steam_UGC_Init();
     g_initialised = true;
     Log("g_bSteamInitialised being set to true");
     return true;
@@ -355,8 +361,10 @@ void Steam_Shutdown()
     if (!g_initialised) return;
     Log("Steam_Shutdown\n");
     Steam_UserStats_Shutdown();
+    Steam_RemoteStorage_Shutdown();
     Steam_Screenshots_Shutdown();
     Steam_Friends_Shutdown();
+    Steam_UGC_Shutdown();
     DeleteWaitingHandlers();
     g_backend->shutdown();
     g_initialised = false;

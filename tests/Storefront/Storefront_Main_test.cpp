@@ -152,10 +152,50 @@ TEST_F(StorefrontStart, WithoutTheLibraryEveryBuiltinIsOff)
         {"steam_download_scores", {s("b"), R(1), R(10)}, -1},
         {"steam_download_scores_around_user", {s("b"), R(-1), R(1)}, -1},
         {"steam_download_friends_scores", {s("b")}, -1},
+        {"steam_is_cloud_enabled_for_app", {}, -1},
+        {"steam_is_cloud_enabled_for_account", {}, -1},
+        {"steam_file_persisted", {s("f")}, -1},
+        {"steam_get_quota_total", {}, -1},
+        {"steam_get_quota_free", {}, -1},
+        {"steam_file_write", {s("f"), s("abc"), R(3)}, -1},
+        {"steam_file_write_file", {s("f"), s("g")}, -1},
+        {"steam_file_delete", {s("f")}, -1},
+        {"steam_file_exists", {s("f")}, -1},
+        {"steam_file_size", {s("f")}, -1},
+        {"steam_file_share", {s("f")}, -1},
+        {"steam_publish_workshop_file", {s("f"), s(""), s("t"), s("d")}, -1},
+        {"steam_ugc_download", {R(1), s("d")}, -1},
+        {"steam_ugc_create_item", {R(480), R(0)}, -1},
+        {"steam_ugc_set_item_title", {R(1), s("t")}, -1},
+        {"steam_ugc_set_item_description", {R(1), s("t")}, -1},
+        {"steam_ugc_set_item_visibility", {R(1), R(0)}, -1},
+        {"steam_ugc_set_item_tags", {R(1), s("t")}, -1},
+        {"steam_ugc_set_item_content", {R(1), s("c")}, -1},
+        {"steam_ugc_set_item_preview", {R(1), s("p")}, -1},
+        {"steam_ugc_submit_item_update", {R(1), s("n")}, -1},
+        {"steam_ugc_get_item_update_progress", {R(1), R(-1)}, -1},
+        {"steam_ugc_subscribe_item", {R(1)}, -1},
+        {"steam_ugc_unsubscribe_item", {R(1)}, -1},
+        {"steam_ugc_num_subscribed_items", {}, -1},
+        {"steam_ugc_get_subscribed_items", {R(-1)}, -1},
+        {"steam_ugc_get_item_install_info", {R(1), R(-1)}, -1},
+        {"steam_ugc_get_item_update_info", {R(1), R(-1)}, -1},
+        {"steam_ugc_request_item_details", {R(1), R(0)}, -1},
+        {"steam_ugc_query_set_cloud_filename_filter", {R(1), s("f")}, -1},
+        {"steam_ugc_query_set_match_any_tag", {R(1), R(1)}, -1},
+        {"steam_ugc_query_set_search_text", {R(1), s("t")}, -1},
+        {"steam_ugc_query_set_ranked_by_trend_days", {R(1), R(7)}, -1},
+        {"steam_ugc_query_add_required_tag", {R(1), s("t")}, -1},
+        {"steam_ugc_query_add_excluded_tag", {R(1), s("t")}, -1},
+        {"steam_ugc_query_set_return_long_description", {R(1), R(1)}, -1},
+        {"steam_ugc_query_set_return_total_only", {R(1), R(1)}, -1},
+        {"steam_ugc_query_set_allow_cached_response", {R(1), R(1)}, -1},
+        {"steam_ugc_send_query", {R(1)}, -1},
     };
     for (const Case& c : reals) EXPECT_EQ(Num(c.name, c.args), c.off) << c.name;
 
-    for (const char* name : {"steam_get_persona_name", "steam_current_game_language", "steam_available_languages"}) {
+    for (const char* name : {"steam_get_persona_name", "steam_current_game_language", "steam_available_languages",
+                             "steam_file_read"}) {
         std::vector<ScriptValue> args;
         if (std::string(name) != "steam_get_persona_name") args.push_back(R(0));
         ScriptValue result = Call(name, std::move(args));
@@ -163,9 +203,17 @@ TEST_F(StorefrontStart, WithoutTheLibraryEveryBuiltinIsOff)
         EXPECT_EQ(ScriptValue_StringText(&result), nullptr) << name << ": a string without text";
         ScriptValue_SetUndefined(&result);
     }
-    ScriptValue id = Call("steam_get_user_steam_id", {});
-    EXPECT_EQ(id.Kind(), VALUE_INT64);
-    EXPECT_EQ(id.i64, -1);
+    for (const char* name : {"steam_get_user_steam_id", "steam_ugc_create_query_user", "steam_ugc_create_query_user_ex",
+                             "steam_ugc_create_query_all", "steam_ugc_create_query_all_ex"}) {
+        int32_t index = -1;
+        ASSERT_TRUE(CodeFunction_Find(name, &index)) << name;
+        const int32_t argc = CodeFunction_At(index)->argumentCount;
+        ScriptValue id = Call(name, std::vector<ScriptValue>(static_cast<size_t>(argc), R(0)));
+        EXPECT_EQ(id.Kind(), VALUE_INT64) << name;
+        EXPECT_EQ(id.i64, -1) << name;
+    }
+    // The update handle is not set.
+    EXPECT_EQ(Call("steam_ugc_start_item_update", {R(480), R(1)}).Kind(), VALUE_UNDEFINED);
     // The resets never set their result.
     for (const char* name : {"steam_reset_all_stats", "steam_reset_all_stats_achievements"}) {
         ScriptValue result = Call(name, {});

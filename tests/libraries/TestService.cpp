@@ -4,7 +4,9 @@
 // SteamAPI_RunCallbacks delivers what was queued before it ran, in order. It
 // counts the calls that reached it, and the TestService_* functions let tests
 // steer it and read what it was given.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -57,6 +59,16 @@ struct State {
     std::map<uint64_t, std::pair<std::string, bool>> personas;
     uint32_t nextScreenshot = 1;
     StorefrontWarningHook warningHook = nullptr;
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::string failingShare;
+    uint32_t queryResults = 2;
+    int32_t detailsResult = 1;
+    struct Item {
+        uint32_t state;
+        std::string folder;
+    };
+    std::map<uint64_t, Item> items;
+    std::vector<uint64_t> subscribed;
 };
 // A plain global: unloading the library destroys it with what it holds.
 State g_stateObject;
@@ -302,6 +314,247 @@ uint32_t AddScreenshotToLibrary(StorefrontScreenshots*, const char* path, const 
 constexpr StorefrontScreenshotsFunctions kScreenshotsFunctions{HookScreenshots, AddScreenshotToLibrary};
 StorefrontScreenshots g_screenshots{&kScreenshotsFunctions};
 
+// ---- Remote storage ---------------------------------------------------------------------
+
+bool FileWrite(StorefrontRemoteStorage*, const char* name, const void* data, int32_t size)
+{
+    Count("FileWrite");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    g_state->files[name].assign(bytes, bytes + size);
+    return true;
+}
+int32_t FileRead(StorefrontRemoteStorage*, const char* name, void* data, int32_t size)
+{
+    auto found = g_state->files.find(name);
+    if (found == g_state->files.end()) return 0;
+    const auto count = std::min<size_t>(found->second.size(), static_cast<size_t>(size));
+    std::memcpy(data, found->second.data(), count);
+    return static_cast<int32_t>(count);
+}
+bool FileForget(StorefrontRemoteStorage*, const char*) { Count("FileForget"); return true; }
+bool FileDelete(StorefrontRemoteStorage*, const char* name) { return g_state->files.erase(name) != 0; }
+StorefrontCall FileShare(StorefrontRemoteStorage*, const char* name)
+{
+    Count("FileShare");
+    const bool fails = g_state->failingShare == name;
+    return QueueResult(RemoteStorageFileShareResult_t{fails ? 2 : 1, 900 + g_state->nextCall});
+}
+bool SetSyncPlatforms(StorefrontRemoteStorage*, const char*, int32_t) { Count("SetSyncPlatforms"); return true; }
+bool FileExists(StorefrontRemoteStorage*, const char* name) { return g_state->files.count(name) != 0; }
+bool FilePersisted(StorefrontRemoteStorage*, const char* name) { return g_state->files.count(name) != 0; }
+int32_t GetFileSize(StorefrontRemoteStorage*, const char* name)
+{
+    auto found = g_state->files.find(name);
+    return found == g_state->files.end() ? 0 : static_cast<int32_t>(found->second.size());
+}
+bool GetQuota(StorefrontRemoteStorage*, uint64_t* total, uint64_t* available)
+{
+    *total = 1000000;
+    *available = 999000;
+    return true;
+}
+bool IsCloudEnabledForAccount(StorefrontRemoteStorage*) { return true; }
+bool IsCloudEnabledForApp(StorefrontRemoteStorage*) { return true; }
+StorefrontCall PublishWorkshopFile(StorefrontRemoteStorage*, const char* file, const char* preview, uint32_t,
+                                   const char*, const char*, int32_t, const SteamParamStringArray_t*, int32_t)
+{
+    Count("PublishWorkshopFile");
+    g_state->lastText["PublishWorkshopFile"] = std::string(file) + "|" + preview;
+    return QueueResult(RemoteStoragePublishFileResult_t{1, 5555, 0});
+}
+StorefrontCall UGCDownloadToLocation(StorefrontRemoteStorage*, uint64_t file, const char* path, uint32_t)
+{
+    Count("UGCDownloadToLocation");
+    g_state->lastText["UGCDownloadToLocation"] = path;
+    RemoteStorageDownloadUGCResult_t result{};
+    result.result = 1;
+    result.file = file;
+    result.appId = g_state->appId;
+    std::strcpy(result.fileName, "original.dat");
+    return QueueResult(result);
+}
+constexpr StorefrontRemoteStorageFunctions kRemoteStorageFunctions{
+    FileWrite,    FileRead,      FileForget,  FileDelete,           FileShare,
+    SetSyncPlatforms, FileExists, FilePersisted, GetFileSize,         GetQuota,
+    IsCloudEnabledForAccount, IsCloudEnabledForApp, PublishWorkshopFile, UGCDownloadToLocation};
+StorefrontRemoteStorage g_remoteStorage{&kRemoteStorageFunctions};
+
+// ---- Workshop items -----------------------------------------------------------------------
+
+SteamUGCDetails_t Details(uint64_t id)
+{
+    SteamUGCDetails_t details{};
+    details.publishedFileId = id;
+    details.result = 1;
+    details.consumerAppId = g_state->appId;
+    std::snprintf(details.title, sizeof details.title, "Item %llu", static_cast<unsigned long long>(id));
+    std::strcpy(details.tags, "maps,large");
+    details.steamIdOwner = 0x0000000100000002ull;
+    details.score = 0.5f;
+    return details;
+}
+uint64_t CreateQueryUserUGCRequest(StorefrontUGC*, uint32_t account, int32_t, int32_t, int32_t, uint32_t,
+                                   uint32_t, uint32_t page)
+{
+    Count("CreateQueryUserUGCRequest");
+    g_state->lastText["CreateQueryUserUGCRequest"] = std::to_string(account) + "/" + std::to_string(page);
+    return 7000 + page;
+}
+uint64_t CreateQueryAllUGCRequest(StorefrontUGC*, int32_t, int32_t, uint32_t, uint32_t consumer, uint32_t page)
+{
+    Count("CreateQueryAllUGCRequest");
+    g_state->lastText["CreateQueryAllUGCRequest"] = std::to_string(consumer) + "/" + std::to_string(page);
+    return 7000 + page;
+}
+StorefrontCall SendQueryUGCRequest(StorefrontUGC*, uint64_t query)
+{
+    Count("SendQueryUGCRequest");
+    const uint32_t n = g_state->queryResults;
+    return QueueResult(SteamUGCQueryCompleted_t{query, 1, n, n + 10, 0});
+}
+bool GetQueryUGCResult(StorefrontUGC*, uint64_t, uint32_t index, SteamUGCDetails_t* details)
+{
+    *details = Details(2000 + index);
+    return true;
+}
+bool ReleaseQueryUGCRequest(StorefrontUGC*, uint64_t) { Count("ReleaseQueryUGCRequest"); return true; }
+bool Option(const char* name, const std::string& value)
+{
+    Count(name);
+    g_state->lastText[name] = value;
+    return true;
+}
+bool AddRequiredTag(StorefrontUGC*, uint64_t, const char* tag) { return Option("AddRequiredTag", tag); }
+bool AddExcludedTag(StorefrontUGC*, uint64_t, const char* tag) { return Option("AddExcludedTag", tag); }
+bool SetReturnLongDescription(StorefrontUGC*, uint64_t, bool flag)
+{
+    return Option("SetReturnLongDescription", flag ? "1" : "0");
+}
+bool SetReturnTotalOnly(StorefrontUGC*, uint64_t, bool flag) { return Option("SetReturnTotalOnly", flag ? "1" : "0"); }
+bool SetAllowCachedResponse(StorefrontUGC*, uint64_t, uint32_t age)
+{
+    return Option("SetAllowCachedResponse", std::to_string(age));
+}
+bool SetCloudFileNameFilter(StorefrontUGC*, uint64_t, const char* name) { return Option("SetCloudFileNameFilter", name); }
+bool SetMatchAnyTag(StorefrontUGC*, uint64_t, bool flag) { return Option("SetMatchAnyTag", flag ? "1" : "0"); }
+bool SetSearchText(StorefrontUGC*, uint64_t, const char* text) { return Option("SetSearchText", text); }
+bool SetRankedByTrendDays(StorefrontUGC*, uint64_t, uint32_t days)
+{
+    return Option("SetRankedByTrendDays", std::to_string(days));
+}
+StorefrontCall RequestUGCDetails(StorefrontUGC*, uint64_t item, uint32_t)
+{
+    Count("RequestUGCDetails");
+    SteamUGCRequestUGCDetailsResult_t result{};
+    result.details = Details(item);
+    result.details.result = g_state->detailsResult;
+    return QueueResult(result);
+}
+StorefrontCall CreateItem(StorefrontUGC*, uint32_t, int32_t)
+{
+    Count("CreateItem");
+    return QueueResult(CreateItemResult_t{1, 3001, 1});
+}
+uint64_t StartItemUpdate(StorefrontUGC*, uint32_t, uint64_t item) { return item + 0x100000000ull; }
+bool SetItemTitle(StorefrontUGC*, uint64_t, const char* title) { return Option("SetItemTitle", title); }
+bool SetItemDescription(StorefrontUGC*, uint64_t, const char* text) { return Option("SetItemDescription", text); }
+bool SetItemVisibility(StorefrontUGC*, uint64_t, int32_t visibility)
+{
+    return Option("SetItemVisibility", std::to_string(visibility));
+}
+bool SetItemTags(StorefrontUGC*, uint64_t, const SteamParamStringArray_t* tags)
+{
+    std::string joined;
+    for (int32_t i = 0; i < tags->count; ++i) joined += (i ? "," : "") + std::string(tags->strings[i]);
+    return Option("SetItemTags", joined);
+}
+bool SetItemContent(StorefrontUGC*, uint64_t, const char* folder) { return Option("SetItemContent", folder); }
+bool SetItemPreview(StorefrontUGC*, uint64_t, const char* file) { return Option("SetItemPreview", file); }
+StorefrontCall SubmitItemUpdate(StorefrontUGC*, uint64_t, const char* note)
+{
+    Option("SubmitItemUpdate", note);
+    return QueueResult(SubmitItemUpdateResult_t{1, 0});
+}
+int32_t GetItemUpdateProgress(StorefrontUGC*, uint64_t, uint64_t* processed, uint64_t* total)
+{
+    *processed = 50;
+    *total = 200;
+    return 3;
+}
+StorefrontCall SubscribeItem(StorefrontUGC*, uint64_t item)
+{
+    Count("SubscribeItem");
+    return QueueResult(RemoteStorageSubscribePublishedFileResult_t{1, item});
+}
+StorefrontCall UnsubscribeItem(StorefrontUGC*, uint64_t item)
+{
+    Count("UnsubscribeItem");
+    return QueueResult(RemoteStorageUnsubscribePublishedFileResult_t{1, item});
+}
+uint32_t GetNumSubscribedItems(StorefrontUGC*) { return static_cast<uint32_t>(g_state->subscribed.size()); }
+uint32_t GetSubscribedItems(StorefrontUGC*, uint64_t* items, uint32_t maxItems)
+{
+    uint32_t n = 0;
+    for (uint64_t id : g_state->subscribed)
+        if (n < maxItems) items[n++] = id;
+    return n;
+}
+uint32_t GetItemState(StorefrontUGC*, uint64_t item)
+{
+    auto found = g_state->items.find(item);
+    return found == g_state->items.end() ? 0 : found->second.state;
+}
+bool GetItemInstallInfo(StorefrontUGC*, uint64_t item, uint64_t* size, char* folder, uint32_t folderSize,
+                        uint32_t* stamp)
+{
+    auto found = g_state->items.find(item);
+    if (found == g_state->items.end() || !(found->second.state & 4)) return false;
+    *size = 4096;
+    *stamp = 1;
+    std::snprintf(folder, folderSize, "%s", found->second.folder.c_str());
+    return true;
+}
+bool GetItemDownloadInfo(StorefrontUGC*, uint64_t item, uint64_t* downloaded, uint64_t* total)
+{
+    if (!g_state->items.count(item)) return false;
+    *downloaded = 10;
+    *total = 20;
+    return true;
+}
+constexpr StorefrontUGCFunctions kUGCFunctions{CreateQueryUserUGCRequest,
+                                               CreateQueryAllUGCRequest,
+                                               SendQueryUGCRequest,
+                                               GetQueryUGCResult,
+                                               ReleaseQueryUGCRequest,
+                                               AddRequiredTag,
+                                               AddExcludedTag,
+                                               SetReturnLongDescription,
+                                               SetReturnTotalOnly,
+                                               SetAllowCachedResponse,
+                                               SetCloudFileNameFilter,
+                                               SetMatchAnyTag,
+                                               SetSearchText,
+                                               SetRankedByTrendDays,
+                                               RequestUGCDetails,
+                                               CreateItem,
+                                               StartItemUpdate,
+                                               SetItemTitle,
+                                               SetItemDescription,
+                                               SetItemVisibility,
+                                               SetItemTags,
+                                               SetItemContent,
+                                               SetItemPreview,
+                                               SubmitItemUpdate,
+                                               GetItemUpdateProgress,
+                                               SubscribeItem,
+                                               UnsubscribeItem,
+                                               GetNumSubscribedItems,
+                                               GetSubscribedItems,
+                                               GetItemState,
+                                               GetItemInstallInfo,
+                                               GetItemDownloadInfo};
+StorefrontUGC g_ugc{&kUGCFunctions};
+
 // Interfaces the runner obtains and never calls.
 struct Unused {
     const void* functions;
@@ -318,6 +571,8 @@ void* Interface(const char* version)
     if (name == kStorefrontInterfaceVersions[kInterfaceUserStats]) return &g_userStats;
     if (name == kStorefrontInterfaceVersions[kInterfaceApps]) return &g_apps;
     if (name == kStorefrontInterfaceVersions[kInterfaceScreenshots]) return &g_screenshots;
+    if (name == kStorefrontInterfaceVersions[kInterfaceRemoteStorage]) return &g_remoteStorage;
+    if (name == kStorefrontInterfaceVersions[kInterfaceUGC]) return &g_ugc;
     for (const char* known : kStorefrontInterfaceVersions)
         if (name == known) return &g_unused;
     return nullptr;
@@ -499,4 +754,29 @@ EXPORT void TestService_SetPersona(uint64_t steamId, const char* name, bool know
 EXPORT int32_t TestService_CallbackCount()
 {
     return static_cast<int32_t>(g_state->callbacks.size());
+}
+
+// Share results of this file report failure (code 2).
+EXPORT void TestService_FailShare(const char* name)
+{
+    g_state->failingShare = name;
+}
+
+// The number of items a query returns.
+EXPORT void TestService_SetQueryResults(uint32_t count)
+{
+    g_state->queryResults = count;
+}
+
+// The result code of details requests.
+EXPORT void TestService_SetDetailsResult(int32_t code)
+{
+    g_state->detailsResult = code;
+}
+
+// A workshop item: its state bits and the folder (or file) it is installed in.
+EXPORT void TestService_AddItem(uint64_t id, uint32_t state, const char* folder, bool subscribed)
+{
+    g_state->items[id] = {state, folder};
+    if (subscribed) g_state->subscribed.push_back(id);
 }
