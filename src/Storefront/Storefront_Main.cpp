@@ -53,11 +53,9 @@ const Backend* g_backend = &kAbsent;
 HostLibrary* g_library = nullptr;
 std::string g_libraryPath = kStorefrontLibrary;
 
-bool g_requested = false;
 bool g_initialised = false;
 bool g_failed = false;
 const char* g_initError = nullptr;
-int32_t g_appId = 0;
 
 // The interfaces, in the order of kStorefrontInterfaceVersions.
 struct SteamInterfaceTable {
@@ -317,14 +315,10 @@ void Steam_Init()
     }
     const auto appId = static_cast<int32_t>(GameGeneral.steamAppId);
     if (appId == 0) return;
-    g_requested = true;
-    if (appId < 0) {
-        g_appId = appId == INT32_MIN ? INT32_MAX : -appId;
-        LogConsole->Output("Steam being initialised with appId %d\n", g_appId);
-    } else {
-        g_appId = appId;
+    if (appId < 0)
+        LogConsole->Output("Steam being initialised with appId %d\n", appId == INT32_MIN ? INT32_MAX : -appId);
+    else
         WriteAppIdFile(appId);
-    }
     Log("Steam_Init\n");
     if (LoadSteamLib()) {
         const bool ok = SteamInit();
@@ -375,15 +369,8 @@ void Steam_Reset()
 {
     Steam_Shutdown();
     SteamLib_Unload();
-    g_requested = false;
     g_failed = false;
     g_initError = nullptr;
-    g_appId = 0;
-}
-
-int32_t Steam_AppId()
-{
-    return g_appId;
 }
 
 StorefrontUser* Storefront_User() { return Slot<StorefrontUser>(kInterfaceUser); }

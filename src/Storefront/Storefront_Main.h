@@ -27,9 +27,6 @@ void Steam_Reset();
 // previous value. Tests point it at their stand-in library.
 const char* Steam_SetLibraryPath(const char* path);
 
-// The app id start-up saw (its absolute value).
-int32_t Steam_AppId();
-
 // The interfaces of a running (or starting) service, null without one.
 StorefrontUser* Storefront_User();
 StorefrontFriends* Storefront_Friends();

@@ -138,18 +138,13 @@ public:
     int32_t id;
 };
 
-double Result(int32_t code)
-{
-    return code;
-}
-
 class CCreateItemResultHandler : public UgcCallResult {
 public:
     using UgcCallResult::UgcCallResult;
     void Fill(int32_t map, void* record) override
     {
         const auto* r = static_cast<CreateItemResult_t*>(record);
-        DsMap_AddRealValue(map, "result", r ? Result(r->result) : 0);
+        DsMap_AddRealValue(map, "result", r ? r->result : 0);
         DsMap_AddRealValue(map, "legal_agreement_required", r && r->legalAgreementRequired ? 1 : 0);
         DsMap_AddInt64Value(map, "published_file_id", r ? static_cast<int64_t>(r->publishedFileId) : 0);
     }
@@ -161,7 +156,7 @@ public:
     void Fill(int32_t map, void* record) override
     {
         const auto* r = static_cast<SubmitItemUpdateResult_t*>(record);
-        DsMap_AddRealValue(map, "result", r ? Result(r->result) : 0);
+        DsMap_AddRealValue(map, "result", r ? r->result : 0);
         DsMap_AddRealValue(map, "legal_agreement_required", r && r->legalAgreementRequired ? 1 : 0);
     }
 };
@@ -177,7 +172,7 @@ public:
     void Fill(int32_t map, void* record) override
     {
         const auto* r = static_cast<Record*>(record);
-        DsMap_AddRealValue(map, "result", r ? Result(r->result) : 0);
+        DsMap_AddRealValue(map, "result", r ? r->result : 0);
         DsMap_AddInt64Value(map, "published_file_id", static_cast<int64_t>(r ? r->publishedFileId : item));
     }
     uint64_t item;
@@ -191,7 +186,7 @@ public:
     void Fill(int32_t map, void* record) override
     {
         const auto* r = static_cast<SteamUGCRequestUGCDetailsResult_t*>(record);
-        const double result = r ? Result(r->details.result) : 0;
+        const double result = r ? r->details.result : 0;
         DsMap_AddRealValue(map, "result", result);
         DsMap_AddRealValue(map, "cached_data", r && r->cachedData ? 1 : 0);
         if (result == 1) FillDetails(map, r->details);
@@ -207,7 +202,7 @@ public:
     void Fill(int32_t map, void* record) override
     {
         const auto* r = static_cast<SteamUGCQueryCompleted_t*>(record);
-        const double result = r ? Result(r->result) : 0;
+        const double result = r ? r->result : 0;
         DsMap_AddRealValue(map, "result", result);
         DsMap_AddRealValue(map, "num_results", r ? r->numResultsReturned : 0);
         DsMap_AddRealValue(map, "total_matching", r ? r->totalMatchingResults : 0);
@@ -238,7 +233,7 @@ public:
     void Fill(int32_t map, void* record) override
     {
         const auto* r = static_cast<RemoteStorageDownloadUGCResult_t*>(record);
-        DsMap_AddRealValue(map, "result", r ? Result(r->result) : 0);
+        DsMap_AddRealValue(map, "result", r ? r->result : 0);
         const std::string original = r ? std::string(r->fileName, ::strnlen(r->fileName, sizeof r->fileName)) : "";
         DsMap_AddStringValue(map, "original_filename", original.c_str());
         DsMap_AddStringValue(map, "dest_filename", dest.c_str());

@@ -56,6 +56,8 @@ TEST_F(StorefrontStart, PositiveAppIdWritesItsFileAndStartsTheService)
     EXPECT_TRUE(log.Has("LoadSteamLib and _steamInit both ok\n"));
     EXPECT_EQ(Num("steam_initialised"), 1);
     EXPECT_EQ(Num("steam_get_app_id"), 480);
+    Fn<void (*)(const char*)>("TestService_Warn")("low disk space\n");
+    EXPECT_TRUE(log.Has("low disk space\n")) << "the service's warnings reach the log";
     std::filesystem::remove(AppIdFile());
 
     // Once per run, whatever the outcome.

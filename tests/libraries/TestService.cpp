@@ -780,3 +780,9 @@ EXPORT void TestService_AddItem(uint64_t id, uint32_t state, const char* folder,
     g_state->items[id] = {state, folder};
     if (subscribed) g_state->subscribed.push_back(id);
 }
+
+// Hands text to the runner's warning hook.
+EXPORT void TestService_Warn(const char* text)
+{
+    if (g_state->warningHook) g_state->warningHook(1, text);
+}
