@@ -1,9 +1,8 @@
 #pragma once
 // Platform services as the runner calls them: the per-frame tick (the
 // achievement queue and the pause event), the shutdown, the queued script
-// callbacks, Steam, in-app purchases, push notifications, the section
-// "Windows" of options.ini, and the external-library built-ins of the
-// "Misc.." group. Steam does nothing yet (Platform_Stub.cpp).
+// callbacks, in-app purchases, push notifications, the section "Windows" of
+// options.ini, and the external-library built-ins of the "Misc.." group.
 #include "Function/Function_Misc.h"
 
 class IniFile;
@@ -14,8 +13,6 @@ void Kivo_Tick();
 // Writes the achievement cache.
 void Kivo_Quit();
 void Kivo_ProcessScriptCallbacks();
-void Steam_Update();
-void Steam_Shutdown();
 // Function_IAP.h.
 void IAP_ProcessQueuedResults();
 // Once per frame after the in-app purchase results; no push service here.

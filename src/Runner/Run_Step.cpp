@@ -23,6 +23,7 @@
 #include "Network/Network_Main.h"
 #include "Particle/Particle_Main.h"
 #include "Platform/Platform_Main.h"
+#include "Storefront/Storefront_Main.h"
 #include "Runner/GameChunks.h"
 #include "Runner/Game_SaveLoad.h"
 #include "World/Collision.h"

@@ -32,6 +32,7 @@
 #include "Platform/Platform_Main.h"
 #include "Runner/Runner_Player.h"
 #include "Runner/Runner_StartUp.h"
+#include "Storefront/Storefront_Functions.h"
 #include "IO/Run_Score.h"
 
 namespace {
@@ -63,7 +64,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
     {"Buffers..", {InitVertexFunctions, InitBufferFunctions}},
-    {"Networking..", {InitNetworkingFunctions}},
+    {"Networking..", {InitNetworkingFunctions, InitSteamFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitPushFunctions}},
     {"Kivo..", {InitKivo, InitWin8Functions, InitLayerFunctions}},
 };

@@ -65,6 +65,7 @@
 #include "Platform/Extension_Main.h"
 #include "Debug/Profiler.h"
 #include "Platform/Platform_Main.h"
+#include "Storefront/Storefront_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Runner/GameHeader_Load.h"

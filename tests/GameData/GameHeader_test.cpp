@@ -51,6 +51,13 @@ TEST_F(GameHeaderTest, HeaderPassReadsGeneralHeaderAndTablesWithItsLogLines)
     std::string text = log.Text();
     if (const size_t prefix = text.find("SavePrePend = "); prefix != std::string::npos)
         text.erase(prefix, text.find('\n', prefix) + 1 - prefix);
+    // The app id starts the storefront service, whose library is missing here.
+    const size_t service = text.find("steamfile:");
+    const size_t serviceEnd = text.find("Shaders..");
+    ASSERT_NE(service, std::string::npos) << text;
+    ASSERT_NE(serviceEnd, std::string::npos) << text;
+    EXPECT_NE(text.find("SteamInit failed: Error loading steam_api.dll\n", service), std::string::npos) << text;
+    text.erase(service, serviceEnd - service);
     EXPECT_EQ(text, "Get Header Information\nInitQSCFunctions\n"
                           "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Kivo..Fini\n"
                           "Code_Load()\nVARI_Load()\n"

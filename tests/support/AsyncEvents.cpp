@@ -27,6 +27,7 @@ std::string Text(const ScriptValue& value)
         std::snprintf(out, sizeof out, "%.17g", value.real);
         return out;
     }
+    if (value.Kind() == VALUE_INT64) return std::to_string(value.i64);
     return "<kind " + std::to_string(value.Kind()) + ">";
 }
 }  // namespace

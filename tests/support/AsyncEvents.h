@@ -1,6 +1,7 @@
 #pragma once
 // Collects the asynchronous events a walk of the request list raises, with a
-// copy of each result map's fields (numbers as "%g" text).
+// copy of each result map's fields (numbers as "%g" text, int64 values in
+// decimal).
 #include <cstdint>
 #include <map>
 #include <string>

@@ -73,6 +73,7 @@
 #include "Host/Host_Mci.h"
 #include "Host/Host_MachineId.h"
 #include "IO/IO_Main.h"
+#include "Storefront/Storefront_Main.h"
 #include "IO/IO_Input.h"
 #include "Network/Async_Requests.h"
 #include "IO/IO_Dialog.h"
@@ -233,6 +234,7 @@ void ResetGame()
     File_Reset();
     Score_Reset();
     Extension_Free();
+    Steam_Reset();
 }
 
 void ResetCode()

@@ -142,6 +142,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     gamedata::GeneralHeader header;
     header.major = 1;  // the room speed paces the frames
     header.roomOrder = {0};
+    header.steamAppId = parts.storefrontAppId;
     w.Gen8(header);
     w.Optn(gamedata::Options{});
     if (!parts.extensions.empty()) w.Extn(parts.extensions);

@@ -47,6 +47,7 @@ struct BytecodeGameParts {
     std::vector<int32_t> initialisers;
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
+    uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
 };
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
 
