@@ -281,7 +281,7 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
             ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-            "i=0; while ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
             "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 800 ]; do sleep 0.05; i=$((i+1)); done; "
             "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
             "for s in " + c.signals + "; do kill -$s $r; done; "
