@@ -13,7 +13,8 @@
 namespace {
 // The handler writes the signal's number here; the thread reads it.
 int s_pipe[2] = {-1, -1};
-struct sigaction s_previousTerm, s_previousInt;
+struct sigaction s_previousTerm, s_previousInt, s_ours;
+std::atomic<void (*)(int)> s_armed{nullptr};
 std::atomic<void (*)(int, bool)> s_ending{nullptr};
 std::atomic<int> s_graceMs{3000};
 // Counts the times the frame loop took its messages; the handler notes the
@@ -44,6 +45,8 @@ void OnRequestToEnd(int signalNumber, siginfo_t* info, void* context)
         // A full pipe holds requests enough already.
     }
     Chain(signalNumber == SIGINT ? s_previousInt : s_previousTerm, signalNumber, info, context);
+    // The window layer's handler puts itself back in place: the next request comes here again.
+    sigaction(signalNumber, &s_ours, nullptr);
     errno = saved;
 }
 
@@ -82,23 +85,25 @@ void Watch()
         armedSignal = byte;
         takenAtRequest = s_takenAtRequest.load();
         deadline = Clock::now() + std::chrono::milliseconds(s_graceMs.load());
+        if (void (*noted)(int) = s_armed.load()) noted(byte);
     }
 }
 }  // namespace
 
-void HostWatchdog_Start(void (*ending)(int signalNumber, bool repeated), int graceMilliseconds)
+void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int signalNumber, bool repeated),
+                        int graceMilliseconds)
 {
+    s_armed = armed;
     s_ending = ending;
     s_graceMs = graceMilliseconds;
     if (s_pipe[0] >= 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // The reading end blocks in poll only; reads follow a readable poll.
-    struct sigaction action {};
-    action.sa_sigaction = OnRequestToEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_SIGINFO;
-    sigaction(SIGTERM, &action, &s_previousTerm);
-    sigaction(SIGINT, &action, &s_previousInt);
+    s_ours.sa_sigaction = OnRequestToEnd;
+    sigemptyset(&s_ours.sa_mask);
+    s_ours.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(SIGTERM, &s_ours, &s_previousTerm);
+    sigaction(SIGINT, &s_ours, &s_previousInt);
     std::thread(Watch).detach();
 }
 

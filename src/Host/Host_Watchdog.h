@@ -12,8 +12,11 @@
 
 // Installs the signal handlers and starts the watchdog's thread; later calls
 // only change the routine and the grace time. Call after the window layer
-// has installed its own handlers. The ending routine runs on the watchdog's
-// thread; repeated says a second request came before the first was taken.
-void HostWatchdog_Start(void (*ending)(int signalNumber, bool repeated), int graceMilliseconds);
+// has installed its own handlers. Both routines run on the watchdog's
+// thread: armed when a request begins to wait for the frame loop, ending
+// before the process ends (repeated: a second request came before the first
+// was taken).
+void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int signalNumber, bool repeated),
+                        int graceMilliseconds);
 // The frame loop took its messages: every request made before is taken.
 void HostWatchdog_Taken();

@@ -68,6 +68,12 @@ void MakeGameFilePathAbsolute()
 // How long a request to end may wait for the frame loop to take it.
 constexpr int kQuitGraceMilliseconds = 3000;
 
+void NoteRequestToEnd(int signalNumber)
+{
+    LogConsole->Output("A request to end (signal %d) waits %d seconds for the game to take it\n", signalNumber,
+                       kQuitGraceMilliseconds / 1000);
+}
+
 // A request to end that the frame loop did not take: the game is stuck in a step.
 void EndStuckRun(int signalNumber, bool repeated)
 {
@@ -92,7 +98,7 @@ void RunPass()
     if (!RunnerInit()) return;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
     // The window layer has its signal handlers by now: the watchdog goes in front.
-    HostWatchdog_Start(EndStuckRun, kQuitGraceMilliseconds);
+    HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();

@@ -271,7 +271,7 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
     } cases[] = {
         {"TERM", "exit 143", "A request to end (signal 15) was not taken by the game"},
         {"INT", "exit 130", "A request to end (signal 2) was not taken by the game"},
-        {"TERM INT", "exit 130", "A second request to end (signal 2) came before the game took the first"},
+        {"TERM TERM", "exit 143", "A second request to end (signal 15) came before the game took the first"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signals);
@@ -281,10 +281,13 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
             ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-            "i=0; while ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
             "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 800 ]; do sleep 0.05; i=$((i+1)); done; "
             "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
-            "for s in " + c.signals + "; do kill -$s $r; done; "
+            // A further request goes once the one before is seen waiting.
+            "n=0; for s in " + c.signals + "; do kill -$s $r; n=$((n+1)); i=0; "
+            "while kill -0 $r 2>/dev/null && [ $(grep -c 'waits 3 seconds' run.txt) -lt $n ] && [ $i -lt 200 ]; "
+            "do sleep 0.05; i=$((i+1)); done; done; "
             "wait $r; echo \"exit $?\"";
         const ProcessRun run = RunProcess(script);
         EXPECT_TRUE(Has(run.output, std::string(c.exit) + "\n")) << run.Describe() << dir.Read("run.txt");
