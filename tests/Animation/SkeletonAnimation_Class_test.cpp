@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,7 +90,9 @@ TEST_F(SkeletonInstanceTest, PlaceScaleAndAngleMoveTheRootAndNegativeScalesFlip)
     EXPECT_FLOAT_EQ(root->scaleX, 2);
     EXPECT_FLOAT_EQ(root->scaleY, 0.5f);
     EXPECT_FLOAT_EQ(root->rotation, 30);
-    EXPECT_FLOAT_EQ(root->worldX, -10);
+    // Mirrored in x: the root's x axis points the other way.
+    EXPECT_NEAR(root->a, -2 * std::cos(30 * 3.14159265f / 180), 1e-5f);
+    EXPECT_FLOAT_EQ(instance.skeleton->x, 10);
     // The engine poses with y growing downwards.
     EXPECT_TRUE(Bone_IsYDown());
 }
