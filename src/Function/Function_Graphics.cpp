@@ -6,6 +6,7 @@
 #include "Function/Function_GraphicsSurface.h"
 #include "Function/Function_GraphicsText.h"
 #include "Function/Function_GraphicsTexture.h"
+#include "Function/Function_Skeleton.h"
 #include "Function/Function_Tile.h"
 
 void InitGraphicFunctions()
@@ -18,4 +19,5 @@ void InitGraphicFunctions()
     InitGraphicTextureFunctions();
     InitGraphicSpriteFunctions();
     InitGraphicBackgroundFunctions();
+    InitSkeletonFunctions();
 }

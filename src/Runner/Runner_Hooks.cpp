@@ -1,5 +1,7 @@
 #include "Runner/Runner_Hooks.h"
 
+#include "Animation/SkeletonAnimation_Class.h"
+#include "Animation/SkeletonData.h"
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
@@ -11,6 +13,8 @@
 #include "Code/GCRegistry.h"
 #include "Code/JS_Call.h"
 #include "Code/VM_Main.h"
+#include "DataStructure/DS_Handles.h"
+#include "DataStructure/DS_Native.h"
 #include "Debug/Debug_Main.h"
 #include "Debug/Profiler.h"
 #include "Debug/ErrorDialog.h"
@@ -48,6 +52,7 @@
 #include "World/EventName.h"
 #include "World/Event_Drivers.h"
 #include "World/Event_Main.h"
+#include "World/Gesture_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
@@ -56,6 +61,36 @@
 #include "World/TimeLine_Main.h"
 
 namespace {
+// Skeleton animations count frames at the game speed in layer mode, else at the room's speed.
+double SkeletonFrameRate()
+{
+    if (LayerMode && GameFrameTimer.targetRate > 0) return GameFrameTimer.targetRate;
+    return Run_Room ? Run_Room->speed : 30;
+}
+
+// The Animation Update event of a posed instance, or its Animation Event
+// for a key event, with the key's map as event_data for the event's length.
+void RunSkeletonEvent(void* instance, int32_t track, const Event* event)
+{
+    auto* self = static_cast<CInstance*>(instance);
+    if (!event) {
+        PerformEventForInstance(self, self, EVENT_OTHER, EVENT_OTHER_ANIMATION_UPDATE);
+        return;
+    }
+    const EventData* data = event->data;
+    const int32_t map = DsMap_Create();
+    DsMap_AddStringValue(map, "name", data ? data->name.c_str() : "");
+    DsMap_AddIntValue(map, "track", track);
+    DsMap_AddIntValue(map, "integer", data ? data->intValue : 0);
+    DsMap_AddRealValue(map, "float", data ? data->floatValue : 0);
+    DsMap_AddStringValue(map, "string", data && data->hasString ? data->stringValue.c_str() : "");
+    Gesture_EventData = map;
+    PerformEventForInstance(self, self, EVENT_OTHER, EVENT_OTHER_ANIMATION_EVENT);
+    Gesture_EventData = -1;
+    DsMutexLock lock;
+    DsMap_Destroy(map);
+}
+
 void FireNetworkEvent(int32_t map)
 {
     async_load = map;
@@ -189,4 +224,6 @@ void Runner_InstallHooks()
     JS_SetScriptRunner(Script_RunAsFunction);
     GR_Surface_SetHooks(SurfaceHooks{DrawFrame_SetTargetView, GuiPassActive, GUI_Begin});
     Network_SetEventHook(FireNetworkEvent);
+    SkeletonInstance_SetFrameRateHook(SkeletonFrameRate);
+    SkeletonInstance_SetEventHook(RunSkeletonEvent);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Base/MemoryManager.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
@@ -116,7 +117,8 @@ void CSprite::Clear()
     xorigin = yorigin = 0;
     extent = 0;
     oneMaskPerFrame = true;
-    skeletonData = nullptr;
+    delete skeleton;
+    skeleton = nullptr;
     m_storedMaskCount = 0;
     m_storedMasks = nullptr;
     name = nullptr;
@@ -178,7 +180,7 @@ bool CSprite::LoadFromChunk(const uint8_t* payload, uint32_t length, uint32_t re
     uint32_t entriesAt = r.pos;
     uint32_t maskCount = 0;
     const uint8_t* masks = nullptr;
-    const void* skeleton = nullptr;
+    const void* skeletonBlock = nullptr;
     if (spriteKind == SPRITE_KIND_BITMAP) {
         if (frames == 0 && LayerMode) frames = static_cast<int32_t>(r.U32());
         entriesAt = r.pos;
@@ -196,7 +198,7 @@ bool CSprite::LoadFromChunk(const uint8_t* payload, uint32_t length, uint32_t re
             return GameData_Fail("SPRT", "sprite %u: %u masks of %d x %d do not fit the chunk", slot, maskCount, w, h);
         if (maskCount > 0) masks = payload + r.pos - maskBytes * maskCount;
     } else if (spriteKind == SPRITE_KIND_SKELETON) {
-        skeleton = payload + r.pos;
+        skeletonBlock = payload + r.pos;
         r.U32();
         const uint32_t jsonLength = r.U32(), atlasLength = r.U32();
         r.U32();
@@ -242,8 +244,9 @@ bool CSprite::LoadFromChunk(const uint8_t* payload, uint32_t length, uint32_t re
         m_storedMasks = masks;
         oneMaskPerFrame = maskCount > 0 && maskCount == uint32_t(frames);
     } else if (kind == SPRITE_KIND_SKELETON) {
-        // The skeleton runtime builds its skeleton from this block when an instance needs one.
-        skeletonData = skeleton;
+        delete skeleton;
+        skeleton = new CSkeletonSprite();
+        skeleton->CreateFromData(static_cast<const uint8_t*>(skeletonBlock));
         frameCount = kSkeletonFrames;
     }
     if (kind == SPRITE_KIND_VECTOR) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CBitmap32;
+class CSkeletonSprite;
 class TBitmap;
 class IBitmapLoader;
 struct STexturePageEntry;
@@ -192,7 +193,7 @@ public:
     int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
     int32_t kind = SPRITE_KIND_BITMAP;
     bool loadedFromDataFile = false;  // vector sprites: the data came from the "SPRT" record
-    const void* skeletonData = nullptr;  // the skeleton block of the game data (kind 2)
+    CSkeletonSprite* skeleton = nullptr;  // kind 2: the skeleton read from the record, owned; it may be invalid
     const char* name = nullptr;          // owned by the sprite table
     int32_t index = 0;
 

@@ -211,7 +211,7 @@ int32_t CInstance::GetAlarm(int32_t index) const
 CSkeletonInstance* CInstance::GetSkeletonInstance()
 {
     CSprite* sprite = Sprite_Get(sprite_index);
-    if (sprite && sprite->kind == SPRITE_KIND_SKELETON && !m_skeleton) m_skeleton = new CSkeletonInstance(sprite->skeletonData);
+    if (sprite && sprite->kind == SPRITE_KIND_SKELETON && !m_skeleton) m_skeleton = new CSkeletonInstance(sprite->skeleton);
     return m_skeleton;
 }
 

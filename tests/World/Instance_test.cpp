@@ -16,6 +16,7 @@
 #include "World/InstanceFixture.h"
 #include "support/ReportCapture.h"
 #include "support/StandIns.h"
+#include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
 
 namespace {
@@ -119,13 +120,14 @@ TEST_F(InstanceRecord, SettingASpriteResetsAnImageIndexBeyondItsFrames)
 
 TEST_F(InstanceRecord, ASkeletonSpriteReportsTheFramesOfTrackZero)
 {
-    static const int skeletonData = 1;
-    int32_t skeleton = TestSprite_Add({1, 32, 32, SPRITE_KIND_SKELETON, &skeletonData});
+    // 17 frames at the default 30 frames a second.
+    CSkeletonSprite* skeletonSprite = TestSkeleton_Make(
+        R"({"bones":[{"name":"root"}],"animations":{"run":{"bones":{"root":{"rotate":[{"time":0},{"time":0.5666}]}}}}})");
+    int32_t skeleton = TestSprite_Add({1, 32, 32, SPRITE_KIND_SKELETON, skeletonSprite});
     CInstance instance(0, 0, 100000, -1, false);
     instance.SetSpriteIndex(skeleton);
     ASSERT_NE(instance.m_skeleton, nullptr);
-    EXPECT_EQ(instance.m_skeleton->data, &skeletonData);
-    instance.m_skeleton->trackFrames = 17;
+    EXPECT_EQ(instance.m_skeleton->data, skeletonSprite->data);
     EXPECT_EQ(instance.GetImageNumber(), 17);
     instance.SetSpriteIndex(NewSprite(6));
     EXPECT_EQ(instance.GetImageNumber(), 6);
@@ -133,9 +135,10 @@ TEST_F(InstanceRecord, ASkeletonSpriteReportsTheFramesOfTrackZero)
 
 TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
 {
-    static const int skeletonData = 2;
     CGameObject* from = NewObject(-1, 0);
-    CGameObject* to = NewObject(TestSprite_Add({1, 8, 8, SPRITE_KIND_SKELETON, &skeletonData}), 5);
+    CGameObject* to = NewObject(TestSprite_Add({1, 8, 8, SPRITE_KIND_SKELETON, TestSkeleton_Make(
+                                                       R"({"bones":[{"name":"root"}],"animations":{"a":{"bones":{"root":{"rotate":[{"time":0},{"time":0.25}]}}}}})")}),
+                                    5);
     CInstance source(10, 20, 100007, to->index, true);
     source.hspeed = 3;
     source.alarm[4] = 9;
@@ -145,7 +148,6 @@ TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
     source.layer = 12;
     source.m_collisionStamp = 4;
     source.m_destroyDone = true;
-    source.m_skeleton->trackFrames = 8;
     ScriptValue_InitString(source.SlotAt(2), "shared");
     ScriptValue_SetReal(source.SlotAt(40), 4);
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Animation/Skeleton.h"
 #include "Base/Console.h"
 #include "Debug/ErrorDialog.h"
 #include "Base/ErrorLast.h"
@@ -230,6 +231,8 @@ void ResetGame()
     TilemapGlobalMask = 0x7FFFFFFFu;
     Layer_HighestDataId = Layer_LastCreatedId = Layer_NextElementId = 0;
     Sprite_Init();
+    // Posing a skeleton turns the process-wide y-down switch on.
+    Bone_SetYDown(false);
     Background_DeleteAll();
     File_Reset();
     Score_Reset();

@@ -11,7 +11,7 @@ int32_t TestSprite_Add(const TestSpriteFields& fields)
     sprite->width = fields.width;
     sprite->height = fields.height;
     sprite->kind = fields.kind;
-    sprite->skeletonData = fields.skeleton;
+    sprite->skeleton = fields.skeleton;
     sprite->xorigin = fields.xorigin;
     sprite->yorigin = fields.yorigin;
     sprite->bboxRight = fields.width - 1;  // the whole image

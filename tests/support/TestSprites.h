@@ -5,12 +5,15 @@
 
 #include "Sprite/Sprite_Main.h"
 
+class CSkeletonSprite;
+
 struct TestSpriteFields {
     int32_t frames;
     int32_t width;
     int32_t height;
     int32_t kind = 0;
-    const void* skeleton = nullptr;
+    // Kind 2: taken over by the sprite.
+    CSkeletonSprite* skeleton = nullptr;
     int32_t xorigin = 0;
     int32_t yorigin = 0;
     float speed = 1;        // image frames per game frame
