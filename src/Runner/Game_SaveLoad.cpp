@@ -243,6 +243,15 @@ void ApplyRooms(LoadedRooms* rooms, int32_t current)
         Run_Room->DeleteDeactivatedInstances();
     }
     Object_ClearInstanceLists();
+    // An instance a room's list holds is freed with its room below, so the id
+    // table must not free it as well: only the table's other entries go with it.
+    for (int32_t i = 0; i < Run_RuntimeRoomCount(); ++i) {
+        CGameRoom* old = Run_RuntimeRoom(i);
+        if (!old) continue;
+        for (InstanceDepthList* list : {&old->activeInstances, &old->deactivatedInstances})
+            for (CInstance* instance = list->first; instance; instance = instance->m_next)
+                if (Instance_Find(instance->id) == instance) Instance_Delete(instance->id);
+    }
     Instance_ClearTable(HASH_DELETE_VALUE);
     for (int32_t i = 0; i < Run_RuntimeRoomCount(); ++i) {
         if (CGameRoom* old = Run_RuntimeRoom(i)) old->DiscardLoaded();

@@ -145,6 +145,11 @@ void HideDormantInstances(CGameRoom* current)
         Layer_RemoveInstance(current, instance);
         Instance_Delete(instance->id);
     }
+    // Deactivated instances stay in their lists too, but leave the id table:
+    // no instance of a dormant room is found by id from another room.
+    for (CInstance* instance = current->deactivatedInstances.first; instance; instance = instance->m_next) {
+        if (Instance_Find(instance->id) == instance) Instance_Delete(instance->id);
+    }
 }
 }  // namespace
 
@@ -262,6 +267,8 @@ void Run_StartRoom(int32_t index, bool gameStart)
             if (instance->m_object) instance->m_object->AddInstance(instance);
             Instance_Insert(instance->id, instance);
         }
+        for (CInstance* instance = current->deactivatedInstances.first; instance; instance = instance->m_next)
+            Instance_Insert(instance->id, instance);
     } else {
         current = new CGameRoom();
         g_RuntimeRooms.items[index] = current;

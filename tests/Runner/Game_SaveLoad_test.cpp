@@ -260,6 +260,30 @@ TEST_F(SaveLoadTest, ASavedIdCounterBelowTheSavedInstancesGivesNoIdTwice)
     EXPECT_GT(id, std::max({dormantId, activeId, hiddenId}));
 }
 
+
+// A persistent room left with a deactivated instance: a load frees that
+// instance exactly once, and its id finds it only while its room runs.
+TEST_F(SaveLoadTest, ALoadFreesTheDeactivatedInstancesOfADormantRoomOnce)
+{
+    Run_Room->persistent = true;
+    SwitchRoom(0);
+    ASSERT_EQ(::room, 0);
+    ASSERT_EQ(Run_RuntimeRoom(1)->deactivatedInstances.count, 1);
+    // A dormant room's instances are not found by id from another room.
+    EXPECT_EQ(Instance_Find(hiddenId), nullptr);
+    const Bytes saved = Saved();
+    ASSERT_TRUE(Load(saved));
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Saved(), saved);
+    CGameRoom* dormant = Run_RuntimeRoom(1);
+    ASSERT_NE(dormant, nullptr);
+    ASSERT_EQ(dormant->deactivatedInstances.count, 1);
+    EXPECT_EQ(dormant->deactivatedInstances.first->id, hiddenId);
+    // Back in room 1 the loaded instance is the one the id names.
+    SwitchRoom(1);
+    EXPECT_EQ(Instance_Find(hiddenId), Run_Room->deactivatedInstances.first);
+}
+
 TEST_F(SaveLoadTest, DuplicateInstanceIdsAndAnotherGlobalLayoutAreRefused)
 {
     Instance_Find(hiddenId)->id = activeId;
