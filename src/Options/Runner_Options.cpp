@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "Base/Console.h"
+#include "Options/Runner_DebugPort.h"
 #include "Options/Runner_Strings.h"
 
 bool DebugEnabled = false;
@@ -32,6 +33,7 @@ char* LaunchArguments = nullptr;
 int32_t SleepMargin = 10;
 bool SleepMarginGiven = false;
 bool NoDirectInput = false;
+int32_t DebugPort = 0;
 
 namespace {
 struct Parse {
@@ -131,6 +133,13 @@ void OptSleepMargin(Parse& p)
     }
 }
 void OptNoDirectInput(Parse&) { NoDirectInput = true; }
+void OptDebugPort(Parse& p)
+{
+    if (const char* v = TakeValue(p)) {
+        const int32_t port = LeadingInteger(v);
+        DebugPort = port > 0 && port <= 65535 ? port : 0;
+    }
+}
 
 struct Option {
     const char* name;
@@ -167,6 +176,7 @@ constexpr Option kOptions[] = {
     {"-compresstextures", OptNoEffect},
     {"-manualvsync", OptNoEffect},
     {"-nodirectinput", OptNoDirectInput},
+    {"-debugport", OptDebugPort},
 };
 
 void TakeLaunchUrl(const char* token)
@@ -229,4 +239,5 @@ void Options_Reset()
     SleepMargin = 10;
     SleepMarginGiven = false;
     NoDirectInput = false;
+    DebugPort = 0;
 }

@@ -4,7 +4,6 @@
 #include "Runner/Runner_Entry.h"
 
 int64_t StepCounter = 0;
-bool DebuggerPause = false;
 uint32_t GameId = 0;
 
 namespace {
@@ -27,7 +26,6 @@ void SetDefaultCaptions()
     FreeCaptions();
     ScriptValue_SetString(&caption_health, "Health: ");
     MainLoopRunning = 0;
-    DebuggerPause = false;
     transition_kind = 0;
     score = 0;
     show_score = true;

@@ -1,6 +1,6 @@
 #pragma once
 // The run globals: the room transition, the step counter, drawing on or off,
-// the debugger pause and the application-surface settings, with their start
+// and the application-surface settings, with their start
 // values; and the start values of the game state (score, lives and health
 // with their captions, Variable_GameState.h) and the cursor.
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "World/Run_CommandRoom.h"
 
 extern int64_t StepCounter;        // completed game steps since the game started
-extern bool DebuggerPause;         // frames run no step while set
 extern uint32_t GameId;
 
 // Start values of the run globals (captions made afresh).

@@ -2,6 +2,7 @@
 
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
+#include "Base/Console_Debugger.h"
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "Code/Code_Constant.h"
@@ -77,7 +78,9 @@ bool OverlayReferenceSize(int32_t* width, int32_t* height)
     return true;
 }
 
-bool OverlayDebuggerPaused() { return DebuggerPause && Debug_IsConnected(); }
+bool OverlayDebuggerPaused() { return Debug_IsPaused() && Debug_IsConnected(); }
+
+void DebuggerPausedLoop() { Debug_PausedLoop(); }
 
 bool OverlayObjectDataMarked() { return ObjectDataMarker != 0; }
 
@@ -215,4 +218,6 @@ void Runner_InstallHooks()
     GameSave_SetHooks(GameSaveLoadHooks{Game_Save, Game_SaveBuffer, Game_Load, Game_LoadBuffer});
     GR_Surface_SetHooks(SurfaceHooks{DrawFrame_SetTargetView, GuiPassActive, GUI_Begin});
     Network_SetEventHook(FireNetworkEvent);
+    VM_Debugger = VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop};
+    Console_SetDebuggerSink(ConsoleDebuggerSink{Debug_IsConnected, Debug_AppendOutput});
 }

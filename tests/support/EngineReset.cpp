@@ -125,7 +125,7 @@ void DropBorrowedPointers()
     for (KVObjectBase*& prototype : JS_ErrorPrototype) prototype = nullptr;
     JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = nullptr;
     JS_DropPendingException();
-    Debug_PendingErrorText = nullptr;
+    Debug_Reset();
     ErrorForm = {nullptr, false};
     ErrorContext = {0, 0, nullptr};
     Host_Dialog_Set(nullptr);
