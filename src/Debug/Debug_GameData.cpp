@@ -4,6 +4,8 @@
 
 #include "Base/Console.h"
 #include "Buffer/Buffer_Main.h"
+#include "Code/CodeChunks.h"
+#include "GameData/GameHeader.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
@@ -196,8 +198,8 @@ uint64_t Debug_CodeReference(const CCode* code)
 uint64_t Debug_BufferReference(const VMBuffer* buffer)
 {
     if (!buffer) return 0;
-    for (const CCode* code = Code_AllList; code; code = code->m_next)
-        if (code->m_bytecode == buffer) return Debug_CodeReference(code);
+    for (uint32_t index = 0; index < GameTables.codeCount; ++index)
+        if (CodeChunk_GetBuffer(index) == buffer) return uint64_t(index + 1) << 32;
     return 0;
 }
 
@@ -206,16 +208,11 @@ uint32_t* Debug_InstructionAt(uint64_t reference)
     const uint64_t high = reference >> 32;
     const uint32_t offset = uint32_t(reference);
     if (high == 0 || high > uint64_t(INT32_MAX) + 1 || offset % 4 != 0) return nullptr;
-    const int32_t index = int32_t(high - 1);
-    for (CCode* code = Code_AllList; code; code = code->m_next) {
-        if (code->m_index != index) continue;
-        VMBuffer* buffer = code->m_bytecode;
-        if (!buffer || !buffer->m_code || offset >= uint32_t(buffer->m_size & ~3)) return nullptr;
-        // Only the start of an instruction may take the break word.
-        if (!buffer->Prepare(VM_HandlerSet()) || buffer->m_indexMap[offset / 4] < 0) return nullptr;
-        return const_cast<uint32_t*>(buffer->m_code) + offset / 4;
-    }
-    return nullptr;
+    VMBuffer* buffer = CodeChunk_GetBuffer(uint32_t(high - 1));
+    if (!buffer || !buffer->m_code || offset >= uint32_t(buffer->m_size & ~3)) return nullptr;
+    // Only the start of an instruction may take the break word.
+    if (!buffer->Prepare(VM_HandlerSet()) || buffer->m_indexMap[offset / 4] < 0) return nullptr;
+    return const_cast<uint32_t*>(buffer->m_code) + offset / 4;
 }
 
 void Debug_SendGameStructure(kvSocket* link, IBuffer* out)

@@ -115,15 +115,25 @@ void OnDisconnected(kvSocket*)
 
 const kvDebugLink kLinkHandlers = {OnConnected, OnPacket, OnDisconnected};
 
+// True while the break words stand in the code.
+bool BreakpointsPatched()
+{
+    for (const BreakpointSlot& slot : VM_Breakpoints)
+        if (slot.address) return *slot.address == VM_BREAK_WORD && slot.savedWord != VM_BREAK_WORD;
+    return false;
+}
+
 // Services the server with the breakpoints' own words in the code, so that a
-// breakpoint request reads and writes the real instructions.
+// breakpoint request reads and writes the real instructions; the code is left
+// as it was found (the interpreter's stop runs the real instruction next).
 void Service()
 {
     if (!s_link.server || s_link.servicing) return;
     s_link.servicing = true;
+    const bool patched = BreakpointsPatched();
     VM_UnpatchBreakpoints();
     s_link.server->Process();
-    VM_PatchBreakpoints();
+    if (patched) VM_PatchBreakpoints();
     s_link.servicing = false;
 }
 
@@ -212,6 +222,7 @@ void Debug_Update()
     const uint64_t now = Timing_Microseconds();
     s_link.lastService = now;
     Service();
+    VM_PatchBreakpoints();
     if (s_link.pingEnabled) PingIP();
     if (s_link.paused) {
         PickInstanceUnderMouse();

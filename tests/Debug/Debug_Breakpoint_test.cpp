@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Base/Console.h"
+#include "Code/CodeChunks.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Debug/DebugClient.h"
@@ -51,9 +52,8 @@ struct DebugBreakpointTest : VMTest {
     }
     static uint32_t* Words()
     {
-        for (CCode* code = Code_AllList; code; code = code->m_next)
-            if (code->m_index == 0 && code->m_bytecode) return const_cast<uint32_t*>(code->m_bytecode->m_code);
-        return nullptr;
+        const VMBuffer* buffer = CodeChunk_GetBuffer(0);
+        return buffer ? const_cast<uint32_t*>(buffer->m_code) : nullptr;
     }
     static int SlotsInUse()
     {

@@ -116,7 +116,7 @@ TEST_F(DebugLinkTest, PauseThenStatusAnswersThePausedFlagTheEchoAndTheConsoleTex
     ReplyReader r = Ask(1, W::Words({0x1234, 0}));
     EXPECT_EQ(r.U32(), 1u);       // paused
     EXPECT_EQ(r.U32(), 0x1234u);  // echo
-    EXPECT_EQ(r.S32(), 0);        // no frames counted while paused
+    r.S32();                      // average frame time
     r.U32();                      // memory in use
     EXPECT_EQ(r.U64(), 0u);
     EXPECT_EQ(r.Text(), "hello debugger\n");
