@@ -12,6 +12,7 @@ enum : int32_t {
     HASH_DELETE_VALUE = 1,        // destroy and delete
     HASH_FREE_VALUE = 2,          // free through the memory manager
     HASH_DESTROY_FREE_VALUE = 3,  // destroy in place, then free through the memory manager
+    HASH_DESTROY_VALUE = 4,       // destroy in place: it lives in its node's block (see Link)
 };
 
 template <typename T>
@@ -53,19 +54,28 @@ struct Hash {
     bool Insert(int32_t key, T* value)
     {
         if (!buckets) return false;
-        Node* node = static_cast<Node*>(QS_ALLOC(sizeof(Node), true));
+        Node* node = static_cast<Node*>(QS_ALLOC(sizeof(Node), false));
         if (!node) return false;
         node->key = key;
         node->value = value;
-        Bucket& b = BucketOf(key);
+        Link(node);
+        return true;
+    }
+
+    // Appends a node the caller allocated through the memory manager, key and
+    // value set; the table frees it like its own. A block that starts with
+    // the node and holds the value too saves an allocation per entry.
+    void Link(Node* node)
+    {
+        Bucket& b = BucketOf(node->key);
         node->prev = b.last;
+        node->next = nullptr;
         if (b.last)
             b.last->next = node;
         else
             b.first = node;
         b.last = node;
         ++count;
-        return true;
     }
 
     T* Find(int32_t key)
@@ -168,6 +178,9 @@ private:
         case HASH_DESTROY_FREE_VALUE:
             value->~T();
             QS_FREE(value);
+            break;
+        case HASH_DESTROY_VALUE:
+            value->~T();
             break;
         default:
             break;

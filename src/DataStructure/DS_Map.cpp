@@ -75,24 +75,24 @@ DsMapElement* DsMap::Find(const ScriptValue* key, uint32_t hash) const
 
 bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool indexed)
 {
-    // Elements come from the memory manager's pools: far cheaper than the
-    // C heap for maps of many small pairs.
-    void* cell = QS_ALLOC(sizeof(DsMapElement), false);
+    // The element lives in its chain node's block: one pool cell per pair,
+    // and a look-up reaches the key without a further pointer.
+    struct Cell {
+        Node node;
+        DsMapElement element;
+    };
+    auto* cell = static_cast<Cell*>(QS_ALLOC(sizeof(Cell), false));
     if (!cell) return false;
-    auto* element = new (cell) DsMapElement(key, value);
-    const auto h = static_cast<int32_t>(hash);
-    if (!m_table.Insert(h, element)) {
-        element->~DsMapElement();
-        QS_FREE(cell);
-        return false;
-    }
-    Node* node = m_table.BucketOf(h).last;
+    Node* node = &cell->node;
+    node->key = static_cast<int32_t>(hash);
+    node->value = new (&cell->element) DsMapElement(key, value);
+    m_table.Link(node);
     if (!indexed) {
         m_repeats = true;
         return true;
     }
     if (m_index.Insert(node)) return true;
-    m_table.Remove(node, HASH_DESTROY_FREE_VALUE);
+    m_table.Remove(node, HASH_DESTROY_VALUE);
     return false;
 }
 
@@ -161,7 +161,7 @@ bool DsMap::Delete(const ScriptValue* key)
             if (repeat->key == node->key && DsCompare(&repeat->value->key, &node->value->key) == 0) break;
         }
     }
-    m_table.Remove(node, HASH_DESTROY_FREE_VALUE);
+    m_table.Remove(node, HASH_DESTROY_VALUE);
     // The index had room for the deleted node, so it has room for its repeat.
     if (repeat) m_index.Insert(repeat);
     return true;
@@ -233,10 +233,29 @@ const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
     return result;
 }
 
-void DsMap::RemoveAll()
+void DsMap::RemoveAll(bool destroyNested)
 {
     m_index.Clear();
-    m_table.Clear(HASH_DESTROY_FREE_VALUE);
+    // One walk in iteration order: nested structures go in the order the map
+    // lists them, each element right after what it names.
+    for (int32_t b = 0; b <= m_table.mask; ++b) {
+        while (Node* node = m_table.buckets[b].first) {
+            if (destroyNested) {
+                const ScriptValue* value = &node->value->value;
+                switch (DsValue_NestedKind(value)) {
+                case DS_NESTED_MAP:
+                    DsMap_Destroy(DsValue_NestedHandle(value));
+                    break;
+                case DS_NESTED_LIST:
+                    DsList_Destroy(DsValue_NestedHandle(value));
+                    break;
+                default:
+                    break;
+                }
+            }
+            m_table.Remove(node, HASH_DESTROY_VALUE);
+        }
+    }
     m_repeats = false;
 }
 
@@ -245,19 +264,7 @@ void DsMap::Clear()
     DsMutexLock lock;
     if (m_clearing) return;
     m_clearing = true;
-    ForEach([](DsMapElement* element) {
-        switch (DsValue_NestedKind(&element->value)) {
-        case DS_NESTED_MAP:
-            DsMap_Destroy(DsValue_NestedHandle(&element->value));
-            break;
-        case DS_NESTED_LIST:
-            DsList_Destroy(DsValue_NestedHandle(&element->value));
-            break;
-        default:
-            break;
-        }
-    });
-    RemoveAll();
+    RemoveAll(true);
     m_clearing = false;
 }
 

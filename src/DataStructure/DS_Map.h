@@ -96,8 +96,9 @@ private:
     // indexed: no equal key is in the map. A repeated key stays out of the
     // index until the elements before it go.
     bool Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool indexed);
-    // Removes every element without destroying what they name.
-    void RemoveAll();
+    // Removes every element, destroying the nested structures their marked
+    // values name when asked.
+    void RemoveAll(bool destroyNested = false);
     const ScriptValue* FirstKeyFrom(int32_t bucket) const;
     const ScriptValue* LastKeyFrom(int32_t bucket) const;
 

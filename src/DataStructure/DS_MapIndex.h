@@ -3,7 +3,8 @@
 // hash to its chain node, grown with the map, so that finding a key costs
 // the same at a million keys as at ten while the chains alone keep the
 // iteration order. Linear probing with backward-shift removal (no
-// tombstones); at most half the slots are taken.
+// tombstones); at most half the slots are taken. Each slot keeps its node's
+// hash, so probing past other keys and growing touch no node.
 #include <cstdint>
 
 #include "Base/MemoryManager.h"
@@ -16,15 +17,20 @@ public:
     DsMapIndex& operator=(const DsMapIndex&) = delete;
     ~DsMapIndex() { QS_FREE(m_slots); }
 
+    struct Slot {
+        Node* node;
+        uint32_t hash;
+    };
+
     // The first indexed node under hash for which match(node) holds.
     template <typename F>
     Node* Find(uint32_t hash, F&& match) const
     {
         if (!m_slots) return nullptr;
         for (uint32_t i = Home(hash);; i = (i + 1) & m_mask) {
-            Node* node = m_slots[i];
-            if (!node) return nullptr;
-            if (static_cast<uint32_t>(node->key) == hash && match(node)) return node;
+            const Slot& slot = m_slots[i];
+            if (!slot.node) return nullptr;
+            if (slot.hash == hash && match(slot.node)) return slot.node;
         }
     }
 
@@ -32,7 +38,7 @@ public:
     bool Insert(Node* node)
     {
         if ((m_count + 1) * 2 > Capacity() && !Grow()) return false;
-        Place(m_slots, node);
+        Place(m_slots, Slot{node, static_cast<uint32_t>(node->key)});
         ++m_count;
         return true;
     }
@@ -41,20 +47,20 @@ public:
     {
         if (!m_slots) return;
         uint32_t hole = Home(static_cast<uint32_t>(node->key));
-        while (m_slots[hole] != node) {
-            if (!m_slots[hole]) return;
+        while (m_slots[hole].node != node) {
+            if (!m_slots[hole].node) return;
             hole = (hole + 1) & m_mask;
         }
         // Pull back each later node of the run whose home does not lie
         // cyclically in (hole, at], so that no probe meets a gap before it.
-        for (uint32_t at = (hole + 1) & m_mask; m_slots[at]; at = (at + 1) & m_mask) {
-            const uint32_t home = Home(static_cast<uint32_t>(m_slots[at]->key));
+        for (uint32_t at = (hole + 1) & m_mask; m_slots[at].node; at = (at + 1) & m_mask) {
+            const uint32_t home = Home(m_slots[at].hash);
             const bool stays = hole <= at ? hole < home && home <= at : hole < home || home <= at;
             if (stays) continue;
             m_slots[hole] = m_slots[at];
             hole = at;
         }
-        m_slots[hole] = nullptr;
+        m_slots[hole] = Slot{};
         --m_count;
     }
 
@@ -78,11 +84,11 @@ private:
         return static_cast<uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
     }
 
-    void Place(Node** slots, Node* node) const
+    void Place(Slot* slots, Slot slot) const
     {
-        uint32_t i = Home(static_cast<uint32_t>(node->key));
-        while (slots[i]) i = (i + 1) & m_mask;
-        slots[i] = node;
+        uint32_t i = Home(slot.hash);
+        while (slots[i].node) i = (i + 1) & m_mask;
+        slots[i] = slot;
     }
 
     bool Grow()
@@ -90,21 +96,21 @@ private:
         const uint32_t bits = m_slots ? m_bits + 1 : kFirstBits;
         if (bits > 31) return false;
         const size_t capacity = size_t{1} << bits;
-        auto** grown = static_cast<Node**>(QS_ALLOC(sizeof(Node*) * capacity, true));
+        auto* grown = static_cast<Slot*>(QS_ALLOC(sizeof(Slot) * capacity, true));
         if (!grown) return false;
-        Node** old = m_slots;
+        Slot* old = m_slots;
         const uint32_t oldCapacity = Capacity();
         m_slots = grown;
         m_bits = bits;
         m_mask = static_cast<uint32_t>(capacity - 1);
         for (uint32_t i = 0; i < oldCapacity; ++i) {
-            if (old[i]) Place(m_slots, old[i]);
+            if (old[i].node) Place(m_slots, old[i]);
         }
         QS_FREE(old);
         return true;
     }
 
-    Node** m_slots = nullptr;
+    Slot* m_slots = nullptr;
     uint32_t m_mask = 0;
     uint32_t m_bits = 0;
     uint32_t m_count = 0;

@@ -82,7 +82,9 @@ TEST_F(PhysicsVariables, ReadsAndWritesConvertBetweenRoomAndWorldUnits)
         {nullptr, 0, "phy_collision_points", 0},
     };
     for (const Case& c : cases) {
-        if (c.set) EXPECT_TRUE(Set(instance, c.set, c.value)) << c.set;
+        if (c.set) {
+            EXPECT_TRUE(Set(instance, c.set, c.value)) << c.set;
+        }
         EXPECT_NEAR(Get(instance, c.read), c.expected, 1e-4) << c.read;
     }
     float x, y;
