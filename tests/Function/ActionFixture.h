@@ -25,7 +25,7 @@ struct ActionFixture : WorldFixture, BuiltinCalls {
         WorldFixture::TearDown();
         CodeFunction_FreeAll();
     }
-    // The action's result, which starts as the real 0; the arguments are released.
+    // The action's result (undefined when it sets none); the arguments are released.
     static ScriptValue Act(CInstance* self, const char* name, std::vector<ScriptValue> values,
                            CInstance* other = nullptr)
     {
@@ -33,7 +33,7 @@ struct ActionFixture : WorldFixture, BuiltinCalls {
         EXPECT_TRUE(CodeFunction_Find(name, &index)) << name;
         std::vector<ScriptValue*> pointers;
         for (ScriptValue& v : values) pointers.push_back(&v);
-        ScriptValue result = ScriptValue_Real(0);
+        ScriptValue result = ScriptValue_Undefined();
         if (index >= 0)
             CallBuiltinFunction(self, other ? other : self, &result, static_cast<int>(values.size()), index,
                                 pointers.data());

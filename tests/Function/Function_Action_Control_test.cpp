@@ -13,8 +13,10 @@
 #include "Host/Host_Process.h"
 #include "IO/IO_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Script/Script_Main.h"
 #include "World/Object_Main.h"
 #include "support/EventModule.h"
+#include "support/ModuleFixture.h"
 #include "support/TestSprites.h"
 
 namespace {
@@ -253,5 +255,29 @@ TEST_F(ControlActions, WebpageReportsAnOpenerThatDoesNotStart)
     Act(self, "action_webpage", {S("https://example.com/")});
     EXPECT_NE(LastReport().find("Failed to open the webpage."), std::string::npos);
     Host_SetUrlOpener(nullptr);
+}
+
+// The sample game's scr_add: the sum of its first two arguments.
+struct ScriptAction : ModuleFixture {};
+
+TEST_F(ScriptAction, TheScriptsResultIsTheActions)
+{
+    CInstance self(0, 0, 100001, -1, false);
+    const int32_t add = Script_FindByName("scr_add");
+    ScriptValue held = BuiltinCalls::S("tile");
+    std::vector<ScriptValue> args = {BuiltinCalls::R(add), ScriptValue_Undefined(), BuiltinCalls::S("map"),
+                                     BuiltinCalls::R(0), BuiltinCalls::R(0), BuiltinCalls::R(0)};
+    args[1].Assign(held);
+    ScriptValue result = ActionFixture::Act(&self, "action_execute_script", std::move(args));
+    EXPECT_STREQ(ScriptValue_StringText(&result), "tilemap");
+    EXPECT_STREQ(ScriptValue_StringText(&held), "tile") << "the caller's value is its own";
+    ScriptValue_SetUndefined(&result);
+    ScriptValue_SetUndefined(&held);
+
+    result = ActionFixture::Act(&self, "action_execute_script",
+                                {BuiltinCalls::R(99), BuiltinCalls::R(1), BuiltinCalls::R(2), BuiltinCalls::R(3),
+                                 BuiltinCalls::R(4), BuiltinCalls::R(5)});
+    EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << "a missing script sets no result";
+    EXPECT_EQ(LastReport(), "");
 }
 }  // namespace
