@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+
+struct ScriptValue;
+
 // The "Interaction.." group: messages, questions and text input, file
 // dialogs, splash and show functions, the keyboard, mouse and joystick
 // built-ins, virtual keys and the gesture settings. Each registration starts
@@ -15,3 +19,5 @@ void InitHighScoreFunctions();
 // The older names of the virtual_key_ built-ins, Kivo_AddVirtualKey and its
 // siblings, for the "Kivo.." group.
 void InitVirtualKeyTwins();
+// A value as dialog text: in a legacy game '#' breaks the line ("\#" keeps it).
+std::string Interaction_DialogText(const ScriptValue* value);
