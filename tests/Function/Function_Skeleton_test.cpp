@@ -84,6 +84,23 @@ struct SkeletonFunctions : WorldFixture {
         return v;
     }
     static ScriptValue R(double d) { return ScriptValue_Real(d); }
+
+    struct Case {
+        const char* name;
+        std::vector<ScriptValue> args;
+        std::string withoutSkeleton, withSkeleton;
+    };
+    // Each built-in on an instance without a skeleton, then on one with it.
+    static void RunCases(CInstance* plain, CInstance* animated, std::vector<Case>& cases)
+    {
+        for (Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<ScriptValue> copies;
+            for (const ScriptValue& v : c.args) copies.push_back(v.Kind() == VALUE_STRING ? S(v.str->text) : v);
+            EXPECT_EQ(Show(Call(plain, c.name, copies)), c.withoutSkeleton);
+            EXPECT_EQ(Show(Call(animated, c.name, c.args)), c.withSkeleton);
+        }
+    }
 };
 
 } // namespace
@@ -98,11 +115,6 @@ TEST_F(SkeletonFunctions, EveryBuiltInAnswersItsDefaultWithoutASkeletonAndActsWi
     animated.SetSpriteIndex(skeletonSprite);
     ASSERT_NE(animated.GetSkeletonInstance(), nullptr);
 
-    struct Case {
-        const char* name;
-        std::vector<ScriptValue> args;
-        std::string withoutSkeleton, withSkeleton;
-    };
     const std::string zero = std::to_string(0.0), one = std::to_string(1.0), minusOne = std::to_string(-1.0);
     std::vector<Case> cases;
     cases.push_back({"skeleton_animation_get", {}, "\"\"", "\"walk\""});
@@ -127,13 +139,7 @@ TEST_F(SkeletonFunctions, EveryBuiltInAnswersItsDefaultWithoutASkeletonAndActsWi
     cases.push_back({"skeleton_skin_get", {}, "\"\"", "\"alt\""});
     cases.push_back({"skeleton_attachment_get", {S("body")}, "\"\"", "\"body\""});
     cases.push_back({"skeleton_collision_draw_set", {R(1)}, minusOne, one});
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<ScriptValue> copies;
-        for (const ScriptValue& v : c.args) copies.push_back(v.Kind() == VALUE_STRING ? S(v.str->text) : v);
-        EXPECT_EQ(Show(Call(&plain, c.name, copies)), c.withoutSkeleton);
-        EXPECT_EQ(Show(Call(&animated, c.name, c.args)), c.withSkeleton);
-    }
+    RunCases(&plain, &animated, cases);
     EXPECT_TRUE(animated.GetSkeletonInstance()->drawCollision);
 
     // Setting an animation on track 0 starts the image index again; other tracks leave it.
@@ -194,11 +200,6 @@ TEST_F(SkeletonFunctions, BoundsAndBoneValuesReachGameCode)
     DsMap_AddRealValue(write, "x", 7);
     DsMap_AddRealValue(write, "angle", 45);
 
-    struct Case {
-        const char* name;
-        std::vector<ScriptValue> args;
-        std::string withoutSkeleton, withSkeleton;
-    };
     const std::string zero = std::to_string(0.0), one = std::to_string(1.0), minusOne = std::to_string(-1.0);
     const std::string none = "[" + zero + ", \"\"]";
     const auto reals = [](std::vector<double> values) {
@@ -221,13 +222,7 @@ TEST_F(SkeletonFunctions, BoundsAndBoneValuesReachGameCode)
     cases.push_back({"skeleton_bone_data_set", {S("arm"), R(write)}, minusOne, one});
     cases.push_back({"skeleton_bone_state_set", {S("arm"), R(write)}, minusOne, one});
     cases.push_back({"skeleton_bone_state_get", {S("root"), R(state)}, minusOne, one});
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<ScriptValue> copies;
-        for (const ScriptValue& v : c.args) copies.push_back(v.Kind() == VALUE_STRING ? S(v.str->text) : v);
-        EXPECT_EQ(Show(Call(&plain, c.name, copies)), c.withoutSkeleton);
-        EXPECT_EQ(Show(Call(&animated, c.name, c.args)), c.withSkeleton);
-    }
+    RunCases(&plain, &animated, cases);
     // The setup read came before the writes; the state read of the root has
     // world values and no parent.
     EXPECT_EQ(MapValue(read, "length"), std::to_string(12.0));

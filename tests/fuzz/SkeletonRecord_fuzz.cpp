@@ -14,6 +14,7 @@
 
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonAnimation_Class.h"
+#include "Base/Console.h"
 
 namespace {
 void Exercise(CSkeletonInstance& instance)
@@ -41,6 +42,12 @@ void Exercise(CSkeletonInstance& instance)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
+    // The load logs each text's outcome; thousands of runs need not show it.
+    static const bool quiet = [] {
+        Console_SetStdoutSuppressed(true);
+        return true;
+    }();
+    (void)quiet;
     if (size < 1) return 0;
     const bool scramble = bytes[0] % 2 == 0;
     const char* text = reinterpret_cast<const char*>(bytes + 1);
