@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Animation/Atlas.h"
+#include "Animation/Attachment.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Code/Code_Function.h"
@@ -15,6 +17,8 @@
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Native.h"
 #include "Function/Function_Skeleton.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/TexturePages.h"
 #include "Sprite/Sprite_Class.h"
 #include "World/Instance.h"
 #include "World/WorldFixture.h"
@@ -271,4 +275,51 @@ TEST_F(SkeletonFunctions, TheListsOfASkeletonSpriteOrAReport)
         EXPECT_EQ(LastReport(), "");
         EXPECT_EQ(ListText(list), b.listed);
     }
+}
+
+TEST_F(SkeletonFunctions, AttachmentsAreMadeFromASpriteFramesPlaceOnItsTexture)
+{
+    const int32_t skeletonSprite = TestSprite_Add({SPRITE_SKELETON_FRAMES, 32, 32, SPRITE_KIND_SKELETON, TestSkeleton_Make(kJson)});
+    const int32_t image = TestSprite_Add({1, 8, 8});
+    const std::vector<uint32_t> pixels(16 * 4, 0xFF00FF00u);
+    ASSERT_TRUE(Sprite_Get(image)->LoadFromPixels(pixels.data(), 16, 4, 2, false, false, false, 3, 1, true));
+    const int32_t noFrames = TestSprite_Add({1, 8, 8});
+    CInstance animated(0, 0, 100002, -1, false);
+    animated.SetSpriteIndex(skeletonSprite);
+    CSkeletonInstance* skeleton = animated.GetSkeletonInstance();
+    const std::string one = std::to_string(1.0), minusOne = std::to_string(-1.0);
+
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_create", {S("patch"), R(image), R(1), R(4), R(5), R(2), R(2), R(90)})), one);
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_create", {S("bad"), R(image), R(-1), R(0), R(0), R(1), R(1), R(0)})), minusOne);
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_create", {S("bad"), R(999), R(0), R(0), R(0), R(1), R(1), R(0)})), minusOne);
+    // A sprite without texture-page entries makes nothing, yet answers 1.
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_create", {S("bad"), R(noFrames), R(0), R(0), R(0), R(1), R(1), R(0)})), one);
+    ASSERT_EQ(skeleton->createdAttachments.size(), 1u);
+
+    // Frame 1 of the strip is the right half of the frames' texture.
+    const CSprite* sprite = Sprite_Get(image);
+    const STexturePageEntry* entry = sprite->GetPageEntry(1);
+    const STexture* texture = GR_Texture_Preload(entry->texture);
+    const AtlasPage* page = skeleton->createdAtlases[0]->pages[0].get();
+    const AtlasRegion* region = skeleton->createdAtlases[0]->regions[0].get();
+    EXPECT_EQ(page->rendererObject, entry->texture);
+    EXPECT_EQ(page->width, texture->width);
+    EXPECT_FLOAT_EQ(region->u, entry->x * texture->texelWidth);
+    EXPECT_FLOAT_EQ(region->u2, (entry->x + entry->width) * texture->texelWidth);
+    EXPECT_EQ(region->width, 8);
+    const RegionAttachment* patch = skeleton->createdAttachments[0];
+    EXPECT_FLOAT_EQ(patch->x, 4);
+    EXPECT_FLOAT_EQ(patch->rotation, 90);
+
+    // A sprite index shows the attachment of the sprite's name, made from
+    // frame 0 at the sprite's origin the first time.
+    const std::string name = Sprite_GetName(image);
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_set", {S("body"), R(image)})), one);
+    EXPECT_EQ(skeleton->GetSlotAttachmentName("body"), name);
+    ASSERT_EQ(skeleton->createdAttachments.size(), 2u);
+    EXPECT_FLOAT_EQ(skeleton->createdAttachments[1]->x, 3);
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_set", {S("body"), S("hand")})), one);
+    EXPECT_EQ(Show(Call(&animated, "skeleton_attachment_set", {S("body"), R(image)})), one);
+    EXPECT_EQ(skeleton->GetSlotAttachmentName("body"), name);
+    EXPECT_EQ(skeleton->createdAttachments.size(), 2u);
 }
