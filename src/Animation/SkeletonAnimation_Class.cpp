@@ -5,6 +5,7 @@
 
 #include "Animation/AnimationState.h"
 #include "Animation/Atlas.h"
+#include "Animation/Attachment.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonBounds.h"
 #include "Animation/SkeletonJson.h"
@@ -80,18 +81,46 @@ bool CSkeletonSprite::CreateFromData(const uint8_t* block)
     Skeleton_Descramble(json.data(), json.size());
     Skeleton_Descramble(atlasText.data(), atlasText.size());
     atlas = Atlas_Create(atlasText.data(), atlasText.size(), "", nullptr);
-    // The lines need a region and a page; an atlas without them logs none.
+    LogAtlas();
+    reader = SkeletonJson_Create(atlas);
+    data = SkeletonJson_ReadData(reader, json.data(), json.size());
+    LogData();
+    return IsValid();
+}
+
+bool CSkeletonSprite::CreateFromFile(const std::string& path)
+{
+    // The atlas and the document share the file's folder and name.
+    const size_t separator = path.find_last_of("/\\");
+    const size_t folderEnd = separator == std::string::npos ? 0 : separator + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < folderEnd) dot = path.size();
+    const std::string stem = path.substr(0, dot);
+    atlas = Atlas_CreateFromFile(stem + ".atlas", nullptr);
+    LogAtlas();
+    reader = SkeletonJson_Create(atlas);
+    std::string json;
+    if (Skeleton_ReadFile(stem + ".json", &json)) data = SkeletonJson_ReadData(reader, json.data(), json.size());
+    else reader->error = "Unable to read skeleton file: " + stem + ".json";
+    LogData();
+    return IsValid();
+}
+
+// The lines need a region and a page, and a default skin; what is missing logs none.
+void CSkeletonSprite::LogAtlas() const
+{
     if (atlas && !atlas->regions.empty())
         LogConsole->Output("First region name: %s, x: %d, y: %d\n", atlas->regions[0]->name.c_str(), atlas->regions[0]->x,
                            atlas->regions[0]->y);
     if (atlas && !atlas->pages.empty())
         LogConsole->Output("First page name: %s, size: %d, %d\n", atlas->pages[0]->name.c_str(), atlas->pages[0]->width,
                            atlas->pages[0]->height);
-    reader = SkeletonJson_Create(atlas);
-    data = SkeletonJson_ReadData(reader, json.data(), json.size());
+}
+
+void CSkeletonSprite::LogData() const
+{
     if (!data) LogConsole->Output("Error: %s\n", reader->error.c_str());
     else if (data->defaultSkin) LogConsole->Output("Default skin name: %s\n", data->defaultSkin->name.c_str());
-    return IsValid();
 }
 
 CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite)
@@ -105,6 +134,10 @@ CSkeletonInstance::~CSkeletonInstance()
     if (mixes) AnimationStateData_Destroy(mixes);
     if (bounds) SkeletonBounds_Destroy(bounds);
     if (skeleton) Skeleton_Destroy(skeleton);
+    for (size_t i = 0; i < createdAttachments.size(); ++i) {
+        Atlas_Destroy(createdAtlases[i]);
+        delete createdAttachments[i];
+    }
 }
 
 void CSkeletonInstance::SetSkeletonData(const SkeletonData* skeletonData)
@@ -141,6 +174,14 @@ CSkeletonInstance* CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
     if (!animation.empty()) copy->SetFirstOrNamed(SkeletonData_FindAnimation(copy->data, animation), 0);
     Skeleton_SetSkinByName(copy->skeleton, other->skeleton->skin ? other->skeleton->skin->name.c_str() : nullptr);
     Skeleton_ResetSlots(copy->skeleton);
+    for (size_t i = 0; i < other->createdAttachments.size(); ++i) {
+        const RegionAttachment* made = other->createdAttachments[i];
+        const AtlasPage* page = other->createdAtlases[i]->pages[0].get();
+        const AtlasRegion* region = other->createdAtlases[i]->regions[0].get();
+        copy->CreateRegionAttachment(made->name.c_str(), page->name.c_str(), page->rendererObject, page->width, page->height,
+                                     static_cast<float>(region->width), static_cast<float>(region->height), region->u, region->v,
+                                     region->u2, region->v2, made->x, made->y, made->scaleX, made->scaleY, made->rotation);
+    }
     for (size_t i = 0; i < other->skeleton->slots.size(); ++i) {
         const Slot* slot = other->skeleton->slots[i].get();
         if (slot->attachment) copy->SetAttachment(slot->data->name.c_str(), slot->attachment->name.c_str());
@@ -172,7 +213,7 @@ void CSkeletonInstance::Update(int32_t frame, float x, float y, float xscale, fl
             // A wrap from the last frame to the first counts forwards.
             int64_t delta = int64_t{a} - m;
             if (int64_t{m} - a >= n - 1) delta += n;
-            m_posing = instance;
+            m_posing = instance ? instance : m_eventTarget;
             AnimationState_Update(state, static_cast<float>(static_cast<double>(delta) / n * animation->duration));
             AnimationState_Apply(state, skeleton);
             m_posing = nullptr;
@@ -286,7 +327,7 @@ std::string CSkeletonInstance::GetSlotAttachmentName(const char* slot) const
     return found && found->attachment ? found->attachment->name : std::string();
 }
 
-void CSkeletonInstance::SetAttachment(const char* slot, const char* name)
+void CSkeletonInstance::SetAttachment(const char* slot, const char* name, bool createdOnly)
 {
     if (!skeleton || !slot) return;
     const int32_t index = Skeleton_FindSlotIndex(skeleton, slot);
@@ -296,8 +337,16 @@ void CSkeletonInstance::SetAttachment(const char* slot, const char* name)
         Slot_SetAttachment(target, nullptr);
         return;
     }
-    for (const auto& skin : data->skins) {
-        if (Attachment* attachment = Skin_FindAttachment(skin.get(), index, name)) {
+    if (!createdOnly) {
+        for (const auto& skin : data->skins) {
+            if (Attachment* attachment = Skin_FindAttachment(skin.get(), index, name)) {
+                Slot_SetAttachment(target, attachment);
+                return;
+            }
+        }
+    }
+    for (RegionAttachment* attachment : createdAttachments) {
+        if (attachment->name == name) {
             Slot_SetAttachment(target, attachment);
             return;
         }

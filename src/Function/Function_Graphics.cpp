@@ -20,4 +20,5 @@ void InitGraphicFunctions()
     InitGraphicSpriteFunctions();
     InitGraphicBackgroundFunctions();
     InitSkeletonFunctions();
+    InitSkeletonDataFunctions();
 }

@@ -9,6 +9,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
+#include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "World/Instance.h"
 
@@ -114,7 +115,8 @@ void F_AttachmentGet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args
 }
 
 // A text names the attachment; a number names a sprite, whose name is looked
-// up among the skins' attachments (no sprite: the slot is emptied).
+// up among the attachments and made from the sprite when there is none (no
+// sprite: the slot is emptied).
 void F_AttachmentSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
 {
     ScriptValue_SetReal(r, -1);
@@ -125,7 +127,12 @@ void F_AttachmentSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args
         skeleton->SetAttachment(slot, Arg_String(a, 1));
     } else {
         const int32_t sprite = Arg_Int32(a, 1);
-        skeleton->SetAttachment(slot, Sprite_Exists(sprite) ? Sprite_GetName(sprite) : nullptr);
+        const CSprite* found = Sprite_Get(sprite);
+        const char* name = found ? Sprite_GetName(sprite) : nullptr;
+        if (name && !skeleton->FindAttachment(slot, name))
+            Skeleton_CreateAttachmentFromSprite(skeleton, name, sprite, 0, static_cast<float>(found->xorigin),
+                                                static_cast<float>(found->yorigin), 1, 1, 0);
+        skeleton->SetAttachment(slot, name);
     }
     ScriptValue_SetReal(r, 1);
 }

@@ -16,7 +16,6 @@
 #include "Sprite/Sprite_Vector.h"
 
 namespace {
-constexpr int32_t kSkeletonFrames = 0x7FFFFFFF;
 constexpr uint32_t kFixedFields = 60;  // the record up to the frame count or the extended form's words
 
 // Reads little-endian words of a record and refuses any read past the end of the payload.
@@ -247,7 +246,7 @@ bool CSprite::LoadFromChunk(const uint8_t* payload, uint32_t length, uint32_t re
         delete skeleton;
         skeleton = new CSkeletonSprite();
         skeleton->CreateFromData(static_cast<const uint8_t*>(skeletonBlock));
-        frameCount = kSkeletonFrames;
+        frameCount = SPRITE_SKELETON_FRAMES;
     }
     if (kind == SPRITE_KIND_VECTOR) {
         loadedFromDataFile = true;

@@ -21,6 +21,8 @@ struct VectorTimeline;
 constexpr int32_t SPRITE_KIND_BITMAP = 0;
 constexpr int32_t SPRITE_KIND_VECTOR = 1;
 constexpr int32_t SPRITE_KIND_SKELETON = 2;
+// The frame count of a skeleton sprite: its frames are poses, without end.
+constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
 
 struct SpriteMask {
     int32_t size;    // bytes: width x height, one per pixel (1 solid)
@@ -68,8 +70,12 @@ public:
     bool LoadFromChunk(const uint8_t* payload, uint32_t length, uint32_t recordOffset, uint32_t index);
 
     // Loaders of run-time frames (image files, decoded pixels, bitmaps).
+    // A ".json" file (any letter case) is tried as a skeleton sprite first.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                       int32_t xorig, int32_t yorig, bool keepAlpha);
+    // A skeleton document with its atlas beside it; false, sprite unchanged,
+    // when they do not load.
+    bool LoadSkeletonFile(const char* path, bool precise, int32_t xorig, int32_t yorig);
     // An image file's bytes: JPEG or GIF by signature, anything else as PNG.
     bool LoadFromMemory(const uint8_t* bytes, int32_t size, int32_t frames, bool precise, bool transparent,
                         bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);

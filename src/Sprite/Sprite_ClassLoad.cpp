@@ -3,6 +3,7 @@
 // back from their texture pages.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <new>
 
 #include "Base/Console.h"
@@ -59,6 +60,9 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool isPrecise, boo
                            int32_t xorig, int32_t yorig, bool keepAlpha)
 {
     if (!path) return false;
+    const char* dot = std::strrchr(path, '.');
+    if (dot && !std::strchr(dot, '/') && strcasecmp(dot, ".json") == 0 && LoadSkeletonFile(path, isPrecise, xorig, yorig))
+        return true;
     uint32_t size = 0;
     uint8_t* bytes = LoadSave_ReadAssetFile(path, &size);
     if (!bytes || size == 0 || size > 0x7FFFFFFFu) {

@@ -12,6 +12,7 @@ class CGameObject;
 class IBuffer;
 class CGameRoom;
 class CSkeletonInstance;
+struct SkeletonPose;
 struct PhysicsBody;
 
 // Object mode: gives a new instance its built-in variables as accessor
@@ -78,6 +79,15 @@ public:
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionInstance(CInstance* other, bool precise);
+    // This instance shows a skeleton: its bounding boxes against the other's
+    // skeleton or mask.
+    bool CollisionSkeleton(CInstance* other, bool precise);
+    // The first step of every test: while the instance's skeleton shows
+    // bounding boxes their extent is the box (precise); then a dirty box is
+    // recomputed. The skeleton state, null when the sprite has none.
+    CSkeletonInstance* RefreshBoundingBox();
+    // The instance's image index, position (rounded or not), scales and angle for a skeleton test.
+    SkeletonPose GetSkeletonPose(bool roundedPosition);
     // The sprite whose mask the tests use: mask_index, else sprite_index.
     int32_t MaskSpriteIndex() const { return mask_index >= 0 ? mask_index : sprite_index; }
 

@@ -1,19 +1,22 @@
 // Instance collision tests against points, rectangles, ellipses, lines and
 // other instances. Each rejects on the bounding box first and goes on to the
-// mask sprite's pixels only when a precise answer is asked and the mask is precise.
+// mask sprite's pixels (or the skeleton's bounding polygons) only when a
+// precise answer is asked and the mask is precise.
 #include <algorithm>
 #include <cmath>
 
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Code/Code_Profiler.h"
 #include "GameData/GameOptions.h"
 #include "Sprite/Sprite_Main.h"
 #include "World/Instance.h"
 
 namespace {
-// Boxes are current, and the instance can touch anything at all.
-bool Ready(CInstance* instance)
+// Boxes are current (a skeleton's from its bounding boxes), and the instance
+// can touch anything at all; skeleton receives the skeleton state or null.
+bool Ready(CInstance* instance, CSkeletonInstance** skeleton)
 {
-    if (instance->m_bboxDirty) instance->ComputeBoundingBox(true);
+    *skeleton = instance->RefreshBoundingBox();
     return !instance->m_marked && std::isfinite(instance->x) && std::isfinite(instance->y);
 }
 
@@ -62,32 +65,37 @@ SpritePose Pose(const CInstance* i, bool pairRule)
 
 bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
-    if (!Ready(this)) return false;
+    CSkeletonInstance* skeleton;
+    if (!Ready(this, &skeleton)) return false;
     if (px < bbox_left || px >= static_cast<double>(bbox_right) + 1) return false;
     if (py < bbox_top || py >= static_cast<double>(bbox_bottom) + 1) return false;
     CSprite* sprite = MaskSprite(this);
     if (!sprite) return false;
     // This test reads the sprite's own flag, not the one the box was made with.
     if (!precise || !sprite->precise) return true;
+    if (skeleton) return skeleton->CollidePoint(GetSkeletonPose(false), px, py);
     return sprite->CollidePoint(Pose(this, false), RoundPixel(px), RoundPixel(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
 {
-    if (!Ready(this)) return false;
+    CSkeletonInstance* skeleton;
+    if (!Ready(this, &skeleton)) return false;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (MissesBox(this, minX, minY, maxX, maxY)) return false;
     if (!precise || !m_precise) return true;
     CSprite* sprite = MaskSprite(this);
     if (!sprite) return false;
+    if (skeleton) return skeleton->CollideRectangle(GetSkeletonPose(false), x1, y1, x2, y2);
     return sprite->CollideRectangle(Pose(this, false),
                                     {RoundPixel(minX), RoundPixel(minY), RoundPixel(maxX), RoundPixel(maxY)});
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
 {
-    if (!Ready(this)) return false;
+    CSkeletonInstance* skeleton;
+    if (!Ready(this, &skeleton)) return false;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (MissesBox(this, minX, minY, maxX, maxY)) return false;
@@ -106,6 +114,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     for (int k = 0; k < 4 && !meets; ++k) meets = EllipseContainsPoint(l, t, r, b, corners[k][0], corners[k][1]);
     if (!meets) return false;
     if (!precise || !m_precise) return true;
+    if (skeleton) return skeleton->CollideEllipse(GetSkeletonPose(true), {l, t, r, b});
     CSprite* sprite = MaskSprite(this);
     if (!sprite) return false;
     return sprite->CollideEllipse(Pose(this, false), {l, t, r, b});
@@ -113,7 +122,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
 {
-    if (!Ready(this)) return false;
+    CSkeletonInstance* skeleton;
+    if (!Ready(this, &skeleton)) return false;
     if (MissesBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
     double ax = x1, ay = y1, bx = x2, by = y2;
     if (ax > bx) {
@@ -136,14 +146,20 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (!precise || !m_precise) return true;
     CSprite* sprite = MaskSprite(this);
     if (!sprite) return false;
+    if (skeleton)
+        return skeleton->CollideLine(GetSkeletonPose(false), static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
+                                     static_cast<float>(by));
     return sprite->CollideLine(Pose(this, false), RoundPixel(ax), RoundPixel(ay), RoundPixel(bx), RoundPixel(by));
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise)
 {
     const ProfilerSection section(SECTION_COLLISION_INSTANCE);
-    if (other == this || !other) return false;
-    if (!Ready(other) || !Ready(this)) return false;
+    if (other == this || !other || m_marked || other->m_marked) return false;
+    if (GetSkeletonInstance()) return CollisionSkeleton(other, precise);
+    if (other->GetSkeletonInstance()) return other->CollisionSkeleton(this, precise);
+    CSkeletonInstance* none;
+    if (!Ready(other, &none) || !Ready(this, &none)) return false;
     if (!(other->bbox_left < static_cast<int64_t>(bbox_right) + 1 && other->bbox_right >= bbox_left &&
           other->bbox_top < static_cast<int64_t>(bbox_bottom) + 1 && other->bbox_bottom >= bbox_top))
         return false;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Animation/AnimationState.h"
+#include "Animation/Atlas.h"
+#include "Animation/Attachment.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "support/TestSkeletons.h"
@@ -163,6 +165,50 @@ TEST_F(SkeletonInstanceTest, NamesSkinsAttachmentsAndCopies)
     EXPECT_FLOAT_EQ(copy->mixes->mixes[0].duration, 0.25f);
     instance.SetAttachment("body", nullptr);
     EXPECT_EQ(instance.GetSlotAttachmentName("body"), "");
+}
+
+TEST_F(SkeletonInstanceTest, CreatedAttachmentsComeAfterTheSkinsAndSurviveACopy)
+{
+    CSkeletonInstance instance(&sprite);
+    // "body" is also the default skin's attachment; "made" is only created.
+    instance.CreateRegionAttachment("body", "page", 7, 64, 32, 16, 8, 0.25f, 0, 0.5f, 0.25f, 3, 4, 2, 2, 90);
+    instance.CreateRegionAttachment("made", "page", 7, 64, 32, 16, 8, 0, 0, 0.25f, 0.25f, 0, 0, 1, 1, 0);
+    ASSERT_EQ(instance.createdAttachments.size(), 2u);
+    const Slot* slot = instance.skeleton->slots[0].get();
+    EXPECT_TRUE(instance.FindAttachment("body", "made"));
+    EXPECT_FALSE(instance.FindAttachment("body", "missing"));
+    instance.SetAttachment("body", "body");
+    EXPECT_NE(slot->attachment, instance.createdAttachments[0]);
+    instance.SetAttachment("body", "body", true);
+    EXPECT_EQ(slot->attachment, instance.createdAttachments[0]);
+    instance.SetAttachment("body", "made");
+    EXPECT_EQ(slot->attachment, instance.createdAttachments[1]);
+
+    std::unique_ptr<CSkeletonInstance> copy(CSkeletonInstance::CopyFrom(&instance));
+    ASSERT_EQ(copy->createdAttachments.size(), 2u);
+    EXPECT_EQ(copy->GetSlotAttachmentName("body"), "made");
+    EXPECT_EQ(copy->skeleton->slots[0]->attachment, copy->createdAttachments[1]);
+    // Made again, not shared: same texture, region and placement.
+    const RegionAttachment *original = instance.createdAttachments[0], *made = copy->createdAttachments[0];
+    EXPECT_NE(made, original);
+    EXPECT_EQ(copy->createdAtlases[0]->pages[0]->rendererObject, 7);
+    EXPECT_EQ(copy->createdAtlases[0]->pages[0]->width, 64);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(made->uvs[i], original->uvs[i]);
+        EXPECT_FLOAT_EQ(made->offset[i], original->offset[i]);
+    }
+    EXPECT_FLOAT_EQ(made->width, 16);
+    EXPECT_FLOAT_EQ(made->rotation, 90);
+}
+
+TEST_F(SkeletonInstanceTest, ACollisionPoseSendsKeyEventsToTheTestedInstanceWithoutAnUpdateEvent)
+{
+    CSkeletonInstance instance(&sprite);
+    int owner = 0;
+    EXPECT_FALSE(instance.CollidePoint({16, 0, 0, 1, 1, 0, &owner}, 0, 0));
+    ASSERT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(g_heard[0].instance, &owner);
+    EXPECT_EQ(g_heard[0].track, 0);
 }
 
 TEST(SkeletonSprite, ABrokenRecordLeavesTheSpriteInvalidAndItsInstanceEmpty)

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Animation/Animation.h"
+#include "Animation/Atlas.h"
+#include "Animation/SkeletonAnimation_Class.h"
+#include "Animation/SkeletonData.h"
 #include "Base/MurmurHash3.h"
 #include "GameData/GameData.h"
 #include "Graphics/Graphics_Bitmap32.h"
@@ -341,4 +346,34 @@ TEST_F(SpriteFileTest, ReplaceAssignDuplicateMergeAndDelete)
     EXPECT_EQ(Sprite_AddEmpty(), copy + 1);  // a deleted slot is never reused
     EXPECT_EQ(Sprite_Duplicate(b), -1);
     EXPECT_EQ(Sprite_Get(Sprite_Count()), nullptr);
+}
+
+TEST_F(SpriteFileTest, AJsonFileLoadsAsASkeletonWithItsAtlasOrElseAsAnImage)
+{
+    std::ofstream(save + "hero.json") << R"({"skeleton":{"width":40,"height":30},"bones":[{"name":"root"}],
+        "slots":[{"name":"body","bone":"root","attachment":"body"}],"skins":{"default":{"body":{"body":{}}}},"animations":{"idle":{}}})";
+    std::ofstream(save + "hero.atlas") << "hero.png\nsize: 64, 64\nformat: RGBA8888\nfilter: Linear, Linear\nrepeat: none\n"
+                                          "body\n rotate: false\n xy: 0, 0\n size: 32, 32\n orig: 32, 32\n offset: 0, 0\n index: -1\n";
+    const int32_t index = Sprite_Add("hero.json", 1, true, false, false, true, 20, 15);
+    ASSERT_GE(index, 0);
+    const CSprite* s = Sprite_Get(index);
+    EXPECT_EQ(s->kind, SPRITE_KIND_SKELETON);
+    ASSERT_TRUE(s->skeleton && s->skeleton->IsValid());
+    EXPECT_EQ(s->skeleton->data->animations[0]->name, "idle");
+    EXPECT_EQ(s->skeleton->atlas->pages[0]->name, "hero.png");
+    EXPECT_EQ(s->frameCount, SPRITE_SKELETON_FRAMES);
+    EXPECT_EQ(s->width, 40);
+    EXPECT_EQ(s->bboxBottom, 29);
+    EXPECT_EQ(s->xorigin, 20);
+    EXPECT_STREQ(Sprite_GetName(index), "__newsprite0");
+
+    // Without its atlas, or not a skeleton at all, the file is tried as an image.
+    std::ofstream(save + "lonely.json") << R"({"bones":[{"name":"root"}]})";
+    EXPECT_EQ(Sprite_Add("lonely.json", 1, true, false, false, true, 0, 0), -1);
+    WritePng("picture.png", 4, 4);
+    std::filesystem::rename(save + "picture.png", save + "picture.JSON");
+    const int32_t picture = Sprite_Add("picture.JSON", 1, true, false, false, true, 0, 0);
+    ASSERT_GE(picture, 0);
+    EXPECT_EQ(Sprite_Get(picture)->kind, SPRITE_KIND_BITMAP);
+    EXPECT_EQ(Sprite_Get(picture)->width, 4);
 }

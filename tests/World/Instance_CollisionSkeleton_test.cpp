@@ -1,0 +1,141 @@
+// Collision tests of instances that show a skeleton: the polygons of its
+// bounding-box attachments are the mask.
+#include <gtest/gtest.h>
+
+#include "Animation/Skeleton.h"
+#include "Animation/SkeletonAnimation_Class.h"
+#include "Sprite/Sprite_Class.h"
+#include "World/Instance.h"
+#include "World/WorldFixture.h"
+#include "support/TestSkeletons.h"
+#include "support/TestSprites.h"
+
+namespace {
+
+// A diamond of radius 10 around the root, the same upside down.
+const char kDiamond[] = R"({"bones":[{"name":"root"}],
+    "slots":[{"name":"hit","bone":"root","attachment":"box"},{"name":"body","bone":"root","attachment":"body"}],
+    "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[0,-10,10,0,0,10,-10,0]}},
+                        "body":{"body":{}}}},
+    "animations":{"idle":{}}})";
+const char kNoBoxes[] = R"({"bones":[{"name":"root"}],"slots":[{"name":"body","bone":"root","attachment":"body"}],
+    "skins":{"default":{"body":{"body":{}}}}})";
+
+struct SkeletonCollision : WorldFixture {
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        diamond = TestSprite_Add({SPRITE_SKELETON_FRAMES, 32, 32, SPRITE_KIND_SKELETON, TestSkeleton_Make(kDiamond)});
+        noBoxes = TestSprite_Add({SPRITE_SKELETON_FRAMES, 32, 32, SPRITE_KIND_SKELETON, TestSkeleton_Make(kNoBoxes)});
+        // Frames without masks: the rectangle alone is the shape.
+        block = TestSprite_Add({1, 4, 4});
+    }
+    void TearDown() override
+    {
+        WorldFixture::TearDown();
+        Bone_SetYDown(false);
+    }
+    CInstance* Make(int32_t sprite, float x, float y)
+    {
+        auto* instance = new CInstance(x, y, nextId++, -1, false);
+        instance->SetSpriteIndex(sprite);
+        instance->SetMaskIndex(-1);
+        owned.emplace_back(instance);
+        return instance;
+    }
+
+    int32_t diamond = -1, noBoxes = -1, block = -1;
+    int32_t nextId = 100001;
+    std::vector<std::unique_ptr<CInstance>> owned;
+};
+
+} // namespace
+
+TEST_F(SkeletonCollision, ThePolygonsGiveThePreciseBoxAndDecideEachShape)
+{
+    CInstance* a = Make(diamond, 100, 100);
+    // (92, 92) is in the box but outside the diamond.
+    EXPECT_TRUE(a->CollisionPoint(100, 100, true));
+    EXPECT_TRUE(a->CollisionPoint(92, 92, false));
+    EXPECT_FALSE(a->CollisionPoint(92, 92, true));
+    EXPECT_FALSE(a->CollisionPoint(100, 115, false));
+    EXPECT_EQ(a->bbox_left, 90);
+    EXPECT_EQ(a->bbox_top, 90);
+    EXPECT_EQ(a->bbox_right, 110);
+    EXPECT_EQ(a->bbox_bottom, 110);
+    EXPECT_TRUE(a->m_precise);
+
+    // Lines and rectangles meet the polygon's edges; wholly inside is no hit.
+    EXPECT_TRUE(a->CollisionLine(80, 100, 120, 100, true));
+    EXPECT_FALSE(a->CollisionLine(98, 100, 102, 100, true));
+    EXPECT_FALSE(a->CollisionLine(91, 92, 93, 91, true));
+    EXPECT_TRUE(a->CollisionRectangle(95, 95, 120, 105, true));
+    EXPECT_FALSE(a->CollisionRectangle(98, 98, 102, 102, true));
+
+    // An ellipse box one pixel wide has a zero integer radius.
+    EXPECT_TRUE(a->CollisionEllipse(100, 95, 101, 105, true));
+    EXPECT_FALSE(a->CollisionEllipse(91, 91, 92, 93, true));
+    EXPECT_TRUE(a->CollisionEllipse(92, 95, 108, 105, true));
+
+    // The box follows the instance.
+    a->SetPosition(200, 50);
+    EXPECT_TRUE(a->CollisionPoint(200, 50, true));
+    EXPECT_FALSE(a->CollisionPoint(100, 100, false));
+    EXPECT_EQ(a->bbox_left, 190);
+}
+
+TEST_F(SkeletonCollision, InstancesMeetThroughPolygonsOrTheOthersRectangle)
+{
+    CInstance* a = Make(diamond, 100, 100);
+    struct Case {
+        int32_t sprite;
+        float x, y;
+        bool precise, imprecise;
+    };
+    const Case cases[] = {
+        {diamond, 118, 100, true, true},   // the tips cross
+        {diamond, 119, 119, false, true},  // the boxes touch at a corner, the polygons do not
+        {diamond, 140, 100, false, false},
+        {block, 98, 98, true, true},       // a sprite without masks inside the diamond
+        {block, 90, 90, false, true},      // its corner of the box, outside the diamond
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sprite << " at " << c.x << ", " << c.y);
+        CInstance* b = Make(c.sprite, c.x, c.y);
+        EXPECT_EQ(a->CollisionInstance(b, true), c.precise);
+        EXPECT_EQ(b->CollisionInstance(a, true), c.precise);
+        EXPECT_EQ(a->CollisionInstance(b, false), c.imprecise);
+        b->m_marked = true;
+        EXPECT_FALSE(a->CollisionInstance(b, false));
+    }
+}
+
+TEST_F(SkeletonCollision, ASkeletonWithoutBoundingBoxesNeverCollides)
+{
+    CInstance* a = Make(noBoxes, 100, 100);
+    SkeletonRect box{};
+    ASSERT_NE(a->GetSkeletonInstance(), nullptr);
+    EXPECT_FALSE(a->GetSkeletonInstance()->GetBoundingBox(a->GetSkeletonPose(false), &box));
+    // The sprite's own rectangle is the box; precise tests find no polygon in it.
+    EXPECT_TRUE(a->CollisionPoint(110, 110, false));
+    EXPECT_FALSE(a->CollisionPoint(110, 110, true));
+    EXPECT_FALSE(a->CollisionLine(90, 110, 140, 110, true));
+    EXPECT_FALSE(a->CollisionEllipse(100, 100, 131, 131, true));
+    EXPECT_FALSE(a->CollisionInstance(Make(diamond, 110, 110), true));
+    EXPECT_FALSE(a->CollisionInstance(Make(block, 110, 110), true));
+}
+
+TEST_F(SkeletonCollision, ASpriteTestNeedsASprite)
+{
+    CInstance* a = Make(diamond, 100, 100);
+    CSkeletonInstance* skeleton = a->GetSkeletonInstance();
+    const SkeletonPose pose = a->GetSkeletonPose(false);
+    const SkeletonPose theirs{0, 100, 100, 1, 1, 0, nullptr};
+    EXPECT_FALSE(skeleton->CollideSprite(pose, nullptr, {95, 95, 105, 105}, theirs));
+    // A mask decides pixel by pixel; a zero scale maps to no pixel.
+    const uint8_t empty[16] = {}, full[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const SkeletonSpriteMask blank{4, 4, 0, 0, empty}, solid{4, 4, 0, 0, full};
+    EXPECT_FALSE(skeleton->CollideSprite(pose, &blank, {100, 100, 103, 103}, theirs));
+    EXPECT_TRUE(skeleton->CollideSprite(pose, &solid, {100, 100, 103, 103}, theirs));
+    EXPECT_FALSE(skeleton->CollideSprite(pose, &solid, {100, 100, 103, 103}, {0, 100, 100, 0, 0, 0, nullptr}));
+}

@@ -1,0 +1,30 @@
+// Writes the seed corpus of the skeleton record fuzzer: mode byte, JSON, a
+// zero byte, atlas.
+#include <string>
+
+#include "TextSeeds.h"
+
+namespace {
+const std::string kAtlas = "page.png\nsize: 64, 64\nformat: RGBA8888\nfilter: Linear, Linear\nrepeat: none\n"
+                           "body\n rotate: false\n xy: 0, 0\n size: 32, 32\n orig: 32, 32\n offset: 0, 0\n index: -1\n"
+                           "hand\n rotate: true\n xy: 32, 0\n size: 16, 16\n orig: 16, 16\n offset: 0, 0\n index: -1\n";
+const std::string kJson =
+    R"({"bones":[{"name":"root"},{"name":"arm","parent":"root","length":10,"rotation":30}],
+"slots":[{"name":"body","bone":"root","attachment":"body"},{"name":"hit","bone":"arm","attachment":"box"},{"name":"hand","bone":"arm","attachment":"m"}],
+"skins":{"default":{"body":{"body":{"width":32,"height":32}},"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[-10,-10,10,-10,10,10,-10,10]}},
+"hand":{"m":{"type":"mesh","path":"hand","uvs":[0,0,1,0,0,1],"triangles":[0,1,2],"vertices":[0,0,9,0,0,9]}}}},
+"events":{"e":{"int":1,"string":"s"}},
+"animations":{"a":{"bones":{"arm":{"rotate":[{"time":0,"angle":0},{"time":1,"angle":90}]}},"events":[{"time":0.5,"name":"e"}]}}})";
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string zero(1, '\0');
+    return WriteByteSeeds(argc, argv,
+                          {
+                              "\x02" + kJson + zero + kAtlas,
+                              "\x01" + kJson + zero + kAtlas,
+                              "\x00" + kJson,
+                              std::string("\x00", 1) + R"({"bones":[{"name":"root"}],"skins":{"default":{}}})" + zero + "page.png\n",
+                          });
+}
