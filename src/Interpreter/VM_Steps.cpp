@@ -172,9 +172,9 @@ localsBranch:
 #define QS_HANDLER(call)                                                \
     do {                                                                \
         const int32_t index = s->index;                                 \
-        f->position = s->at;                                            \
-        f->handlerIndex = index;                                        \
         if (sp - stack < VM_STACK_HEADROOM) {                           \
+            f->position = s->at;                                        \
+            f->handlerIndex = index;                                    \
             sp = VM_GrowStack(sp, f);                                   \
             if (f->stopped) return sp;                                  \
             QS_LOAD();                                                  \
