@@ -15,16 +15,19 @@
 #include "Script/Script_Main.h"
 
 namespace {
+[[gnu::noinline, gnu::cold]] bool NotAValue(VMFrame* f, int i)
+{
+    VM_RuntimeError(f, "DoCall :: argument %d is not a value", i);
+    return false;
+}
+
 // A call's n arguments must be whole values: routines read them as such.
-bool ArgumentsReady(VMFrame* f, uint8_t* sp, int n)
+inline bool ArgumentsReady(VMFrame* f, uint8_t* sp, int n)
 {
     if (!VM_Has(f, sp, 16 * n)) return false;
-    for (int i = 0; i < n; ++i) {
-        if (VM_Tag(f, sp + 16 * i) != VMTAG_VALUE) {
-            VM_RuntimeError(f, "DoCall :: argument %d is not a value", i);
-            return false;
-        }
-    }
+    const uint8_t* tags = &VM_Tag(f, sp);
+    for (int i = 0; i < n; ++i)
+        if (tags[2 * i] != VMTAG_VALUE) return NotAValue(f, i);
     return true;
 }
 
