@@ -175,6 +175,7 @@ void GC_CollectNow()
     // The thrown value, kept for a finally block that throws it again.
     GC_MarkValue(&JS_Exception.current);
     GC_MarkValue(&VM_Exception.thrown);
+    VM_MarkLiveRuns();
     Drain();
     s_markRoots();
     Drain();

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "Code/Code_Main.h"
+#include "Code/ObjectBase.h"
 
 class CInstance;
-class KVObjectBase;
 class tagIConsole;
 struct VMCallRecord;
 
@@ -61,7 +61,10 @@ struct VMFrame {
     uint8_t* stack;           // the value-stack block
     uint8_t* tags;            // one VMSlotTag per 8 bytes of the block
     int32_t localsGiven;      // 1 when the caller supplied the locals object
-    KVObjectBase* locals;     // locals object of the current call
+    // The current call's locals object; null while its locals are the
+    // localCount cells laid on the value stack just above its call record.
+    KVObjectBase* locals;
+    int32_t localCount;       // the cells above the record (kept after an object takes them over)
     CInstance* self;
     CInstance* other;
     const uint32_t* code;     // code words of the current code entry
@@ -83,29 +86,28 @@ struct VMFrame {
     bool stopped;             // an error ended the run: nothing more runs in it
 };
 
-// Seventeen 8-byte words written just below a call's arguments; positions in
-// the block are kept as offsets from its end so that they survive growth.
-// The throw support reads the chain of records to find a handler.
+// What a return needs of the caller, written below the callee's locals,
+// which lie below its arguments: [arguments][locals][record], growing down.
+// Positions in the block are kept as offsets from its end so that they
+// survive growth. The throw support reads the chain of records to find a
+// handler.
 struct VMCallRecord {
-    int64_t callerPosition;
-    int64_t reserved1;
-    int64_t callerArgumentCount;
-    int64_t previousRecord;      // offset from the block's end, -1 for none
+    int32_t callerPosition;
+    int32_t callerArgumentCount;
+    int32_t previousRecord;      // offset from the block's end, -1 for none
+    int32_t callerLocalCount;
     CInstance* self;
     CInstance* other;
-    KVObjectBase* argumentsObject;
     VMBuffer* buffer;            // null marks the run's bottom record
     VMBuffer* debugTable;
     const char* source;
     const char* name;
-    int64_t reserved11;
     void* handlerRecord;         // the call's try blocks (JS_Exception.h), owned
+    KVObjectBase* locals;        // the caller's locals object, null when on the stack
     int64_t localsGiven;
-    KVObjectBase* locals;
-    int64_t reserved15;
     int64_t argumentBase;        // offset from the block's end
 };
-static_assert(sizeof(VMCallRecord) == 17 * 8);
+static_assert(sizeof(VMCallRecord) == 12 * 8);
 
 enum VMSlotTag : uint8_t {
     VMTAG_PLAIN = 0,      // a number, a bool, a saved pointer, the second half of a value
@@ -132,6 +134,25 @@ struct VMExceptionState {
     ScriptValue thrown;
 };
 extern VMExceptionState VM_Exception;
+
+// The cells of a run's current locals and their number.
+inline ScriptValue* VM_LocalCells(const VMFrame* frame)
+{
+    if (frame->locals) return frame->locals->m_slots;
+    return reinterpret_cast<ScriptValue*>(frame->callRecord + 1);
+}
+inline int32_t VM_LocalCellCount(const VMFrame* frame)
+{
+    if (frame->locals) return frame->locals->m_slots ? frame->locals->m_slotCount : 0;
+    return frame->localCount;
+}
+// The current call's locals as an object, for what holds them by reference
+// (a function's scope, the debugger): made on first need, when the values
+// move off the stack into it. Null only when out of memory.
+KVObjectBase* VM_LocalsObject(VMFrame* frame);
+// The locals of every open call and the values the runs hold above their
+// innermost call records, marked for the collector.
+void VM_MarkLiveRuns();
 
 // The running call's arguments, read by the argument built-in variables.
 extern int32_t VM_ArgumentCount;

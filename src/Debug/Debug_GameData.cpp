@@ -62,21 +62,34 @@ int32_t PageHeader(IBuffer* out, int32_t total, int32_t start)
     return n;
 }
 
-void WriteSlots(IBuffer* out, KVObjectBase* object, int32_t idBase)
+// The set ones of n slots, cellAt(slot) giving each slot's value or null.
+template <class CellAt>
+void WriteCells(IBuffer* out, int32_t n, int32_t idBase, CellAt cellAt)
 {
     const int32_t countAt = out->Position();
     DW_U32(out, 0);
     uint32_t count = 0;
-    if (object) {
-        for (int32_t slot = 0; slot < object->m_slotCount; ++slot) {
-            const ScriptValue* value = object->PeekSlot(slot);
-            if (!value || value->Kind() == VALUE_UNSET) continue;
-            DW_S32(out, idBase + slot);
-            DW_Value(out, value);
-            ++count;
-        }
+    for (int32_t slot = 0; slot < n; ++slot) {
+        const ScriptValue* value = cellAt(slot);
+        if (!value || value->Kind() == VALUE_UNSET) continue;
+        DW_S32(out, idBase + slot);
+        DW_Value(out, value);
+        ++count;
     }
     DW_PatchU32(out, countAt, count);
+}
+
+void WriteSlots(IBuffer* out, KVObjectBase* object, int32_t idBase)
+{
+    WriteCells(out, object ? object->m_slotCount : 0, idBase, [&](int32_t slot) { return object->PeekSlot(slot); });
+}
+
+// A run's current locals, read where they live (an object, or the stack).
+void WriteLocals(IBuffer* out, const VMFrame* f)
+{
+    if (f->locals) return WriteLocals(out, f);
+    const ScriptValue* cells = VM_LocalCells(f);
+    WriteCells(out, f->localCount, 200000, [&](int32_t slot) { return &cells[slot]; });
 }
 
 // A built-in variable's value as a number, 0 when it cannot be read.
@@ -165,7 +178,7 @@ void WriteCallFrames(IBuffer* out, const VMFrame* frame, bool asked)
         DW_U32(out, f->self ? uint32_t(f->self->id) : 0);
         DW_U32(out, f->other ? uint32_t(f->other->id) : 0);
         DW_U32(out, 0);
-        WriteSlots(out, f->locals, 200000);
+        WriteLocals(out, f);
     }
     DW_PatchU32(out, countAt, count);
 }
@@ -549,7 +562,7 @@ void Debug_WritePausedState(IBuffer* out, int32_t flags)
         DW_U32(out, uint32_t(frame->instruction));
         DW_U32(out, frame->self ? uint32_t(frame->self->id) : 0);
         DW_U32(out, frame->other ? uint32_t(frame->other->id) : 0);
-        if (flags & DEBUG_STATE_LOCALS) WriteSlots(out, frame->locals, 200000);
+        if (flags & DEBUG_STATE_LOCALS) WriteLocals(out, frame);
         else DW_U32(out, 0);
         if ((flags & DEBUG_STATE_SELF) && frame->self) {
             DW_U32(out, 1);

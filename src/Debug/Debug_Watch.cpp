@@ -86,7 +86,8 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     // and bounds it through the periodic service.
     VM_Debugger = VMDebuggerHooks{WatchConnected, WatchService, nullptr};
     VM_StepMode = -1;
-    VM_Interpret(&entry, self, other, result, paused ? paused->locals : nullptr, 0, nullptr, nullptr);
+    // It reads and writes the paused call's locals, which become an object for it.
+    VM_Interpret(&entry, self, other, result, paused ? VM_LocalsObject(paused) : nullptr, 0, nullptr, nullptr);
     const bool failed = CodeErrorFlag;
     VM_StepMode = savedStep;
     VM_Debugger = s_savedHooks;

@@ -290,16 +290,15 @@ VM_HANDLER(VM_ArithToLocal)
     auto* left = reinterpret_cast<ScriptValue*>(sp + 16);
     const uint32_t ref = VM_Load<uint32_t>(operand + 4);
     const int32_t slot = static_cast<int32_t>(ref & VMREF_ID_MASK) - VARIABLE_ID_BASE;
-    KVObjectBase* locals = f->locals;
+    ScriptValue* cells = VM_LocalCells(f);
     if (right->Kind() != VALUE_REAL || left->Kind() != VALUE_REAL || !(ref & VMREF_NO_INDEX) ||
-        !(ref & VMREF_SCOPE_IN_WORD) || !locals || !locals->m_slots || slot < 0 || slot >= locals->m_slotCount ||
-        locals->m_slots[slot].MayOwn())
+        !(ref & VMREF_SCOPE_IN_WORD) || slot < 0 || slot >= VM_LocalCellCount(f) || cells[slot].MayOwn())
         return alone(word, sp, operand, f);
     const double a = left->real, b = right->real;
     const ScriptValue result =
         VM_Real(opcode == VMO_ADD ? a + b : opcode == VMO_SUB ? a - b : opcode == VMO_MUL ? a * b : a / b);
     *left = result;
-    locals->m_slots[slot] = result;
+    cells[slot] = result;
     VM_Tag(f, sp) = VMTAG_PLAIN;
     VM_Tag(f, sp + 16) = VMTAG_PLAIN;
     // Positions from the operand: reading back the position the loop has

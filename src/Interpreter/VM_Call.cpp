@@ -15,16 +15,19 @@
 #include "Script/Script_Main.h"
 
 namespace {
+[[gnu::noinline, gnu::cold]] bool NotAValue(VMFrame* f, int i)
+{
+    VM_RuntimeError(f, "DoCall :: argument %d is not a value", i);
+    return false;
+}
+
 // A call's n arguments must be whole values: routines read them as such.
-bool ArgumentsReady(VMFrame* f, uint8_t* sp, int n)
+inline bool ArgumentsReady(VMFrame* f, uint8_t* sp, int n)
 {
     if (!VM_Has(f, sp, 16 * n)) return false;
-    for (int i = 0; i < n; ++i) {
-        if (VM_Tag(f, sp + 16 * i) != VMTAG_VALUE) {
-            VM_RuntimeError(f, "DoCall :: argument %d is not a value", i);
-            return false;
-        }
-    }
+    const uint8_t* tags = &VM_Tag(f, sp);
+    for (int i = 0; i < n; ++i)
+        if (tags[2 * i] != VMTAG_VALUE) return NotAValue(f, i);
     return true;
 }
 
@@ -146,33 +149,56 @@ void VM_SetArgumentsSlot(KVObjectBase* locals, KVObjectBase* argumentsObject)
     slot->kind = VALUE_OBJECT;
 }
 
+int32_t VM_LocalsNeeded(const CCode* code)
+{
+    return std::max({Variable_LocalCount(), code->m_localsCount, code->m_bytecode->m_localsCount});
+}
+
+void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
+{
+    const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
+    uint8_t* tags = &VM_Tag(f, cells);
+    for (int32_t i = 0; i < count; ++i) {
+        std::memcpy(cells + 16 * i, &unset, 16);
+        tags[2 * i] = VMTAG_VALUE;
+        tags[2 * i + 1] = VMTAG_PLAIN;
+    }
+}
+
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectBase* locals,
                        KVObjectBase* argumentsObject)
 {
     if (TraceScripts && LogConsole) LogConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
+    // Object-mode code may take its locals as a scope at any time: they start
+    // as an object there. Elsewhere they live on the stack.
+    const bool onStack = !locals && !ObjectMode;
+    const int32_t count = onStack ? VM_LocalsNeeded(code) : 0;
+    const int64_t bytes = 16 * static_cast<int64_t>(count) + static_cast<int64_t>(sizeof(VMCallRecord));
+    while (sp - f->stack < bytes) {
+        sp = VM_GrowStack(sp, f);
+        if (f->stopped) return sp;
+    }
     uint8_t* end = f->stack + f->stackSize;
-    auto* record = reinterpret_cast<VMCallRecord*>(sp - sizeof(VMCallRecord));
-    std::memset(&VM_Tag(f, sp - sizeof(VMCallRecord)), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
+    uint8_t* cells = sp - 16 * count;
+    auto* record = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
+    std::memset(&VM_Tag(f, reinterpret_cast<uint8_t*>(record)), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
+    VM_LayLocals(f, cells, count);
     // Every word is written (no memset of the whole record: its string
     // instruction costs more than the rest of the call).
-    record->reserved1 = 0;
-    record->argumentsObject = nullptr;
-    record->reserved11 = 0;
-    record->handlerRecord = nullptr;
-    record->reserved15 = 0;
     record->callerPosition = f->position;
     record->callerArgumentCount = VM_ArgumentCount;
-    record->previousRecord = end - reinterpret_cast<uint8_t*>(f->callRecord);
+    record->previousRecord = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(f->callRecord));
+    record->callerLocalCount = f->localCount;
     record->self = f->self;
     record->other = f->other;
     record->buffer = f->buffer;
     record->debugTable = f->debugTable;
     record->source = f->source;
     record->name = f->name;
-    record->localsGiven = f->localsGiven;
+    record->handlerRecord = nullptr;
     record->locals = f->locals;
+    record->localsGiven = f->localsGiven;
     record->argumentBase = end - reinterpret_cast<uint8_t*>(VM_ArgumentBase);
-    record->argumentsObject = argumentsObject;
 
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
     VM_ArgumentCount = argc;
@@ -181,9 +207,8 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectB
     f->source = code->m_source;
     f->name = code->m_name ? code->m_name : "<script>";
     f->localsGiven = locals ? 1 : 0;
-    f->locals = locals ? locals
-                       : VM_AllocLocals(std::max({Variable_LocalCount(), code->m_localsCount,
-                                                  code->m_bytecode->m_localsCount}));
+    f->locals = locals ? locals : onStack ? nullptr : VM_AllocLocals(VM_LocalsNeeded(code));
+    f->localCount = count;
     VM_SetArgumentsSlot(f->locals, argumentsObject);
     ++f->depth;
     Code_ProfilerBegin(PROFILE_CODE, code->m_index);
@@ -207,26 +232,22 @@ uint8_t* VM_PopCallFrame(uint8_t* sp, VMFrame* f)
     f->name = record->name;
     f->callRecord = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
     if (!f->localsGiven) VM_FreeLocals(f->locals);
+    // The callee's stack locals (nothing owned once an object took them) and its arguments.
+    const int32_t calleeCells = f->localCount + VM_ArgumentCount;
     f->locals = record->locals;
     f->localsGiven = static_cast<int32_t>(record->localsGiven);
-    VMBuffer* buffer = record->buffer;
-    f->buffer = buffer;
-    f->code = buffer->m_code;
-    f->codeSize = buffer->m_size & ~3;
-    f->handlers = buffer->m_handlers;
-    f->indexMap = buffer->m_indexMap;
-    f->steps = buffer->m_steps;
-    f->position = static_cast<int32_t>(record->callerPosition);
+    f->localCount = record->callerLocalCount;
+    VM_UseCode(f, record->buffer);
+    f->position = record->callerPosition;
     f->handlerIndex = f->indexMap[f->position / 4];
     if (f->stopped) f->position = f->codeSize;
 
-    const int32_t calleeArgs = VM_ArgumentCount;
     JS_DeleteExceptionHandlers(record->handlerRecord);
     record->handlerRecord = nullptr;
-    VM_ReleaseRange(f, above, above + 16 * calleeArgs);
+    VM_ReleaseValues(f, above, calleeCells);
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(end - record->argumentBase);
-    VM_ArgumentCount = static_cast<int32_t>(record->callerArgumentCount);
-    return above + 16 * calleeArgs;
+    VM_ArgumentCount = record->callerArgumentCount;
+    return above + 16 * calleeCells;
 }
 
 VM_HANDLER(DoCall)

@@ -7,6 +7,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/JS_Exception.h"
 #include "Code/ObjectBase.h"
+#include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
 #include "Options/Runner_Options.h"
@@ -196,20 +197,12 @@ void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
 }
 }  // namespace
 
-bool VM_SetCode(VMFrame* f, VMBuffer* buffer, int32_t position)
+bool VM_PrepareCode(VMFrame* f, VMBuffer* buffer)
 {
-    if (!buffer || (!buffer->m_steps && !buffer->Prepare(VM_HandlerSet()))) {
-        f->codeSize = 0;
-        VM_RuntimeError(f, "Execution Error - code could not be prepared");
-        return false;
-    }
-    f->buffer = buffer;
-    f->code = buffer->m_code;
-    f->codeSize = buffer->m_code && buffer->m_size > 0 ? buffer->m_size & ~3 : 0;
-    f->handlers = buffer->m_handlers;
-    f->indexMap = buffer->m_indexMap;
-    f->steps = buffer->m_steps;
-    return VM_JumpTo(f, position);
+    if (buffer && buffer->Prepare(VM_HandlerSet())) return true;
+    f->codeSize = 0;
+    VM_RuntimeError(f, "Execution Error - code could not be prepared");
+    return false;
 }
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f)
@@ -283,9 +276,13 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     if (VM_ListOnRun && LogConsole) VM_ListCode(name, code->m_bytecode, LogConsole);
     if (argc < 0 || !args) argc = 0;
 
-    // The block holds the arguments, the bottom record and one block of room.
-    const int64_t needed = 16 + 16 * static_cast<int64_t>(argc) + static_cast<int64_t>(sizeof(VMCallRecord)) +
-                           VM_STACK_HEADROOM;
+    // Object-mode code may take its locals as a scope at any time: they start
+    // as an object there. Elsewhere they live on the stack.
+    const bool onStack = !locals && !ObjectMode;
+    const int32_t count = onStack ? VM_LocalsNeeded(code) : 0;
+    // The block holds the arguments, the local cells, the bottom record and one block of room.
+    const int64_t needed = 16 + 16 * static_cast<int64_t>(argc) + 16 * static_cast<int64_t>(count) +
+                           static_cast<int64_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM;
     if (needed > VM_STACK_LIMIT) {
         VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
         return;
@@ -303,7 +300,9 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     ScriptValue* savedBase = VM_ArgumentBase;
     VM_ArgumentCount = argc;
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(argBase);
-    auto* bottom = reinterpret_cast<VMCallRecord*>(argBase - sizeof(VMCallRecord));
+    uint8_t* cells = argBase - 16 * count;
+    VM_LayLocals(&frame, cells, count);
+    auto* bottom = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
     std::memset(bottom, 0, sizeof *bottom);
     std::memset(&VM_Tag(&frame, reinterpret_cast<uint8_t*>(bottom)), VMTAG_PLAIN, sizeof *bottom / 8);
     bottom->previousRecord = -1;
@@ -320,9 +319,8 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     ++s_nestedRuns;
 
     frame.localsGiven = locals ? 1 : 0;
-    frame.locals = locals ? locals
-                          : VM_AllocLocals(std::max({Variable_LocalCount(), code->m_localsCount,
-                                                     code->m_bytecode->m_localsCount}));
+    frame.locals = locals ? locals : onStack ? nullptr : VM_AllocLocals(VM_LocalsNeeded(code));
+    frame.localCount = count;
     VM_SetArgumentsSlot(frame.locals, argumentsObject);
     if (VM_SetCode(&frame, code->m_bytecode, code->m_startOffset)) {
         if (DebuggerConnected()) VM_RunLoopDebug(&frame, result, false);
@@ -335,6 +333,9 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     VM_ArgumentBase = savedBase;
     VM_ArgumentCount = savedCount;
     if (!frame.localsGiven) VM_FreeLocals(frame.locals);
+    // The run's own local cells (nothing owned once an object took them).
+    uint8_t* laid = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
+    VM_ReleaseRange(&frame, laid, laid + 16 * count);
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
 }
 

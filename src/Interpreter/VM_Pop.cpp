@@ -88,7 +88,6 @@ bool StoreByScope(VMFrame* f, const VMVariableOperand& v, ScriptValue* value)
         if (Variable_IsGlobalName(v.id)) return Variable_SetGlobalValue(v.id, v.index, value);
         return f->self && Variable_SetValue(f->self, v.id, v.index, value);
     case -7: {
-        if (!f->locals) return true;
         ScriptValue* cell = VM_LocalSlot(f, v.id);
         if (cell) ScriptValue_SetIndexed(cell, value, v.index);
         return true;
@@ -155,7 +154,7 @@ VM_HANDLER(DoPop)
         return sp;
     }
     if (form == VMT_DELETE && v.scope == -7) {
-        const ScriptValue* cell = f->locals ? VM_LocalSlot(f, v.id) : nullptr;
+        const ScriptValue* cell = VM_LocalSlot(f, v.id);
         return VM_PushValue(f, sp, VM_Bool(cell && cell->Kind() == VALUE_UNDEFINED));
     }
     if (objectScope) {
@@ -192,10 +191,9 @@ VM_HANDLER(VM_PopLocalFast)
     if (word & 0x40000000u) {
         const uint32_t ref = VM_Load<uint32_t>(operand);
         const int32_t slot = static_cast<int32_t>(ref & VMREF_ID_MASK) - VARIABLE_ID_BASE;
-        KVObjectBase* locals = f->locals;
         if ((ref & VMREF_NO_INDEX) && (ref & VMREF_SCOPE_IN_WORD) && VM_Floor(f) - sp >= 16 &&
-            VM_Tag(f, sp) == VMTAG_VALUE && locals && locals->m_slots && slot >= 0 && slot < locals->m_slotCount) {
-            ScriptValue* cell = &locals->m_slots[slot];
+            VM_Tag(f, sp) == VMTAG_VALUE && slot >= 0 && slot < VM_LocalCellCount(f)) {
+            ScriptValue* cell = &VM_LocalCells(f)[slot];
             if (!reinterpret_cast<const ScriptValue*>(sp)->MayOwn() && !cell->MayOwn()) {
                 std::memcpy(cell, sp, 16);
                 VM_Tag(f, sp) = VMTAG_PLAIN;
@@ -208,9 +206,7 @@ VM_HANDLER(VM_PopLocalFast)
     ScriptValue value;
     if (!VM_Has(f, sp, 16) || !VM_TakeValue(f, sp, &value, "Pop")) return sp;
     sp += 16;
-    if (f->locals) {
-        if (ScriptValue* cell = VM_LocalSlot(f, v.id)) ScriptValue_SetIndexed(cell, &value, v.index);
-    }
+    if (ScriptValue* cell = VM_LocalSlot(f, v.id)) ScriptValue_SetIndexed(cell, &value, v.index);
     if (value.MayOwn()) ScriptValue_FreePayload(&value);
     return sp;
 }

@@ -8,6 +8,14 @@
 #include "World/Instance.h"
 
 namespace {
+// The cell of local id, or null when the call has none of that number.
+ScriptValue* LocalCell(VMFrame* f, int32_t id)
+{
+    const int32_t slot = id - VARIABLE_ID_BASE;
+    if (KVObjectBase* locals = f->locals) return slot >= 0 && slot < locals->m_slotCount ? locals->SlotAt(slot) : nullptr;
+    return slot >= 0 && slot < f->localCount ? VM_LocalCells(f) + slot : nullptr;
+}
+
 bool HasOperand(uint32_t word, int bytes)
 {
     return (word & 0x40000000u) && VM_OperandSize(VM_FirstType(word)) >= bytes;
@@ -44,10 +52,8 @@ bool ReadByScope(VMFrame* f, const VMVariableOperand& v, ScriptValue* result)
         return cell && ScriptValue_GetIndexed(result, cell, v.index);
     }
     case -8:
-        if (v.id >= VARIABLE_ID_BASE && f->locals && v.id - VARIABLE_ID_BASE < f->locals->m_slotCount) {
-            ScriptValue* cell = f->locals->SlotAt(v.id - VARIABLE_ID_BASE);
-            if (cell && cell->Kind() != VALUE_UNSET && ScriptValue_GetIndexed(result, cell, v.index)) return true;
-        }
+        if (ScriptValue* cell = LocalCell(f, v.id))
+            if (cell->Kind() != VALUE_UNSET && ScriptValue_GetIndexed(result, cell, v.index)) return true;
         return f->self && Variable_GetValue(f->self, v.id, v.index, result);
     case -14: return true;
     default:
@@ -103,8 +109,7 @@ bool VM_DecodeVariable(VMFrame* f, uint32_t word, const uint8_t* operand, uint8_
 
 ScriptValue* VM_LocalSlot(VMFrame* f, int32_t id)
 {
-    const int32_t slot = id - VARIABLE_ID_BASE;
-    if (f->locals && slot >= 0 && slot < f->locals->m_slotCount) return f->locals->SlotAt(slot);
+    if (ScriptValue* cell = LocalCell(f, id)) return cell;
     VM_RuntimeError(f, "Execution Error - local variable id %d out of range", id);
     return nullptr;
 }
@@ -246,11 +251,11 @@ VM_HANDLER(VM_PushLocalAndNumber)
     // two instructions counted as run. Anything else, or too little stack
     // for the loop's checks between the three, runs the "pushl" alone.
     const int32_t slot = static_cast<int32_t>(VM_Load<uint32_t>(operand) & VMREF_ID_MASK) - VARIABLE_ID_BASE;
-    KVObjectBase* locals = f->locals;
-    if (sp - 24 - f->stack < VM_STACK_HEADROOM || !locals || !locals->m_slots || slot < 0 ||
-        slot >= locals->m_slotCount || locals->m_slots[slot].Kind() != VALUE_REAL)
+    ScriptValue* cells = VM_LocalCells(f);
+    if (sp - 24 - f->stack < VM_STACK_HEADROOM || slot < 0 || slot >= VM_LocalCellCount(f) ||
+        cells[slot].Kind() != VALUE_REAL)
         return DoPushLocal(word, sp, operand, f);
-    sp = VM_PushValue(f, sp, locals->m_slots[slot]);
+    sp = VM_PushValue(f, sp, cells[slot]);
     // Positions from the operand, as in VM_PushDoubleValue.
     const auto conversion = static_cast<int32_t>(operand + 16 - reinterpret_cast<const uint8_t*>(f->code));
     f->instruction = conversion;
@@ -267,16 +272,16 @@ VM_HANDLER(VM_PushTwoLocals)
     // loop's check between the two, runs the first alone.
     const int32_t first = static_cast<int32_t>(VM_Load<uint32_t>(operand) & VMREF_ID_MASK) - VARIABLE_ID_BASE;
     const int32_t second = static_cast<int32_t>(VM_Load<uint32_t>(operand + 8) & VMREF_ID_MASK) - VARIABLE_ID_BASE;
-    KVObjectBase* locals = f->locals;
-    if (sp - 16 - f->stack < VM_STACK_HEADROOM || !locals || !locals->m_slots || first < 0 ||
-        first >= locals->m_slotCount || second < 0 || second >= locals->m_slotCount ||
-        locals->m_slots[first].Kind() != VALUE_REAL || locals->m_slots[second].Kind() != VALUE_REAL)
+    ScriptValue* cells = VM_LocalCells(f);
+    const int32_t count = VM_LocalCellCount(f);
+    if (sp - 16 - f->stack < VM_STACK_HEADROOM || first < 0 || first >= count || second < 0 || second >= count ||
+        cells[first].Kind() != VALUE_REAL || cells[second].Kind() != VALUE_REAL)
         return DoPushLocal(word, sp, operand, f);
-    sp = VM_PushValue(f, sp, locals->m_slots[first]);
+    sp = VM_PushValue(f, sp, cells[first]);
     // Positions from the operand, as in VM_PushDoubleValue.
     const auto next = static_cast<int32_t>(operand + 4 - reinterpret_cast<const uint8_t*>(f->code));
     f->instruction = next;
     f->position = next + 8;
     ++f->handlerIndex;
-    return VM_PushValue(f, sp, locals->m_slots[second]);
+    return VM_PushValue(f, sp, cells[second]);
 }

@@ -39,7 +39,7 @@ KVObjectBase* ResolveObject(VMFrame* f, const VMVariableOperand& v, const Script
 // The scope object depth levels out from the call's locals, or null.
 KVObjectBase* ScopeAt(VMFrame* f, int32_t depth)
 {
-    KVObjectBase* scope = f->locals;
+    KVObjectBase* scope = VM_LocalsObject(f);
     while (scope && depth-- > 0) scope = scope->m_parentScope;
     return scope;
 }
@@ -68,7 +68,7 @@ bool VM_ReadScopeChain(VMFrame* f, const VMVariableOperand& v, ScriptValue* resu
     switch (v.scope) {
     case -11: return Variable_GetScoped(v.id, v.index, result);
     case -12:
-        for (KVObjectBase* scope = f->locals; scope; scope = scope->m_parentScope) {
+        for (KVObjectBase* scope = VM_LocalsObject(f); scope; scope = scope->m_parentScope) {
             ScriptValue* cell = SlotOf(scope, v.id - VARIABLE_ID_BASE);
             if (cell && cell->Kind() != VALUE_UNSET) return ScriptValue_GetIndexed(result, cell, v.index);
             if (scope->m_properties && scope->m_properties->HasId(v.id))
@@ -165,13 +165,14 @@ uint8_t* VM_StoreObjectScope(VMFrame* f, uint8_t* sp, const VMVariableOperand& v
     case -12: {
         const int32_t slot = v.id - VARIABLE_ID_BASE;
         if (form == VMT_DECLARE) {
-            if (v.id == VARIABLE_ID_BASE || !f->locals) return sp;
+            KVObjectBase* locals = VM_LocalsObject(f);
+            if (v.id == VARIABLE_ID_BASE || !locals) return sp;
             ScriptValue undefined = ScriptValue_Undefined();
-            if (!f->locals->m_slots && f->locals->m_properties) f->locals->m_properties->SetById(v.id, v.index, &undefined);
-            else if (ScriptValue* cell = SlotOf(f->locals, slot)) ScriptValue_SetUndefined(cell);
+            if (!locals->m_slots && locals->m_properties) locals->m_properties->SetById(v.id, v.index, &undefined);
+            else if (ScriptValue* cell = SlotOf(locals, slot)) ScriptValue_SetUndefined(cell);
             return sp;
         }
-        for (KVObjectBase* scope = f->locals; scope; scope = scope->m_parentScope) {
+        for (KVObjectBase* scope = VM_LocalsObject(f); scope; scope = scope->m_parentScope) {
             ScriptValue* cell = SlotOf(scope, slot);
             if (cell && cell->Kind() != VALUE_UNSET) {
                 if (!erase) {

@@ -16,9 +16,8 @@ void ForgetSlotOwner(ScriptValue* v, const uint8_t* slot)
 
 bool VM_ListOnRun = false;
 
-bool VM_Has(VMFrame* f, const uint8_t* sp, int32_t bytes)
+bool VM_Underflow(VMFrame* f)
 {
-    if (bytes >= 0 && VM_Floor(f) - sp >= bytes) return true;
     VM_RuntimeError(f, "Execution Error - value stack underflow");
     return false;
 }
@@ -105,16 +104,11 @@ RefString* VM_NewString(const char* text, int32_t length)
     return s;
 }
 
-bool VM_JumpTo(VMFrame* f, int32_t target)
+bool VM_JumpFailed(VMFrame* f, int32_t target)
 {
-    if (f->stopped) return false;
-    if (target < 0 || target > f->codeSize || (target & 3) || f->indexMap[target / 4] < 0) {
+    if (!f->stopped)
         VM_RuntimeError(f, "Execution Error - branch to 0x%08x outside the code", static_cast<uint32_t>(target));
-        return false;
-    }
-    f->position = target;
-    f->handlerIndex = f->indexMap[target / 4];
-    return true;
+    return false;
 }
 
 KVObjectBase* VM_AllocLocals(int32_t count)

@@ -42,8 +42,13 @@ inline T VM_Load(const void* p)
     return v;
 }
 
+// The error of VM_Has; false.
+bool VM_Underflow(VMFrame* f);
 // False (after the error) when fewer than bytes lie between sp and the current call record.
-bool VM_Has(VMFrame* f, const uint8_t* sp, int32_t bytes);
+inline bool VM_Has(VMFrame* f, const uint8_t* sp, int32_t bytes)
+{
+    return (bytes >= 0 && VM_Floor(f) - sp >= bytes) || VM_Underflow(f);
+}
 
 // Typed items. Ints and bools fill their slot sign-extended.
 inline uint8_t* VM_PushI64(VMFrame* f, uint8_t* sp, int64_t v)
@@ -94,6 +99,21 @@ bool VM_TakeValue(VMFrame* f, uint8_t* p, ScriptValue* out, const char* what);
 // Releases whatever owned items lie in [from, to); a value whose first slot
 // lies in the range is released whole.
 void VM_ReleaseRange(VMFrame* f, uint8_t* from, uint8_t* to);
+// Releases the n values at p; what is not laid out as values there goes
+// through VM_ReleaseRange.
+inline void VM_ReleaseValues(VMFrame* f, uint8_t* p, int32_t n)
+{
+    uint8_t* tags = &VM_Tag(f, p);
+    for (int32_t i = 0; i < n; ++i) {
+        if (tags[2 * i] != VMTAG_VALUE || tags[2 * i + 1] != VMTAG_PLAIN) {
+            VM_ReleaseRange(f, p + 16 * i, p + 16 * n);
+            return;
+        }
+        tags[2 * i] = VMTAG_PLAIN;
+        auto* v = reinterpret_cast<ScriptValue*>(p + 16 * i);
+        if (v->MayOwn()) ScriptValue_FreePayload(v);
+    }
+}
 // Releases the item of type at sp (when it owns anything) and drops it.
 uint8_t* VM_DropItem(VMFrame* f, uint8_t* sp, int type);
 
@@ -128,16 +148,42 @@ inline ScriptValue VM_StringValue(RefString* s)
 }
 RefString* VM_NewString(const char* text, int32_t length);
 
+// The error of VM_JumpTo (none once the run stopped); false.
+bool VM_JumpFailed(VMFrame* f, int32_t target);
 // Branches: sets the position and the handler index of target together;
 // false (after the error) when target is no instruction of the code.
-bool VM_JumpTo(VMFrame* f, int32_t target);
+inline bool VM_JumpTo(VMFrame* f, int32_t target)
+{
+    if (f->stopped || target < 0 || target > f->codeSize || (target & 3) || f->indexMap[target / 4] < 0)
+        return VM_JumpFailed(f, target);
+    f->position = target;
+    f->handlerIndex = f->indexMap[target / 4];
+    return true;
+}
 inline int32_t VM_BranchTarget(VMFrame* f, uint32_t word)
 {
     return f->instruction + (static_cast<int32_t>(word << 9) >> 9) * 4;
 }
 
+// Prepares a buffer's tables on its first run; false (after the error) for none.
+bool VM_PrepareCode(VMFrame* f, VMBuffer* buffer);
+// Switches the frame to a prepared code buffer, position unchanged.
+inline void VM_UseCode(VMFrame* f, VMBuffer* buffer)
+{
+    f->buffer = buffer;
+    f->code = buffer->m_code;
+    f->codeSize = buffer->m_code && buffer->m_size > 0 ? buffer->m_size & ~3 : 0;
+    f->handlers = buffer->m_handlers;
+    f->indexMap = buffer->m_indexMap;
+    f->steps = buffer->m_steps;
+}
 // Switches the frame to a code buffer (position and handler index set from pos).
-bool VM_SetCode(VMFrame* f, VMBuffer* buffer, int32_t position);
+inline bool VM_SetCode(VMFrame* f, VMBuffer* buffer, int32_t position)
+{
+    if ((!buffer || !buffer->m_steps) && !VM_PrepareCode(f, buffer)) return false;
+    VM_UseCode(f, buffer);
+    return VM_JumpTo(f, position);
+}
 uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f);
 // The loop without a debugger: runs from the frame's instruction until the
 // code ends, the run stops, or a throw leaves it; the new stack pointer.
@@ -157,9 +203,14 @@ void VM_FreeLocals(KVObjectBase* locals);
 // Object mode: a call's arguments object becomes slot 0 of its locals (what
 // the slot held is released). Nothing without one or without slots.
 void VM_SetArgumentsSlot(KVObjectBase* locals, KVObjectBase* argumentsObject);
+// The locals a run of the code makes room for.
+int32_t VM_LocalsNeeded(const CCode* code);
+// Lays count unset local cells at cells (which hold nothing owned).
+void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count);
 // Switches the run to a script's code with the argc arguments at sp; locals
-// (given: the callee does not free them) or a new locals object; in object
-// mode the arguments object goes to the locals' slot 0. The callee's record.
+// given (the callee does not free them), else a new locals object in object
+// mode, else local cells on the stack; in object mode the arguments object
+// goes to the locals' slot 0. The callee's record.
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectBase* locals,
                        KVObjectBase* argumentsObject = nullptr);
 // Object mode: any object may stand as self (object-mode code reads its

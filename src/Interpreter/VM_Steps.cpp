@@ -52,8 +52,8 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         stack = f->stack;                                               \
         tags = f->tags;                                                 \
         floor = VM_Floor(f);                                            \
-        slots = f->locals ? f->locals->m_slots : nullptr;               \
-        slotCount = slots ? f->locals->m_slotCount : 0;                 \
+        slots = VM_LocalCells(f);                                       \
+        slotCount = VM_LocalCellCount(f);                               \
         s = &steps[f->handlerIndex];                                    \
     } while (0)
 // On to the step of instruction i.
@@ -172,9 +172,9 @@ localsBranch:
 #define QS_HANDLER(call)                                                \
     do {                                                                \
         const int32_t index = s->index;                                 \
-        f->position = s->at;                                            \
-        f->handlerIndex = index;                                        \
         if (sp - stack < VM_STACK_HEADROOM) {                           \
+            f->position = s->at;                                        \
+            f->handlerIndex = index;                                    \
             sp = VM_GrowStack(sp, f);                                   \
             if (f->stopped) return sp;                                  \
             QS_LOAD();                                                  \

@@ -22,7 +22,7 @@ void JS_NewScriptFunction(ScriptValue* out, CInstance*, CInstance*, int argc, Sc
     function->AddBool("[[Extensible]]", true, 0);
     function->AddPointer("[[Call_Cpp]]", nullptr, 0);
     function->AddPointer("[[HasInstance]]", reinterpret_cast<void*>(JS_HasInstance), 0);
-    KVObjectBase* scope = VM_CurrentFrame ? VM_CurrentFrame->locals : nullptr;
+    KVObjectBase* scope = VM_CurrentFrame ? VM_LocalsObject(VM_CurrentFrame) : nullptr;
     if (scope) {
         function->AddObject("[[Scope]]", scope, 0);
         scope->m_scopeCaptured = true;

@@ -19,6 +19,9 @@ using W = DebugClient;
 
 // push.d 1 / conv.d.v / popz.v / push.d 2 / conv.d.v: instructions at 0, 12, 16, 20, 32.
 const char* const kProgram = "push.d 1\nconv.d.v\npopz.v\npush.d 2\nconv.d.v";
+// Sets local 100000 to 7, then (push.d 1 at 24) returns it.
+const char* const kLocalsProgram =
+    "push.d 7\nconv.d.v\npop.v.v local.100000\npush.d 1\nconv.d.v\npopz.v\npushl 100000";
 
 void WatchProbe(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
 {
@@ -37,7 +40,7 @@ struct DebugBreakpointTest : VMTest {
         OutputConsole = &output;
         client.pump = Debug_Update;
         CodeFunction_Register("watch_probe", WatchProbe, 0, 0);
-        Load({kProgram});
+        Load({kProgram, kLocalsProgram});
         const int port = Debug_OpenLink(0, 0);
         ASSERT_GT(port, 0);
         ASSERT_TRUE(client.Connect(port));
@@ -144,5 +147,53 @@ TEST_F(DebugBreakpointTest, AWatchAtABreakpointRunsInThePausedFrameAndTheGameRes
     EXPECT_EQ(s.U32(), 100777u);
     EXPECT_FALSE(Debug_IsPaused());
     delete self;
+}
+
+TEST_F(DebugBreakpointTest, ThePausedCallsLocalsAreShownAndAWatchWritesThem)
+{
+    client.Send(9, W::Words({1}) + W::U64((uint64_t(2) << 32) + 24) + W::Words({1}));
+    ASSERT_TRUE(client.Quiet());
+    ASSERT_EQ(SlotsInUse(), 1);
+
+    // The paused state with its locals, then a watch that adds 2 to local
+    // 100000 and reads it back, then resume.
+    const gamedata::Assembled watch =
+        gamedata::Assemble("pushl 100000\npush.d 2\nconv.d.v\nadd.v.v\npop.v.v local.100000\npushl 100000");
+    ASSERT_EQ(watch.error, "");
+    const std::string program(reinterpret_cast<const char*>(watch.words.data()), watch.words.size() * 4);
+    std::string watchReply, stateReply;
+    client.pump = nullptr;
+    std::thread debugger([&] {
+        client.Send(11, W::Words({16}));
+        stateReply = client.Reply();
+        client.Send(10, W::Words({1, 21}) + W::Text("w") + W::Words({uint32_t(program.size())}) + program +
+                            W::Words({0, 0, 0, 0}));
+        watchReply = client.Reply();
+        client.Send(4);
+    });
+    ScriptValue result = Run(1);
+    debugger.join();
+    client.pump = Debug_Update;
+
+    ReplyReader s{stateReply};
+    s.at = 12;
+    EXPECT_EQ(s.U32(), 1u);  // paused
+    s.U32(), s.U64(), s.U64();
+    EXPECT_EQ(s.U32(), 24u);  // its position
+    s.U32(), s.U32();
+    EXPECT_EQ(s.U32(), 1u);  // one local is set
+    EXPECT_EQ(s.U32(), 200000u);  // the slot as the debugger numbers locals
+    EXPECT_EQ(s.U32(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(s.F64(), 7.0);
+
+    ReplyReader w{watchReply};
+    w.at = 12;
+    EXPECT_EQ(w.U32(), 1u);
+    EXPECT_EQ(w.U32(), 21u);
+    EXPECT_EQ(w.U32(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(w.F64(), 9.0);
+    // The call went on with the local the watch wrote.
+    EXPECT_EQ(result.Kind(), VALUE_REAL);
+    EXPECT_EQ(result.real, 9.0);
 }
 }  // namespace
