@@ -13,10 +13,10 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
 // The handlers code entries are pre-decoded with.
 const VMHandlerSet& VM_HandlerSet();
 
-// The two loops over a prepared frame. The debugger's watch evaluation builds
-// a frame itself and runs the debugger loop with releaseLocals set.
+// The two loops over a prepared frame: the second also stops at breakpoints
+// and steps, for a connected debugger.
 void VM_RunLoop(VMFrame* frame, ScriptValue* result);
-void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result, bool releaseLocals);
+void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result);
 
 // The "break" instruction: a breakpoint or the array-index check.
 uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* frame, bool stepBack);

@@ -253,14 +253,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f)
 
 void VM_RunLoop(VMFrame* frame, ScriptValue* result) { RunLoop(frame, result, false); }
 
-void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result, bool releaseLocals)
-{
-    RunLoop(frame, result, true);
-    if (releaseLocals && frame->localsGiven && frame->locals) {
-        VM_FreeLocals(frame->locals);
-        frame->locals = nullptr;
-    }
-}
+void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result) { RunLoop(frame, result, true); }
 
 void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, KVObjectBase* locals, int argc,
                   ScriptValue* args, KVObjectBase* argumentsObject)
@@ -323,7 +316,7 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     frame.localCount = count;
     VM_SetArgumentsSlot(frame.locals, argumentsObject);
     if (VM_SetCode(&frame, code->m_bytecode, code->m_startOffset)) {
-        if (DebuggerConnected()) VM_RunLoopDebug(&frame, result, false);
+        if (DebuggerConnected()) VM_RunLoopDebug(&frame, result);
         else VM_RunLoop(&frame, result);
     }
 
