@@ -13,31 +13,6 @@
 #include "World/Run_Command.h"
 
 namespace {
-using A = ScriptValue*;
-
-#define ACTION(name, count)                                                                                  \
-    void name##_Body(ScriptValue* result, CInstance* self, ScriptValue* args);                              \
-    void name(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)                \
-    {                                                                                                       \
-        if (self && Arg_Need(argc, count, nullptr)) name##_Body(result, self, args);                       \
-    }                                                                                                       \
-    void name##_Body([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,                \
-                     [[maybe_unused]] ScriptValue* args)
-
-// A setting: the argument, plus the current value when relative.
-float Setting(A a, int n, float current)
-{
-    return Arg_Float(a, n) + (ArgumentRelative ? current : 0.0f);
-}
-float X(A a, int n, const CInstance* self)
-{
-    return Setting(a, n, self->x);
-}
-float Y(A a, int n, const CInstance* self)
-{
-    return Setting(a, n, self->y);
-}
-
 ACTION(F_SetRelative, 1) { ArgumentRelative = Arg_Bool(args, 0); }
 
 // Directions of the nine characters, in numeric-keypad order; index 4 stops.
@@ -51,7 +26,7 @@ ACTION(F_Move, 2)
         return;
     }
     if (!std::memchr(directions, '1', 9)) return;
-    self->SetSpeed(Setting(args, 1, self->speed));
+    self->SetSpeed(Action_Setting(args, 1, self->speed));
     uint32_t index = Random_NextInt(9);
     while (directions[index] != '1') index = Random_NextInt(9);
     self->SetDirection(kKeypadDirection[index]);
@@ -68,16 +43,16 @@ ACTION(F_SetMotion, 2)
     self->SetDirection(direction);
     self->SetSpeed(speed);
 }
-ACTION(F_SetHSpeed, 1) { self->SetHSpeed(Setting(args, 0, self->hspeed)); }
-ACTION(F_SetVSpeed, 1) { self->SetVSpeed(Setting(args, 0, self->vspeed)); }
+ACTION(F_SetHSpeed, 1) { self->SetHSpeed(Action_Setting(args, 0, self->hspeed)); }
+ACTION(F_SetVSpeed, 1) { self->SetVSpeed(Action_Setting(args, 0, self->vspeed)); }
 ACTION(F_SetGravity, 2)
 {
-    self->gravity_direction = Setting(args, 0, self->gravity_direction);
-    self->gravity = Setting(args, 1, self->gravity);
+    self->gravity_direction = Action_Setting(args, 0, self->gravity_direction);
+    self->gravity = Action_Setting(args, 1, self->gravity);
 }
-ACTION(F_SetFriction, 1) { self->friction = Setting(args, 0, self->friction); }
-ACTION(F_MovePoint, 3) { Move_TowardsPoint(self, X(args, 0, self), Y(args, 1, self), Arg_Float(args, 2)); }
-ACTION(F_MoveTo, 2) { self->SetPosition(X(args, 0, self), Y(args, 1, self)); }
+ACTION(F_SetFriction, 1) { self->friction = Action_Setting(args, 0, self->friction); }
+ACTION(F_MovePoint, 3) { Move_TowardsPoint(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2)); }
+ACTION(F_MoveTo, 2) { self->SetPosition(Action_X(args, 0, self), Action_Y(args, 1, self)); }
 ACTION(F_MoveStart, 0) { self->SetPosition(self->xstart, self->ystart); }
 // The room-placement command: a box exactly as wide or high as the room takes its one position there.
 ACTION(F_MoveRandom, 2) { Move_Random(self, Arg_Int32(args, 0), Arg_Int32(args, 1)); }
@@ -96,26 +71,21 @@ ACTION(F_Path, 4)
     self->SetPath(Arg_Int32(args, 0), Arg_Float(args, 1), 1, 0, !Arg_Bool(args, 3), Arg_Int32(args, 2));
 }
 ACTION(F_PathEnd, 0) { self->SetPath(-1, 0, 1, 0, false, 0); }
-ACTION(F_PathPosition, 1) { self->SetPathPosition(Setting(args, 0, self->path_position)); }
-ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Setting(args, 0, self->path_speed)); }
+ACTION(F_PathPosition, 1) { self->SetPathPosition(Action_Setting(args, 0, self->path_position)); }
+ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Action_Setting(args, 0, self->path_speed)); }
 ACTION(F_LinearStep, 4)
 {
-    MP_LinearStep(self, X(args, 0, self), Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Bool(args, 3));
+    MP_LinearStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Bool(args, 3));
 }
 ACTION(F_PotentialStep, 4)
 {
-    MP_PotentialStep(self, X(args, 0, self), Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Int32(args, 3) > 0);
+    MP_PotentialStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Int32(args, 3) > 0);
 }
 
 // Names kept for old games that do nothing at all.
 void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
-struct Action {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Action kActions[] = {
+const ActionEntry kActions[] = {
     {"action_set_relative", F_SetRelative, 1},
     {"action_move", F_Move, 2},
     {"action_set_motion", F_SetMotion, 2},
@@ -152,5 +122,8 @@ const Action kActions[] = {
 
 void InitActionFunctions()
 {
-    for (const Action& a : kActions) CodeFunction_Register(a.name, a.routine, a.args, 0);
+    Action_ResetParticles();
+    Action_Register(kActions);
+    InitActionScoreFunctions();
+    InitActionEffectFunctions();
 }
