@@ -161,22 +161,6 @@ TEST_F(ParticleActions, ThereIsNoCdDrive)
     EXPECT_EQ(Call("action_cd_playing", {}, &self).real, 0);
 }
 
-// A game on the audio engine with one sound of a quarter second.
-std::vector<uint8_t> OneSoundGame()
-{
-    gamedata::FormWriter w;
-    w.Gen8({});
-    gamedata::Options o;
-    o.flags |= 0x4;
-    w.Optn(o);
-    gamedata::SoundEntry beep;
-    beep.name = "beep";
-    w.Sond({beep});
-    w.Audo({audiotest::Wav16(audiotest::Square(audiotest::kRate / 4, {1}), 1)});
-    w.Strg();
-    return w.Finish();
-}
-
 struct SoundActions : AudioFunctionTest {
     CInstance self{0, 0, 100001, -1, false};
     void SetUp() override
