@@ -12,6 +12,15 @@ int NoPump() { return 0; }
 int (*s_messagePump)() = NoPump;
 const int32_t* s_sleepMargin = nullptr;
 constexpr int64_t kMaxStepMicroseconds = 86400LL * 1000000;
+TimingClock s_clock = {HostTime_MonotonicNanoseconds, HostTime_Wait};
+}
+
+TimingClock Timing_SetClock(TimingClock clock)
+{
+    const TimingClock old = s_clock;
+    s_clock.nanoseconds = clock.nanoseconds ? clock.nanoseconds : HostTime_MonotonicNanoseconds;
+    s_clock.wait = clock.wait ? clock.wait : HostTime_Wait;
+    return old;
 }
 
 void Timing_SetMessagePump(int (*pump)())
@@ -31,12 +40,12 @@ void Timing_SetSleepMargin(const int32_t* milliseconds)
 
 void Timing_Init()
 {
-    s_startNanoseconds = HostTime_MonotonicNanoseconds();
+    s_startNanoseconds = s_clock.nanoseconds();
 }
 
 uint64_t Timing_Microseconds()
 {
-    return (HostTime_MonotonicNanoseconds() - s_startNanoseconds) / 1000;
+    return (s_clock.nanoseconds() - s_startNanoseconds) / 1000;
 }
 
 int64_t Timing_CoarseWaitMilliseconds(int64_t duration, int32_t sleepMarginMs)
@@ -54,7 +63,7 @@ uint64_t Timing_SleepMicroseconds(int64_t duration)
     if (duration > kTimingMaxSleepMicroseconds) duration = kTimingMaxSleepMicroseconds;
     const uint64_t start = Timing_Microseconds();
     const int64_t coarse = Timing_CoarseWaitMilliseconds(duration, s_sleepMargin ? *s_sleepMargin : 0);
-    if (coarse > 0) HostTime_Wait(coarse * 1000);
+    if (coarse > 0) s_clock.wait(coarse * 1000);
     const uint64_t deadline = start + static_cast<uint64_t>(duration);
     uint64_t now;
     do {

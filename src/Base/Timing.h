@@ -9,6 +9,14 @@
 void Timing_Init();
 // Microseconds since Timing_Init.
 uint64_t Timing_Microseconds();
+// The clock that readings and waits use: the host's monotonic clock unless
+// replaced (tests run a clock that only their waits advance). A null member
+// takes the host's; returns the clock it replaces.
+struct TimingClock {
+    uint64_t (*nanoseconds)();
+    void (*wait)(int64_t microseconds);
+};
+TimingClock Timing_SetClock(TimingClock clock);
 
 // Longest wait Timing_SleepMicroseconds accepts; longer requests are shortened.
 constexpr int64_t kTimingMaxSleepMicroseconds = 3000000;

@@ -13,12 +13,13 @@
 #include "World/Run_Command.h"
 
 namespace {
-ACTION(F_SetRelative, 1) { ArgumentRelative = Arg_Bool(args, 0); }
+
+QS_ACTION(F_SetRelative, 1) { ArgumentRelative = Arg_Bool(args, 0); }
 
 // Directions of the nine characters, in numeric-keypad order; index 4 stops.
 const float kKeypadDirection[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
 
-ACTION(F_Move, 2)
+QS_ACTION(F_Move, 2)
 {
     const char* directions = Arg_String(args, 0);
     if (!directions || std::strlen(directions) != 9) {
@@ -33,7 +34,7 @@ ACTION(F_Move, 2)
     if (index == 4) self->SetSpeed(0);
 }
 
-ACTION(F_SetMotion, 2)
+QS_ACTION(F_SetMotion, 2)
 {
     const float direction = Arg_Float(args, 0), speed = Arg_Float(args, 1);
     if (ArgumentRelative) {
@@ -43,49 +44,59 @@ ACTION(F_SetMotion, 2)
     self->SetDirection(direction);
     self->SetSpeed(speed);
 }
-ACTION(F_SetHSpeed, 1) { self->SetHSpeed(Action_Setting(args, 0, self->hspeed)); }
-ACTION(F_SetVSpeed, 1) { self->SetVSpeed(Action_Setting(args, 0, self->vspeed)); }
-ACTION(F_SetGravity, 2)
+QS_ACTION(F_SetHSpeed, 1) { self->SetHSpeed(Action_Setting(args, 0, self->hspeed)); }
+QS_ACTION(F_SetVSpeed, 1) { self->SetVSpeed(Action_Setting(args, 0, self->vspeed)); }
+QS_ACTION(F_SetGravity, 2)
 {
     self->gravity_direction = Action_Setting(args, 0, self->gravity_direction);
     self->gravity = Action_Setting(args, 1, self->gravity);
 }
-ACTION(F_SetFriction, 1) { self->friction = Action_Setting(args, 0, self->friction); }
-ACTION(F_MovePoint, 3) { Move_TowardsPoint(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2)); }
-ACTION(F_MoveTo, 2) { self->SetPosition(Action_X(args, 0, self), Action_Y(args, 1, self)); }
-ACTION(F_MoveStart, 0) { self->SetPosition(self->xstart, self->ystart); }
+QS_ACTION(F_SetFriction, 1) { self->friction = Action_Setting(args, 0, self->friction); }
+QS_ACTION(F_MovePoint, 3)
+{
+    Move_TowardsPoint(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2));
+}
+QS_ACTION(F_MoveTo, 2) { self->SetPosition(Action_X(args, 0, self), Action_Y(args, 1, self)); }
+QS_ACTION(F_MoveStart, 0) { self->SetPosition(self->xstart, self->ystart); }
 // The room-placement command: a box exactly as wide or high as the room takes its one position there.
-ACTION(F_MoveRandom, 2) { Move_Random(self, Arg_Int32(args, 0), Arg_Int32(args, 1)); }
-ACTION(F_Snap, 2) { Move_Snap(self, Arg_Float(args, 0), Arg_Float(args, 1)); }
-ACTION(F_Wrap, 1)
+QS_ACTION(F_MoveRandom, 2) { Move_Random(self, Arg_Int32(args, 0), Arg_Int32(args, 1)); }
+QS_ACTION(F_Snap, 2) { Move_Snap(self, Arg_Float(args, 0), Arg_Float(args, 1)); }
+QS_ACTION(F_Wrap, 1)
 {
     const int32_t direction = Arg_Int32(args, 0);
     Move_WrapBySprite(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
 }
-ACTION(F_ReverseX, 0) { self->SetHSpeed(-self->hspeed); }
-ACTION(F_ReverseY, 0) { self->SetVSpeed(-self->vspeed); }
-ACTION(F_MoveContact, 3) { Move_Contact(self, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Bool(args, 2)); }
-ACTION(F_Bounce, 2) { Move_Bounce(self, Arg_Bool(args, 0), Arg_Bool(args, 1)); }
-ACTION(F_Path, 4)
+QS_ACTION(F_ReverseX, 0) { self->SetHSpeed(-self->hspeed); }
+QS_ACTION(F_ReverseY, 0) { self->SetVSpeed(-self->vspeed); }
+QS_ACTION(F_MoveContact, 3) { Move_Contact(self, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Bool(args, 2)); }
+QS_ACTION(F_Bounce, 2) { Move_Bounce(self, Arg_Bool(args, 0), Arg_Bool(args, 1)); }
+QS_ACTION(F_Path, 4)
 {
     self->SetPath(Arg_Int32(args, 0), Arg_Float(args, 1), 1, 0, !Arg_Bool(args, 3), Arg_Int32(args, 2));
 }
-ACTION(F_PathEnd, 0) { self->SetPath(-1, 0, 1, 0, false, 0); }
-ACTION(F_PathPosition, 1) { self->SetPathPosition(Action_Setting(args, 0, self->path_position)); }
-ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Action_Setting(args, 0, self->path_speed)); }
-ACTION(F_LinearStep, 4)
+QS_ACTION(F_PathEnd, 0) { self->SetPath(-1, 0, 1, 0, false, 0); }
+QS_ACTION(F_PathPosition, 1) { self->SetPathPosition(Action_Setting(args, 0, self->path_position)); }
+QS_ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Action_Setting(args, 0, self->path_speed)); }
+QS_ACTION(F_LinearStep, 4)
 {
-    MP_LinearStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Bool(args, 3));
+    MP_LinearStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3,
+                  Arg_Bool(args, 3));
 }
-ACTION(F_PotentialStep, 4)
+QS_ACTION(F_PotentialStep, 4)
 {
-    MP_PotentialStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3, Arg_Int32(args, 3) > 0);
+    MP_PotentialStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3,
+                     Arg_Int32(args, 3) > 0);
 }
 
 // Names kept for old games that do nothing at all.
 void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
-const ActionEntry kActions[] = {
+struct Action {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t args;
+};
+const Action kActions[] = {
     {"action_set_relative", F_SetRelative, 1},
     {"action_move", F_Move, 2},
     {"action_set_motion", F_SetMotion, 2},
@@ -120,10 +131,25 @@ const ActionEntry kActions[] = {
 };
 }  // namespace
 
+float Action_Setting(ScriptValue* args, int n, float current)
+{
+    return Arg_Float(args, n) + (ArgumentRelative ? current : 0.0f);
+}
+float Action_X(ScriptValue* args, int n, const CInstance* self)
+{
+    return Action_Setting(args, n, self->x);
+}
+float Action_Y(ScriptValue* args, int n, const CInstance* self)
+{
+    return Action_Setting(args, n, self->y);
+}
+
 void InitActionFunctions()
 {
     Action_ResetParticles();
-    Action_Register(kActions);
+    for (const Action& a : kActions) CodeFunction_Register(a.name, a.routine, a.args, 0);
+    InitActionInstanceFunctions();
+    InitActionControlFunctions();
     InitActionScoreFunctions();
     InitActionEffectFunctions();
 }

@@ -5,15 +5,24 @@
 #include <cstdio>
 
 #include "Base/ErrorReport.h"
+#include "Code/Code_Function.h"
 #include "Function/Function_Action.h"
 #include "GameData/GameOptions.h"
 #include "Particle/Particle_Main.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/MCI_Main.h"
 #include "Sound/Sound_Main.h"
+#include "World/Event_Main.h"
+#include "World/Instance.h"
 
 namespace {
 using A = ScriptValue*;
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t args;
+};
 
 // ---------------------------------------------------------------- sound
 
@@ -25,32 +34,32 @@ bool LegacySound(int32_t index, const char* missing)
     return false;
 }
 
-ACTION(F_Sound, 2)
+QS_ACTION(F_Sound, 2)
 {
     const int32_t sound = Arg_Int32(args, 0);
     const bool loop = Arg_Bool(args, 1);
     if (GameOptions.newAudioEngine) Audio_PlaySimple(sound, 1, loop);
     else if (LegacySound(sound, "Trying to play non-existing sound.")) Sound_Play(sound, loop);
 }
-ACTION(F_EndSound, 1)
+QS_ACTION(F_EndSound, 1)
 {
     const int32_t sound = Arg_Int32(args, 0);
     if (GameOptions.newAudioEngine) Audio_StopSound(sound);
     else if (LegacySound(sound, "Trying to stop non-existing sound.")) Sound_Stop(sound);
 }
-ACTION(F_IfSound, 1)
+QS_ACTION(F_IfSound, 1)
 {
     const int32_t sound = Arg_Int32(args, 0);
     const bool playing = GameOptions.newAudioEngine ? Audio_IsPlaying(sound) : Sound_IsPlaying(sound);
     ScriptValue_SetReal(result, playing ? 1 : 0);
 }
 
-ACTION(F_CdPlay, 2) { CD_Play(Arg_Int32(args, 0), Arg_Int32(args, 1)); }
-ACTION(F_CdStop, 0) { CD_Stop(); }
-ACTION(F_CdPause, 0) { CD_Pause(); }
-ACTION(F_CdResume, 0) { CD_Resume(); }
-ACTION(F_CdPresent, 0) { ScriptValue_SetReal(result, CD_Present() ? 1 : 0); }
-ACTION(F_CdPlaying, 0) { ScriptValue_SetReal(result, CD_Playing() ? 1 : 0); }
+QS_ACTION(F_CdPlay, 2) { CD_Play(Arg_Int32(args, 0), Arg_Int32(args, 1)); }
+QS_ACTION(F_CdStop, 0) { CD_Stop(); }
+QS_ACTION(F_CdPause, 0) { CD_Pause(); }
+QS_ACTION(F_CdResume, 0) { CD_Resume(); }
+QS_ACTION(F_CdPresent, 0) { ScriptValue_SetReal(result, CD_Present() ? 1 : 0); }
+QS_ACTION(F_CdPlaying, 0) { ScriptValue_SetReal(result, CD_Playing() ? 1 : 0); }
 
 // ---------------------------------------------------------------- particles
 
@@ -95,7 +104,7 @@ int32_t EnsureType(A args, int n)
     return *slot;
 }
 
-ACTION(F_PartsystCreate, 1)
+QS_ACTION(F_PartsystCreate, 1)
 {
     const int32_t system = EnsureSystem();
     ParticleSystem_Clear(system);
@@ -103,18 +112,18 @@ ACTION(F_PartsystCreate, 1)
     // The types the slots held stay in the type table.
     EmptySlots();
 }
-ACTION(F_PartsystDestroy, 0)
+QS_ACTION(F_PartsystDestroy, 0)
 {
     // The slots keep their values: the next system uses the same types.
     if (g_Particles.system >= 0) ParticleSystem_Destroy(g_Particles.system);
     g_Particles.system = -1;
 }
-ACTION(F_PartsystClear, 0)
+QS_ACTION(F_PartsystClear, 0)
 {
     if (g_Particles.system >= 0) Particles_Clear(g_Particles.system);
 }
 
-ACTION(F_ParttypeCreate, 6)
+QS_ACTION(F_ParttypeCreate, 6)
 {
     const int32_t type = EnsureType(args, 0);
     if (type < 0) return;
@@ -122,7 +131,7 @@ ACTION(F_ParttypeCreate, 6)
     ParticleType_SetSprite(type, Arg_Int32(args, 2), true, false, false);
     ParticleType_SetSize(type, Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5), 0);
 }
-ACTION(F_ParttypeCreateOld, 6)
+QS_ACTION(F_ParttypeCreateOld, 6)
 {
     const int32_t type = EnsureType(args, 0);
     if (type < 0) return;
@@ -131,7 +140,7 @@ ACTION(F_ParttypeCreateOld, 6)
     const int32_t colours[2] = {Arg_Int32(args, 4), Arg_Int32(args, 5)};
     ParticleType_SetColour(type, 1, colours);
 }
-ACTION(F_ParttypeColour, 6)
+QS_ACTION(F_ParttypeColour, 6)
 {
     const int32_t type = EnsureType(args, 0);
     if (type < 0) return;
@@ -141,26 +150,26 @@ ACTION(F_ParttypeColour, 6)
     const float start = Arg_Float(args, 4), end = Arg_Float(args, 5);
     ParticleType_SetAlpha(type, start, (start + end) / 2, end);
 }
-ACTION(F_ParttypeLife, 3)
+QS_ACTION(F_ParttypeLife, 3)
 {
     const int32_t type = EnsureType(args, 0);
     if (type >= 0) ParticleType_SetLife(type, Arg_Int32(args, 1), Arg_Int32(args, 2));
 }
-ACTION(F_ParttypeSpeed, 6)
+QS_ACTION(F_ParttypeSpeed, 6)
 {
     const int32_t type = EnsureType(args, 0);
     if (type < 0) return;
     ParticleType_SetSpeed(type, Arg_Float(args, 1), Arg_Float(args, 2), -Arg_Float(args, 5), 0);
     ParticleType_SetDirection(type, Arg_Float(args, 3), Arg_Float(args, 4), 0, 0);
 }
-ACTION(F_ParttypeGravity, 3)
+QS_ACTION(F_ParttypeGravity, 3)
 {
     const int32_t type = EnsureType(args, 0);
     if (type >= 0) ParticleType_SetGravity(type, Arg_Float(args, 1), Arg_Float(args, 2));
 }
 // The spawned types are taken as the slots stand: an empty one gives -1, which
 // the particle module reports when a particle tries to spawn it.
-ACTION(F_ParttypeSecondary, 5)
+QS_ACTION(F_ParttypeSecondary, 5)
 {
     const int32_t type = EnsureType(args, 0);
     if (type < 0) return;
@@ -173,7 +182,7 @@ ACTION(F_ParttypeSecondary, 5)
 
 constexpr int32_t kLinear = 0;
 
-ACTION(F_PartemitCreate, 6)
+QS_ACTION(F_PartemitCreate, 6)
 {
     const int32_t system = EnsureSystem();
     int32_t* emitter = Slot(g_Particles.emitters, args, 0);
@@ -184,7 +193,7 @@ ACTION(F_PartemitCreate, 6)
 }
 // The slot is emptied too, so that creating into it again makes a new emitter
 // instead of setting the region of the destroyed one.
-ACTION(F_PartemitDestroy, 1)
+QS_ACTION(F_PartemitDestroy, 1)
 {
     const int32_t system = EnsureSystem();
     int32_t* emitter = Slot(g_Particles.emitters, args, 0);
@@ -206,16 +215,16 @@ void Emit(A args, EmitterOperation operation)
     const int32_t* type = Slot(g_Particles.types, args, 1);
     if (type) operation(system, *emitter, *type, Arg_Int32(args, 2));
 }
-ACTION(F_PartemitBurst, 3) { Emit(args, ParticleEmitter_Burst); }
-ACTION(F_PartemitStream, 3) { Emit(args, ParticleEmitter_SetStream); }
+QS_ACTION(F_PartemitBurst, 3) { Emit(args, ParticleEmitter_Burst); }
+QS_ACTION(F_PartemitStream, 3) { Emit(args, ParticleEmitter_SetStream); }
 
-ACTION(F_Effect, 6)
+QS_ACTION(F_Effect, 6)
 {
     Effect_Create(Arg_Bool(args, 5), Arg_Int32(args, 0), Action_X(args, 1, self), Action_Y(args, 2, self),
                   Arg_Int32(args, 3), Arg_Int32(args, 4));
 }
 
-const ActionEntry kEffectActions[] = {
+const Entry kEffectActions[] = {
     {"action_sound", F_Sound, 2},
     {"action_end_sound", F_EndSound, 1},
     {"action_if_sound", F_IfSound, 1},
@@ -252,5 +261,5 @@ void Action_ResetParticles()
 
 void InitActionEffectFunctions()
 {
-    Action_Register(kEffectActions);
+    for (const Entry& e : kEffectActions) CodeFunction_Register(e.name, e.routine, e.args, 0);
 }

@@ -9,6 +9,7 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
 #include "Font/Graphics_Text.h"
+#include "Code/Code_Function.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_GraphicsSprite.h"
 #include "Function/Function_Interaction.h"
@@ -17,10 +18,18 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Variable/Variable_GameState.h"
+#include "World/Event_Main.h"
+#include "World/Instance.h"
 #include "World/Room_Class.h"
 
 namespace {
 using A = ScriptValue*;
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t args;
+};
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 // The comparison of the three questions: 1 less than, 2 greater than, any other equal.
@@ -56,18 +65,18 @@ void DrawCounter(A args, CInstance* self, int32_t quantity)
     Text_Draw(Action_X(args, 0, self), Action_Y(args, 1, self), text.c_str(), -1, -1);
 }
 
-ACTION(F_SetScore, 1) { score = Arg_Int32(args, 0) + (ArgumentRelative ? score : 0); }
-ACTION(F_IfScore, 2) { Compare(result, score, Arg_Real(args, 0), Arg_Int32(args, 1)); }
-ACTION(F_DrawScore, 3) { DrawCounter(args, self, DoubleToInt32(score)); }
-ACTION(F_SetLife, 1)
+QS_ACTION(F_SetScore, 1) { score = Arg_Int32(args, 0) + (ArgumentRelative ? score : 0); }
+QS_ACTION(F_IfScore, 2) { Compare(result, score, Arg_Real(args, 0), Arg_Int32(args, 1)); }
+QS_ACTION(F_DrawScore, 3) { DrawCounter(args, self, DoubleToInt32(score)); }
+QS_ACTION(F_SetLife, 1)
 {
     // Added as unsigned words, so a relative change wraps rather than overflowing.
     const uint32_t base = ArgumentRelative ? static_cast<uint32_t>(lives) : 0;
     Variable_SetLives(static_cast<int32_t>(base + static_cast<uint32_t>(Arg_Int32(args, 0))));
 }
-ACTION(F_IfLife, 2) { Compare(result, lives, Arg_Int32(args, 0), Arg_Int32(args, 1)); }
-ACTION(F_DrawLife, 3) { DrawCounter(args, self, lives); }
-ACTION(F_DrawLifeImages, 3)
+QS_ACTION(F_IfLife, 2) { Compare(result, lives, Arg_Int32(args, 0), Arg_Int32(args, 1)); }
+QS_ACTION(F_DrawLife, 3) { DrawCounter(args, self, lives); }
+QS_ACTION(F_DrawLifeImages, 3)
 {
     CSprite* sprite = Sprite_Get(Arg_Int32(args, 2));
     if (!sprite) return;
@@ -75,8 +84,8 @@ ACTION(F_DrawLifeImages, 3)
     for (int32_t i = 0; i < lives; ++i)
         sprite->DrawExt(0, x + static_cast<float>(i) * static_cast<float>(sprite->width), y, 1, 1, 0, kWhite, 1);
 }
-ACTION(F_SetHealth, 1) { Variable_SetHealth(Arg_Real(args, 0) + (ArgumentRelative ? health : 0)); }
-ACTION(F_IfHealth, 2) { Compare(result, health, Arg_Real(args, 0), Arg_Int32(args, 1)); }
+QS_ACTION(F_SetHealth, 1) { Variable_SetHealth(Arg_Real(args, 0) + (ArgumentRelative ? health : 0)); }
+QS_ACTION(F_IfHealth, 2) { Compare(result, health, Arg_Real(args, 0), Arg_Int32(args, 1)); }
 
 // The colour codes of the health bar: the back colour of code c is kPalette[c];
 // codes 2 to 17 draw the whole bar in the back colour of the code before.
@@ -94,7 +103,7 @@ BarColours BarColoursOf(int32_t code)
     return {0, 0, 0};
 }
 
-ACTION(F_DrawHealth, 6)
+QS_ACTION(F_DrawHealth, 6)
 {
     const int32_t backCode = Arg_Int32(args, 4);
     const BarColours bar = BarColoursOf(Arg_Int32(args, 5));
@@ -108,7 +117,7 @@ void SetCaption(ScriptValue* caption, A args, int n)
 {
     ScriptValue_SetString(caption, Arg_String(args, n));
 }
-ACTION(F_SetCaption, 6)
+QS_ACTION(F_SetCaption, 6)
 {
     show_score = Arg_Bool(args, 0);
     SetCaption(&caption_score, args, 1);
@@ -120,22 +129,22 @@ ACTION(F_SetCaption, 6)
 }
 
 // The table in a 200 × 200 box in the middle of the room, whatever the arguments.
-ACTION(F_HighscoreShow, 11)
+QS_ACTION(F_HighscoreShow, 11)
 {
     const int32_t cx = Run_Room ? Run_Room->width / 2 : 0, cy = Run_Room ? Run_Room->height / 2 : 0;
     Highscore_Draw(cx - 100, cy - 100, cx + 100, cy + 100);
 }
-ACTION(F_HighscoreClear, 0) { Score_Clear(); }
+QS_ACTION(F_HighscoreClear, 0) { Score_Clear(); }
 
 // ---------------------------------------------------------------- drawing
 
 uint32_t Colour(A args, int n) { return static_cast<uint32_t>(Arg_Int32(args, n)); }
 
-ACTION(F_DrawVariable, 3)
+QS_ACTION(F_DrawVariable, 3)
 {
     Text_Draw(Action_X(args, 1, self), Action_Y(args, 2, self), ValueText(&args[0]).c_str(), -1, -1);
 }
-ACTION(F_DrawSprite, 4)
+QS_ACTION(F_DrawSprite, 4)
 {
     CSprite* sprite = Sprite_Get(Arg_Int32(args, 0));
     if (!sprite) {
@@ -146,7 +155,7 @@ ACTION(F_DrawSprite, 4)
     if (subimage < 0) subimage = Graphics_CurrentFrame(self);
     sprite->DrawExt(subimage, Action_X(args, 1, self), Action_Y(args, 2, self), 1, 1, 0, kWhite, 1);
 }
-ACTION(F_DrawBackground, 4)
+QS_ACTION(F_DrawBackground, 4)
 {
     BackgroundResource* background = Background_Get(Arg_Int32(args, 0));
     if (!background) {
@@ -157,11 +166,11 @@ ACTION(F_DrawBackground, 4)
     background->DrawTiled(Action_X(args, 1, self), Action_Y(args, 2, self), 1, 1, tiled, tiled, 0, 0,
                           Graphics_RoomWidth(), Graphics_RoomHeight(), kWhite, 1);
 }
-ACTION(F_DrawText, 3)
+QS_ACTION(F_DrawText, 3)
 {
     Text_Draw(Action_X(args, 1, self), Action_Y(args, 2, self), LegacyText(&args[0]).c_str(), -1, -1);
 }
-ACTION(F_DrawTextTransformed, 6)
+QS_ACTION(F_DrawTextTransformed, 6)
 {
     Text_DrawTransformed(Action_X(args, 1, self), Action_Y(args, 2, self), LegacyText(&args[0]).c_str(), -1, -1,
                          Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5));
@@ -176,51 +185,51 @@ Box BoxOf(A args, const CInstance* self)
     return {Action_X(args, 0, self), Action_Y(args, 1, self), Action_X(args, 2, self), Action_Y(args, 3, self)};
 }
 
-ACTION(F_DrawRectangle, 5)
+QS_ACTION(F_DrawRectangle, 5)
 {
     const Box b = BoxOf(args, self);
     GR_Draw_Rectangle(b.x1, b.y1, b.x2, b.y2, Arg_Int32(args, 4) > 0);
 }
-ACTION(F_DrawGradientHor, 6)
+QS_ACTION(F_DrawGradientHor, 6)
 {
     const Box b = BoxOf(args, self);
     const uint32_t left = Colour(args, 4), right = Colour(args, 5);
     GR_Draw_RectangleColour(b.x1, b.y1, b.x2, b.y2, left, right, right, left, false);
 }
-ACTION(F_DrawGradientVert, 6)
+QS_ACTION(F_DrawGradientVert, 6)
 {
     const Box b = BoxOf(args, self);
     const uint32_t top = Colour(args, 4), bottom = Colour(args, 5);
     GR_Draw_RectangleColour(b.x1, b.y1, b.x2, b.y2, top, top, bottom, bottom, false);
 }
-ACTION(F_DrawEllipse, 5)
+QS_ACTION(F_DrawEllipse, 5)
 {
     const Box b = BoxOf(args, self);
     GR_Draw_Ellipse(b.x1, b.y1, b.x2, b.y2, Arg_Bool(args, 4));
 }
-ACTION(F_DrawEllipseGradient, 6)
+QS_ACTION(F_DrawEllipseGradient, 6)
 {
     const Box b = BoxOf(args, self);
     GR_Draw_EllipseColour(b.x1, b.y1, b.x2, b.y2, Colour(args, 4), Colour(args, 5), false);
 }
-ACTION(F_DrawLine, 4)
+QS_ACTION(F_DrawLine, 4)
 {
     const Box b = BoxOf(args, self);
     GR_Draw_Line(b.x1, b.y1, b.x2, b.y2);
 }
-ACTION(F_DrawArrow, 5)
+QS_ACTION(F_DrawArrow, 5)
 {
     const Box b = BoxOf(args, self);
     GR_Draw_Arrow(b.x1, b.y1, b.x2, b.y2, Arg_Float(args, 4));
 }
-ACTION(F_Colour, 1) { GR_Draw_SetColour(Colour(args, 0)); }
-ACTION(F_Font, 2)
+QS_ACTION(F_Colour, 1) { GR_Draw_SetColour(Colour(args, 0)); }
+QS_ACTION(F_Font, 2)
 {
     Text_SetFont(Arg_Int32(args, 0));
     Text_SetHAlign(Arg_Int32(args, 1));
 }
 
-const ActionEntry kScoreActions[] = {
+const Entry kScoreActions[] = {
     {"action_set_score", F_SetScore, 1},
     {"action_if_score", F_IfScore, 2},
     {"action_draw_score", F_DrawScore, 3},
@@ -254,5 +263,5 @@ const ActionEntry kScoreActions[] = {
 
 void InitActionScoreFunctions()
 {
-    Action_Register(kScoreActions);
+    for (const Entry& e : kScoreActions) CodeFunction_Register(e.name, e.routine, e.args, 0);
 }

@@ -349,10 +349,7 @@ void F_TextureSetRepeatExt(ScriptValue*, CInstance*, CInstance*, int argc, Args 
 
 void F_ScreenSave(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
 {
-    if (!Need(argc, 1)) return;
-    int32_t w, h;
-    ScreenSize(&w, &h);
-    SaveScreen(Arg_String(a, 0), 0, 0, w, h);
+    if (Need(argc, 1)) Screen_Save(Arg_String(a, 0));
 }
 
 void F_ScreenSavePart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
@@ -419,6 +416,13 @@ const Row kFunctions[] = {
 };
 
 }  // namespace
+
+void Screen_Save(const char* name)
+{
+    int32_t w, h;
+    ScreenSize(&w, &h);
+    SaveScreen(name, 0, 0, w, h);
+}
 
 void InitGraphicTextureFunctions()
 {

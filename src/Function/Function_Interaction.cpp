@@ -333,6 +333,11 @@ void RegisterAll(const Entry (&entries)[N])
 
 void InitVirtualKeyTwins() { RegisterAll(kVirtualKeyTwins); }
 
+std::string Interaction_DialogText(const ScriptValue* value)
+{
+    return DialogText(value);
+}
+
 void InitInteractionFunctions()
 {
     g_DialogCaption = GameGeneral_DisplayName();

@@ -3,12 +3,10 @@
 // other instance the built-in was called with.
 #include <cstdint>
 
-#include "Base/ErrorReport.h"
 #include "Code/Code_Arguments.h"
 #include "Function/Function_MiscRoutines.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
-#include "World/Object_Main.h"
 
 QS_MISC_ROUTINE(F_AlarmGet)
 {
@@ -46,11 +44,4 @@ QS_MISC_ROUTINE(F_EventUser)
     if (subKind >= 0 && subKind <= INT32_MAX) PerformEventForInstance(self, other, EVENT_OTHER, static_cast<int32_t>(subKind));
 }
 
-// The running event as the parent of its object defines it (or the parent's
-// parents). A timeline moment belongs to no object: nothing to inherit.
-QS_MISC_ROUTINE(F_EventInherited)
-{
-    if (Event_CurrentKind == EVENT_KIND_TIMELINE || !Object_IsValid(Event_CurrentObject)) return;
-    const int32_t parent = Object_Get(Event_CurrentObject)->parent;
-    if (Object_IsValid(parent)) PerformEventForObject(self, other, parent, Event_CurrentKind, Event_CurrentNumber);
-}
+QS_MISC_ROUTINE(F_EventInherited) { PerformInheritedEvent(self, other); }

@@ -2,6 +2,8 @@
 // (or, in object mode, of a callable object) chosen at run time.
 #include "Function/Function_Script.h"
 
+#include <vector>
+
 #include "Base/ErrorLast.h"
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
@@ -49,22 +51,8 @@ void F_Execute(ScriptValue* r, CInstance* self, CInstance* other, int argc, Args
     }
     const int32_t index = Arg_Int32(a, 0);
     if (!Script_IsValid(index)) return ReportRuntimeError("Trying to execute non-existing script.", false);
-    // The script releases the copies it is given; the caller's values stay its own.
-    ScriptValue copies[kMaxScriptArguments + 1];
-    int count = 0;
-    for (int k = 1; k < argc && count < kMaxScriptArguments; ++k, ++count) {
-        copies[count] = ScriptValue_Undefined();
-        copies[count].Assign(a[k]);
-    }
-    ScriptValue local = ScriptValue_Undefined();
-    if (!Script_Call(index, self, other, count, &local, copies)) {
-        const char* text = ErrorLast_Get();
-        if (text) ReportRuntimeError(text, false);
-    }
-    for (int k = 0; k < count; ++k) ScriptValue_SetUndefined(&copies[k]);
-    ScriptValue_SetUndefined(r);
-    *r = local;
-    if (r->Kind() == VALUE_ARRAY && r->arr && r->arr->owner == &local) r->arr->owner = r;
+    Script_ExecuteCopies(r, self, other, index, argc - 1 < kMaxScriptArguments ? argc - 1 : kMaxScriptArguments,
+                         a + 1);
 }
 
 struct Entry {
@@ -77,6 +65,23 @@ const Entry kScript[] = {
     {"script_get_text", F_GetText, 1}, {"script_execute", F_Execute, -1},
 };
 }  // namespace
+
+void Script_ExecuteCopies(ScriptValue* result, CInstance* self, CInstance* other, int32_t index, int count,
+                          const ScriptValue* values)
+{
+    // The script releases the copies it is given; the caller's values stay its own.
+    std::vector<ScriptValue> copies(static_cast<size_t>(count), ScriptValue_Undefined());
+    for (int k = 0; k < count; ++k) copies[static_cast<size_t>(k)].Assign(values[k]);
+    ScriptValue local = ScriptValue_Undefined();
+    if (!Script_Call(index, self, other, count, &local, copies.data())) {
+        const char* text = ErrorLast_Get();
+        if (text) ReportRuntimeError(text, false);
+    }
+    for (ScriptValue& copy : copies) ScriptValue_SetUndefined(&copy);
+    ScriptValue_SetUndefined(result);
+    *result = local;
+    if (result->Kind() == VALUE_ARRAY && result->arr && result->arr->owner == &local) result->arr->owner = result;
+}
 
 void InitScriptFunctions()
 {

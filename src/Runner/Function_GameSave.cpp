@@ -31,6 +31,12 @@ void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* ar
 }
 }  // namespace
 
+void InitActionSaveLoadFunctions()
+{
+    CodeFunction_Register("action_save_game", F_GameSave, 1, 0);
+    CodeFunction_Register("action_load_game", F_GameLoad, 1, 0);
+}
+
 void InitGameSaveLoadFunctions()
 {
     CodeFunction_Register("game_save", F_GameSave, 1, 0);

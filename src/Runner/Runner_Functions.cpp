@@ -51,7 +51,7 @@ const BuiltinGroup kBuiltinGroups[] = {
     {"Game..", {InitGameFunctions, InitGameSaveLoadFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {InitGraphicFunctions}},
-    {"Action..", {InitActionFunctions}},
+    {"Action..", {InitActionFunctions, InitActionSaveLoadFunctions}},
     {"File..", {InitFileFunctions, InitHttpFunctions}},
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},

@@ -129,6 +129,13 @@ void PerformEventForObject(CInstance* instance, CInstance* other, int32_t object
     PerformEvent(instance, other, objectIndex, kind, subKind);
 }
 
+void PerformInheritedEvent(CInstance* instance, CInstance* other)
+{
+    if (Event_CurrentKind == EVENT_KIND_TIMELINE || !Object_IsValid(Event_CurrentObject)) return;
+    const int32_t parent = Object_Get(Event_CurrentObject)->parent;
+    if (Object_IsValid(parent)) PerformEventForObject(instance, other, parent, Event_CurrentKind, Event_CurrentNumber);
+}
+
 void PerformEventAll(int32_t kind, int32_t subKind)
 {
     if (RoomChangePending() || !Run_Room) return;

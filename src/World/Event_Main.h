@@ -77,6 +77,9 @@ void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind
 // The handler as seen from objectIndex, same rules.
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind,
                            int32_t subKind);
+// The running event as the parent of its object defines it (or the parent's
+// parents); nothing in a timeline moment, which belongs to no object.
+void PerformInheritedEvent(CInstance* instance, CInstance* other);
 // Every live instance of the current room.
 void PerformEventAll(int32_t kind, int32_t subKind);
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t moment);

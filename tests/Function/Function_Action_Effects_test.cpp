@@ -12,6 +12,8 @@
 #include "Particle/Particle_Main.h"
 #include "Sound/Audio_Engine.h"
 #include "support/EngineReset.h"
+#include "World/Event_Main.h"
+#include "World/Instance.h"
 
 namespace {
 using B = BuiltinCalls;
