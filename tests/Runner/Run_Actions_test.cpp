@@ -1,7 +1,8 @@
 // An end-to-end game made only of action calls, run through the real runner
 // as its own process (the action test runner, tests/runners/actions.cpp): a
-// ball bounces between two walls, each hit scoring, costing a life and
-// bursting particles, and the lives run out once.
+// timeline places a ball that bounces between two walls, each hit scoring,
+// costing a life and bursting particles; the lives run out once, and an
+// alarm ends the game.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,15 +22,17 @@ void On(ObjectEntry& object, uint32_t kind, uint32_t subKind, ActionsCode code)
     object.events[kind].push_back(EventEntry{subKind, static_cast<int32_t>(code)});
 }
 
-// Object 0 the controller, 1 the ball (16 × 16, starting at x 100), 2 the
-// solid walls at x 60 and 140; the audio engine on with one short sound.
+// Object 0 the controller (at x 0), whose timeline places the ball (object 1,
+// 16 × 16) at x 100 between the solid walls (object 2) at x 60 and 140, and
+// whose alarm ends the game at step 40; the audio engine on with one sound.
 std::vector<uint8_t> BallGame()
 {
     ObjectEntry controller, ball, wall;
     controller.name = "controller";
+    controller.sprite = 0;
     On(controller, 0, 0, ACTIONS_SETUP);
     On(controller, 7, 6, ACTIONS_NO_LIVES);
-    On(controller, 3, 2, ACTIONS_END_STEP);
+    On(controller, 2, 0, ACTIONS_END);
     On(controller, 7, 3, ACTIONS_GAME_END);
     ball.name = "ball";
     ball.sprite = 0;
@@ -38,6 +41,9 @@ std::vector<uint8_t> BallGame()
     wall.name = "wall";
     wall.sprite = 0;
     wall.solid = 1;
+    TimelineEntry timeline;
+    timeline.name = "placing";
+    timeline.moments = {{1, {0, ACTIONS_PLACE}}, {2, {0, ACTIONS_PLACE}}};
 
     RoomEntry room;
     room.name = "room";
@@ -45,7 +51,7 @@ std::vector<uint8_t> BallGame()
     const struct {
         int32_t object;
         float x;
-    } placed[] = {{0, 0}, {1, 100}, {2, 60}, {2, 140}};
+    } placed[] = {{0, 0}, {2, 60}, {2, 140}};
     int32_t id = 100001;
     for (const auto& p : placed) {
         RoomInstanceEntry instance;
@@ -76,6 +82,7 @@ std::vector<uint8_t> BallGame()
     writer.Sond({beep});
     writer.Audo({audiotest::Wav16(audiotest::Square(audiotest::kRate, {1}), 1)});  // one second
     writer.Objt({controller, ball, wall});
+    writer.Tmln({timeline});
     writer.Room({room});
     writer.Strg();
     return writer.Finish();
@@ -106,17 +113,22 @@ TEST(RunActions, ABallBouncesBetweenWallsScoringAndLosingLivesUntilTheyRunOutOnc
     EXPECT_EQ(process.exitCode, 0) << process.Describe();
 
     std::vector<std::string> events;
-    for (const std::string& line : process.Lines())
-        if (line.rfind("EndStep", 0) != 0) events.push_back(Summary(line));
+    for (const std::string& line : process.Lines()) events.push_back(Summary(line));
     const std::vector<std::string> expected = {
         "sound playing=1",
         "Setup ev=0,0 score=0 lives=2",
+        // Moment 1 finds the place free and creates the ball there; moment 2 finds it taken.
+        "occupied=0",
         "Launch ev=0,0 score=0 lives=2",
+        "Place ev=100000,1 score=0 lives=2",
+        "occupied=1",
+        "Place ev=100000,2 score=0 lives=2",
         // Right into the wall at 140, back into the one at 60, right again.
         "Hit ev=4,2 score=10 lives=1",
         "NoLives ev=7,6 score=20 lives=0",
         "Hit ev=4,2 score=20 lives=0",
         "Hit ev=4,2 score=30 lives=-1",
+        "End ev=2,0 score=30 lives=-1",
         "particles=15",
         "GameEnd ev=7,3 score=30 lives=-1",
     };

@@ -14,7 +14,6 @@
 #include "Variable/Variable_GameState.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
-#include "World/Room_Main.h"
 #include "actions_codes.h"
 #include "TestModule.h"
 
@@ -69,6 +68,13 @@ CODE(Setup, {
     Act(self, "action_partemit_create", {R(0), R(0), R(0), R(10), R(0), R(10)});
     Act(self, "action_sound", {R(0), R(0)});
     std::printf("sound playing=%g\n", Act(self, "action_if_sound", {R(0)}));
+    Act(self, "action_timeline_set", {R(0), R(0), R(0), R(0)});
+    Act(self, "action_set_alarm", {R(40), R(0)});
+})
+CODE(Place, {
+    const double occupied = Act(self, "action_if_collision", {R(100), R(100), R(1)});
+    std::printf("occupied=%g\n", occupied);
+    if (occupied == 0) Act(self, "action_create_object", {R(1), R(100), R(100)});
 })
 CODE(Launch, Act(self, "action_move", {S("000001000"), R(4)}))
 CODE(Hit, {
@@ -79,15 +85,15 @@ CODE(Hit, {
     Act(self, "action_partemit_burst", {R(0), R(0), R(5)});
 })
 CODE(NoLives, (void)0)
-CODE(EndStep, { if (StepCounter >= 40) RequestGameEnd(); })
+CODE(End, Act(self, "action_end_game", {}))
 CODE(GameEnd, {
     // The action particle system is the only one: the first of the table.
     std::printf("particles=%d\n", Particles_Count(0));
 })
 
 CompiledCodeEntry s_code[ACTIONS_CODE_COUNT] = {
-    {"Setup", Setup}, {"Launch", Launch}, {"Hit", Hit}, {"NoLives", NoLives}, {"EndStep", EndStep},
-    {"GameEnd", GameEnd},
+    {"Setup", Setup}, {"Place", Place},   {"Launch", Launch},   {"Hit", Hit},
+    {"NoLives", NoLives}, {"End", End}, {"GameEnd", GameEnd},
 };
 }  // namespace
 
