@@ -6,10 +6,10 @@
 
 #include "Background/Background_Main.h"
 #include "Base/ErrorReport.h"
+#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
 #include "Font/Graphics_Text.h"
-#include "Code/Code_Function.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_GraphicsSprite.h"
 #include "Function/Function_Interaction.h"
@@ -109,7 +109,7 @@ QS_ACTION(F_DrawHealth, 6)
     const BarColours bar = BarColoursOf(Arg_Int32(args, 5));
     const uint32_t back = backCode >= 0 && backCode <= 17 ? kPalette[backCode] : 0;
     GR_Draw_Healthbar(Action_X(args, 0, self), Action_Y(args, 1, self), Action_X(args, 2, self),
-                      Action_Y(args, 3, self), static_cast<float>(health), back, bar.minimum, bar.middle,
+                      Action_Y(args, 3, self), DoubleToFloat(health), back, bar.minimum, bar.middle,
                       bar.maximum, 0, backCode > 0, true);
 }
 
