@@ -10,7 +10,7 @@ void Timing_Init();
 // Microseconds since Timing_Init.
 uint64_t Timing_Microseconds();
 // The clock that readings and waits use: the host's monotonic clock unless
-// replaced (tests run a clock that only their waits advance). A null member
+// replaced (tests run a clock of their own, so that no wait is real). A null member
 // takes the host's; returns the clock it replaces.
 struct TimingClock {
     uint64_t (*nanoseconds)();

@@ -2,6 +2,9 @@
 // The action library: the action_* built-ins that carry out the event
 // editor's actions, with the relative flag (argument_relative) that makes
 // positions relative to self and settings added to their current values.
+#include "Code/Code_Arguments.h"
+
+class CInstance;
 
 // Registers the actions (the "Action.." group), after forgetting the action
 // particle state.
@@ -9,9 +12,6 @@ void InitActionFunctions();
 
 // What the action families share: the routine shape, where self is the
 // calling instance and an action without enough arguments does nothing.
-#include "Code/Code_Arguments.h"
-
-class CInstance;
 
 #define QS_ACTION(name, count)                                                                               \
     void name##_Body(ScriptValue* result, CInstance* self, ScriptValue* args);                              \

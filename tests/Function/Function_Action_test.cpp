@@ -5,40 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "Code/Code_Function.h"
-#include "Function/BuiltinCallFixture.h"
-#include "Function/Function_Action.h"
-#include "World/Event_Main.h"
-#include "World/WorldFixture.h"
+#include "Function/ActionFixture.h"
 #include "support/TestSprites.h"
 
 namespace {
-struct MotionActions : WorldFixture {
+struct MotionActions : ActionFixture {
     int32_t mover = -1;
     void SetUp() override
     {
-        WorldFixture::SetUp();
-        CodeFunction_FreeAll();
-        InitActionFunctions();
+        ActionFixture::SetUp();
         mover = NewObject();
-    }
-    void TearDown() override
-    {
-        ArgumentRelative = false;
-        WorldFixture::TearDown();
-        CodeFunction_FreeAll();
     }
     static void Call(CInstance* self, const char* name, std::vector<ScriptValue> values)
     {
-        int32_t index = -1;
-        ASSERT_TRUE(CodeFunction_Find(name, &index)) << name;
-        std::vector<ScriptValue*> pointers;
-        for (ScriptValue& v : values) pointers.push_back(&v);
-        ScriptValue result = ScriptValue_Real(0);
-        CallBuiltinFunction(self, self, &result, static_cast<int>(values.size()), index, pointers.data());
-        for (ScriptValue& v : values) ScriptValue_SetUndefined(&v);
+        ScriptValue result = Act(self, name, std::move(values));
+        ScriptValue_SetUndefined(&result);
     }
-    static ScriptValue R(double d) { return ScriptValue_Real(d); }
 };
 }  // namespace
 
@@ -57,15 +39,15 @@ TEST_F(MotionActions, MoveTakesNineCharactersInKeypadOrder)
     for (const auto& c : cases) {
         self->SetDirection(90);
         self->SetSpeed(7);
-        Call(self, "action_move", {BuiltinCalls::S(c.text), R(3)});
+        Call(self, "action_move", {S(c.text), R(3)});
         EXPECT_FLOAT_EQ(self->speed, c.speed) << c.text;
         EXPECT_FLOAT_EQ(self->direction, c.direction) << c.text;
     }
     self->SetSpeed(7);
-    Call(self, "action_move", {BuiltinCalls::S("000000000"), R(3)});
+    Call(self, "action_move", {S("000000000"), R(3)});
     EXPECT_FLOAT_EQ(self->speed, 7) << "no direction chosen: nothing changes";
     ForgetErrors();
-    Call(self, "action_move", {BuiltinCalls::S("00100"), R(3)});
+    Call(self, "action_move", {S("00100"), R(3)});
     EXPECT_NE(LastReport().find("Wrong argument to action_move()."), std::string::npos);
 }
 

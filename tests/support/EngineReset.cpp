@@ -284,6 +284,7 @@ void ResetGraphics()
     GR_Light_Reset();
     Shader_FreeAll();
     Timing_Reset();
+    Timing_SetClock({nullptr, nullptr});
     DrawnFrameCount = 0;
     DebugOverlay_Reset();
     DebugFrameRate = FrameRateStats{};
