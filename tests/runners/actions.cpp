@@ -4,9 +4,7 @@
 // ("<tag> id=<id> ev=<kind>,<sub> step=<step> x=<x> ...").
 #include <cstdio>
 #include <initializer_list>
-#include <vector>
 
-#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "IO/Run_Score.h"
 #include "Particle/Particle_Main.h"
@@ -26,23 +24,10 @@ ScriptValue S(const char* text)
     return v;
 }
 
-// Calls the action by name with self as self and other; its real result, 0 for none.
+// Calls the action with self as self and other; its real result, -1 for none.
 double Act(CInstance* self, const char* name, std::initializer_list<ScriptValue> args)
 {
-    int32_t index = -1;
-    if (!CodeFunction_Find(name, &index)) {
-        std::printf("missing %s\n", name);
-        return 0;
-    }
-    std::vector<ScriptValue> values(args);
-    std::vector<ScriptValue*> pointers;
-    for (ScriptValue& v : values) pointers.push_back(&v);
-    ScriptValue result = ScriptValue_Undefined();
-    CallBuiltinFunction(self, self, &result, static_cast<int>(values.size()), index, pointers.data());
-    const double real = result.Kind() == VALUE_REAL ? result.real : 0;
-    ScriptValue_SetUndefined(&result);
-    for (ScriptValue& v : values) ScriptValue_SetUndefined(&v);
-    return real;
+    return TestModule_Call(self, self, name, args);
 }
 
 void Trace(const char* tag, CInstance* self)
