@@ -9,6 +9,7 @@
 #include "Code/Code_Function.h"
 #include "Font/FontGame.h"
 #include "Font/Graphics_Text.h"
+#include "Function/ActionFixture.h"
 #include "Function/BuiltinCallFixture.h"
 #include "Function/Function_Action.h"
 #include "Graphics/BuiltinImages.h"
@@ -20,7 +21,6 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Variable/Variable_GameState.h"
-#include "World/WorldFixture.h"
 #include "support/GpuTestFrame.h"
 #include "support/LoadedGame.h"
 
@@ -30,14 +30,12 @@ using B = BuiltinCalls;
 // Other events run when the counters run out.
 constexpr int32_t kNoMoreLives = 6, kNoMoreHealth = 9;
 
-struct ScoreActions : WorldFixture {
+struct ScoreActions : ActionFixture {
     CInstance* self = nullptr;
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        ActionFixture::SetUp();
         eventmodule::Reset();
-        CodeFunction_FreeAll();
-        InitActionFunctions();
         const int32_t object = NewObject();
         eventmodule::SetHandler(Object_Get(object), EVENT_OTHER, kNoMoreLives, 0);
         eventmodule::SetHandler(Object_Get(object), EVENT_OTHER, kNoMoreHealth, 1);
@@ -48,22 +46,15 @@ struct ScoreActions : WorldFixture {
     }
     void TearDown() override
     {
-        ArgumentRelative = false;
-        WorldFixture::TearDown();
-        CodeFunction_FreeAll();
+        ActionFixture::TearDown();
         eventmodule::Reset();
     }
     void Act(const char* name, std::vector<ScriptValue> args)
     {
-        ScriptValue r = B::Call(name, std::move(args), self);
+        ScriptValue r = ActionFixture::Act(self, name, std::move(args));
         ScriptValue_SetUndefined(&r);
     }
-    double Ask(const char* name, std::vector<ScriptValue> args)
-    {
-        ScriptValue r = B::Call(name, std::move(args), self);
-        EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
-        return r.real;
-    }
+    double Ask(const char* name, std::vector<ScriptValue> args) { return ActionFixture::Ask(self, name, std::move(args)); }
     // How often each exhausted event ran.
     static int Runs(int number)
     {
