@@ -146,7 +146,10 @@ float Action_Y(ScriptValue* args, int n, const CInstance* self)
 
 void InitActionFunctions()
 {
+    Action_ResetParticles();
     for (const Action& a : kActions) CodeFunction_Register(a.name, a.routine, a.args, 0);
     InitActionInstanceFunctions();
     InitActionControlFunctions();
+    InitActionScoreFunctions();
+    InitActionEffectFunctions();
 }

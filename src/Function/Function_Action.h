@@ -6,7 +6,8 @@
 
 class CInstance;
 
-// Registers the actions (the "Action.." group).
+// Registers the actions (the "Action.." group), after forgetting the action
+// particle state.
 void InitActionFunctions();
 
 // What the action families share: the routine shape, where self is the
@@ -30,3 +31,11 @@ float Action_Y(ScriptValue* args, int n, const CInstance* self);
 // The families' registrars, called by InitActionFunctions.
 void InitActionInstanceFunctions();
 void InitActionControlFunctions();
+// Score, lives, health, captions, the high-score table and the drawing actions.
+void InitActionScoreFunctions();
+// Sound, CD audio, the action particle setup and effects.
+void InitActionEffectFunctions();
+
+// The action particle setup starts afresh: no system of its own, every type
+// and emitter slot empty (the types and systems themselves are left alone).
+void Action_ResetParticles();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct ScriptValue;
@@ -16,6 +17,9 @@ void InitKeyboardMouseFunctions();
 void InitGestureFunctions();
 // The high-score built-ins and draw_highscore.
 void InitHighScoreFunctions();
+// draw_highscore: ten rows from (x1, y1) down in equal steps, each name at x1
+// and each value ending at x2, with the current font, colour and alignment.
+void Highscore_Draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
 // The older names of the virtual_key_ built-ins, Kivo_AddVirtualKey and its
 // siblings, for the "Kivo.." group.
 void InitVirtualKeyTwins();

@@ -134,21 +134,9 @@ ROUTINE(F_HighscoreSetStrings)
     g_Settings.escapeText = ArgText(args, 2);
 }
 
-// Ten rows from (x1, y1) down in equal steps: each name at x1, each value
-// ending at x2, with the current font, colour and alignment.
 ROUTINE(F_DrawHighscore)
 {
-    if (!Need(argc, 4)) return;
-    const int64_t x1 = Arg_Int32(args, 0), y1 = Arg_Int32(args, 1), x2 = Arg_Int32(args, 2),
-                  y2 = Arg_Int32(args, 3);
-    const int64_t step = (y2 - y1) / SCORE_PLACES;
-    for (int place = 1; place <= SCORE_PLACES; ++place) {
-        const float y = static_cast<float>(y1 + step * (place - 1));
-        if (const char* name = Score_GetName(place)) Text_Draw(static_cast<float>(x1), y, name, -1, -1);
-        char value[16];
-        std::snprintf(value, sizeof value, "%d", Score_GetValue(place));
-        Text_Draw(static_cast<float>(x2 - Text_GetWidth(value, -1, -1)), y, value, -1, -1);
-    }
+    if (Need(argc, 4)) Highscore_Draw(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3));
 }
 
 struct Entry {
@@ -173,6 +161,18 @@ const Entry kHighScore[] = {
     {"draw_highscore", F_DrawHighscore, 4},
 };
 }  // namespace
+
+void Highscore_Draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+{
+    const int64_t step = (y2 - y1) / SCORE_PLACES;
+    for (int place = 1; place <= SCORE_PLACES; ++place) {
+        const float y = static_cast<float>(y1 + step * (place - 1));
+        if (const char* name = Score_GetName(place)) Text_Draw(static_cast<float>(x1), y, name, -1, -1);
+        char value[16];
+        std::snprintf(value, sizeof value, "%d", Score_GetValue(place));
+        Text_Draw(static_cast<float>(x2 - Text_GetWidth(value, -1, -1)), y, value, -1, -1);
+    }
+}
 
 void InitHighScoreFunctions()
 {

@@ -26,21 +26,15 @@ bool SetScore(CInstance*, int32_t, ScriptValue* value)
     return true;
 }
 
-// The event runs after the store, so its code sees the new value, and only
-// on the crossing from above 0.
 bool SetLives(CInstance*, int32_t, ScriptValue* value)
 {
-    const int32_t old = lives;
-    lives = BuiltIn_ToRoundedSingleInt(value);
-    if (old > 0 && lives < 1) PerformEventAll(EVENT_OTHER, kNoMoreLives);
+    Variable_SetLives(BuiltIn_ToRoundedSingleInt(value));
     return true;
 }
 
 bool SetHealth(CInstance*, int32_t, ScriptValue* value)
 {
-    const double old = health;
-    health = BuiltIn_ToReal(value);
-    if (old > 0 && health <= 0) PerformEventAll(EVENT_OTHER, kNoMoreHealth);
+    Variable_SetHealth(BuiltIn_ToReal(value));
     return true;
 }
 
@@ -92,6 +86,22 @@ const BuiltinAccessors kAccessors[] = {
     {"cursor_sprite", BuiltIn_GetNumber<&cursor_sprite>, SetCursorSprite},
 };
 }  // namespace
+
+// The event runs after the store, so its code sees the new value, and only
+// on the crossing from above 0.
+void Variable_SetLives(int32_t value)
+{
+    const int32_t old = lives;
+    lives = value;
+    if (old > 0 && lives < 1) PerformEventAll(EVENT_OTHER, kNoMoreLives);
+}
+
+void Variable_SetHealth(double value)
+{
+    const double old = health;
+    health = value;
+    if (old > 0 && health <= 0) PerformEventAll(EVENT_OTHER, kNoMoreHealth);
+}
 
 void Variable_SetCaption(ScriptValue* caption, const ScriptValue* value)
 {

@@ -25,6 +25,10 @@ extern ScriptValue caption_health;
 // The getter and setter of score, lives, health, their show_ flags and
 // captions, and cursor_sprite; false for any other name.
 bool Variable_GameStateAccessors(const char* name, BuiltinGetter* getter, BuiltinSetter* setter);
+// lives and health as their setters write them: running out (from above 0 to
+// 0 or less) runs the "No More Lives" or "No More Health" event on every instance.
+void Variable_SetLives(int32_t value);
+void Variable_SetHealth(double value);
 // A caption's new text: a string is taken as it is (its record shared), any
 // other value as the text string() gives it.
 void Variable_SetCaption(ScriptValue* caption, const ScriptValue* value);

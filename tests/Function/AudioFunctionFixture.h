@@ -21,6 +21,23 @@
 #include "support/GameFiles.h"
 #include "support/TempFolder.h"
 
+// A game on the audio engine with one sound "beep" of a quarter second, mono
+// (it can be positioned).
+inline std::vector<uint8_t> OneSoundGame()
+{
+    gamedata::FormWriter w;
+    w.Gen8({});
+    gamedata::Options o;
+    o.flags |= 0x4;
+    w.Optn(o);
+    gamedata::SoundEntry beep;
+    beep.name = "beep";
+    w.Sond({beep});
+    w.Audo({audiotest::Wav16(audiotest::Square(audiotest::kRate / 4, {1}), 1)});
+    w.Strg();
+    return w.Finish();
+}
+
 struct AudioFunctionTest : audiotest::LoopbackTest, BuiltinCalls {
     TempFolder dir;
     std::vector<uint8_t> game;

@@ -48,9 +48,10 @@ struct BuiltinCalls {
     }
 
     // Calls a built-in by name with the result starting as `start` (what a
-    // built-in that sets nothing gives back); the arguments are released, the
-    // result is the caller's.
-    static ScriptValue CallFrom(ScriptValue start, const char* name, std::vector<ScriptValue> args)
+    // built-in that sets nothing gives back), from self (also the other
+    // instance); the arguments are released, the result is the caller's.
+    static ScriptValue CallFrom(ScriptValue start, const char* name, std::vector<ScriptValue> args,
+                                CInstance* self = nullptr)
     {
         int32_t index = -1;
         EXPECT_TRUE(CodeFunction_Find(name, &index)) << name;
@@ -58,13 +59,13 @@ struct BuiltinCalls {
         for (ScriptValue& a : args) pointers.push_back(&a);
         ScriptValue result = start;
         if (index >= 0)
-            CallBuiltinFunction(nullptr, nullptr, &result, static_cast<int>(args.size()), index, pointers.data());
+            CallBuiltinFunction(self, self, &result, static_cast<int>(args.size()), index, pointers.data());
         for (ScriptValue& a : args) ScriptValue_SetUndefined(&a);
         return result;
     }
-    static ScriptValue Call(const char* name, std::vector<ScriptValue> args)
+    static ScriptValue Call(const char* name, std::vector<ScriptValue> args, CInstance* self = nullptr)
     {
-        return CallFrom(ScriptValue_Real(-1234.5), name, std::move(args));
+        return CallFrom(ScriptValue_Real(-1234.5), name, std::move(args), self);
     }
     static double Num(const char* name, std::vector<ScriptValue> args = {})
     {

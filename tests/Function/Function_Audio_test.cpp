@@ -11,22 +11,6 @@
 
 namespace {
 using audiotest::kRate;
-constexpr int kFrames = kRate / 4;
-
-std::vector<uint8_t> OneSoundGame()
-{
-    gamedata::FormWriter w;
-    w.Gen8({});
-    gamedata::Options o;
-    o.flags |= 0x4;
-    w.Optn(o);
-    gamedata::SoundEntry beep;
-    beep.name = "beep";
-    w.Sond({beep});
-    w.Audo({audiotest::Wav16(audiotest::Square(kFrames, {1}), 1)});  // mono: it can be positioned
-    w.Strg();
-    return w.Finish();
-}
 
 struct AudioBuiltinTest : AudioFunctionTest {
     void SetUp() override

@@ -4,8 +4,11 @@
 // output is line-buffered, so that a test reading it sees each line as it is
 // written.
 #include <cstdio>
+#include <vector>
 
+#include "Code/Code_Function.h"
 #include "Code/Code_Link.h"
+#include "Code/Code_Value.h"
 #include "Runner/Runner_Entry.h"
 
 template <int N>
@@ -27,4 +30,25 @@ inline int TestModule_Main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     return Runner_Main(argc, argv);
+}
+
+// Calls the built-in by name as compiled event code does, releasing the
+// arguments; its real result, -1 when it gives none (or is not registered,
+// which is written to standard output).
+inline double TestModule_Call(CInstance* self, CInstance* other, const char* name, std::vector<ScriptValue> args)
+{
+    double answer = -1;
+    int32_t index = -1;
+    if (CodeFunction_Find(name, &index)) {
+        std::vector<ScriptValue*> pointers;
+        for (ScriptValue& v : args) pointers.push_back(&v);
+        ScriptValue result = ScriptValue_Real(-1);
+        CallBuiltinFunction(self, other, &result, static_cast<int>(args.size()), index, pointers.data());
+        if (result.Kind() == VALUE_REAL) answer = result.real;
+        ScriptValue_SetUndefined(&result);
+    } else {
+        std::printf("missing %s\n", name);
+    }
+    for (ScriptValue& v : args) ScriptValue_SetUndefined(&v);
+    return answer;
 }

@@ -16,20 +16,9 @@ namespace {
 // Calls the action on self; its result as a real (-1 for any other kind).
 double Action(CInstance* self, CInstance* other, const char* name, std::initializer_list<double> reals)
 {
-    int32_t index = -1;
-    if (!CodeFunction_Find(name, &index)) {
-        std::printf("missing %s\n", name);
-        return -1;
-    }
     std::vector<ScriptValue> values;
     for (double r : reals) values.push_back(ScriptValue_Real(r));
-    std::vector<ScriptValue*> pointers;
-    for (ScriptValue& v : values) pointers.push_back(&v);
-    ScriptValue result = ScriptValue_Real(-1);
-    CallBuiltinFunction(self, other, &result, static_cast<int>(values.size()), index, pointers.data());
-    const double answer = result.Kind() == VALUE_REAL ? result.real : -1;
-    ScriptValue_SetUndefined(&result);
-    return answer;
+    return TestModule_Call(self, other, name, std::move(values));
 }
 
 // Object 1 (the block) and object 2 (the probe); timeline 0.

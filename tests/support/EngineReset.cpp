@@ -15,6 +15,7 @@
 #include "Base/Timing.h"
 #include "Buffer/Buffer_Manager.h"
 #include "DataStructure/DS_Handles.h"
+#include "Function/Function_Action.h"
 #include "Function/Function_File.h"
 #include "IO/Run_Score.h"
 #include "Network/Http_Client.h"
@@ -194,6 +195,7 @@ void ResetGame()
     LayerMode = false;  // no clean-up events run while rooms are freed
     Run_FreeRooms();    // before the objects their instances are listed in
     ParticleSystem_FreeAll();
+    Action_ResetParticles();  // its system and types went with the particle tables
     Effect_Clear();
     CameraList::Clear();
     DefaultCameraId = -1;
