@@ -17,7 +17,6 @@
 #include "Graphics/VertexBuilderM.h"
 #include "Sprite/Sprite_Skeleton.h"
 #include "support/GpuTestFrame.h"
-#include "support/ImageFixtures.h"
 #include "support/TestSkeletons.h"
 
 namespace {
@@ -32,8 +31,6 @@ const char kJson[] = R"({"bones":[{"name":"root"},{"name":"arm","parent":"root"}
     "animations":{"slide":{"bones":{"arm":{"translate":[{"time":0,"x":0},{"time":1,"x":30}]}}}}})";
 
 constexpr uint32_t kWhite = Rgba(255, 255, 255, 255), kRed = Rgba(255, 0, 0, 255), kBlack = Rgba(0, 0, 0, 255);
-
-std::vector<uint8_t> WhitePage() { return ImageFixtures::EncodeRgbaPng(64, 64, std::vector<uint8_t>(64 * 64 * 4, 255)); }
 
 struct SkeletonDrawTest : ::testing::Test {
     GpuTestFrame frame{64, 64};
@@ -50,10 +47,7 @@ struct SkeletonDrawTest : ::testing::Test {
     void TearDown() override { Bone_SetYDown(false); }
     static std::unique_ptr<CSkeletonSprite> Load(const std::string& json)
     {
-        auto loaded = std::make_unique<CSkeletonSprite>();
-        const std::vector<uint8_t> block = TestSkeleton_Block(json, kTestSkeletonAtlas, WhitePage());
-        loaded->CreateFromData(block.data());
-        return loaded;
+        return std::unique_ptr<CSkeletonSprite>(TestSkeleton_Make(json, kTestSkeletonAtlas, TestSkeleton_WhitePage()));
     }
     static void Clear() { GR_D3D_Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR); }
     uint32_t Rgb(int x, int y) const { return frame.Pixel(x, y) | 0xFF000000u; }
@@ -155,9 +149,7 @@ TEST_F(SkeletonDrawTest, PageTexturesComeFromTheRecordAndGoWithTheirSprite)
     EXPECT_FALSE(GR_Texture_Exists(texture));
 
     // A page image that does not decode leaves the page without a texture, and nothing is drawn.
-    auto broken = std::make_unique<CSkeletonSprite>();
-    const std::vector<uint8_t> block = TestSkeleton_Block(kJson, kTestSkeletonAtlas, {1, 2, 3});
-    broken->CreateFromData(block.data());
+    const std::unique_ptr<CSkeletonSprite> broken(TestSkeleton_Make(kJson, kTestSkeletonAtlas, {1, 2, 3}));
     ASSERT_TRUE(broken->IsValid());
     EXPECT_EQ(broken->atlas->pages[0]->rendererObject, -1);
     SkeletonSprite_DrawSkeleton(broken.get(), nullptr, nullptr, 0, 20, 32, 1, 1, 0, 0xFFFFFF, 1, nullptr);
