@@ -5,6 +5,7 @@
 #include "Animation/SkeletonData.h"
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
+#include "Base/Console_Debugger.h"
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "Code/Code_Constant.h"
@@ -108,6 +109,8 @@ void FireNetworkEvent(int32_t map)
     PerformNetworkEvent();
     async_load = -1;
 }
+
+void DebuggerPausedLoop() { Debug_PausedLoop(); }
 
 bool ActiveCameraIs3D()
 {
@@ -240,4 +243,6 @@ void Runner_InstallHooks()
     Atlas_SetPageCreateHook(SkeletonPage_CreateTexture);
     Atlas_SetPageDisposeHook(SkeletonPage_DisposeTexture);
     SkeletonSprite_SetDrawInstanceHook(DrawnSkeleton);
+    VM_Debugger = VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop};
+    Console_SetDebuggerSink(ConsoleDebuggerSink{Debug_IsConnected, Debug_AppendOutput});
 }

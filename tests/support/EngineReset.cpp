@@ -138,7 +138,7 @@ void DropBorrowedPointers()
     JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = JS_StringPrototype = JS_DatePrototype = nullptr;
     JS_Math_Seed();
     JS_DropPendingException();
-    Debug_PendingErrorText = nullptr;
+    Debug_Reset();
     ErrorForm = {nullptr, false};
     ErrorContext = {0, 0, nullptr};
     Host_Dialog_Set(nullptr);
