@@ -47,10 +47,10 @@ struct BuiltinCalls {
         return v;
     }
 
-    // Calls a built-in by name with the result starting as `start` (what a
-    // built-in that sets nothing gives back); the arguments are released, the
-    // result is the caller's.
-    static ScriptValue CallFrom(ScriptValue start, const char* name, std::vector<ScriptValue> args)
+    // Calls a built-in by name for self with the result starting as `start`
+    // (what a built-in that sets nothing gives back); the arguments are
+    // released, the result is the caller's.
+    static ScriptValue CallFrom(ScriptValue start, const char* name, std::vector<ScriptValue> args, CInstance* self = nullptr)
     {
         int32_t index = -1;
         EXPECT_TRUE(CodeFunction_Find(name, &index)) << name;
@@ -58,7 +58,7 @@ struct BuiltinCalls {
         for (ScriptValue& a : args) pointers.push_back(&a);
         ScriptValue result = start;
         if (index >= 0)
-            CallBuiltinFunction(nullptr, nullptr, &result, static_cast<int>(args.size()), index, pointers.data());
+            CallBuiltinFunction(self, self, &result, static_cast<int>(args.size()), index, pointers.data());
         for (ScriptValue& a : args) ScriptValue_SetUndefined(&a);
         return result;
     }
@@ -66,9 +66,9 @@ struct BuiltinCalls {
     {
         return CallFrom(ScriptValue_Real(-1234.5), name, std::move(args));
     }
-    static double Num(const char* name, std::vector<ScriptValue> args = {})
+    static double Num(const char* name, std::vector<ScriptValue> args = {}, CInstance* self = nullptr)
     {
-        ScriptValue result = Call(name, std::move(args));
+        ScriptValue result = CallFrom(ScriptValue_Real(-1234.5), name, std::move(args), self);
         EXPECT_EQ(result.Kind(), VALUE_REAL) << name;
         const double out = result.Kind() == VALUE_REAL ? result.real : -9999.0;
         ScriptValue_SetUndefined(&result);

@@ -9,6 +9,7 @@
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
+#include "Function/BuiltinCallFixture.h"
 #include "Function/Function_Skeleton_Draw.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Primitive.h"
@@ -32,7 +33,7 @@ const char kJson[] = R"({"bones":[{"name":"root"},{"name":"arm","parent":"root"}
                         "box":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[-10,-10,10,-10,10,10,-10,10]}}}},
     "animations":{"slide":{"bones":{"arm":{"translate":[{"time":0,"x":0},{"time":1,"x":30}]}}}}})";
 
-struct SkeletonDrawFunctions : WorldFixture {
+struct SkeletonDrawFunctions : WorldFixture, BuiltinCalls {
     GpuTestFrame frame{64, 64};
     int32_t skeletonSprite = -1, plainSprite = -1;
 
@@ -55,26 +56,6 @@ struct SkeletonDrawFunctions : WorldFixture {
         Bone_SetYDown(false);
         WorldFixture::TearDown();
     }
-    // Releases the arguments.
-    static double Call(CInstance* self, const char* name, std::vector<ScriptValue> args)
-    {
-        int32_t index = -1;
-        EXPECT_TRUE(CodeFunction_Find(name, &index)) << name;
-        std::vector<ScriptValue*> pointers;
-        for (ScriptValue& a : args) pointers.push_back(&a);
-        ScriptValue result = ScriptValue_Real(1234);
-        CallBuiltinFunction(self, self, &result, static_cast<int>(args.size()), index, pointers.data());
-        for (ScriptValue& a : args) ScriptValue_SetUndefined(&a);
-        return result.real;
-    }
-    // A string argument: the caller's copy is released by Call.
-    static ScriptValue S(const char* text)
-    {
-        ScriptValue v = ScriptValue_Undefined();
-        ScriptValue_SetString(&v, text);
-        return v;
-    }
-    static ScriptValue R(double d) { return ScriptValue_Real(d); }
     // (first, animation, skin, frame, x, y, 1, 1, 0, white, alpha 1)
     static std::vector<ScriptValue> Args(double first, const char* animation, double frame, double x, double y)
     {
@@ -114,12 +95,12 @@ TEST_F(SkeletonDrawFunctions, RefusedCallsDrawNothingAnswerMinusOneAndLogTheirLi
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.first));
         testgames::CapturedLog log;
         const bool collision = std::string(c.name) == "draw_skeleton_collision";
-        EXPECT_EQ(Call(&plain, c.name, collision ? CollisionArgs(c.first, 32, 32) : Args(c.first, "slide", 0, 32, 32)), -1);
+        EXPECT_EQ(Num(c.name, collision ? CollisionArgs(c.first, 32, 32) : Args(c.first, "slide", 0, 32, 32), &plain), -1);
         EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
         EXPECT_FALSE(Lit(32, 32));
     }
     // Registered with four arguments, draw_skeleton_instance reads eleven.
-    EXPECT_EQ(Call(&plain, "draw_skeleton_instance", {R(plain.id), S(""), S(""), R(0)}), -1);
+    EXPECT_EQ(Num("draw_skeleton_instance", {R(plain.id), S(""), S(""), R(0)}, &plain), -1);
     EXPECT_NE(LastReport().find("4 arguments given, 11 needed"), std::string::npos) << LastReport();
     Instance_Delete(plain.id);
 }
@@ -133,27 +114,27 @@ TEST_F(SkeletonDrawFunctions, SkeletonsAreDrawnAtTheirFramesAndInstancesOnlyAsCo
     ASSERT_NE(own, nullptr);
 
     // draw_skeleton poses the caller's own skeleton.
-    EXPECT_EQ(Call(&animated, "draw_skeleton", Args(skeletonSprite, "slide", 10, 20, 32)), -1);
+    EXPECT_EQ(Num("draw_skeleton", Args(skeletonSprite, "slide", 10, 20, 32), &animated), -1);
     EXPECT_TRUE(Lit(30, 32));
     EXPECT_FALSE(Lit(20, 32));
     EXPECT_EQ(own->lastFrame, 10);
 
     // draw_skeleton_instance draws a copy at its own frame and leaves the instance at 10.
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR);
-    EXPECT_EQ(Call(nullptr, "draw_skeleton_instance", Args(animated.id, "slide", 0, 20, 32)), -1);
+    EXPECT_EQ(Num("draw_skeleton_instance", Args(animated.id, "slide", 0, 20, 32)), -1);
     EXPECT_TRUE(Lit(20, 32));
     EXPECT_FALSE(Lit(30, 32));
     EXPECT_EQ(own->lastFrame, 10);
 
     // Half a second into the one-second slide: 15 pixels along.
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR);
-    EXPECT_EQ(Call(nullptr, "draw_skeleton_time", Args(skeletonSprite, "slide", 0.5, 10, 32)), -1);
+    EXPECT_EQ(Num("draw_skeleton_time", Args(skeletonSprite, "slide", 0.5, 10, 32)), -1);
     EXPECT_TRUE(Lit(25, 32));
     EXPECT_FALSE(Lit(10, 32));
 
     // The bounding box's outline in the draw colour, its inside left alone.
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR);
-    EXPECT_EQ(Call(nullptr, "draw_skeleton_collision", CollisionArgs(skeletonSprite, 32, 32)), -1);
+    EXPECT_EQ(Num("draw_skeleton_collision", CollisionArgs(skeletonSprite, 32, 32)), -1);
     // Lines may fall on either pixel beside their coordinate.
     EXPECT_TRUE(Lit(32, 22) || Lit(32, 23));
     EXPECT_TRUE(Lit(42, 32) || Lit(41, 32));

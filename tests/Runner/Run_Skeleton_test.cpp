@@ -11,6 +11,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/skeleton_codes.h"
+#include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 #include "support/TestSkeletons.h"
@@ -68,35 +69,21 @@ std::vector<uint8_t> SkeletonGame()
     return writer.Finish();
 }
 
-std::vector<std::string> With(const std::vector<std::string>& lines, const std::string& tag)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.rfind(tag, 0) == 0) found.push_back(line);
-    return found;
-}
-
 } // namespace
 
 TEST(RunSkeleton, AnAnimationSetByTheGameAdvancesAFrameAStepAndRaisesItsEvents)
 {
     TempFolder dir;
-    const std::string path = dir / "game.win";
-    ASSERT_TRUE(WriteFile(path, SkeletonGame()));
-    ProcessWait stdoutOnly;
-    stdoutOnly.mergeStderr = false;
-    const ProcessRun run =
-        RunProcess(std::string("'") + QS_TEST_RUNNER_DIR + "/qs_runner_skeleton' -headless -game '" + path + "'", stdoutOnly);
+    const ProcessRun run = testgames::RunGame(dir, SkeletonGame(), "-headless", std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_skeleton");
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    const std::vector<std::string> lines = run.Lines();
 
     // The record's page became a texture of the record's size; "walk" has 30 frames.
-    EXPECT_EQ(With(lines, "create"), std::vector<std::string>{"create set=1 frames=30 page=64 texture=1"}) << run.Describe();
+    EXPECT_EQ(run.Lines("create"), std::vector<std::string>{"create set=1 frames=30 page=64 texture=1"}) << run.Describe();
 
     // Every draw poses the skeleton at the image index, which goes 0 .. 29, 0 ..:
     // the track follows it one frame a step, across the wrap too.
-    const std::vector<std::string> updates = With(lines, "update");
+    const std::vector<std::string> updates = run.Lines("update");
     ASSERT_GE(updates.size(), 40u) << run.Describe();
     for (const std::string& line : updates) {
         double index = -1, frame = -1;
@@ -107,7 +94,7 @@ TEST(RunSkeleton, AnAnimationSetByTheGameAdvancesAFrameAStepAndRaisesItsEvents)
 
     // The key at frame 10.5 fires once in each pass through the animation,
     // with the values of the event's definition.
-    const std::vector<std::string> events = With(lines, "event");
+    const std::vector<std::string> events = run.Lines("event");
     ASSERT_EQ(events.size(), 2u) << run.Describe();
     for (const std::string& line : events)
         EXPECT_NE(line.find("name=\"step\" track=0 integer=7 float=2.5 string=\"left\""), std::string::npos) << line;
