@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,11 @@
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/VertexBuilderM.h"
+#include "IO/LoadSave.h"
 #include "Sprite/Sprite_Skeleton.h"
 #include "support/GpuTestFrame.h"
+#include "support/ImageFixtures.h"
+#include "support/TempFolder.h"
 #include "support/TestSkeletons.h"
 
 namespace {
@@ -163,6 +167,22 @@ TEST_F(SkeletonDrawTest, PageTexturesComeFromTheRecordAndGoWithTheirSprite)
 
     sprite.reset();
     EXPECT_FALSE(GR_Texture_Exists(texture));
+
+    // Read from files, a page is the image found in the game's folder, at its own size.
+    TempFolder game;
+    std::filesystem::create_directories(game / "hero");
+    const std::vector<uint8_t> png = ImageFixtures::EncodeRgbaPng(32, 16, std::vector<uint8_t>(32 * 16 * 4, 255));
+    game.Write("hero/page.png", std::string(png.begin(), png.end()));
+    InitProgramDirectory((game / "data.win").c_str());
+    Atlas* fromFiles = Atlas_Create(kTestSkeletonAtlas, std::strlen(kTestSkeletonAtlas), "hero", nullptr);
+    InitProgramDirectory(nullptr);
+    ASSERT_NE(fromFiles, nullptr);
+    const AtlasPage* filePage = fromFiles->pages[0].get();
+    EXPECT_TRUE(GR_Texture_Exists(filePage->rendererObject));
+    EXPECT_EQ(filePage->width, 32);
+    EXPECT_EQ(filePage->height, 16);
+    GR_Texture_Free(filePage->rendererObject);
+    Atlas_Destroy(fromFiles);
 
     // A page image that does not decode leaves the page without a texture, and nothing is drawn.
     const std::unique_ptr<CSkeletonSprite> broken(TestSkeleton_Make(kJson, kTestSkeletonAtlas, {1, 2, 3}));
