@@ -26,8 +26,8 @@ struct AtlasPage {
     AtlasFormat format = ATLAS_FORMAT_UNKNOWN;
     AtlasFilter minFilter = ATLAS_FILTER_UNKNOWN, magFilter = ATLAS_FILTER_UNKNOWN;
     AtlasWrap uWrap = ATLAS_CLAMP_TO_EDGE, vWrap = ATLAS_CLAMP_TO_EDGE;
-    // The engine's texture id; 0 for none.
-    int32_t rendererObject = 0;
+    // The engine's game texture index; -1 for none (index 0 is a texture).
+    int32_t rendererObject = -1;
     int32_t width = 0, height = 0;
 };
 

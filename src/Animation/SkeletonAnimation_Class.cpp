@@ -19,6 +19,26 @@ void NoSkeletonEvent(void*, int32_t, const Event*) {}
 
 SkeletonFrameRateHook g_frameRate = DefaultFrameRate;
 SkeletonEventHook g_event = NoSkeletonEvent;
+const SkeletonPageImage* g_embeddedPage = nullptr;
+bool g_disposingSpritePages = false;
+
+// Marks the atlas work of a skeleton sprite for the page hooks: pages made
+// from the given image (none: from files), and freed when the atlas goes.
+class SpriteAtlasScope {
+public:
+    explicit SpriteAtlasScope(const SkeletonPageImage* page)
+    {
+        g_embeddedPage = page;
+        g_disposingSpritePages = true;
+    }
+    ~SpriteAtlasScope()
+    {
+        g_embeddedPage = nullptr;
+        g_disposingSpritePages = false;
+    }
+    SpriteAtlasScope(const SpriteAtlasScope&) = delete;
+    SpriteAtlasScope& operator=(const SpriteAtlasScope&) = delete;
+};
 
 uint32_t Word(const uint8_t* at)
 {
@@ -57,6 +77,10 @@ SkeletonEventHook SkeletonInstance_SetEventHook(SkeletonEventHook hook)
     return old;
 }
 
+const SkeletonPageImage* Skeleton_EmbeddedPageImage() { return g_embeddedPage; }
+
+bool Skeleton_DisposingSpritePages() { return g_disposingSpritePages; }
+
 void Skeleton_Descramble(char* text, size_t length)
 {
     uint32_t state = static_cast<uint32_t>(length) * 2654435761u + 0x9E3779B9u;
@@ -70,17 +94,23 @@ CSkeletonSprite::~CSkeletonSprite()
 {
     SkeletonData_Destroy(data);
     SkeletonJson_Destroy(reader);
+    const SpriteAtlasScope scope(nullptr);
     Atlas_Destroy(atlas);
 }
 
 bool CSkeletonSprite::CreateFromData(const uint8_t* block)
 {
     const uint32_t jsonLength = Word(block + 4), atlasLength = Word(block + 8);
+    const SkeletonPageImage page{block + 24 + jsonLength + atlasLength, Word(block + 20), static_cast<int32_t>(Word(block + 12)),
+                                 static_cast<int32_t>(Word(block + 16))};
     std::string json(reinterpret_cast<const char*>(block + 24), jsonLength);
     std::string atlasText(reinterpret_cast<const char*>(block + 24 + jsonLength), atlasLength);
     Skeleton_Descramble(json.data(), json.size());
     Skeleton_Descramble(atlasText.data(), atlasText.size());
-    atlas = Atlas_Create(atlasText.data(), atlasText.size(), "", nullptr);
+    {
+        const SpriteAtlasScope scope(&page);
+        atlas = Atlas_Create(atlasText.data(), atlasText.size(), "", nullptr);
+    }
     LogAtlas();
     reader = SkeletonJson_Create(atlas);
     data = SkeletonJson_ReadData(reader, json.data(), json.size());
@@ -96,7 +126,11 @@ bool CSkeletonSprite::CreateFromFile(const std::string& path)
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < folderEnd) dot = path.size();
     const std::string stem = path.substr(0, dot);
-    atlas = Atlas_CreateFromFile(stem + ".atlas", nullptr);
+    {
+        // Pages come from the image files beside the atlas.
+        const SpriteAtlasScope scope(nullptr);
+        atlas = Atlas_CreateFromFile(stem + ".atlas", nullptr);
+    }
     LogAtlas();
     reader = SkeletonJson_Create(atlas);
     std::string json;

@@ -45,6 +45,20 @@ private:
     void LogData() const;
 };
 
+// The page image of the sprite record a skeleton sprite is being built
+// from: its encoded bytes and the page size the record gives. Null outside
+// CSkeletonSprite::CreateFromData (pages then come from files).
+struct SkeletonPageImage {
+    const uint8_t* data;
+    uint32_t size;
+    int32_t width, height;
+};
+const SkeletonPageImage* Skeleton_EmbeddedPageImage();
+// True while a skeleton sprite builds or destroys its own atlas: only then
+// are page textures freed, since the one-page atlases of attachments made
+// from sprites show textures the sprites own.
+bool Skeleton_DisposingSpritePages();
+
 // Restores the scrambled texts of skeleton sprite records in place; the key
 // stream depends on the length alone, so scrambling is the same call.
 void Skeleton_Descramble(char* text, size_t length);

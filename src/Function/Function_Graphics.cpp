@@ -7,6 +7,7 @@
 #include "Function/Function_GraphicsText.h"
 #include "Function/Function_GraphicsTexture.h"
 #include "Function/Function_Skeleton.h"
+#include "Function/Function_Skeleton_Draw.h"
 #include "Function/Function_Tile.h"
 
 void InitGraphicFunctions()
@@ -21,4 +22,5 @@ void InitGraphicFunctions()
     InitGraphicBackgroundFunctions();
     InitSkeletonFunctions();
     InitSkeletonDataFunctions();
+    InitSkeletonDrawFunctions();
 }

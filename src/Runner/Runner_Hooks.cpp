@@ -1,5 +1,6 @@
 #include "Runner/Runner_Hooks.h"
 
+#include "Animation/Atlas.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Animation/SkeletonData.h"
 #include "Background/Background_Main.h"
@@ -48,6 +49,7 @@
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Sprite/Sprite_Skeleton.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "World/Camera.h"
 #include "World/EventName.h"
@@ -90,6 +92,15 @@ void RunSkeletonEvent(void* instance, int32_t track, const Event* event)
     Gesture_EventData = -1;
     DsMutexLock lock;
     DsMap_Destroy(map);
+}
+
+// The instance whose default draw or draw_self is running draws its own skeleton.
+CSkeletonInstance* DrawnSkeleton(void** instance)
+{
+    CInstance* drawn = CurrentDrawInstance;
+    CSkeletonInstance* skeleton = drawn ? drawn->GetSkeletonInstance() : nullptr;
+    if (skeleton) *instance = drawn;
+    return skeleton;
 }
 
 void FireNetworkEvent(int32_t map)
@@ -229,6 +240,9 @@ void Runner_InstallHooks()
     Network_SetEventHook(FireNetworkEvent);
     SkeletonInstance_SetFrameRateHook(SkeletonFrameRate);
     SkeletonInstance_SetEventHook(RunSkeletonEvent);
+    Atlas_SetPageCreateHook(SkeletonPage_CreateTexture);
+    Atlas_SetPageDisposeHook(SkeletonPage_DisposeTexture);
+    SkeletonSprite_SetDrawInstanceHook(DrawnSkeleton);
     VM_Debugger = VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop};
     Console_SetDebuggerSink(ConsoleDebuggerSink{Debug_IsConnected, Debug_AppendOutput});
 }

@@ -10,6 +10,7 @@
 #include "Graphics/Graphics_Legacy3D.h"
 #include "Graphics/Graphics_TextureDraw.h"
 #include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Skeleton.h"
 
 namespace {
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
@@ -35,7 +36,8 @@ void CSprite::Draw(int32_t frame, float x, float y)
 {
     const ProfilerSection section(SECTION_SPRITE_DRAW_SIMPLE);
     if (frameCount < 1) return;
-    if (kind == SPRITE_KIND_SKELETON) return;  // skeletons are drawn by their instances
+    // Skeletons are not culled: their extent is the pose's.
+    if (kind == SPRITE_KIND_SKELETON) return SkeletonSprite_Draw(skeleton, frame, x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
     if (!NoSpriteCulling && !CheckDrawable(x, y, static_cast<float>(extent))) return;
     if (kind == SPRITE_KIND_VECTOR) return DrawVector(frame, float(xorigin), float(yorigin), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
     const STexturePageEntry* entry = GetPageEntry(frame);
@@ -48,7 +50,8 @@ void CSprite::DrawExt(int32_t frame, float x, float y, float xscale, float yscal
                       float alpha)
 {
     const ProfilerSection section(SECTION_SPRITE_DRAW);
-    if (frameCount < 1 || kind == SPRITE_KIND_SKELETON) return;
+    if (frameCount < 1) return;
+    if (kind == SPRITE_KIND_SKELETON) return SkeletonSprite_Draw(skeleton, frame, x, y, xscale, yscale, angle, colour, alpha);
     if (!NoSpriteCulling && !Legacy3DMode) {
         const float e = static_cast<float>(extent);
         if (!CheckDrawable(x, y, std::fmax(std::fabs(e * xscale), std::fabs(e * yscale)))) return;

@@ -67,9 +67,9 @@ struct BuiltinCalls {
     {
         return CallFrom(ScriptValue_Real(-1234.5), name, std::move(args), self);
     }
-    static double Num(const char* name, std::vector<ScriptValue> args = {})
+    static double Num(const char* name, std::vector<ScriptValue> args = {}, CInstance* self = nullptr)
     {
-        ScriptValue result = Call(name, std::move(args));
+        ScriptValue result = CallFrom(ScriptValue_Real(-1234.5), name, std::move(args), self);
         EXPECT_EQ(result.Kind(), VALUE_REAL) << name;
         const double out = result.Kind() == VALUE_REAL ? result.real : -9999.0;
         ScriptValue_SetUndefined(&result);

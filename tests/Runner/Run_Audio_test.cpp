@@ -58,13 +58,6 @@ std::vector<uint8_t> GroupFile()
     return w.Finish();
 }
 
-std::vector<std::string> With(const std::vector<std::string>& lines, const std::string& tag)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : lines)
-        if (line.rfind(tag, 0) == 0) found.push_back(line);
-    return found;
-}
 }  // namespace
 
 TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
@@ -84,18 +77,18 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
 
-    EXPECT_EQ(With(lines, "load "), std::vector<std::string>{"load 1 0"}) << all;
-    EXPECT_EQ(With(lines, "group0 "), std::vector<std::string>{"group0 1 100 sfx"}) << all;
-    EXPECT_EQ(With(lines, "buffer "), std::vector<std::string>{"buffer 100000 1 queue 200000 1"}) << all;
-    EXPECT_EQ(With(lines, "positioned "), std::vector<std::string>{"positioned 1 1"}) << all;
-    EXPECT_EQ(With(lines, "stream "), std::vector<std::string>{ogg ? "stream 300000 1 sync 1" : "stream -1 0 sync 0"})
+    EXPECT_EQ(run.Lines("load "), std::vector<std::string>{"load 1 0"}) << all;
+    EXPECT_EQ(run.Lines("group0 "), std::vector<std::string>{"group0 1 100 sfx"}) << all;
+    EXPECT_EQ(run.Lines("buffer "), std::vector<std::string>{"buffer 100000 1 queue 200000 1"}) << all;
+    EXPECT_EQ(run.Lines("positioned "), std::vector<std::string>{"positioned 1 1"}) << all;
+    EXPECT_EQ(run.Lines("stream "), std::vector<std::string>{ogg ? "stream 300000 1 sync 1" : "stream -1 0 sync 0"})
         << all;
     // No capture device without a sound card: recording from one that does not exist is refused.
-    EXPECT_EQ(With(lines, "recording "), std::vector<std::string>{"recording 0 -1"}) << all;
+    EXPECT_EQ(run.Lines("recording "), std::vector<std::string>{"recording 0 -1"}) << all;
 
     // The progress climbs to 100 while the frames go on; then one event, the
     // group's sound plays, and after the unload the group loads again.
-    const std::vector<std::string> progress = With(lines, "progress ");
+    const std::vector<std::string> progress = run.Lines("progress ");
     ASSERT_FALSE(progress.empty()) << all;
     double last = 0;
     for (const std::string& p : progress) {
@@ -104,8 +97,8 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
         last = value;
     }
     EXPECT_EQ(last, 100) << all;
-    EXPECT_EQ(With(lines, "event "), std::vector<std::string>{"event audiogroup_load 1"}) << all;
-    EXPECT_EQ(With(lines, "group sound "), std::vector<std::string>{"group sound 1 1"}) << all;
-    EXPECT_EQ(With(lines, "unload "), std::vector<std::string>{"unload 1 0"}) << all;
-    EXPECT_EQ(With(lines, "loaded again"), std::vector<std::string>{"loaded again"}) << all;
+    EXPECT_EQ(run.Lines("event "), std::vector<std::string>{"event audiogroup_load 1"}) << all;
+    EXPECT_EQ(run.Lines("group sound "), std::vector<std::string>{"group sound 1 1"}) << all;
+    EXPECT_EQ(run.Lines("unload "), std::vector<std::string>{"unload 1 0"}) << all;
+    EXPECT_EQ(run.Lines("loaded again"), std::vector<std::string>{"loaded again"}) << all;
 }

@@ -42,6 +42,14 @@ std::vector<std::string> ProcessRun::Lines() const
     return lines;
 }
 
+std::vector<std::string> ProcessRun::Lines(const std::string& tag) const
+{
+    std::vector<std::string> found;
+    for (std::string& line : Lines())
+        if (line.rfind(tag, 0) == 0) found.push_back(std::move(line));
+    return found;
+}
+
 std::string ProcessRun::Describe() const
 {
     std::ostringstream s;

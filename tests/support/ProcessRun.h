@@ -15,6 +15,7 @@ struct ProcessRun {
     std::string output;     // standard output, then standard error unless merged
 
     std::vector<std::string> Lines() const;  // the output line by line
+    std::vector<std::string> Lines(const std::string& tag) const;  // the lines that start with tag
     std::string Describe() const;            // how it ended, and its output, for failure messages
 };
 

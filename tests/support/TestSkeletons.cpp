@@ -1,8 +1,8 @@
 #include "support/TestSkeletons.h"
 
-#include <cstring>
-
 #include "Animation/SkeletonAnimation_Class.h"
+#include "gamedata/FormWriter.h"
+#include "support/ImageFixtures.h"
 
 const char kTestSkeletonAtlas[] = "page.png\nsize: 64, 64\nformat: RGBA8888\nfilter: Linear, Linear\nrepeat: none\n"
                                   "body\n rotate: false\n xy: 0, 0\n size: 32, 32\n orig: 32, 32\n offset: 0, 0\n index: -1\n"
@@ -11,26 +11,18 @@ const char kTestSkeletonAtlas[] = "page.png\nsize: 64, 64\nformat: RGBA8888\nfil
 std::vector<uint8_t> TestSkeleton_Block(const std::string& json, const std::string& atlas, const std::vector<uint8_t>& page,
                                         int32_t pageWidth, int32_t pageHeight)
 {
-    const uint32_t words[6] = {0,
-                               static_cast<uint32_t>(json.size()),
-                               static_cast<uint32_t>(atlas.size()),
-                               static_cast<uint32_t>(pageWidth),
-                               static_cast<uint32_t>(pageHeight),
-                               static_cast<uint32_t>(page.size())};
-    std::vector<uint8_t> block(sizeof words);
-    std::memcpy(block.data(), words, sizeof words);
-    std::string texts = json + atlas;
-    Skeleton_Descramble(texts.data(), json.size());
-    Skeleton_Descramble(texts.data() + json.size(), atlas.size());
-    block.insert(block.end(), texts.begin(), texts.end());
-    block.insert(block.end(), page.begin(), page.end());
-    return block;
+    return gamedata::EncodeSkeleton(gamedata::SkeletonSpriteData{json, atlas, page, pageWidth, pageHeight});
 }
 
-CSkeletonSprite* TestSkeleton_Make(const std::string& json, const std::string& atlas)
+CSkeletonSprite* TestSkeleton_Make(const std::string& json, const std::string& atlas, const std::vector<uint8_t>& page)
 {
-    const std::vector<uint8_t> block = TestSkeleton_Block(json, atlas);
+    const std::vector<uint8_t> block = TestSkeleton_Block(json, atlas, page);
     auto* sprite = new CSkeletonSprite();
     sprite->CreateFromData(block.data());
     return sprite;
+}
+
+std::vector<uint8_t> TestSkeleton_WhitePage()
+{
+    return ImageFixtures::EncodeRgbaPng(64, 64, std::vector<uint8_t>(64 * 64 * 4, 255));
 }

@@ -15,5 +15,8 @@ extern const char kTestSkeletonAtlas[];
 // the page image.
 std::vector<uint8_t> TestSkeleton_Block(const std::string& json, const std::string& atlas, const std::vector<uint8_t>& page = {},
                                         int32_t pageWidth = 64, int32_t pageHeight = 64);
-// A new skeleton sprite read from the texts (it may be invalid).
-CSkeletonSprite* TestSkeleton_Make(const std::string& json, const std::string& atlas = kTestSkeletonAtlas);
+// A new skeleton sprite read from the texts (it may be invalid), with the page image when given.
+CSkeletonSprite* TestSkeleton_Make(const std::string& json, const std::string& atlas = kTestSkeletonAtlas,
+                                   const std::vector<uint8_t>& page = {});
+// An encoded 64 × 64 page image, white and opaque.
+std::vector<uint8_t> TestSkeleton_WhitePage();

@@ -1,8 +1,9 @@
 #include "gamedata/FormWriter.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "Animation/SkeletonAnimation_Class.h"
 
 namespace gamedata {
 
@@ -242,6 +243,25 @@ void FormWriter::Txtr(const std::vector<Texture>& textures)
     for (const Texture& t : textures) c.Bytes(t.image.data(), t.image.size());
 }
 
+std::vector<uint8_t> EncodeSkeleton(const SkeletonSpriteData& data)
+{
+    const uint32_t words[6] = {0,
+                               static_cast<uint32_t>(data.json.size()),
+                               static_cast<uint32_t>(data.atlas.size()),
+                               static_cast<uint32_t>(data.pageWidth),
+                               static_cast<uint32_t>(data.pageHeight),
+                               static_cast<uint32_t>(data.page.size())};
+    std::vector<uint8_t> block;
+    for (uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<uint8_t>(word >> shift));
+    std::string texts = data.json + data.atlas;
+    Skeleton_Descramble(texts.data(), data.json.size());
+    Skeleton_Descramble(texts.data() + data.json.size(), data.atlas.size());
+    block.insert(block.end(), texts.begin(), texts.end());
+    block.insert(block.end(), data.page.begin(), data.page.end());
+    return block;
+}
+
 void FormWriter::Sprt(const std::vector<std::optional<SpriteEntry>>& sprites, uint32_t majorVersion)
 {
     Chunk& c = Add("SPRT");
@@ -262,6 +282,13 @@ void FormWriter::Sprt(const std::vector<std::optional<SpriteEntry>>& sprites, ui
             c.I32(-1).U32(1).U32(1);  // extended form, an unused word, kind 1 (vector)
             if (majorVersion >= 2) c.F32(s.speed).I32(s.speedType);
             c.U32(0).Bytes(s.vectorData->data(), s.vectorData->size());
+            continue;
+        }
+        if (s.skeleton) {
+            c.I32(-1).U32(1).U32(2);  // extended form, an unused word, kind 2 (skeleton)
+            if (majorVersion >= 2) c.F32(s.speed).I32(s.speedType);
+            const std::vector<uint8_t> block = EncodeSkeleton(*s.skeleton);
+            c.Bytes(block.data(), block.size());
             continue;
         }
         if (s.plainForm) {

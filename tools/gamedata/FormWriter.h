@@ -181,6 +181,20 @@ struct VectorData {
 // The vector data laid out as the loader reads them.
 std::vector<uint8_t> EncodeVector(const VectorData& data);
 
+// The skeleton of a skeleton sprite: the skeleton JSON and atlas texts
+// (stored scrambled) and the encoded page image with the page size the
+// atlas regions are laid out on.
+struct SkeletonSpriteData {
+    std::string json, atlas;
+    std::vector<uint8_t> page;
+    int32_t pageWidth = 0, pageHeight = 0;
+};
+
+// The skeleton block of a sprite record: six words (unused, JSON length,
+// atlas length, page width, page height, image length), the scrambled
+// texts and the page image.
+std::vector<uint8_t> EncodeSkeleton(const SkeletonSpriteData& data);
+
 // A bitmap sprite. Frames and masks are written in the extended form (frame
 // count -1, kind 0, speed fields for major version 2 and later) unless
 // plainForm is set.
@@ -203,6 +217,8 @@ struct SpriteEntry {
     std::optional<uint32_t> maskCountOverride;
     // When set, a vector sprite (kind 1) with these vector data bytes instead of frames and masks.
     std::optional<std::vector<uint8_t>> vectorData;
+    // When set, a skeleton sprite (kind 2) instead of frames and masks.
+    std::optional<SkeletonSpriteData> skeleton;
 };
 
 // The tileset block of a background record (tileset version 2).
