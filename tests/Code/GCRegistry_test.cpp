@@ -178,3 +178,34 @@ TEST_F(GCTest, TheRegistryGrowsByHalfAndKeepsEveryIndex)
         EXPECT_EQ(GCRegistry::At(indices[i]), made[i]);
     }
 }
+
+TEST_F(GCTest, FreeingTheGlobalObjectFreesWhatOnlyItHeld)
+{
+    KVObjectBase* own = NewObject();
+    KVObjectBase* ownChild = NewObject();
+    own->AddObject("child", ownChild, 7);
+    global->AddObject("own", own, 7);
+    // Held by a root too: a data structure, which also holds the global object.
+    KVObjectBase* shared = NewObject();
+    global->AddObject("shared", shared, 7);
+    auto* map = new DsMap();
+    const int32_t handle = DsMapTable.Store(map);
+    ScriptValue key = ScriptValue_Real(1);
+    ScriptValue value = ScriptValue_Undefined();
+    value.obj = shared;
+    value.kind = VALUE_OBJECT;
+    map->Add(&key, &value);
+    key = ScriptValue_Real(2);
+    value.obj = global;
+    map->Add(&key, &value);
+    // Reached by nothing at all (as an object a caller keeps by pointer): not the global object's to free.
+    KVObjectBase* loose = NewObject();
+
+    Variable_FreeGlobalObject();
+    EXPECT_EQ(Variable_GlobalObject(), nullptr);
+    EXPECT_FALSE(Registered(own));
+    EXPECT_FALSE(Registered(ownChild));
+    EXPECT_TRUE(Registered(shared));
+    EXPECT_TRUE(Registered(loose));
+    ASSERT_TRUE(DsMap_Destroy(handle));
+}

@@ -32,6 +32,7 @@
 #include "Variable/Code_VariableValue.h"
 #include "Code/GCRegistry.h"
 #include "Code/JS_Error.h"
+#include "Code/JS_Global.h"
 #include "Code/JS_Array.h"
 #include "Code/JS_Exception.h"
 #include "Code/JS_Main.h"
@@ -132,10 +133,7 @@ void DropBorrowedPointers()
     VM_ArgumentBase = nullptr;
     VM_ArgumentCount = 0;
     CurrentBuiltinFunction = nullptr;
-    GlobalScopeObject = nullptr;
-    JS_ObjectPrototype = JS_FunctionPrototype = nullptr;
-    for (KVObjectBase*& prototype : JS_ErrorPrototype) prototype = nullptr;
-    JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = JS_StringPrototype = JS_DatePrototype = nullptr;
+    JS_ForgetGlobalObject(GlobalScopeObject);  // the scope head, whatever it is, and the prototypes
     JS_Math_Seed();
     JS_DropPendingException();
     Debug_PendingErrorText = nullptr;
