@@ -137,6 +137,9 @@ gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id,
 
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
 {
+    // Written, the game would run without the entries that failed (an event
+    // with no code, a game that may never end); no file at all is refused at once.
+    if (!parts.code.Error().empty()) return {};
     gamedata::FormWriter w;
     for (const std::string& text : parts.code.Strings()) w.AddString(text);
     gamedata::GeneralHeader header;
