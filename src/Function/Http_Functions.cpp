@@ -60,6 +60,14 @@ std::string PartPath(const char* path)
     return std::string(path) + ".download";
 }
 
+// The path a file request keeps until its completion takes it; a request
+// dropped before then (its thread could not start) frees it here.
+void FreePath(HTTP_REQ_CONTEXT* record)
+{
+    QS_FREE(record->userData);
+    record->userData = nullptr;
+}
+
 int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const char* path = static_cast<const char*>(userData);
@@ -144,7 +152,7 @@ void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     auto* copy = static_cast<char*>(QS_ALLOC(n, false));
     std::memcpy(copy, path, n);
     const int32_t id = AsyncId_Peek();
-    const bool made = Http_GetToFile(url, PartPath(path).c_str(), CompleteFile, nullptr, copy);
+    const bool made = Http_GetToFile(url, PartPath(path).c_str(), CompleteFile, FreePath, copy);
     if (!made) QS_FREE(copy);
     ScriptValue_SetReal(result, Started(made, id));
 }

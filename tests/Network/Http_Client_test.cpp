@@ -16,6 +16,7 @@
 #include "DataStructure/DS_Native.h"
 #include "Function/MathFunctionFixture.h"
 #include "Host/Host_Http.h"
+#include "Host/Host_Thread.h"
 #include "IO/LoadSave.h"
 #include "Function/Http_Functions.h"
 #include "support/AsyncEvents.h"
@@ -441,6 +442,20 @@ TEST_F(HttpClientTest, GetFileStreamsTheReplyAndReplacesTheFileOnlyWhenItArrived
     EXPECT_EQ(Finish(Num("http_get_file", {S(refused.c_str()), S("f.txt")})).fields.at("status"), "-1");
     EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
     EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+}
+
+TEST_F(HttpClientTest, GetFileWhoseThreadCannotStartLeavesTheFileAsItWas)
+{
+    std::filesystem::create_directories(root / "save");
+    root.Write("save/f.txt", "old");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/";
+    HostThread_RefuseCreation(true);
+    const double id = Num("http_get_file", {S(refused.c_str()), S("f.txt")});
+    HostThread_RefuseCreation(false);
+    EXPECT_TRUE(log.Has("Create Http Thread: error")) << log.text;
+    EXPECT_EQ(Record(id), nullptr) << "the request is dropped";
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+    EXPECT_EQ(root.Read("save/f.txt"), "old");
 }
 
 TEST_F(HttpClientTest, HeaderBlocksFollowTheMapsOrder)

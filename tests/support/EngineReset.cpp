@@ -72,6 +72,7 @@
 #include "Graphics/Graphics_Display.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Host_GPU.h"
+#include "Host/Host_Thread.h"
 #include "Host/Host_Mci.h"
 #include "Host/Host_MachineId.h"
 #include "IO/IO_Main.h"
@@ -276,6 +277,7 @@ void ResetGraphics()
     GR_Window_Reset();
     HGPU_IgnoreClipControl(false);
     HGPU_RefuseDeviceCreation(false);
+    HostThread_RefuseCreation(false);
     g_RenderStateCache.Reset();
     GR_Light_Reset();
     Shader_FreeAll();
