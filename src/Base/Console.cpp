@@ -1,4 +1,5 @@
 #include "Base/Console.h"
+#include "Base/Console_Debugger.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -74,11 +75,30 @@ constinit tagIConsole* VerboseConsole = &s_dummyVerbose.console;
 
 void Console_HostLog(const char* text) { LogConsole->Output("%s", text); }
 
+namespace {
+ConsoleDebuggerSink s_debuggerSink = {};
+}
+
+ConsoleDebuggerSink Console_SetDebuggerSink(ConsoleDebuggerSink sink)
+{
+    const ConsoleDebuggerSink old = s_debuggerSink;
+    s_debuggerSink = sink;
+    return old;
+}
+
 void TConsole::Output(const char* format, ...)
 {
     if (!format) return;
     va_list args;
     va_start(args, format);
+    if (s_debuggerSink.attached && s_debuggerSink.attached()) {
+        va_list copy;
+        va_copy(copy, args);
+        char buffer[kFileBufferSize];
+        std::vsnprintf(buffer, sizeof buffer, format, copy);
+        va_end(copy);
+        s_debuggerSink.append(buffer);
+    }
     if (!g_LogSettings.stdoutSuppressed) {
         va_list copy;
         va_copy(copy, args);

@@ -34,6 +34,9 @@ public:
     char* Write();
     bool Read(const char* text, bool legacy);
     int32_t Size() const { return m_count; }
+    // Entry i's value and priority (in the order of the adds), null outside.
+    ScriptValue* ValueAt(int32_t i) { return i >= 0 && i < m_count ? &m_values[i] : nullptr; }
+    ScriptValue* PriorityAt(int32_t i) { return i >= 0 && i < m_count ? &m_priorities[i] : nullptr; }
     bool Empty() const { return m_count == 0; }
 
     // The collector marks what the entries hold (DS_Mark.cpp).

@@ -24,6 +24,8 @@ public:
     char* Write();
     bool Read(const char* text, bool legacy);
     int32_t Size() const { return m_tail - m_head; }
+    // The n-th value counted from the head (0 the head), null outside.
+    ScriptValue* FromHead(int32_t n) { return n >= 0 && n < Size() ? &m_items[m_head + n] : nullptr; }
     bool Empty() const { return m_tail == m_head; }
     // Releases every slot; the array stays for the next growth.
     void Clear();

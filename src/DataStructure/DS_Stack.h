@@ -25,6 +25,8 @@ public:
     char* Write();
     bool Read(const char* text, bool legacy);
     int32_t Size() const { return m_count; }
+    // The n-th value counted from the top (0 the top), null outside.
+    ScriptValue* FromTop(int32_t n) { return n >= 0 && n < m_count ? &m_items[m_count - 1 - n] : nullptr; }
     bool Empty() const { return m_count == 0; }
 
     // The collector marks what the entries hold (DS_Mark.cpp).

@@ -127,7 +127,7 @@ void End()
 
 void Timing_DrawBars()
 {
-    if (DebuggerPause && Debug_IsConnected()) return;
+    if (Debug_IsPaused() && Debug_IsConnected()) return;
     const int32_t count = Timing_MarkerCount();
     const TimingMarker* markers = Timing_Markers();
     const float w = static_cast<float>(GR_Window_ClientWidth);

@@ -1,5 +1,6 @@
 #include "Host/Host_Memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,4 +60,10 @@ size_t HostMemory_Length(size_t size)
 {
     const size_t page = PageSize();
     return (size + page - 1) / page * page;
+}
+
+size_t HostMemory_HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }

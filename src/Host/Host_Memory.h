@@ -12,3 +12,5 @@ void* HostMemory_Grow(void* block, size_t oldSize, size_t newSize);
 void HostMemory_Unmap(void* block, size_t size);
 // Bytes the pages of a size-byte block span.
 size_t HostMemory_Length(size_t size);
+// Bytes of the process heap's blocks in use (the debugger's memory figure).
+size_t HostMemory_HeapInUse();

@@ -39,6 +39,9 @@ void VM_UnpatchBreakpoints();
 
 // Stepping: -1 none, 0 into, 1 over, 2 out. VM_BreakRequest stops before the next instruction.
 extern int32_t VM_StepMode;
+// Starts a step of a mode from where the running code stands now (its line,
+// code and call depth; none when no bytecode runs).
+void VM_BeginStep(int32_t mode);
 extern bool VM_BreakRequest;
 // What the debugger provides while it is connected.
 struct VMDebuggerHooks {

@@ -372,8 +372,22 @@ uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)
     return sp;
 }
 
+void VM_BeginStep(int32_t mode)
+{
+    const VMFrame* f = VM_CurrentFrame;
+    s_stopSource = f ? f->source : nullptr;
+    s_stopLine = -1;
+    s_stepDepth = f ? f->depth : 0;
+    if (f && f->source)
+        s_stopLine = VM_LineFromPos(VM_FindPosEntry(f->debugTable, f->instruction + 4), f->source, nullptr);
+    VM_StepMode = mode;
+}
+
 bool VM_AddBreakpoint(uint32_t* address)
 {
+    // One address takes one slot, however often it is added.
+    for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; ++i)
+        if (VM_Breakpoints[i].address == address) return true;
     for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; ++i) {
         if (VM_Breakpoints[i].address) continue;
         VM_Breakpoints[i].address = address;
@@ -387,6 +401,7 @@ void VM_RemoveBreakpoint(uint32_t* address)
 {
     for (int i = 0; i < VM_BREAKPOINT_SLOTS - 1; ++i) {
         if (VM_Breakpoints[i].address != address) continue;
+        *address = VM_Breakpoints[i].savedWord;
         VM_Breakpoints[i].address = nullptr;
         VM_Breakpoints[i].savedWord = 0;
     }

@@ -8,6 +8,13 @@
 
 namespace {
 constexpr char kRefusal[6] = {'Q', 'S', ':', 'B', 'Y', 'E'};
+
+uint32_t Word32(const uint8_t* data, int offset)
+{
+    uint32_t word;
+    std::memcpy(&word, data + offset, 4);
+    return word;
+}
 }
 
 void kvSocketSet::Add(kvSocket* socket)
@@ -43,7 +50,7 @@ kvServer::~kvServer()
     delete listener;
 }
 
-int kvServer::Open(int32_t serverType, int32_t port, int32_t maximum)
+int kvServer::Open(int32_t serverType, int32_t port, int32_t maximum, uint32_t bindAddress)
 {
     maximumClients = maximum;
     type = serverType;
@@ -55,7 +62,7 @@ int kvServer::Open(int32_t serverType, int32_t port, int32_t maximum)
         delete socket;
         return -1;
     }
-    int result = socket->Bind(uint16_t(port));
+    int result = socket->Bind(uint16_t(port), bindAddress);
     if (result != 0) {
         LogConsole->Output("cannot bind port ");
         delete socket;
@@ -72,7 +79,8 @@ int kvServer::Open(int32_t serverType, int32_t port, int32_t maximum)
     } else {
         socket->AllocReadBuffer(65536);
     }
-    socket->port = port;
+    // Port 0 takes a free one: the listener knows which.
+    socket->port = port != 0 ? port : HostSocket_LocalPort(socket->handle);
     listener = socket;
     clients.Add(socket);
     return 0;
@@ -113,6 +121,10 @@ void kvServer::Accept()
         Refuse(client, address);
         return;
     }
+    if (debugLink) {
+        AcceptDebugLink(client, address);
+        return;
+    }
     const int32_t id = Network_AllocSocketId();
     if (id < 0) {
         Refuse(client, address);
@@ -139,10 +151,33 @@ void kvServer::Accept()
     }
 }
 
+void kvServer::AcceptDebugLink(kvSocket* client, uint32_t address)
+{
+    ++clientCount;
+    clients.Add(client);
+    Socket_AddressText(address, client->ip);
+    LogConsole->Output("Client(%d) Connected: %s\n", client->id, client->ip);
+    client->port = listener->port;
+    client->state = kvSocket_Login;
+    if (client->Send(kGreeting, sizeof kGreeting) != sizeof kGreeting) {
+        LogConsole->Output("send error");
+        RemoveClient(client);
+        Network_Bury(client);
+    }
+}
+
 void kvServer::ReadClient(kvSocket* client)
 {
     if (client->ReadPackets(this) || client->doomed) return;
     LogConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
+    if (debugLink) {
+        RemoveClient(client);
+        const bool wasConnected = client->state >= kvSocket_Established;
+        client->state = kvSocket_Closed;
+        Network_Bury(client);
+        if (wasConnected) debugLink->disconnected(client);
+        return;
+    }
     RemoveClient(client);
     client->Shutdown();
     const int32_t before = client->state;
@@ -173,12 +208,21 @@ void kvServer::OnData(kvSocket* socket, const uint8_t* data, int32_t size)
         if (size >= 12 && std::memcmp(data, kHello, 12) == 0) {
             socket->Send(kReply, sizeof kReply);
             socket->state = kvSocket_Established;
-            Network_FireConnectEvent(networkId, socket->id, socket->port, socket->ip, true);
+            if (debugLink) debugLink->connected(socket);
+            else Network_FireConnectEvent(networkId, socket->id, socket->port, socket->ip, true);
             return;
         }
         LogConsole->Output("ERROR: login failed\n");
         RemoveClient(socket);
-        Network_FreeSocketEntry(socket);
+        if (debugLink) Network_Bury(socket);
+        else Network_FreeSocketEntry(socket);
+        return;
+    }
+    if (debugLink) {
+        // A debugger link carries debugger frames only.
+        if (socket->state == kvSocket_Established && size >= 16 && Word32(data, 0) == kDebugFrameMagic &&
+            Word32(data, 4) == 44)
+            debugLink->packet(socket, data, size);
         return;
     }
     if (type == 1 || socket->state == kvSocket_Established) socket->DeliverData(size, data);

@@ -15,13 +15,23 @@ struct kvSocketSet {
     bool Remove(kvSocket* socket);
 };
 
+// What a debugger server does with its link: the hello completed, a debugger
+// frame arrived (the whole frame, header included), the link closed. The
+// link is no entry of the socket table; the server deletes it.
+struct kvDebugLink {
+    void (*connected)(kvSocket* link);
+    void (*packet)(kvSocket* link, const uint8_t* data, int32_t size);
+    void (*disconnected)(kvSocket* link);
+};
+
 struct kvServer {
     explicit kvServer(bool raw);
     ~kvServer();
     kvServer(const kvServer&) = delete;
     kvServer& operator=(const kvServer&) = delete;
 
-    int Open(int32_t type, int32_t port, int32_t maximumClients);
+    // Binds to every address, or to bindAddress (host order) when it is not 0.
+    int Open(int32_t type, int32_t port, int32_t maximumClients, uint32_t bindAddress = 0);
     void SetId(int32_t id);
     bool RemoveClient(kvSocket* socket);
     void Process();
@@ -35,9 +45,11 @@ struct kvServer {
     int32_t type = 0;
     int32_t maximumClients = 1014;
     int32_t clientCount = 0;
+    const kvDebugLink* debugLink = nullptr;  // set on a debugger server
 
 private:
     void Accept();
     void Refuse(kvSocket* client, uint32_t address);
+    void AcceptDebugLink(kvSocket* client, uint32_t address);
     void ReadClient(kvSocket* client);
 };

@@ -111,13 +111,13 @@ int kvSocket::SetTimeouts(int32_t receiveMs, int32_t sendMs)
     return handle < 0 ? 0 : HostSocket_SetTimeouts(handle, receiveMs, sendMs);
 }
 
-int kvSocket::Bind(uint16_t bindPort)
+int kvSocket::Bind(uint16_t bindPort, uint32_t address)
 {
-    if (HostSocket_Bind(handle, 0, bindPort) == 0) return 0;
+    if (HostSocket_Bind(handle, address, bindPort) == 0) return 0;
     LogConsole->Output("Error (0x%8x): Can't bind port\n", HostSocket_LastError());
     LogConsole->Output("Setting SO_REUSEADDR and retrying...");
     HostSocket_SetReuseAddress(handle);
-    const int result = HostSocket_Bind(handle, 0, bindPort);
+    const int result = HostSocket_Bind(handle, address, bindPort);
     if (result != 0) LogConsole->Output("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", HostSocket_LastError());
     return result;
 }

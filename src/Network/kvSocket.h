@@ -57,7 +57,7 @@ struct kvSocket {
     bool CreateHandle();
     int Open();
     int SetTimeouts(int32_t receiveMs, int32_t sendMs);
-    int Bind(uint16_t port);
+    int Bind(uint16_t port, uint32_t address = 0);
     // 0, or negative after a failure (the handle is then closed).
     int Connect(const char* host, int32_t port);
     int ConnectBlocking(const char* host, int32_t port);

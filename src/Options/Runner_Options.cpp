@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "Base/Console.h"
+#include "Options/Runner_DebugPort.h"
 #include "Options/Runner_Strings.h"
 
 bool DebugEnabled = false;
@@ -33,6 +34,7 @@ int32_t SleepMargin = 10;
 bool SleepMarginGiven = false;
 VertexBufferSettings VertexBufferOptions;
 bool NoDirectInput = false;
+int32_t DebugPort = 0;
 
 namespace {
 struct Parse {
@@ -147,6 +149,13 @@ void OptManualVsync(Parse&)
     VertexBufferOptions.alternateSync = true;
     VertexBufferOptions.manualVsyncGiven = true;
 }
+void OptDebugPort(Parse& p)
+{
+    if (const char* v = TakeValue(p)) {
+        const int32_t port = LeadingInteger(v);
+        DebugPort = port > 0 && port <= 65535 ? port : 0;
+    }
+}
 
 struct Option {
     const char* name;
@@ -183,6 +192,7 @@ constexpr Option kOptions[] = {
     {"-compresstextures", OptNoEffect},
     {"-manualvsync", OptManualVsync},
     {"-nodirectinput", OptNoDirectInput},
+    {"-debugport", OptDebugPort},
 };
 
 void TakeLaunchUrl(const char* token)
@@ -246,4 +256,5 @@ void Options_Reset()
     SleepMarginGiven = false;
     VertexBufferOptions = VertexBufferSettings{};
     NoDirectInput = false;
+    DebugPort = 0;
 }

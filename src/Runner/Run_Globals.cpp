@@ -26,7 +26,6 @@ void SetDefaultCaptions()
     FreeCaptions();
     ScriptValue_SetString(&caption_health, "Health: ");
     MainLoopRunning = 0;
-    DebuggerPause = false;
     transition_kind = 0;
     score = 0;
     show_score = true;

@@ -1,6 +1,6 @@
 #pragma once
 // The run globals: the room transition, the step counter, drawing on or off,
-// the debugger pause and the application-surface settings, with their start
+// and the application-surface settings, with their start
 // values; and the start values of the game state (score, lives and health
 // with their captions, Variable_GameState.h) and the cursor.
 #include <cstdint>

@@ -71,7 +71,6 @@ void Run_Start()
         Run_StartGame();
     }
     MainLoopRunning = 1;
-    DebuggerPause = false;
     Run_EnterMainLoop();
     if (ProfileDumpFile) CProfiler::Init(ProfileDumpFile, ProfileDumpFrames);
     // A quit handled while the game was starting (a slow start-up outlasting
@@ -107,7 +106,7 @@ void Run_Frame()
     // The frame's pace is the game's: the time spent measuring it does not count.
     if (Code_ProfilerActive) elapsed -= static_cast<int64_t>(CProfiler::LastOverhead());
     const int64_t wait = Run_FrameWait(rate, elapsed);
-    if (FramePacing) {
+    if (FramePacing && !Debug_FramePacingOff()) {
         Timing_Push(0xFF804040u, "TimingWait");
         {
             const ProfilerSection section(SECTION_ROOM_SPEED_SYNC);
@@ -134,7 +133,7 @@ void Run_Frame()
         SoundHardware_Update();
     }
 
-    if (!DebuggerPause) {
+    if (!Debug_IsPaused()) {
         if (DeviceResetCountdown > 1) {
             GR_D3D_ApplyWindowSize();
             --DeviceResetCountdown;

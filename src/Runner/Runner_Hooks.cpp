@@ -4,6 +4,7 @@
 #include "Animation/SkeletonData.h"
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
+#include "Base/Console_Debugger.h"
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "Code/Code_Constant.h"
@@ -97,6 +98,8 @@ void FireNetworkEvent(int32_t map)
     PerformNetworkEvent();
     async_load = -1;
 }
+
+void DebuggerPausedLoop() { Debug_PausedLoop(); }
 
 bool ActiveCameraIs3D()
 {
@@ -226,4 +229,6 @@ void Runner_InstallHooks()
     Network_SetEventHook(FireNetworkEvent);
     SkeletonInstance_SetFrameRateHook(SkeletonFrameRate);
     SkeletonInstance_SetEventHook(RunSkeletonEvent);
+    VM_Debugger = VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop};
+    Console_SetDebuggerSink(ConsoleDebuggerSink{Debug_IsConnected, Debug_AppendOutput});
 }

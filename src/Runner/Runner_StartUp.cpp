@@ -252,6 +252,7 @@ void RunnerEndRun()
 void RunnerShutdown()
 {
     Kivo_Quit();
+    Debug_Reset();
     Network_Shutdown();
     Steam_Shutdown();
     Score_Save();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Debug/Debug_Main.h"
 #include "Base/Timing.h"
 #include "Host/Host_GPU.h"
 #include "World/Room_Class.h"
@@ -77,7 +78,7 @@ struct RunFrameTest : WorldFixture {
     void TearDown() override
     {
         FramePacing = pacing;
-        DebuggerPause = false;
+        Debug_SetPaused(false);
         MainLoopRunning = 0;
         Object_FreeEventLists();
         WorldFixture::TearDown();
@@ -140,7 +141,7 @@ TEST_F(RunFrameTest, FramesWithoutDrawingAreNotPresentedAndAnEndRequestStopsTheL
 TEST_F(RunFrameTest, ADebuggerPauseKeepsThePaceButRunsNoStep)
 {
     room.speed = 100;  // 10 ms a frame
-    DebuggerPause = true;
+    Debug_SetPaused(true);
     const uint64_t presented = HGPU_PresentCount();
     const uint64_t begin = Timing_Microseconds();
     for (int i = 0; i < 4; ++i) Run_Frame();
@@ -148,7 +149,7 @@ TEST_F(RunFrameTest, ADebuggerPauseKeepsThePaceButRunsNoStep)
     EXPECT_TRUE(eventmodule::Trace.empty());
     EXPECT_EQ(HGPU_PresentCount(), presented);
     EXPECT_EQ(MainLoopRunning, 1);
-    DebuggerPause = false;
+    Debug_SetPaused(false);
     Run_Frame();
     EXPECT_EQ(eventmodule::Trace.size(), 1u);
 }

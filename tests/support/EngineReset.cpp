@@ -137,7 +137,7 @@ void DropBorrowedPointers()
     JS_ForgetGlobalObject(GlobalScopeObject);  // the scope head, whatever it is, and the prototypes
     JS_Math_Seed();
     JS_DropPendingException();
-    Debug_PendingErrorText = nullptr;
+    Debug_Reset();
     ErrorForm = {nullptr, false};
     ErrorContext = {0, 0, nullptr};
     Host_Dialog_Set(nullptr);

@@ -1,0 +1,388 @@
+#include <cstring>
+
+#include "Base/Console.h"
+#include "Base/Timing.h"
+#include "Buffer/Buffer_Main.h"
+#include "Debug/Debug_Commands.h"
+#include "Debug/Debug_GameData.h"
+#include "Debug/Debug_Main.h"
+#include "Debug/Debug_Wire.h"
+#include "Debug/Profiler.h"
+#include "Graphics/Graphics_Window.h"
+#include "Graphics/Graphics_WindowCoords.h"
+#include "Host/Host_Socket.h"
+#include "IO/IO_Main.h"
+#include "Interpreter/VM_Interpreter.h"
+#include "Network/Network_Main.h"
+#include "Network/kvServer.h"
+#include "Network/kvSocket.h"
+#include "Options/Runner_DebugPort.h"
+#include "World/Instance.h"
+#include "World/Room_Class.h"
+#include "World/Room_Main.h"
+
+const char* Debug_PendingErrorText = nullptr;
+
+namespace {
+constexpr int32_t kOutputCapacity = 32768;  // 32766 bytes of text, a zero, one spare
+constexpr int32_t kOutputTextLimit = 32766;
+constexpr uint64_t kPingInterval = 500000;
+constexpr uint64_t kInterpreterServiceGap = 500000;
+constexpr int32_t kReplyStartSize = 131072;
+// A reply the debugger does not read is given up after this long.
+constexpr uint64_t kSendPatience = 2000000;
+
+struct LinkState {
+    kvServer* server = nullptr;
+    kvSocket* link = nullptr;
+    IBuffer* reply = nullptr;
+    bool connected = false;
+    bool paused = false;
+    bool pacingOff = false;
+    bool servicing = false;  // a request is being answered: no nested service
+    uint64_t lastService = 0;
+    bool pingEnabled = false;
+    int32_t pingSocket = -1;
+    int32_t pingPort = 0;
+    uint64_t lastPing = 0;
+    char* output = nullptr;
+    int32_t outputLength = 0;
+    uint64_t lastFrame = 0;
+    double frameTimeSum = 0;
+    int32_t frameCount = 0;
+    int32_t instanceUnderMouse = -1;
+    bool lastLeftButton = false;
+};
+LinkState s_link;
+
+constexpr char kPingHost[] = "127.0.0.1";
+constexpr char kPingText[] = "QST:Ping";
+
+void SetConnected(bool connected)
+{
+    s_link.connected = connected;
+    OutputConsole->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+    if (!connected) {
+        s_link.pacingOff = false;
+        CProfiler::SetEnabled(false);
+    }
+}
+
+void DestroyPingSocket()
+{
+    if (s_link.pingSocket >= 0) {
+        OutputConsole->Output("DebuggerDestroyIPSocket %d\n", s_link.pingSocket);
+        Network_DestroySocket(s_link.pingSocket);
+        s_link.pingSocket = -1;
+    }
+    s_link.pingEnabled = false;
+}
+
+void PingIP()
+{
+    const uint64_t now = Timing_Microseconds();
+    if (s_link.lastPing != 0 && now - s_link.lastPing < kPingInterval) return;
+    s_link.lastPing = now;
+    OutputConsole->Output("PingIP %s Port:%d\n", kPingHost, s_link.pingPort);
+    NetworkSocketEntry* entry = Network_Entry(s_link.pingSocket);
+    if (!entry || !entry->socket) return;
+    const long sent =
+        entry->socket->SendUDP(kPingHost, s_link.pingPort, kPingText, int32_t(sizeof kPingText - 1), true);
+    LogConsole->Output("---sent= %d\n", int(sent));
+}
+
+void OnConnected(kvSocket* link)
+{
+    DestroyPingSocket();
+    s_link.link = link;
+    SetConnected(true);
+}
+
+void OnPacket(kvSocket* link, const uint8_t* data, int32_t size)
+{
+    if (!s_link.reply) s_link.reply = new IBuffer(kReplyStartSize, eBuffer_Grow, 1);
+    ProcessDebugPacket(link, s_link.reply, data, size);
+}
+
+void OnDisconnected(kvSocket*)
+{
+    s_link.link = nullptr;
+    VM_ClearBreakpoints();
+    Debug_SetPaused(false);
+    Debug_ClearHandles();
+    SetConnected(false);
+}
+
+const kvDebugLink kLinkHandlers = {OnConnected, OnPacket, OnDisconnected};
+
+// True while the break words stand in the code.
+bool BreakpointsPatched()
+{
+    for (const BreakpointSlot& slot : VM_Breakpoints)
+        if (slot.address) return *slot.address == VM_BREAK_WORD && slot.savedWord != VM_BREAK_WORD;
+    return false;
+}
+
+// Services the server with the breakpoints' own words in the code, so that a
+// breakpoint request reads and writes the real instructions; the code is left
+// as it was found (the interpreter's stop runs the real instruction next).
+void Service()
+{
+    if (!s_link.server || s_link.servicing) return;
+    s_link.servicing = true;
+    const bool patched = BreakpointsPatched();
+    VM_UnpatchBreakpoints();
+    s_link.server->Process();
+    if (patched) VM_PatchBreakpoints();
+    s_link.servicing = false;
+}
+
+void PickInstanceUnderMouse()
+{
+    const bool down = IO_WindowLatch.buttonHeld[0] != 0;
+    if (down == s_link.lastLeftButton) return;
+    s_link.lastLeftButton = down;
+    if (!down || !Run_Room) return;
+    s_link.instanceUnderMouse = -1;
+    int32_t x = 0, y = 0;
+    GR_Window_WindowToRoom(IO_WindowLatch.mouseX, IO_WindowLatch.mouseY, &x, &y);
+    for (CInstance* instance = Run_Room->activeInstances.first; instance; instance = instance->m_next) {
+        if (instance->m_deactivated || instance->m_marked) continue;
+        if (instance->CollisionPoint(float(x), float(y), true)) {
+            s_link.instanceUnderMouse = instance->id;
+            return;
+        }
+    }
+}
+
+void SendInstanceUnderMouse(kvSocket* link, IBuffer* reply)
+{
+    Debug_BeginReply(reply, 15);
+    DW_S32(reply, s_link.instanceUnderMouse);
+    Debug_EndReply(reply);
+    Debug_LinkSend(link, reply);
+}
+
+uint32_t Word(const uint8_t* data, int32_t offset)
+{
+    uint32_t word;
+    std::memcpy(&word, data + offset, 4);
+    return word;
+}
+}  // namespace
+
+bool Debug_IsConnected() { return s_link.connected; }
+bool Debug_IsPaused() { return s_link.paused; }
+bool Debug_FramePacingOff() { return s_link.pacingOff; }
+void Debug_SetFramePacingOff(bool off) { s_link.pacingOff = off; }
+
+void Debug_InitRemoteInterface()
+{
+    if (DebugPort > 0) Debug_OpenLink(DebugPort, DebugPort);
+}
+
+int32_t Debug_OpenLink(int32_t port, int32_t pingPort)
+{
+    Debug_CloseLink();
+    auto* server = new kvServer(false);
+    server->debugLink = &kLinkHandlers;
+    if (server->Open(0, port, 1, 0x7F000001u) != 0) {
+        OutputConsole->Output("Debugger: cannot listen on port %d\n", port);
+        delete server;
+        return -1;
+    }
+    s_link.server = server;
+    if (pingPort > 0) {
+        s_link.pingSocket = Network_CreateSocket(1);
+        s_link.pingPort = pingPort;
+        s_link.pingEnabled = s_link.pingSocket >= 0;
+    }
+    return server->listener->port;
+}
+
+void Debug_CloseLink()
+{
+    if (s_link.server) {
+        NetworkHold hold;
+        for (kvSocket* client : s_link.server->clients.sockets) {
+            if (!client || client == s_link.server->listener) continue;
+            s_link.server->RemoveClient(client);
+            Network_Bury(client);
+        }
+        Network_Bury(s_link.server);
+        s_link.server = nullptr;
+    }
+    if (s_link.connected) OnDisconnected(nullptr);
+    DestroyPingSocket();
+}
+
+void Debug_Update()
+{
+    if (!s_link.server || s_link.servicing) return;
+    const uint64_t now = Timing_Microseconds();
+    s_link.lastService = now;
+    Service();
+    VM_PatchBreakpoints();
+    if (s_link.pingEnabled) PingIP();
+    if (s_link.paused) {
+        PickInstanceUnderMouse();
+        if (s_link.paused) {
+            s_link.lastFrame = 0;
+            return;
+        }
+    }
+    if (s_link.lastFrame != 0) {
+        s_link.frameTimeSum += double(now - s_link.lastFrame);
+        ++s_link.frameCount;
+    }
+    s_link.lastFrame = now;
+}
+
+void Debug_InterpreterService()
+{
+    if (Timing_Microseconds() - s_link.lastService >= kInterpreterServiceGap) Debug_Update();
+}
+
+int Debug_PausedLoop()
+{
+    if (!s_link.connected || s_link.servicing) return 0;
+    s_link.paused = true;
+    while (s_link.connected && s_link.paused && VM_StepMode < 0) {
+        PickInstanceUnderMouse();
+        s_link.lastService = Timing_Microseconds();
+        Timing_PumpMessages();
+        // Waits for the debugger's next request rather than spinning.
+        if (s_link.link && s_link.link->handle >= 0) HostSocket_WaitReadable(s_link.link->handle, 16);
+        Service();
+    }
+    return VM_StepMode >= 0 ? 1 : 0;
+}
+
+void Debug_SetPaused(bool pause)
+{
+    CProfiler::SetPaused(pause);
+    s_link.paused = pause;
+    VM_StepMode = -1;
+    if (!pause) GR_Window_BringToFront();
+}
+
+void Debug_Step(int32_t mode)
+{
+    VM_BeginStep(mode < 0 ? -1 : mode);
+    s_link.paused = false;
+}
+
+int32_t Debug_TakeAverageFrameTime()
+{
+    const int32_t average = s_link.frameCount > 0 ? int32_t(s_link.frameTimeSum / s_link.frameCount) : 0;
+    s_link.frameTimeSum = 0;
+    s_link.frameCount = 0;
+    return average;
+}
+
+void Debug_AppendOutput(const char* text)
+{
+    if (!s_link.connected || !text) return;
+    const size_t length = std::strlen(text);
+    if (length == 0) return;
+    if (!s_link.output) s_link.output = new char[kOutputCapacity]();
+    if (size_t(s_link.outputLength) + length > size_t(kOutputTextLimit)) return;
+    std::memcpy(s_link.output + s_link.outputLength, text, length);
+    s_link.outputLength += int32_t(length);
+    s_link.output[s_link.outputLength] = '\0';
+}
+
+void Debug_SendOutput(IBuffer* reply)
+{
+    if (!s_link.output) {
+        DW_EmptyText(reply);
+        return;
+    }
+    DW_Text(reply, s_link.output);
+    s_link.outputLength = 0;
+    s_link.output[0] = '\0';
+}
+
+void Debug_SendLastError(IBuffer* reply)
+{
+    DW_Text(reply, Debug_PendingErrorText ? Debug_PendingErrorText : "");
+    Debug_PendingErrorText = nullptr;
+}
+
+int64_t Debug_OwnBytes()
+{
+    int64_t bytes = kOutputCapacity;
+    if (s_link.reply) bytes += s_link.reply->Size();
+    if (s_link.link) bytes += int64_t(s_link.link->readBuffer.size());
+    return bytes;
+}
+
+bool Debug_LinkSend(kvSocket* link, const IBuffer* reply)
+{
+    if (!link || link->handle < 0) return false;
+    const uint8_t* data = reply->Data();
+    const int32_t length = reply->Position();
+    int32_t sent = 0;
+    const uint64_t start = Timing_Microseconds();
+    while (sent < length) {
+        const long n = link->Send(data + sent, length - sent);
+        if (n > 0) {
+            sent += int32_t(n);
+            continue;
+        }
+        if (Timing_Microseconds() - start > kSendPatience) {
+            LogConsole->Output("Debugger: the link does not take its reply\n");
+            return false;
+        }
+        HostSocket_WaitWritable(link->handle, 50);
+    }
+    return true;
+}
+
+void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, int32_t size)
+{
+    if (!packet || size < 16) return;
+    // The frame's own length word bounds what is read of it.
+    const uint32_t total = Word(packet, 8);
+    if (total >= 16 && total < uint32_t(size)) size = int32_t(total);
+    const uint32_t command = Word(packet, 12);
+    switch (command) {
+    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
+        Debug_Reply(command, link, reply, packet, size);
+        break;
+    case 2:
+        Debug_SendGameStructure(link, reply);
+        break;
+    case 3:
+        Debug_SetPaused(true);
+        break;
+    case 4:
+        Debug_SetPaused(false);
+        break;
+    case 6:
+        Debug_Step(size >= 20 ? int32_t(Word(packet, 16)) : -1);
+        break;
+    case 9:
+        Debug_SetBreakpoints(packet, size);
+        break;
+    case 14:
+        PendingRoomCode = ROOMCODE_RESTART;
+        break;
+    case 15:
+        SendInstanceUnderMouse(link, reply);
+        break;
+    default:
+        OutputConsole->Output("ProcessDebugPacket called with unknown command %d\n", int(command));
+        break;
+    }
+}
+
+void Debug_Reset()
+{
+    Debug_CloseLink();
+    delete s_link.reply;
+    delete[] s_link.output;
+    s_link = LinkState{};
+    Debug_PendingErrorText = nullptr;
+    Debug_ClearHandles();
+}

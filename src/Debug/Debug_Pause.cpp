@@ -1,3 +1,0 @@
-#include "Debug/Debug_Main.h"
-
-bool DebuggerPause = false;

@@ -1,0 +1,153 @@
+#include "Debug/Debug_Watch.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Base/ErrorReport.h"
+#include "Base/MemoryManager.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Variable.h"
+#include "Code/VM_Main.h"
+#include "Debug/Debug_Wire.h"
+#include "Interpreter/VM_Interpreter.h"
+#include "Options/Runner_Options.h"
+#include "World/Instance.h"
+
+namespace {
+constexpr uint32_t kExitWord = 0xC0070000u;
+// A watch that runs longer than this many interpreter services is stopped.
+constexpr int kWatchServiceLimit = 50;
+
+const std::vector<std::string>* s_strings = nullptr;
+int s_services = 0;
+VMDebuggerHooks s_savedHooks;
+
+const char* WatchString(uint32_t index)
+{
+    return s_strings && index < s_strings->size() ? (*s_strings)[index].c_str() : nullptr;
+}
+
+// The interpreter's periodic service while a watch runs: nothing to serve,
+// only a bound on how long the watch may run.
+void WatchService()
+{
+    if (++s_services > kWatchServiceLimit) VM_RuntimeError(VM_CurrentFrame, "watch runs too long");
+}
+
+bool WatchConnected() { return true; }
+
+// The word at offset in code of size bytes, when it lies wholly inside.
+uint32_t* WordAt(std::vector<uint32_t>& code, int64_t offset)
+{
+    if (offset < 0 || offset % 4 != 0 || offset + 4 > int64_t(code.size()) * 4) return nullptr;
+    return &code[size_t(offset / 4)];
+}
+
+// Runs the code; false when it failed (a runtime error, a refused program).
+bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& strings, ScriptValue* result)
+{
+    char why[256];
+    if (words.empty() || !VM_CheckCode(words.data(), int32_t(words.size() * 4), 0, why, sizeof why)) return false;
+    VMBuffer buffer;
+    auto* code = static_cast<uint32_t*>(QS_ALLOC(words.size() * 4, false));
+    if (!code) return false;
+    std::memcpy(code, words.data(), words.size() * 4);
+    buffer.m_code = code;
+    buffer.m_ownsCode = true;
+    buffer.m_size = int32_t(words.size() * 4);
+    buffer.m_localsCount = Variable_LocalCount();
+    CCode entry(-1, 0);
+    entry.m_bytecode = &buffer;
+    entry.m_name = "watch";
+
+    VMFrame* paused = VM_CurrentFrame;
+    CInstance* placeholder = nullptr;
+    CInstance* self = paused ? paused->self : nullptr;
+    CInstance* other = paused ? paused->other : nullptr;
+    if (!self) self = placeholder = new CInstance(0, 0, 0, -2, false);
+    if (!other) other = self;
+
+    const bool savedWatch = WatchEvaluating;
+    const bool savedFlag = CodeErrorFlag;
+    const bool savedDialogs = ShowErrorDialogs;
+    const auto savedStrings = VM_DebuggerStringText;
+    const auto* savedList = s_strings;
+    const int32_t savedStep = VM_StepMode;
+    s_savedHooks = VM_Debugger;
+    WatchEvaluating = true;
+    CodeErrorFlag = false;
+    ShowErrorDialogs = false;
+    s_strings = &strings;
+    s_services = 0;
+    VM_DebuggerStringText = WatchString;
+    // The watch runs under the debugger's loop, which stops no step in it
+    // and bounds it through the periodic service.
+    VM_Debugger = VMDebuggerHooks{WatchConnected, WatchService, nullptr};
+    VM_StepMode = -1;
+    VM_Interpret(&entry, self, other, result, paused ? paused->locals : nullptr, 0, nullptr, nullptr);
+    const bool failed = CodeErrorFlag;
+    VM_StepMode = savedStep;
+    VM_Debugger = s_savedHooks;
+    VM_DebuggerStringText = savedStrings;
+    s_strings = savedList;
+    ShowErrorDialogs = savedDialogs;
+    CodeErrorFlag = savedFlag;
+    WatchEvaluating = savedWatch;
+    entry.m_bytecode = nullptr;
+    delete placeholder;
+    return !failed;
+}
+}  // namespace
+
+bool Debug_ReadWatch(DebugRequest& request, IBuffer* reply)
+{
+    const uint32_t id = request.U32();
+    request.Text();  // the watch's name: only the debugger shows it
+    const uint32_t length = request.U32();
+    const uint8_t* bytes = request.Bytes(length);
+    if (request.failed) return false;
+    std::vector<uint32_t> words(length / 4);
+    if (!words.empty()) std::memcpy(words.data(), bytes, words.size() * 4);
+    bool sound = length % 4 == 0;
+
+    // Variable fix-ups, then function fix-ups: names, each with offsets whose
+    // next word takes the id. An offset outside the code refuses the watch.
+    for (int pass = 0; pass < 2; ++pass) {
+        const uint32_t names = request.U32();
+        for (uint32_t n = 0; n < names && !request.failed; ++n) {
+            const std::string name = request.Text();
+            int32_t idOf = -1;
+            if (pass == 0) idOf = Variable_FindOrAddName(name.c_str());
+            else if (!CodeFunction_Find(name.c_str(), &idOf)) idOf = -1;
+            const uint32_t offsets = request.U32();
+            for (uint32_t k = 0; k < offsets && !request.failed; ++k) {
+                uint32_t* word = WordAt(words, int64_t(request.U32()) + 4);
+                if (!word) {
+                    sound = false;
+                    continue;
+                }
+                if (pass == 0) *word = (*word & 0xF0000000u) | (uint32_t(idOf + 1) & 0x0FFFFFFFu);
+                else *word = uint32_t(idOf);
+            }
+        }
+    }
+    std::vector<std::string> strings;
+    const uint32_t stringCount = request.U32();
+    for (uint32_t n = 0; n < stringCount && !request.failed; ++n) strings.push_back(request.Text());
+    const uint32_t exits = request.U32();
+    for (uint32_t k = 0; k < exits && !request.failed; ++k) {
+        uint32_t* word = WordAt(words, int64_t(request.U32()) - 4);
+        if (word) *word = kExitWord;
+        else sound = false;
+    }
+    if (request.failed) return false;
+
+    ScriptValue result = ScriptValue_Undefined();
+    if (!sound || !Evaluate(words, strings, &result)) ScriptValue_SetString(&result, "Unable to evaluate");
+    DW_U32(reply, id);
+    DW_Value(reply, &result);
+    ScriptValue_SetUndefined(&result);
+    return true;
+}

@@ -1,0 +1,320 @@
+// The debugger link through loopback: the ping, the handshake, requests and
+// replies byte for byte, and hostile requests.
+#include "Debug/Debug_Main.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "Base/Console.h"
+#include "Buffer/Buffer_Main.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Code/Code_Value.h"
+#include "DataStructure/DS_Grid.h"
+#include "DataStructure/DS_Handles.h"
+#include "DataStructure/DS_List.h"
+#include "DataStructure/DS_Map.h"
+#include "Debug/DebugClient.h"
+#include "Host/Host_Socket.h"
+#include "Interpreter/VM_Interpreter.h"
+#include "support/RecordingConsole.h"
+
+namespace {
+using W = DebugClient;
+
+struct DebugLinkTest : ::testing::Test {
+    RecordingConsole output, log;
+    tagIConsole* savedOutput = nullptr;
+    tagIConsole* savedLog = nullptr;
+    DebugClient client;
+    int port = -1;
+
+    void SetUp() override
+    {
+        savedOutput = OutputConsole;
+        savedLog = LogConsole;
+        OutputConsole = &output;
+        LogConsole = &log;
+        client.pump = Debug_Update;
+    }
+    void TearDown() override
+    {
+        client.Close();
+        Debug_Reset();
+        OutputConsole = savedOutput;
+        LogConsole = savedLog;
+    }
+    void Attach(int pingPort = 0)
+    {
+        port = Debug_OpenLink(0, pingPort);
+        ASSERT_GT(port, 0);
+        ASSERT_TRUE(client.Connect(port));
+        ASSERT_TRUE(client.Handshake());
+        ASSERT_TRUE(Debug_IsConnected());
+    }
+    // The reply to a request, its header checked; the reader stands after it.
+    ReplyReader Ask(uint32_t command, const std::string& arguments)
+    {
+        client.Send(command, arguments);
+        ReplyReader r{client.Reply()};
+        EXPECT_EQ(r.U32(), 0xBE11C0DEu);
+        EXPECT_EQ(r.U32(), r.bytes.size());
+        EXPECT_EQ(r.U32(), command);
+        return r;
+    }
+};
+
+TEST_F(DebugLinkTest, ThePingAnnouncesTheGameUntilADebuggerConnects)
+{
+    const int udp = HostSocket_Create(true);
+    ASSERT_EQ(HostSocket_Bind(udp, 0x7F000001u, 0), 0);
+    const int pingPort = HostSocket_LocalPort(udp);
+    HostSocket_SetNonBlocking(udp, true);
+    port = Debug_OpenLink(0, pingPort);
+    ASSERT_GT(port, 0);
+    std::string datagram;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (datagram.empty() && std::chrono::steady_clock::now() < end) {
+        Debug_Update();
+        char bytes[64];
+        uint32_t address;
+        uint16_t from;
+        const long n = HostSocket_RecvFrom(udp, bytes, sizeof bytes, 0, &address, &from);
+        if (n > 0) datagram.assign(bytes, size_t(n));
+        else HostSocket_WaitReadable(udp, 5);
+    }
+    HostSocket_Close(udp);
+    EXPECT_EQ(datagram, W::Words({0xDEADC0DE, 12, 8}) + "QST:Ping");
+    EXPECT_TRUE(output.Has("PingIP 127.0.0.1 Port:" + std::to_string(pingPort) + "\n"));
+
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_TRUE(output.Has("DebuggerDestroyIPSocket"));
+    EXPECT_TRUE(output.Has("Debugger connected\n"));
+
+    // The debugger leaves: the game runs on, undebugged.
+    Debug_SetPaused(true);
+    client.Close();
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Debug_IsConnected() && std::chrono::steady_clock::now() < gone) Debug_Update();
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_TRUE(output.Has("Debugger disconnected\n"));
+}
+
+TEST_F(DebugLinkTest, PauseThenStatusAnswersThePausedFlagTheEchoAndTheConsoleText)
+{
+    Attach();
+    client.Send(3);
+    ASSERT_TRUE(client.Quiet());  // pause has no reply
+    EXPECT_TRUE(Debug_IsPaused());
+    Debug_AppendOutput("hello ");
+    Debug_AppendOutput("debugger\n");
+
+    ReplyReader r = Ask(1, W::Words({0x1234, 0}));
+    EXPECT_EQ(r.U32(), 1u);       // paused
+    EXPECT_EQ(r.U32(), 0x1234u);  // echo
+    r.S32();                      // average frame time
+    r.U32();                      // memory in use
+    EXPECT_EQ(r.U64(), 0u);
+    EXPECT_EQ(r.Text(), "hello debugger\n");
+    EXPECT_EQ(r.S32(), 0);  // no profile yet
+    EXPECT_TRUE(r.AtEnd());
+
+    // The text went once; resume clears the pause.
+    client.Send(4);
+    ReplyReader again = Ask(1, W::Words({7, 0}));
+    EXPECT_EQ(again.U32(), 0u);
+    again.U32(), again.S32(), again.U32(), again.U64();
+    EXPECT_EQ(again.Text(), "");
+}
+
+TEST_F(DebugLinkTest, TextBeyondTheOutputBufferIsDroppedWhole)
+{
+    Attach();
+    Debug_AppendOutput(std::string(32760, 'a').c_str());
+    Debug_AppendOutput("1234567");  // would pass 32766 bytes
+    Debug_AppendOutput("123456");   // fits exactly
+    ReplyReader r = Ask(1, W::Words({0, 0}));
+    r.U32(), r.U32(), r.S32(), r.U32(), r.U64();
+    EXPECT_EQ(r.Text(), std::string(32760, 'a') + "123456");
+}
+
+TEST_F(DebugLinkTest, ABatchAnswersStatusAndStateInOneFrameEachAfterItsNumber)
+{
+    Attach();
+    client.Send(3);
+    ReplyReader r = Ask(19, W::Words({2, 1, 9, 0, 11, 0}));
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 1u);  // paused
+    EXPECT_EQ(r.U32(), 9u);
+    r.S32(), r.U32(), r.U64();
+    EXPECT_EQ(r.Text(), "");
+    EXPECT_EQ(r.S32(), 0);
+    EXPECT_EQ(r.U32(), 11u);
+    EXPECT_EQ(r.U32(), 1u);  // paused
+    r.U32();                 // memory in use
+    // u64 0; no bytecode frame; no globals asked; empty console text; six
+    // empty structure tables; no instances, render state or images asked;
+    // no error.
+    EXPECT_EQ(r.Raw(r.bytes.size() - r.at),
+              W::U64(0) + W::U64(~uint64_t(0)) + W::Words({0, 1}) + std::string(1, '\0') +
+                  W::Words({0, 0, 0, 0, 0, 0, 0, 0, 0, 1}) + std::string(1, '\0'));
+}
+
+TEST_F(DebugLinkTest, BufferPagesAnswerTheBytesOfThePageOrTheLastOne)
+{
+    Attach();
+    const int id = Buffer_Create(2500, eBuffer_Grow, 4);
+    IBuffer* buffer = Buffer_Get(id);
+    for (int i = 0; i < 2500; ++i) buffer->Data()[i] = uint8_t(i * 7);
+    buffer->Seek(eBuffer_SeekStart, 12);
+    std::string tail(reinterpret_cast<const char*>(buffer->Data()) + 2048, 452);
+    ReplyReader r = Ask(16, W::Words({3, uint32_t(id), 5, uint32_t(id), 1, 77, 0}));
+    EXPECT_EQ(r.U32(), 3u);
+    EXPECT_EQ(r.Raw(4 * 7), W::Words({uint32_t(id), 2500, eBuffer_Grow, 4, 12, 2048, 452}));
+    EXPECT_EQ(r.Raw(452), tail);
+    EXPECT_EQ(r.Raw(4 * 7), W::Words({uint32_t(id), 2500, eBuffer_Grow, 4, 12, 1024, 1024}));
+    EXPECT_EQ(r.Raw(1024), std::string(reinterpret_cast<const char*>(buffer->Data()) + 1024, 1024));
+    EXPECT_EQ(r.Raw(8), W::Words({77, 0xFFFFFFFF}));
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST_F(DebugLinkTest, StructurePagesFollowTheirLimits)
+{
+    Attach();
+    auto* map = new DsMap();
+    for (int i = 0; i < 120; ++i) {
+        ScriptValue key = ScriptValue_Real(i), value = ScriptValue_Real(i * 10);
+        map->Add(&key, &value);
+    }
+    const int32_t m = DsMapTable.Store(map);
+    const int32_t wide = DsGridTable.Store(new DsGrid(30, 20));
+    const int32_t square = DsGridTable.Store(new DsGrid(20, 20));
+    ScriptValue cell = ScriptValue_Real(5);
+    DsGridTable.Get(wide)->SetCell(3, 19, &cell);
+
+    ReplyReader r = Ask(13, W::Words({6, 1, uint32_t(m), 100, 1, uint32_t(m), uint32_t(-1), 5, uint32_t(wide),
+                                      uint32_t(-1), 5, uint32_t(square), uint32_t(-1), 5, uint32_t(wide), 3, 0, 9, 0}));
+    EXPECT_EQ(r.U32(), 6u);
+    // The map from 100: 20 pairs, in iteration order after 100 elements.
+    EXPECT_EQ(r.Raw(12), W::Words({1, uint32_t(m), 100}));
+    EXPECT_EQ(r.Raw(8), W::Words({120, 20}));
+    std::vector<std::pair<double, double>> expected;
+    int at = 0;
+    map->ForEach([&](DsMapElement* e) {
+        if (at++ >= 100) expected.push_back({e->key.real, e->value.real});
+    });
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.F64(), key);
+        EXPECT_EQ(r.U32(), 0u);
+        EXPECT_EQ(r.F64(), value);
+    }
+    // From -1 nothing: more than 50 elements. Start goes as 0.
+    EXPECT_EQ(r.Raw(20), W::Words({1, uint32_t(m), 0, 120, 0}));
+    // 30 x 20 from -1: no columns (600 cells); 20 x 20: all 20 columns.
+    EXPECT_EQ(r.Raw(24), W::Words({5, uint32_t(wide), 0, 30, 20, 0}));
+    EXPECT_EQ(r.Raw(24), W::Words({5, uint32_t(square), 0, 20, 20, 20}));
+    r.at += 20 * 20 * 12;
+    // From column 3: that column's 20 values.
+    EXPECT_EQ(r.Raw(24), W::Words({5, uint32_t(wide), 3, 30, 20, 1}));
+    r.at += 19 * 12;
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.F64(), 5.0);
+    // A list that does not exist.
+    EXPECT_EQ(r.Raw(16), W::Words({0, 9, 0, 0xFFFFFFFF}));
+    EXPECT_TRUE(r.AtEnd());
+}
+
+TEST_F(DebugLinkTest, SetValueReplacesAnExistingElementOnly)
+{
+    Attach();
+    auto* list = new CDS_List();
+    ScriptValue zero = ScriptValue_Real(0);
+    list->Add(&zero);
+    list->Add(&zero);
+    const int32_t l = DsListTable.Store(list);
+    const int32_t g = DsGridTable.Store(new DsGrid(4, 3));
+    struct Case {
+        std::string request;
+        uint32_t answer;
+    } cases[] = {
+        {W::Words({0, uint32_t(l), 1, 0, 1}) + W::Text("abc"), 1},
+        {W::Words({0, uint32_t(l), 2, 0, 0}) + W::F64(1), 0},            // past the end
+        {W::Words({5, uint32_t(g), 3, 2, 0}) + W::F64(8.5), 1},          // column 3, row 2
+        {W::Words({5, uint32_t(g), 2, 3, 0}) + W::F64(1), 0},            // row 3 of 3
+        {W::Words({1, 40, 0, 0, 0}) + W::F64(1), 0},                     // no such map
+        {W::Words({7, uint32_t(l), 0, 0, 0}) + W::F64(1), 0},            // no such kind
+    };
+    for (const Case& c : cases) {
+        ReplyReader r = Ask(17, c.request);
+        EXPECT_EQ(r.U32(), c.answer);
+        EXPECT_TRUE(r.AtEnd());
+    }
+    EXPECT_STREQ(ScriptValue_StringText(list->GetItem(1)), "abc");
+    EXPECT_EQ(list->Size(), 2);
+    EXPECT_EQ(DsGridTable.Get(g)->Cell(3, 2)->real, 8.5);
+}
+
+// Requests that name what is not there, or that lie about their own sizes:
+// each is refused in its own way and the link goes on.
+TEST_F(DebugLinkTest, HostileRequestsAreRefusedAndTheLinkGoesOn)
+{
+    Attach();
+    struct Case {
+        const char* what;
+        uint32_t command;
+        std::string arguments;
+        std::string reply;  // after the header; empty: no reply
+        const char* line;   // a log or output line it leaves, or null
+    } cases[] = {
+        {"unknown command", 5, "", "", "ProcessDebugPacket called with unknown command 5\n"},
+        {"command past the table", 99, W::Words({1, 2}), "", "ProcessDebugPacket called with unknown command 99\n"},
+        {"breakpoint in no code", 9, W::Words({1}) + W::U64(uint64_t(5) << 32) + W::Words({1}), "",
+         "Debug_SetBreakpoints: no instruction"},
+        {"breakpoint at a raw address", 9, W::Words({1}) + W::U64(0x7fff12345678) + W::Words({1}), "",
+         "Debug_SetBreakpoints: no instruction"},
+        {"unknown object handle", 8, W::Words({1}) + W::U64(0xdeadbeef), W::Words({1}) + W::U64(0xdeadbeef) + W::Words({0}),
+         nullptr},
+        {"unknown array handle", 12, W::Words({1}) + W::U64(42) + W::Words({0}),
+         W::Words({1}) + W::U64(42) + W::Words({0, 0, 0}), nullptr},
+        {"instance below 0", 7, W::Words({1, uint32_t(-5)}), W::Words({1, uint32_t(-5), 0}), nullptr},
+        {"count beyond the packet", 7, W::Words({1000000, 100001}), W::Words({1, 100001, 0}), nullptr},
+        {"text length beyond the packet", 17, W::Words({0, 0, 0, 0, 1, 0x7FFFFFFF}) + "ab", W::Words({0}), nullptr},
+        {"watch offset outside its code", 10,
+         W::Words({1, 3}) + W::Text("w") + W::Words({8, 0x84000005u, 0x9C050000u}) + W::Words({1}) + W::Text("v") +
+             W::Words({1, 1000}) + W::Words({0, 0, 0}),
+         W::Words({1, 3, 1}) + W::Text("Unable to evaluate"), nullptr},
+        {"watch with bytecode beyond the packet", 10, W::Words({1, 3}) + W::Text("w") + W::Words({4000, 1}),
+         W::Words({0}), nullptr},
+        {"unknown sub-command in a batch", 19, W::Words({1, 55}), W::Words({1, 55}),
+         "Debug_ReadCommand: unknown command 55\n"},
+        {"batch count beyond the packet", 19, W::Words({0x7FFFFFFF}), W::Words({0}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        client.Send(c.command, c.arguments);
+        if (c.reply.empty()) {
+            EXPECT_TRUE(client.Quiet());
+        } else {
+            ReplyReader r{client.Reply()};
+            ASSERT_GE(r.bytes.size(), 12u);
+            EXPECT_EQ(r.bytes.substr(12), c.reply);
+        }
+        if (c.line) {
+            EXPECT_TRUE(output.Has(c.line) || log.Has(c.line));
+        }
+    }
+    for (const BreakpointSlot& slot : VM_Breakpoints) EXPECT_EQ(slot.address, nullptr);
+    // A frame shorter than a request is dropped; one that ends before its
+    // arguments is read as far as it goes.
+    client.SendBytes(W::Words({0xBE11C0DE, 44, 12}));
+    client.SendBytes(W::Words({0xBE11C0DE, 44, 16, 7}));
+    EXPECT_EQ(client.Reply(), W::Words({0xBE11C0DE, 16, 7, 0}));
+    EXPECT_TRUE(Debug_IsConnected());
+}
+}  // namespace
