@@ -253,6 +253,26 @@ std::vector<uint8_t> BytecodeGame()
     return WriteBytecodeGame(game);
 }
 
+std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
+                                    const std::vector<std::optional<gamedata::ObjectEntry>>& objects,
+                                    const std::vector<std::optional<gamedata::Script>>& scripts)
+{
+    gamedata::FormWriter w;
+    gamedata::GeneralHeader header;
+    header.infoFlags = 0x8000;  // object mode
+    header.roomOrder = {0};
+    w.Gen8(header);
+    w.Optn(gamedata::Options{});
+    if (!objects.empty()) w.Objt(objects);
+    if (!scripts.empty()) w.Scpt(scripts);
+    gamedata::RoomEntry room;
+    room.name = roomName;
+    room.creationCode = 0;
+    w.Room({room});
+    w.Strg();
+    return w.Finish();
+}
+
 bool LoadBoth(const std::vector<uint8_t>& bytes)
 {
     GameData_ClearError();

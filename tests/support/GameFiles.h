@@ -1,6 +1,7 @@
 #pragma once
 // Small games made with the game-data writer, and helpers to load them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id,
 // line to "results.txt" in the save area; the step event ends the game with
 // game_end on the fourth step.
 std::vector<uint8_t> BytecodeGame();
+
+// An object-mode game of one room, whose creation code is code entry 0
+// (the code of a linked game module), with these objects and scripts.
+std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
+                                    const std::vector<std::optional<gamedata::ObjectEntry>>& objects = {},
+                                    const std::vector<std::optional<gamedata::Script>>& scripts = {});
 
 // Runs both passes over bytes; false with GameData_LastError() when refused.
 bool LoadBoth(const std::vector<uint8_t>& bytes);
