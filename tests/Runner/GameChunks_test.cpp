@@ -125,14 +125,7 @@ TEST_F(GameChunksTest, LanguagesWithoutEntriesLeaveEmptyTables)
 
 TEST_F(GameChunksTest, LoadingAnObjectModeGameAgainLeavesOneSetOfBuiltInObjects)
 {
-    gamedata::FormWriter w;
-    gamedata::GeneralHeader h;
-    h.infoFlags = 0x8000;  // object mode
-    h.roomOrder = {0};
-    w.Gen8(h);
-    w.Optn(gamedata::Options{});
-    w.Strg();
-    const std::vector<uint8_t> bytes = w.Finish();
+    const std::vector<uint8_t> bytes = testgames::ObjectModeGame("room");
     // Each header pass registers the built-in functions again (and the
     // built-ins object shows every one): each load starts from none.
     auto load = [&bytes] {
