@@ -95,6 +95,13 @@ struct BufferTarget {
     int32_t buffer;
 };
 
+// A request dropped before its completion ran frees its target here.
+void FreeTarget(HTTP_REQ_CONTEXT* record)
+{
+    delete static_cast<BufferTarget*>(record->userData);
+    record->userData = nullptr;
+}
+
 int32_t CompleteBuffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     auto* target = static_cast<BufferTarget*>(userData);
@@ -191,7 +198,7 @@ void F_HttpRequest(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
         IBuffer* buffer = Buffer_Get(index);
         if (buffer && buffer->Position() == 0) {
             auto* target = new BufferTarget{index};
-            made = Http_Request(url, method, headers, nullptr, 0, CompleteBuffer, nullptr, target);
+            made = Http_Request(url, method, headers, nullptr, 0, CompleteBuffer, FreeTarget, target);
             if (!made) delete target;
         } else if (buffer) {
             // Sent from the start of the data, never past its end: the
