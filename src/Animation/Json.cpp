@@ -4,6 +4,14 @@
 #include <cmath>
 #include <limits>
 
+int Json_HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 namespace {
 
 class Parser {
@@ -77,21 +85,13 @@ private:
         return true;
     }
 
-    static int Hex(char c)
-    {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
     // Four hexadecimal digits after "\u"; -1 when they are not.
     int32_t Escape4(const char* at) const
     {
         if (end_ - at < 4) return -1;
         int32_t code = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = Hex(at[i]);
+            const int digit = Json_HexDigit(at[i]);
             if (digit < 0) return -1;
             code = code * 16 + digit;
         }

@@ -37,3 +37,5 @@ const JsonNode* Json_GetItem(const JsonNode* object, const char* name);
 const std::string* Json_GetString(const JsonNode* object, const char* name, const std::string* defaultValue);
 float Json_GetFloat(const JsonNode* object, const char* name, float defaultValue);
 int32_t Json_GetInt(const JsonNode* object, const char* name, int32_t defaultValue);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int Json_HexDigit(char c);

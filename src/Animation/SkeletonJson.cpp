@@ -27,24 +27,14 @@ std::string Text(const JsonNode* object, const char* name)
     return text ? *text : std::string();
 }
 
-namespace {
-int Hex(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 void ReadColor(const JsonNode* object, const char* name, float out[4])
 {
     const std::string* text = Json_GetString(object, name, nullptr);
     for (int i = 0; i < 4; ++i) out[i] = 1;
     if (!text) return;
     for (int i = 0; i < 4; ++i) {
-        const int high = text->size() == 8 ? Hex((*text)[static_cast<size_t>(i) * 2]) : -1;
-        const int low = text->size() == 8 ? Hex((*text)[static_cast<size_t>(i) * 2 + 1]) : -1;
+        const int high = text->size() == 8 ? Json_HexDigit((*text)[static_cast<size_t>(i) * 2]) : -1;
+        const int low = text->size() == 8 ? Json_HexDigit((*text)[static_cast<size_t>(i) * 2 + 1]) : -1;
         out[i] = high < 0 || low < 0 ? -1.0f : static_cast<float>(high * 16 + low) / 255.0f;
     }
 }

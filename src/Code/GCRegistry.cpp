@@ -163,14 +163,36 @@ bool GC_Collect()
     return false;
 }
 
-void GC_CollectNow()
+namespace {
+// Starts a pass: false (and no pass) when the reach table cannot be made.
+bool BeginPass()
 {
     ++s_pass;
     const int32_t length = s_capacity;
     s_mark.reach = static_cast<uint8_t*>(QS_ALLOC(static_cast<size_t>(length > 0 ? length : 1), true));
-    if (!s_mark.reach) return;  // nothing is freed without a full mark
+    if (!s_mark.reach) return false;  // nothing is freed without a full mark
     s_mark.length = length;
+    return true;
+}
 
+// Ends the pass: frees every registered object whose reach byte is the
+// given one.
+void EndPass(uint8_t freed)
+{
+    uint8_t* reach = s_mark.reach;
+    const int32_t length = s_mark.length;
+    s_mark.reach = nullptr;
+    s_mark.length = 0;
+    s_mark.seenArrays.clear();
+    for (int32_t i = 0; i < length && i < s_capacity; ++i) {
+        KVObjectBase* object = s_entries[i];
+        if (reach[i] == freed && object) KVObjectBase::Free(object);
+    }
+    QS_FREE(reach);
+}
+
+void MarkRoots()
+{
     GC_MarkObject(Variable_GlobalObject());
     // The thrown value, kept for a finally block that throws it again.
     GC_MarkValue(&JS_Exception.current);
@@ -179,14 +201,26 @@ void GC_CollectNow()
     Drain();
     s_markRoots();
     Drain();
+}
+}  // namespace
 
-    uint8_t* reach = s_mark.reach;
-    s_mark.reach = nullptr;
-    s_mark.length = 0;
-    s_mark.seenArrays.clear();
-    for (int32_t i = 0; i < length && i < s_capacity; ++i) {
-        KVObjectBase* object = s_entries[i];
-        if (!reach[i] && object) KVObjectBase::Free(object);
-    }
-    QS_FREE(reach);
+void GC_CollectNow()
+{
+    if (!BeginPass()) return;
+    MarkRoots();
+    EndPass(0);
+}
+
+void GC_FreeHeldOnlyBy(KVObjectBase* holder)
+{
+    if (!holder || !BeginPass()) return;
+    // Stamped first, so that a root reaching the holder does not keep what it
+    // holds; it is never marked itself, and the caller frees it.
+    holder->m_markStamp = s_pass;
+    MarkRoots();
+    // What the roots reach is set apart from what only the holder reaches.
+    for (int32_t i = 0; i < s_mark.length; ++i) s_mark.reach[i] = s_mark.reach[i] ? 2 : 0;
+    s_mark.objects.push_back(holder);
+    Drain();
+    EndPass(1);
 }

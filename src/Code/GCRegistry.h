@@ -30,6 +30,11 @@ bool GC_Collect();
 // One collection whatever the mode; the engine's reset takes with it what
 // earlier runs left unreached.
 void GC_CollectNow();
+// Frees every registered object that the holder reaches and neither the roots
+// nor the global object do (except through the holder), but not the holder:
+// what a global object alone held goes with it. Objects no one reaches
+// besides stay for the next collection.
+void GC_FreeHeldOnlyBy(KVObjectBase* holder);
 
 // During a collection: marks an object (and, through the mark stack, all it
 // references), or the object or array a value holds. Outside a collection

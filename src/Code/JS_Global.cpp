@@ -7,8 +7,12 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
+#include "Code/JS_Array.h"
+#include "Code/JS_Date.h"
+#include "Code/JS_Error.h"
 #include "Code/JS_Main.h"
 #include "Code/JS_Number.h"
+#include "Code/JS_String.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 
@@ -91,6 +95,14 @@ void JS_InitGlobalObject()
     global->m_parentScope = qs;
     qs->m_parentScope = nullptr;
     if (!GlobalScopeObject) GlobalScopeObject = global;
+}
+
+void JS_ForgetGlobalObject(const KVObjectBase* global)
+{
+    if (GlobalScopeObject == global) GlobalScopeObject = nullptr;
+    JS_ObjectPrototype = JS_FunctionPrototype = JS_ArrayPrototype = JS_BooleanPrototype = nullptr;
+    JS_NumberPrototype = JS_StringPrototype = JS_DatePrototype = nullptr;
+    for (KVObjectBase*& prototype : JS_ErrorPrototype) prototype = nullptr;
 }
 
 void JS_InitRegExp()

@@ -18,6 +18,10 @@ double JS_NaN();
 // Gives the global object its properties and makes the "qs" object, which
 // name look-up reaches after the global object.
 void JS_InitGlobalObject();
+// The global object is going: the built-in objects made with it are no
+// longer the model's (their prototypes are forgotten), and the scope chain
+// no longer starts at it.
+void JS_ForgetGlobalObject(const KVObjectBase* global);
 // RegExp and RegExp.prototype, every routine of them unimplemented.
 void JS_InitRegExp();
 // Raises ReferenceError "unimplemented function".

@@ -60,6 +60,14 @@ std::string PartPath(const char* path)
     return std::string(path) + ".download";
 }
 
+// The path a file request keeps until its completion takes it; a request
+// dropped before then (its thread could not start) frees it here.
+void FreePath(HTTP_REQ_CONTEXT* record)
+{
+    QS_FREE(record->userData);
+    record->userData = nullptr;
+}
+
 int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const char* path = static_cast<const char*>(userData);
@@ -86,6 +94,13 @@ int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 struct BufferTarget {
     int32_t buffer;
 };
+
+// A request dropped before its completion ran frees its target here.
+void FreeTarget(HTTP_REQ_CONTEXT* record)
+{
+    delete static_cast<BufferTarget*>(record->userData);
+    record->userData = nullptr;
+}
 
 int32_t CompleteBuffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
@@ -144,7 +159,7 @@ void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     auto* copy = static_cast<char*>(QS_ALLOC(n, false));
     std::memcpy(copy, path, n);
     const int32_t id = AsyncId_Peek();
-    const bool made = Http_GetToFile(url, PartPath(path).c_str(), CompleteFile, nullptr, copy);
+    const bool made = Http_GetToFile(url, PartPath(path).c_str(), CompleteFile, FreePath, copy);
     if (!made) QS_FREE(copy);
     ScriptValue_SetReal(result, Started(made, id));
 }
@@ -183,7 +198,7 @@ void F_HttpRequest(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
         IBuffer* buffer = Buffer_Get(index);
         if (buffer && buffer->Position() == 0) {
             auto* target = new BufferTarget{index};
-            made = Http_Request(url, method, headers, nullptr, 0, CompleteBuffer, nullptr, target);
+            made = Http_Request(url, method, headers, nullptr, 0, CompleteBuffer, FreeTarget, target);
             if (!made) delete target;
         } else if (buffer) {
             // Sent from the start of the data, never past its end: the

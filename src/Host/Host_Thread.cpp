@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -50,6 +51,8 @@ void HostLock_Leave(HostLock* lock)
 }
 
 namespace {
+std::atomic<bool> s_refuseCreation{false};
+
 void* Trampoline(void* raw)
 {
     auto* thread = static_cast<HostThread*>(raw);
@@ -58,8 +61,17 @@ void* Trampoline(void* raw)
 }
 }  // namespace
 
+void HostThread_RefuseCreation(bool refuse)
+{
+    s_refuseCreation = refuse;
+}
+
 HostThread* HostThread_Create(HostThreadFunction function, void* argument, uint32_t* error)
 {
+    if (s_refuseCreation) {
+        if (error) *error = EAGAIN;
+        return nullptr;
+    }
     auto* thread = new (std::nothrow) HostThread{};
     if (!thread) {
         if (error) *error = ENOMEM;

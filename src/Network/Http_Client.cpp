@@ -28,14 +28,19 @@ enum HttpKind { HTTP_GET, HTTP_POST, HTTP_REQUEST };
 
 struct HttpRecord : HTTP_REQ_CONTEXT {
     HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData,
-               std::FILE* sink = nullptr)
+               std::FILE* sink = nullptr, const char* sinkPath = "")
         : HTTP_REQ_CONTEXT(url, sink ? 0 : kHttpReplyBufferSize, completion, cleanup, userData, false), kind(k),
-          file(sink)
+          file(sink), filePath(sinkPath)
     {
     }
     ~HttpRecord() override
     {
-        if (file) std::fclose(file);
+        // Still open, the file was never handed over (the request did not
+        // start, or ended with the game): what it holds is no reply.
+        if (file) {
+            std::fclose(file);
+            std::remove(filePath.c_str());
+        }
         QS_FREE(body);
         QS_FREE(method);
         QS_FREE(headerBlock);
@@ -44,6 +49,7 @@ struct HttpRecord : HTTP_REQ_CONTEXT {
     HttpKind kind;
     // A reply that goes to a file is written there as it arrives, not kept.
     std::FILE* file;
+    std::string filePath;
     // The body has a block of its own: the reply may begin while it is sent.
     uint8_t* body = nullptr;
     size_t bodyLength = 0;
@@ -174,6 +180,7 @@ bool Http_StartThread(HttpRecord* record)
     if (!thread->Start(RequestThread, record)) {
         LogConsole->Output("Create Http Thread: error %u\n", thread->LastError());
         delete thread;
+        if (record->cleanup) record->cleanup(record);
         HttpReq_RemoveAndDelete(record);
         return true;
     }
@@ -239,7 +246,7 @@ bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completio
     if (!Ready()) return false;
     std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
     if (!file) return false;
-    Start(new HttpRecord(url, HTTP_GET, completion, cleanup, userData, file));
+    Start(new HttpRecord(url, HTTP_GET, completion, cleanup, userData, file, path));
     return true;
 }
 

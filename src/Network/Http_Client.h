@@ -26,11 +26,14 @@ int64_t Http_SetReplyLimit(int64_t bytes);
 extern bool HttpErrorLogging;
 
 // Start a request; false (and no record) when the HTTP library cannot be
-// used. The record's id is the one AsyncId_Peek gave before the call.
+// used. The record's id is the one AsyncId_Peek gave before the call. A
+// request whose thread cannot start is dropped: its cleanup runs, its
+// completion never does.
 bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
 // A GET whose reply body is written to the file at path (created or
 // emptied now) as it arrives, not kept in the record; received counts the
-// bytes written. False, with no record, when the file cannot be opened.
+// bytes written. False, with no record, when the file cannot be opened. A
+// request that cannot start, or is stopped at game end, removes the file.
 bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
                     void* userData);
 // A finished request of this client that failed (its error line is set):

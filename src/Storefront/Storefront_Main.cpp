@@ -52,6 +52,8 @@ Backend g_loaded{};
 const Backend* g_backend = &kAbsent;
 HostLibrary* g_library = nullptr;
 std::string g_libraryPath = kStorefrontLibrary;
+// Empty: beside the executable.
+std::string g_appIdFolder;
 
 bool g_initialised = false;
 bool g_failed = false;
@@ -202,9 +204,14 @@ bool SteamInit()
 
 void WriteAppIdFile(int32_t appId)
 {
-    std::string exe;
-    if (!Host_ExecutablePath(exe)) exe = "./";
-    std::string path = exe.substr(0, exe.rfind('/') + 1) + "steam_appid.txt";
+    std::string folder = g_appIdFolder;
+    if (folder.empty()) {
+        if (!Host_ExecutablePath(folder)) folder = "./";
+        folder.resize(folder.rfind('/') + 1);
+    } else if (folder.back() != '/') {
+        folder += '/';
+    }
+    std::string path = folder + "steam_appid.txt";
     if (path.size() >= 1024) path.resize(1023);
     LogConsole->Output("steamfile:%s\n", path.c_str());
     LoadSaveFile* file = LoadSave_OpenFile(path.c_str(), "wb");
@@ -299,12 +306,27 @@ void Storefront_AwaitCall(StorefrontCallResult* result, StorefrontCall call)
     g_backend->registerCallResult(&result->handler, call);
 }
 
+namespace {
+// Sets a setting kept as text (fallback for null); the previous value, valid
+// until the next call for the same setting.
+const char* Replace(std::string& setting, std::string& previous, const char* text, const char* fallback)
+{
+    previous = setting;
+    setting = text ? text : fallback;
+    return previous.c_str();
+}
+}  // namespace
+
 const char* Steam_SetLibraryPath(const char* path)
 {
     static std::string previous;
-    previous = g_libraryPath;
-    g_libraryPath = path ? path : kStorefrontLibrary;
-    return previous.c_str();
+    return Replace(g_libraryPath, previous, path, kStorefrontLibrary);
+}
+
+const char* Steam_SetAppIdFolder(const char* folder)
+{
+    static std::string previous;
+    return Replace(g_appIdFolder, previous, folder, "");
 }
 
 void Steam_Init()

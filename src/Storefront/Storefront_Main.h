@@ -26,6 +26,9 @@ void Steam_Reset();
 // Where start-up loads the library from (kStorefrontLibrary unless set); the
 // previous value. Tests point it at their stand-in library.
 const char* Steam_SetLibraryPath(const char* path);
+// The folder start-up writes the app-id file into (beside the executable
+// while null or empty); the previous value. Tests give each their own.
+const char* Steam_SetAppIdFolder(const char* folder);
 
 // The interfaces of a running (or starting) service, null without one.
 StorefrontUser* Storefront_User();

@@ -9,6 +9,8 @@
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_ValueSave.h"
 #include "Code/Code_Variable.h"
+#include "Code/GCRegistry.h"
+#include "Code/JS_Global.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "World/Instance.h"
@@ -74,6 +76,11 @@ void Variable_FreeGlobalObject()
 {
     if (!s_global) return;
     Variable_SetGlobalObject(nullptr, nullptr);
+    // What only it held goes with it: the built-in objects of object mode
+    // made with it, the objects its variables held. Each load makes a new
+    // global object, so without this every load would leave a set behind.
+    JS_ForgetGlobalObject(s_global);
+    GC_FreeHeldOnlyBy(s_global);
     KVObjectBase::Free(s_global);
     s_global = nullptr;
 }

@@ -15,7 +15,7 @@ struct ScriptValue;
 // Chunk pass: a new global object with max(global, instance count) slots
 // (the previous one is freed).
 void Variable_CreateGlobalObject();
-// Frees the global object (a game's end).
+// Frees the global object and every object only it reaches (a game's end).
 void Variable_FreeGlobalObject();
 
 

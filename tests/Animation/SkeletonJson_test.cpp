@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Animation/Animation.h"
@@ -272,6 +273,13 @@ TEST(SkeletonJson, TheParserDecodesEscapesAndBoundsItsDepth)
 }
 
 // A skeleton written out as files, read back and posed by an animation.
+TEST(SkeletonJson, HexDigitsAreReadInEitherCaseAndNothingBesides)
+{
+    const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                                          {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}};
+    for (const auto& [c, value] : cases) EXPECT_EQ(Json_HexDigit(c), value) << c;
+}
+
 TEST(SkeletonJson, FilesWrittenByTheTestLoadAndAnimateTheSkeleton)
 {
     const std::string dir = testing::TempDir() + "skeleton_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "Code/Code_Value.h"
@@ -36,6 +37,21 @@ protected:
     {
         ScriptValue v = ScriptValue_Undefined();
         return ScriptValue_NewObject(&v);
+    }
+    // A map (a root of the collection) whose values are these objects; its handle.
+    static int32_t MapHolding(std::initializer_list<KVObjectBase*> objects)
+    {
+        auto* map = new DsMap();
+        const int32_t handle = DsMapTable.Store(map);
+        double number = 0;
+        for (KVObjectBase* object : objects) {
+            ScriptValue key = ScriptValue_Real(++number);
+            ScriptValue value = ScriptValue_Undefined();
+            value.obj = object;
+            value.kind = VALUE_OBJECT;
+            map->Add(&key, &value);
+        }
+        return handle;
     }
     static bool Registered(KVObjectBase* object)
     {
@@ -137,13 +153,7 @@ TEST_F(GCTest, LocalsObjectsKeepWhatTheyHoldAndTheScopeOfObjectsMadeInThem)
 TEST_F(GCTest, AnObjectOnlyADataStructureHoldsLivesUntilTheStructureIsDestroyed)
 {
     KVObjectBase* held = NewObject();
-    auto* map = new DsMap();
-    const int32_t handle = DsMapTable.Store(map);
-    ScriptValue key = ScriptValue_Real(1);
-    ScriptValue value = ScriptValue_Undefined();
-    value.obj = held;
-    value.kind = VALUE_OBJECT;
-    map->Add(&key, &value);
+    const int32_t handle = MapHolding({held});
 
     GC_Collect();
     EXPECT_TRUE(Registered(held));
@@ -177,4 +187,26 @@ TEST_F(GCTest, TheRegistryGrowsByHalfAndKeepsEveryIndex)
         EXPECT_EQ(made[i]->m_registryIndex, indices[i]);
         EXPECT_EQ(GCRegistry::At(indices[i]), made[i]);
     }
+}
+
+TEST_F(GCTest, FreeingTheGlobalObjectFreesWhatOnlyItHeld)
+{
+    KVObjectBase* own = NewObject();
+    KVObjectBase* ownChild = NewObject();
+    own->AddObject("child", ownChild, 7);
+    global->AddObject("own", own, 7);
+    // Held by a root too: a data structure, which also holds the global object.
+    KVObjectBase* shared = NewObject();
+    global->AddObject("shared", shared, 7);
+    const int32_t handle = MapHolding({shared, global});
+    // Reached by nothing at all (as an object a caller keeps by pointer): not the global object's to free.
+    KVObjectBase* loose = NewObject();
+
+    Variable_FreeGlobalObject();
+    EXPECT_EQ(Variable_GlobalObject(), nullptr);
+    EXPECT_FALSE(Registered(own));
+    EXPECT_FALSE(Registered(ownChild));
+    EXPECT_TRUE(Registered(shared));
+    EXPECT_TRUE(Registered(loose));
+    ASSERT_TRUE(DsMap_Destroy(handle));
 }

@@ -8,12 +8,24 @@
 #include "Options/Runner_Options.h"
 #include "support/GameFiles.h"
 #include "Runner/GameHeader_Load.h"
+#include "Storefront/Storefront_Main.h"
+#include "support/TempFolder.h"
 
 namespace {
 using testgames::CapturedLog;
 
 struct GameHeaderTest : ::testing::Test {
-    void TearDown() override { testgames::Unload(); }
+    // A header with a storefront app id starts the service, which writes its
+    // app-id file: here, not beside the test binary that other shards share.
+    TempFolder appIdFolder;
+    std::string savedAppIdFolder;
+
+    void SetUp() override { savedAppIdFolder = Steam_SetAppIdFolder(appIdFolder.Path().c_str()); }
+    void TearDown() override
+    {
+        testgames::Unload();
+        Steam_SetAppIdFolder(savedAppIdFolder.c_str());
+    }
 };
 
 std::vector<uint8_t> HeaderOnly(const gamedata::GeneralHeader& h)
@@ -57,6 +69,7 @@ TEST_F(GameHeaderTest, HeaderPassReadsGeneralHeaderAndTablesWithItsLogLines)
     ASSERT_NE(service, std::string::npos) << text;
     ASSERT_NE(serviceEnd, std::string::npos) << text;
     EXPECT_NE(text.find("SteamInit failed: Error loading steam_api.dll\n", service), std::string::npos) << text;
+    EXPECT_EQ(appIdFolder.Read("steam_appid.txt"), "480");
     text.erase(service, serviceEnd - service);
     EXPECT_EQ(text, "Get Header Information\nInitQSCFunctions\n"
                           "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Kivo..Fini\n"

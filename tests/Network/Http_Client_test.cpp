@@ -16,6 +16,7 @@
 #include "DataStructure/DS_Native.h"
 #include "Function/MathFunctionFixture.h"
 #include "Host/Host_Http.h"
+#include "Host/Host_Thread.h"
 #include "IO/LoadSave.h"
 #include "Function/Http_Functions.h"
 #include "support/AsyncEvents.h"
@@ -441,6 +442,27 @@ TEST_F(HttpClientTest, GetFileStreamsTheReplyAndReplacesTheFileOnlyWhenItArrived
     EXPECT_EQ(Finish(Num("http_get_file", {S(refused.c_str()), S("f.txt")})).fields.at("status"), "-1");
     EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
     EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+}
+
+// Dropped, a request leaves nothing behind: no part file, and what it kept
+// for its completion (the file's path, a buffer's target) is freed, or the
+// leak checker reports it.
+TEST_F(HttpClientTest, RequestsWhoseThreadCannotStartLeaveTheFileAsItWasAndNothingBehind)
+{
+    std::filesystem::create_directories(root / "save");
+    root.Write("save/f.txt", "old");
+    const int32_t into = Buffer_Create(4, eBuffer_Grow, 1);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + "/";
+    HostThread_RefuseCreation(true);
+    const double file = Num("http_get_file", {S(refused.c_str()), S("f.txt")});
+    const double buffer = Num("http_request", {S(refused.c_str()), S("GET"), R(-1), R(into)});
+    HostThread_RefuseCreation(false);
+    EXPECT_TRUE(log.Has("Create Http Thread: error")) << log.text;
+    EXPECT_EQ(Record(file), nullptr) << "the request is dropped";
+    EXPECT_EQ(Record(buffer), nullptr) << "the request is dropped";
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+    EXPECT_EQ(root.Read("save/f.txt"), "old");
+    Buffer_Delete(into);
 }
 
 TEST_F(HttpClientTest, HeaderBlocksFollowTheMapsOrder)

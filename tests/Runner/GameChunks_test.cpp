@@ -8,6 +8,10 @@
 #include "Graphics/TexturePages.h"
 #include "support/GameFiles.h"
 #include "Runner/GameHeader_Load.h"
+#include "Code/Code_Function.h"
+#include "Code/GCRegistry.h"
+#include "Code/JS_Global.h"
+#include "Code/JS_Main.h"
 
 namespace {
 using testgames::CapturedLog;
@@ -117,5 +121,31 @@ TEST_F(GameChunksTest, LanguagesWithoutEntriesLeaveEmptyTables)
     EXPECT_EQ(Languages.current, -1);
     EXPECT_EQ(Languages.languageCount, 0u);
     EXPECT_EQ(Languages.entryCount, 0u);
+}
+
+TEST_F(GameChunksTest, LoadingAnObjectModeGameAgainLeavesOneSetOfBuiltInObjects)
+{
+    const std::vector<uint8_t> bytes = testgames::ObjectModeGame("room");
+    // Each header pass registers the built-in functions again (and the
+    // built-ins object shows every one): each load starts from none.
+    auto load = [&bytes] {
+        CodeFunction_FreeAll();
+        return testgames::LoadBoth(bytes);
+    };
+    const int32_t before = GCRegistry::Count();
+    ASSERT_TRUE(load()) << GameData_LastError();
+    ASSERT_TRUE(ObjectMode);
+    const int32_t once = GCRegistry::Count();
+    ASSERT_GT(once, before);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(load()) << GameData_LastError();
+        EXPECT_EQ(GCRegistry::Count(), once);
+        // The scope chain starts at the new global object, not the freed one.
+        EXPECT_EQ(GlobalScopeObject, JS_GlobalObject());
+    }
+    testgames::Unload();
+    EXPECT_EQ(GCRegistry::Count(), before);
+    EXPECT_EQ(GlobalScopeObject, nullptr);
+    EXPECT_EQ(JS_ObjectPrototype, nullptr);
 }
 }  // namespace

@@ -110,6 +110,26 @@ TEST(RunBytecode, MalformedBytecodeIsRefusedAtLoad)
     }
 }
 
+TEST(RunBytecode, AGameWhoseCodeDoesNotAllAssembleIsNotWrittenAndItsRunFailsAtOnce)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", "push.d 1\nno.such 2");
+    EXPECT_EQ(create, -1);
+    EXPECT_TRUE(Has(game.code.Error(), "gml_Object_obj_main_Create_0: ")) << game.code.Error();
+    // An entry that assembles afterwards does not hide the failure: run
+    // without its create event, this game would end as if all were well.
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", "call.i @game_end 0\npopz.v");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, step}};
+    const std::vector<uint8_t> bytes = testgames::WriteBytecodeGame(game);
+    EXPECT_TRUE(bytes.empty());
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, bytes, "-headless");
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+    EXPECT_TRUE(Has(run.output, "Game data error in chunk FORM")) << run.Describe();
+}
+
 TEST(RunBytecode, RunnerWithAGameModuleRunsCompiledCode)
 {
     // The same file through a runner with a linked module: its code is the

@@ -6,34 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/FormWriter.h"
-#include "support/ProcessRun.h"
-#include "support/TempFolder.h"
-
-using namespace gamedata;
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
 
 namespace {
 ProcessRun RunSupportGame(const std::string& environment)
 {
-    FormWriter w;
-    GeneralHeader header;
-    header.infoFlags = 0x8000;  // object mode
-    header.roomOrder = {0};
-    w.Gen8(header);
-    w.Optn(Options{});
-    RoomEntry room;
-    room.name = "room";
-    room.creationCode = 0;
-    w.Room({room});
-    w.Strg();
-    TempFolder dir;
-    const std::string path = dir / "game.win";
-    EXPECT_TRUE(WriteFile(path, w.Finish()));
-    ProcessWait wait;
-    wait.mergeStderr = true;
-    return RunProcess("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + environment + " '" +
-                          QS_TEST_RUNNER_DIR + "/qs_runner_jssupport' -headless -game '" + path + "'",
-                      wait);
+    return testgames::RunModuleGame(testgames::ObjectModeGame("room"), "qs_runner_jssupport", environment);
 }
 
 bool HasLine(const ProcessRun& run, const std::string& line)

@@ -7,40 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/FormWriter.h"
-#include "support/ProcessRun.h"
-#include "support/TempFolder.h"
-
-using namespace gamedata;
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
 
 TEST(RunObjectModel, AnObjectModeGameHasEveryBuiltInObjectAndAResourceObjectNamingItsAssets)
 {
-    FormWriter w;
-    GeneralHeader header;
-    header.infoFlags = 0x8000;  // object mode
-    header.roomOrder = {0};
-    w.Gen8(header);
-    w.Optn(Options{});
-    ObjectEntry player;
+    gamedata::ObjectEntry player;
     player.name = "obj_player";
-    ObjectEntry other;
+    gamedata::ObjectEntry other;
     other.name = "Other";
-    w.Objt({player, std::nullopt, other});
-    w.Scpt({Script{"Thing", 0}, std::nullopt, Script{"Other", 0}});
-    RoomEntry room;
-    room.name = "room_start";
-    room.creationCode = 0;
-    w.Room({room});
-    w.Strg();
-    TempFolder dir;
-    const std::string path = dir / "game.win";
-    ASSERT_TRUE(WriteFile(path, w.Finish()));
-    ProcessWait wait;
-    wait.mergeStderr = true;
-    const ProcessRun run = RunProcess("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
-                                          std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_objectmodel' -headless -game '" +
-                                          path + "'",
-                                      wait);
+    const ProcessRun run = testgames::RunModuleGame(
+        testgames::ObjectModeGame("room_start", {player, std::nullopt, other},
+                                  {gamedata::Script{"Thing", 0}, std::nullopt, gamedata::Script{"Other", 0}}),
+        "qs_runner_objectmodel");
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::vector<std::string> lines = run.Lines();

@@ -6,39 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/FormWriter.h"
-#include "support/ProcessRun.h"
-#include "support/TempFolder.h"
-
-using namespace gamedata;
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
 
 namespace {
 ProcessRun RunObjectGame(const std::string& environment, bool withStderr)
 {
-    FormWriter w;
-    GeneralHeader header;
-    header.infoFlags = 0x8000;  // object mode
-    header.roomOrder = {0};
-    w.Gen8(header);
-    w.Optn(Options{});
-    w.Scpt({Script{"Thing", 1}});
-    RoomEntry room;
-    room.name = "room";
-    room.creationCode = 0;
-    w.Room({room});
-    w.Strg();
-    TempFolder dir;
-    const std::string path = dir / "game.win";
-    EXPECT_TRUE(WriteFile(path, w.Finish()));
-    ProcessWait wait;
-    wait.mergeStderr = withStderr;
-    return RunProcess(environment + " '" + QS_TEST_RUNNER_DIR + "/qs_runner_objects' -headless -game '" + path + "'", wait);
+    return testgames::RunModuleGame(testgames::ObjectModeGame("room", {}, {gamedata::Script{"Thing", 1}}),
+                                    "qs_runner_objects", environment, withStderr);
 }
 }  // namespace
 
 TEST(RunObjects, ACompiledGameBuildsObjectsWithAPrototypeAnAccessorAndAConstructorScript)
 {
-    const ProcessRun run = RunObjectGame("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null", false);
+    const ProcessRun run = RunObjectGame("", false);
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(run.Lines(), (std::vector<std::string>{"area=6 kind=shape", "after area=10 w=5", "instanceof=1"}))
@@ -47,7 +28,7 @@ TEST(RunObjects, ACompiledGameBuildsObjectsWithAPrototypeAnAccessorAndAConstruct
 
 TEST(RunObjects, AnErrorNoTryBlockTakesEndsTheGameWithTheErrorsText)
 {
-    const ProcessRun run = RunObjectGame("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null QS_TEST_THROW=1", true);
+    const ProcessRun run = RunObjectGame("QS_TEST_THROW=1", true);
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_NE(run.exitCode, 0) << run.Describe();
     EXPECT_NE(run.output.find("Unable to find a handler for exception TypeError: Trying to construct something which "

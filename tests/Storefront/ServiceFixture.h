@@ -19,6 +19,7 @@
 struct ServiceFixture : FileWorldFunctions {
     HostLibrary* service = nullptr;
     std::string savedPath;
+    std::string savedAppIdFolder;
 
     void SetUp() override
     {
@@ -29,12 +30,15 @@ struct ServiceFixture : FileWorldFunctions {
         ASSERT_NE(service, nullptr) << reason;
         Fn<void (*)()>("TestService_Reset")();
         savedPath = Steam_SetLibraryPath(QS_TEST_SERVICE);
+        // Beside the test binary, other shards' files would race this one's.
+        savedAppIdFolder = Steam_SetAppIdFolder(root.Path().c_str());
         asyncevents::Events.clear();
     }
     void TearDown() override
     {
         Steam_Reset();
         Steam_SetLibraryPath(savedPath.c_str());
+        Steam_SetAppIdFolder(savedAppIdFolder.c_str());
         GameGeneral.steamAppId = 0;
         asyncevents::Events.clear();
         HostLibrary_Close(service);

@@ -9,17 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "Host/Host_Paths.h"
 #include "Storefront/ServiceFixture.h"
 
 namespace {
 using StorefrontStart = ServiceFixture;
 
-std::string AppIdFile()
+std::string AppIdFile(const TempFolder& root)
 {
-    std::string exe;
-    EXPECT_TRUE(Host_ExecutablePath(exe));
-    return exe.substr(0, exe.rfind('/') + 1) + "steam_appid.txt";
+    return root / "steam_appid.txt";
 }
 
 std::string ReadFile(const std::string& path)
@@ -48,17 +45,15 @@ TEST_F(StorefrontStart, AppIdZeroStartsNothing)
 
 TEST_F(StorefrontStart, PositiveAppIdWritesItsFileAndStartsTheService)
 {
-    std::filesystem::remove(AppIdFile());
     Start(480);
     EXPECT_TRUE(Steam_IsInitialised()) << log.text;
-    EXPECT_EQ(ReadFile(AppIdFile()), "480");
-    EXPECT_TRUE(log.Has("steamfile:" + AppIdFile() + "\n"));
+    EXPECT_EQ(ReadFile(AppIdFile(root)), "480");
+    EXPECT_TRUE(log.Has("steamfile:" + AppIdFile(root) + "\n"));
     EXPECT_TRUE(log.Has("LoadSteamLib and _steamInit both ok\n"));
     EXPECT_EQ(Num("steam_initialised"), 1);
     EXPECT_EQ(Num("steam_get_app_id"), 480);
     Fn<void (*)(const char*)>("TestService_Warn")("low disk space\n");
     EXPECT_TRUE(log.Has("low disk space\n")) << "the service's warnings reach the log";
-    std::filesystem::remove(AppIdFile());
 
     // Once per run, whatever the outcome.
     log.text.clear();
@@ -73,11 +68,10 @@ TEST_F(StorefrontStart, PositiveAppIdWritesItsFileAndStartsTheService)
 
 TEST_F(StorefrontStart, NegativeAppIdStartsWithoutTheFile)
 {
-    std::filesystem::remove(AppIdFile());
     Start(-480);
     EXPECT_TRUE(Steam_IsInitialised()) << log.text;
     EXPECT_TRUE(log.Has("Steam being initialised with appId 480\n"));
-    EXPECT_FALSE(std::filesystem::exists(AppIdFile()));
+    EXPECT_FALSE(std::filesystem::exists(AppIdFile(root)));
 }
 
 TEST_F(StorefrontStart, AMissingInterfaceLeavesTheServiceOff)

@@ -33,6 +33,7 @@
 #include "Variable/Code_VariableValue.h"
 #include "Code/GCRegistry.h"
 #include "Code/JS_Error.h"
+#include "Code/JS_Global.h"
 #include "Code/JS_Array.h"
 #include "Code/JS_Exception.h"
 #include "Code/JS_Main.h"
@@ -72,6 +73,7 @@
 #include "Graphics/Graphics_Display.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Host_GPU.h"
+#include "Host/Host_Thread.h"
 #include "Host/Host_Mci.h"
 #include "Host/Host_MachineId.h"
 #include "IO/IO_Main.h"
@@ -133,10 +135,7 @@ void DropBorrowedPointers()
     VM_ArgumentBase = nullptr;
     VM_ArgumentCount = 0;
     CurrentBuiltinFunction = nullptr;
-    GlobalScopeObject = nullptr;
-    JS_ObjectPrototype = JS_FunctionPrototype = nullptr;
-    for (KVObjectBase*& prototype : JS_ErrorPrototype) prototype = nullptr;
-    JS_NumberPrototype = JS_ArrayPrototype = JS_BooleanPrototype = JS_StringPrototype = JS_DatePrototype = nullptr;
+    JS_ForgetGlobalObject(GlobalScopeObject);  // the scope head, whatever it is, and the prototypes
     JS_Math_Seed();
     JS_DropPendingException();
     Debug_Reset();
@@ -280,6 +279,7 @@ void ResetGraphics()
     GR_Window_Reset();
     HGPU_IgnoreClipControl(false);
     HGPU_RefuseDeviceCreation(false);
+    HostThread_RefuseCreation(false);
     g_RenderStateCache.Reset();
     GR_Light_Reset();
     Shader_FreeAll();

@@ -137,6 +137,9 @@ gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id,
 
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
 {
+    // Written, the game would run without the entries that failed (an event
+    // with no code, a game that may never end); no file at all is refused at once.
+    if (!parts.code.Error().empty()) return {};
     gamedata::FormWriter w;
     for (const std::string& text : parts.code.Strings()) w.AddString(text);
     gamedata::GeneralHeader header;
@@ -248,6 +251,26 @@ std::vector<uint8_t> BytecodeGame()
     game.events[7] = {{3, end}};
     game.events[8] = {{0, draw}};
     return WriteBytecodeGame(game);
+}
+
+std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
+                                    const std::vector<std::optional<gamedata::ObjectEntry>>& objects,
+                                    const std::vector<std::optional<gamedata::Script>>& scripts)
+{
+    gamedata::FormWriter w;
+    gamedata::GeneralHeader header;
+    header.infoFlags = 0x8000;  // object mode
+    header.roomOrder = {0};
+    w.Gen8(header);
+    w.Optn(gamedata::Options{});
+    if (!objects.empty()) w.Objt(objects);
+    if (!scripts.empty()) w.Scpt(scripts);
+    gamedata::RoomEntry room;
+    room.name = roomName;
+    room.creationCode = 0;
+    w.Room({room});
+    w.Strg();
+    return w.Finish();
 }
 
 bool LoadBoth(const std::vector<uint8_t>& bytes)

@@ -1,6 +1,7 @@
 #pragma once
 // Small games made with the game-data writer, and helpers to load them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ struct BytecodeGameParts {
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
 };
+// Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
 
 // An extension function: its name in game code, its id, the library symbol
@@ -62,6 +64,12 @@ gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id,
 // line to "results.txt" in the save area; the step event ends the game with
 // game_end on the fourth step.
 std::vector<uint8_t> BytecodeGame();
+
+// An object-mode game of one room, whose creation code is code entry 0
+// (the code of a linked game module), with these objects and scripts.
+std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
+                                    const std::vector<std::optional<gamedata::ObjectEntry>>& objects = {},
+                                    const std::vector<std::optional<gamedata::Script>>& scripts = {});
 
 // Runs both passes over bytes; false with GameData_LastError() when refused.
 bool LoadBoth(const std::vector<uint8_t>& bytes);

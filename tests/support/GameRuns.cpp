@@ -11,12 +11,23 @@ namespace fs = std::filesystem;
 namespace testgames {
 
 ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& options,
-                   const std::string& runner, const std::string& environment)
+                   const std::string& runner, const std::string& environment, const ProcessWait& wait)
 {
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", game));
     return RunProcess("cd " + ShellQuote(dir.Path()) + " && " + environment + " XDG_DATA_HOME=" +
-                      ShellQuote(dir / "save") + " " + ShellQuote(runner) + " -game " + ShellQuote(dir / "game.win") +
-                      " " + options);
+                          ShellQuote(dir / "save") + " " + ShellQuote(runner) + " -game " +
+                          ShellQuote(dir / "game.win") + " " + options,
+                      wait);
+}
+
+ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& runner, const std::string& environment,
+                         bool withStderr)
+{
+    TempFolder dir;
+    ProcessWait wait;
+    wait.mergeStderr = withStderr;
+    return RunGame(dir, game, "-headless", std::string(QS_TEST_RUNNER_DIR) + "/" + runner,
+                   "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + environment, wait);
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)

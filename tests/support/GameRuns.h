@@ -13,7 +13,15 @@ namespace testgames {
 // Writes game as dir/game.win and runs the runner on it from dir, with the
 // save area in dir/save and these options after "-game <file>".
 ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& options,
-                   const std::string& runner = QS_RUNNER_PATH, const std::string& environment = "");
+                   const std::string& runner = QS_RUNNER_PATH, const std::string& environment = "",
+                   const ProcessWait& wait = {});
+
+// Runs game headless, from a folder of its own, through the runner of a
+// linked test game module (tests/runners: "qs_runner_<name>"), with the dummy
+// video and audio drivers and environment; standard error is dropped unless
+// withStderr.
+ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& runner,
+                         const std::string& environment = "", bool withStderr = true);
 
 // A file the game wrote somewhere in its save area, "<missing>" when none.
 std::string SavedFile(const TempFolder& dir, const std::string& name);
