@@ -419,6 +419,10 @@ const Row kFunctions[] = {
 
 void Screen_Save(const char* name)
 {
+    if (!name || !*name) {
+        ReportRuntimeError("Trying to save screen to empty image file name.", false);
+        return;
+    }
     int32_t w, h;
     ScreenSize(&w, &h);
     SaveScreen(name, 0, 0, w, h);

@@ -253,6 +253,8 @@ TEST_F(SurfaceFunctions, TheScreenIsSavedOpaqueAndClippedToTheWindow)
     EXPECT_EQ(Decode("mid.png").width, 10);
     Run("screen_save_part", {S("outside.png"), R(40), R(0), R(5), R(5)});
     EXPECT_EQ(Decode("outside.png").width, -1);
+    Run("screen_save", {S("")});
+    EXPECT_TRUE(Has(TakeError(), "Trying to save screen to empty image file name."));
 }
 
 TEST_F(SurfaceFunctions, BufferTakesASurfaceAndGivesItBack)
