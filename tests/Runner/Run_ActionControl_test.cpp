@@ -9,6 +9,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/actioncontrol_codes.h"
+#include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -59,12 +60,7 @@ std::vector<uint8_t> ActionGame()
     header.roomOrder = {0};
     writer.Gen8(header);
     writer.Optn(Options{});
-    SpriteEntry square;
-    square.name = "square";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {std::nullopt};
-    square.plainForm = true;
+    const SpriteEntry square = testgames::SquareSprite();
     writer.Sprt({square}, header.major);
     writer.Objt({spawner, block, probe});
     writer.Tmln({timeline});

@@ -11,6 +11,7 @@
 #include "gamedata/FormWriter.h"
 #include "runners/actions_codes.h"
 #include "support/AudioFixtures.h"
+#include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -70,12 +71,7 @@ std::vector<uint8_t> BallGame()
     Options options;
     options.flags |= 0x4;  // the audio engine
     writer.Optn(options);
-    SpriteEntry square;  // 16 x 16, one frame without a texture
-    square.name = "square";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {std::nullopt};
-    square.plainForm = true;
+    const SpriteEntry square = testgames::SquareSprite();
     writer.Sprt({square}, header.major);
     SoundEntry beep;
     beep.name = "beep";

@@ -9,6 +9,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/collision_codes.h"
+#include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -68,12 +69,7 @@ std::vector<uint8_t> WallGame(bool index)
     Options options;
     if (index) options.flags |= kSpatialIndexOption;
     writer.Optn(options);
-    SpriteEntry square;  // 16 x 16, one frame without a texture
-    square.name = "square";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {std::nullopt};
-    square.plainForm = true;  // the frame list of a game before layers
+    const SpriteEntry square = testgames::SquareSprite();
     writer.Sprt({square}, header.major);
     writer.Objt({mover, wall, starter});
     writer.Room({FastRoom({m, w}), FastRoom({s})});

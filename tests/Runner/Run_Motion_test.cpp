@@ -11,6 +11,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/motion_codes.h"
+#include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -87,12 +88,7 @@ std::vector<uint8_t> MotionGame()
     header.lastInstanceId = static_cast<uint32_t>(id - 1);  // the room's instances are the game's
     writer.Gen8(header);
     writer.Optn(Options{});
-    SpriteEntry square;  // 16 x 16, origin at the top left
-    square.name = "square";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {std::nullopt};
-    square.plainForm = true;
+    const SpriteEntry square = testgames::SquareSprite();
     SpriteEntry small = square;  // 8 x 8, origin at the centre
     small.name = "small";
     small.width = small.height = 8;

@@ -10,6 +10,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/physics_codes.h"
+#include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -92,12 +93,7 @@ std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode, bo
     header.roomOrder = {0};
     writer.Gen8(header);
     writer.Optn(Options{});
-    SpriteEntry square;
-    square.name = "square";
-    square.width = square.height = 16;
-    square.bboxRight = square.bboxBottom = 15;
-    square.frames = {std::nullopt};
-    square.plainForm = true;
+    const SpriteEntry square = testgames::SquareSprite();
     writer.Sprt({square}, header.major);
     writer.Objt({ground, box, changing, plain});
     writer.Room({room});

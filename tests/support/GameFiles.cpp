@@ -273,6 +273,17 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
     return w.Finish();
 }
 
+gamedata::SpriteEntry SquareSprite()
+{
+    gamedata::SpriteEntry square;
+    square.name = "square";
+    square.width = square.height = 16;
+    square.bboxRight = square.bboxBottom = 15;
+    square.frames = {std::nullopt};
+    square.plainForm = true;
+    return square;
+}
+
 bool LoadBoth(const std::vector<uint8_t>& bytes)
 {
     GameData_ClearError();

@@ -71,6 +71,10 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
                                     const std::vector<std::optional<gamedata::ObjectEntry>>& objects = {},
                                     const std::vector<std::optional<gamedata::Script>>& scripts = {});
 
+// "square": 16 x 16 with its box the whole square, one frame without a
+// texture, in the frame list of a game before layers.
+gamedata::SpriteEntry SquareSprite();
+
 // Runs both passes over bytes; false with GameData_LastError() when refused.
 bool LoadBoth(const std::vector<uint8_t>& bytes);
 
