@@ -191,6 +191,21 @@ private:
     void* m_eventTarget = nullptr;
 };
 
+// Frees a skeleton instance. Posing runs game code (the Animation Update and
+// Animation Event), which may replace or free the posed instance's skeleton
+// while the pose and its caller still use it: inside a pose scope the
+// instance is kept and freed when the outermost scope closes.
+void SkeletonInstance_Release(CSkeletonInstance* instance);
+
+// Held by whatever poses a skeleton and then reads it, for as long as it reads.
+class SkeletonPoseScope {
+public:
+    SkeletonPoseScope();
+    ~SkeletonPoseScope();
+    SkeletonPoseScope(const SkeletonPoseScope&) = delete;
+    SkeletonPoseScope& operator=(const SkeletonPoseScope&) = delete;
+};
+
 // Frames per second that turn durations into frame counts (30 by default).
 using SkeletonFrameRateHook = double (*)();
 SkeletonFrameRateHook SkeletonInstance_SetFrameRateHook(SkeletonFrameRateHook hook);
