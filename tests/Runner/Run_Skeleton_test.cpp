@@ -35,7 +35,10 @@ void On(ObjectEntry& object, uint32_t kind, uint32_t subKind, SkeletonCode code)
     object.events[kind].push_back(EventEntry{subKind, static_cast<int32_t>(code)});
 }
 
-std::vector<uint8_t> SkeletonGame()
+// A one-room game (room speed 1000) whose sprites are the "hero" skeleton
+// and the given others, with an instance of each object at (32, 32), ids
+// from 100001 on.
+std::vector<uint8_t> WriteGame(const std::vector<SpriteEntry>& others, const std::vector<ObjectEntry>& objects)
 {
     FormWriter writer;
     GeneralHeader header;
@@ -47,7 +50,27 @@ std::vector<uint8_t> SkeletonGame()
     skeleton.name = "hero";
     skeleton.width = skeleton.height = 32;
     skeleton.skeleton = SkeletonSpriteData{kJson, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
-    writer.Sprt({skeleton}, header.major);
+    std::vector<std::optional<SpriteEntry>> sprites = {skeleton};
+    sprites.insert(sprites.end(), others.begin(), others.end());
+    writer.Sprt(sprites, header.major);
+    writer.Objt({objects.begin(), objects.end()});
+    RoomEntry room;
+    room.name = "room";
+    room.speed = 1000;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        RoomInstanceEntry instance;
+        instance.objectIndex = static_cast<int32_t>(i);
+        instance.id = 100001 + static_cast<int32_t>(i);
+        instance.x = instance.y = 32;
+        room.instances.push_back(instance);
+    }
+    writer.Room({room});
+    writer.Strg();
+    return writer.Finish();
+}
+
+std::vector<uint8_t> SkeletonGame()
+{
     ObjectEntry hero;
     hero.name = "hero";
     hero.sprite = 0;
@@ -55,18 +78,7 @@ std::vector<uint8_t> SkeletonGame()
     On(hero, 3, 0, SKELETON_STEP);
     On(hero, 7, 58, SKELETON_UPDATE);
     On(hero, 7, 59, SKELETON_EVENT);
-    writer.Objt({hero});
-    RoomEntry room;
-    room.name = "room";
-    room.speed = 1000;
-    RoomInstanceEntry instance;
-    instance.objectIndex = 0;
-    instance.id = 100001;
-    instance.x = instance.y = 32;
-    room.instances = {instance};
-    writer.Room({room});
-    writer.Strg();
-    return writer.Finish();
+    return WriteGame({}, {hero});
 }
 
 // Six instances showing sprite 0 whose skeleton events replace or free the
@@ -75,30 +87,18 @@ std::vector<uint8_t> SkeletonGame()
 // every step and none is drawn; else each pose is a draw.
 std::vector<uint8_t> ReplacingGame(bool probe)
 {
-    FormWriter writer;
-    GeneralHeader header;
-    header.major = 1;
-    header.roomOrder = {0};
-    writer.Gen8(header);
-    writer.Optn(Options{});
-    SpriteEntry skeleton;
-    skeleton.name = "hero";
-    skeleton.width = skeleton.height = 32;
-    skeleton.skeleton = SkeletonSpriteData{kJson, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
-    SpriteEntry other = skeleton, plain;
+    SpriteEntry other, plain;
     other.name = "other";
+    other.width = other.height = 32;
+    other.skeleton = SkeletonSpriteData{kJson, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
     plain.name = "plain";
     plain.width = plain.height = 4;
-    writer.Sprt({skeleton, other, plain}, header.major);
     struct Acts {
         int32_t onUpdate, onKey;  // -1 none
     };
     const Acts acts[] = {{SKELETON_SWAP, SKELETON_SWAP}, {-1, SKELETON_PLAIN},    {SKELETON_DESTROY, -1},
                          {-1, SKELETON_DESTROY},        {SKELETON_CHANGE, -1}, {-1, SKELETON_CHANGE}};
     std::vector<ObjectEntry> objects;
-    RoomEntry room;
-    room.name = "room";
-    room.speed = 1000;
     for (const Acts& a : acts) {
         ObjectEntry object;
         object.name = "actor" + std::to_string(objects.size());
@@ -119,17 +119,7 @@ std::vector<uint8_t> ReplacingGame(bool probe)
     On(controller, 3, 0, SKELETON_STEP);
     On(controller, 3, 2, SKELETON_REPORT);
     objects.push_back(controller);
-    writer.Objt({objects.begin(), objects.end()});
-    for (size_t i = 0; i < objects.size(); ++i) {
-        RoomInstanceEntry instance;
-        instance.objectIndex = static_cast<int32_t>(i);
-        instance.id = 100001 + static_cast<int32_t>(i);
-        instance.x = instance.y = 32;
-        room.instances.push_back(instance);
-    }
-    writer.Room({room});
-    writer.Strg();
-    return writer.Finish();
+    return WriteGame({other, plain}, objects);
 }
 
 } // namespace
