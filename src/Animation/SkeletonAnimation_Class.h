@@ -146,8 +146,9 @@ public:
     bool SetBoneState(const char* bone, const SkeletonBoneValues& values);
 
     // Collision through the polygons of the bounding-box attachments; each
-    // test poses the skeleton first (no Animation Update event runs). The
-    // box rounds the extent of the polygons; false when there are none.
+    // test poses the skeleton first (no Animation Update event runs, but key
+    // events do: callers hold a SkeletonPoseScope). The box rounds the
+    // extent of the polygons; false when there are none.
     bool GetBoundingBox(const SkeletonPose& pose, SkeletonRect* box);
     bool CollidePoint(const SkeletonPose& pose, float px, float py);
     bool CollideLine(const SkeletonPose& pose, float x1, float y1, float x2, float y2);
