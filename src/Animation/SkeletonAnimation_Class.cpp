@@ -21,6 +21,8 @@ SkeletonFrameRateHook g_frameRate = DefaultFrameRate;
 SkeletonEventHook g_event = NoSkeletonEvent;
 const SkeletonPageImage* g_embeddedPage = nullptr;
 bool g_disposingSpritePages = false;
+int32_t g_poseDepth = 0;
+std::vector<CSkeletonInstance*> g_released;
 
 // Marks the atlas work of a skeleton sprite for the page hooks: pages made
 // from the given image (none: from files), and freed when the atlas goes.
@@ -75,6 +77,23 @@ SkeletonEventHook SkeletonInstance_SetEventHook(SkeletonEventHook hook)
     const SkeletonEventHook old = g_event;
     g_event = hook ? hook : NoSkeletonEvent;
     return old;
+}
+
+SkeletonPoseScope::SkeletonPoseScope() { ++g_poseDepth; }
+
+SkeletonPoseScope::~SkeletonPoseScope()
+{
+    if (--g_poseDepth > 0) return;
+    // Freeing runs no game code, so nothing is released meanwhile.
+    std::vector<CSkeletonInstance*> released;
+    released.swap(g_released);
+    for (CSkeletonInstance* instance : released) delete instance;
+}
+
+void SkeletonInstance_Release(CSkeletonInstance* instance)
+{
+    if (g_poseDepth > 0 && instance) g_released.push_back(instance);
+    else delete instance;
 }
 
 const SkeletonPageImage* Skeleton_EmbeddedPageImage() { return g_embeddedPage; }
@@ -234,6 +253,7 @@ CSkeletonInstance* CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
 void CSkeletonInstance::Update(int32_t frame, float x, float y, float xscale, float yscale, float angle, void* instance)
 {
     if (!skeleton) return;
+    const SkeletonPoseScope scope;
     Bone_SetYDown(true);
     Bone* root = skeleton->root;
     const float sx = std::fabs(xscale * rootScaleX), sy = std::fabs(yscale * rootScaleY);

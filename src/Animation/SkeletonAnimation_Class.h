@@ -146,8 +146,9 @@ public:
     bool SetBoneState(const char* bone, const SkeletonBoneValues& values);
 
     // Collision through the polygons of the bounding-box attachments; each
-    // test poses the skeleton first (no Animation Update event runs). The
-    // box rounds the extent of the polygons; false when there are none.
+    // test poses the skeleton first (no Animation Update event runs, but key
+    // events do: callers hold a SkeletonPoseScope). The box rounds the
+    // extent of the polygons; false when there are none.
     bool GetBoundingBox(const SkeletonPose& pose, SkeletonRect* box);
     bool CollidePoint(const SkeletonPose& pose, float px, float py);
     bool CollideLine(const SkeletonPose& pose, float x1, float y1, float x2, float y2);
@@ -189,6 +190,21 @@ private:
     void* m_posing = nullptr;
     // Hears the key events of a pose made without an instance.
     void* m_eventTarget = nullptr;
+};
+
+// Frees a skeleton instance. Posing runs game code (the Animation Update and
+// Animation Event), which may replace or free the posed instance's skeleton
+// while the pose and its caller still use it: inside a pose scope the
+// instance is kept and freed when the outermost scope closes.
+void SkeletonInstance_Release(CSkeletonInstance* instance);
+
+// Held by whatever poses a skeleton and then reads it, for as long as it reads.
+class SkeletonPoseScope {
+public:
+    SkeletonPoseScope();
+    ~SkeletonPoseScope();
+    SkeletonPoseScope(const SkeletonPoseScope&) = delete;
+    SkeletonPoseScope& operator=(const SkeletonPoseScope&) = delete;
 };
 
 // Frames per second that turn durations into frame counts (30 by default).

@@ -198,6 +198,8 @@ void SkeletonSprite_Draw(const CSkeletonSprite* sprite, int32_t frame, float x, 
     void* instance = nullptr;
     if (CSkeletonInstance* own = g_drawInstance(&instance)) {
         if (!own->skeleton) return;
+        // The instance's events may replace its skeleton while it is drawn.
+        const SkeletonPoseScope scope;
         own->Update(frame, x, y, xscale, yscale, angle, instance);
         SkeletonSprite_RenderSkeleton(own->skeleton, colour, alpha);
         if (own->drawCollision) SkeletonSprite_DrawBoundingBoxes(own->bounds);

@@ -46,7 +46,7 @@ CInstance::~CInstance()
     LeaveObjectLists();
     delete m_physicsBody;
     m_physicsBody = nullptr;
-    delete m_skeleton;
+    SkeletonInstance_Release(m_skeleton);
     m_skeleton = nullptr;
     GCRegistry::Remove(this);
     Collision_RemoveInstance(this);
@@ -138,7 +138,7 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
     m_creationCode = source->m_creationCode;
     m_outsideRoom = source->m_outsideRoom;
     if (source->m_skeleton) {
-        delete m_skeleton;
+        SkeletonInstance_Release(m_skeleton);
         m_skeleton = CSkeletonInstance::CopyFrom(source->m_skeleton);
     }
     layer = source->layer;

@@ -14,6 +14,8 @@
 namespace {
 // Boxes are current (a skeleton's from its bounding boxes), and the instance
 // can touch anything at all; skeleton receives the skeleton state or null.
+// The caller holds a pose scope: posing runs game code, which may replace the
+// skeleton the test goes on to read.
 bool Ready(CInstance* instance, CSkeletonInstance** skeleton)
 {
     *skeleton = instance->RefreshBoundingBox();
@@ -65,6 +67,7 @@ SpritePose Pose(const CInstance* i, bool pairRule)
 
 bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
+    const SkeletonPoseScope scope;
     CSkeletonInstance* skeleton;
     if (!Ready(this, &skeleton)) return false;
     if (px < bbox_left || px >= static_cast<double>(bbox_right) + 1) return false;
@@ -79,6 +82,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
 {
+    const SkeletonPoseScope scope;
     CSkeletonInstance* skeleton;
     if (!Ready(this, &skeleton)) return false;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
@@ -94,6 +98,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
 {
+    const SkeletonPoseScope scope;
     CSkeletonInstance* skeleton;
     if (!Ready(this, &skeleton)) return false;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
@@ -122,6 +127,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
 {
+    const SkeletonPoseScope scope;
     CSkeletonInstance* skeleton;
     if (!Ready(this, &skeleton)) return false;
     if (MissesBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;

@@ -24,9 +24,11 @@ SkeletonPose CInstance::GetSkeletonPose(bool roundedPosition)
 
 CSkeletonInstance* CInstance::RefreshBoundingBox()
 {
+    const SkeletonPoseScope scope;
     CSkeletonInstance* skeleton = GetSkeletonInstance();
     SkeletonRect box;
-    if (skeleton && skeleton->GetBoundingBox(GetSkeletonPose(false), &box)) {
+    // The pose's events may have replaced the skeleton: only the one still shown gives the box.
+    if (skeleton && skeleton->GetBoundingBox(GetSkeletonPose(false), &box) && skeleton == m_skeleton) {
         const CollisionBox old{bbox_left, bbox_top, bbox_right, bbox_bottom};
         bbox_left = box.left, bbox_top = box.top, bbox_right = box.right, bbox_bottom = box.bottom;
         m_bboxDirty = false;
@@ -36,12 +38,14 @@ CSkeletonInstance* CInstance::RefreshBoundingBox()
             Collision_UpdateInstanceBox(this, old);
     }
     if (m_bboxDirty) ComputeBoundingBox(true);
-    return skeleton;
+    return m_skeleton;
 }
 
 bool CInstance::CollisionSkeleton(CInstance* other, bool precise)
 {
     if (!other || other == this || m_marked || other->m_marked) return false;
+    // Each pose's events may replace either skeleton; the replaced one lives until the test ends.
+    const SkeletonPoseScope scope;
     CSkeletonInstance* mine = RefreshBoundingBox();
     CSkeletonInstance* theirs = other->RefreshBoundingBox();
     if (!mine) return false;

@@ -30,7 +30,7 @@ void CInstance::SetSpriteIndex(int32_t sprite)
     int32_t frames = 0;
     if (CSprite* record = Sprite_Get(sprite)) {
         frames = record->frameCount;
-        delete m_skeleton;
+        SkeletonInstance_Release(m_skeleton);
         m_skeleton = nullptr;
         GetSkeletonInstance();
     }

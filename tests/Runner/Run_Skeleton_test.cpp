@@ -35,7 +35,10 @@ void On(ObjectEntry& object, uint32_t kind, uint32_t subKind, SkeletonCode code)
     object.events[kind].push_back(EventEntry{subKind, static_cast<int32_t>(code)});
 }
 
-std::vector<uint8_t> SkeletonGame()
+// A one-room game (room speed 1000) whose sprites are the "hero" skeleton
+// and the given others, with an instance of each object at (32, 32), ids
+// from 100001 on.
+std::vector<uint8_t> WriteGame(const std::vector<SpriteEntry>& others, const std::vector<ObjectEntry>& objects)
 {
     FormWriter writer;
     GeneralHeader header;
@@ -47,7 +50,27 @@ std::vector<uint8_t> SkeletonGame()
     skeleton.name = "hero";
     skeleton.width = skeleton.height = 32;
     skeleton.skeleton = SkeletonSpriteData{kJson, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
-    writer.Sprt({skeleton}, header.major);
+    std::vector<std::optional<SpriteEntry>> sprites = {skeleton};
+    sprites.insert(sprites.end(), others.begin(), others.end());
+    writer.Sprt(sprites, header.major);
+    writer.Objt({objects.begin(), objects.end()});
+    RoomEntry room;
+    room.name = "room";
+    room.speed = 1000;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        RoomInstanceEntry instance;
+        instance.objectIndex = static_cast<int32_t>(i);
+        instance.id = 100001 + static_cast<int32_t>(i);
+        instance.x = instance.y = 32;
+        room.instances.push_back(instance);
+    }
+    writer.Room({room});
+    writer.Strg();
+    return writer.Finish();
+}
+
+std::vector<uint8_t> SkeletonGame()
+{
     ObjectEntry hero;
     hero.name = "hero";
     hero.sprite = 0;
@@ -55,21 +78,79 @@ std::vector<uint8_t> SkeletonGame()
     On(hero, 3, 0, SKELETON_STEP);
     On(hero, 7, 58, SKELETON_UPDATE);
     On(hero, 7, 59, SKELETON_EVENT);
-    writer.Objt({hero});
-    RoomEntry room;
-    room.name = "room";
-    room.speed = 1000;
-    RoomInstanceEntry instance;
-    instance.objectIndex = 0;
-    instance.id = 100001;
-    instance.x = instance.y = 32;
-    room.instances = {instance};
-    writer.Room({room});
-    writer.Strg();
-    return writer.Finish();
+    return WriteGame({}, {hero});
+}
+
+// Six instances showing sprite 0 whose skeleton events replace or free the
+// skeleton being posed, an instance of the plain object (sprite 2) and a
+// controller. With probe, each skeleton instance poses in a collision test
+// every step and none is drawn; else each pose is a draw.
+std::vector<uint8_t> ReplacingGame(bool probe)
+{
+    SpriteEntry other, plain;
+    other.name = "other";
+    other.width = other.height = 32;
+    other.skeleton = SkeletonSpriteData{kJson, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
+    plain.name = "plain";
+    plain.width = plain.height = 4;
+    struct Acts {
+        int32_t onUpdate, onKey;  // -1 none
+    };
+    const Acts acts[] = {{SKELETON_SWAP, SKELETON_SWAP}, {-1, SKELETON_PLAIN},    {SKELETON_DESTROY, -1},
+                         {-1, SKELETON_DESTROY},        {SKELETON_CHANGE, -1}, {-1, SKELETON_CHANGE}};
+    std::vector<ObjectEntry> objects;
+    for (const Acts& a : acts) {
+        ObjectEntry object;
+        object.name = "actor" + std::to_string(objects.size());
+        object.sprite = 0;
+        object.visible = probe ? 0 : 1;
+        On(object, 0, 0, SKELETON_CREATE);
+        if (probe) On(object, 3, 0, SKELETON_PROBE);
+        if (a.onUpdate >= 0) On(object, 7, 58, static_cast<SkeletonCode>(a.onUpdate));
+        if (a.onKey >= 0) On(object, 7, 59, static_cast<SkeletonCode>(a.onKey));
+        objects.push_back(object);
+    }
+    ObjectEntry plainObject;
+    plainObject.name = "plain";
+    plainObject.sprite = 2;
+    objects.push_back(plainObject);
+    ObjectEntry controller;
+    controller.name = "controller";
+    On(controller, 3, 0, SKELETON_STEP);
+    On(controller, 3, 2, SKELETON_REPORT);
+    objects.push_back(controller);
+    return WriteGame({other, plain}, objects);
 }
 
 } // namespace
+
+TEST(RunSkeleton, SkeletonEventsMayReplaceOrFreeTheSkeletonBeingPosed)
+{
+    static_assert(kSkeletonPlainObject == 6 && kSkeletonPlainOnKey == 100002);
+    struct Case {
+        bool probe;
+        const char* report;  // instances of objects 0 .. 6, the sprite of instance 100002
+    };
+    // Drawn, every event acts; in collision tests only the key events run.
+    const Case cases[] = {{false, "report 1 1 0 0 0 0 3 plain=2"}, {true, "report 1 1 1 0 1 0 2 plain=2 swaps=1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.probe ? "collision poses" : "draw poses");
+        TempFolder dir;
+        const ProcessRun run =
+            testgames::RunGame(dir, ReplacingGame(c.probe), "-headless", std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_skeleton");
+        ASSERT_FALSE(run.timedOut) << run.Describe();
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        const std::vector<std::string> report = run.Lines("report");
+        ASSERT_EQ(report.size(), 1u) << run.Describe();
+        EXPECT_EQ(report[0].rfind(c.report, 0), 0u) << report[0];
+        // Drawn, the swapping instance changes its skeleton at every pose.
+        int swaps = 0;
+        ASSERT_EQ(std::sscanf(report[0].c_str() + report[0].find("swaps="), "swaps=%d", &swaps), 1) << report[0];
+        if (!c.probe) {
+            EXPECT_GE(swaps, 30) << report[0];
+        }
+    }
+}
 
 TEST(RunSkeleton, AnAnimationSetByTheGameAdvancesAFrameAStepAndRaisesItsEvents)
 {

@@ -5,7 +5,9 @@
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Skeleton.h"
 #include "World/Instance.h"
+#include "World/Instance_Destroy.h"
 #include "World/WorldFixture.h"
 #include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
@@ -20,6 +22,14 @@ const char kDiamond[] = R"({"bones":[{"name":"root"}],
     "animations":{"idle":{}}})";
 const char kNoBoxes[] = R"({"bones":[{"name":"root"}],"slots":[{"name":"body","bone":"root","attachment":"body"}],
     "skins":{"default":{"body":{"body":{}}}}})";
+
+// The diamond with an animation of 30 frames whose key event lies between frames 1 and 2.
+const char kKeyedDiamond[] = R"({"bones":[{"name":"root"}],
+    "slots":[{"name":"hit","bone":"root","attachment":"box"}],
+    "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[0,-10,10,0,0,10,-10,0]}}}},
+    "events":{"key":{}},
+    "animations":{"walk":{"bones":{"root":{"rotate":[{"time":0,"angle":0},{"time":1,"angle":0}]}},
+                          "events":[{"time":0.05,"name":"key"}]}}})";
 
 struct SkeletonCollision : WorldFixture {
     void SetUp() override
@@ -138,4 +148,88 @@ TEST_F(SkeletonCollision, ASpriteTestNeedsASprite)
     EXPECT_FALSE(skeleton->CollideSprite(pose, &blank, {100, 100, 103, 103}, theirs));
     EXPECT_TRUE(skeleton->CollideSprite(pose, &solid, {100, 100, 103, 103}, theirs));
     EXPECT_FALSE(skeleton->CollideSprite(pose, &solid, {100, 100, 103, 103}, {0, 100, 100, 0, 0, 0, nullptr}));
+}
+
+namespace {
+
+// What the game code of a posed instance's skeleton events does, once.
+enum class Act { ShowSprite, ShowSkeleton, ChangeObject, Destroy };
+struct PoseAction {
+    bool onKey;  // in the Animation Event, else the Animation Update
+    Act act;
+    int32_t sprite, object;
+    int32_t runs;
+};
+PoseAction g_action;
+CInstance* g_drawn = nullptr;
+
+void ActOnce(void* instance, int32_t, const Event* event)
+{
+    if ((event != nullptr) != g_action.onKey || g_action.runs++ > 0) return;
+    auto* self = static_cast<CInstance*>(instance);
+    switch (g_action.act) {
+    case Act::ShowSprite:
+    case Act::ShowSkeleton: self->SetSpriteIndex(g_action.sprite); break;
+    case Act::ChangeObject: self->ChangeObject(g_action.object); break;
+    case Act::Destroy: Instance_Destroy(self); break;
+    }
+}
+
+CSkeletonInstance* DrawnSkeleton(void** instance)
+{
+    *instance = g_drawn;
+    return g_drawn->GetSkeletonInstance();
+}
+
+} // namespace
+
+// Game code run by a pose may replace, free or destroy what the pose and its
+// caller go on to use: the draw and the collision tests finish on what the
+// instance now shows.
+TEST_F(SkeletonCollision, SkeletonEventsMayReplaceTheSkeletonBeingPosed)
+{
+    const int32_t keyed = TestSprite_Add({SPRITE_SKELETON_FRAMES, 32, 32, SPRITE_KIND_SKELETON, TestSkeleton_Make(kKeyedDiamond)});
+    const int32_t blockObject = NewObject();
+    Object_Get(blockObject)->sprite = block;
+    const SkeletonEventHook oldEvents = SkeletonInstance_SetEventHook(ActOnce);
+    const SkeletonDrawInstanceHook oldDraw = SkeletonSprite_SetDrawInstanceHook(DrawnSkeleton);
+    struct Case {
+        bool draw, onKey;
+        Act act;
+        int32_t shows;  // the sprite afterwards
+    };
+    const Case cases[] = {
+        {true, false, Act::ShowSprite, block},     {true, false, Act::ShowSkeleton, diamond}, {true, false, Act::ChangeObject, block},
+        {true, false, Act::Destroy, keyed},        {true, true, Act::ShowSprite, block},      {true, true, Act::ShowSkeleton, diamond},
+        {true, true, Act::Destroy, keyed},         {false, true, Act::ShowSprite, block},     {false, true, Act::ShowSkeleton, diamond},
+        {false, true, Act::ChangeObject, block},   {false, true, Act::Destroy, keyed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "draw " << c.draw << " key " << c.onKey << " act " << static_cast<int>(c.act));
+        CInstance* a = Make(keyed, 100, 100);
+        g_action = {c.onKey, c.act, c.act == Act::ShowSkeleton ? diamond : block, blockObject, 0};
+        const CSkeletonSprite* shown = Sprite_Get(keyed)->skeleton;
+        // Frame 0, then frame 3 past the key.
+        for (int32_t frame : {0, 3}) {
+            a->image_index = static_cast<float>(frame);
+            if (c.draw) {
+                g_drawn = a;
+                SkeletonSprite_Draw(shown, frame, a->x, a->y, 1, 1, 0, 0xFFFFFF, 1);
+            } else {
+                a->CollisionPoint(100, 100, true);
+            }
+        }
+        EXPECT_GE(g_action.runs, 1);
+        EXPECT_EQ(a->sprite_index, c.shows);
+        EXPECT_EQ(a->m_marked, c.act == Act::Destroy);
+        // Tests go on with what the instance shows now: the block's box, or a fresh diamond.
+        const bool live = c.act != Act::Destroy;
+        EXPECT_EQ(a->CollisionPoint(100, 100, true), live);
+        if (live) {
+            EXPECT_EQ(a->bbox_right, c.shows == block ? 103 : 110);
+        }
+        EXPECT_EQ(a->GetSkeletonInstance() != nullptr, c.shows != block);
+    }
+    SkeletonSprite_SetDrawInstanceHook(oldDraw);
+    SkeletonInstance_SetEventHook(oldEvents);
 }

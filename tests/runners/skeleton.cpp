@@ -15,6 +15,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "World/Gesture_Main.h"
 #include "World/Instance.h"
+#include "World/Instance_Lookup.h"
 #include "World/Room_Main.h"
 #include "skeleton_codes.h"
 #include "TestModule.h"
@@ -86,8 +87,61 @@ void Event(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
                 MapValue(self, map, "float").c_str(), MapValue(self, map, "string").c_str());
 }
 
+ScriptValue Number(double value) { return ScriptValue_Real(value); }
+
+// Sets a built-in variable of the instance as an assignment in game code does.
+void SetVariable(CInstance* self, const char* name, double value)
+{
+    Builtin(self, "variable_instance_set", {Number(self->id), Text(name), Number(value)});
+}
+
+int s_swaps = 0;
+
+void Swap(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    StackTraceFrame frame("Swap", 1);
+    ++s_swaps;
+    SetVariable(self, "sprite_index", self->sprite_index == 0 ? 1 : 0);
+}
+
+void Plain(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    StackTraceFrame frame("Plain", 1);
+    SetVariable(self, "sprite_index", 2);
+}
+
+void Destroy(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    StackTraceFrame frame("Destroy", 1);
+    Builtin(self, "instance_destroy", {});
+}
+
+void Change(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    StackTraceFrame frame("Change", 1);
+    Builtin(self, "instance_change", {Number(kSkeletonPlainObject), Number(0)});
+}
+
+void Probe(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    StackTraceFrame frame("Probe", 1);
+    Builtin(self, "collision_point", {Number(self->x), Number(self->y), Number(self->id), Number(1), Number(0)});
+}
+
+void Report(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
+{
+    StackTraceFrame frame("Report", 1);
+    if (StepCounter != 40) return;
+    std::string line = "report";
+    for (int object = 0; object <= kSkeletonPlainObject; ++object)
+        line += " " + std::to_string(static_cast<int>(Builtin(self, "instance_number", {Number(object)}).real));
+    const CInstance* plain = Instance_Find(kSkeletonPlainOnKey);
+    std::printf("%s plain=%d swaps=%d\n", line.c_str(), plain ? plain->sprite_index : -1, s_swaps);
+}
+
 CompiledCodeEntry s_code[SKELETON_CODE_COUNT] = {
-    {"Create", Create}, {"Step", Step}, {"Update", Update}, {"Event", Event},
+    {"Create", Create}, {"Step", Step},       {"Update", Update},   {"Event", Event},   {"Swap", Swap},
+    {"Plain", Plain},   {"Destroy", Destroy}, {"Change", Change},   {"Probe", Probe},   {"Report", Report},
 };
 }  // namespace
 
