@@ -23,6 +23,8 @@ const SkeletonPageImage* g_embeddedPage = nullptr;
 bool g_disposingSpritePages = false;
 int32_t g_poseDepth = 0;
 std::vector<CSkeletonInstance*> g_released;
+std::vector<CSkeletonSprite*> g_releasedSprites;
+uint64_t g_lastSerial = 0;
 
 // Marks the atlas work of a skeleton sprite for the page hooks: pages made
 // from the given image (none: from files), and freed when the atlas goes.
@@ -88,6 +90,10 @@ SkeletonPoseScope::~SkeletonPoseScope()
     std::vector<CSkeletonInstance*> released;
     released.swap(g_released);
     for (CSkeletonInstance* instance : released) delete instance;
+    // Sprites after the instances that may show their data.
+    std::vector<CSkeletonSprite*> sprites;
+    sprites.swap(g_releasedSprites);
+    for (CSkeletonSprite* sprite : sprites) delete sprite;
 }
 
 void SkeletonInstance_Release(CSkeletonInstance* instance)
@@ -95,6 +101,14 @@ void SkeletonInstance_Release(CSkeletonInstance* instance)
     if (g_poseDepth > 0 && instance) g_released.push_back(instance);
     else delete instance;
 }
+
+void SkeletonSprite_Release(CSkeletonSprite* sprite)
+{
+    if (g_poseDepth > 0 && sprite) g_releasedSprites.push_back(sprite);
+    else delete sprite;
+}
+
+CSkeletonSprite::CSkeletonSprite() : serial(++g_lastSerial) {}
 
 const SkeletonPageImage* Skeleton_EmbeddedPageImage() { return g_embeddedPage; }
 
@@ -178,7 +192,9 @@ void CSkeletonSprite::LogData() const
 
 CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite)
 {
-    if (sprite && sprite->data) SetSkeletonData(sprite->data);
+    if (!sprite) return;
+    sourceSerial = sprite->serial;
+    if (sprite->data) SetSkeletonData(sprite->data);
 }
 
 CSkeletonInstance::~CSkeletonInstance()
@@ -220,6 +236,7 @@ void CSkeletonInstance::SetFirstOrNamed(const Animation* animation, int32_t trac
 CSkeletonInstance* CSkeletonInstance::CopyFrom(const CSkeletonInstance* other)
 {
     auto* copy = new CSkeletonInstance();
+    copy->sourceSerial = other->sourceSerial;
     if (!other->data) return copy;
     copy->SetSkeletonData(other->data);
     if (!copy->skeleton) return copy;

@@ -21,7 +21,7 @@ struct SkeletonJson;
 
 class CSkeletonSprite {
 public:
-    CSkeletonSprite() = default;
+    CSkeletonSprite();
     ~CSkeletonSprite();
     CSkeletonSprite(const CSkeletonSprite&) = delete;
     CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
@@ -39,6 +39,9 @@ public:
     SkeletonJson* reader = nullptr;
     SkeletonData* data = nullptr;
     Atlas* atlas = nullptr;
+    // Unique for the process: skeleton instances name their sprite by it, so
+    // a sprite freed and another made at the same address are told apart.
+    const uint64_t serial;
 
 private:
     void LogAtlas() const;
@@ -176,6 +179,8 @@ public:
     AnimationState* state = nullptr;
     AnimationStateData* mixes = nullptr;
     const SkeletonData* data = nullptr;
+    // The serial of the skeleton sprite whose data it shows (0: none).
+    uint64_t sourceSerial = 0;
     // Made from sprites by game code, each with the one-region atlas it shows.
     std::vector<RegionAttachment*> createdAttachments;
     std::vector<Atlas*> createdAtlases;
@@ -197,6 +202,9 @@ private:
 // while the pose and its caller still use it: inside a pose scope the
 // instance is kept and freed when the outermost scope closes.
 void SkeletonInstance_Release(CSkeletonInstance* instance);
+// The same for a skeleton sprite that is replaced or freed (its data stays
+// while a pose of one of its instances runs).
+void SkeletonSprite_Release(CSkeletonSprite* sprite);
 
 // Held by whatever poses a skeleton and then reads it, for as long as it reads.
 class SkeletonPoseScope {

@@ -116,7 +116,7 @@ void CSprite::Clear()
     xorigin = yorigin = 0;
     extent = 0;
     oneMaskPerFrame = true;
-    delete skeleton;
+    SkeletonSprite_Release(skeleton);
     skeleton = nullptr;
     m_storedMaskCount = 0;
     m_storedMasks = nullptr;
@@ -243,7 +243,7 @@ bool CSprite::LoadFromChunk(const uint8_t* payload, uint32_t length, uint32_t re
         m_storedMasks = masks;
         oneMaskPerFrame = maskCount > 0 && maskCount == uint32_t(frames);
     } else if (kind == SPRITE_KIND_SKELETON) {
-        delete skeleton;
+        SkeletonSprite_Release(skeleton);
         skeleton = new CSkeletonSprite();
         skeleton->CreateFromData(static_cast<const uint8_t*>(skeletonBlock));
         frameCount = SPRITE_SKELETON_FRAMES;

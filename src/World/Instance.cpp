@@ -16,6 +16,18 @@
 namespace {
 void NoAccessors(KVObjectBase*, bool) {}
 void (*s_addAccessors)(KVObjectBase* object, bool globalNames) = NoAccessors;
+
+const CSkeletonSprite* SkeletonSpriteOf(int32_t spriteIndex)
+{
+    const CSprite* sprite = Sprite_Get(spriteIndex);
+    return sprite && sprite->kind == SPRITE_KIND_SKELETON ? sprite->skeleton : nullptr;
+}
+
+// A skeleton shows a sprite while it was made from that very sprite.
+bool Shows(const CSkeletonInstance* skeleton, const CSkeletonSprite* sprite)
+{
+    return sprite && skeleton->sourceSerial == sprite->serial;
+}
 }  // namespace
 
 void Instance_SetAccessorHook(void (*addAccessors)(KVObjectBase* object, bool globalNames))
@@ -137,7 +149,7 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
     timeline_loop = source->timeline_loop;
     m_creationCode = source->m_creationCode;
     m_outsideRoom = source->m_outsideRoom;
-    if (source->m_skeleton) {
+    if (source->m_skeleton && Shows(source->m_skeleton, SkeletonSpriteOf(source->sprite_index))) {
         SkeletonInstance_Release(m_skeleton);
         m_skeleton = CSkeletonInstance::CopyFrom(source->m_skeleton);
     }
@@ -210,8 +222,14 @@ int32_t CInstance::GetAlarm(int32_t index) const
 
 CSkeletonInstance* CInstance::GetSkeletonInstance()
 {
-    CSprite* sprite = Sprite_Get(sprite_index);
-    if (sprite && sprite->kind == SPRITE_KIND_SKELETON && !m_skeleton) m_skeleton = new CSkeletonInstance(sprite->skeleton);
+    const CSkeletonSprite* source = SkeletonSpriteOf(sprite_index);
+    // The sprite may have been replaced or deleted under the skeleton, whose
+    // data went with it.
+    if (m_skeleton && !Shows(m_skeleton, source)) {
+        SkeletonInstance_Release(m_skeleton);
+        m_skeleton = nullptr;
+    }
+    if (source && !m_skeleton) m_skeleton = new CSkeletonInstance(source);
     return m_skeleton;
 }
 

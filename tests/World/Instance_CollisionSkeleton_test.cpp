@@ -5,6 +5,7 @@
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Skeleton.h"
 #include "World/Instance.h"
 #include "World/Instance_Destroy.h"
@@ -231,5 +232,37 @@ TEST_F(SkeletonCollision, SkeletonEventsMayReplaceTheSkeletonBeingPosed)
         EXPECT_EQ(a->GetSkeletonInstance() != nullptr, c.shows != block);
     }
     SkeletonSprite_SetDrawInstanceHook(oldDraw);
+    SkeletonInstance_SetEventHook(oldEvents);
+}
+
+namespace {
+int32_t g_spriteDeletes = 0;
+
+void DeleteShownSprite(void* instance, int32_t, const Event* event)
+{
+    if (!event || g_spriteDeletes++ > 0) return;
+    Sprite_Delete(static_cast<CInstance*>(instance)->sprite_index);
+}
+} // namespace
+
+// Game code may delete the skeleton sprite an instance shows, even from that
+// instance's own key event: the pose ends on data kept alive, and every
+// instance that showed the sprite drops its skeleton instead of using freed data.
+TEST_F(SkeletonCollision, DeletingTheShownSkeletonSpriteDropsEverySkeletonMadeFromIt)
+{
+    const int32_t keyed = TestSprite_Add({SPRITE_SKELETON_FRAMES, 32, 32, SPRITE_KIND_SKELETON, TestSkeleton_Make(kKeyedDiamond)});
+    const SkeletonEventHook oldEvents = SkeletonInstance_SetEventHook(DeleteShownSprite);
+    g_spriteDeletes = 0;
+    CInstance* posed = Make(keyed, 100, 100);
+    CInstance* other = Make(keyed, 100, 100);
+    ASSERT_NE(other->GetSkeletonInstance(), nullptr);
+    for (int32_t frame : {0, 3}) {
+        posed->image_index = static_cast<float>(frame);
+        posed->CollisionPoint(100, 100, true);
+    }
+    EXPECT_EQ(g_spriteDeletes, 1);
+    EXPECT_EQ(posed->GetSkeletonInstance(), nullptr);
+    EXPECT_EQ(other->GetSkeletonInstance(), nullptr);
+    EXPECT_FALSE(other->CollisionPoint(100, 100, true));
     SkeletonInstance_SetEventHook(oldEvents);
 }
