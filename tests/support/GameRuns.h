@@ -18,8 +18,8 @@ ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, cons
 
 // Runs game headless, from a folder of its own, through the runner of a
 // linked test game module (tests/runners: "qs_runner_<name>"), with the dummy
-// video and audio drivers and environment; standard error is dropped unless
-// withStderr.
+// video and audio drivers and environment; standard error is kept out of the
+// output unless withStderr.
 ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& runner,
                          const std::string& environment = "", bool withStderr = true);
 

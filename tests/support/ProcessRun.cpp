@@ -57,6 +57,7 @@ std::string ProcessRun::Describe() const
     else if (reached) s << "awaited text seen after " << seconds << " s";
     else s << "exit code " << exitCode << " after " << seconds << " s";
     s << "; output:\n" << output;
+    if (!errors.empty()) s << "\nstandard error:\n" << errors;
     return s.str();
 }
 
@@ -64,12 +65,17 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
 {
     ProcessRun run;
     int fds[2];
+    int errorFds[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0) return run;
+    if (!wait.mergeStderr && pipe2(errorFds, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    if (wait.mergeStderr) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, wait.mergeStderr ? fds[1] : errorFds[1], STDERR_FILENO);
     // A group of its own: the shell and what it starts are killed together.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -81,8 +87,10 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);
+    if (errorFds[1] >= 0) close(errorFds[1]);
     if (spawned != 0) {
         close(fds[0]);
+        if (errorFds[0] >= 0) close(errorFds[0]);
         run.output = "cannot start /bin/sh: " + std::string(std::strerror(spawned));
         return run;
     }
@@ -90,17 +98,26 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(wait.ceilingSeconds));
-    bool open = true;
+    // Standard output, then standard error when kept apart; a closed stream's fd is -1.
+    pollfd streams[2] = {{fds[0], POLLIN, 0}, {errorFds[0], POLLIN, 0}};
+    std::string* texts[2] = {&run.output, &run.errors};
     int status = 0;
     bool ended = false;
     while (true) {
+        const bool open = streams[0].fd >= 0 || streams[1].fd >= 0;
         if (open) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 50) > 0) {
-                char buffer[4096];
-                const ssize_t n = read(fds[0], buffer, sizeof buffer);
-                if (n > 0) run.output.append(buffer, static_cast<size_t>(n));
-                else if (n == 0 || errno != EINTR) open = false;
+            if (poll(streams, 2, 50) > 0) {
+                for (int i = 0; i < 2; ++i) {
+                    if (streams[i].fd < 0 || !streams[i].revents) continue;
+                    char buffer[4096];
+                    const ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+                    if (n > 0) {
+                        texts[i]->append(buffer, static_cast<size_t>(n));
+                    } else if (n == 0 || errno != EINTR) {
+                        close(streams[i].fd);
+                        streams[i].fd = -1;
+                    }
+                }
             }
         } else {
             usleep(20 * 1000);
@@ -110,7 +127,7 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
             run.reached = wait.awaitFile.empty() ? run.output.find(wait.text) != std::string::npos
                                                  : FileHolds(wait.awaitFile, wait.text);
         }
-        if (run.reached || (ended && !open)) break;
+        if (run.reached || (ended && streams[0].fd < 0 && streams[1].fd < 0)) break;
         if (Clock::now() >= deadline) {
             run.timedOut = true;
             break;
@@ -122,7 +139,8 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
     } else if (run.reached || run.timedOut) {
         kill(-pid, SIGKILL);  // what the shell left running
     }
-    close(fds[0]);
+    for (const pollfd& stream : streams)
+        if (stream.fd >= 0) close(stream.fd);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (ended && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;

@@ -12,7 +12,8 @@ struct ProcessRun {
     bool reached = false;   // the awaited text showed up
     bool timedOut = false;  // the ceiling ended it
     double seconds = 0;     // how long it ran
-    std::string output;     // standard output, then standard error unless merged
+    std::string output;     // standard output, with standard error when merged
+    std::string errors;     // standard error when not merged: sanitizer reports land here
 
     std::vector<std::string> Lines() const;  // the output line by line
     std::vector<std::string> Lines(const std::string& tag) const;  // the lines that start with tag
@@ -27,7 +28,7 @@ struct ProcessWait {
     // Far above what any run needs on a loaded two-core machine under the
     // sanitizers: reaching it means a hang.
     double ceilingSeconds = 120;
-    bool mergeStderr = true;  // false: standard error is dropped
+    bool mergeStderr = true;  // false: standard error is kept apart, in errors
 };
 
 ProcessRun RunProcess(const std::string& command, const ProcessWait& wait = {});
