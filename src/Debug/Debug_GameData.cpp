@@ -1,6 +1,8 @@
 #include "Debug/Debug_GameData.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Buffer/Buffer_Main.h"
@@ -22,6 +24,11 @@
 #include "Debug/Debug_Commands.h"
 #include "Debug/Debug_Main.h"
 #include "Debug/Debug_Wire.h"
+#include "Graphics/Graphics_Legacy3D.h"
+#include "Graphics/Graphics_Primitive.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/RenderStateCache.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
@@ -142,6 +149,43 @@ void WriteDsCounts(IBuffer* out)
     DW_U32(out, uint32_t(DsQueueTable.count));
     DW_U32(out, uint32_t(DsPriorityTable.count));
     DW_U32(out, uint32_t(DsGridTable.count));
+}
+
+// The number of words that follow, then render states 1..35, the draw
+// colour, the draw alpha and the 3D mode.
+constexpr uint32_t kRenderStateWords = 38;
+
+void WriteRenderState(IBuffer* out, bool asked)
+{
+    if (!asked) {
+        DW_U32(out, 0);
+        return;
+    }
+    DW_U32(out, kRenderStateWords);
+    g_RenderStateCache.WriteToBuffer(out);
+    DW_U32(out, DrawColour);
+    DW_U32(out, uint32_t(DrawAlpha));
+    DW_U32(out, Legacy3DMode ? 1 : 0);
+}
+
+void WriteImageList(IBuffer* out, bool asked)
+{
+    if (!asked) {
+        DW_U32(out, 0);
+        return;
+    }
+    const int32_t textures = GR_Texture_Count();
+    DW_S32(out, textures);
+    if (textures <= 0) return;
+    DW_S32(out, ApplicationSurface);
+    std::vector<int32_t> ids;
+    GR_Surface_ForEach(
+        [](const SSurface& surface, void* list) { static_cast<std::vector<int32_t>*>(list)->push_back(surface.id); },
+        &ids);
+    // Ascending, so that the list does not change order between requests.
+    std::sort(ids.begin(), ids.end());
+    DW_U32(out, uint32_t(ids.size()));
+    for (int32_t id : ids) DW_U32(out, uint32_t(id));
 }
 
 void WriteRoomInstances(IBuffer* out, bool asked)
@@ -578,9 +622,7 @@ void Debug_WritePausedState(IBuffer* out, int32_t flags)
     Debug_SendOutput(out);
     WriteDsCounts(out);
     WriteRoomInstances(out, (flags & DEBUG_STATE_INSTANCES) != 0);
-    // Render state and the texture list are not read for the debugger: both
-    // go as their "not asked" form.
-    DW_U32(out, 0);
-    DW_U32(out, 0);
+    WriteRenderState(out, (flags & DEBUG_STATE_RENDER) != 0);
+    WriteImageList(out, (flags & DEBUG_STATE_IMAGES) != 0);
     Debug_SendLastError(out);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -16,8 +17,15 @@
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
 #include "Debug/DebugClient.h"
+#include "Debug/Debug_GameData.h"
+#include "Graphics/Graphics_Legacy3D.h"
+#include "Graphics/Graphics_Primitive.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/RenderStateCache.h"
 #include "Host/Host_Socket.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "support/GpuTestFrame.h"
 #include "support/RecordingConsole.h"
 
 namespace {
@@ -258,6 +266,65 @@ TEST_F(DebugLinkTest, SetValueReplacesAnExistingElementOnly)
     EXPECT_STREQ(ScriptValue_StringText(list->GetItem(1)), "abc");
     EXPECT_EQ(list->Size(), 2);
     EXPECT_EQ(DsGridTable.Get(g)->Cell(3, 2)->real, 8.5);
+}
+
+std::string WordList(const std::vector<uint32_t>& words)
+{
+    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// The paused state asked with the render and image bits: the render states
+// 1 to 35 as the cache holds them, the draw colour, alpha and 3D mode; the
+// texture count, the application surface and the surfaces that exist.
+TEST_F(DebugLinkTest, ThePausedStateCarriesTheRenderStateAndTheImageList)
+{
+    GpuTestFrame frame{16, 16};
+    ASSERT_TRUE(frame.ok);
+    Attach();
+    const uint32_t savedColour = DrawColour;
+    const int32_t savedAlpha = DrawAlpha;
+    const int32_t savedApplication = ApplicationSurface;
+    g_RenderStateCache.Reset();
+    g_RenderStateCache.SetRenderState(1, 7);
+    g_RenderStateCache.SetRenderState(35, -3);
+    DrawColour = 0x80112233u;
+    DrawAlpha = 0x80;
+    Legacy3DMode = true;
+    const int32_t a = GR_Surface_Create(4, 2, -1);
+    const int32_t gone = GR_Surface_Create(2, 2, -1);
+    const int32_t c = GR_Surface_Create(2, 2, -1);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(c, 0);
+    GR_Surface_Free(gone, true);
+    ApplicationSurface = c;
+
+    client.Send(3);
+    ReplyReader r = Ask(11, W::Words({DEBUG_STATE_RENDER | DEBUG_STATE_IMAGES}));
+    EXPECT_EQ(r.U32(), 1u);  // paused
+    r.U32(), r.U64();
+    EXPECT_EQ(r.U64(), ~uint64_t(0));  // no bytecode frame
+    EXPECT_EQ(r.U32(), 0u);            // globals not asked
+    r.Text();
+    r.at += 6 * 4;           // structure counts
+    EXPECT_EQ(r.U32(), 0u);  // instances not asked
+    std::vector<uint32_t> render = {38};
+    for (int i = 1; i <= 35; ++i) render.push_back(uint32_t(g_RenderStateCache.GetRenderState(i)));
+    EXPECT_EQ(render[1], 7u);
+    EXPECT_EQ(render[35], uint32_t(-3));
+    render.insert(render.end(), {0x80112233u, 0x80, 1});
+    EXPECT_EQ(r.Raw(render.size() * 4), WordList(render));
+    EXPECT_EQ(r.Raw(20), W::Words({uint32_t(GR_Texture_Count()), uint32_t(c), 2, uint32_t(std::min(a, c)),
+                                   uint32_t(std::max(a, c))}));
+    EXPECT_EQ(r.Text(), "");  // no error
+    EXPECT_TRUE(r.AtEnd());
+
+    GR_Surface_Free(a, true);
+    GR_Surface_Free(c, true);
+    ApplicationSurface = savedApplication;
+    g_RenderStateCache.Reset();
+    DrawColour = savedColour;
+    DrawAlpha = savedAlpha;
+    Legacy3DMode = false;
 }
 
 // Requests that name what is not there, or that lie about their own sizes:
