@@ -327,6 +327,38 @@ TEST_F(DebugLinkTest, ThePausedStateCarriesTheRenderStateAndTheImageList)
     Legacy3DMode = false;
 }
 
+// Image read-back: a texture and a surface answer their whole pixels; ids
+// that name nothing (unknown, freed, negative) answer -1 alone.
+TEST_F(DebugLinkTest, ImagesAnswerTheirPixelsAndUnknownIdsMinusOne)
+{
+    GpuTestFrame frame{16, 16};
+    ASSERT_TRUE(frame.ok);
+    Attach();
+    const std::vector<uint32_t> texturePixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FFFFFF,
+                                                 0x00000000, 0xFF123456, 0x7F654321, 0xFFFFFFFF};
+    const int32_t texture = GR_Texture_Create(4, 2, texturePixels.data(), 32);
+    ASSERT_GE(texture, 0);
+    const std::vector<uint32_t> surfacePixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF808080};
+    const int32_t surface = GR_Surface_Create(2, 2, -1);
+    ASSERT_GE(surface, 0);
+    GR_Surface_WritePixels(surface, surfacePixels.data(), 0, 0, 2, 2);
+    const int32_t freed = GR_Texture_Create(4, 2, texturePixels.data(), 32);
+    GR_Texture_Free(freed);
+
+    ReplyReader r = Ask(18, W::Words({6, uint32_t(texture), 1, uint32_t(surface), 0, uint32_t(freed), 1, 9999, 1,
+                                      9999, 0, uint32_t(-4), 0}));
+    EXPECT_EQ(r.U32(), 6u);
+    EXPECT_EQ(r.Raw(20), W::Words({uint32_t(texture), uint32_t(-1), 4, 2, 32}));
+    EXPECT_EQ(r.Raw(32), WordList(texturePixels));
+    EXPECT_EQ(r.Raw(20), W::Words({uint32_t(GR_Surface_GetTexture(surface)), uint32_t(surface), 2, 2, 16}));
+    EXPECT_EQ(r.Raw(16), WordList(surfacePixels));
+    EXPECT_EQ(r.Raw(16), W::Words({uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1)}));
+    EXPECT_TRUE(r.AtEnd());
+
+    GR_Surface_Free(surface, true);
+    GR_Texture_Free(texture);
+}
+
 // Requests that name what is not there, or that lie about their own sizes:
 // each is refused in its own way and the link goes on.
 TEST_F(DebugLinkTest, HostileRequestsAreRefusedAndTheLinkGoesOn)
