@@ -45,6 +45,8 @@ constexpr int32_t kPageItems = 50;
 constexpr int64_t kGridCellsAll = 400;
 constexpr uint32_t kFormatVersion = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Locals go on the wire as this plus their slot.
+constexpr int32_t kLocalIdBase = 200000;
 
 uint32_t Tag(const char (&name)[5])
 {
@@ -96,7 +98,7 @@ void WriteLocals(IBuffer* out, const VMFrame* f)
 {
     if (f->locals) return WriteLocals(out, f);
     const ScriptValue* cells = VM_LocalCells(f);
-    WriteCells(out, f->localCount, 200000, [&](int32_t slot) { return &cells[slot]; });
+    WriteCells(out, f->localCount, kLocalIdBase, [&](int32_t slot) { return &cells[slot]; });
 }
 
 // A built-in variable's value as a number, 0 when it cannot be read.
@@ -149,6 +151,23 @@ void WriteDsCounts(IBuffer* out)
     DW_U32(out, uint32_t(DsQueueTable.count));
     DW_U32(out, uint32_t(DsPriorityTable.count));
     DW_U32(out, uint32_t(DsGridTable.count));
+}
+
+// The named slots of a name table, each as its id and name.
+void WriteVariableNames(IBuffer* out, VariableTable table, int32_t idBase)
+{
+    const int32_t countAt = out->Position();
+    DW_U32(out, 0);
+    uint32_t named = 0;
+    const int32_t slots = Variable_NameCount(table);
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        const char* name = Variable_NameAt(table, slot);
+        if (!name) continue;
+        DW_S32(out, idBase + slot);
+        DW_Text(out, name);
+        ++named;
+    }
+    DW_PatchU32(out, countAt, named);
 }
 
 // The number of words that follow, then render states 1..35, the draw
@@ -348,13 +367,25 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
     const int32_t variables = Variable_BuiltIn_Count();
     DW_U32(out, uint32_t(variables));
     for (int32_t i = 0; i < variables; ++i) DW_Text(out, Variable_BuiltIn_Name(i));
-    // The game's own variable names and its string table are not listed:
-    // the debugger names variables by the ids the records carry.
-    DW_U32(out, 0);
-    DW_U32(out, 0);
-    DW_U32(out, 0);
-    DW_U64(out, 0);
-    DW_U32(out, 0);
+    WriteVariableNames(out, VARIABLE_TABLE_GLOBAL, 0);
+    WriteVariableNames(out, VARIABLE_TABLE_INSTANCE, VARIABLE_ID_BASE);
+    const int32_t lists = Variable_LocalListCount();
+    DW_U32(out, uint32_t(lists));
+    for (int32_t list = 0; list < lists; ++list) {
+        DW_Text(out, Variable_LocalListCode(list));
+        const int32_t locals = Variable_LocalListLength(list);
+        DW_U32(out, uint32_t(locals));
+        for (int32_t slot = 0; slot < locals; ++slot) {
+            DW_S32(out, kLocalIdBase + slot);
+            DW_Text(out, Variable_LocalListName(list, slot));
+        }
+    }
+    DW_U64(out, uint64_t(reinterpret_cast<uintptr_t>(GameTables.stringOffsets)));
+    DW_U32(out, GameTables.stringCount);
+    for (uint32_t i = 0; i < GameTables.stringCount; ++i) {
+        const char* text = GameData_StringTableText(i);
+        DW_Text(out, text && *text ? text : nullptr);
+    }
 
     DW_U32(out, Tag("CCOD"));
     const int32_t rooms = Room_Count();

@@ -25,6 +25,8 @@
 #include "Graphics/RenderStateCache.h"
 #include "Host/Host_Socket.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "GameData/GameData.h"
+#include "support/GameFiles.h"
 #include "support/GpuTestFrame.h"
 #include "support/RecordingConsole.h"
 
@@ -357,6 +359,45 @@ TEST_F(DebugLinkTest, ImagesAnswerTheirPixelsAndUnknownIdsMinusOne)
 
     GR_Surface_Free(surface, true);
     GR_Texture_Free(texture);
+}
+
+// The game structure names the game's own variables (globals by slot,
+// instance variables from 100000, each code entry's locals from 200000;
+// unnamed slots left out) and lists its string table, an empty string as
+// "<null>".
+TEST_F(DebugLinkTest, TheGameStructureListsTheVariableNamesAndTheStrings)
+{
+    gamedata::FormWriter w;
+    const uint32_t hello = w.AddString("hello");
+    const uint32_t empty = w.AddString("");
+    w.Gen8(gamedata::GeneralHeader{});
+    w.Vari({2, 1, 2}, {{"score", -5, 1, {}}, {"hp", -1, 0, {}}});
+    w.Func({}, {{"gml_Script_b", {"i", "j"}}});
+    const std::vector<uint8_t> game = w.Finish();
+    ASSERT_TRUE(testgames::LoadBoth(game)) << GameData_LastError();
+    Attach();
+
+    ReplyReader r = Ask(2, "");
+    const std::string funcTag = W::Words({0x46554E43});
+    r.at = r.bytes.find(funcTag);
+    ASSERT_NE(r.at, std::string::npos);
+    r.at += 4;
+    for (int list = 0; list < 2; ++list)  // built-in functions, built-in variables
+        for (uint32_t n = r.U32(); n > 0; --n) r.Text();
+    EXPECT_EQ(r.Raw(4 + 8 + 6), W::Words({1, 1}) + W::Text("score"));
+    EXPECT_EQ(r.Raw(4 + 8 + 3), W::Words({1, 100000}) + W::Text("hp"));
+    EXPECT_EQ(r.Raw(4 + 17 + 4 + 2 * 10),
+              W::Words({1}) + W::Text("gml_Script_b") + W::Words({2, 200000}) + W::Text("i") + W::Words({200001}) +
+                  W::Text("j"));
+    EXPECT_NE(r.U64(), 0u);  // where the string table lies
+    const uint32_t strings = r.U32();
+    ASSERT_GT(strings, std::max(hello, empty));
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < strings; ++i) texts.push_back(r.Text());
+    EXPECT_EQ(texts[hello], "hello");
+    EXPECT_EQ(texts[empty], "<null>");
+    EXPECT_EQ(r.U32(), 0x43434F44u);  // the next section follows
+    testgames::Unload();
 }
 
 // Requests that name what is not there, or that lie about their own sizes:
