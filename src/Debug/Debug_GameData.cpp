@@ -96,7 +96,7 @@ void WriteSlots(IBuffer* out, KVObjectBase* object, int32_t idBase)
 // A run's current locals, read where they live (an object, or the stack).
 void WriteLocals(IBuffer* out, const VMFrame* f)
 {
-    if (f->locals) return WriteLocals(out, f);
+    if (f->locals) return WriteSlots(out, f->locals, kLocalIdBase);
     const ScriptValue* cells = VM_LocalCells(f);
     WriteCells(out, f->localCount, kLocalIdBase, [&](int32_t slot) { return &cells[slot]; });
 }
