@@ -309,6 +309,47 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id)
     }
 }
 
+namespace {
+const NameTable& Listed(VariableTable table)
+{
+    if (table == VARIABLE_TABLE_GLOBAL) return s_globalNames;
+    return NewCodeFormat ? s_instanceNames : s_flatNames;
+}
+
+const LocalNameList* LocalList(int32_t list)
+{
+    return list >= 0 && list < s_localListCount ? &s_localLists[list] : nullptr;
+}
+}  // namespace
+
+int32_t Variable_NameCount(VariableTable table) { return Listed(table).length; }
+
+const char* Variable_NameAt(VariableTable table, int32_t slot)
+{
+    const NameTable& names = Listed(table);
+    return slot >= 0 && slot < names.length ? names.items[slot] : nullptr;
+}
+
+int32_t Variable_LocalListCount() { return s_localListCount; }
+
+const char* Variable_LocalListCode(int32_t list)
+{
+    const LocalNameList* names = LocalList(list);
+    return names ? names->codeName : nullptr;
+}
+
+int32_t Variable_LocalListLength(int32_t list)
+{
+    const LocalNameList* names = LocalList(list);
+    return names ? names->count : 0;
+}
+
+const char* Variable_LocalListName(int32_t list, int32_t slot)
+{
+    const LocalNameList* names = LocalList(list);
+    return names && slot >= 0 && slot < names->count ? names->names[slot] : nullptr;
+}
+
 void Variable_FreeNames()
 {
     FreeTable(s_flatNames);

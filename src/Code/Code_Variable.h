@@ -70,6 +70,17 @@ int32_t Variable_AddName(VariableTable table, const char* name);
 bool Variable_LoadLocalNames(const uint8_t* payload, uint32_t length);
 // Name of id for messages and the debugger (see the scopes in the source).
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
+// The entries of a name table, for listing them: the count, and the name of
+// a slot (null for an empty slot or one outside the table). In a game of the
+// older code format the instance table is the flat name list.
+int32_t Variable_NameCount(VariableTable table);
+const char* Variable_NameAt(VariableTable table, int32_t slot);
+// The local-name lists of the code entries: their number, and list n's code
+// name and local names (0 and null outside the lists).
+int32_t Variable_LocalListCount();
+const char* Variable_LocalListCode(int32_t list);
+int32_t Variable_LocalListLength(int32_t list);
+const char* Variable_LocalListName(int32_t list, int32_t slot);
 // Frees the name tables and local-name lists and zeroes the counts (a game's end).
 void Variable_FreeNames();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Base/Console.h"
+#include "Base/MemoryManager.h"
 #include "Buffer/Buffer_Main.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Value.h"
@@ -12,6 +13,10 @@
 #include "Debug/Debug_Watch.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Profiler.h"
+#include "Graphics/Graphics_FunctionsM.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/TexturesM.h"
 #include "Host/Host_Memory.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Network/kvSocket.h"
@@ -21,6 +26,7 @@
 namespace {
 constexpr int32_t kBufferPage = 1024;
 constexpr int32_t kMaxArrayRows = 10;
+constexpr int64_t kMaxReplyBytes = int64_t(128) << 20;
 
 uint32_t MemoryInUse()
 {
@@ -193,14 +199,44 @@ void SetValue(DebugRequest& in, IBuffer* out)
 
 // Textures and surfaces are not read back for the debugger: every image is
 // answered as missing.
+// One image read back: the texture of a texture id, or of a surface with
+// the surface flag. The pixels are refused (-1) when they would take the
+// reply past its limit, so that no request makes it grow without bound.
+void Image(IBuffer* out, int32_t id, bool texture)
+{
+    int32_t textureId = id;
+    int32_t surfaceId = -1;
+    if (!texture) {
+        const SSurface* surface = GR_Surface_Get(id);
+        textureId = surface ? surface->texture : -1;
+        surfaceId = id;
+    }
+    D3DTexture* d3d = textureId >= 0 ? GR_Texture_GetD3D(textureId) : nullptr;
+    const int64_t bytes = d3d ? int64_t(d3d->width) * d3d->height * 4 : 0;
+    uint32_t* pixels = bytes > 0 && out->Position() + bytes <= kMaxReplyBytes
+                           ? GR_D3D_ReadTextureRegion(d3d, 0, 0, d3d->width, d3d->height)
+                           : nullptr;
+    if (!pixels) {
+        DW_S32(out, -1);
+        return;
+    }
+    DW_S32(out, textureId);
+    DW_S32(out, surfaceId);
+    DW_U32(out, uint32_t(d3d->width));
+    DW_U32(out, uint32_t(d3d->height));
+    DW_U32(out, uint32_t(bytes));
+    out->WriteBytes(pixels, 4, int32_t(bytes / 4));
+    MemoryManager::Free(pixels);
+}
+
 void Images(DebugRequest& in, IBuffer* out)
 {
     const uint32_t count = Count(in, 8);
     DW_U32(out, count);
     for (uint32_t i = 0; i < count; ++i) {
-        in.U32();
-        in.U32();
-        DW_S32(out, -1);
+        const int32_t id = in.S32();
+        const bool texture = in.U32() != 0;
+        Image(out, id, texture);
     }
 }
 

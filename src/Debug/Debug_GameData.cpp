@@ -1,6 +1,8 @@
 #include "Debug/Debug_GameData.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Buffer/Buffer_Main.h"
@@ -22,6 +24,11 @@
 #include "Debug/Debug_Commands.h"
 #include "Debug/Debug_Main.h"
 #include "Debug/Debug_Wire.h"
+#include "Graphics/Graphics_Legacy3D.h"
+#include "Graphics/Graphics_Primitive.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/RenderStateCache.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
@@ -38,6 +45,8 @@ constexpr int32_t kPageItems = 50;
 constexpr int64_t kGridCellsAll = 400;
 constexpr uint32_t kFormatVersion = 4;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// Locals go on the wire as this plus their slot.
+constexpr int32_t kLocalIdBase = 200000;
 
 uint32_t Tag(const char (&name)[5])
 {
@@ -87,9 +96,9 @@ void WriteSlots(IBuffer* out, KVObjectBase* object, int32_t idBase)
 // A run's current locals, read where they live (an object, or the stack).
 void WriteLocals(IBuffer* out, const VMFrame* f)
 {
-    if (f->locals) return WriteLocals(out, f);
+    if (f->locals) return WriteSlots(out, f->locals, kLocalIdBase);
     const ScriptValue* cells = VM_LocalCells(f);
-    WriteCells(out, f->localCount, 200000, [&](int32_t slot) { return &cells[slot]; });
+    WriteCells(out, f->localCount, kLocalIdBase, [&](int32_t slot) { return &cells[slot]; });
 }
 
 // A built-in variable's value as a number, 0 when it cannot be read.
@@ -142,6 +151,60 @@ void WriteDsCounts(IBuffer* out)
     DW_U32(out, uint32_t(DsQueueTable.count));
     DW_U32(out, uint32_t(DsPriorityTable.count));
     DW_U32(out, uint32_t(DsGridTable.count));
+}
+
+// The named slots of a name table, each as its id and name.
+void WriteVariableNames(IBuffer* out, VariableTable table, int32_t idBase)
+{
+    const int32_t countAt = out->Position();
+    DW_U32(out, 0);
+    uint32_t named = 0;
+    const int32_t slots = Variable_NameCount(table);
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        const char* name = Variable_NameAt(table, slot);
+        if (!name) continue;
+        DW_S32(out, idBase + slot);
+        DW_Text(out, name);
+        ++named;
+    }
+    DW_PatchU32(out, countAt, named);
+}
+
+// The number of words that follow, then render states 1..35, the draw
+// colour, the draw alpha and the 3D mode.
+constexpr uint32_t kRenderStateWords = 38;
+
+void WriteRenderState(IBuffer* out, bool asked)
+{
+    if (!asked) {
+        DW_U32(out, 0);
+        return;
+    }
+    DW_U32(out, kRenderStateWords);
+    g_RenderStateCache.WriteToBuffer(out);
+    DW_U32(out, DrawColour);
+    DW_U32(out, uint32_t(DrawAlpha));
+    DW_U32(out, Legacy3DMode ? 1 : 0);
+}
+
+void WriteImageList(IBuffer* out, bool asked)
+{
+    if (!asked) {
+        DW_U32(out, 0);
+        return;
+    }
+    const int32_t textures = GR_Texture_Count();
+    DW_S32(out, textures);
+    if (textures <= 0) return;
+    DW_S32(out, ApplicationSurface);
+    std::vector<int32_t> ids;
+    GR_Surface_ForEach(
+        [](const SSurface& surface, void* list) { static_cast<std::vector<int32_t>*>(list)->push_back(surface.id); },
+        &ids);
+    // Ascending, so that the list does not change order between requests.
+    std::sort(ids.begin(), ids.end());
+    DW_U32(out, uint32_t(ids.size()));
+    for (int32_t id : ids) DW_U32(out, uint32_t(id));
 }
 
 void WriteRoomInstances(IBuffer* out, bool asked)
@@ -304,13 +367,25 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
     const int32_t variables = Variable_BuiltIn_Count();
     DW_U32(out, uint32_t(variables));
     for (int32_t i = 0; i < variables; ++i) DW_Text(out, Variable_BuiltIn_Name(i));
-    // The game's own variable names and its string table are not listed:
-    // the debugger names variables by the ids the records carry.
-    DW_U32(out, 0);
-    DW_U32(out, 0);
-    DW_U32(out, 0);
-    DW_U64(out, 0);
-    DW_U32(out, 0);
+    WriteVariableNames(out, VARIABLE_TABLE_GLOBAL, 0);
+    WriteVariableNames(out, VARIABLE_TABLE_INSTANCE, VARIABLE_ID_BASE);
+    const int32_t lists = Variable_LocalListCount();
+    DW_U32(out, uint32_t(lists));
+    for (int32_t list = 0; list < lists; ++list) {
+        DW_Text(out, Variable_LocalListCode(list));
+        const int32_t locals = Variable_LocalListLength(list);
+        DW_U32(out, uint32_t(locals));
+        for (int32_t slot = 0; slot < locals; ++slot) {
+            DW_S32(out, kLocalIdBase + slot);
+            DW_Text(out, Variable_LocalListName(list, slot));
+        }
+    }
+    DW_U64(out, uint64_t(reinterpret_cast<uintptr_t>(GameTables.stringOffsets)));
+    DW_U32(out, GameTables.stringCount);
+    for (uint32_t i = 0; i < GameTables.stringCount; ++i) {
+        const char* text = GameData_StringTableText(i);
+        DW_Text(out, text && *text ? text : nullptr);
+    }
 
     DW_U32(out, Tag("CCOD"));
     const int32_t rooms = Room_Count();
@@ -578,9 +653,7 @@ void Debug_WritePausedState(IBuffer* out, int32_t flags)
     Debug_SendOutput(out);
     WriteDsCounts(out);
     WriteRoomInstances(out, (flags & DEBUG_STATE_INSTANCES) != 0);
-    // Render state and the texture list are not read for the debugger: both
-    // go as their "not asked" form.
-    DW_U32(out, 0);
-    DW_U32(out, 0);
+    WriteRenderState(out, (flags & DEBUG_STATE_RENDER) != 0);
+    WriteImageList(out, (flags & DEBUG_STATE_IMAGES) != 0);
     Debug_SendLastError(out);
 }

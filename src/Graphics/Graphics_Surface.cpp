@@ -116,6 +116,13 @@ bool GR_Surface_Exists(int32_t id) { return Map().Find(id) != nullptr; }
 
 SSurface* GR_Surface_Get(int32_t id) { return Map().Find(id); }
 
+void GR_Surface_ForEach(void (*visit)(const SSurface& surface, void* context), void* context)
+{
+    const Hash<SSurface>& map = Map();
+    for (int32_t b = 0; b <= map.mask; ++b)
+        for (auto* node = map.buckets[b].first; node; node = node->next) visit(*node->value, context);
+}
+
 int32_t GR_Surface_GetWidth(int32_t id)
 {
     if (id == ApplicationSurface && id != APPLICATION_SURFACE_NONE) return ApplicationSurfaceWidth;
@@ -177,13 +184,13 @@ void GR_Surface_ReleaseAll()
     while (g_Depth > 0 && GR_Surface_ResetTarget()) {
     }
     for (int32_t& bound : g_Bound) bound = -1;
-    Hash<SSurface>& map = Map();
-    for (int32_t b = 0; b <= map.mask; ++b)
-        for (auto* node = map.buckets[b].first; node; node = node->next) {
-            if (D3DTexture* texture = TextureOf(node->value)) GR_D3D_UnbindRenderTarget(texture);
-            GR_Texture_Free(node->value->texture);
-        }
-    map.Clear(HASH_DELETE_VALUE);
+    GR_Surface_ForEach(
+        [](const SSurface& surface, void*) {
+            if (D3DTexture* texture = TextureOf(&surface)) GR_D3D_UnbindRenderTarget(texture);
+            GR_Texture_Free(surface.texture);
+        },
+        nullptr);
+    Map().Clear(HASH_DELETE_VALUE);
     ApplicationSurface = APPLICATION_SURFACE_NONE;
 }
 

@@ -41,6 +41,9 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 // 1 16-bit float red, 2 32-bit float red).
 int32_t GR_Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t formatKind);
 bool GR_Surface_Exists(int32_t id);
+// Calls visit for every surface, in no particular order; visit must not
+// create or free surfaces.
+void GR_Surface_ForEach(void (*visit)(const SSurface& surface, void* context), void* context);
 SSurface* GR_Surface_Get(int32_t id);
 // -1 for an unknown id.
 int32_t GR_Surface_GetWidth(int32_t id);

@@ -11,6 +11,7 @@
 #include "Debug/Debug_Main.h"
 #include "Interpreter/VMFixture.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "Interpreter/VM_Stack.h"
 #include "World/Instance.h"
 #include "support/RecordingConsole.h"
 
@@ -149,51 +150,66 @@ TEST_F(DebugBreakpointTest, AWatchAtABreakpointRunsInThePausedFrameAndTheGameRes
     delete self;
 }
 
+// Locals on the value stack, and in an object the caller gives the run.
 TEST_F(DebugBreakpointTest, ThePausedCallsLocalsAreShownAndAWatchWritesThem)
 {
-    client.Send(9, W::Words({1}) + W::U64((uint64_t(2) << 32) + 24) + W::Words({1}));
-    ASSERT_TRUE(client.Quiet());
-    ASSERT_EQ(SlotsInUse(), 1);
+    for (const bool inObject : {false, true}) {
+        SCOPED_TRACE(inObject ? "locals object" : "locals on the stack");
+        client.Send(9, W::Words({1}) + W::U64((uint64_t(2) << 32) + 24) + W::Words({1}));
+        ASSERT_TRUE(client.Quiet());
+        ASSERT_EQ(SlotsInUse(), 1);
 
-    // The paused state with its locals, then a watch that adds 2 to local
-    // 100000 and reads it back, then resume.
-    const gamedata::Assembled watch =
-        gamedata::Assemble("pushl 100000\npush.d 2\nconv.d.v\nadd.v.v\npop.v.v local.100000\npushl 100000");
-    ASSERT_EQ(watch.error, "");
-    const std::string program(reinterpret_cast<const char*>(watch.words.data()), watch.words.size() * 4);
-    std::string watchReply, stateReply;
-    client.pump = nullptr;
-    std::thread debugger([&] {
-        client.Send(11, W::Words({16}));
-        stateReply = client.Reply();
-        client.Send(10, W::Words({1, 21}) + W::Text("w") + W::Words({uint32_t(program.size())}) + program +
-                            W::Words({0, 0, 0, 0}));
-        watchReply = client.Reply();
-        client.Send(4);
-    });
-    ScriptValue result = Run(1);
-    debugger.join();
-    client.pump = Debug_Update;
+        // The paused state with its locals, then a watch that adds 2 to local
+        // 100000 and reads it back, then resume.
+        const gamedata::Assembled watch =
+            gamedata::Assemble("pushl 100000\npush.d 2\nconv.d.v\nadd.v.v\npop.v.v local.100000\npushl 100000");
+        ASSERT_EQ(watch.error, "");
+        const std::string program(reinterpret_cast<const char*>(watch.words.data()), watch.words.size() * 4);
+        std::string watchReply, stateReply;
+        client.pump = nullptr;
+        std::thread debugger([&] {
+            client.Send(11, W::Words({16}));
+            stateReply = client.Reply();
+            client.Send(10, W::Words({1, 21}) + W::Text("w") + W::Words({uint32_t(program.size())}) + program +
+                                W::Words({0, 0, 0, 0}));
+            watchReply = client.Reply();
+            client.Send(4);
+        });
+        ScriptValue result = ScriptValue_Undefined();
+        if (inObject) {
+            KVObjectBase* locals = VM_AllocLocals(1);
+            CCode code(1, 0);
+            VM_Interpret(&code, nullptr, nullptr, &result, locals, 0, nullptr, nullptr);
+            VM_FreeLocals(locals);
+        } else {
+            result = Run(1);
+        }
+        debugger.join();
+        client.pump = Debug_Update;
+        client.Send(9, W::Words({1}) + W::U64((uint64_t(2) << 32) + 24) + W::Words({0}));
+        ASSERT_TRUE(client.Quiet());
 
-    ReplyReader s{stateReply};
-    s.at = 12;
-    EXPECT_EQ(s.U32(), 1u);  // paused
-    s.U32(), s.U64(), s.U64();
-    EXPECT_EQ(s.U32(), 24u);  // its position
-    s.U32(), s.U32();
-    EXPECT_EQ(s.U32(), 1u);  // one local is set
-    EXPECT_EQ(s.U32(), 200000u);  // the slot as the debugger numbers locals
-    EXPECT_EQ(s.U32(), uint32_t(VALUE_REAL));
-    EXPECT_EQ(s.F64(), 7.0);
+        ReplyReader s{stateReply};
+        s.at = 12;
+        EXPECT_EQ(s.U32(), 1u);  // paused
+        s.U32(), s.U64(), s.U64();
+        EXPECT_EQ(s.U32(), 24u);  // its position
+        s.U32(), s.U32();
+        EXPECT_EQ(s.U32(), 1u);       // one local is set
+        EXPECT_EQ(s.U32(), 200000u);  // the slot as the debugger numbers locals
+        EXPECT_EQ(s.U32(), uint32_t(VALUE_REAL));
+        EXPECT_EQ(s.F64(), 7.0);
 
-    ReplyReader w{watchReply};
-    w.at = 12;
-    EXPECT_EQ(w.U32(), 1u);
-    EXPECT_EQ(w.U32(), 21u);
-    EXPECT_EQ(w.U32(), uint32_t(VALUE_REAL));
-    EXPECT_EQ(w.F64(), 9.0);
-    // The call went on with the local the watch wrote.
-    EXPECT_EQ(result.Kind(), VALUE_REAL);
-    EXPECT_EQ(result.real, 9.0);
+        ReplyReader w{watchReply};
+        w.at = 12;
+        EXPECT_EQ(w.U32(), 1u);
+        EXPECT_EQ(w.U32(), 21u);
+        EXPECT_EQ(w.U32(), uint32_t(VALUE_REAL));
+        EXPECT_EQ(w.F64(), 9.0);
+        // The call went on with the local the watch wrote.
+        EXPECT_EQ(result.Kind(), VALUE_REAL);
+        EXPECT_EQ(result.real, 9.0);
+        ScriptValue_SetUndefined(&result);
+    }
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -16,8 +17,17 @@
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
 #include "Debug/DebugClient.h"
+#include "Debug/Debug_GameData.h"
+#include "Graphics/Graphics_Legacy3D.h"
+#include "Graphics/Graphics_Primitive.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/RenderStateCache.h"
 #include "Host/Host_Socket.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "GameData/GameData.h"
+#include "support/GameFiles.h"
+#include "support/GpuTestFrame.h"
 #include "support/RecordingConsole.h"
 
 namespace {
@@ -258,6 +268,136 @@ TEST_F(DebugLinkTest, SetValueReplacesAnExistingElementOnly)
     EXPECT_STREQ(ScriptValue_StringText(list->GetItem(1)), "abc");
     EXPECT_EQ(list->Size(), 2);
     EXPECT_EQ(DsGridTable.Get(g)->Cell(3, 2)->real, 8.5);
+}
+
+std::string WordList(const std::vector<uint32_t>& words)
+{
+    return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+}
+
+// The paused state asked with the render and image bits: the render states
+// 1 to 35 as the cache holds them, the draw colour, alpha and 3D mode; the
+// texture count, the application surface and the surfaces that exist.
+TEST_F(DebugLinkTest, ThePausedStateCarriesTheRenderStateAndTheImageList)
+{
+    GpuTestFrame frame{16, 16};
+    ASSERT_TRUE(frame.ok);
+    Attach();
+    const uint32_t savedColour = DrawColour;
+    const int32_t savedAlpha = DrawAlpha;
+    const int32_t savedApplication = ApplicationSurface;
+    g_RenderStateCache.Reset();
+    g_RenderStateCache.SetRenderState(1, 7);
+    g_RenderStateCache.SetRenderState(35, -3);
+    DrawColour = 0x80112233u;
+    DrawAlpha = 0x80;
+    Legacy3DMode = true;
+    const int32_t a = GR_Surface_Create(4, 2, -1);
+    const int32_t gone = GR_Surface_Create(2, 2, -1);
+    const int32_t c = GR_Surface_Create(2, 2, -1);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(c, 0);
+    GR_Surface_Free(gone, true);
+    ApplicationSurface = c;
+
+    client.Send(3);
+    ReplyReader r = Ask(11, W::Words({DEBUG_STATE_RENDER | DEBUG_STATE_IMAGES}));
+    EXPECT_EQ(r.U32(), 1u);  // paused
+    r.U32(), r.U64();
+    EXPECT_EQ(r.U64(), ~uint64_t(0));  // no bytecode frame
+    EXPECT_EQ(r.U32(), 0u);            // globals not asked
+    r.Text();
+    r.at += 6 * 4;           // structure counts
+    EXPECT_EQ(r.U32(), 0u);  // instances not asked
+    std::vector<uint32_t> render = {38};
+    for (int i = 1; i <= 35; ++i) render.push_back(uint32_t(g_RenderStateCache.GetRenderState(i)));
+    EXPECT_EQ(render[1], 7u);
+    EXPECT_EQ(render[35], uint32_t(-3));
+    render.insert(render.end(), {0x80112233u, 0x80, 1});
+    EXPECT_EQ(r.Raw(render.size() * 4), WordList(render));
+    EXPECT_EQ(r.Raw(20), W::Words({uint32_t(GR_Texture_Count()), uint32_t(c), 2, uint32_t(std::min(a, c)),
+                                   uint32_t(std::max(a, c))}));
+    EXPECT_EQ(r.Text(), "");  // no error
+    EXPECT_TRUE(r.AtEnd());
+
+    GR_Surface_Free(a, true);
+    GR_Surface_Free(c, true);
+    ApplicationSurface = savedApplication;
+    g_RenderStateCache.Reset();
+    DrawColour = savedColour;
+    DrawAlpha = savedAlpha;
+    Legacy3DMode = false;
+}
+
+// Image read-back: a texture and a surface answer their whole pixels; ids
+// that name nothing (unknown, freed, negative) answer -1 alone.
+TEST_F(DebugLinkTest, ImagesAnswerTheirPixelsAndUnknownIdsMinusOne)
+{
+    GpuTestFrame frame{16, 16};
+    ASSERT_TRUE(frame.ok);
+    Attach();
+    const std::vector<uint32_t> texturePixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FFFFFF,
+                                                 0x00000000, 0xFF123456, 0x7F654321, 0xFFFFFFFF};
+    const int32_t texture = GR_Texture_Create(4, 2, texturePixels.data(), 32);
+    ASSERT_GE(texture, 0);
+    const std::vector<uint32_t> surfacePixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF808080};
+    const int32_t surface = GR_Surface_Create(2, 2, -1);
+    ASSERT_GE(surface, 0);
+    GR_Surface_WritePixels(surface, surfacePixels.data(), 0, 0, 2, 2);
+    const int32_t freed = GR_Texture_Create(4, 2, texturePixels.data(), 32);
+    GR_Texture_Free(freed);
+
+    ReplyReader r = Ask(18, W::Words({6, uint32_t(texture), 1, uint32_t(surface), 0, uint32_t(freed), 1, 9999, 1,
+                                      9999, 0, uint32_t(-4), 0}));
+    EXPECT_EQ(r.U32(), 6u);
+    EXPECT_EQ(r.Raw(20), W::Words({uint32_t(texture), uint32_t(-1), 4, 2, 32}));
+    EXPECT_EQ(r.Raw(32), WordList(texturePixels));
+    EXPECT_EQ(r.Raw(20), W::Words({uint32_t(GR_Surface_GetTexture(surface)), uint32_t(surface), 2, 2, 16}));
+    EXPECT_EQ(r.Raw(16), WordList(surfacePixels));
+    EXPECT_EQ(r.Raw(16), W::Words({uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1)}));
+    EXPECT_TRUE(r.AtEnd());
+
+    GR_Surface_Free(surface, true);
+    GR_Texture_Free(texture);
+}
+
+// The game structure names the game's own variables (globals by slot,
+// instance variables from 100000, each code entry's locals from 200000;
+// unnamed slots left out) and lists its string table, an empty string as
+// "<null>".
+TEST_F(DebugLinkTest, TheGameStructureListsTheVariableNamesAndTheStrings)
+{
+    gamedata::FormWriter w;
+    const uint32_t hello = w.AddString("hello");
+    const uint32_t empty = w.AddString("");
+    w.Gen8(gamedata::GeneralHeader{});
+    w.Vari({2, 1, 2}, {{"score", -5, 1, {}}, {"hp", -1, 0, {}}});
+    w.Func({}, {{"gml_Script_b", {"i", "j"}}});
+    const std::vector<uint8_t> game = w.Finish();
+    ASSERT_TRUE(testgames::LoadBoth(game)) << GameData_LastError();
+    Attach();
+
+    ReplyReader r = Ask(2, "");
+    const std::string funcTag = W::Words({0x46554E43});
+    r.at = r.bytes.find(funcTag);
+    ASSERT_NE(r.at, std::string::npos);
+    r.at += 4;
+    for (int list = 0; list < 2; ++list)  // built-in functions, built-in variables
+        for (uint32_t n = r.U32(); n > 0; --n) r.Text();
+    EXPECT_EQ(r.Raw(4 + 8 + 6), W::Words({1, 1}) + W::Text("score"));
+    EXPECT_EQ(r.Raw(4 + 8 + 3), W::Words({1, 100000}) + W::Text("hp"));
+    EXPECT_EQ(r.Raw(4 + 17 + 4 + 2 * 10),
+              W::Words({1}) + W::Text("gml_Script_b") + W::Words({2, 200000}) + W::Text("i") + W::Words({200001}) +
+                  W::Text("j"));
+    EXPECT_NE(r.U64(), 0u);  // where the string table lies
+    const uint32_t strings = r.U32();
+    ASSERT_GT(strings, std::max(hello, empty));
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < strings; ++i) texts.push_back(r.Text());
+    EXPECT_EQ(texts[hello], "hello");
+    EXPECT_EQ(texts[empty], "<null>");
+    EXPECT_EQ(r.U32(), 0x43434F44u);  // the next section follows
+    testgames::Unload();
 }
 
 // Requests that name what is not there, or that lie about their own sizes:

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
                               SeedWords({9, 1, 0, 1, 1}),
                               SeedWords({10, 1, 3}) + Text("w") + SeedWords({8, 0x84000005u, 0x9C050000u, 0, 0, 0, 0}),
                               SeedWords({12, 1, 1, 0, 0}),
+                              SeedWords({18, 3, 0, 1, 0, 0, 0xFFFFFFFF, 1}),
                               SeedWords({2}),
                               SeedWords({5}),
                           });
