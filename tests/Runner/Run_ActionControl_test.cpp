@@ -55,11 +55,7 @@ std::vector<uint8_t> ActionGame()
     room.instances = {s};
 
     FormWriter writer;
-    GeneralHeader header;
-    header.major = 1;
-    header.roomOrder = {0};
-    writer.Gen8(header);
-    writer.Optn(Options{});
+    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
     const SpriteEntry square = testgames::SquareSprite();
     writer.Sprt({square}, header.major);
     writer.Objt({spawner, block, probe});

@@ -88,11 +88,7 @@ std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode, bo
     if (changer) room.instances.push_back(At(2, 100004, 312, 184));
 
     FormWriter writer;
-    GeneralHeader header;
-    header.major = 1;
-    header.roomOrder = {0};
-    writer.Gen8(header);
-    writer.Optn(Options{});
+    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
     const SpriteEntry square = testgames::SquareSprite();
     writer.Sprt({square}, header.major);
     writer.Objt({ground, box, changing, plain});
@@ -206,11 +202,7 @@ TEST(RunPhysics, APendulumBuiltByTheBuiltinsSwingsAsThePendulumEquationSays)
     room.speed = 60;
     room.instances = {At(0, 100001, 100, 100), At(1, 100002, 200, 100)};
     FormWriter writer;
-    GeneralHeader header;
-    header.major = 1;
-    header.roomOrder = {0};
-    writer.Gen8(header);
-    writer.Optn(Options{});
+    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
     writer.Objt({anchor, bob});
     writer.Room({room});
     writer.Strg();

@@ -11,6 +11,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/skeleton_codes.h"
+#include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
@@ -41,11 +42,7 @@ void On(ObjectEntry& object, uint32_t kind, uint32_t subKind, SkeletonCode code)
 std::vector<uint8_t> WriteGame(const std::vector<SpriteEntry>& others, const std::vector<ObjectEntry>& objects)
 {
     FormWriter writer;
-    GeneralHeader header;
-    header.major = 1;
-    header.roomOrder = {0};
-    writer.Gen8(header);
-    writer.Optn(Options{});
+    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
     SpriteEntry skeleton;
     skeleton.name = "hero";
     skeleton.width = skeleton.height = 32;

@@ -273,6 +273,16 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
     return w.Finish();
 }
 
+gamedata::GeneralHeader WriteOneRoomStart(gamedata::FormWriter& w)
+{
+    gamedata::GeneralHeader header;
+    header.major = 1;
+    header.roomOrder = {0};
+    w.Gen8(header);
+    w.Optn(gamedata::Options{});
+    return header;
+}
+
 gamedata::SpriteEntry SquareSprite()
 {
     gamedata::SpriteEntry square;

@@ -71,6 +71,11 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
                                     const std::vector<std::optional<gamedata::ObjectEntry>>& objects = {},
                                     const std::vector<std::optional<gamedata::Script>>& scripts = {});
 
+// Writes the general header of a one-room game of the first format
+// version, whose room speed paces the frames, and default options; returns
+// the header.
+gamedata::GeneralHeader WriteOneRoomStart(gamedata::FormWriter& w);
+
 // "square": 16 x 16 with its box the whole square, one frame without a
 // texture, in the frame list of a game before layers.
 gamedata::SpriteEntry SquareSprite();
