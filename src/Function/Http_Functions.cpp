@@ -60,10 +60,12 @@ std::string PartPath(const char* path)
     return std::string(path) + ".download";
 }
 
-// The path a file request keeps until its completion takes it; a request
-// dropped before then (its thread could not start) frees it here.
+// The path a file request keeps until its completion takes it. A request
+// dropped before then (its thread could not start, or the game ended before
+// the reply was delivered) frees it here and leaves the file as it was.
 void FreePath(HTTP_REQ_CONTEXT* record)
 {
+    if (const char* path = static_cast<const char*>(record->userData)) std::remove(PartPath(path).c_str());
     QS_FREE(record->userData);
     record->userData = nullptr;
 }

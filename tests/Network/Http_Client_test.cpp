@@ -465,6 +465,27 @@ TEST_F(HttpClientTest, RequestsWhoseThreadCannotStartLeaveTheFileAsItWasAndNothi
     Buffer_Delete(into);
 }
 
+// A reply that arrived whole but was not yet delivered when the game ends
+// leaves the file as it was, without its part file.
+TEST_F(HttpClientTest, AReplyNotDeliveredByGameEndLeavesTheFileAsItWas)
+{
+    HttpTestServer server([](const HttpTestRequest&) { return Text("new"); });
+    std::filesystem::create_directories(root / "save");
+    root.Write("save/f.txt", "old");
+    const double id = Num("http_get_file", {S(server.Url("/f").c_str()), S("f.txt")});
+    // Threads are collected but the request list is not walked: nothing is delivered.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(Record(id) && Record(id)->status == ASYNC_FINISHED && Http_RunningCount() == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        Http_Process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(Record(id)->status, ASYNC_FINISHED);
+    Http_Shutdown();
+    EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");
+    EXPECT_EQ(root.Read("save/f.txt"), "old");
+}
+
 TEST_F(HttpClientTest, HeaderBlocksFollowTheMapsOrder)
 {
     const int32_t map = DsMap_Create();
