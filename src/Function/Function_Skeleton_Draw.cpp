@@ -16,12 +16,6 @@ namespace {
 
 using Args = ScriptValue*;
 
-const CSkeletonSprite* SkeletonSpriteOf(int32_t index)
-{
-    const CSprite* sprite = Sprite_Get(index);
-    return sprite && sprite->kind == SPRITE_KIND_SKELETON ? sprite->skeleton : nullptr;
-}
-
 uint32_t Colour(Args a, int n) { return static_cast<uint32_t>(Arg_Int32(a, n)); }
 
 // Arguments from first on: frame or time, x, y, xscale, yscale, rotation.
@@ -39,7 +33,7 @@ void F_DrawSkeleton(ScriptValue* r, CInstance* self, CInstance*, int argc, Args 
 {
     ScriptValue_SetReal(r, -1);
     if (!Arg_Need(argc, 11, "draw_skeleton")) return;
-    const CSkeletonSprite* sprite = SkeletonSpriteOf(Arg_Int32(a, 0));
+    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(a, 0));
     if (!sprite) return;
     const Placement p = PlacementAt(a, 4);
     SkeletonSprite_DrawSkeleton(sprite, Arg_String(a, 1), Arg_String(a, 2), Arg_Int32(a, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
@@ -51,7 +45,7 @@ void F_DrawSkeletonTime(ScriptValue* r, CInstance*, CInstance*, int argc, Args a
 {
     ScriptValue_SetReal(r, -1);
     if (!Arg_Need(argc, 11, "draw_skeleton_time")) return;
-    const CSkeletonSprite* sprite = SkeletonSpriteOf(Arg_Int32(a, 0));
+    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(a, 0));
     if (!sprite) return;
     const Placement p = PlacementAt(a, 4);
     SkeletonSprite_DrawTime(sprite, Arg_String(a, 1), Arg_String(a, 2), Arg_Float(a, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
@@ -64,7 +58,7 @@ void F_DrawSkeletonCollision(ScriptValue* r, CInstance*, CInstance*, int argc, A
 {
     ScriptValue_SetReal(r, -1);
     if (!Arg_Need(argc, 9, "draw_skeleton_collision")) return;
-    const CSkeletonSprite* sprite = SkeletonSpriteOf(Arg_Int32(a, 0));
+    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(a, 0));
     if (!sprite) return;
     const Placement p = PlacementAt(a, 3);
     Colour(a, 8);
@@ -88,7 +82,7 @@ void F_DrawSkeletonInstance(ScriptValue* r, CInstance*, CInstance*, int argc, Ar
         LogConsole->Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
         return;
     }
-    if (!SkeletonSpriteOf(instance->sprite_index)) return;
+    if (!Sprite_GetSkeleton(instance->sprite_index)) return;
     const Placement p = PlacementAt(a, 4);
     SkeletonSprite_DrawInstance(skeleton, Arg_String(a, 1), Arg_String(a, 2), Arg_Int32(a, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
                                 Colour(a, 9), Arg_Float(a, 10));

@@ -95,6 +95,12 @@ CSprite* Sprite_Get(int32_t index)
     return s_sprites.Get(index);
 }
 
+const CSkeletonSprite* Sprite_GetSkeleton(int32_t index)
+{
+    const CSprite* sprite = Sprite_Get(index);
+    return sprite && sprite->kind == SPRITE_KIND_SKELETON ? sprite->skeleton : nullptr;
+}
+
 const char* Sprite_GetName(int32_t index)
 {
     return s_sprites.NameOr(index, "<undefined>");

@@ -10,6 +10,8 @@
 bool Sprite_Exists(int32_t index);
 // Null out of range; an empty slot is null too.
 CSprite* Sprite_Get(int32_t index);
+// The skeleton of a skeleton sprite; null for any other index.
+const CSkeletonSprite* Sprite_GetSkeleton(int32_t index);
 // The name of an existing sprite, else "<undefined>".
 const char* Sprite_GetName(int32_t index);
 int32_t Sprite_Count();

@@ -17,12 +17,6 @@ namespace {
 void NoAccessors(KVObjectBase*, bool) {}
 void (*s_addAccessors)(KVObjectBase* object, bool globalNames) = NoAccessors;
 
-const CSkeletonSprite* SkeletonSpriteOf(int32_t spriteIndex)
-{
-    const CSprite* sprite = Sprite_Get(spriteIndex);
-    return sprite && sprite->kind == SPRITE_KIND_SKELETON ? sprite->skeleton : nullptr;
-}
-
 // A skeleton shows a sprite while it was made from that very sprite.
 bool Shows(const CSkeletonInstance* skeleton, const CSkeletonSprite* sprite)
 {
@@ -149,7 +143,7 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
     timeline_loop = source->timeline_loop;
     m_creationCode = source->m_creationCode;
     m_outsideRoom = source->m_outsideRoom;
-    if (source->m_skeleton && Shows(source->m_skeleton, SkeletonSpriteOf(source->sprite_index))) {
+    if (source->m_skeleton && Shows(source->m_skeleton, Sprite_GetSkeleton(source->sprite_index))) {
         SkeletonInstance_Release(m_skeleton);
         m_skeleton = CSkeletonInstance::CopyFrom(source->m_skeleton);
     }
@@ -222,7 +216,7 @@ int32_t CInstance::GetAlarm(int32_t index) const
 
 CSkeletonInstance* CInstance::GetSkeletonInstance()
 {
-    const CSkeletonSprite* source = SkeletonSpriteOf(sprite_index);
+    const CSkeletonSprite* source = Sprite_GetSkeleton(sprite_index);
     // The sprite may have been replaced or deleted under the skeleton, whose
     // data went with it.
     if (m_skeleton && !Shows(m_skeleton, source)) {
