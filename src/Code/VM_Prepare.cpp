@@ -278,6 +278,8 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
     steps[count].at = size;
     steps[count].after = size;
     steps[count].next = count;
+    // The end touches no local: with none, it must not fall to its handler.
+    steps[count].top = -1;
     // A "b" to a test and its branch runs the test at once (the loops of
     // while and for end so).
     for (int32_t i = 0; i < count; ++i) {
