@@ -19,6 +19,8 @@
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
 #include "Runner/Run_Step.h"
+#include "Code/Code_Variable.h"
+#include "Variable/Code_VariableValue.h"
 #include "gamedata/Assembler.h"
 #include "gamedata/FormWriter.h"
 
@@ -33,15 +35,20 @@ void CountStep(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
     ++s_steps;
 }
 // The short step event of the comparison below, compiled as the module's
-// code is: its own variable 0 += 1.
+// code is: its own variable 0 += 1; global variable 0 += (own variable 0) * 0.5.
 void ShortStep(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
 {
     StackTraceFrame frame("gml_Object_obj_Step_0", 1);
     ScriptValue one = ScriptValue_Real(1.0);
-    self->SlotAt(0)->AddAssign(one);
+    ScriptValue* own = self->SlotAt(0);
+    own->AddAssign(one);
+    ScriptValue half = ScriptValue_Real(own->real * 0.5);
+    Variable_GlobalInstance()->SlotAt(0)->AddAssign(half);
 }
-// The same event as the bytecode of a game file.
-const char* const kShortStep = "push.v self.100000\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v self.100000";
+// The same event as a game's compiler writes it into a game file.
+const char* const kShortStep =
+    "push.v self.100000\npushi 1\nadd.i.v\npop.v.v self.100000\n"
+    "push.v global.100000\npush.v self.100000\npush.d 0.5\nmul.d.v\nadd.v.v\npop.v.v global.100000";
 
 CompiledCodeEntry s_code[2] = {{"count_step", CountStep}, {"gml_Object_obj_Step_0", ShortStep}};
 
@@ -136,7 +143,7 @@ static void BM_DoAStep_StepEvents(benchmark::State& state)
 BENCHMARK(BM_DoAStep_StepEvents)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 // One game step of 10,000 instances each running a short step event (own
-// variable += 1): compiled into the runner (argument 0), or the game file's
+// and global variables): compiled into the runner (argument 0), or the game file's
 // bytecode run by the interpreter (argument 1). items_per_second counts step
 // events: its inverse is the frame step time per instance.
 static void BM_DoAStep_ShortStep(benchmark::State& state)
@@ -154,7 +161,11 @@ static void BM_DoAStep_ShortStep(benchmark::State& state)
         if (game.empty()) state.SkipWithError("the bytecode game was refused");
     } else {
         LinkRecord_Load();
+        // The compiled event's global variable, as a game's load makes it.
+        Variable_SetCounts(1, 1, 0);
+        Variable_CreateGlobalObject();
     }
+    *Variable_GlobalInstance()->SlotAt(0) = ScriptValue_Real(0.0);
     {
         StepRoom room(kInstances, bytecode ? 0 : 1);
         int64_t steps = 0;
@@ -165,8 +176,12 @@ static void BM_DoAStep_ShortStep(benchmark::State& state)
         if (room.FirstVariable() != static_cast<double>(steps)) state.SkipWithError("the step events did not all run");
         state.SetItemsProcessed(steps * kInstances);
     }
-    if (bytecode) UnloadGameData();
-    else LinkRecord_Free();
+    if (bytecode) {
+        UnloadGameData();
+    } else {
+        Variable_FreeGlobalObject();
+        LinkRecord_Free();
+    }
     CompiledCodeMode = savedMode;
 }
 BENCHMARK(BM_DoAStep_ShortStep)->ArgName("bytecode")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,16 +9,23 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
+#include "Code/Code_Variable.h"
 #include "Code/VM_Main.h"
+#include "Function/Function_Math.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Runner/GameChunks.h"
 #include "Runner/GameHeader_Load.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Script/Script_Main.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "gamedata/Assembler.h"
 #include "gamedata/FormWriter.h"
 
-// The same three programs run under lua5.4 by scripts/bench_vm.sh.
+// Programs of two shapes: every operand a value (the "BM_VM_" ones), and as
+// a game's compiler emits them (the "BM_VM_Game" ones: constants pushed as
+// typed items, mixed-type arithmetic and comparisons, global variables and
+// built-in calls). scripts/bench_vm.sh runs the same programs in Lua beside
+// them.
 namespace {
 const char* const kSumLoop =
     "push.d 0\nconv.d.v\npop.v.v local.100000\npush.d 0\nconv.d.v\npop.v.v local.100001\n"
@@ -35,6 +44,37 @@ const char* const kConcat =
     "pushl 100000\npush.s 1\nconv.s.v\nadd.v.v\npop.v.v local.100000\n"
     "pushl 100001\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local.100001\nb loop\nend:\npushl 100000";
 
+// s = 0; for (global i = 0; i < 10000000; i += 1) s += i * 0.5
+const char* const kGameLoop =
+    "push.d 0\npop.v.d local.100000\npushi 0\npop.v.i global.100001\n"
+    "loop:\npush.v global.100001\npush.i 10000000\nset.i.v lt\nbf end\n"
+    "pushl 100000\npush.v global.100001\npush.d 0.5\nmul.d.v\nadd.v.v\npop.v.v local.100000\n"
+    "push.v global.100001\npushi 1\nadd.i.v\npop.v.v global.100001\nb loop\nend:\npushl 100000";
+// s = 0; for (global i = 0; i < 10000000; i += 1) s += sqrt(i)
+const char* const kGameSqrt =
+    "push.d 0\npop.v.d local.100000\npushi 0\npop.v.i global.100001\n"
+    "loop:\npushg 100001\npush.i 10000000\nset.i.v lt\nbf end\n"
+    "pushl 100000\npushg 100001\ncall.i SQRT 1\nadd.v.v\npop.v.v local.100000\n"
+    "pushg 100001\npushi 1\nadd.i.v\npop.v.v global.100001\nb loop\nend:\npushl 100000";
+// for (i = 0; i < 1000000; i += 1) s = string(i) + "x"
+const char* const kGameString =
+    "pushi 0\npop.v.i local.100001\n"
+    "loop:\npushl 100001\npush.i 1000000\nset.i.v lt\nbf end\n"
+    "pushl 100001\ncall.i STRING 1\npush.s 1\nadd.s.v\npop.v.v local.100000\n"
+    "pushl 100001\npushi 1\nadd.i.v\npop.v.v local.100001\nb loop\nend:\npushl 100000";
+const char* const kGameFibCall = "pushi 27\nconv.i.v\ncall.i 100001 1";
+// fib(n): n < 2 ? n : fib(n - 1) + fib(n - 2); n read as the built-in variable argument0.
+const char* const kGameFib =
+    "pushb ARG\npushi 2\nset.i.v lt\nbf rec\npushb ARG\nret.v\n"
+    "rec:\npushb ARG\npushi 1\nsub.i.v\ncall.i 100001 1\n"
+    "pushb ARG\npushi 2\nsub.i.v\ncall.i 100001 1\nadd.v.v\nret.v";
+
+void Replace(std::string* text, const std::string& name, int32_t value)
+{
+    for (size_t at = text->find(name); at != std::string::npos; at = text->find(name))
+        text->replace(at, name.size(), std::to_string(value));
+}
+
 void FirstArgument(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     *result = VM_ArgumentCount > 0 ? VM_ArgumentBase[0] : ScriptValue_Real(0);
@@ -51,26 +91,37 @@ void LoadPrograms()
     VM_SetInterpreter(VM_Interpret, &VM_HandlerSet());
     CompiledCodeMode = false;
     CodeFunction_Register("bench_argument0", FirstArgument, 0, 0);
-    int32_t arg = 0;
+    int32_t arg = 0, sqrt = 0, string = 0;
     CodeFunction_Find("bench_argument0", &arg);
-    std::string fib = kFib;
-    fib.replace(fib.find("ARG"), 3, std::to_string(arg));
+    if (!CodeFunction_Find("sqrt", &sqrt)) InitMathFunctions();
+    CodeFunction_Find("sqrt", &sqrt);
+    CodeFunction_Find("string", &string);
+    Variable_BuiltIn_Init();
+    std::string fib = kFib, gameSqrt = kGameSqrt, gameString = kGameString, gameFib = kGameFib;
+    Replace(&fib, "ARG", arg);
+    Replace(&gameSqrt, "SQRT", sqrt);
+    Replace(&gameString, "STRING", string);
+    Replace(&gameFib, "ARG", Variable_BuiltIn_Find("argument0"));
     gamedata::FormWriter w;
     w.AddString("");
     w.AddString("x");
     gamedata::GeneralHeader header;
     w.Gen8(header);
     std::vector<gamedata::CodeEntry> entries;
-    for (const std::string& source : {std::string(kSumLoop), std::string(kFibCall), fib, std::string(kConcat)}) {
+    for (const std::string& source : {std::string(kSumLoop), std::string(kFibCall), fib, std::string(kConcat),
+                                      std::string(kGameLoop), gameSqrt, gameString, std::string(kGameFibCall),
+                                      gameFib}) {
         gamedata::CodeEntry entry;
         entry.name = "bench";
-        entry.bytecode = gamedata::Assemble(source).words;
+        const gamedata::Assembled assembled = gamedata::Assemble(source);
+        if (!assembled.error.empty()) std::fprintf(stderr, "bench code: %s\n", assembled.error.c_str());
+        entry.bytecode = assembled.words;
         entry.locals = 2;
         entries.push_back(entry);
     }
     w.Code(entries);
-    w.Vari({1, 1, 2}, {});
-    w.Scpt({gamedata::Script{"fib", 2}});
+    w.Vari({2, 1, 2}, {});
+    w.Scpt({gamedata::Script{"fib", 2}, gamedata::Script{"game_fib", 8}});
     s_game = w.Finish();
     const uint32_t size = static_cast<uint32_t>(s_game.size());
     LoadGameHeader(s_game.data(), size);
@@ -78,7 +129,9 @@ void LoadPrograms()
     Script_Prepare();
 }
 
-void RunEntry(benchmark::State& state, int32_t entry, double expected)
+// Runs code entry entry; a real result must be expected, a string result
+// expectedText (when given).
+void RunEntry(benchmark::State& state, int32_t entry, double expected, const char* expectedText = nullptr)
 {
     LoadPrograms();
     CCode code(entry, 0);
@@ -86,6 +139,8 @@ void RunEntry(benchmark::State& state, int32_t entry, double expected)
         ScriptValue result = ScriptValue_Undefined();
         Code_Run(nullptr, nullptr, &code, &result, 0);
         if (result.Kind() == VALUE_REAL && result.real != expected) state.SkipWithError("wrong result");
+        if (expectedText && (result.Kind() != VALUE_STRING || std::string(result.str->text) != expectedText))
+            state.SkipWithError("wrong result");
         ScriptValue_SetUndefined(&result);
     }
 }
@@ -96,4 +151,18 @@ void BM_VM_Fib27(benchmark::State& state) { RunEntry(state, 1, 196418); }
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_VM_Concat100k(benchmark::State& state) { RunEntry(state, 3, 0); }
 BENCHMARK(BM_VM_Concat100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_VM_GameLoop10M(benchmark::State& state) { RunEntry(state, 4, 24999997500000.0); }
+BENCHMARK(BM_VM_GameLoop10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_GameSqrt10M(benchmark::State& state)
+{
+    double sum = 0;
+    for (int i = 0; i < 10000000; ++i) sum += std::sqrt(static_cast<double>(i));
+    RunEntry(state, 5, sum);
+}
+BENCHMARK(BM_VM_GameSqrt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_GameString1M(benchmark::State& state) { RunEntry(state, 6, 0, "999999x"); }
+BENCHMARK(BM_VM_GameString1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_GameFib27(benchmark::State& state) { RunEntry(state, 7, 196418); }
+BENCHMARK(BM_VM_GameFib27)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

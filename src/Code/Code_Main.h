@@ -62,6 +62,12 @@ enum VMStepKind : uint8_t {
     VM_STEP_COMPARE_BRANCH,     // comparison (op) of the two values on top, "bt" or "bf"
     VM_STEP_LOCAL_NUMBER_BRANCH,// "pushl" a, a number constant, comparison, "bt" or "bf"
     VM_STEP_LOCALS_BRANCH,      // "pushl" a, "pushl" b, comparison, "bt" or "bf"
+    // The steps of any operand form: each operand is a variable, a constant
+    // or an item on the stack (VMSource), of the type the instruction names.
+    VM_STEP_PUSH_SOURCE,        // the push of operand a
+    VM_STEP_OPERATE,            // arithmetic (op) of operands a and b, into the stack or variable c
+    VM_STEP_TEST_BRANCH,        // comparison (op) of operands a and b, "bt" or "bf"
+    VM_STEP_STORE,              // the top item (of type typeA) popped into variable c
     // Handlers the loop calls by name, each from a call site of its own, so
     // that the processor predicts them apart.
     VM_STEP_CALL_BUILTIN,       // the set's callBuiltin
@@ -69,10 +75,22 @@ enum VMStepKind : uint8_t {
     VM_STEP_RETURN,             // the handler of "ret"
     VM_STEP_KINDS
 };
+// Where an operand of the operand-form steps comes from, or where a result goes.
+enum VMSource : uint8_t {
+    VM_SOURCE_STACK,     // the stack: an operand taken off it, or a result pushed
+    VM_SOURCE_CONSTANT,  // the step's number
+    VM_SOURCE_LOCAL,     // a local slot
+    VM_SOURCE_GLOBAL,    // a slot of the global object
+    VM_SOURCE_SELF,      // a slot of the running instance
+    VM_SOURCE_ARGUMENT,  // an argument of the running call (the built-in variables argument0...)
+};
 struct VMStep {
     uint8_t kind;       // VMStepKind
     uint8_t op;         // arithmetic opcode, or comparison form 1..6
     uint8_t onTrue;     // a conditional branch is taken when the comparison holds
+    uint8_t sourceA, sourceB, destination; // VMSource of the operands a and b and of the result c
+    uint8_t typeA, typeB;              // the operands' types (VMT_VAR, VMT_DOUBLE or VMT_INT)
+    uint8_t resultType; // VMT_VAR when an operation's result is a value, VMT_DOUBLE for a real item
     int32_t index;      // instruction index of the first instruction (a "b" holds a copy of its target's step)
     int32_t at;         // code offset of the first instruction
     int32_t after;      // code offset after the first instruction
@@ -81,6 +99,7 @@ struct VMStep {
     int32_t a, b, c;    // local slots
     int32_t top;        // highest local slot the step touches, -1 for none
     double number;      // the number constant
+    int64_t item;       // the bytes of a pushed constant item
 };
 
 // Bytecode of one code entry (or a debug table, or a watch expression).

@@ -128,6 +128,196 @@ struct Reader {
     }
 };
 
+// An operand as the operand-form steps take it.
+struct Operand {
+    uint8_t source = VM_SOURCE_STACK;
+    uint8_t type = VMT_VAR;     // what the push leaves: a value, or a real or int item
+    int32_t id = 0;             // slot or argument number
+    double number = 0;
+    int64_t item = 0;
+    int32_t bytes = 0;          // of code
+    int32_t instructions = 0;
+};
+
+// The variable a plain reference names (no index, no scope on the stack), by
+// the scope in the word: false for every other form.
+bool PlainVariable(uint32_t word, uint32_t ref, uint8_t* source, int32_t* id)
+{
+    if (!(ref & VMREF_NO_INDEX) || !(ref & VMREF_SCOPE_IN_WORD) || (ref & VMREF_SCOPE_INSTANCE)) return false;
+    *id = static_cast<int32_t>(ref & VMREF_ID_MASK) - VARIABLE_ID_BASE;
+    if (*id < 0) return false;
+    switch (static_cast<int16_t>(word & 0xFFFF)) {
+    case -7: *source = VM_SOURCE_LOCAL; return true;
+    case -5: *source = VM_SOURCE_GLOBAL; return true;
+    case -1: *source = VM_SOURCE_SELF; return true;
+    default: return false;
+    }
+}
+
+// The argument number of a built-in variable "argument0".."argument15", -1 for any other.
+int32_t ArgumentNumber(int32_t id)
+{
+    if (id < 0 || id >= Variable_BuiltIn_Count()) return -1;
+    const char* name = Variable_BuiltIn_Name(id);
+    if (std::strncmp(name, "argument", 8) != 0) return -1;
+    const char* digits = name + 8;
+    if (digits[0] < '0' || digits[0] > '9') return -1;
+    if (!digits[1]) return digits[0] - '0';
+    if (digits[0] == '1' && digits[1] >= '0' && digits[1] <= '5' && !digits[2]) return 10 + digits[1] - '0';
+    return -1;
+}
+
+// The push at at as an operand (a variable, or a constant with the
+// conversion to a value that may follow it); false for any other instruction.
+bool SourceAt(const Reader& r, int32_t at, Operand* out)
+{
+    if (!r.Has(at, 4)) return false;
+    const uint32_t word = r.Word(at), opcode = word >> 24;
+    const int type = static_cast<int>((word >> 16) & 0xF);
+    *out = Operand{};
+    out->instructions = 1;
+    if (opcode == VMO_PUSHI || (opcode == VMO_PUSH && type == VMT_ERROR)) {
+        out->source = VM_SOURCE_CONSTANT;
+        out->type = VMT_INT;
+        out->item = static_cast<int16_t>(word & 0xFFFF);
+        out->bytes = 4;
+    } else if (opcode == VMO_PUSH && (type == VMT_INT || type == VMT_DOUBLE) && r.Has(at, type == VMT_INT ? 8 : 12)) {
+        out->source = VM_SOURCE_CONSTANT;
+        out->type = static_cast<uint8_t>(type);
+        if (type == VMT_INT) {
+            out->item = static_cast<int32_t>(r.Word(at + 4));
+            out->bytes = 8;
+        } else {
+            std::memcpy(&out->item, reinterpret_cast<const uint8_t*>(r.code) + at + 4, 8);
+            out->bytes = 12;
+        }
+    } else if ((opcode == VMO_PUSHL || opcode == VMO_PUSHG || opcode == VMO_PUSH) && type == VMT_VAR && r.Has(at, 8)) {
+        const uint32_t ref = r.Word(at + 4);
+        out->bytes = 8;
+        out->id = static_cast<int32_t>(ref & VMREF_ID_MASK) - VARIABLE_ID_BASE;
+        if (opcode == VMO_PUSHL) out->source = VM_SOURCE_LOCAL;
+        else if (opcode == VMO_PUSHG) out->source = VM_SOURCE_GLOBAL;
+        else if (!PlainVariable(word, ref, &out->source, &out->id)) return false;
+        return out->id >= 0;
+    } else if (opcode == VMO_PUSHB && type == VMT_VAR && r.Has(at, 8)) {
+        out->source = VM_SOURCE_ARGUMENT;
+        out->id = ArgumentNumber(static_cast<int32_t>(r.Word(at + 4) & VMREF_ID_MASK));
+        out->bytes = 8;
+        return out->id >= 0;
+    } else {
+        return false;
+    }
+    // A constant: its number, and the conversion to a value after it.
+    if (out->type == VMT_INT) out->number = static_cast<double>(static_cast<int32_t>(out->item));
+    else std::memcpy(&out->number, &out->item, 8);
+    if (r.Has(at + out->bytes, 4)) {
+        const uint32_t next = r.Word(at + out->bytes);
+        if ((next >> 24) == VMO_CONV && (next & 0xF00) == 0 && ((next >> 16) & 0xFF) == (0x50u | out->type)) {
+            out->type = VMT_VAR;
+            out->bytes += 4;
+            out->instructions = 2;
+        }
+    }
+    return true;
+}
+
+// Operand types the operand-form steps compute with: reals, and ints beside a real.
+bool NumberType(int type) { return type == VMT_VAR || type == VMT_DOUBLE || type == VMT_INT; }
+
+// A "pop" of the top item (of a number type) into a plain variable at at.
+bool StoreAt(const Reader& r, int32_t at, uint8_t* destination, int32_t* id, uint8_t* type)
+{
+    if (!r.Has(at, 8)) return false;
+    const uint32_t word = r.Word(at);
+    if ((word >> 24) != VMO_POP || ((word >> 16) & 0xF) != VMT_VAR || !NumberType((word >> 20) & 0xF)) return false;
+    *type = static_cast<uint8_t>((word >> 20) & 0xF);
+    return PlainVariable(word, r.Word(at + 4), destination, id);
+}
+
+// The operand-form step at at: operands (up to two pushes, the rest taken
+// off the stack) and arithmetic (stored or not) or a comparison with its
+// branch; else a push or a store alone. False when none fits.
+bool BuildOperandStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
+{
+    Operand a, b, pushed[2];
+    int32_t after = at, instructions = 0, count = 0;
+    while (count < 2 && SourceAt(r, after, &pushed[count])) {
+        after += pushed[count].bytes;
+        instructions += pushed[count].instructions;
+        ++count;
+    }
+    // What the operation finds on top: the last push, or the stack.
+    if (count == 2) {
+        a = pushed[0];
+        b = pushed[1];
+    } else if (count == 1) {
+        b = pushed[0];
+    }
+    *step = VMStep{};
+    step->index = index;
+    step->at = at;
+    step->top = -1;
+    auto operands = [&](uint8_t leftType, uint8_t rightType) {
+        if (a.source == VM_SOURCE_STACK) a.type = leftType;
+        if (b.source == VM_SOURCE_STACK) b.type = rightType;
+        if (a.type != leftType || b.type != rightType || !NumberType(leftType) || !NumberType(rightType) ||
+            (leftType == VMT_INT && rightType == VMT_INT) ||
+            (a.source == VM_SOURCE_CONSTANT && b.source == VM_SOURCE_CONSTANT))
+            return false;
+        step->sourceA = a.source;
+        step->sourceB = b.source;
+        step->typeA = a.type;
+        step->typeB = b.type;
+        step->a = a.id;
+        step->b = b.id;
+        step->number = a.source == VM_SOURCE_CONSTANT ? a.number : b.number;
+        step->resultType = leftType == VMT_VAR || rightType == VMT_VAR ? VMT_VAR : VMT_DOUBLE;
+        return true;
+    };
+    auto local = [&](uint8_t source, int32_t id) {
+        if (source == VM_SOURCE_LOCAL) step->top = std::max(step->top, id);
+    };
+    auto finish = [&](VMStepKind kind, int32_t total) {
+        step->kind = kind;
+        step->next = index + total;
+        local(step->sourceA, step->a);
+        local(step->sourceB, step->b);
+        local(step->destination, step->c);
+        return true;
+    };
+    if (r.Has(after, 4)) {
+        const uint32_t word = r.Word(after), opcode = word >> 24;
+        const auto right = static_cast<uint8_t>((word >> 16) & 0xF), left = static_cast<uint8_t>((word >> 20) & 0xF);
+        const bool arithmetic = opcode == VMO_ADD || opcode == VMO_SUB || opcode == VMO_MUL || opcode == VMO_DIV;
+        const uint32_t form = (word >> 8) & 0xF;
+        if (arithmetic && (word & 0xF00) == 0 && operands(left, right)) {
+            step->op = static_cast<uint8_t>(opcode);
+            uint8_t stored = 0;
+            if (StoreAt(r, after + 4, &step->destination, &step->c, &stored) && stored == step->resultType)
+                return finish(VM_STEP_OPERATE, instructions + 2);
+            step->destination = VM_SOURCE_STACK;
+            step->c = 0;
+            return finish(VM_STEP_OPERATE, instructions + 1);
+        }
+        if (opcode == VMO_SET && form >= 1 && form <= 6 && r.ConditionalBranch(after + 4) && operands(left, right)) {
+            step->op = static_cast<uint8_t>(form);
+            step->onTrue = (r.Word(after + 4) >> 24) == VMO_BT;
+            step->target = r.Target(after + 4);
+            return finish(VM_STEP_TEST_BRANCH, instructions + 2);
+        }
+    }
+    if (count > 0) {
+        step->sourceA = pushed[0].source;
+        step->typeA = pushed[0].type;
+        step->a = pushed[0].id;
+        step->number = pushed[0].number;
+        step->item = pushed[0].item;
+        return finish(VM_STEP_PUSH_SOURCE, pushed[0].instructions);
+    }
+    if (StoreAt(r, at, &step->destination, &step->c, &step->typeA)) return finish(VM_STEP_STORE, 1);
+    return false;
+}
+
 // Fills the step of the instruction at at (index) with the longest run the
 // loop can do inline.
 void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
@@ -263,6 +453,13 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
             steps[index].at = at;
         } else {
             BuildStep(reader, at, index, &steps[index]);
+            // The operand forms run longer stretches of a game's code, and
+            // every form of it; the steps of values in locals run theirs
+            // with fewer checks. Object-mode stores throw on what these skip.
+            VMStep operandStep;
+            if (!ObjectMode && BuildOperandStep(reader, at, index, &operandStep) &&
+                (steps[index].kind == VM_STEP_HANDLER || operandStep.next > steps[index].next))
+                steps[index] = operandStep;
             if (steps[index].kind == VM_STEP_HANDLER) {
                 if (handlers[index] == set.callBuiltin) steps[index].kind = VM_STEP_CALL_BUILTIN;
                 if (handlers[index] == set.callScript) steps[index].kind = VM_STEP_CALL_SCRIPT;
@@ -286,7 +483,7 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
         if (steps[i].kind != VM_STEP_BRANCH) continue;
         const VMStep& target = steps[steps[i].target];
         if (target.kind == VM_STEP_COMPARE_BRANCH || target.kind == VM_STEP_LOCAL_NUMBER_BRANCH ||
-            target.kind == VM_STEP_LOCALS_BRANCH)
+            target.kind == VM_STEP_LOCALS_BRANCH || target.kind == VM_STEP_TEST_BRANCH)
             steps[i] = target;
     }
     m_handlers = handlers;

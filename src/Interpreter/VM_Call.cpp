@@ -209,7 +209,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectB
     f->localsGiven = locals ? 1 : 0;
     f->locals = locals ? locals : onStack ? nullptr : VM_AllocLocals(VM_LocalsNeeded(code));
     f->localCount = count;
-    VM_SetArgumentsSlot(f->locals, argumentsObject);
+    if (argumentsObject) VM_SetArgumentsSlot(f->locals, argumentsObject);
     ++f->depth;
     Code_ProfilerBegin(PROFILE_CODE, code->m_index);
     VM_SetCode(f, code->m_bytecode, code->m_startOffset);
@@ -231,7 +231,7 @@ uint8_t* VM_PopCallFrame(uint8_t* sp, VMFrame* f)
     f->source = record->source;
     f->name = record->name;
     f->callRecord = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
-    if (!f->localsGiven) VM_FreeLocals(f->locals);
+    if (!f->localsGiven && f->locals) VM_FreeLocals(f->locals);
     // The callee's stack locals (nothing owned once an object took them) and its arguments.
     const int32_t calleeCells = f->localCount + VM_ArgumentCount;
     f->locals = record->locals;
@@ -242,8 +242,10 @@ uint8_t* VM_PopCallFrame(uint8_t* sp, VMFrame* f)
     f->handlerIndex = f->indexMap[f->position / 4];
     if (f->stopped) f->position = f->codeSize;
 
-    JS_DeleteExceptionHandlers(record->handlerRecord);
-    record->handlerRecord = nullptr;
+    if (record->handlerRecord) {
+        JS_DeleteExceptionHandlers(record->handlerRecord);
+        record->handlerRecord = nullptr;
+    }
     VM_ReleaseValues(f, above, calleeCells);
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(end - record->argumentBase);
     VM_ArgumentCount = record->callerArgumentCount;

@@ -230,8 +230,10 @@ void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
         sp += 16;
     }
     VM_ReleaseRange(f, sp, bottom);
-    JS_DeleteExceptionHandlers(f->bottomRecord->handlerRecord);
-    f->bottomRecord->handlerRecord = nullptr;
+    if (f->bottomRecord->handlerRecord) {
+        JS_DeleteExceptionHandlers(f->bottomRecord->handlerRecord);
+        f->bottomRecord->handlerRecord = nullptr;
+    }
 }
 }  // namespace
 
@@ -352,7 +354,7 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     frame.localsGiven = locals ? 1 : 0;
     frame.locals = locals ? locals : onStack ? nullptr : VM_AllocLocals(VM_LocalsNeeded(code));
     frame.localCount = count;
-    VM_SetArgumentsSlot(frame.locals, argumentsObject);
+    if (argumentsObject) VM_SetArgumentsSlot(frame.locals, argumentsObject);
     if (VM_SetCode(&frame, code->m_bytecode, code->m_startOffset)) {
         if (DebuggerConnected()) VM_RunLoopDebug(&frame, result);
         else VM_RunLoop(&frame, result);
@@ -363,10 +365,10 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     if (VM_CurrentFrame) VM_CurrentFrame->nested = nullptr;
     VM_ArgumentBase = savedBase;
     VM_ArgumentCount = savedCount;
-    if (!frame.localsGiven) VM_FreeLocals(frame.locals);
+    if (!frame.localsGiven && frame.locals) VM_FreeLocals(frame.locals);
     // The run's own local cells (nothing owned once an object took them).
     uint8_t* laid = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
-    VM_ReleaseRange(&frame, laid, laid + 16 * count);
+    if (count) VM_ReleaseRange(&frame, laid, laid + 16 * count);
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
 }
 

@@ -2,8 +2,10 @@
 #include <iterator>
 
 #include "Base/Timing.h"
+#include "Code/Code_Variable.h"
 #include "Code/ObjectBase.h"
 #include "Interpreter/VM_Stack.h"
+#include "World/Instance.h"
 
 namespace {
 inline double Arithmetic(uint8_t opcode, double a, double b)
@@ -17,6 +19,89 @@ inline double Arithmetic(uint8_t opcode, double a, double b)
 }
 
 inline bool IsReal(const ScriptValue* v) { return v->kind == VALUE_REAL; }
+
+// The cell of slot of an object when it already exists, found without a
+// search: in the slot array, or at the first place the slot hash looks.
+// Null for anything else (the handler finds it, makes it or reports it).
+[[gnu::always_inline]] inline ScriptValue* PresentCell(KVObjectBase* object, int32_t slot)
+{
+    if (!object) return nullptr;
+    if (ScriptValue* cells = object->m_slots)
+        return slot < object->m_slotCount && slot < object->m_slotCapacity ? cells + slot : nullptr;
+    const SlotHash* hash = object->m_slotHash;
+    if (!hash) return nullptr;
+    const SlotHash::Entry& entry = hash->entries[SlotHash::HashKey(slot) & static_cast<uint32_t>(hash->mask)];
+    return entry.hash == SlotHash::HashKey(slot) ? entry.cell : nullptr;
+}
+
+// What the operand-form steps reach their variables through.
+struct Places {
+    ScriptValue* slots;     // the call's locals
+    KVObjectBase* global;   // the global object
+    KVObjectBase* self;
+};
+
+// The cell of variable id of a source (local, global, self or argument).
+[[gnu::always_inline]] inline ScriptValue* VariableCell(const Places& at, uint8_t source, int32_t id)
+{
+    switch (source) {
+    case VM_SOURCE_LOCAL: return &at.slots[id];
+    case VM_SOURCE_GLOBAL: return PresentCell(at.global, id);
+    case VM_SOURCE_SELF: return PresentCell(at.self, id);
+    default: return VM_ArgumentBase && id < VM_ArgumentCount ? &VM_ArgumentBase[id] : nullptr;
+    }
+}
+
+// The number of an operand: a constant, a real variable, or a real value or
+// number item taken off the stack at *p (which moves past it). False when it
+// is none of these: the instruction's handler takes it.
+[[gnu::always_inline]] inline bool OperandNumber(const Places& at, uint8_t source, uint8_t type, int32_t id, double constant,
+                          const uint8_t* tags, const uint8_t* stack, const uint8_t* floor, uint8_t** p, double* out)
+{
+    if (source == VM_SOURCE_CONSTANT) {
+        *out = constant;
+        return true;
+    }
+    if (source != VM_SOURCE_STACK) {
+        const ScriptValue* cell = VariableCell(at, source, id);
+        if (!cell || !IsReal(cell)) return false;
+        *out = cell->real;
+        return true;
+    }
+    const int32_t bytes = type == VMT_VAR ? 16 : 8;
+    if (floor - *p < bytes) return false;
+    const uint8_t tag = tags[(*p - stack) >> 3];
+    if (type == VMT_VAR) {
+        if (tag != VMTAG_VALUE || !IsReal(reinterpret_cast<const ScriptValue*>(*p))) return false;
+        *out = reinterpret_cast<const ScriptValue*>(*p)->real;
+        *p += 16;
+        return true;
+    }
+    if (tag != VMTAG_PLAIN) return false;
+    *out = type == VMT_INT ? static_cast<double>(VM_Load<int32_t>(*p)) : VM_Load<double>(*p);
+    *p += 8;
+    return true;
+}
+
+// The cell a result goes to, when it can take a real without releasing
+// anything (and, for a global, keeps its flags): null otherwise.
+[[gnu::always_inline]] inline ScriptValue* ResultCell(const Places& at, uint8_t destination, int32_t id)
+{
+    ScriptValue* cell = VariableCell(at, destination, id);
+    if (!cell || cell->MayOwn() || (destination == VM_SOURCE_GLOBAL && cell->kind == VALUE_UNSET)) return nullptr;
+    return cell;
+}
+
+// Writes real d into a cell ResultCell gave: a global keeps its flags, as its store does.
+[[gnu::always_inline]] inline void StoreReal(ScriptValue* cell, uint8_t destination, double d)
+{
+    if (destination == VM_SOURCE_GLOBAL) {
+        cell->real = d;
+        cell->kind = VALUE_REAL;
+    } else {
+        *cell = VM_Real(d);
+    }
+}
 }  // namespace
 
 // The instruction index, the stack and the call's locals live in variables
@@ -31,7 +116,8 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&handler,           &&end,               &&branch,       &&pushLocal,   &&pushNumber,
         &&pushLocalNumber,   &&pushTwoLocals,     &&popLocal,     &&arith,       &&arithStore,
         &&localNumberArith,  &&localNumberStore,  &&localsArith,  &&localsStore, &&compareBranch,
-        &&localNumberBranch, &&localsBranch,     &&callBuiltin,  &&callScript,  &&ret,
+        &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
+        &&store,             &&callBuiltin,       &&callScript,   &&ret,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
 
@@ -43,6 +129,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
     ScriptValue* slots;
     int32_t slotCount;
     const VMStep* s;
+    Places places;
     uint32_t branches = 0;
 
 // The frame's state after a handler (or at the start).
@@ -54,6 +141,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         floor = VM_Floor(f);                                            \
         slots = VM_LocalCells(f);                                       \
         slotCount = VM_LocalCellCount(f);                               \
+        places = {slots, Variable_GlobalObject(), f->self};             \
         s = &steps[f->handlerIndex];                                    \
     } while (0)
 // On to the step of instruction i.
@@ -167,6 +255,84 @@ localsBranch:
     QS_COUNT_BRANCH();
     QS_NEXT(VM_CompareRealsForm(s->op, slots[s->a].real, slots[s->b].real) == static_cast<bool>(s->onTrue) ? s->target
                                                                                                 : s->next);
+pushSource: {
+    if (!QS_ROOM(16)) goto handler;
+    if (s->sourceA == VM_SOURCE_CONSTANT) {
+        if (s->typeA == VMT_VAR) {
+            QS_PUSH(s->number);
+        } else {
+            sp -= 8;
+            std::memcpy(sp, &s->item, 8);
+            QS_TAG(sp) = VMTAG_PLAIN;
+        }
+        QS_NEXT(s->next);
+    }
+    const ScriptValue* cell = VariableCell(places, s->sourceA, s->a);
+    if (!cell || !IsReal(cell)) goto handler;
+    sp -= 16;
+    std::memcpy(sp, cell, 16);
+    QS_TAG(sp) = VMTAG_VALUE;
+    QS_TAG(sp + 8) = VMTAG_PLAIN;
+    QS_NEXT(s->next);
+}
+operate: {
+    uint8_t* p = sp;
+    double left, right;
+    if (!OperandNumber(places, s->sourceB, s->typeB, s->b, s->number, tags, stack, floor, &p, &right) ||
+        !OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, &p, &left))
+        goto handler;
+    const double result = Arithmetic(s->op, left, right);
+    if (s->destination == VM_SOURCE_STACK) {
+        const int32_t bytes = s->resultType == VMT_VAR ? 16 : 8;
+        if (p - bytes - stack < VM_STACK_HEADROOM) goto handler;
+        for (uint8_t* q = sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
+        sp = p;
+        if (bytes == 16) {
+            QS_PUSH(result);
+        } else {
+            sp -= 8;
+            std::memcpy(sp, &result, 8);
+            QS_TAG(sp) = VMTAG_PLAIN;
+        }
+        QS_NEXT(s->next);
+    }
+    ScriptValue* cell = ResultCell(places, s->destination, s->c);
+    if (!cell) goto handler;
+    StoreReal(cell, s->destination, result);
+    for (uint8_t* q = sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
+    sp = p;
+    QS_NEXT(s->next);
+}
+testBranch: {
+    uint8_t* p = sp;
+    double left, right;
+    if (!OperandNumber(places, s->sourceB, s->typeB, s->b, s->number, tags, stack, floor, &p, &right) ||
+        !OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, &p, &left))
+        goto handler;
+    for (uint8_t* q = sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
+    sp = p;
+    QS_COUNT_BRANCH();
+    QS_NEXT(VM_CompareRealsForm(s->op, left, right) == static_cast<bool>(s->onTrue) ? s->target : s->next);
+}
+store: {
+    uint8_t* p = sp;
+    ScriptValue* cell = ResultCell(places, s->destination, s->c);
+    if (!cell) goto handler;
+    if (s->typeA == VMT_VAR) {
+        // The value's bytes, flags and all, as its store copies them.
+        if (floor - p < 16 || QS_TAG(p) != VMTAG_VALUE || !IsReal(QS_TOP(0))) goto handler;
+        if (s->destination == VM_SOURCE_GLOBAL) StoreReal(cell, s->destination, QS_TOP(0)->real);
+        else std::memcpy(cell, p, 16);
+        QS_TAG(p) = VMTAG_PLAIN;
+        sp = p + 16;
+        QS_NEXT(s->next);
+    }
+    double number;
+    if (!OperandNumber(places, VM_SOURCE_STACK, s->typeA, 0, 0, tags, stack, floor, &p, &number)) goto handler;
+    StoreReal(cell, s->destination, number);
+    sp = p;
+    QS_NEXT(s->next);
+}
 // The instruction through its handler; a step copied to a branch that goes
 // to it falls back to its own instruction.
 #define QS_HANDLER(call)                                                \

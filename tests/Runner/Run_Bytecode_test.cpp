@@ -82,6 +82,9 @@ TEST(RunBytecode, RuntimeErrorsInBytecodeAreReportedAndEndTheRun)
         // The interpreter's own error ends the process with -1.
         {"push.d 1\nconv.d.v\npopz.v", "push.i 7\npush.i 0\ndiv.i.i\npopz.i", "DoDiv :: Divide by zero",
          "at gml_Room_room0_Create", 255},
+        // An unset global as an operand of arithmetic on a constant.
+        {"push.v global.100003\npushi 1\nadd.i.v\npopz.v", "", "not set before reading it",
+         "at gml_Object_obj_main_Create_0", 255},
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -91,6 +94,23 @@ TEST(RunBytecode, RuntimeErrorsInBytecodeAreReportedAndEndTheRun)
         EXPECT_TRUE(Has(run.output, c.where)) << run.Describe();
         EXPECT_TRUE(Has(run.output, "FATAL ERROR in")) << run.Describe();
     }
+}
+
+// Code as a game's compiler writes it: an instance variable counts a loop
+// that sums into a global, with constants pushed as typed items.
+TEST(RunBytecode, GameShapedLoopOnInstanceAndGlobalVariables)
+{
+    const std::string create =
+        "pushi 0\npop.v.i global.100000\npushi 0\npop.v.i self.100000\n"
+        "loop:\npush.v self.100000\npush.i 100\nset.i.v lt\nbf end\n"
+        "push.v global.100000\npush.v self.100000\npush.d 0.5\nmul.d.v\nadd.v.v\npop.v.v global.100000\n"
+        "push.v self.100000\npushi 1\nadd.i.v\npop.v.v self.100000\nb loop\nend:\n"
+        "pushg 100000\ncall.i @show_debug_message 1\npopz.v\n"
+        "push.v self.100000\ncall.i @show_debug_message 1\npopz.v\ncall.i @game_end 0\npopz.v";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create), "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("out.log"), "2475\n100\n")) << dir.Read("out.log");
 }
 
 TEST(RunBytecode, MalformedBytecodeIsRefusedAtLoad)
