@@ -174,6 +174,18 @@ TEST(MediaInterpreter, WithoutADiscTheCdDeviceAnswersAsAnEmptyDrive)
     }
 }
 
+// The peak over frames frames on the loopback device, fed a frame's worth at a
+// time as the frame step does.
+static int Play(int frames)
+{
+    int peak = 0;
+    for (int done = 0; done < frames; done += 1024) {
+        SoundHardware_Update();
+        peak = std::max(peak, audiotest::Render(1024).Max());
+    }
+    return peak;
+}
+
 // A disc image of three tracks (1 s, 2 s and 0.6 s) played on the loopback device.
 struct CdOnLoopback : audiotest::LoopbackTest {
     TempFolder dir;
@@ -195,16 +207,6 @@ struct CdOnLoopback : audiotest::LoopbackTest {
         char reply[256];
         const int32_t code = Mci_SendString(command, reply, sizeof reply);
         return code == 0 ? reply : "error " + std::to_string(code);
-    }
-    // The peak over the next frames frames, fed as the frame step does.
-    static int Play(int frames)
-    {
-        int peak = 0;
-        for (int done = 0; done < frames; done += 1024) {
-            SoundHardware_Update();
-            peak = std::max(peak, audiotest::Render(1024).Max());
-        }
-        return peak;
     }
 };
 
@@ -322,16 +324,6 @@ struct MusicOnLoopback : audiotest::LoopbackTest {
     void WriteFile(const char* name, const std::vector<uint8_t>& bytes)
     {
         dir.Write(name, std::string(bytes.begin(), bytes.end()));
-    }
-    // The peak over frames frames, fed a frame's worth at a time as the frame step does.
-    static int Play(int frames)
-    {
-        int peak = 0;
-        for (int done = 0; done < frames; done += 1024) {
-            SoundHardware_Update();
-            peak = std::max(peak, audiotest::Render(1024).Max());
-        }
-        return peak;
     }
 };
 
