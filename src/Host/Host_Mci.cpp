@@ -71,7 +71,8 @@ bool MusicFrame(HMciPlayer* m, const std::string& text, int64_t* frame)
 {
     char* end = nullptr;
     const long long ms = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || ms < 0) return false;
+    // Past a day is no position of a music file, and would overflow in frames.
+    if (end == text.c_str() || *end != '\0' || ms < 0 || ms > 86400000) return false;
     *frame = ms * HMciPlayer_Rate(m) / 1000;
     return true;
 }
@@ -121,7 +122,8 @@ int32_t Music(const HMciWords& w, char* reply, int32_t size)
     if (HMci_Is(verb, "setaudio")) {
         const std::string* volume = HMci_After(w, 2, "to");
         if (!volume || !HMci_Has(w, 2, "volume")) return kHMciBadParameter;
-        HMciPlayer_SetVolume(m, std::atoi(volume->c_str()));
+        const long level = std::strtol(volume->c_str(), nullptr, 10);
+        HMciPlayer_SetVolume(m, static_cast<int32_t>(level < 0 ? 0 : level > 1000 ? 1000 : level));
         return 0;
     }
     if (HMci_Is(verb, "status") && w.size() >= 3) {

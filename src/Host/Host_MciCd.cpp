@@ -93,6 +93,9 @@ std::string LengthText(int64_t frames)
     return g_Cd.format == TimeFormat::kMilliseconds ? Milliseconds(frames) : Msf(frames);
 }
 
+// A CD holds less than this many milliseconds; larger numbers are no position.
+constexpr int64_t kMaxField = 1000000000;
+
 // Numbers separated by ':'; false for anything else or more than count of them.
 bool Fields(const std::string& text, int64_t* fields, int count)
 {
@@ -101,7 +104,8 @@ bool Fields(const std::string& text, int64_t* fields, int count)
     while (true) {
         char* end = nullptr;
         if (*p < '0' || *p > '9' || n == count) return false;
-        fields[n++] = std::strtoll(p, &end, 10);
+        fields[n] = std::strtoll(p, &end, 10);
+        if (fields[n++] > kMaxField) return false;
         if (*end == '\0') return true;
         if (*end != ':') return false;
         p = end + 1;
@@ -143,8 +147,9 @@ int32_t Status(const HMciWords& w, char* reply, int32_t size)
     if (!disc) return kHMciNoMedia;
     const int32_t count = HCdDisc_TrackCount(disc);
     const std::string* trackWord = HMci_After(w, 3, "track");
-    const int32_t track = trackWord ? std::atoi(trackWord->c_str()) : 0;
-    if (trackWord && (track < 1 || track > count)) return kHMciBadParameter;
+    const long number = trackWord ? std::strtol(trackWord->c_str(), nullptr, 10) : 0;
+    if (trackWord && (number < 1 || number > count)) return kHMciBadParameter;
+    const auto track = static_cast<int32_t>(number);
     std::string text;
     if (HMci_Is(item, "number") && HMci_Has(w, 3, "tracks")) text = std::to_string(count);
     else if (HMci_Is(item, "current") && HMci_Has(w, 3, "track")) text = std::to_string(TrackAt(disc, Position()));

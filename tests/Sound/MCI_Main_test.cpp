@@ -240,6 +240,8 @@ TEST_F(CdOnLoopback, TracksLengthsAndReplyFormats)
         {"play cdaudio from 3 to 2", "error 262"},
         {"seek cdaudio to 1:2:3:4:5", "error 262"},
         {"seek cdaudio to x", "error 262"},
+        {"seek cdaudio to 1:99999999999999999999", "error 262"},
+        {"status cdaudio length track 99999999999", "error 262"},
         {"eject cdaudio", "error 261"},
     };
     for (const auto& c : cases) EXPECT_EQ(Send(c.command), c.reply) << c.command;
@@ -392,7 +394,8 @@ TEST_F(MusicOnLoopback, ARangeIsPlayedAndTheLengthIsKnown)
     Mci_SendString("seek m to end", nullptr, 0);
     Mci_SendString("status m position", reply, sizeof reply);
     EXPECT_STREQ(reply, "1000");
-    for (const char* bad : {"play m from 600 to 300", "play m from x", "play m to -5", "seek m to 1s"})
+    for (const char* bad : {"play m from 600 to 300", "play m from x", "play m to -5", "seek m to 1s",
+                            "play m from 99999999999999999999"})
         EXPECT_EQ(Mci_SendString(bad, nullptr, 0), kHMciBadParameter) << bad;
     Mci_SendString("close m", nullptr, 0);
 }
