@@ -27,7 +27,8 @@ TEST(RunCdAudio, TheCdBuiltInsPlayADiscImage)
             Show("push.s \"status cdaudio mode\"\nconv.s.v\ncall.i @MCI_command 1") +
             Do(Number(1500) + "call.i @cd_set_track_position 1") + Show("call.i @cd_position 0") +
             Do("call.i @cd_open_door 0") + Show("call.i @cd_present 0") + Do("call.i @cd_close_door 0") +
-            Show("call.i @cd_number 0") + Do("call.i @game_end 0"));
+            Show("call.i @cd_number 0") + Do(Number(3) + Number(3) + "call.i @action_cd_play 2") +
+            Show("call.i @action_cd_playing 0") + Show("call.i @action_cd_present 0") + Do("call.i @game_end 0"));
     ASSERT_GE(create, 0) << game.code.Error();
     game.events[0] = {{0, create}};
     const ProcessRun run =
@@ -36,7 +37,8 @@ TEST(RunCdAudio, TheCdBuiltInsPlayADiscImage)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string log = dir.Read("out.log");
     // Present, 3 tracks, 3.6 s, track 2 of 2 s, playing track 2, paused,
-    // sought 1 s into track 2 (whole seconds), no disc with the door open.
-    EXPECT_NE(log.find("1\n3\n3600\n2000\n1\n2\n1\npaused\n2000\n0\n3\n"), std::string::npos) << log;
+    // sought 1 s into track 2 (whole seconds), no disc with the door open, 3
+    // tracks once it closes; the CD actions play it too.
+    EXPECT_NE(log.find("1\n3\n3600\n2000\n1\n2\n1\npaused\n2000\n0\n3\n1\n1\n"), std::string::npos) << log;
 }
 }  // namespace
