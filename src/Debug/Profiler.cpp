@@ -13,6 +13,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Profiler.h"
+#include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "Options/Runner_Options.h"
 #include "Variable/Kivo_Variables.h"
@@ -379,6 +380,8 @@ void CProfiler::DumpToFile()
         LogConsole->Output("...FAILED to open file\n");
         return;
     }
+    // The report is the user's, even when asked for in the temporary-files folder.
+    TempDirectory_Keep(p.dumpFile.c_str());
     const std::vector<const char*> codeNames = CodeNames();
     // The same call anywhere in the tree is one row.
     std::vector<ReportRow> rows;

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "Base/Console.h"
 #include "Code/Code_Arguments.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "Host/Host_Clipboard.h"
+#include "Host/Host_System.h"
 
 namespace {
 // The small handles game code gets for the window and the device: a native
@@ -49,9 +51,17 @@ void F_SetApplicationTitle(ScriptValue*, CInstance*, CInstance*, int, ScriptValu
     GR_Window_SetCaption(title ? title : "");
 }
 
-// Raising a process's priority needs privileges a game does not have, and a
-// lowered one cannot be raised back: the level is read and nothing changes.
-void F_SetProgramPriority(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a) { Arg_Int32(a, 0); }
+// Raising a process's priority needs a privilege a game seldom has (a lowered
+// one too cannot be raised back): a refusal is logged once, not every call.
+void F_SetProgramPriority(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+{
+    static bool s_refusalLogged = false;
+    const int32_t level = Arg_Int32(a, 0);
+    std::string reason;
+    if (Host_SetProgramPriority(level, &reason) || s_refusalLogged) return;
+    s_refusalLogged = true;
+    LogConsole->Output("set_program_priority: the system refused priority %d: %s\n", level, reason.c_str());
+}
 
 void F_WindowHandle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
 {

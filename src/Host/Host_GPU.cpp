@@ -1,4 +1,5 @@
 #include "Host/Host_GPU.h"
+#include "Host/Host_GPUAdapter.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -177,6 +178,32 @@ bool HasExtension(const char* name)
         if (extension && std::strcmp(extension, name) == 0) return true;
     }
     return false;
+}
+
+HGPU_AdapterInfo g_Adapter;
+
+// PCI vendor ids of the vendors whose drivers name themselves in GL_VENDOR.
+uint32_t VendorId(const char* vendor)
+{
+    static const struct {
+        const char* name;
+        uint32_t id;
+    } kVendors[] = {{"Intel", 0x8086}, {"AMD", 0x1002}, {"ATI", 0x1002}, {"NVIDIA", 0x10DE}, {"nouveau", 0x10DE}};
+    for (const auto& v : kVendors)
+        if (std::strstr(vendor, v.name)) return v.id;
+    return 0;
+}
+
+// The dedicated video memory that drivers offering the NVX memory query
+// report (in KiB), Mesa's radeonsi among them; software renderers tell nothing.
+uint32_t VideoMemory()
+{
+    constexpr GLenum kDedicatedVideoMemoryKiB = 0x9047;
+    if (!HasExtension("GL_NVX_gpu_memory_info")) return 0;
+    GLint kib = 0;
+    glGetIntegerv(kDedicatedVideoMemoryKiB, &kib);
+    const uint64_t bytes = static_cast<uint64_t>(kib > 0 ? kib : 0) * 1024;
+    return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
 GLenum BlendFactor(int32_t factor)
@@ -453,6 +480,11 @@ HGPU_Result HGPU_CreateDevice(HGPU_Driver driver, HostWindow* handle)
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     std::snprintf(info.renderer, sizeof info.renderer, "%s", renderer ? renderer : "");
+    HGPU_AdapterInfo& adapter = g_Adapter;
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    std::snprintf(adapter.vendor, sizeof adapter.vendor, "%s", vendor ? vendor : "");
+    adapter.vendorId = VendorId(adapter.vendor);
+    adapter.videoMemory = VideoMemory();
     const bool version45 = info.glMajor > 4 || (info.glMajor == 4 && info.glMinor >= 5);
     info.clipControl = !g_IgnoreClipControl && (version45 || HasExtension("GL_ARB_clip_control"));
     if (info.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -966,4 +998,9 @@ void HGPU_Flush()
 void HGPU_Submit()
 {
     if (g_Device.ready) glFlush();
+}
+
+const HGPU_AdapterInfo* HGPU_GetAdapterInfo()
+{
+    return HGPU_HasDevice() ? &g_Adapter : nullptr;
 }

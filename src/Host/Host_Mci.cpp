@@ -7,44 +7,16 @@
 #include <strings.h>
 #include <vector>
 
+#include "Host/Host_MciCd.h"
 #include "Host/Host_MciMusic.h"
+#include "Host/Host_MciWords.h"
 
 namespace {
 struct MusicDevice {
     std::string alias;
-    HMciMusic* music;
+    HMciPlayer* player;
 };
 std::vector<MusicDevice> g_Music;
-
-bool Is(const std::string& word, const char* keyword)
-{
-    return strcasecmp(word.c_str(), keyword) == 0;
-}
-
-// Words separated by blanks; a double-quoted word may hold blanks.
-std::vector<std::string> Words(const char* command)
-{
-    std::vector<std::string> words;
-    const char* p = command;
-    while (*p) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p) break;
-        std::string word;
-        if (*p == '"') {
-            for (++p; *p && *p != '"'; ++p) word += *p;
-            if (*p == '"') ++p;
-        } else {
-            for (; *p && *p != ' ' && *p != '\t'; ++p) word += *p;
-        }
-        words.push_back(word);
-    }
-    return words;
-}
-
-void Reply(char* reply, int32_t size, const char* text)
-{
-    if (reply && size > 0) std::snprintf(reply, static_cast<size_t>(size), "%s", text);
-}
 
 MusicDevice* FindMusic(const std::string& alias)
 {
@@ -53,132 +25,130 @@ MusicDevice* FindMusic(const std::string& alias)
     return nullptr;
 }
 
-// The value after keyword in words (from index first on), or null.
-const std::string* After(const std::vector<std::string>& words, size_t first, const char* keyword)
-{
-    for (size_t i = first; i + 1 < words.size(); ++i)
-        if (Is(words[i], keyword)) return &words[i + 1];
-    return nullptr;
-}
-
-bool Has(const std::vector<std::string>& words, size_t first, const char* keyword)
-{
-    for (size_t i = first; i < words.size(); ++i)
-        if (Is(words[i], keyword)) return true;
-    return false;
-}
-
-int32_t Open(const std::vector<std::string>& w)
+int32_t Open(const HMciWords& w)
 {
     if (w.size() < 2) return kHMciBadParameter;
-    const std::string* type = After(w, 2, "type");
-    if (Is(w[1], "cdaudio") || (type && Is(*type, "cdaudio"))) return 0;
-    if (!type || !Is(*type, "mpegvideo")) return kHMciNoDevice;
-    const std::string* alias = After(w, 2, "alias");
+    const std::string* type = HMci_After(w, 2, "type");
+    if (HMci_Is(w[1], "cdaudio") || (type && HMci_Is(*type, "cdaudio"))) return HMciCd_Send(w, nullptr, 0);
+    if (!type || !HMci_Is(*type, "mpegvideo")) return kHMciNoDevice;
+    const std::string* alias = HMci_After(w, 2, "alias");
     const std::string name = alias ? *alias : w[1];
     if (FindMusic(name)) return kHMciAliasInUse;
-    HMciMusic* music = HMciMusic_Open(w[1].c_str());
-    if (!music) return kHMciCannotOpen;
-    g_Music.push_back({name, music});
+    HMciFrames frames;
+    if (!HMciMusic_Frames(w[1].c_str(), &frames)) return kHMciCannotOpen;
+    HMciPlayer* player = HMciPlayer_Open(frames);
+    if (!player) return kHMciCannotOpen;
+    g_Music.push_back({name, player});
     return 0;
 }
 
 void CloseAll()
 {
-    for (MusicDevice& d : g_Music) HMciMusic_Close(d.music);
+    for (MusicDevice& d : g_Music) HMciPlayer_Close(d.player);
     g_Music.clear();
+    HMciCd_Close();
 }
 
-int32_t Close(const std::vector<std::string>& w)
+int32_t Close(const HMciWords& w)
 {
     if (w.size() < 2) return kHMciBadParameter;
-    if (Is(w[1], "all")) {
+    if (HMci_Is(w[1], "all")) {
         CloseAll();
         return 0;
     }
-    if (Is(w[1], "cdaudio")) return 0;
+    if (HMci_Is(w[1], "cdaudio")) return HMciCd_Send(w, nullptr, 0);
     for (size_t i = 0; i < g_Music.size(); ++i) {
         if (strcasecmp(g_Music[i].alias.c_str(), w[1].c_str()) != 0) continue;
-        HMciMusic_Close(g_Music[i].music);
+        HMciPlayer_Close(g_Music[i].player);
         g_Music.erase(g_Music.begin() + static_cast<std::ptrdiff_t>(i));
         return 0;
     }
     return kHMciNoDevice;
 }
 
-// A drive that holds no disc: it can be asked whether media is present and
-// in what mode it is, and have its time format set; everything else fails.
-int32_t CdAudio(const std::vector<std::string>& w, char* reply, int32_t size)
+// A position of a music device: milliseconds, its only time format.
+bool MusicFrame(HMciPlayer* m, const std::string& text, int64_t* frame)
 {
-    const std::string& verb = w[0];
-    if (Is(verb, "status") && w.size() >= 3) {
-        if (Is(w[2], "media") && Has(w, 3, "present")) return Reply(reply, size, "false"), 0;
-        if (Is(w[2], "mode")) return Reply(reply, size, "not ready"), 0;
-        if (Is(w[2], "ready")) return Reply(reply, size, "false"), 0;
-        return kHMciNoMedia;
-    }
-    if (Is(verb, "set") && w.size() >= 3 && (Is(w[2], "time") || Is(w[2], "door"))) return 0;
-    return kHMciNoMedia;
+    char* end = nullptr;
+    const long long ms = std::strtoll(text.c_str(), &end, 10);
+    // Past a day is no position of a music file, and would overflow in frames.
+    if (end == text.c_str() || *end != '\0' || ms < 0 || ms > 86400000) return false;
+    *frame = ms * HMciPlayer_Rate(m) / 1000;
+    return true;
 }
 
-int32_t Music(const std::vector<std::string>& w, char* reply, int32_t size)
+int64_t Milliseconds(HMciPlayer* m, int64_t frames)
+{
+    const int64_t rate = HMciPlayer_Rate(m);
+    return rate > 0 ? frames * 1000 / rate : 0;
+}
+
+// "wait" is taken and changes nothing: every command has done its work when it
+// returns, and a play that waited for its end would hold up the game's frame.
+int32_t Music(const HMciWords& w, char* reply, int32_t size)
 {
     MusicDevice* device = w.size() >= 2 ? FindMusic(w[1]) : nullptr;
     if (!device) return kHMciNoDevice;
-    HMciMusic* m = device->music;
+    HMciPlayer* m = device->player;
     const std::string& verb = w[0];
-    if (Is(verb, "play")) {
-        if (const std::string* from = After(w, 2, "from")) HMciMusic_Seek(m, std::atoll(from->c_str()));
-        // "to" and "wait" are not kept: music plays to its end without holding up the game.
-        HMciMusic_Play(m, Has(w, 2, "repeat"));
+    if (HMci_Is(verb, "play")) {
+        int64_t from = -1, to = -1;
+        const std::string* fromWord = HMci_After(w, 2, "from");
+        const std::string* toWord = HMci_After(w, 2, "to");
+        if (fromWord && !MusicFrame(m, *fromWord, &from)) return kHMciBadParameter;
+        if (toWord && !MusicFrame(m, *toWord, &to)) return kHMciBadParameter;
+        if (to >= 0 && to < (from >= 0 ? from : HMciPlayer_Position(m))) return kHMciBadParameter;
+        HMciPlayer_Play(m, HMci_Has(w, 2, "repeat"), from, to);
         return 0;
     }
-    if (Is(verb, "pause")) return HMciMusic_Pause(m), 0;
-    if (Is(verb, "resume")) return HMciMusic_Play(m, false), 0;
-    if (Is(verb, "stop")) return HMciMusic_Stop(m), 0;
-    if (Is(verb, "seek")) {
-        const std::string* to = After(w, 2, "to");
+    if (HMci_Is(verb, "pause")) return HMciPlayer_Pause(m), 0;
+    if (HMci_Is(verb, "resume")) return HMciPlayer_Play(m, false, -1, -1), 0;
+    if (HMci_Is(verb, "stop")) return HMciPlayer_Stop(m), 0;
+    if (HMci_Is(verb, "seek")) {
+        const std::string* to = HMci_After(w, 2, "to");
+        int64_t frame = 0;
         if (!to) return kHMciBadParameter;
-        if (Is(*to, "start")) HMciMusic_Seek(m, 0);
-        else if (Is(*to, "end")) HMciMusic_SeekToEnd(m);
-        else HMciMusic_Seek(m, std::atoll(to->c_str()));
+        if (HMci_Is(*to, "end")) frame = HMciPlayer_Length(m);
+        else if (!HMci_Is(*to, "start") && !MusicFrame(m, *to, &frame)) return kHMciBadParameter;
+        HMciPlayer_Seek(m, frame);
         return 0;
     }
-    if (Is(verb, "set")) {
+    if (HMci_Is(verb, "set")) {
         // Positions are always milliseconds; seeking is always exact.
-        const std::string* format = After(w, 2, "format");
-        if (format) return Is(*format, "milliseconds") || Is(*format, "ms") ? 0 : kHMciBadParameter;
-        return Has(w, 2, "seek") || Has(w, 2, "audio") ? 0 : kHMciBadParameter;
+        const std::string* format = HMci_After(w, 2, "format");
+        if (format) return HMci_Is(*format, "milliseconds") || HMci_Is(*format, "ms") ? 0 : kHMciBadParameter;
+        return HMci_Has(w, 2, "seek") || HMci_Has(w, 2, "audio") ? 0 : kHMciBadParameter;
     }
-    if (Is(verb, "setaudio")) {
-        const std::string* volume = After(w, 2, "to");
-        if (!volume || !Has(w, 2, "volume")) return kHMciBadParameter;
-        HMciMusic_SetVolume(m, std::atoi(volume->c_str()));
+    if (HMci_Is(verb, "setaudio")) {
+        const std::string* volume = HMci_After(w, 2, "to");
+        if (!volume || !HMci_Has(w, 2, "volume")) return kHMciBadParameter;
+        const long level = std::strtol(volume->c_str(), nullptr, 10);
+        HMciPlayer_SetVolume(m, static_cast<int32_t>(level < 0 ? 0 : level > 1000 ? 1000 : level));
         return 0;
     }
-    if (Is(verb, "status") && w.size() >= 3) {
-        if (Is(w[2], "mode")) return Reply(reply, size, HMciMusic_Mode(m)), 0;
-        if (Is(w[2], "position")) {
-            Reply(reply, size, std::to_string(HMciMusic_Position(m)).c_str());
-            return 0;
-        }
-        if (Is(w[2], "ready")) return Reply(reply, size, "true"), 0;
+    if (HMci_Is(verb, "status") && w.size() >= 3) {
+        if (HMci_Is(w[2], "mode")) return HMci_Reply(reply, size, HMciPlayer_Mode(m)), 0;
+        int64_t frames = -1;
+        if (HMci_Is(w[2], "position")) frames = HMciPlayer_Position(m);
+        if (HMci_Is(w[2], "length")) frames = HMciPlayer_Length(m);
+        if (frames >= 0) return HMci_Reply(reply, size, std::to_string(Milliseconds(m, frames)).c_str()), 0;
+        if (HMci_Is(w[2], "ready")) return HMci_Reply(reply, size, "true"), 0;
     }
     return kHMciBadParameter;
 }
 
 int32_t Send(const char* command, char* reply, int32_t size)
 {
-    Reply(reply, size, "");
-    const std::vector<std::string> w = Words(command ? command : "");
+    HMci_Reply(reply, size, "");
+    const HMciWords w = HMci_Words(command ? command : "");
     if (w.empty()) return kHMciUnknownCommand;
-    if (Is(w[0], "open")) return Open(w);
-    if (Is(w[0], "close")) return Close(w);
+    if (HMci_Is(w[0], "open")) return Open(w);
+    if (HMci_Is(w[0], "close")) return Close(w);
     static const char* const kVerbs[] = {"play", "pause", "resume", "stop", "seek", "set", "setaudio", "status"};
     bool known = false;
-    for (const char* verb : kVerbs) known = known || Is(w[0], verb);
+    for (const char* verb : kVerbs) known = known || HMci_Is(w[0], verb);
     if (!known) return kHMciUnknownCommand;
-    if (w.size() >= 2 && Is(w[1], "cdaudio")) return CdAudio(w, reply, size);
+    if (w.size() >= 2 && HMci_Is(w[1], "cdaudio")) return HMciCd_Send(w, reply, size);
     return Music(w, reply, size);
 }
 
@@ -197,16 +167,17 @@ bool ErrorText(int32_t code, char* text, int32_t size)
     };
     for (const auto& e : kTexts) {
         if (e.code != code) continue;
-        Reply(text, size, e.text);
+        HMci_Reply(text, size, e.text);
         return true;
     }
-    Reply(text, size, "");
+    HMci_Reply(text, size, "");
     return false;
 }
 
 void Idle()
 {
-    for (MusicDevice& d : g_Music) HMciMusic_Feed(d.music);
+    for (MusicDevice& d : g_Music) HMciPlayer_Feed(d.player);
+    HMciCd_Idle();
 }
 
 const HMciOps kSystem = {Send, ErrorText, Idle, CloseAll};

@@ -3,9 +3,9 @@
 // "open \"music.mp3\" type mpegvideo alias tune", "play tune repeat" or
 // "status cdaudio mode", answered with a code and a reply text. The system's
 // interpreter knows two device types: "mpegvideo", which plays an MPEG audio
-// file (Host_MciMusic.h), and "cdaudio", which answers as a machine without
-// a CD drive would (no media; queries fail, commands do nothing). A table of
-// operations, so that tests can put a recording fake in its place.
+// file (Host_MciMusic.h), and "cdaudio", which plays the audio tracks of a CD
+// (Host_MciCd.h). A table of operations, so that tests can put a recording
+// fake in its place.
 #include <cstdint>
 
 // Codes of the system's interpreter (0 is success).

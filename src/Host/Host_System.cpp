@@ -2,10 +2,14 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 bool Host_OSVersion(int* major, int* minor)
 {
@@ -56,4 +60,27 @@ bool Host_NetworkConnected()
     }
     freeifaddrs(list);
     return connected;
+}
+
+bool Host_SetProgramPriority(int level, std::string* reason)
+{
+    // Nice values for the levels -3 .. 3: idle, lowest, below normal, normal,
+    // above normal, highest, time-critical.
+    static const int kNice[] = {19, 10, 5, 0, -5, -10, -20};
+    const int nice = level >= -3 && level <= 3 ? kNice[level + 3] : 0;
+    // Each thread has a nice value of its own: every thread of the process gets it.
+    DIR* tasks = opendir("/proc/self/task");
+    int error = 0;
+    if (!tasks) {
+        if (setpriority(PRIO_PROCESS, 0, nice) != 0) error = errno;
+    } else {
+        while (const dirent* entry = readdir(tasks)) {
+            const int tid = std::atoi(entry->d_name);
+            if (tid > 0 && setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0 && !error) error = errno;
+        }
+        closedir(tasks);
+    }
+    if (error == 0) return true;
+    if (reason) *reason = std::strerror(error);
+    return false;
 }

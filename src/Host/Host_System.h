@@ -14,3 +14,9 @@ void Host_UserLocale(std::string* language, std::string* region);
 
 // True when an interface other than loopback is up and has an address.
 bool Host_NetworkConnected();
+
+// Sets the nice value of every thread of the process for a priority level
+// from -3 (idle) to 3 (time-critical); other levels are 0 (normal). Lowering
+// needs no privilege; raising may be refused: then false, with the system's
+// reason in reason.
+bool Host_SetProgramPriority(int level, std::string* reason);

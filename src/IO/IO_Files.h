@@ -9,6 +9,8 @@ const char* GetTempDirectory();
 // Called when a write creates the file at fullPath: a new file inside the
 // temporary-files folder is remembered for CleanTempDirectory.
 void TempDirectory_NoteCreated(const char* fullPath);
+// The file at fullPath is the user's, wherever it lies: the clean-up leaves it.
+void TempDirectory_Keep(const char* fullPath);
 // Game end: removes the files this run created in the temporary-files folder
 // and still there; the folder itself and whatever others put there stay.
 void CleanTempDirectory();

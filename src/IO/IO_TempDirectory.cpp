@@ -1,4 +1,5 @@
 // The temporary-files folder: chosen once at start-up from the environment.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -53,6 +54,12 @@ const char* GetTempDirectory()
 void TempDirectory_NoteCreated(const char* fullPath)
 {
     if (fullPath && IsTemporaryFile(fullPath)) s_createdFiles.emplace_back(fullPath);
+}
+
+void TempDirectory_Keep(const char* fullPath)
+{
+    if (!fullPath) return;
+    s_createdFiles.erase(std::remove(s_createdFiles.begin(), s_createdFiles.end(), fullPath), s_createdFiles.end());
 }
 
 void CleanTempDirectory()

@@ -260,7 +260,9 @@ void EnsureFileDirectory(const char* path)
     if (!path) return;
     const char* slash = std::strrchr(path, '/');
     if (!slash) return;
-    CreateDirectoryRecursive(std::string(path, slash).c_str());
+    // A relative folder lies in the current one, where the making of its parents ends.
+    const std::string folder(path, slash);
+    CreateDirectoryRecursive((path[0] == '/' ? folder : "./" + folder).c_str());
 }
 
 void Runner_SetGameName(const char* name)

@@ -4,6 +4,7 @@
 
 #include "Base/Console.h"
 #include "Host/Host_Socket.h"
+#include "Network/Socket_Errors.h"
 #include "Network/Network_Main.h"
 
 namespace {
@@ -114,7 +115,10 @@ void kvServer::Accept()
     uint32_t address = 0;
     uint16_t peerPort = 0;
     const int handle = HostSocket_Accept(listener->handle, &address, &peerPort);
-    if (handle < 0) return;
+    if (handle < 0) {
+        Socket_LogError(HostSocket_LastError());
+        return;
+    }
     HostSocket_SetNonBlocking(handle, true);
     auto* client = new kvSocket(handle, type, true);
     if (clientCount >= maximumClients) {

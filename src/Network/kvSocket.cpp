@@ -9,6 +9,7 @@
 #include "Buffer/Buffer_Main.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Host/Host_Socket.h"
+#include "Network/Socket_Errors.h"
 #include "Network/Network_Main.h"
 #include "Network/Network_Rely.h"
 #include "Network/kvServer.h"
@@ -139,6 +140,7 @@ int kvSocket::Connect(const char* host, int32_t connectPort)
     if (result < 0) {
         const int error = HostSocket_LastError();
         LogConsole->Output("Error (0x%8x): Could not set socket option\n", error);
+        Socket_LogError(error);
         CloseHandle();
         return -error;
     }
@@ -147,9 +149,16 @@ int kvSocket::Connect(const char* host, int32_t connectPort)
         connectStart = Network_Now();
         return 0;
     }
-    if (HostSocket_WaitWritable(handle, NetworkConnectTimeout) && HostSocket_PendingError(handle) == 0) {
-        HostSocket_SetNonBlocking(handle, false);
-        return 0;
+    if (HostSocket_WaitWritable(handle, NetworkConnectTimeout)) {
+        const int error = HostSocket_PendingError(handle);
+        if (error == 0) {
+            HostSocket_SetNonBlocking(handle, false);
+            return 0;
+        }
+        // Answered, and refused (or unreachable): no timeout to report.
+        Socket_LogError(error);
+        CloseHandle();
+        return -1;
     }
     LogConsole->Output("Socket timeout connecting\n");
     CloseHandle();
@@ -394,7 +403,10 @@ void kvSocket::DeliverData(int32_t size, const uint8_t* data)
 void kvSocket::CheckConnect()
 {
     if (connecting) {
-        if (handle >= 0 && HostSocket_WaitWritable(handle, 0) && HostSocket_PendingError(handle) == 0) {
+        // Writable with an error is a refused connect; not writable in time, a timeout.
+        const bool answered = handle >= 0 && HostSocket_WaitWritable(handle, 0);
+        const int error = answered ? HostSocket_PendingError(handle) : 0;
+        if (answered && error == 0) {
             connecting = false;
             connectStart = 0;
             if (handshakeOnConnect) {
@@ -403,8 +415,8 @@ void kvSocket::CheckConnect()
             } else {
                 Network_FireConnectResultEvent(id, true);
             }
-        } else if (handle < 0 || HostSocket_WaitWritable(handle, 0) || TimedOut(connectStart)) {
-            // Writable with an error is a refused connect; otherwise the wait ran out.
+        } else if (handle < 0 || answered || TimedOut(connectStart)) {
+            Socket_LogError(error);
             CloseHandle();
             connecting = false;
             Network_FireConnectResultEvent(id, false);

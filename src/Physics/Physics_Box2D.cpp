@@ -215,18 +215,28 @@ b2Fixture* Physics_CreateFixture(b2Body* body, const PhysicsFixture& fixture, ui
     case PHYSICS_SHAPE_CHAIN: {
         const int32_t n = fixture.pointCount;
         if (!PHYSICS_CHECK(Physics_ChainUsable(fixture.points, n, fixture.chainLoop))) return nullptr;
-        std::vector<b2Vec2> vertices(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) vertices[static_cast<size_t>(i)] = Vec(fixture.points[i]);
+        // The library's chain edges collide on their right side only; a level
+        // outline must stop bodies on both. So the chain runs through the
+        // points and back again: every segment once each way. A loop returns
+        // from the first point round the other way (p0..pn-1, p0, pn-1..p1).
+        std::vector<b2Vec2> vertices;
+        vertices.reserve(static_cast<size_t>(2 * n));
+        for (int32_t i = 0; i < n; ++i) vertices.push_back(Vec(fixture.points[i]));
+        if (fixture.chainLoop) vertices.push_back(Vec(fixture.points[0]));
+        for (int32_t i = n - (fixture.chainLoop ? 1 : 2); i >= (fixture.chainLoop ? 1 : 0); --i)
+            vertices.push_back(Vec(fixture.points[i]));
+        const auto count = static_cast<int32_t>(vertices.size());
         // The chain frees its vertex array when it goes out of scope; the
         // fixture keeps its own copy.
         b2ChainShape shape;
         if (fixture.chainLoop) {
-            shape.CreateLoop(vertices.data(), n);
+            shape.CreateLoop(vertices.data(), count);
         } else {
             // Ghost vertices continue the end edges straight on.
             const b2Vec2 before = 2.0f * vertices[0] - vertices[1];
-            const b2Vec2 after = 2.0f * vertices[static_cast<size_t>(n - 1)] - vertices[static_cast<size_t>(n - 2)];
-            shape.CreateChain(vertices.data(), n, before, after);
+            const b2Vec2 after =
+                2.0f * vertices[static_cast<size_t>(count - 1)] - vertices[static_cast<size_t>(count - 2)];
+            shape.CreateChain(vertices.data(), count, before, after);
         }
         return Create(body, def, shape, fixture, category, mask);
     }

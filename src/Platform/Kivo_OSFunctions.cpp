@@ -10,6 +10,7 @@
 #include "DataStructure/DS_Native.h"
 #include "GameData/GameHeader.h"
 #include "Host/Host_GPU.h"
+#include "Host/Host_GPUAdapter.h"
 #include "Host/Host_System.h"
 #include "Platform/Platform_OS.h"
 
@@ -81,10 +82,15 @@ void F_Info(ScriptValue* r, CInstance*, CInstance*, int, Args)
     if (map < 0) return;
     const HGPU_DeviceInfo* device = HGPU_HasDevice() ? HGPU_GetDeviceInfo() : nullptr;
     DsMutexLock lock;
+    // GL tells the renderer and its vendor; ids of the device, subsystem and
+    // revision it does not tell, and video memory only on some drivers.
     DsMap_AddStringValue(map, "video_adapter_description", device ? device->renderer : "");
-    for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid",
-                            "video_adapter_revision", "video_adapter_dedicatedvideomemory",
-                            "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
+    const HGPU_AdapterInfo* adapter = HGPU_GetAdapterInfo();
+    DsMap_AddRealValue(map, "video_adapter_vendorid", adapter ? adapter->vendorId : 0);
+    for (const char* key : {"video_adapter_deviceid", "video_adapter_subsysid", "video_adapter_revision"})
+        DsMap_AddRealValue(map, key, 0);
+    DsMap_AddRealValue(map, "video_adapter_dedicatedvideomemory", adapter ? adapter->videoMemory : 0);
+    for (const char* key : {"video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
         DsMap_AddRealValue(map, key, 0);
     DsMap* record = DsMap_FromIndex(map);
     for (const char* key : {"video_d3d11_device", "video_d3d11_context"}) {

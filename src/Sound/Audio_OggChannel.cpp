@@ -8,6 +8,7 @@
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
+#include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Decompress.h"
 #include "Sound/Audio_Sound.h"
 
@@ -72,18 +73,17 @@ SOggChannel::~SOggChannel()
     QS_FREE(pcmBlock);
 }
 
-bool SOggChannel::Init(OggWorker* worker, uint32_t sourceName, int32_t index)
+bool SOggChannel::Init(uint32_t sourceName, int32_t index)
 {
     source = sourceName;
     sourceIndex = index;
     pcmBlock = static_cast<uint8_t*>(QS_ALLOC(2 * kOggBlockBytes, true));
     if (!pcmBlock) return false;
     if (source == 0) return true;
-    CheckAL(worker, "SOggChannel before alGenBuffers");
+    // Threads start from the main thread's commands: the engine's own check logs.
+    Audio_CheckALError("SOggChannel before alGenBuffers");
     alGenBuffers(2, alBuffers);
-    const ALenum code = alGetError();
-    buffersMade = code == AL_NO_ERROR;
-    if (!buffersMade) worker->Report("AL Error %x SOggChannel alGenBuffers\n", static_cast<unsigned>(code));
+    buffersMade = !Audio_CheckALError("SOggChannel alGenBuffers");
     return buffersMade;
 }
 

@@ -70,8 +70,8 @@ struct SOggChannel {
     ~SOggChannel();
 
     // The PCM block, and with a source the two OpenAL buffers. False when
-    // either cannot be had (reported to worker).
-    bool Init(OggWorker* worker, uint32_t sourceName, int32_t index);
+    // either cannot be had (OpenAL errors logged with their labels).
+    bool Init(uint32_t sourceName, int32_t index);
     // Opens the sound's stream: its file when streamed, else its bytes.
     bool OpenStream(OggWorker* worker);
     // Starts the source on the sound: two blocks queued, then play.

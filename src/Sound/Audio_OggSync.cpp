@@ -138,7 +138,7 @@ bool SOggSyncGroup::Start(int32_t index, int32_t channelCapacity, bool loops, bo
     capacity = channelCapacity > 0 ? channelCapacity : 1;
     channels = new SOggChannel[static_cast<size_t>(capacity)];
     bool made = true;
-    for (int32_t i = 0; made && i < capacity; ++i) made = channels[i].Init(this, 0, -1);
+    for (int32_t i = 0; made && i < capacity; ++i) made = channels[i].Init(0, -1);
     mixMemory = made ? static_cast<uint8_t*>(QS_ALLOC(kMixMemory, true)) : nullptr;
     if (mixMemory) {
         const uintptr_t aligned = (reinterpret_cast<uintptr_t>(mixMemory) + 127) & ~static_cast<uintptr_t>(127);

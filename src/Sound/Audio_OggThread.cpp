@@ -43,7 +43,7 @@ bool SOggThread::Start(int32_t index, int32_t stride, int32_t channelsPerThread,
     bool made = snapshot != nullptr;
     for (int32_t i = 0; made && i < channelsPerThread; ++i) {
         const int32_t s = index + stride * i;
-        made = channels[i].Init(this, Audio_SourceAt(s), s);
+        made = channels[i].Init(Audio_SourceAt(s), s);
     }
     if (made && withThread) {
         quitRequested = false;

@@ -33,7 +33,7 @@ bool GetBrowserHeight(CInstance*, int32_t, ScriptValue* out) { return Real(out, 
 
 int GetOSType()
 {
-    return 0;
+    return 6;
 }
 
 void InitKivoVariables()

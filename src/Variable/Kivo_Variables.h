@@ -5,6 +5,6 @@
 // Registers the six (Variable_BuiltIn_Init does, last).
 void InitKivoVariables();
 
-// The operating-system kind games see (os_type): 0, the desktop system the
-// games are made for, whose behaviour this runner keeps.
+// The operating-system kind games see (os_type): os_linux (6), the system
+// the runner runs on.
 int GetOSType();

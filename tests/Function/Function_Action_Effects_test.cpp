@@ -12,6 +12,7 @@
 #include "Particle/Particle_Main.h"
 #include "Sound/Audio_Engine.h"
 #include "support/EngineReset.h"
+#include "support/EnvGuard.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 
@@ -156,8 +157,10 @@ TEST_F(ParticleActions, EffectsAreRelativeToSelfAndGoBelowOrAbove)
     EXPECT_FLOAT_EQ(ParticleSystem_Get(Effect_SystemAbove())->particles[0].x, 5);
 }
 
-TEST_F(ParticleActions, ThereIsNoCdDrive)
+TEST_F(ParticleActions, WithoutADiscTheCdActionsAnswerNo)
 {
+    EnvGuard env;
+    env.Set("QS_CD_DEVICE", "/nonexistent/disc.cue");
     Act("action_cd_play", {R(1), R(3)});
     EXPECT_EQ(Call("action_cd_present", {}, &self).real, 0);
     EXPECT_EQ(Call("action_cd_playing", {}, &self).real, 0);

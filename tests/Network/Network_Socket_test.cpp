@@ -130,6 +130,7 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
     } else {
         EXPECT_EQ(r, -1);
     }
+    EXPECT_TRUE(log.Has("Error (WSAECONNREFUSED): Connection refused.\n"));
 
     // A raw server never greets: the handshake gives up after the timeout
     // on the network clock.
@@ -152,6 +153,8 @@ TEST_F(SocketTest, ABlockingConnectToAClosedPortFails)
 {
     const int socket = int(Num("network_create_socket", {R(0)}));
     EXPECT_EQ(Num("network_connect", {R(socket), S("127.0.0.1"), R(FreePort())}), -1);
+    EXPECT_TRUE(log.Has("Error (WSAECONNREFUSED): Connection refused.\n"));
+    EXPECT_FALSE(log.Has("Socket timeout connecting")) << "refused at once: no timeout";
     // The socket can be connected again.
     const int port = FreePort();
     Num("network_create_server", {R(0), R(port), R(4)});

@@ -181,6 +181,48 @@ TEST_F(PhysicsWorldTest, ObjectsCollideOnlyAsTheirCollisionEventsRequire)
     EXPECT_GT(Y(boxes[20]), 12.0f);
 }
 
+// Chains are level outlines: a box dropped onto one stops whichever side it
+// comes from, for open chains and loops alike.
+TEST_F(PhysicsWorldTest, ChainsStopBodiesOnBothSides)
+{
+    // An open line at y = 10 m, and a loop 40 m x 20 m whose top is at y = 10 m.
+    const std::vector<PhysicsPoint> line = {{0, 10}, {20, 10}, {40, 10}};
+    const std::vector<PhysicsPoint> loop = {{0, 10}, {40, 10}, {40, 30}, {0, 30}};
+    const struct {
+        const char* what;
+        bool closed;
+        float startY, gravityY, restY;
+    } cases[] = {
+        {"open, from above", false, 50, 10, 95},
+        {"open, from below", false, 150, -10, 105},
+        {"loop, from above", true, 50, 10, 95},
+        {"loop, from below", true, 350, -10, 305},
+        {"loop, from inside onto its bottom", true, 200, 10, 295},
+        {"loop, from inside onto its top", true, 200, -10, 105},
+    };
+    for (const auto& c : cases) {
+        PhysicsWorld w{0.1f, 60};
+        w.SetGravity(0, c.gravityY);
+        Tag chain, box;
+        PhysicsFixture* f = PhysicsFixture_Create();
+        f->SetChainShape(c.closed);
+        for (const PhysicsPoint& p : c.closed ? loop : line) f->AddPoint(p.x, p.y);
+        f->density = 0;
+        int32_t boxKey = 1, chainKey = 1000;
+        PhysicsBindTarget target{&chain, &chain.body, 0, 0, 0, "chain", chainKey, &boxKey, 1};
+        ASSERT_EQ(w.AddFixture(f, target, 0, 0), 0) << c.what;
+        PhysicsFixture_Delete(f->id);
+        PhysicsFixture* b = PhysicsFixture_Create();
+        b->SetBoxShape(0.5f, 0.5f);
+        b->density = 1;
+        PhysicsBindTarget boxTarget{&box, &box.body, 200, c.startY, 0, "box", boxKey, &chainKey, 1};
+        ASSERT_EQ(w.AddFixture(b, boxTarget, 0, 0), 0) << c.what;
+        PhysicsFixture_Delete(b->id);
+        for (int frame = 0; frame < 180; ++frame) w.Step(60);
+        EXPECT_NEAR(Y(box) / 0.1f, c.restY, 1.0f) << c.what;
+    }
+}
+
 TEST_F(PhysicsWorldTest, AThirtyThirdCategoryIsAnErrorAndCollidesWithNothing)
 {
     for (int32_t k = 0; k < 32; ++k) EXPECT_EQ(world.AssignCategory(k, &k, 1, "thing"), k);

@@ -150,8 +150,8 @@ TEST(PlatformVariables, AreReadOnlyAndDescribeTheSystem)
         EXPECT_TRUE(variable && !variable->canSet) << name << " is read-only";
         return out.real;
     };
-    EXPECT_EQ(read("os_type"), 0);
-    EXPECT_EQ(GetOSType(), 0);
+    EXPECT_EQ(read("os_type"), 6);  // os_linux
+    EXPECT_EQ(GetOSType(), 6);
     EXPECT_EQ(read("os_device"), -1);
     EXPECT_EQ(read("os_browser"), -1);
     int major = 0;

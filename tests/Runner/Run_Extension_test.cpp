@@ -2,6 +2,7 @@
 // library built with the tests, and of its profile, through quillstep_plain.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ TEST(RunExtension, ProfileDumpWithIntervalZeroWritesOneReportAtTheEnd)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string report = SavedFile(dir, "profile.txt");
     ASSERT_NE(report, "<missing>") << run.Describe();
-    EXPECT_EQ(report.rfind(dir / "game.win" + " (Win32)\n\n", 0), 0u) << report;
+    EXPECT_EQ(report.rfind(dir / "game.win" + " (Linux)\n\n", 0), 0u) << report;
     EXPECT_NE(report.find("\nFrame Count:                   2\n"), std::string::npos) << report;
     EXPECT_NE(report.find("\nCALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"),
               std::string::npos)
@@ -141,5 +142,33 @@ TEST(RunExtension, ProfileDumpWithIntervalZeroWritesOneReportAtTheEnd)
         const size_t at = report.find(std::string("\n") + row);
         EXPECT_NE(at, std::string::npos) << row << "\n" << report;
         EXPECT_EQ(report.find(std::string("\n") + row, at + 1), std::string::npos) << "one row for " << row;
+    }
+}
+
+
+// A report asked for under a folder that does not exist is written there, the
+// folder made; one asked for in the temporary-files folder outlives the run.
+TEST(RunExtension, ProfileDumpIsWrittenWhereAskedAndKept)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", "call.i @game_end 0\npopz.v");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    const struct {
+        std::string option;
+        const char* written;  // in dir
+    } cases[] = {
+        {"reports/deep/profile.txt", "reports/deep/profile.txt"},
+        {dir / "tmp/profile.txt", "tmp/profile.txt"},
+    };
+    std::filesystem::create_directories(dir / "tmp");
+    for (const auto& c : cases) {
+        const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game),
+                                       "-headless -profiledump " + ShellQuote(c.option) + " 0", QS_RUNNER_PATH,
+                                       "TMPDIR=" + ShellQuote(dir / "tmp"));
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        const std::string report = dir.Read(c.written);
+        EXPECT_EQ(report.rfind(dir / "game.win" + " (Linux)\n", 0), 0u) << c.option << ": " << report;
     }
 }

@@ -1,6 +1,6 @@
 // The music player's and the CD operations' command strings against a
-// recording stand-in, the system's interpreter on the loopback device with
-// MPEG audio made by the test, and the CD device of a machine without a drive.
+// recording stand-in, and the system's interpreter on the loopback device with
+// MPEG audio and CD images made by the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include "Sound/MCI_Main.h"
 #include "Sound/SoundHardware.h"
 #include "support/AudioFixtures.h"
+#include "support/CdImage.h"
+#include "support/EnvGuard.h"
 #include "support/GameFiles.h"
 #include "support/MciFake.h"
 #include "support/Mp3Fixture.h"
@@ -149,19 +151,164 @@ TEST_F(CdCommands, AStoppedDiscCountsAsPaused)
     EXPECT_TRUE(CD_Playing());
 }
 
-TEST(MediaInterpreter, TheCdDeviceAnswersAsAMachineWithoutADrive)
+TEST(MediaInterpreter, WithoutADiscTheCdDeviceAnswersAsAnEmptyDrive)
 {
-    char reply[256];
-    EXPECT_EQ(Mci_SendString("open cdaudio", reply, sizeof reply), 0);
-    EXPECT_EQ(Mci_SendString("status cdaudio mode", reply, sizeof reply), 0);
-    EXPECT_STREQ(reply, "not ready");
+    TempFolder dir;
+    dir.Write("damaged.cue", "FILE \"none.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 99:99:99\n");
+    dir.Write("empty.cue", "");
+    for (const std::string device : {dir / "missing.cue", dir / "damaged.cue", dir / "empty.cue"}) {
+        EnvGuard env;
+        env.Set("QS_CD_DEVICE", device.c_str());
+        char reply[256];
+        EXPECT_EQ(Mci_SendString("open cdaudio", reply, sizeof reply), 0);
+        EXPECT_EQ(Mci_SendString("status cdaudio mode", reply, sizeof reply), 0);
+        EXPECT_STREQ(reply, "not ready");
+        EXPECT_FALSE(CD_Present()) << device;
+        EXPECT_EQ(CD_TrackCount(), 0);
+        EXPECT_EQ(CD_TrackLength(1), 0);
+        EXPECT_EQ(Mci_SendString("play cdaudio from 1", reply, sizeof reply), kHMciNoMedia);
+        EXPECT_NE(Mci_SendString("dance cdaudio", reply, sizeof reply), 0);
+        EXPECT_NE(Mci_SendString("status nothing mode", reply, sizeof reply), 0);
+        EXPECT_STREQ(reply, "");
+        Mci_SendString("close cdaudio", nullptr, 0);
+    }
+}
+
+// The peak over frames frames on the loopback device, fed a frame's worth at a
+// time as the frame step does.
+static int Play(int frames)
+{
+    int peak = 0;
+    for (int done = 0; done < frames; done += 1024) {
+        SoundHardware_Update();
+        peak = std::max(peak, audiotest::Render(1024).Max());
+    }
+    return peak;
+}
+
+// A disc image of three tracks (1 s, 2 s and 0.6 s) played on the loopback device.
+struct CdOnLoopback : audiotest::LoopbackTest {
+    TempFolder dir;
+    EnvGuard env;
+    void SetUp() override
+    {
+        audiotest::LoopbackTest::SetUp();
+        env.Set("QS_CD_DEVICE", cdtest::WriteImage(dir.Path(), {75, 150, 45}).c_str());
+        CD_Init();
+        CD_CloseDoor();
+    }
+    void TearDown() override
+    {
+        Mci_SendString("close cdaudio", nullptr, 0);
+        audiotest::LoopbackTest::TearDown();
+    }
+    static std::string Send(const char* command)
+    {
+        char reply[256];
+        const int32_t code = Mci_SendString(command, reply, sizeof reply);
+        return code == 0 ? reply : "error " + std::to_string(code);
+    }
+};
+
+TEST_F(CdOnLoopback, TracksLengthsAndReplyFormats)
+{
+    EXPECT_TRUE(CD_Present());
+    EXPECT_EQ(CD_TrackCount(), 3);
+    EXPECT_EQ(CD_Length(), 3600);
+    const int lengths[] = {0, 1000, 2000, 600, 0};
+    for (int track = 0; track <= 4; ++track) EXPECT_EQ(CD_TrackLength(track), lengths[track]) << track;
+    const struct {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"status cdaudio mode", "stopped"},
+        {"status cdaudio position", "01:00:00:00"},
+        {"status cdaudio length track 3 wait", "00:00:45"},
+        {"status cdaudio position track 2", "02:00:00:00"},
+        {"set cdaudio time format msf", ""},
+        {"status cdaudio position track 3", "00:03:00"},
+        {"status cdaudio length", "00:03:45"},
+        {"status cdaudio time format", "msf"},
+        {"set cdaudio time format milliseconds", ""},
+        {"status cdaudio position track 3", "3000"},
+        {"status cdaudio type track 1", "audio"},
+        {"status cdaudio length track 4", "error 262"},
+        {"set cdaudio time format frames", "error 262"},
+        {"set cdaudio time format tmsf", ""},
+        {"play cdaudio from 4", "error 262"},
+        {"play cdaudio from 2:60", "error 262"},
+        {"play cdaudio from 3 to 2", "error 262"},
+        {"seek cdaudio to 1:2:3:4:5", "error 262"},
+        {"seek cdaudio to x", "error 262"},
+        {"seek cdaudio to 1:99999999999999999999", "error 262"},
+        {"status cdaudio length track 99999999999", "error 262"},
+        {"eject cdaudio", "error 261"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Send(c.command), c.reply) << c.command;
+}
+
+TEST_F(CdOnLoopback, PlayPauseSeekAndStopReachTheDevice)
+{
+    // Track n plays at amplitude n x kStep: what is heard tells which track plays.
+    CD_Play(2, 2);
+    EXPECT_TRUE(CD_Playing());
+    const int second = Play(audiotest::kRate / 4);
+    EXPECT_GT(second, cdtest::kStep * 3 / 2);
+    EXPECT_EQ(CD_Track(), 2);
+    EXPECT_NEAR(CD_Position(), 1280, 40);
+
+    CD_Pause();
+    EXPECT_TRUE(CD_Paused());
+    EXPECT_FALSE(CD_Playing());
+    const int paused = CD_Position();
+    EXPECT_LE(audiotest::Settled().Max(), audiotest::kSilent);
+    EXPECT_EQ(CD_Position(), paused);
+    CD_Resume();
+    EXPECT_TRUE(CD_Playing());
+
+    // 1.5 s into track 2 while playing ("2:0:1": whole seconds); played from
+    // there without an end, on through track 3 (the loudest) to the disc's end.
+    CD_SetTrackPosition(1500);
+    EXPECT_TRUE(CD_Playing());
+    EXPECT_NEAR(CD_Position(), 2000, 30);
+    EXPECT_EQ(CD_TrackPosition(), 1000);
+    Play(audiotest::kRate * 5 / 4);
+    EXPECT_EQ(CD_Track(), 3);
+    EXPECT_GT(Play(4096), second * 5 / 4);
+    Play(audiotest::kRate / 2);
+    EXPECT_FALSE(CD_Playing());
+    EXPECT_TRUE(CD_Paused());  // stopped
+    EXPECT_EQ(CD_Position(), 3600);
+    EXPECT_EQ(Send("status cdaudio position"), "03:00:00:45");
+
+    // Sought while stopped: nothing plays. A range ends where it ends.
+    CD_SetPosition(200);
+    EXPECT_LE(Play(4096), audiotest::kSilent);
+    EXPECT_NEAR(CD_Position(), 200, 30);
+    CD_Play(1, 1);
+    const int first = Play(4096);
+    EXPECT_GT(first, cdtest::kStep / 2);
+    EXPECT_LT(first, second * 3 / 4);
+    Play(audiotest::kRate);
+    EXPECT_FALSE(CD_Playing());
+    EXPECT_EQ(CD_Position(), 1000);
+    CD_Stop();
+    EXPECT_TRUE(CD_Paused());
+    EXPECT_LE(audiotest::Settled().Max(), audiotest::kSilent);
+}
+
+TEST_F(CdOnLoopback, AnOpenDoorTakesTheDiscAwayUntilItCloses)
+{
+    CD_Play(1, 3);
+    CD_OpenDoor();
+    EXPECT_EQ(Send("status cdaudio mode"), "open");
     EXPECT_FALSE(CD_Present());
-    EXPECT_EQ(CD_TrackCount(), 0);
-    EXPECT_EQ(CD_TrackLength(1), 0);
-    EXPECT_NE(Mci_SendString("play cdaudio from 1", reply, sizeof reply), 0);
-    EXPECT_NE(Mci_SendString("dance cdaudio", reply, sizeof reply), 0);
-    EXPECT_NE(Mci_SendString("status nothing mode", reply, sizeof reply), 0);
-    EXPECT_STREQ(reply, "");
+    EXPECT_FALSE(CD_Playing());
+    EXPECT_LE(audiotest::Settled().Max(), audiotest::kSilent);
+    CD_CloseDoor();
+    EXPECT_TRUE(CD_Present());
+    EXPECT_EQ(CD_TrackCount(), 3);
+    EXPECT_EQ(Send("status cdaudio mode"), "stopped");
 }
 
 struct MusicOnLoopback : audiotest::LoopbackTest {
@@ -179,16 +326,6 @@ struct MusicOnLoopback : audiotest::LoopbackTest {
     void WriteFile(const char* name, const std::vector<uint8_t>& bytes)
     {
         dir.Write(name, std::string(bytes.begin(), bytes.end()));
-    }
-    // The peak over frames frames, fed a frame's worth at a time as the frame step does.
-    static int Play(int frames)
-    {
-        int peak = 0;
-        for (int done = 0; done < frames; done += 1024) {
-            SoundHardware_Update();
-            peak = std::max(peak, audiotest::Render(1024).Max());
-        }
-        return peak;
     }
 };
 
@@ -235,6 +372,32 @@ TEST_F(MusicOnLoopback, VolumeAndPositionReachTheDevice)
     EXPECT_STREQ(reply, "paused");
     EXPECT_EQ(Mci_SendString("close m", nullptr, 0), 0);
     EXPECT_EQ(Mci_SendString("status m mode", reply, sizeof reply), kHMciNoDevice);
+}
+
+TEST_F(MusicOnLoopback, ARangeIsPlayedAndTheLengthIsKnown)
+{
+    WriteFile("tone.mp3", mp3test::Tone(125));  // 1000 ms
+    ASSERT_EQ(Mci_SendString(("open \"" + dir / "tone.mp3" + "\" type mpegvideo alias m wait").c_str(), nullptr, 0), 0);
+    char reply[64];
+    Mci_SendString("status m length wait", reply, sizeof reply);
+    EXPECT_STREQ(reply, "1000");
+    ASSERT_EQ(Mci_SendString("play m from 250 to 500 wait", nullptr, 0), 0);
+    EXPECT_GT(Play(4096), audiotest::kSilent);
+    Play(audiotest::kRate / 2);
+    Mci_SendString("status m mode", reply, sizeof reply);
+    EXPECT_STREQ(reply, "stopped");
+    Mci_SendString("status m position", reply, sizeof reply);
+    EXPECT_NEAR(std::atoi(reply), 500, 2);
+    EXPECT_LE(Play(4096), audiotest::kSilent);
+
+    // Seeking to the end, a range backwards and positions that are no numbers.
+    Mci_SendString("seek m to end", nullptr, 0);
+    Mci_SendString("status m position", reply, sizeof reply);
+    EXPECT_STREQ(reply, "1000");
+    for (const char* bad : {"play m from 600 to 300", "play m from x", "play m to -5", "seek m to 1s",
+                            "play m from 99999999999999999999"})
+        EXPECT_EQ(Mci_SendString(bad, nullptr, 0), kHMciBadParameter) << bad;
+    Mci_SendString("close m", nullptr, 0);
 }
 
 TEST_F(MusicOnLoopback, AFileThatIsNoMpegAudioIsNotOpened)

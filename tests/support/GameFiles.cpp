@@ -77,7 +77,7 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
             line.replace(open, close - open + 1, std::to_string(index));
         }
         if (const size_t at = line.find('@'); at != std::string::npos) {
-            const size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", at + 1);
+            const size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", at + 1);
             const size_t length = (end == std::string::npos ? line.size() : end) - at;
             uses.push_back({line.substr(at + 1, length - 1), line.compare(first, 4, "call") == 0, instruction});
             line.replace(at, length, "0");
