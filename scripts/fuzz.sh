@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (build/fuzz) and runs
 # each for a bounded number of runs on its seed corpus; any crash, leak or
-# sanitizer report fails.   QS_FUZZ_RUNS=n overrides the number of runs,
-# QS_FUZZ_SECONDS=s the time limit of each target (30 s).
+# sanitizer report fails.
+#   fuzz.sh [seconds [target...]]
+# seconds is each target's time: 30 s and at most 100,000 runs when not
+# given (the CI run); given, the runs are not counted and only the time
+# ends a target (a longer hunt). Targets are named without "_fuzz": all when
+# none is named. QS_FUZZ_RUNS=n overrides the number of runs, QS_FUZZ_SECONDS
+# the 30 s, QS_JOBS the targets run at once (the cores). Each target's line
+# gives its executions and its slowest input; inputs over 5 s are kept as
+# build/fuzz/<target>-slow-unit-* and counted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-runs=${QS_FUZZ_RUNS:-100000}
+if [ $# -gt 0 ]; then
+  QS_FUZZ_SECONDS=$1
+  shift
+  runs=${QS_FUZZ_RUNS:--1}
+else
+  runs=${QS_FUZZ_RUNS:-100000}
+fi
+chosen=("$@")
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -36,13 +50,17 @@ max_len_of() {
 }
 fuzz_one() {
   local name=$1 corpus="$build/corpus/$1" seconds=${QS_FUZZ_SECONDS:-30}
-  rm -rf "$corpus" && mkdir -p "$corpus"
+  rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
   if [ -x "$build/tests/fuzz/${name}_seeds" ]; then timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus"; fi
   # The fuzzer's own limits end it; the outer one only if it hangs itself.
   if timeout --kill-after=10 $((seconds + 300)) "$build/tests/fuzz/${name}_fuzz" -runs="$runs" \
-      -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 \
-      -artifact_prefix="$build/${name}-" -print_final_stats=0 "$corpus" 2>"$build/${name}_fuzz.log"; then
-    echo "fuzz ${name}: passed"
+      -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -report_slow_units=5 \
+      -artifact_prefix="$build/${name}-" -print_final_stats=1 "$corpus" 2>"$build/${name}_fuzz.log"; then
+    local executions slowest slow
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/${name}_fuzz.log" | tail -1)
+    slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$build/${name}_fuzz.log" | tail -1)
+    slow=$(find "$build" -maxdepth 1 -name "${name}-slow-unit-*" | wc -l)
+    echo "fuzz ${name}: passed, ${executions:-?} executions, slowest input ${slowest:-?} s, ${slow} over 5 s"
   else
     tail -50 "$build/${name}_fuzz.log"
     echo "fuzz ${name}: FAILED (log: $build/${name}_fuzz.log)"
@@ -51,6 +69,8 @@ fuzz_one() {
 }
 export -f fuzz_one max_len_of
 export build runs
+export QS_FUZZ_SECONDS
 echo "fuzz: $runs runs or ${QS_FUZZ_SECONDS:-30} s per target, ${QS_JOBS:-$(nproc)} at once"
-for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done \
+if [ ${#chosen[@]} -gt 0 ]; then printf '%s\n' "${chosen[@]}"; else
+  for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done; fi \
   | xargs -P "${QS_JOBS:-$(nproc)}" -I{} bash -c 'fuzz_one {}'

@@ -1,5 +1,6 @@
 // What each timeline kind writes into a live skeleton at a time.
 #include <cmath>
+#include <limits>
 
 #include "Animation/Animation.h"
 #include "Animation/Attachment.h"
@@ -9,7 +10,8 @@ namespace {
 
 // The first frame from the second on whose time is above time, as a float
 // index (frame × step); the last frame when none is. Frame times are
-// expected in order, but any order stays inside the frames.
+// expected in order, but any order stays inside the frames. Needs two
+// frames or more and time at or after the first: callers check both.
 size_t Search(const std::vector<float>& frames, size_t frameCount, float time, size_t step)
 {
     size_t low = 1, high = frameCount - 1;
@@ -37,7 +39,7 @@ bool CurveValues(const Timeline* t, float time, float* v)
 {
     const size_t n = static_cast<size_t>(t->entries), count = static_cast<size_t>(t->frameCount);
     const std::vector<float>& frames = t->frames;
-    if (time < frames[0]) return false;
+    if (!(time >= frames[0])) return false;
     if (time >= frames[(count - 1) * n]) {
         for (size_t k = 1; k < n; ++k) v[k - 1] = frames[(count - 1) * n + k];
         return true;
@@ -54,7 +56,7 @@ bool CurveValues(const Timeline* t, float time, float* v)
 int32_t StepFrame(const Timeline* t, float time)
 {
     const auto count = static_cast<size_t>(t->frameCount);
-    if (time < t->frames[0]) return -1;
+    if (!(time >= t->frames[0])) return -1;
     if (time >= t->frames[count - 1]) return t->frameCount - 1;
     return static_cast<int32_t>(Search(t->frames, count, time, 1)) - 1;
 }
@@ -69,7 +71,7 @@ void ApplyRotate(const Timeline* t, Bone* bone, float time, float alpha)
 {
     const std::vector<float>& frames = t->frames;
     const auto count = static_cast<size_t>(t->frameCount);
-    if (time < frames[0]) return;
+    if (!(time >= frames[0])) return;
     float amount;
     if (time >= frames[(count - 1) * 2]) {
         amount = frames[count * 2 - 1] + bone->data->rotation - bone->rotation;
@@ -154,7 +156,7 @@ void ApplyDeform(const Timeline* t, Slot* slot, float time, float alpha)
     }
     const std::vector<float>& frames = t->frames;
     const auto count = static_cast<size_t>(t->frameCount);
-    if (time < frames[0]) return;
+    if (!(time >= frames[0])) return;
     const auto n = static_cast<size_t>(t->frameVertexCount);
     std::vector<float>& deform = slot->deform;
     if (deform.size() != n) {
@@ -181,17 +183,14 @@ void ApplyEvents(const Timeline* t, float lastTime, float time, EventList* event
 {
     const auto count = static_cast<size_t>(t->frameCount);
     const std::vector<float>& frames = t->frames;
-    if (lastTime > time) {
-        // Looped: the keys after last time up to the end first.
-        const float end = 2147483648.0f;
-        if (lastTime < end) ApplyEvents(t, lastTime, end, events);
-        lastTime = -1;
-    } else if (lastTime >= frames[count - 1]) {
-        return;
-    }
-    if (time < frames[0]) return;
+    // Looped: the keys after last time up to the end first, then every key
+    // from the first on, whatever its time (keys may lie before 0).
+    const bool looped = lastTime > time;
+    if (looped) ApplyEvents(t, lastTime, std::numeric_limits<float>::infinity(), events);
+    if (!(time >= frames[0])) return;
     size_t frame = 0;
-    if (lastTime >= frames[0]) {
+    if (!looped && lastTime >= frames[0]) {
+        if (lastTime >= frames[count - 1]) return;
         frame = Search(frames, count, lastTime, 1);
         while (frame > 0 && frames[frame - 1] == frames[frame]) --frame;
     }

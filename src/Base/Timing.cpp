@@ -28,9 +28,9 @@ void Timing_SetMessagePump(int (*pump)())
     s_messagePump = pump ? pump : NoPump;
 }
 
-void Timing_PumpMessages()
+bool Timing_PumpMessages()
 {
-    s_messagePump();
+    return s_messagePump() != 0;
 }
 
 void Timing_SetSleepMargin(const int32_t* milliseconds)

@@ -29,9 +29,11 @@ int64_t Timing_CoarseWaitMilliseconds(int64_t duration, int32_t sleepMarginMs);
 uint64_t Timing_SleepMicroseconds(int64_t duration);
 
 // The window's message pump, run while a wait spins and while a modal dialog
-// waits; set by Runner_InstallHooks, until then nothing is pumped.
+// waits; set by Runner_InstallHooks, until then nothing is pumped. The pump
+// returns non-zero while the game is closing and the code running now is to
+// end (its window was closed while the code ran); so does Timing_PumpMessages.
 void Timing_SetMessagePump(int (*pump)());
-void Timing_PumpMessages();
+bool Timing_PumpMessages();
 // Where the sleep margin in milliseconds is kept (the -sleepmargin option);
 // set by Runner_InstallHooks, 0 while none is set.
 void Timing_SetSleepMargin(const int32_t* milliseconds);

@@ -21,6 +21,8 @@ constexpr uint32_t kOldRecordSize = 8;
 constexpr uint32_t kNewRecordSize = 20;
 constexpr uint32_t kVariHeadSize = 12;
 constexpr uint32_t kNewVariRecordSize = 20;
+// Slots a variable count may claim beyond the records of its chunk.
+constexpr uint32_t kVariSpareSlots = 1024;
 constexpr uint32_t kOldVariRecordSize = 12;
 constexpr uint32_t kFuncRecordSize = 12;
 constexpr uint32_t kUseSize = 8;  // instruction word and operand word
@@ -257,6 +259,14 @@ bool VARI_Load(const uint8_t* payload, uint32_t length, const uint8_t* data)
     if (globals > kMaxCount || instances > kMaxCount || locals > kMaxCount)
         return GameData_Fail("VARI", "variable counts %u, %u, %u are beyond what ids can name", globals, instances,
                              locals);
+    // Every instance takes a slot per instance variable, and only a variable
+    // with a record here can be named by the code: a count far beyond the
+    // records is a damaged file, not a game, however few bytes it takes.
+    const uint32_t records = (length - kVariHeadSize) / kNewVariRecordSize;
+    if (globals > records + kVariSpareSlots || instances > records + kVariSpareSlots ||
+        locals > records + kVariSpareSlots)
+        return GameData_Fail("VARI", "variable counts %u, %u, %u are beyond the %u variables the chunk holds",
+                             globals, instances, locals, records);
     Variable_SetCounts(static_cast<int32_t>(globals), static_cast<int32_t>(instances), static_cast<int32_t>(locals));
     Variable_SetTableSizes(Variable_GlobalCount(), Variable_InstanceCount(), Variable_LocalCount());
     VerboseConsole->Output("got %d global variables\n", Variable_GlobalCount());

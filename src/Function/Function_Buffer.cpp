@@ -62,7 +62,7 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
         ReportRuntimeError("buffer_create: Illegal size", false);
         return;
     }
-    if (alignment <= 0 || alignment > 1024) {
+    if (!Buffer_AlignmentAllowed(alignment)) {
         ReportRuntimeError("buffer_create: Illegal alignment size", false);
         return;
     }

@@ -79,7 +79,7 @@ int32_t CreateFrom(const VertexSource& source, int32_t first, int32_t count, int
 
 bool AlignmentValid(const std::string& prefix, int32_t alignment)
 {
-    return (alignment >= 1 && alignment <= 1024) || Fail(prefix, "Illegal alignment size");
+    return Buffer_AlignmentAllowed(alignment) || Fail(prefix, "Illegal alignment size");
 }
 
 void F_CreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)

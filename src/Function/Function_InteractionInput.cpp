@@ -89,13 +89,13 @@ ROUTINE(F_KeyboardSetNumlock)
 }
 
 // The waits watch the window latch, which only the pump writes. Without
-// dialogs nobody can press anything, so a headless run does not wait.
+// dialogs nobody can press anything, so a headless run does not wait; nor
+// does a game whose window was closed.
 template <typename Pressed>
 void WaitFor(Pressed pressed)
 {
     for (;;) {
-        Timing_PumpMessages();
-        if (pressed() || HeadlessMode.noDialogs) return;
+        if (Timing_PumpMessages() || pressed() || HeadlessMode.noDialogs) return;
         Timing_SleepMicroseconds(50000);
     }
 }

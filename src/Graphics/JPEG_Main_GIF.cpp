@@ -30,6 +30,13 @@ int GifRead(GifFileType* gif, GifByteType* out, int wanted)
 // may be at most this many times the image.
 constexpr int64_t kScreenPixelsAllowed = int64_t(1) << 22;
 constexpr int64_t kScreenPerImagePixel = 4;
+// Each code of the compressed data stands for at most 4,096 pixels, so a
+// file of some bytes holds no more than a few thousand pixels a byte: a
+// screen or image beyond a fixed allowance and that many pixels for each
+// byte of the file is a claim the file cannot back (its rows would decode
+// from nothing, at the cost of all its pixels).
+constexpr int64_t kPixelsAllowed = int64_t(1) << 16;
+constexpr int64_t kPixelsPerByte = 4096;
 
 // The image's colour indices, rows in the order the file holds them. Rows are
 // taken one at a time, so a decode whose data ends early stops before it has
@@ -56,7 +63,7 @@ GifPixelType* ReadIndices(GifFileType* gif, int width, int height)
 
 // Decodes the image whose descriptor comes next onto the logical screen.
 // Only the first image is read, so later frames cost nothing.
-uint8_t* DecodeFirstImage(GifFileType* gif, int transparent, int* width, int* height)
+uint8_t* DecodeFirstImage(GifFileType* gif, int byteCount, int transparent, int* width, int* height)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return nullptr;
     const GifImageDesc& desc = gif->Image;
@@ -73,6 +80,8 @@ uint8_t* DecodeFirstImage(GifFileType* gif, int transparent, int* width, int* he
     const int64_t screenPixels = int64_t(screenWidth) * screenHeight;
     if (screenPixels > kScreenPixelsAllowed && screenPixels > kScreenPerImagePixel * desc.Width * desc.Height)
         return nullptr;
+    const int64_t pixelsHeld = kPixelsAllowed + kPixelsPerByte * byteCount;
+    if (screenPixels > pixelsHeld || int64_t(desc.Width) * desc.Height > pixelsHeld) return nullptr;
 
     GifPixelType* indices = ReadIndices(gif, desc.Width, desc.Height);
     if (!indices) return nullptr;
@@ -127,7 +136,7 @@ uint8_t* ReadGIF(const uint8_t* bytes, int byteCount, int* width, int* height)
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            pixels = DecodeFirstImage(gif, transparent, &w, &h);
+            pixels = DecodeFirstImage(gif, byteCount, transparent, &w, &h);
             done = true;
         } else if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;

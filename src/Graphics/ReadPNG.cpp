@@ -29,6 +29,11 @@ struct PngDecodeContext {
 
 PngDecodeContext* s_kept = nullptr;
 
+// Row bytes a file may decode to: a fixed allowance (the filter byte of each
+// row and interlacing add a little) and the most deflate can expand a byte.
+constexpr uint64_t kRawBytesAllowed = uint64_t(1) << 18;
+constexpr uint64_t kRawBytesPerByte = 1032;
+
 // libpng reports errors here; the jump lands in the setjmp of the caller.
 void PngError(png_structp png, png_const_charp)
 {
@@ -95,6 +100,14 @@ bool ReadPNG_ReadHeader(PngDecodeContext* ctx)
     int depth = 0, colourType = 0;
     png_get_IHDR(ctx->png, ctx->info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
     if (!Image_SizeAllowed(width, height)) png_error(ctx->png, "image too large");
+    // Compressed data expands at most 1,032 times: rows beyond what the file
+    // can hold would be a claim it cannot back, decoded at the cost of all
+    // their pixels before the data runs out.
+    const uint64_t rowBytes = png_get_rowbytes(ctx->png, ctx->info) + 1;
+    if (rowBytes * height > kRawBytesAllowed + kRawBytesPerByte * uint64_t(ctx->byteCount)) {
+        LogConsole->Output("ReadPNG :: %u x %u pixels are more than %d bytes can hold\n", width, height, ctx->byteCount);
+        png_error(ctx->png, "image larger than its file");
+    }
     const bool hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(ctx->png, ctx->info, PNG_INFO_tRNS) != 0;
     png_set_expand(ctx->png);
     png_set_strip_16(ctx->png);

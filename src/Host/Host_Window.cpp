@@ -20,6 +20,8 @@ struct Message {
 
 std::deque<Message> g_Queue;
 bool g_QuitPosted = false;
+// The window's own close button (not a signal) asked to close.
+bool g_WindowClosed = false;
 // Key states as events are translated, and as the messages are handled: the
 // window procedure sees each key's state at its own message.
 bool g_ScancodeDown[SDL_NUM_SCANCODES];
@@ -170,7 +172,10 @@ void TranslateWindowEvent(SDL_Window* window, const SDL_WindowEvent& event)
         Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
         Post(window, WM_ACTIVATEAPP, 0, 0);
         break;
-    case SDL_WINDOWEVENT_CLOSE: Post(window, WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_CLOSE:
+        g_WindowClosed = true;
+        Post(window, WM_CLOSE, 0, 0);
+        break;
     default: break;
     }
 }
@@ -299,10 +304,18 @@ bool HostWindow_DispatchMessages(HostWindow_Proc proc)
 
 void HostWindow_PostQuitMessage() { g_QuitPosted = true; }
 
+bool HostWindow_TakeWindowClosed()
+{
+    const bool closed = g_WindowClosed;
+    g_WindowClosed = false;
+    return closed;
+}
+
 void HostWindow_ResetMessages()
 {
     g_Queue.clear();
     g_QuitPosted = false;
+    g_WindowClosed = false;
     for (bool& down : g_ScancodeDown) down = false;
     for (bool& down : g_ScancodeDownAtMessage) down = false;
 }

@@ -71,6 +71,9 @@ void HostWindow_GetDesktopSize(int* width, int* height);
 // the messages stay queued for the next call).
 bool HostWindow_DispatchMessages(HostWindow_Proc proc);
 void HostWindow_PostQuitMessage();
+// True once after the window's close button was used (a close through a
+// signal does not count).
+bool HostWindow_TakeWindowClosed();
 // Forgets queued messages, the quit request and the key states.
 void HostWindow_ResetMessages();
 

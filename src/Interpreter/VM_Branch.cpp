@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "Base/Timing.h"
 #include "Interpreter/VM_Stack.h"
@@ -19,9 +20,21 @@ namespace {
 uint32_t s_branchCount = 0;
 }  // namespace
 
-void VM_CountBranchStep()
+void VM_CountBranchStep(VMFrame* f)
 {
-    if ((++s_branchCount & 0xFFF) == 0) Timing_PumpMessages();
+    if ((++s_branchCount & 0xFFF) == 0 && Timing_PumpMessages()) VM_EndRunsForClose(f);
+}
+
+void VM_EndRunsForClose(VMFrame* f)
+{
+    if (f->stopped) return;
+    LogConsole->Output("The window was closed while code ran: the code ends and the game with it\n");
+    // Every run open below this one ends too: the code that called it may loop as well.
+    for (VMFrame* run = f; run; run = run->previous) {
+        run->position = run->codeSize;
+        run->depth = 0;
+        run->stopped = true;
+    }
 }
 
 namespace {
@@ -29,7 +42,7 @@ namespace {
 // the window from being served.
 uint8_t* Branch(VMFrame* f, uint8_t* sp, uint32_t word)
 {
-    VM_CountBranchStep();
+    VM_CountBranchStep(f);
     VM_JumpTo(f, VM_BranchTarget(f, word));
     return sp;
 }

@@ -51,7 +51,7 @@ bool VM_CatchException(VMFrame* f, uint8_t** sp)
     VM_Exception = VMExceptionState{};
     *sp = VM_PushValue(f, resume, thrown);
     // The handler may lie before the throw: resuming there is a jump back.
-    VM_CountBranchStep();
+    VM_CountBranchStep(f);
     if (f->stopped) return false;
     return VM_JumpTo(f, handler);
 }

@@ -197,7 +197,10 @@ uint8_t* VM_PopCallFrame(uint8_t* sp, VMFrame* f);
 bool VM_CatchException(VMFrame* f, uint8_t** sp);
 // A jump back taken outside the loop's own branches (with-blocks, catches):
 // the message pump runs every few thousand of them, and may stop the run.
-void VM_CountBranchStep();
+void VM_CountBranchStep(VMFrame* f);
+// The window was closed while code ran: f and every run open below it end,
+// as an error would end them, without a report.
+void VM_EndRunsForClose(VMFrame* f);
 KVObjectBase* VM_AllocLocals(int32_t count);
 void VM_FreeLocals(KVObjectBase* locals);
 // Object mode: a call's arguments object becomes slot 0 of its locals (what

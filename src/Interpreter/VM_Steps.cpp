@@ -156,7 +156,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
 #define QS_COUNT_BRANCH()                                               \
     do {                                                                \
         if ((++branches & 0xFFF) == 0) {                                \
-            Timing_PumpMessages();                                      \
+            if (Timing_PumpMessages()) VM_EndRunsForClose(f);           \
             if (f->stopped) return sp;                                  \
         }                                                               \
     } while (0)

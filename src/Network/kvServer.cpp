@@ -148,6 +148,7 @@ void kvServer::Accept()
         return;
     }
     client->state = kvSocket_Login;
+    client->acceptedAt = Network_Now();
     if (client->Send(kGreeting, sizeof kGreeting) != sizeof kGreeting) {
         LogConsole->Output("send error");
         RemoveClient(client);
@@ -163,6 +164,7 @@ void kvServer::AcceptDebugLink(kvSocket* client, uint32_t address)
     LogConsole->Output("Client(%d) Connected: %s\n", client->id, client->ip);
     client->port = listener->port;
     client->state = kvSocket_Login;
+    client->acceptedAt = Network_Now();
     if (client->Send(kGreeting, sizeof kGreeting) != sizeof kGreeting) {
         LogConsole->Output("send error");
         RemoveClient(client);
@@ -203,6 +205,23 @@ void kvServer::Process()
         if (type == 1) socket->ReadDatagrams();
         else if (socket == listener) Accept();
         else ReadClient(socket);
+    }
+    if (!doomed && type == 0 && !raw) CloseSilentClients();
+}
+
+void kvServer::CloseSilentClients()
+{
+    const uint64_t now = Network_Now();
+    for (kvSocket* socket : clients.sockets) {
+        if (!socket || socket == listener || socket->doomed || socket->state != kvSocket_Login ||
+            now <= socket->acceptedAt + uint64_t(kHelloDeadlineMilliseconds) * 1000)
+            continue;
+        LogConsole->Output("Client(%d) %s sent no hello within %d ms: closed, its place is free\n", socket->id,
+                           socket->ip, kHelloDeadlineMilliseconds);
+        RemoveClient(socket);
+        socket->Shutdown();
+        if (debugLink) Network_Bury(socket);
+        else Network_FreeSocketEntry(socket);
     }
 }
 

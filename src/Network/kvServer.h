@@ -7,6 +7,9 @@
 #include "Network/kvSocket.h"
 
 constexpr int kSocketSetCapacity = 1024;
+// A client of a server that is not raw holds its place only this long
+// without the hello: a silent peer must not keep a real one out.
+constexpr int32_t kHelloDeadlineMilliseconds = 5000;
 
 struct kvSocketSet {
     kvSocket* sockets[kSocketSetCapacity] = {};
@@ -52,4 +55,5 @@ private:
     void Refuse(kvSocket* client, uint32_t address);
     void AcceptDebugLink(kvSocket* client, uint32_t address);
     void ReadClient(kvSocket* client);
+    void CloseSilentClients();
 };

@@ -43,6 +43,7 @@ struct kvSocket {
     int32_t handshakeState = 0;
     uint64_t handshakeTime = 0;
     uint64_t connectStart = 0;
+    uint64_t acceptedAt = 0;  // a server's client: when it was accepted (for the hello's deadline)
     std::vector<uint8_t> readBuffer;
     std::vector<uint8_t> writeBuffer;
     int32_t id = -1;

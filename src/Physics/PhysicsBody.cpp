@@ -8,6 +8,9 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+// A place in the world: a far one leaves the library's sums without precision,
+// and the torque of a force there beyond what a float holds.
+bool Place(float x, float y) { return Physics_CoordinateUsable(x) && Physics_CoordinateUsable(y); }
 }  // namespace
 
 PhysicsBody::PhysicsBody(PhysicsWorld* owner, PhysicsLibBody* libraryBody, void* owningInstance, int32_t categoryIndex,
@@ -105,7 +108,7 @@ float PhysicsBody::GetMass() const { return LibBody(body)->GetMass(); }
 void PhysicsBody::SetPosition(float x, float y)
 {
     b2Body* b = LibBody(body);
-    if (!PHYSICS_CHECK(Finite(x, y)) || !Physics_Unlocked(b->GetWorld())) return;
+    if (!PHYSICS_CHECK(Place(x, y)) || !Physics_Unlocked(b->GetWorld())) return;
     b->SetTransform(b2Vec2(x, y), b->GetAngle());
     b->SetAwake(true);
 }
@@ -143,13 +146,13 @@ void PhysicsBody::SetAngularVelocity(float degreesPerSecond)
 
 void PhysicsBody::ApplyForce(float x, float y, float fx, float fy)
 {
-    if (!PHYSICS_CHECK(Finite(x, y) && Finite(fx, fy))) return;
+    if (!PHYSICS_CHECK(Place(x, y) && Finite(fx, fy))) return;
     LibBody(body)->ApplyForce(b2Vec2(fx, fy), b2Vec2(x, y), true);
 }
 
 void PhysicsBody::ApplyImpulse(float x, float y, float jx, float jy)
 {
-    if (!PHYSICS_CHECK(Finite(x, y) && Finite(jx, jy))) return;
+    if (!PHYSICS_CHECK(Place(x, y) && Finite(jx, jy))) return;
     LibBody(body)->ApplyLinearImpulse(b2Vec2(jx, jy), b2Vec2(x, y), true);
 }
 
@@ -184,7 +187,7 @@ void PhysicsBody::ApplyAngularImpulse(float impulse)
 void PhysicsBody::SetMassProperties(float mass, float centreX, float centreY, float inertia)
 {
     b2Body* b = LibBody(body);
-    if (!PHYSICS_CHECK(Finite(mass, inertia) && Finite(centreX, centreY)) || !Physics_Unlocked(b->GetWorld())) return;
+    if (!PHYSICS_CHECK(Finite(mass, inertia) && Place(centreX, centreY)) || !Physics_Unlocked(b->GetWorld())) return;
     b2MassData data;
     data.mass = mass;
     data.center.Set(centreX, centreY);

@@ -29,6 +29,8 @@ float DistanceSquared(const PhysicsPoint& a, const PhysicsPoint& b)
 
 void Physics_EnableAssertReports() { s_reports = true; }
 
+bool Physics_CoordinateUsable(float v) { return Usable(v); }
+
 void Physics_ResetAssertReports() { s_reports = false; }
 
 bool Physics_Check(bool condition, const char* expression)

@@ -35,6 +35,9 @@ uint32_t Physics_MaskOf(const b2Fixture* fixture);
 // points have a hull of 3 or more points and some area, a chain of 2 or more
 // (a loop of 3 or more) points that do not repeat.
 bool Physics_PolygonUsable(const PhysicsPoint* points, int32_t count);
+// A coordinate in metres the library can work with: finite and within the
+// distance beyond which its sums lose all precision.
+bool Physics_CoordinateUsable(float v);
 bool Physics_ChainUsable(const PhysicsPoint* points, int32_t count, bool loop);
 
 // A fixture on body from the template, with the filter given; null (after

@@ -1,6 +1,7 @@
 #include "Runner/Game_SaveLoad.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -309,6 +310,11 @@ bool Game_ReadSave(IBuffer* buffer)
     }
     if (!HeaderNamesExist(header)) {
         LogLoadFailure("the saved game names a room or sprite the game does not have");
+        return false;
+    }
+    // A game's health is a number and its step count never falls below 0.
+    if (!std::isfinite(header.health) || header.step < 0) {
+        LogLoadFailure("the saved game holds a health that is no number or a negative step count");
         return false;
     }
     const int32_t globals = buffer->Position();

@@ -106,6 +106,8 @@ void RunPass()
         // Taken here, not by a pump within the step: a stuck step pumps too.
         HostWatchdog_Taken();
     }
+    // The game-end events run whole, however the game was closed.
+    Runner_GameEndBegins();
     Run_EndGame();
     RunnerEndRun();
     Runner_PostQuit();

@@ -52,8 +52,11 @@ const char* GetDefaultGameFilePath();
 
 // ---- Messages ------------------------------------------------------------
 
-// Handles every waiting message; a quit request ends the main loop. Returns 0.
+// Handles every waiting message; a quit request ends the main loop. Returns 1
+// while code that runs is to end: the window was closed and the game's end
+// has not begun (Runner_GameEndBegins), else 0.
 int DispatchPendingMessages();
+void Runner_GameEndBegins();
 // Asks the main loop to end (the window's quit message).
 void Runner_PostQuit();
 // Drops what the previous pass's window left in the queue, and a quit request.

@@ -4,6 +4,9 @@
 
 namespace {
 bool s_quitRequested = false;
+// From the window's close until the game's end begins, code that runs is
+// ended at its next pump: a game stuck in a loop closes with its window.
+bool s_endRunningCode = false;
 }
 
 // Every waiting window message goes to the window procedure; a posted quit
@@ -13,9 +16,12 @@ int DispatchPendingMessages()
     if (HostWindow_DispatchMessages(GR_Window_WndProc)) {
         MainLoopRunning = 0;
         s_quitRequested = true;
+        if (HostWindow_TakeWindowClosed()) s_endRunningCode = true;
     }
-    return 0;
+    return s_endRunningCode ? 1 : 0;
 }
+
+void Runner_GameEndBegins() { s_endRunningCode = false; }
 
 bool Runner_QuitRequested() { return s_quitRequested; }
 
@@ -28,4 +34,5 @@ void Runner_DiscardMessages()
 {
     HostWindow_ResetMessages();
     s_quitRequested = false;
+    s_endRunningCode = false;
 }

@@ -22,6 +22,12 @@ int32_t Audio_CreateStream(const char* name)
     stream->streamed = stream->compressed = true;
     stream->fileName = Audio_CopyText(path);
     stream->resolvedPath = Audio_CopyText(path);
+    // A file that does not open as Ogg Vorbis would give a stream that never plays.
+    if (!OggAudio_ReadSoundInfo(stream)) {
+        LogConsole->Output("audio_create_stream : '%s' is not an Ogg Vorbis file\n", name);
+        delete stream;
+        return -1;
+    }
     const int32_t id = Audio_AddTableSound(AudioTable::Stream, stream);
     if (id >= 0) LogConsole->Output("create stream %d\n", id);
     return id;

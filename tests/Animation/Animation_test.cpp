@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "Animation/Animation.h"
@@ -241,4 +242,67 @@ TEST(Timelines, ConstraintKeysMixTheirValues)
     auto stray = Keys(TIMELINE_PATH_MIX, 3, {{0, 1, 1}});
     Timeline_Apply(stray.get(), skeleton.get(), -1, 0, nullptr, 1);
     EXPECT_TRUE(skeleton->pathConstraints.empty());
+}
+
+// Keys and times from a damaged file: every shape stays inside the frames
+// (the sanitizer build sees a read past them) and fires what it should.
+TEST(Timelines, EventKeysAtAnyTimeFireInsideTheirFrames)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* shape;
+        std::vector<float> keys;
+        float lastTime, time;
+        bool loop;
+        std::vector<float> fired;
+    };
+    const Case cases[] = {
+        {"only key before 0, looping", {-5.5f}, 1.9f, 2.1f, true, {-5.5f}},
+        {"only key before 0, not looping", {-5.5f}, 0.5f, 1.0f, false, {}},
+        {"keys before 0 and after", {-5.5f, -1.0f, 0.5f}, 1.9f, 2.6f, true, {-5.5f, -1.0f, 0.5f}},
+        {"all keys at one time", {1.0f, 1.0f, 1.0f}, 0.5f, 1.0f, false, {1.0f, 1.0f, 1.0f}},
+        {"keys beyond the duration fire before the loop's start", {0.5f, 7.0f}, 1.9f, 2.1f, true, {7.0f}},
+        {"single key past last time and time", {7.0f}, 1.0f, 1.5f, false, {}},
+        {"not-a-number key", {nan}, 1.9f, 2.1f, true, {}},
+        {"not-a-number last key", {0.25f, nan}, 0.1f, 0.3f, false, {0.25f}},
+        {"not-a-number time", {0.25f, 0.5f}, 0.1f, nan, false, {}},
+        {"not-a-number last time", {0.25f, 0.5f}, nan, 0.3f, false, {0.25f}},
+        {"keys out of order", {1.5f, 0.2f, 1.0f}, 0.1f, 1.2f, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        SkeletonData data;
+        AddBone(data, "bone", nullptr);
+        EventData* eventData = SkeletonData_AddEvent(&data, "hit");
+        Animation* animation = AddAnimation(data, "a", 2);
+        auto events = Timeline_Create(TIMELINE_EVENT, static_cast<int32_t>(c.keys.size()));
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            EventTimeline_SetFrame(events.get(), static_cast<int32_t>(i), Event_Create(c.keys[i], eventData));
+        animation->timelines.push_back(std::move(events));
+        SkeletonPtr skeleton = MakeSkeleton(data);
+        EventList fired;
+        Animation_Apply(animation, skeleton.get(), c.lastTime, c.time, c.loop, &fired);
+        const std::vector<float> times = Times(fired);
+        ASSERT_EQ(times.size(), c.fired.size());
+        for (size_t i = 0; i < times.size(); ++i) EXPECT_FLOAT_EQ(times[i], c.fired[i]);
+    }
+}
+
+// A time that is not a number poses nothing rather than reading past a
+// single key of any kind.
+TEST(Timelines, NotANumberTimeLeavesEverySingleKeyTimelineUnapplied)
+{
+    SkeletonData data;
+    AddBone(data, "bone", nullptr);
+    Animation* animation = AddAnimation(data, "a", 0);
+    animation->timelines.push_back(Keys(TIMELINE_ROTATE, 0, {{0, 45}}));
+    animation->timelines.push_back(Keys(TIMELINE_TRANSLATE, 0, {{0, 3, 4}}));
+    SkeletonPtr skeleton = MakeSkeleton(data);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Animation_Apply(animation, skeleton.get(), 0, nan, false, nullptr);
+    EXPECT_EQ(skeleton->bones[0]->rotation, 0);
+    EXPECT_EQ(skeleton->bones[0]->x, 0);
+    Animation_Apply(animation, skeleton.get(), 0, 1, false, nullptr);
+    EXPECT_EQ(skeleton->bones[0]->rotation, 45);
+    EXPECT_EQ(skeleton->bones[0]->x, 3);
 }

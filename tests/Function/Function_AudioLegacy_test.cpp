@@ -173,6 +173,44 @@ TEST_F(LegacySound, AMusicNameTooLongForTheBufferIsRefusedWithALogLine)
     EXPECT_FALSE(SoundHardware_IsPlaying(name.c_str(), -1));
 }
 
+// Damaged files through sound_add: each is taken as a sound that says, in
+// the log, why it cannot play, and plays nothing.
+TEST_F(LegacySound, DamagedWavFilesAddedPlayNothingAndSayWhy)
+{
+    const std::vector<uint8_t> good = audiotest::Wav16(audiotest::Square(kRate, {1}), 1);
+    std::vector<uint8_t> hugeData = good;
+    hugeData[40] = hugeData[41] = hugeData[42] = 0xFF;  // the data chunk claims 16 MB more than the file holds
+    std::vector<uint8_t> noChannels = good;
+    noChannels[22] = 0;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"empty.wav", {}},
+        {"cut.wav", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+        {"huge.wav", hugeData},
+        {"nochannels.wav", noChannels},
+        {"text.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'}},
+    };
+    const auto reports = [this] {
+        const std::string text = log.Text(), line = "Error reading WAV data of sound";
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        dir.Write(f.name, std::string(f.bytes.begin(), f.bytes.end()));
+        const size_t before = reports();
+        const double added = Num("sound_add", {S(f.name), R(0), R(1)});
+        // Refused outright (a file with nothing in it), or taken and reported.
+        EXPECT_TRUE(added < 0 || reports() == before + 1) << added << "\n" << log.Text();
+        if (added >= 0) Call("sound_play", {R(added)});
+        EXPECT_LE(audiotest::Render(2000).Max(), audiotest::kSilent);
+        TakeError();
+    }
+}
+
 TEST_F(LegacySound, AddedFilesPlayAndMissingSoundsAreReported)
 {
     const std::vector<uint8_t> wav = audiotest::Wav16(audiotest::Square(kRate, {1}), 1);

@@ -118,8 +118,10 @@ TEST_F(BufferFunctions, CreateReadWriteAndTheirRefusals)
 {
     EXPECT_EQ(Num("buffer_create", {R(0), R(eBuffer_Grow), R(1)}), -1);
     EXPECT_THAT(TakeError(), HasSubstr("buffer_create: Illegal size"));
-    EXPECT_EQ(Num("buffer_create", {R(8), R(eBuffer_Grow), R(1025)}), -1);
-    EXPECT_THAT(TakeError(), HasSubstr("buffer_create: Illegal alignment size"));
+    for (const double alignment : {1025.0, 3.0, 0.0, -4.0, 768.0}) {
+        EXPECT_EQ(Num("buffer_create", {R(8), R(eBuffer_Grow), R(alignment)}), -1) << alignment;
+        EXPECT_THAT(TakeError(), HasSubstr("buffer_create: Illegal alignment size")) << alignment;
+    }
     EXPECT_FATAL_ERROR(Run("buffer_create", {R(8), R(5), R(1)}), "Unknown buffer type");
 
     const double fixed = Num("buffer_create", {R(4), R(eBuffer_Fixed), R(2)});

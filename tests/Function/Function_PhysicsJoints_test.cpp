@@ -2,10 +2,15 @@
 // there, bodies that are missing, unknown joint ids and a room without a world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "Code/Code_Function.h"
 #include "Function/BuiltinCallFixture.h"
 #include "Function/Function_Physics.h"
+#include "Physics/PhysicsBody.h"
 #include "Physics/PhysicsFixture.h"
 #include "Physics/PhysicsJoint.h"
 #include "Physics/PhysicsWorld.h"
@@ -129,4 +134,79 @@ TEST_F(PhysicsJointFunctions, JointsBetweenBoundInstancesAnswerByIdUntilDeleted)
     Call("physics_joint_delete", Args({distance}));
     EXPECT_TRUE(Reported("The current room does not have a physics world representation"));
     Instance_Delete(100002);
+}
+
+// Numbers no world can hold, fed to every argument of every physics built-in
+// in turn, with the other arguments naming the bodies, fixture and joint
+// there are: each call is refused or clamped, and after each call the world
+// steps and both bodies are still where numbers can say.
+TEST_F(PhysicsJointFunctions, NumbersNoWorldCanHoldLeaveEveryBodyFinite)
+{
+    room->physics = new PhysicsWorld(0.1f, 60);
+    const int32_t object = Object_CreateEmpty();
+    auto* a = new CInstance(0, 0, 100001, object, true);
+    auto* b = new CInstance(100, 0, 100002, object, true);
+    Instance_Insert(100001, a);
+    Instance_Insert(100002, b);
+    for (CInstance* i : {a, b}) {
+        PhysicsFixture* f = PhysicsFixture_Create();
+        f->SetBoxShape(1, 1);
+        f->density = 1;
+        Instance_BindPhysicsFixture(i, room->physics, f, 0, 0);
+        PhysicsFixture_Delete(f->id);
+    }
+    const double joint = Num("physics_joint_revolute_create", Args({100001, 100002, 50, 0, -45, 45, 1, 0, 0, 0, 0}));
+    ASSERT_GE(joint, 0);
+    const double fixture = Num("physics_fixture_create");
+    Call("physics_fixture_set_box_shape", Args({fixture, 4, 4}));
+    TakeError();
+    const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e30};
+    const auto finite = [](const CInstance* i) {
+        const PhysicsBody* body = i->m_physicsBody;
+        if (!body || !body->body) return true;
+        float x, y, vx, vy;
+        body->GetPosition(&x, &y);
+        body->GetLinearVelocity(&vx, &vy);
+        return std::isfinite(x) && std::isfinite(y) && std::isfinite(vx) && std::isfinite(vy) &&
+               std::isfinite(body->GetAngle()) && std::isfinite(body->GetAngularVelocity());
+    };
+    int probed = 0;
+    for (int32_t index = 0; index < CodeFunction_Count(); ++index) {
+        const char* name = nullptr;
+        BuiltinRoutine routine = nullptr;
+        int32_t count = 0;
+        uint8_t flag = 0;
+        CodeFunction_GetInfo(index, &name, &routine, &count, &flag);
+        const std::string builtin = name ? name : "";
+        // The world's own making and the deletions only take ids; the rest take numbers.
+        if (builtin.rfind("physics_", 0) != 0 || builtin == "physics_world_create") continue;
+        const size_t n = count < 0 ? 8 : static_cast<size_t>(count);
+        std::vector<double> base(n, 0.0);
+        if (builtin.find("joint") != std::string::npos && builtin.find("_create") != std::string::npos && n >= 2) {
+            base[0] = 100001;
+            base[1] = 100002;
+        } else if (n > 0 && builtin.rfind("physics_fixture_", 0) == 0) {
+            base[0] = fixture;
+        } else if (n > 0 && builtin.rfind("physics_joint_", 0) == 0) {
+            base[0] = joint;
+        }
+        for (size_t at = 0; at < n; ++at) {
+            for (const double value : hostile) {
+                std::vector<double> args = base;
+                args[at] = value;
+                ScriptValue result = Call(builtin.c_str(), Args(args), a);
+                ScriptValue_SetUndefined(&result);
+                TakeError();
+                if (room->physics) room->physics->Step(60);
+                ASSERT_TRUE(finite(a) && finite(b)) << builtin << " with " << value << " as argument " << at;
+            }
+        }
+        ++probed;
+    }
+    EXPECT_GT(probed, 50);
+    Instance_Delete(100001);
+    Instance_Delete(100002);
+    delete a;
+    delete b;
 }

@@ -210,6 +210,25 @@ TEST(ReadJPEG, ImagesLargerThanTheirDataCouldHoldAreRefusedAndFlatOnesDecode)
     }
 }
 
+TEST(ReadGIF, ImagesLargerThanTheirDataCouldHoldAreRefusedAndFlatOnesDecode)
+{
+    // A file of some dozen bytes claiming a large screen, or a large image.
+    const Bytes small = EncodeGif(SmallGif());
+    for (const bool image : {false, true}) {
+        Bytes b = small;
+        const size_t at = image ? 13 + 3 * 4 + 5 : 6;  // the image descriptor's size, or the screen's
+        b[at] = 0x00, b[at + 1] = 0x06, b[at + 2] = 0x77, b[at + 3] = 0x0A;  // 1536 x 2679
+        EXPECT_FALSE(Decode(ReadGIF, b).ok) << (image ? "image" : "screen");
+    }
+    // A flat image, the best the compression does, stays within the bound.
+    GifParams flat = SmallGif();
+    flat.width = flat.screenWidth = flat.height = flat.screenHeight = 1024;
+    flat.indices.assign(size_t(1024) * 1024, 1);
+    const Decoded d = Decode(ReadGIF, EncodeGif(flat));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 1024);
+}
+
 TEST(ReadGIF, ColoursComeOutRedGreenBlue)
 {
     const Decoded d = Decode(ReadGIF, EncodeGif(SmallGif()));
@@ -317,10 +336,13 @@ TEST(ReadGIF, CorruptOrTruncatedDataGivesNull)
         EXPECT_EQ(p, nullptr) << c.name;
         QS_FREE(p);
     }
-    // A screen of 2048 x 2048 may hold an image of any size.
+    // A screen within what the file can hold may be larger than its image;
+    // one of 2048 x 2048 is more than a file of some hundred bytes backs.
     Bytes largeScreen = good;
-    largeScreen[6] = 0x00, largeScreen[7] = 0x08, largeScreen[8] = 0x00, largeScreen[9] = 0x08;
+    largeScreen[6] = 0x00, largeScreen[7] = 0x01, largeScreen[8] = 0x00, largeScreen[9] = 0x01;
     const Decoded d = Decode(ReadGIF, largeScreen);
     EXPECT_TRUE(d.ok);
-    EXPECT_EQ(d.width, 2048);
+    EXPECT_EQ(d.width, 256);
+    largeScreen[7] = largeScreen[9] = 0x08;
+    EXPECT_FALSE(Decode(ReadGIF, largeScreen).ok);
 }

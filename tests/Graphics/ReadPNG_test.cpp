@@ -255,3 +255,37 @@ TEST_F(PngTest, WriterFailingOnTheRowsLogsThatStageExactly)
     Runner_SetSavePrefix("");
     std::filesystem::remove_all(folder);
 }
+
+TEST_F(PngTest, ImagesLargerThanTheirDataCouldHoldAreRefusedAndFlatOnesDecode)
+{
+    // A small file whose header claims rows no compressed data of its size
+    // expands to: refused by the header read, before any row is decoded.
+    const Bytes small = EncodeRgbaPng(4, 4, Gradient(4, 4));
+    const size_t ihdr = 8;
+    struct Claim {
+        uint32_t width, height;
+    } claims[] = {{1536, 2679}, {16384, 4096}, {4096, 4096}};
+    for (const Claim& c : claims) {
+        Bytes b = small;
+        PutBE32(b, ihdr + 8, c.width);
+        PutBE32(b, ihdr + 12, c.height);
+        FixPngChunkCrc(b, ihdr);
+        int w = 0, h = 0;
+        EXPECT_FALSE(ReadPNG_GetSize(b.data(), int(b.size()), &w, &h, false)) << c.width << " x " << c.height;
+        EXPECT_FALSE(Decode(b).ok) << c.width << " x " << c.height;
+    }
+    // Flat images, the best any compression does, stay within the bound.
+    PngParams bits;
+    bits.width = bits.height = 4096;
+    bits.colourType = PNG_COLOR_TYPE_GRAY;
+    bits.bitDepth = 1;
+    bits.rows.assign(size_t(4096) * 512, 0);
+    PngParams rgba;
+    rgba.width = rgba.height = 2048;
+    rgba.rows.assign(size_t(2048) * 2048 * 4, 0x80);
+    for (const PngParams& flat : {bits, rgba}) {
+        const Decoded d = Decode(EncodePng(flat));
+        ASSERT_TRUE(d.ok) << flat.width;
+        EXPECT_EQ(d.width, flat.width);
+    }
+}

@@ -104,6 +104,28 @@ TEST_F(VMExceptionTest, AHandlerBeforeItsThrowLoopsLikeABranchServingTheMessageP
     EXPECT_NE(Error().find("step limit"), std::string::npos) << Error();
 }
 
+int ClosedWindowPump()
+{
+    ++s_pumps;
+    return 1;
+}
+
+TEST_F(VMExceptionTest, AClosedWindowEndsALoopAndEveryRunBelowItWithoutAnError)
+{
+    // Entry 0 runs entry 1 through a built-in; entry 1 loops for ever. The
+    // pump's first answer that the window closed ends both: entry 0 neither
+    // returns its 7 nor reaches its own loop.
+    Load({Number(1) + Call(runId, 1) + "popz.v\n" + Number(7) + "ret.v\nforever0:\nb forever0", "forever:\nb forever"});
+    s_pumps = 0;
+    Timing_SetMessagePump(ClosedWindowPump);
+    ScriptValue r = Run(0);
+    Runner_InstallHooks();
+    EXPECT_EQ(s_pumps, 1);
+    EXPECT_EQ(Error(), "");
+    EXPECT_FALSE(r.Kind() == VALUE_REAL && r.real == 7);
+    Release(r);
+}
+
 TEST_F(VMExceptionTest, AThrowInNestedScriptCallsResumesAtTheHandlerOfTheRun)
 {
     // The main code's try block catches what script 1 throws two calls deep;

@@ -79,6 +79,53 @@ TEST_F(SocketTest, MaximumClientsRefusesWithByeUntilAPlaceIsFree)
     EXPECT_EQ(Count(1), 2);
 }
 
+TEST_F(SocketTest, SilentPeersLoseTheirPlacesAtTheHelloDeadlineAndARealClientGetsIn)
+{
+    const auto occurrences = [this](const std::string& part) {
+        int n = 0;
+        for (size_t at = log.text.find(part); at != std::string::npos; at = log.text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const int port = FreePort();
+    const int server = int(Num("network_create_server", {R(0), R(port), R(8)}));
+    // Twenty peers connect and never say hello: eight hold every place.
+    for (int i = 0; i < 20; ++i) {
+        const int peer = int(Num("network_create_socket", {R(0)}));
+        ASSERT_EQ(Num("network_connect_raw", {R(peer), S("127.0.0.1"), R(port)}), 0);
+        ASSERT_TRUE(PumpUntil([&] { return occurrences("Client(") + occurrences("Client Refused") == i + 1; }));
+    }
+    const kvServer* held = NetworkSocketTable[server].server;
+    EXPECT_EQ(held->clientCount, 8);
+    EXPECT_EQ(occurrences("Client Refused"), 12);
+
+    // Within the deadline a real client is still kept out.
+    now += uint64_t(kHelloDeadlineMilliseconds - 1000) * 1000;
+    Step();
+    const int real = int(Num("network_create_socket", {R(0)}));
+    EXPECT_EQ(Num("network_connect", {R(real), S("127.0.0.1"), R(port)}), -1);
+    EXPECT_EQ(held->clientCount, 8);
+
+    // Past it every silent peer is closed, the log saying why, and the real client gets in.
+    now += uint64_t(2000) * 1000;
+    Step();
+    EXPECT_EQ(occurrences("sent no hello within 5000 ms: closed, its place is free\n"), 8) << log.text;
+    EXPECT_EQ(held->clientCount, 0);
+    const int again = int(Num("network_create_socket", {R(0)}));
+    EXPECT_EQ(Num("network_connect", {R(again), S("127.0.0.1"), R(port)}), 0);
+    EXPECT_EQ(held->clientCount, 1);
+    // Only the real client joined the server; the silent peers, never joined, do not leave it.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const NetEvent& e) { return e.id == server; }), 1);
+
+    // A raw server has no hello: its silent client keeps its place.
+    int rawServer, rawClient, accepted;
+    RawPair(&rawServer, &rawClient, &accepted);
+    now += uint64_t(kHelloDeadlineMilliseconds + 1000) * 1000;
+    Step();
+    EXPECT_EQ(NetworkSocketTable[rawServer].server->clientCount, 1);
+    EXPECT_NE(Network_Entry(accepted), nullptr);
+    (void)rawClient;
+}
+
 TEST_F(SocketTest, ABadHelloFailsTheLoginAndABadGreetingFailsTheNonBlockingHandshake)
 {
     const int port = FreePort();

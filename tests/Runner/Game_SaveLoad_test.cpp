@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "IO/LoadSave.h"
 #include "Runner/Run_Globals.h"
 #include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_GameState.h"
 #include "World/Camera.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
@@ -199,6 +202,39 @@ TEST_F(SaveLoadTest, CorruptedFieldsAreRefusedWithTheGameUnchanged)
         EXPECT_FALSE(Load(bad));
         EXPECT_EQ(Saved(), running);
     }
+}
+
+TEST_F(SaveLoadTest, AHealthThatIsNoNumberAndANegativeStepCountAreRefused)
+{
+    health = 4321.25;
+    StepCounter = 0x1234567;
+    const Bytes good = Saved();
+    const double markedHealth = health;
+    const auto markedStep = static_cast<int32_t>(StepCounter);
+    const size_t at = Find(good, &markedHealth, 8), stepAt = Find(good, &markedStep, 4);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(stepAt, std::string::npos);
+    const double inf = std::numeric_limits<double>::infinity();
+    Disturb();
+    health = 7;
+    StepCounter = 3;
+    const Bytes running = Saved();
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+        SCOPED_TRACE(bad);
+        Bytes changed = good;
+        std::memcpy(changed.data() + at, &bad, 8);
+        EXPECT_FALSE(Load(changed));
+        EXPECT_EQ(Saved(), running);
+    }
+    Bytes negative = good;
+    PutS32(negative, stepAt, INT32_MIN);
+    EXPECT_FALSE(Load(negative));
+    EXPECT_EQ(Saved(), running);
+    EXPECT_TRUE(logged.Has("the saved game holds a health that is no number or a negative step count")) << logged.text;
+    // The same file with its own values loads.
+    EXPECT_TRUE(Load(good));
+    EXPECT_EQ(health, 4321.25);
+    EXPECT_EQ(StepCounter, 0x1234567);
 }
 
 TEST_F(SaveLoadTest, AssetsAndLayersTheGameDoesNotHaveAreRefused)

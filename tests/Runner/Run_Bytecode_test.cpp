@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
@@ -333,6 +335,117 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         EXPECT_TRUE(Has(run.output, std::string(c.exit) + "\n")) << run.Describe() << dir.Read("run.txt");
         EXPECT_TRUE(Has(dir.Read("run.txt"), c.reason)) << dir.Read("run.txt");
     }
+}
+
+// Sends the close request of the window's close button (WM_DELETE_WINDOW)
+// to the window of process pid on display; waits for the window to exist.
+constexpr const char* kCloseWindow = R"(import sys, time
+from Xlib import X, display, protocol
+d = display.Display(sys.argv[1])
+pid = int(sys.argv[2])
+pid_atom = d.intern_atom('_NET_WM_PID')
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+def find(w):
+    for c in w.query_tree().children:
+        p = c.get_full_property(pid_atom, X.AnyPropertyType)
+        if p and p.value[0] == pid:
+            return c
+        f = find(c)
+        if f:
+            return f
+    return None
+end = time.time() + 30
+window = find(d.screen().root)
+while window is None and time.time() < end:
+    time.sleep(0.1)
+    window = find(d.screen().root)
+if window is None:
+    print('no window')
+    sys.exit(1)
+event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+window.send_event(event, event_mask=X.NoEventMask)
+d.flush()
+print('close sent')
+)";
+
+// The window's close button while the third step is stuck in a loop: the
+// interpreter's pump sees the close, the stuck code ends, and the game ends
+// as a closed game does: its game-end event runs whole (a loop of its own
+// past the pump's count) and the process ends with 0, within seconds.
+TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs a display";
+    if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
+        GTEST_SKIP() << "python3-xlib is not installed: it sends the close request";
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
+        push.v self.100000
+        push.d 1
+        conv.d.v
+        add.v.v
+        pop.v.v self.100000
+        push.v self.100000
+        push.d 3
+        conv.d.v
+        set.v.v lt
+        bt done
+        push.s "stuck"
+        conv.s.v
+        call.i @show_debug_message 1
+        popz.v
+        forever:
+        b forever
+        done:)");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", R"(
+        push.d 0
+        conv.d.v
+        pop.v.v self.100001
+        again:
+        push.v self.100001
+        push.d 1
+        conv.d.v
+        add.v.v
+        pop.v.v self.100001
+        push.v self.100001
+        push.d 20000
+        conv.d.v
+        set.v.v lt
+        bt again
+        push.s "game end after "
+        conv.s.v
+        push.v self.100001
+        call.i @string 1
+        add.v.v
+        call.i @show_debug_message 1
+        popz.v)");
+    ASSERT_GE(step, 0) << game.code.Error();
+    ASSERT_GE(end, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    game.events[7] = {{3, end}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    dir.Write("close.py", kCloseWindow);
+    const std::string display = std::to_string(500 + (getpid() + 211) % 400);
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; "
+        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME=" +
+        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win >run.txt 2>&1 & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "/usr/bin/python3 close.py :" + display + " $r; s=$(date +%s%N); "
+        // A runner the close does not end is killed after 20 s (exit 137).
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
+        "wait $r; c=$?; echo \"exit $c after $((($(date +%s%N) - s) / 1000000)) ms\"; kill $x; wait $x";
+    const ProcessRun run = RunProcess(script);
+    const std::string log = dir.Read("run.txt");
+    EXPECT_TRUE(Has(run.output, "close sent")) << run.Describe() << log;
+    EXPECT_TRUE(Has(run.output, "exit 0 after")) << run.Describe() << log;
+    EXPECT_TRUE(Has(log, "The window was closed while code ran: the code ends and the game with it")) << log;
+    EXPECT_TRUE(Has(log, "game end after 20000")) << log;
+    EXPECT_FALSE(Has(log, "was not taken by the game")) << log;
 }
 
 // A game that makes, fills and draws a 3D model and ends: the run ends

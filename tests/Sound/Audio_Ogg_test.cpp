@@ -261,6 +261,13 @@ TEST_F(OggTest, ADestroyedStreamStopsItsVoicesAndGoesOnceItsChannelLetsGo)
     EXPECT_NE(log.Text().find("could not file file 'missing.ogg'"), std::string::npos);
     // The freed slot is taken again.
     EXPECT_EQ(Stream(*tone), stream);
+    // Files that are not Ogg Vorbis make no stream, and say so.
+    const Bytes text = {'n', 'o', 't', ' ', 'o', 'g', 'g'};
+    const Bytes cut(tone->begin(), tone->begin() + 40);
+    for (const Bytes* bad : {&text, &cut}) {
+        EXPECT_EQ(Stream(*bad, "bad.ogg"), -1);
+        EXPECT_NE(log.Text().find("audio_create_stream : 'bad.ogg' is not an Ogg Vorbis file"), std::string::npos);
+    }
 }
 
 TEST_F(OggTest, BrokenAndEmptyOggsEndTheirChannelInsteadOfSpinning)

@@ -15,6 +15,12 @@ const std::string kJson =
 "hand":{"m":{"type":"mesh","path":"hand","uvs":[0,0,1,0,0,1],"triangles":[0,1,2],"vertices":[0,0,9,0,0,9]}}}},
 "events":{"e":{"int":1,"string":"s"}},
 "animations":{"a":{"bones":{"arm":{"rotate":[{"time":0,"angle":0},{"time":1,"angle":90}]}},"events":[{"time":0.5,"name":"e"}]}}})";
+// Event keys before 0, at one time and past the animation's end: the
+// looping pose once read past the event frames.
+const std::string kOddEvents =
+    R"({"bones":[{"name":"root"}],"slots":[{"name":"body","bone":"root"}],"skins":{"default":{}},"events":{"e":{}},
+"animations":{"a":{"bones":{"root":{"rotate":[{"time":0,"angle":0},{"time":1,"angle":90}]}},"events":[{"time":-5.5,"name":"e"}]},
+"b":{"events":[{"time":-1,"name":"e"},{"time":0.5,"name":"e"},{"time":0.5,"name":"e"},{"time":9,"name":"e"}]}}})";
 } // namespace
 
 int main(int argc, char** argv)
@@ -25,6 +31,7 @@ int main(int argc, char** argv)
                               "\x02" + kJson + zero + kAtlas,
                               "\x01" + kJson + zero + kAtlas,
                               "\x00" + kJson,
+                              "\x01" + kOddEvents + zero + kAtlas,
                               std::string("\x00", 1) + R"({"bones":[{"name":"root"}],"skins":{"default":{}}})" + zero + "page.png\n",
                           });
 }
