@@ -41,7 +41,7 @@ def document():
 
 def bench(binary, name, field="cpu_time"):
     """CPU milliseconds of one benchmark run (per iteration, or a counter)."""
-    out = subprocess.run([binary, "--benchmark_filter=^%s$" % name, "--benchmark_format=json"],
+    out = subprocess.run([binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     runs = [r for r in json.loads(out)["benchmarks"] if r.get("run_type", "iteration") == "iteration"]
     if not runs:
@@ -129,9 +129,9 @@ def main():
     if "physics" in only:
         for n in (1000, 5000):
             rows.append(("physics room %d bodies (ms/step)" % n,
-                         lambda n=n: bench(binary, "BM_Physics_RoomWorld/%d/iterations:1" % n, "ms_per_step"),
+                         lambda n=n: bench(binary, "BM_Physics_RoomWorld/%d" % n, "ms_per_step"),
                          "library alone",
-                         lambda n=n: bench(binary, "BM_Physics_LibraryDirect/%d/iterations:1" % n, "ms_per_step")))
+                         lambda n=n: bench(binary, "BM_Physics_LibraryDirect/%d" % n, "ms_per_step")))
 
     load = open("/proc/loadavg").read().split()[:3]
     print("load average before: %s" % " ".join(load))
