@@ -17,6 +17,13 @@ std::vector<ScriptValue> StringKeys(int n)
     return keys;
 }
 
+// Every size between neighbours a factor of about three apart, so that no
+// cliff hides between them.
+void MapSizes(benchmark::internal::Benchmark* b)
+{
+    for (const int n : {1000, 3000, 10000, 30000, 100000, 300000, 1000000}) b->Arg(n);
+}
+
 void ReleaseAll(std::vector<ScriptValue>& values)
 {
     for (ScriptValue& v : values) ScriptValue_SetUndefined(&v);
@@ -37,7 +44,7 @@ void BM_DsMapStringKeys(benchmark::State& state)
     }
     ReleaseAll(keys);
 }
-BENCHMARK(BM_DsMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsMapStringKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
 void BM_StdMapStringKeys(benchmark::State& state)
 {
@@ -52,7 +59,7 @@ void BM_StdMapStringKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_StdMapStringKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdMapStringKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
 void BM_DsMapRealKeys(benchmark::State& state)
 {
@@ -72,7 +79,7 @@ void BM_DsMapRealKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_DsMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsMapRealKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
 void BM_StdMapRealKeys(benchmark::State& state)
 {
@@ -85,7 +92,7 @@ void BM_StdMapRealKeys(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_StdMapRealKeys)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdMapRealKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
 // Region add, disk add and a region sum over a 1000 x 1000 grid.
 void BM_GridRegionOps(benchmark::State& state)

@@ -3,12 +3,12 @@
 // angles written back, contacts recorded and their events dispatched) beside
 // the same world stepped directly through the physics library, with no
 // instances and the library's own filter and no listener. The counter
-// ms_per_step is the time of one frame's update.
+// ms_per_step is the CPU time of one frame's update.
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -32,11 +32,9 @@ void Place(int i, float* x, float* y)
     *y = 98.0f - 1.5f * static_cast<float>(i / kColumns);
 }
 
-using Clock = std::chrono::steady_clock;
-
-void Report(benchmark::State& state, Clock::duration spent)
+void Report(benchmark::State& state, std::clock_t spent)
 {
-    const double ms = std::chrono::duration<double, std::milli>(spent).count();
+    const double ms = 1000.0 * static_cast<double>(spent) / CLOCKS_PER_SEC;
     state.counters["ms_per_step"] = ms / (static_cast<double>(state.iterations()) * kFrames);
 }
 }  // namespace
@@ -47,7 +45,7 @@ static void BM_Physics_RoomWorld(benchmark::State& state)
     Object_Init();
     const int32_t ground = Object_CreateEmpty();
     const int32_t box = Object_CreateEmpty();
-    Clock::duration spent{};
+    std::clock_t spent = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto room = std::make_unique<CGameRoom>();
@@ -76,9 +74,9 @@ static void BM_Physics_RoomWorld(benchmark::State& state)
         }
         PhysicsFixture_Delete(fixture->id);
         state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
+        const std::clock_t start = std::clock();
         for (int frame = 0; frame < kFrames; ++frame) PhysicsWorld_Update(world, 60, false);
-        spent += Clock::now() - start;
+        spent += std::clock() - start;
         state.PauseTiming();
         Room_DestroyInstanceBodies(room.get());
         instances.clear();
@@ -94,7 +92,7 @@ BENCHMARK(BM_Physics_RoomWorld)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(bench
 static void BM_Physics_LibraryDirect(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
-    Clock::duration spent{};
+    std::clock_t spent = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<b2World>(b2Vec2(0.0f, 10.0f));
@@ -112,12 +110,12 @@ static void BM_Physics_LibraryDirect(benchmark::State& state)
             world->CreateBody(&def)->CreateFixture(&shape, 1.0f);
         }
         state.ResumeTiming();
-        const Clock::time_point start = Clock::now();
+        const std::clock_t start = std::clock();
         for (int frame = 0; frame < kFrames; ++frame) {
             world->Step(1.0f / 60.0f, 10, 10);
             world->ClearForces();
         }
-        spent += Clock::now() - start;
+        spent += std::clock() - start;
     }
     Report(state, spent);
 }

@@ -59,6 +59,8 @@ constexpr PoolClass kPoolClasses[kPoolCount] = {
 };
 
 MemoryPool s_pools[kPoolCount];
+// Before the first block; the large blocks below come from that heap.
+[[maybe_unused]] const bool s_heapKeepsPages = HostMemory_KeepFreedPages();
 int64_t s_totalHeaderBytes = 0;
 
 Mutex& ManagerLock()

@@ -1,6 +1,7 @@
 #include "Code/NumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -240,9 +241,10 @@ char* DoubleToDigits(const FloatFormat* format, int32_t exponent, const uint32_t
     return digits;
 }
 
-char* LayoutDigits(char* buffer, char* digits, const char* end, int decimalExponent, bool negative, int size)
+namespace {
+// The layout of count digits; null when the buffer cannot hold the text.
+char* Layout(char* buffer, const char* digits, int count, int decimalExponent, bool negative, int size)
 {
-    const int count = static_cast<int>(end - digits);
     const int n = decimalExponent;
     char* result = nullptr;
     if (size >= count + 6) {
@@ -284,6 +286,35 @@ char* LayoutDigits(char* buffer, char* digits, const char* end, int decimalExpon
             result = p;
         }
     }
+    return result;
+}
+}  // namespace
+
+
+namespace {
+// The shortest round-trip digits, of two such the nearer and of two equally
+// near the even one: the digit generator's mode 0, without its big integers.
+char* ShortestText(char* buffer, double value, bool negative, int size)
+{
+    // "d.ddde-ddd" at most.
+    char scientific[32];
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                                    std::chars_format::scientific).ptr;
+    char digits[20];
+    int count = 0;
+    const char* p = scientific;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    const bool below = *++p == '-';
+    int power = 0;
+    for (++p; p < end; ++p) power = power * 10 + (*p - '0');
+    return Layout(buffer, digits, count, (below ? -power : power) + 1, negative, size);
+}
+}  // namespace
+
+char* LayoutDigits(char* buffer, char* digits, const char* end, int decimalExponent, bool negative, int size)
+{
+    char* result = Layout(buffer, digits, static_cast<int>(end - digits), decimalExponent, negative, size);
     Digits_Free(digits);
     return result;
 }
@@ -305,6 +336,7 @@ char* NumberToText(char* buffer, const double* value, int digits, int size)
         std::memcpy(buffer, text, length + 1);
         return buffer + length;
     }
+    if (digits == 0) return ShortestText(buffer, *value, negative, size);
     if (biased != 0) fraction |= uint64_t{1} << 52;
     const uint32_t words[2] = {static_cast<uint32_t>(fraction), static_cast<uint32_t>(fraction >> 32)};
     int kind = DIGITS_NORMAL | (negative ? DIGITS_NEGATIVE : 0);

@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/CRC32.h"
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "Code/Code_ValueConvert.h"
@@ -22,8 +24,8 @@
 namespace {
 // ------------------------------------------------------------------ values to JSON
 
-// Six decimals, as game code has always seen its reals; json-c would write the
-// shortest form. The infinities and NaN take the names json-c reads back.
+// Six decimals ("%f"), as game code has always seen its reals; json-c would
+// write the shortest form. The infinities and NaN take the names json-c reads back.
 int WriteReal(json_object* value, printbuf* out, int, int)
 {
     const double d = json_object_get_double(value);
@@ -34,7 +36,7 @@ int WriteReal(json_object* value, printbuf* out, int, int)
     else if (std::isinf(d))
         n = std::snprintf(text, sizeof text, d > 0 ? "Infinity" : "-Infinity");
     else
-        n = std::snprintf(text, sizeof text, "%f", d);
+        n = static_cast<int>(std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6).ptr - text);
     return printbuf_memappend(out, text, n);
 }
 
@@ -56,9 +58,13 @@ public:
         if (!object) return nullptr;
         m_path.push_back(map);
         map->ForEach([&](DsMapElement* element) {
-            std::string name;
-            if (!KeyText(&element->key, &name)) return;
-            json_object_object_add(object, name.c_str(), FromValue(&element->value));
+            char number[32];
+            const char* name = KeyText(&element->key, number);
+            if (!name) return;
+            // A string key's text outlives the object: the map stays as it
+            // is while it is written (DsMutex).
+            json_object_object_add_ex(object, name, FromValue(&element->value),
+                                      name == number ? 0 : JSON_C_OBJECT_ADD_CONSTANT_KEY);
         });
         m_path.pop_back();
         return object;
@@ -122,23 +128,21 @@ private:
         return array;
     }
 
-    // A string key as it is, a real one as its integer part.
-    static bool KeyText(const ScriptValue* key, std::string* name)
+    // A string key as it is, a real one as its integer part written into
+    // number; null for a key of another kind.
+    static const char* KeyText(const ScriptValue* key, char (&number)[32])
     {
         if (key->Kind() == VALUE_STRING) {
             const char* text = ScriptValue_StringText(key);
-            *name = text ? text : "";
-            return true;
+            return text ? text : "";
         }
         if (key->Kind() == VALUE_REAL) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%" PRId64, DoubleToInt64(key->real));
-            *name = text;
-            return true;
+            std::snprintf(number, sizeof number, "%" PRId64, DoubleToInt64(key->real));
+            return number;
         }
         OutputConsole->Output("json_encode: a map key of kind %s has no JSON name; its entry is left out\n",
                               ScriptValue_KindName(key));
-        return false;
+        return nullptr;
     }
 
     // False for a structure that is already on the path, or one level too deep.
@@ -160,25 +164,6 @@ private:
 
 // ------------------------------------------------------------------ JSON to values
 
-// A scalar: booleans as 1 or 0, numbers as reals (integers of any size
-// through their double), strings as copies, anything else undefined.
-void ToValue(json_object* json, ScriptValue* out)
-{
-    switch (json_object_get_type(json)) {
-    case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
-    case json_type_double:
-    case json_type_int: *out = ScriptValue_Real(json_object_get_double(json)); break;
-    case json_type_string:
-        *out = ScriptValue_Undefined();
-        ScriptValue_SetString(out, json_object_get_string(json));
-        break;
-    default: *out = ScriptValue_Undefined(); break;
-    }
-}
-
-int32_t NewMapFrom(json_object* object, int32_t buckets);
-int32_t NewListFrom(json_object* array);
-
 // A nested map has buckets for its own members, at least 16 and at most a
 // new map's: a document of many small objects would otherwise take a full
 // bucket array for each of them, many times the memory of its text.
@@ -188,23 +173,6 @@ int32_t NestedBuckets(json_object* object)
     int32_t buckets = 16;
     while (buckets < members && buckets < DsMap::DEFAULT_BUCKETS) buckets *= 2;
     return buckets;
-}
-
-// A member or element as a value: objects and arrays become new structures
-// held by marked handles.
-void MemberValue(json_object* json, ScriptValue* out)
-{
-    switch (json_object_get_type(json)) {
-    case json_type_object:
-        *out = ScriptValue_Real(NewMapFrom(json, NestedBuckets(json)));
-        out->kind |= KIND_NESTED_MAP;
-        break;
-    case json_type_array:
-        *out = ScriptValue_Real(NewListFrom(json));
-        out->kind |= KIND_NESTED_LIST;
-        break;
-    default: ToValue(json, out); break;
-    }
 }
 
 // Drops a value that found no place, with the structure it names.
@@ -218,24 +186,6 @@ void Discard(ScriptValue* value)
     ScriptValue_SetUndefined(value);
 }
 
-// The object's members, nulls left out; a key already present keeps its value.
-void FillMap(DsMap* map, json_object* object)
-{
-    json_object_object_foreach(object, name, member)
-    {
-        if (json_object_get_type(member) == json_type_null) continue;
-        ScriptValue key = ScriptValue_Undefined();
-        ScriptValue_SetString(&key, name);
-        ScriptValue value;
-        MemberValue(member, &value);
-        if (map->Add(&key, &value))
-            ScriptValue_SetUndefined(&value);
-        else
-            Discard(&value);
-        ScriptValue_SetUndefined(&key);
-    }
-}
-
 // A structure takes its handle once it is filled; -1 when none can be had.
 template <typename T>
 int32_t Publish(DsHandleTable<T>& table, T* structure)
@@ -245,32 +195,144 @@ int32_t Publish(DsHandleTable<T>& table, T* structure)
     return handle;
 }
 
-int32_t NewMapFrom(json_object* object, int32_t buckets)
-{
-    auto* map = new (std::nothrow) DsMap(buckets);
-    if (map) FillMap(map, object);
-    return Publish(DsMapTable, map);
-}
+// Short texts met again in one document (member names above all) made into
+// one shared string each: a list of records then takes one string per name,
+// not one per record. A text is looked up by its hash in a small table that
+// stops taking texts once half full.
+class SharedTexts {
+public:
+    SharedTexts() = default;
+    SharedTexts(const SharedTexts&) = delete;
+    SharedTexts& operator=(const SharedTexts&) = delete;
+    ~SharedTexts()
+    {
+        for (Slot& slot : m_slots)
+            if (slot.record) RefString_ReleasePtr(slot.record);
+    }
 
-// Elements in order; a null element is the real 0.
-int32_t NewListFrom(json_object* array)
-{
-    auto* list = new (std::nothrow) CDS_List();
-    if (list) {
-        const size_t n = json_object_array_length(array);
-        for (size_t i = 0; i < n; ++i) {
-            json_object* element = json_object_array_get_idx(array, i);
-            ScriptValue value;
-            if (json_object_get_type(element) == json_type_null)
-                value = ScriptValue_Real(0.0);
-            else
-                MemberValue(element, &value);
-            list->Add(&value);
-            ScriptValue_SetUndefined(&value);
+    // Makes *out (undefined) the string text.
+    void Make(ScriptValue* out, const char* text)
+    {
+        const size_t length = std::strlen(text);
+        if (length > kLongest) {
+            ScriptValue_SetString(out, text);
+            return;
+        }
+        const uint32_t hash = CRC32_Calc(text, length);
+        size_t i = hash & (kSlots - 1);
+        for (; m_slots[i].record; i = (i + 1) & (kSlots - 1)) {
+            const RefString* record = m_slots[i].record;
+            if (m_slots[i].hash == hash && static_cast<size_t>(record->length) == length &&
+                std::memcmp(record->text, text, length) == 0) {
+                ScriptValue_SetStringRecordCopy(out, m_slots[i].record);
+                return;
+            }
+        }
+        ScriptValue_SetString(out, text);
+        if (m_count * 2 >= kSlots || out->Kind() != VALUE_STRING || !out->str || !out->str->text) return;
+        m_slots[i] = Slot{out->str, hash};
+        ++out->str->count;
+        ++m_count;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kLongest = 32;
+    struct Slot {
+        RefString* record;
+        uint32_t hash;
+    };
+    Slot m_slots[kSlots] = {};
+    size_t m_count = 0;
+};
+
+// The values of one JSON document.
+class Decoder {
+public:
+    // A member or element as a value: objects and arrays become new
+    // structures held by marked handles.
+    void MemberValue(json_object* json, ScriptValue* out)
+    {
+        switch (json_object_get_type(json)) {
+        case json_type_object:
+            *out = ScriptValue_Real(NewMapFrom(json, NestedBuckets(json)));
+            out->kind |= KIND_NESTED_MAP;
+            break;
+        case json_type_array:
+            *out = ScriptValue_Real(NewListFrom(json));
+            out->kind |= KIND_NESTED_LIST;
+            break;
+        default: ToValue(json, out); break;
         }
     }
-    return Publish(DsListTable, list);
-}
+
+    // The object's members, nulls left out; a key already present keeps its value.
+    void FillMap(DsMap* map, json_object* object)
+    {
+        json_object_object_foreach(object, name, member)
+        {
+            if (json_object_get_type(member) == json_type_null) continue;
+            ScriptValue key = ScriptValue_Undefined();
+            m_texts.Make(&key, name);
+            ScriptValue value;
+            MemberValue(member, &value);
+            if (map->Add(&key, &value))
+                ScriptValue_SetUndefined(&value);
+            else
+                Discard(&value);
+            ScriptValue_SetUndefined(&key);
+        }
+    }
+
+    int32_t NewMapFrom(json_object* object, int32_t buckets)
+    {
+        auto* map = new (std::nothrow) DsMap(buckets);
+        if (map) FillMap(map, object);
+        return Publish(DsMapTable, map);
+    }
+
+private:
+    // A scalar: booleans as 1 or 0, numbers as reals (integers of any size
+    // through their double), strings, anything else undefined.
+    void ToValue(json_object* json, ScriptValue* out)
+    {
+        switch (json_object_get_type(json)) {
+        case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
+        case json_type_double:
+        case json_type_int: *out = ScriptValue_Real(json_object_get_double(json)); break;
+        case json_type_string:
+            *out = ScriptValue_Undefined();
+            m_texts.Make(out, json_object_get_string(json));
+            break;
+        default: *out = ScriptValue_Undefined(); break;
+        }
+    }
+
+    // Elements in order, in a list made to their number; a null element is
+    // the real 0.
+    int32_t NewListFrom(json_object* array)
+    {
+        auto* list = new (std::nothrow) CDS_List();
+        const size_t n = json_object_array_length(array);
+        if (list) {
+            // Without the room Add grows the list itself, as far as it can.
+            list->Reserve(static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)));
+            for (size_t i = 0; i < n; ++i) {
+                json_object* element = json_object_array_get_idx(array, i);
+                ScriptValue value;
+                if (json_object_get_type(element) == json_type_null)
+                    value = ScriptValue_Real(0.0);
+                else
+                    MemberValue(element, &value);
+                list->Add(&value);
+                ScriptValue_SetUndefined(&value);
+            }
+        }
+        return Publish(DsListTable, list);
+    }
+
+    SharedTexts m_texts;
+};
 
 // Containers nested in a value, the value itself counted.
 int32_t Depth(json_object* json)
@@ -372,10 +434,11 @@ int32_t JSON_DecodeIntoMap(const char* text, int32_t map)
     int32_t result = -1;
     if (json_object_get_type(json) == json_type_object) {
         DsMutexLock lock;
+        Decoder decoder;
         if (map < 0)
-            result = NewMapFrom(json, DsMap::DEFAULT_BUCKETS);
+            result = decoder.NewMapFrom(json, DsMap::DEFAULT_BUCKETS);
         else if (DsMap* target = DsMapTable.Get(map))
-            FillMap(target, json);
+            decoder.FillMap(target, json);
     }
     json_object_put(json);
     return result;

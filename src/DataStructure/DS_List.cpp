@@ -20,6 +20,11 @@ void CDS_List::Add(const ScriptValue* value)
     m_items[m_count++].Assign(*value);
 }
 
+bool CDS_List::Reserve(int32_t capacity)
+{
+    return DsValues_Grow(&m_items, &m_capacity, capacity);
+}
+
 void CDS_List::Insert(int32_t position, const ScriptValue* value)
 {
     if (position < 0 || position > m_count) return;

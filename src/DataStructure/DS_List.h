@@ -14,6 +14,8 @@ public:
 
     // Appends a copy; the array grows by max(16, capacity / 8).
     void Add(const ScriptValue* value);
+    // Room for capacity entries without growing; false when out of memory.
+    bool Reserve(int32_t capacity);
     // Nothing when position is outside 0..count.
     void Insert(int32_t position, const ScriptValue* value);
     // Stores at position, extending the list when it lies beyond the end;

@@ -14,3 +14,8 @@ void HostMemory_Unmap(void* block, size_t size);
 size_t HostMemory_Length(size_t size);
 // Bytes of the process heap's blocks in use (the debugger's memory figure).
 size_t HostMemory_HeapInUse();
+// Has the process heap serve blocks up to 32 MiB itself and keep up to 64 MiB
+// of freed memory: a block that comes and goes again and again (the index of
+// a map built in a loop) then reuses its pages instead of faulting in fresh
+// ones from the system each time. False when the heap refuses.
+bool HostMemory_KeepFreedPages();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 std::string Text(double d, int digits = 0, int size = 64)
@@ -123,3 +124,34 @@ TEST_P(NumberToTextRandom, DoublesReadBackToTheSameBitsWithTheShortestDigits)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Slices, NumberToTextRandom, ::testing::Range(0, 10));
+
+// The text's digits are those of the exact big-integer generator, on random
+// bits and on the values where the neighbours' distances differ: powers of
+// two, subnormals, the ends of the range.
+TEST(NumberToText, DigitsMatchTheExactGenerator)
+{
+    std::vector<double> values = {5e-324, 1e-323, DBL_MIN, std::nextafter(DBL_MIN, 0.0), DBL_MAX,
+                                  std::nextafter(DBL_MAX, 0.0), 1e21, 1e22, 1e23, 9007199254740993.0, 0.3};
+    for (int e = -1074; e <= 1023; e += 7) values.push_back(std::ldexp(1.0, e));
+    std::mt19937_64 random(91);
+    while (values.size() < 20000) {
+        const uint64_t bits = random();
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d) && d != 0.0) values.push_back(d);
+    }
+    for (const double d : values) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        const auto biased = static_cast<int32_t>((bits >> 52) & 0x7FF);
+        const uint64_t f = (bits & ((uint64_t{1} << 52) - 1)) | (biased ? uint64_t{1} << 52 : 0);
+        const uint32_t words[2] = {static_cast<uint32_t>(f), static_cast<uint32_t>(f >> 32)};
+        int kind = DIGITS_NORMAL, exponent = 0;
+        char* end = nullptr;
+        char* digits = DoubleToDigits(&DoubleFormat, (biased ? biased : 1) - 1075, words, &kind, 0, 0, &exponent, &end);
+        char exact[64];
+        const char* exactEnd = LayoutDigits(exact, digits, end, exponent, d < 0, sizeof exact);
+        ASSERT_NE(exactEnd, nullptr);
+        EXPECT_EQ(Text(d), std::string(static_cast<const char*>(exact), exactEnd)) << bits;
+    }
+}

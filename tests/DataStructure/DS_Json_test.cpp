@@ -213,4 +213,44 @@ TEST_F(JsonTest, ADocumentKeepsItsNestingThroughATurn)
     EXPECT_EQ(DescribeMap(first), "{grid:[[1,2],[3,[4,{deep:'x'}]]],o:{p:{q:[]}},t:'\n'}");
     EXPECT_EQ(Encode(second), once);
 }
+// Names and short texts that repeat through a document are shared between
+// the maps and lists made from it: each must still read, and outlive the
+// others, as its own string. More distinct texts than the sharing takes and
+// texts too long for it are made one by one.
+TEST_F(JsonTest, RepeatedTextsOfADocumentStayWholeInEveryStructure)
+{
+    const std::string longText(40, 'z');
+    std::string text = "{\"rows\":[";
+    for (int i = 0; i < 700; ++i)
+        text += (i ? "," : "") + std::string("{\"name\":\"same\",\"id\":\"r") + std::to_string(i) + "\",\"long\":\"" +
+                longText + "\",\"tags\":[\"same\",\"a\"]}";
+    text += "]}";
+    const int32_t map = JSON_DecodeText(text.c_str());
+    ASSERT_GE(map, 0);
+    CDS_List* rows = DsListTable.Get(DsValue_NestedHandle(&MapOf(map)->FindElement(&Val("rows"))->value));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->Size(), 700);
+    // Dropping the first rows leaves the texts of the later ones intact.
+    for (int i = 0; i < 350; ++i) {
+        EXPECT_TRUE(DsMap_Destroy(DsValue_NestedHandle(rows->GetItem(i))));
+        rows->Replace(i, &Val(0));
+    }
+    for (int i = 350; i < 700; i += 70)
+        EXPECT_EQ(DescribeValue(rows->GetItem(i)),
+                  "{id:'r" + std::to_string(i) + "',long:'" + longText + "',name:'same',tags:['same','a']}");
+}
+
+// Reals take six decimals exactly as "%f" writes them, the halfway and
+// binary-inexact cases too.
+TEST_F(JsonTest, RealsAreWrittenAsPrintfWritesThemWithSixDecimals)
+{
+    for (const double d : {0.0000005, 0.0000015, 2.5e-7, 0.1234565, 1.0000005, 123456.7890125, -0.0, 1e15 + 0.5,
+                           9007199254740993.0, 4.35, -1e-7, 1e22}) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "{ \"k\": %f }", d);
+        const int32_t map = MapWith(Val(d));
+        EXPECT_EQ(Encode(map), expected);
+        DsMap_Destroy(map);
+    }
+}
 }  // namespace

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Data benchmarks beside their peers, in one alternating run.
+
+Each round runs every case once, ours then the peer's, so that the load of a
+shared machine falls on both sides alike; the table gives the median CPU time
+of the rounds and their ratio. Peers that are not installed are left out:
+python3's json module, lua-cjson under lua5.4 (or luajit), and the physics
+library stepped alone (part of quillstep_bench).
+
+    bench/compare_peers.py [build-dir] [--rounds N] [--only map,text,json,physics]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MAP_SIZES = [1000, 3000, 10000, 30000, 100000, 300000, 1000000]
+DOCUMENT_BYTES = 10 << 20
+
+
+def document():
+    """The text of DS_Json_bench.cpp's document, byte for byte."""
+    parts = ['{"version": 3, "records": [']
+    size = len(parts[0])
+    i = 0
+    while size < DOCUMENT_BYTES:
+        record = ('%s{"id": %d, "name": "player_%d", "pos": {"x": %d.5, "y": -2.25}, '
+                  '"tags": ["a", "b", "c"], "grid": [[1, 2], [3, 4]], "alive": true}'
+                  % (", " if i else "", i, i, i % 1000))
+        parts.append(record)
+        size += len(record)
+        i += 1
+    parts.append("]}")
+    return "".join(parts)
+
+
+def bench(binary, name, field="cpu_time"):
+    """CPU milliseconds of one benchmark run (per iteration, or a counter)."""
+    out = subprocess.run([binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = [r for r in json.loads(out)["benchmarks"] if r.get("run_type", "iteration") == "iteration"]
+    if not runs:
+        raise RuntimeError("no benchmark named " + name)
+    run = runs[0]
+    value = run[field]
+    if field in ("cpu_time", "real_time"):
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+        value *= scale
+    return value
+
+
+PY_JSON = r"""
+import json, sys, time
+text = open(sys.argv[1]).read()
+t = time.process_time(); obj = json.loads(text); d = time.process_time() - t
+t = time.process_time(); json.dumps(obj); e = time.process_time() - t
+print(d * 1e3, e * 1e3)
+"""
+
+LUA_JSON = r"""
+local cjson = require "cjson"
+local f = assert(io.open(arg[1], "rb")); local text = f:read("a"); f:close()
+local t = os.clock(); local obj = cjson.decode(text); local d = os.clock() - t
+t = os.clock(); cjson.encode(obj); local e = os.clock() - t
+print(d * 1e3, e * 1e3)
+"""
+
+
+def lua_with_cjson():
+    for lua in ("lua5.4", "luajit"):
+        if shutil.which(lua) and subprocess.run([lua, "-e", 'require "cjson"'], capture_output=True).returncode == 0:
+            return lua
+    return None
+
+
+def peer_times(command):
+    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout.split()
+    return float(out[0]), float(out[1])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--only", default="map,text,json,physics")
+    args = parser.parse_args()
+    binary = os.path.join(args.build, "bench", "quillstep_bench")
+    if not os.access(binary, os.X_OK):
+        sys.exit("no benchmark binary at " + binary)
+    only = set(args.only.split(","))
+
+    # (row, our case, peer name, peer case) with cases as functions giving ms.
+    rows = []
+    if "map" in only:
+        for keys in ("String", "Real"):
+            for n in MAP_SIZES:
+                rows.append(("ds map %s keys %d" % (keys.lower(), n),
+                             lambda k=keys, n=n: bench(binary, "BM_DsMap%sKeys/%d" % (k, n)),
+                             "std::unordered_map",
+                             lambda k=keys, n=n: bench(binary, "BM_StdMap%sKeys/%d" % (k, n))))
+    if "text" in only:
+        rows.append(("number to text", lambda: bench(binary, "BM_NumberToText"), "std::to_chars",
+                     lambda: bench(binary, "BM_ToCharsShortest")))
+    workdir = tempfile.mkdtemp(prefix="qs_peers_")
+    peer_json = {}
+    if "json" in only:
+        path = os.path.join(workdir, "document.json")
+        with open(path, "w") as f:
+            f.write(document())
+        lua = lua_with_cjson()
+        peers = [("python3 json", [sys.executable, "-c", PY_JSON, path])]
+        if lua:
+            peers.append(("%s cjson" % lua, [lua, "-e", LUA_JSON.replace("arg[1]", repr(path))]))
+        else:
+            print("lua-cjson is not installed: its rows are left out")
+        # One peer run gives both its decode and its encode time.
+        for name, command in peers:
+            def decode(name=name, command=command):
+                peer_json[name] = peer_times(command)
+                return peer_json[name][0]
+            rows.append(("json_decode 10 MiB", lambda: bench(binary, "BM_JsonDecode"), name, decode))
+            rows.append(("json_encode 10 MiB", lambda: bench(binary, "BM_JsonEncode"), name,
+                         lambda name=name: peer_json[name][1]))
+    if "physics" in only:
+        for n in (1000, 5000):
+            rows.append(("physics room %d bodies (ms/step)" % n,
+                         lambda n=n: bench(binary, "BM_Physics_RoomWorld/%d" % n, "ms_per_step"),
+                         "library alone",
+                         lambda n=n: bench(binary, "BM_Physics_LibraryDirect/%d" % n, "ms_per_step")))
+
+    load = open("/proc/loadavg").read().split()[:3]
+    print("load average before: %s" % " ".join(load))
+    times = {i: ([], []) for i in range(len(rows))}
+    for r in range(args.rounds):
+        for i, (_, ours, _, theirs) in enumerate(rows):
+            times[i][0].append(ours())
+            times[i][1].append(theirs())
+        print("round %d of %d done" % (r + 1, args.rounds), file=sys.stderr)
+    shutil.rmtree(workdir)
+    load = open("/proc/loadavg").read().split()[:3]
+    print("load average after: %s" % " ".join(load))
+    print("| case | ours (ms CPU) | peer | peer (ms CPU) | ratio |")
+    print("|---|---|---|---|---|")
+    for i, (row, _, peer, _) in enumerate(rows):
+        ours = statistics.median(times[i][0])
+        theirs = statistics.median(times[i][1])
+        print("| %s | %.3f | %s | %.3f | %.2fx |" % (row, ours, peer, theirs, ours / theirs if theirs else float("nan")))
+
+
+if __name__ == "__main__":
+    main()
