@@ -451,6 +451,7 @@ Program Generate(Choices& choices, const Names& names)
     Program program;
     program.strings.assign(std::begin(kStrings), std::end(kStrings));
     program.locals = kLocals[choices.Below(std::size(kLocals))];
+    program.objectMode = choices.Below(5) == 0;
     program.localsObject = choices.Below(3) == 0;
     const int mains = program.mains = 1 + static_cast<int>(choices.Below(6));
     const int scripts = static_cast<int>(choices.Below(kMaxScripts + 1));

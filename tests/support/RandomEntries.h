@@ -53,7 +53,7 @@ struct Program {
     std::vector<std::string> strings;   // the string table
     uint16_t locals = 0;                // local slots every entry declares
     bool localsObject = false;          // the run gets a locals object instead of cells on the stack
-    bool objectMode = false;
+    bool objectMode = false;           // the interpreter's object mode (locals in an object, stores of unset values refused)
 };
 
 Program Generate(Choices& choices, const Names& names);
