@@ -2,7 +2,7 @@
 // Well-formed random code entries, shaped as a game compiler emits them:
 // assignments of every operand type, arithmetic and comparisons of mixed
 // kinds, if/else, loops, repeat, with-blocks, script calls with arguments,
-// exit, return and break, nested, with 0 to a few locals. Every loop is
+// exit, return, break and continue, nested, with 0 to a few locals. Every loop is
 // bounded by a counter its body cannot touch, and scripts call only scripts
 // of a lower index, so every entry ends. The choices come from a seeded
 // random stream (tests) or from the bytes of a fuzz input.
