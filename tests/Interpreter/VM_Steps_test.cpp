@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ TEST_F(VMStepsTest, RandomEntriesRunAlikeBothWays)
 {
     constexpr uint32_t kPrograms = 600;
     int entries = 0, clean = 0, failures = 0;
+    std::set<int> kinds;  // the step kinds the entries were prepared with
     for (uint32_t seed = 1; seed <= kPrograms && failures < 3; ++seed) {
         randomentries::Choices choices(seed);
         const randomentries::Program program = randomentries::Generate(choices, game.Names());
@@ -34,6 +36,10 @@ TEST_F(VMStepsTest, RandomEntriesRunAlikeBothWays)
         for (int entry = 0; entry < program.mains; ++entry, ++entries) {
             const std::string mismatch = game.Mismatch(entry);
             clean += game.LastRanClean();
+            const CCode code(entry, 0);
+            if (const VMStep* step = code.m_bytecode ? code.m_bytecode->m_steps : nullptr) {
+                for (; step->kind != VM_STEP_END; ++step) kinds.insert(step->kind);
+            }
             if (mismatch.empty()) continue;
             ++failures;
             std::string sources;
@@ -44,8 +50,11 @@ TEST_F(VMStepsTest, RandomEntriesRunAlikeBothWays)
                           << "\n" << mismatch << "\n" << sources;
         }
     }
-    // Enough entries, most of them run to their end rather than to an error.
+    // Enough entries, most of them run to their end rather than to an error,
+    // and among them every kind of step (a pre-decoder that changes its steps
+    // must keep the generator writing the code they are made from).
     EXPECT_GT(entries, 2000);
+    EXPECT_EQ(kinds.size(), static_cast<size_t>(VM_STEP_KINDS - 1));
     EXPECT_GT(clean, entries / 2);
     std::printf("%d entries, %d ran without an error\n", entries, clean);
 }

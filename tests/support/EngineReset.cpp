@@ -132,6 +132,8 @@ void DropBorrowedPointers()
     Run_Room = nullptr;
     LayerScriptInstance = nullptr;
     VM_CurrentFrame = nullptr;
+    VM_OneInstructionAtATime = false;
+    VM_RunEnded = nullptr;
     VM_ArgumentBase = nullptr;
     VM_ArgumentCount = 0;
     CurrentBuiltinFunction = nullptr;

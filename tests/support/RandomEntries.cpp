@@ -83,6 +83,7 @@ private:
     int m_loops = 0;
     std::vector<Open> m_open;
     std::vector<std::string> m_breakTo;  // the end label of each open loop and repeat
+    std::vector<std::string> m_nextTo;   // the label of each open loop's and repeat's next pass
     std::vector<std::string> m_withs;    // the body label of each open with-block
     std::string m_out;
 
@@ -251,13 +252,15 @@ private:
         }
     }
 
-    void Body(int depth, Open open, const std::string& breakTo)
+    void Body(int depth, Open open, const std::string& breakTo, const std::string& nextTo)
     {
         m_open.push_back(open);
         m_breakTo.push_back(breakTo);
+        m_nextTo.push_back(nextTo);
         Block(depth + 1, 4);
         m_open.pop_back();
         m_breakTo.pop_back();
+        m_nextTo.pop_back();
     }
 
     void Loop(int depth)
@@ -265,13 +268,14 @@ private:
         const std::string counter = Counter();
         ++m_loops;
         SetCounter(counter);
-        const std::string top = Label(), end = Label();
+        const std::string top = Label(), end = Label(), next = Label();
         switch (c.Below(3)) {
         case 0:  // while: the test first
             Line(top + ":");
             Below(counter);
             Line("bf " + end);
-            Body(depth, Open::Loop, end);
+            Body(depth, Open::Loop, end, next);
+            Line(next + ":");
             CountUp(counter);
             Line("b " + top);
             Line(end + ":");
@@ -280,7 +284,8 @@ private:
             const std::string test = Label();
             Line("b " + test);
             Line(top + ":");
-            Body(depth, Open::Loop, end);
+            Body(depth, Open::Loop, end, next);
+            Line(next + ":");
             CountUp(counter);
             Line(test + ":");
             Below(counter);
@@ -290,7 +295,8 @@ private:
         }
         default:  // do ... until: the body at least once
             Line(top + ":");
-            Body(depth, Open::Loop, end);
+            Body(depth, Open::Loop, end, next);
+            Line(next + ":");
             CountUp(counter);
             Below(counter);
             Line("bt " + top);
@@ -302,7 +308,7 @@ private:
 
     void Repeat(int depth)
     {
-        const std::string top = Label(), end = Label();
+        const std::string top = Label(), end = Label(), next = Label();
         if (c.Below(2)) {
             Line("push.d " + std::to_string(c.Below(3)));
             Line("conv.d.i");
@@ -315,8 +321,9 @@ private:
         Line("bt " + end);
         Line(top + ":");
         ++m_loops;
-        Body(depth, Open::Repeat, end);
+        Body(depth, Open::Repeat, end, next);
         --m_loops;
+        Line(next + ":");
         Line("push.i 1");
         Line("sub.i.i");
         Line("dup.i 0");
@@ -336,7 +343,7 @@ private:
         Line("pushenv " + end);
         Line(body + ":");
         m_withs.push_back(body);
-        Body(depth, Open::With, "");
+        Body(depth, Open::With, "", "");
         m_withs.pop_back();
         Line(end + ":");
         Line("popenv " + body);
@@ -418,8 +425,9 @@ private:
         case 15:
             if (nest) With(depth);
             return;
-        case 16:
-            if (!m_breakTo.empty() && !m_breakTo.back().empty()) Line("b " + m_breakTo.back());
+        case 16:  // break or continue, out of the innermost loop when no with-block lies between
+            if (!m_breakTo.empty() && !m_breakTo.back().empty())
+                Line("b " + (c.Below(2) ? m_breakTo.back() : m_nextTo.back()));
             return;
         case 17:
             if (c.Below(2)) return;
@@ -451,6 +459,7 @@ Program Generate(Choices& choices, const Names& names)
     Program program;
     program.strings.assign(std::begin(kStrings), std::end(kStrings));
     program.locals = kLocals[choices.Below(std::size(kLocals))];
+    program.objectMode = choices.Below(5) == 0;
     program.localsObject = choices.Below(3) == 0;
     const int mains = program.mains = 1 + static_cast<int>(choices.Below(6));
     const int scripts = static_cast<int>(choices.Below(kMaxScripts + 1));

@@ -2,7 +2,7 @@
 // Well-formed random code entries, shaped as a game compiler emits them:
 // assignments of every operand type, arithmetic and comparisons of mixed
 // kinds, if/else, loops, repeat, with-blocks, script calls with arguments,
-// exit, return and break, nested, with 0 to a few locals. Every loop is
+// exit, return, break and continue, nested, with 0 to a few locals. Every loop is
 // bounded by a counter its body cannot touch, and scripts call only scripts
 // of a lower index, so every entry ends. The choices come from a seeded
 // random stream (tests) or from the bytes of a fuzz input.
@@ -53,7 +53,7 @@ struct Program {
     std::vector<std::string> strings;   // the string table
     uint16_t locals = 0;                // local slots every entry declares
     bool localsObject = false;          // the run gets a locals object instead of cells on the stack
-    bool objectMode = false;
+    bool objectMode = false;           // the interpreter's object mode (locals in an object, stores of unset values refused)
 };
 
 Program Generate(Choices& choices, const Names& names);

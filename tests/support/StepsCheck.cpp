@@ -164,9 +164,7 @@ bool Game::Load(const randomentries::Program& program)
     m_program = program;
     gamedata::FormWriter w;
     for (const std::string& text : program.strings) w.AddString(text);
-    gamedata::GeneralHeader header;
-    if (program.objectMode) header.infoFlags = 0x8000;
-    w.Gen8(header);
+    w.Gen8(gamedata::GeneralHeader{});
     std::vector<std::string> sources = program.entries;
     sources.push_back(ResetSource());
     sources.push_back(DumpSource(m_names));
@@ -197,6 +195,10 @@ bool Game::Load(const randomentries::Program& program)
         return false;
     }
     m_loaded = true;
+    // The interpreter's object mode without the object model's built-in
+    // objects, which a game's header would make (and which take a good part
+    // of a second to make under the sanitizers).
+    ObjectMode = program.objectMode;
     Object_Init();
     const int32_t withObject = Object_CreateEmpty();
     Object_CreateEmpty();  // the empty object: a with-block over it runs no body
