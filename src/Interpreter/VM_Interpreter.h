@@ -18,6 +18,14 @@ const VMHandlerSet& VM_HandlerSet();
 void VM_RunLoop(VMFrame* frame, ScriptValue* result);
 void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result);
 
+// Set, every run reads its code one instruction at a time through the
+// opcode's own handler, without the pre-decoded steps: the reference the
+// steps are checked against (tests). Slow; off in a game.
+extern bool VM_OneInstructionAtATime;
+// Called, when set, as a run ends: the stack it left lies from sp up to its
+// bottom record (tests read it).
+extern void (*VM_RunEnded)(VMFrame* frame, uint8_t* sp);
+
 // The "break" instruction: a breakpoint or the array-index check.
 uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* frame, bool stepBack);
 

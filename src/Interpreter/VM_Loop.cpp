@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Base/Console.h"
@@ -13,6 +15,8 @@
 #include "Options/Runner_Options.h"
 
 BreakpointSlot VM_Breakpoints[VM_BREAKPOINT_SLOTS];
+bool VM_OneInstructionAtATime = false;
+void (*VM_RunEnded)(VMFrame* frame, uint8_t* sp) = nullptr;
 int32_t VM_StepMode = -1;
 bool VM_BreakRequest = false;
 VMDebuggerHooks VM_Debugger = {};
@@ -151,13 +155,44 @@ uint8_t* RunInstructionsDebug(VMFrame* f, uint8_t* sp)
                 VM_StepMode = -1;
                 word = 0xff0f0000u;
             }
-            // Armed breakpoints live in the code words, which the pre-decoder did not see.
-            if ((word >> 24) == VMO_BREAK) handler = DoPopNull;
+            // Armed breakpoints live in the code words, which the pre-decoder did
+            // not see; a word it found running past the end stays an error.
+            if ((word >> 24) == VMO_BREAK && handler != VM_BadInstruction) handler = DoPopNull;
         }
+        VM_CHECK_INSTRUCTION(f, at, handler);
         f->instruction = at;
         f->position = at + 4 + ((word & 0x40000000u) ? VM_OperandSize(VM_FirstType(word)) : 0);
         sp = handler(word, sp, reinterpret_cast<const uint8_t*>(f->code) + at + 4, f);
         VM_CurrentFrame = f;
+    }
+    return sp;
+}
+
+// One instruction at a time through its opcode's own handler: none of the
+// steps, nor the handlers the pre-decoder joins or specialises. The slow and
+// simple reading of the code, which the steps are checked against.
+uint8_t* RunInstructionsPlain(VMFrame* f, uint8_t* sp)
+{
+    const VMHandlerSet& set = VM_HandlerSet();
+    const auto* code = reinterpret_cast<const uint8_t*>(f->code);
+    while (!f->stopped && f->position < f->codeSize) {
+        if (sp - f->stack < VM_STACK_HEADROOM) {
+            sp = VM_GrowStack(sp, f);
+            continue;
+        }
+        const int32_t at = f->position;
+        const uint32_t word = VM_Load<uint32_t>(code + at);
+        const int32_t operandSize = (word & 0x40000000u) ? VM_OperandSize(VM_FirstType(word)) : 0;
+        const bool whole =
+            std::strcmp(VM_OpcodeName(word >> 24), "unknown") != 0 && operandSize <= f->codeSize - at - 4;
+        const VMHandler handler = whole ? set.byIndex[(word >> 24) & 0x1F] : set.badInstruction;
+        VM_CHECK_INSTRUCTION(f, at, handler);
+        f->handlerIndex = f->indexMap[at / 4] + 1;
+        f->instruction = at;
+        f->position = at + 4 + operandSize;
+        sp = handler(word, sp, code + at + 4, f);
+        VM_CurrentFrame = f;
+        code = reinterpret_cast<const uint8_t*>(f->code);  // a call or return switches the code
     }
     return sp;
 }
@@ -167,7 +202,9 @@ void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
     const int32_t savedCount = VM_ArgumentCount;
     uint8_t* sp = VM_Floor(f);
     for (;;) {
-        sp = debug ? RunInstructionsDebug(f, sp) : VM_RunSteps(f, sp);
+        sp = debug ? RunInstructionsDebug(f, sp) : VM_OneInstructionAtATime ? RunInstructionsPlain(f, sp)
+                                                                             : VM_RunSteps(f, sp);
+        VM_CHECK_BOUNDARY(f);
         if (VM_Exception.pending) {
             if (VM_CatchException(f, &sp)) continue;
             break;
@@ -182,6 +219,7 @@ void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
         break;
     }
     sp = Unwind(sp, f);
+    if (VM_RunEnded) VM_RunEnded(f, sp);
     VM_ArgumentCount = savedCount;
     uint8_t* bottom = VM_Floor(f);
     if (result && !VM_Exception.pending && sp < bottom && VM_Tag(f, sp) == VMTAG_VALUE) {
@@ -440,3 +478,34 @@ VM_HANDLER(VM_BadInstruction)
                         static_cast<uint32_t>(f->instruction));
     return sp;
 }
+
+#ifdef QS_CHECK_STEPS
+namespace {
+[[noreturn]] void OffBoundary(const VMFrame* f, const char* what, int32_t at)
+{
+    std::fprintf(stderr, "interpreter check: %s at offset %d of %d bytes of code in %s\n", what, at, f->codeSize,
+                 f->name ? f->name : "<code>");
+    std::abort();
+}
+
+bool StartsInstruction(const VMFrame* f, int32_t at)
+{
+    return at >= 0 && at < f->codeSize && (at & 3) == 0 && f->indexMap && f->indexMap[at / 4] >= 0;
+}
+}  // namespace
+
+void VM_CheckInstruction(const VMFrame* f, int32_t at, VMHandler handler)
+{
+    if (!StartsInstruction(f, at)) OffBoundary(f, "an instruction read where none starts", at);
+    if (handler == VM_BadInstruction) return;
+    const uint32_t word = VM_Load<uint32_t>(reinterpret_cast<const uint8_t*>(f->code) + at);
+    const int32_t operandSize = (word & 0x40000000u) ? VM_OperandSize(VM_FirstType(word)) : 0;
+    if (operandSize > f->codeSize - at - 4) OffBoundary(f, "an operand read past the end of the code", at);
+}
+
+void VM_CheckBoundary(const VMFrame* f)
+{
+    if (f->stopped || VM_Exception.pending || f->position == f->codeSize || StartsInstruction(f, f->position)) return;
+    OffBoundary(f, "the loop left the code between instructions", f->position);
+}
+#endif

@@ -291,3 +291,20 @@ VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 VM_HANDLER(VM_BadInstruction);
+
+// Checked builds (sanitizers, fuzzing) stop the process at the first place
+// where the loop would read an instruction that is not there, or leave the
+// code anywhere but at an instruction or its end: the loop and the
+// pre-decoded steps must never reach past the code, whatever the code ends in.
+#ifdef QS_CHECK_STEPS
+// The instruction at "at" begins at an instruction boundary inside the code,
+// and its operand fits, unless its handler is the one that reports that.
+void VM_CheckInstruction(const VMFrame* f, int32_t at, VMHandler handler);
+// The run stopped, or stands at an instruction or at the end of the code.
+void VM_CheckBoundary(const VMFrame* f);
+#define VM_CHECK_INSTRUCTION(f, at, handler) VM_CheckInstruction(f, at, handler)
+#define VM_CHECK_BOUNDARY(f) VM_CheckBoundary(f)
+#else
+#define VM_CHECK_INSTRUCTION(f, at, handler) ((void)0)
+#define VM_CHECK_BOUNDARY(f) ((void)0)
+#endif

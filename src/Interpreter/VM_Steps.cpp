@@ -346,6 +346,7 @@ store: {
             QS_LOAD();                                                  \
             goto handler;                                               \
         }                                                               \
+        VM_CHECK_INSTRUCTION(f, s->at, f->handlers[index]);             \
         const auto* code = reinterpret_cast<const uint8_t*>(f->code);   \
         f->instruction = s->at;                                         \
         f->position = s->after;                                         \
@@ -365,6 +366,7 @@ callScript:
 ret:
     // A real returned from a script call that left nothing else on its part
     // of the stack: nothing to release but the call itself.
+    VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
     if (floor - sp == 16 && f->depth > 0 && f->callRecord != f->bottomRecord && QS_REAL_ON_STACK(0) &&
         VM_FirstType(VM_Load<uint32_t>(reinterpret_cast<const uint8_t*>(f->code) + s->at)) == VMT_VAR) {
         const double returned = QS_TOP(0)->real;

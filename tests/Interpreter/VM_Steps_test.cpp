@@ -1,0 +1,166 @@
+// The interpreter's pre-decoded steps (joined instructions, branch targets
+// copied from the test they go to, the end of the code, the local-slot rule)
+// against the plain reading of the same code, one instruction at a time
+// through each opcode's own handler.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Main.h"
+#include "Interpreter/VM_Interpreter.h"
+#include "gamedata/Assembler.h"
+#include "support/RandomEntries.h"
+#include "support/StepsCheck.h"
+
+namespace {
+struct VMStepsTest : ::testing::Test {
+    stepscheck::Game game;
+};
+
+// Random entries of every statement form, nested, ending in any of them,
+// with 0 to 6 locals on the stack or in a locals object, some in object
+// mode: both readings must leave the same value, output, error, stack,
+// locals and variables.
+TEST_F(VMStepsTest, RandomEntriesRunAlikeBothWays)
+{
+    constexpr uint32_t kPrograms = 600;
+    int entries = 0, clean = 0, failures = 0;
+    for (uint32_t seed = 1; seed <= kPrograms && failures < 3; ++seed) {
+        randomentries::Choices choices(seed);
+        const randomentries::Program program = randomentries::Generate(choices, game.Names());
+        ASSERT_TRUE(game.Load(program)) << game.Error();
+        for (int entry = 0; entry < program.mains; ++entry, ++entries) {
+            const std::string mismatch = game.Mismatch(entry);
+            clean += game.LastRanClean();
+            if (mismatch.empty()) continue;
+            ++failures;
+            std::string sources;
+            for (size_t i = 0; i < program.entries.size(); ++i)
+                sources += "entry " + std::to_string(i) + ":\n" + program.entries[i] + "\n";
+            ADD_FAILURE() << "seed " << seed << ", " << program.locals << " locals"
+                          << (program.localsObject ? " in an object" : "") << (program.objectMode ? ", object mode" : "")
+                          << "\n" << mismatch << "\n" << sources;
+        }
+    }
+    // Enough entries, most of them run to their end rather than to an error.
+    EXPECT_GT(entries, 2000);
+    EXPECT_GT(clean, entries / 2);
+    std::printf("%d entries, %d ran without an error\n", entries, clean);
+}
+
+// One entry per step kind, whose last instruction ends that step: the run
+// reaches the end of the code through it (taken and not taken, for the
+// branches) and stops there, whether the entry has locals or not.
+struct EndCase {
+    const char* name;
+    VMStepKind kind;
+    uint16_t locals;
+    std::string source;
+    std::string expected;  // a line of the run's description
+};
+
+std::string LocalsFourFive() { return "push.d 4\nconv.d.v\npop.v.v local.100000\npush.d 5\nconv.d.v\npop.v.v local.100001\n"; }
+
+std::vector<EndCase> EndCases(int32_t print)
+{
+    const std::string set = LocalsFourFive();
+    const std::string ifElse = "push.d 1\nconv.d.v\npush.d 1\nconv.d.v\nset.v.v eq\nbf else\npush.d 5\nconv.d.v\n"
+                               "pop.v.v global.100000\nb end\nelse:\npush.d 6\nconv.d.v\npop.v.v global.100000\nend:\n";
+    return {
+        {"a handler", VM_STEP_HANDLER, 0, "push.i 7\nconv.i.v", "result: real 7"},
+        {"a branch over an else, no locals", VM_STEP_BRANCH, 0, ifElse, "print(real 5, "},
+        {"a branch over an else, with locals", VM_STEP_BRANCH, 2, ifElse, "print(real 5, "},
+        {"a number", VM_STEP_PUSH_NUMBER, 0, "push.d 2.5\nconv.d.v", "result: real 2.5"},
+        {"a local", VM_STEP_PUSH_LOCAL, 2, set + "pushl 100000", "result: real 4"},
+        {"a local and a number", VM_STEP_PUSH_LOCAL_NUMBER, 2, set + "pushl 100000\npush.d 3\nconv.d.v",
+         "stack: [real 3][real 4]"},
+        {"two locals", VM_STEP_PUSH_TWO_LOCALS, 2, set + "pushl 100000\npushl 100001", "stack: [real 5][real 4]"},
+        {"a store", VM_STEP_POP_LOCAL, 2, "push.d 4\nconv.d.v\npop.v.v local.100001", "locals: unset real 4"},
+        {"arithmetic", VM_STEP_ARITH, 0, "push.d 4\nconv.d.v\npush.d 3\nconv.d.v\nmul.v.v", "result: real 12"},
+        {"arithmetic stored", VM_STEP_ARITH_STORE, 2, "push.d 4\nconv.d.v\npush.d 3\nconv.d.v\nmul.v.v\npop.v.v local.100000",
+         "locals: real 12 unset"},
+        {"a local and a number, computed", VM_STEP_LOCAL_NUMBER_ARITH, 2, set + "pushl 100000\npush.d 3\nconv.d.v\nsub.v.v",
+         "result: real 1"},
+        {"a local and a number, stored", VM_STEP_LOCAL_NUMBER_STORE, 2,
+         set + "pushl 100000\npush.d 3\nconv.d.v\nsub.v.v\npop.v.v local.100001", "locals: real 4 real 1"},
+        {"two locals, computed", VM_STEP_LOCALS_ARITH, 2, set + "pushl 100000\npushl 100001\nadd.v.v", "result: real 9"},
+        {"two locals, stored", VM_STEP_LOCALS_STORE, 2, set + "pushl 100000\npushl 100001\nadd.v.v\npop.v.v local.100000",
+         "locals: real 9 real 5"},
+        {"a test taken", VM_STEP_COMPARE_BRANCH, 0,
+         "push.d 9\nconv.d.v\npush.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v lt\nbt end\nend:", "stack: [real 9]"},
+        {"a test not taken", VM_STEP_COMPARE_BRANCH, 0,
+         "push.d 9\nconv.d.v\npush.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v gt\nbt end\nend:", "stack: [real 9]"},
+        {"a local and a number tested", VM_STEP_LOCAL_NUMBER_BRANCH, 2,
+         set + "push.d 9\nconv.d.v\npushl 100000\npush.d 3\nconv.d.v\nset.v.v gt\nbf end\nend:", "stack: [real 9]"},
+        {"two locals tested", VM_STEP_LOCALS_BRANCH, 2,
+         set + "push.d 9\nconv.d.v\npushl 100000\npushl 100001\nset.v.v eq\nbt end\nend:", "stack: [real 9]"},
+        {"a built-in", VM_STEP_CALL_BUILTIN, 0, "push.d 9\nconv.d.v\ncall.i " + std::to_string(print) + " 1",
+         "result: real 1"},
+        {"a script", VM_STEP_CALL_SCRIPT, 0, "push.d 2\nconv.d.v\ncall.i 100001 1", "result: real 2"},
+        {"a return", VM_STEP_RETURN, 0, "push.d 3\nconv.d.v\nret.v", "result: real 3"},
+    };
+}
+
+// Whether some step of the code is of the kind and leads to its end.
+bool EndsWithStep(const std::string& source, VMStepKind kind)
+{
+    const gamedata::Assembled code = gamedata::Assemble(source);
+    VMBuffer buffer;
+    buffer.m_code = code.words.data();
+    buffer.m_size = static_cast<int32_t>(code.words.size() * 4);
+    if (!buffer.Prepare(VM_HandlerSet())) return false;
+    int32_t count = 0;
+    while (buffer.m_steps[count].kind != VM_STEP_END) ++count;
+    for (int32_t i = 0; i < count; ++i) {
+        const VMStep& step = buffer.m_steps[i];
+        // A step of one instruction through a handler leaves its next index unset.
+        const int32_t next = step.next > i ? step.next : i + 1;
+        if (step.kind == kind && (next == count || (step.kind == VM_STEP_BRANCH && step.target == count))) return true;
+    }
+    return false;
+}
+
+TEST_F(VMStepsTest, EveryStepKindEndsTheCodeAtItsEnd)
+{
+    // Script 1 returns its first argument (called by the script case).
+    const std::string script = "pushb " + std::to_string(game.Names().argument0) + "\nret.v";
+    for (const EndCase& c : EndCases(game.Names().print)) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(EndsWithStep(c.source, c.kind));
+        for (const bool inObject : {false, true}) {
+            randomentries::Program program;
+            program.entries = {c.source, script};
+            program.strings = {"text"};
+            program.locals = c.locals;
+            program.localsObject = inObject;
+            ASSERT_TRUE(game.Load(program)) << game.Error();
+            const std::string stepped = game.Run(0, true);
+            EXPECT_NE(stepped.find("\nerror: \n"), std::string::npos) << stepped;
+            if (inObject || c.expected.rfind("locals:", 0) != 0) {
+                EXPECT_NE(stepped.find(c.expected), std::string::npos) << stepped;
+            }
+            EXPECT_EQ(game.Mismatch(0), "");
+        }
+    }
+}
+
+// A script that runs off its end returns 0, whatever its last step.
+TEST_F(VMStepsTest, AScriptRunningOffItsEndReturnsZero)
+{
+    for (const char* body : {"push.d 5\nconv.d.v\npop.v.v global.100000", "pushi 1\npushenv end\nbody:\nend:\npopenv body",
+                             "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v lt\nbf end\nend:"}) {
+        SCOPED_TRACE(body);
+        randomentries::Program program;
+        program.entries = {"call.i 100001 0", body};
+        program.strings = {"text"};
+        for (const uint16_t locals : {0, 2}) {
+            program.locals = locals;
+            ASSERT_TRUE(game.Load(program)) << game.Error();
+            EXPECT_NE(game.Run(0, true).find("result: real 0\nerror: \n"), std::string::npos);
+            EXPECT_EQ(game.Mismatch(0), "");
+        }
+    }
+}
+}  // namespace
