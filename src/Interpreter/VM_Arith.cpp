@@ -1,7 +1,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Base/MemoryManager.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/Code_Variable.h"
 #include "Code/ObjectBase.h"
@@ -60,14 +59,7 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
     const int pair = left.type * 16 + right.type;
     r->type = VMT_ERROR;
     if (pair == 0x66 && op == Op::Add) {
-        const int32_t la = left.s ? left.s->length : 0, lb = right.s ? right.s->length : 0;
-        r->s = VM_NewString("", 0);
-        QS_FREE(r->s->text);
-        r->s->text = static_cast<char*>(QS_ALLOC(static_cast<size_t>(la) + lb + 1, false));
-        if (la) std::memcpy(r->s->text, left.s->text, la);
-        if (lb) std::memcpy(r->s->text + la, right.s->text, lb);
-        r->s->text[la + lb] = '\0';
-        r->s->length = la + lb;
+        r->s = VM_JoinStrings(left.s, right.s);
         r->type = VMT_STRING;
         return true;
     }
@@ -79,12 +71,8 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
             VM_RuntimeError(f, "DoMul :: Execution Error - string too long");
             return false;
         }
-        r->s = VM_NewString("", 0);
-        QS_FREE(r->s->text);
-        r->s->text = static_cast<char*>(QS_ALLOC(static_cast<size_t>(total) + 1, false));
+        r->s = VM_NewStringOfLength(static_cast<int32_t>(total));
         for (int64_t i = 0; i < total; i += length) std::memcpy(r->s->text + i, right.s->text, length);
-        r->s->text[total] = '\0';
-        r->s->length = static_cast<int32_t>(total);
         r->type = VMT_STRING;
         return true;
     }

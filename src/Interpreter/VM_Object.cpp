@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Base/MemoryManager.h"
 #include "Code/JS_Main.h"
 
 namespace {
@@ -61,17 +60,7 @@ void Release(ScriptValue* v) { ScriptValue_SetUndefined(v); }
 
 ScriptValue Concatenate(const ScriptValue& a, const ScriptValue& b)
 {
-    const RefString* sa = a.str;
-    const RefString* sb = b.str;
-    const int32_t la = sa && sa->text ? sa->length : 0, lb = sb && sb->text ? sb->length : 0;
-    RefString* s = VM_NewString("", 0);
-    QS_FREE(s->text);
-    s->text = static_cast<char*>(QS_ALLOC(static_cast<size_t>(la) + lb + 1, false));
-    if (la) std::memcpy(s->text, sa->text, la);
-    if (lb) std::memcpy(s->text + la, sb->text, lb);
-    s->text[la + lb] = '\0';
-    s->length = la + lb;
-    return VM_StringValue(s);
+    return VM_StringValue(VM_JoinStrings(a.str, b.str));
 }
 
 // The "+" of form 1: strings concatenate when either primitive is one.

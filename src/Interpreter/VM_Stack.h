@@ -147,6 +147,10 @@ inline ScriptValue VM_StringValue(RefString* s)
     return v;
 }
 RefString* VM_NewString(const char* text, int32_t length);
+// A new string of length bytes: the text is left to the caller but for its terminator.
+RefString* VM_NewStringOfLength(int32_t length);
+// A new string of a's text followed by b's (either may be null).
+RefString* VM_JoinStrings(const RefString* a, const RefString* b);
 
 // The error of VM_JumpTo (none once the run stopped); false.
 bool VM_JumpFailed(VMFrame* f, int32_t target);
