@@ -419,28 +419,35 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
         add.v.v
         call.i @show_debug_message 1
         popz.v)");
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000");
     ASSERT_GE(step, 0) << game.code.Error();
     ASSERT_GE(end, 0) << game.code.Error();
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
     game.events[3] = {{0, step}};
     game.events[7] = {{3, end}};
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
     dir.Write("close.py", kCloseWindow);
+    // The X11 video driver loads D-Bus, which keeps blocks for the life of the
+    // process: not the runner's leaks (the sanitized build checks at exit).
+    dir.Write("leaks.supp", "leak:libdbus-1.so\n");
     const std::string display = std::to_string(500 + (getpid() + 211) % 400);
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; "
         "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
         "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null XDG_DATA_HOME=" +
-        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win >run.txt 2>&1 & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+        "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" +
+        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
         "/usr/bin/python3 close.py :" + display + " $r; s=$(date +%s%N); "
         // A runner the close does not end is killed after 20 s (exit 137).
         "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
         "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
         "wait $r; c=$?; echo \"exit $c after $((($(date +%s%N) - s) / 1000000)) ms\"; kill $x; wait $x";
     const ProcessRun run = RunProcess(script);
-    const std::string log = dir.Read("run.txt");
+    const std::string log = dir.Read("run.txt") + dir.Read("out.log");
     EXPECT_TRUE(Has(run.output, "close sent")) << run.Describe() << log;
     EXPECT_TRUE(Has(run.output, "exit 0 after")) << run.Describe() << log;
     EXPECT_TRUE(Has(log, "The window was closed while code ran: the code ends and the game with it")) << log;

@@ -61,7 +61,8 @@ TEST(RunClaims, VariableCountsBeyondTheRecordsOfTheirChunkAreRefusedWithExitOne)
         std::vector<uint8_t> claimed = game;
         Put(claimed, vari + 4 * static_cast<size_t>(c.field), c.count);
         TempFolder dir;
-        const ProcessRun run = testgames::RunGame(dir, claimed, "-headless");
+        // Refusals are reported without a dialog; the game that loads runs as a game does.
+        const ProcessRun run = testgames::RunGame(dir, claimed, c.refused ? "-headless" : "");
         std::printf("%-55s %12u %10zu %8.2f %5d\n", c.claim, c.count, claimed.size(), run.seconds, run.exitCode);
         if (c.refused) {
             EXPECT_EQ(run.exitCode, 1) << run.Describe();
