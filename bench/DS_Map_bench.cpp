@@ -1,4 +1,8 @@
 // Maps of game code against std::unordered_map, and grid area operations.
+// Each map benchmark builds its map once before timing: the first build of a
+// size also pays for the process's first touch of that much memory (the
+// memory manager's pools, the heap's pages), which a run of few iterations
+// would otherwise weigh by chance.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -35,13 +39,15 @@ void BM_DsMapStringKeys(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     std::vector<ScriptValue> keys = StringKeys(n);
     const ScriptValue one = ScriptValue_Real(1);
-    for (auto _ : state) {
+    const auto pass = [&] {
         DsMap map;
         for (const ScriptValue& k : keys) map.Add(&k, &one);
         int found = 0;
         for (const ScriptValue& k : keys) found += map.Exists(&k);
         benchmark::DoNotOptimize(found);
-    }
+    };
+    pass();
+    for (auto _ : state) pass();
     ReleaseAll(keys);
 }
 BENCHMARK(BM_DsMapStringKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
@@ -51,13 +57,15 @@ void BM_StdMapStringKeys(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     std::vector<std::string> keys;
     for (int i = 0; i < n; ++i) keys.push_back("key" + std::to_string(i));
-    for (auto _ : state) {
+    const auto pass = [&] {
         std::unordered_map<std::string, double> map;
         for (const std::string& k : keys) map.emplace(k, 1.0);
         int found = 0;
         for (const std::string& k : keys) found += map.count(k) != 0;
         benchmark::DoNotOptimize(found);
-    }
+    };
+    pass();
+    for (auto _ : state) pass();
 }
 BENCHMARK(BM_StdMapStringKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
@@ -65,7 +73,7 @@ void BM_DsMapRealKeys(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const ScriptValue one = ScriptValue_Real(1);
-    for (auto _ : state) {
+    const auto pass = [&] {
         DsMap map;
         for (int i = 0; i < n; ++i) {
             const ScriptValue k = ScriptValue_Real(i * 0.5);
@@ -77,20 +85,24 @@ void BM_DsMapRealKeys(benchmark::State& state)
             found += map.Exists(&k);
         }
         benchmark::DoNotOptimize(found);
-    }
+    };
+    pass();
+    for (auto _ : state) pass();
 }
 BENCHMARK(BM_DsMapRealKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
 void BM_StdMapRealKeys(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
+    const auto pass = [&] {
         std::unordered_map<double, double> map;
         for (int i = 0; i < n; ++i) map.emplace(i * 0.5, 1.0);
         int found = 0;
         for (int i = 0; i < n; ++i) found += map.count(i * 0.5) != 0;
         benchmark::DoNotOptimize(found);
-    }
+    };
+    pass();
+    for (auto _ : state) pass();
 }
 BENCHMARK(BM_StdMapRealKeys)->Apply(MapSizes)->Unit(benchmark::kMillisecond);
 
