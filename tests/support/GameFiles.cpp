@@ -146,6 +146,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     header.major = 1;  // the room speed paces the frames
     header.roomOrder = {0};
     header.steamAppId = parts.storefrontAppId;
+    header.objectMode = parts.objectMode;
     w.Gen8(header);
     w.Optn(gamedata::Options{});
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
@@ -259,7 +260,7 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
 {
     gamedata::FormWriter w;
     gamedata::GeneralHeader header;
-    header.infoFlags = 0x8000;  // object mode
+    header.objectMode = true;
     header.roomOrder = {0};
     w.Gen8(header);
     w.Optn(gamedata::Options{});

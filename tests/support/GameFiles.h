@@ -49,6 +49,7 @@ struct BytecodeGameParts {
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
+    bool objectMode = false;       // the code runs in the interpreter's object mode
 };
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
