@@ -82,6 +82,13 @@ TEST(RunBytecode, RuntimeErrorsInBytecodeAreReportedAndEndTheRun)
         // The interpreter's own error ends the process with -1.
         {"push.d 1\nconv.d.v\npopz.v", "push.i 7\npush.i 0\ndiv.i.i\npopz.i", "DoDiv :: Divide by zero",
          "at gml_Room_room0_Create", 255},
+        // add and mul take strings, but not with every partner: their execution error.
+        {"push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nadd.v.v\npopz.v", "", "DoAdd :: Execution Error",
+         "at gml_Object_obj_main_Create_0", 255},
+        {"push.d 1\nconv.d.v\npush.s \"a\"\nconv.s.v\nadd.v.v\npopz.v", "", "DoAdd :: Execution Error",
+         "at gml_Object_obj_main_Create_0", 255},
+        {"push.s \"a\"\nconv.s.v\npush.d 2\nconv.d.v\nmul.v.v\npopz.v", "", "DoMul :: Execution Error",
+         "at gml_Object_obj_main_Create_0", 255},
     };
     for (const Case& c : cases) {
         TempFolder dir;
