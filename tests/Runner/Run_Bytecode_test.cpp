@@ -376,3 +376,13 @@ TEST(RunBytecode, ActionExecuteScriptGivesTheScriptItsFiveValues)
     // replaced first value, and the script's result: the fifth value + 10.
     EXPECT_TRUE(Has(dir.Read("out.log"), "\n5\none\n2\nreplaced\n15\n")) << dir.Read("out.log") << run.Describe();
 }
+
+TEST(RunBytecode, TheScoreLivesAndHealthCaptionsStartWithTheirTexts)
+{
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(Show("pushb @caption_score") + Show("pushb @caption_lives") +
+                                                       Show("pushb @caption_health") + "call.i @game_end 0\npopz.v"),
+                                   "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("out.log"), "\nScore: '\nLives: \nHealth: \n")) << dir.Read("out.log");
+}
