@@ -1,0 +1,74 @@
+// Object-mode game files (the script object model reached from the file's
+// bytecode) run by the real runner without a game module.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace {
+std::string Num(const std::string& n) { return "push.d " + n + "\nconv.d.v\n"; }
+std::string Str(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
+std::string Get(const std::string& name) { return "push.v global.$" + name + "\n"; }
+std::string Set(const std::string& name) { return "pop.v.v global.$" + name + "\n"; }
+const std::string kShow = "call.i @show_debug_message 1\npopz.v\n";
+// obj.name(arguments): the arguments' pushes (the last argument first), n of them.
+std::string Method(const std::string& object, const std::string& name, const std::string& arguments, int n)
+{
+    return arguments + Get(object) + Get(object) + "push.v -9.$" + name + "\ncall.v 0 " + std::to_string(n) + "\n";
+}
+// The function object of script index.
+std::string ScriptRef(int index) { return Num(std::to_string(100000 + index)) + "call.i @@@script_ref@@ 1\n"; }
+
+// Runs an object-mode game whose create event runs body between "begin"
+// and "end" lines, then ends the game; returns what was shown in between.
+std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game)
+{
+    game.objectMode = true;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         Str("begin") + kShow + body + Str("end") + kShow + "call.i @game_end 0\npopz.v");
+    EXPECT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << dir.Read("out.log");
+    const std::string log = dir.Read("out.log");
+    const size_t begin = log.find("begin\n");
+    const size_t end = log.find("end\n", begin);
+    if (begin == std::string::npos || end == std::string::npos) return "<no begin and end in>\n" + log;
+    return log.substr(begin + 6, end - begin - 6);
+}
+}  // namespace
+
+// A keyed read of an object that is no array reads the member the key
+// names: a plain object's, a string's character, an arguments object's element.
+TEST(RunObjectModeGame, KeyedReadsOfObjectsThatAreNoArraysReadTheNamedMember)
+{
+    testgames::BytecodeGameParts game;
+    // scr_second(a, b) gives arguments[1].
+    const int32_t second =
+        game.code.AddFunction("gml_Script_scr_second", Num("1") + "push.v local.100000\npush.v -10.$key\nret.v", 1);
+    ASSERT_GE(second, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_second", static_cast<uint32_t>(second)}};
+    const std::string body =
+        // o = {}; o.b = "x"; o["b"]
+        "call.i @@@NewObject@@ 0\n" + Set("o") + Str("x") + Get("o") + "pop.v.v -9.$b\n" + Str("b") + Get("o") +
+        "push.v -10.$key\n" + kShow +
+        // o["k"] = "y"; o.k; o["k"]
+        Str("y") + Str("k") + Get("o") + "pop.v.v -10.$key\n" + Get("o") + "push.v -9.$k\n" + kShow + Str("k") +
+        Get("o") + "push.v -10.$key\n" + kShow +
+        // o[1] = "one"; o["1"]
+        Str("one") + Num("1") + Get("o") + "pop.v.v -10.$key\n" + Str("1") + Get("o") + "push.v -10.$key\n" + kShow +
+        // "héllo"[1]
+        Num("1") + Str("héllo") + "push.v -10.$key\n" + kShow +
+        // scr_second("a", "b") with this an object
+        Str("b") + Str("a") + "call.i @@@NewObject@@ 0\n" + ScriptRef(0) + "call.v 0 2\n" + kShow +
+        // An array's elements read as before: [4, 5][1]
+        Num("1") + Num("5") + Num("4") + "call.i @@@NewArray@@ 2\npush.v -10.$key\n" + kShow;
+    EXPECT_EQ(RunBody(body, game), "x\ny\ny\none\né\nb\n5\n");
+}
