@@ -72,3 +72,27 @@ TEST(RunObjectModeGame, KeyedReadsOfObjectsThatAreNoArraysReadTheNamedMember)
         Num("1") + Num("5") + Num("4") + "call.i @@@NewArray@@ 2\npush.v -10.$key\n" + kShow;
     EXPECT_EQ(RunBody(body, game), "x\ny\ny\none\né\nb\n5\n");
 }
+
+// Callbacks of the array methods are called with no this: they still read
+// their arguments by name and count.
+TEST(RunObjectModeGame, CallbacksCalledWithNoThisReadTheirArguments)
+{
+    testgames::BytecodeGameParts game;
+    // scr_order(a, b) gives a - b; scr_scaled(value, index, array) gives value * 10 + its argument count.
+    const int32_t order = game.code.AddFunction("gml_Script_scr_order",
+                                        "push.v self.@argument0\npush.v self.@argument1\nsub.v.v\nret.v");
+    const int32_t scaled = game.code.AddFunction("gml_Script_scr_scaled", "push.v self.@argument0\n" + Num("10") +
+                                                                       "mul.v.v\npush.v self.@argument_count\n"
+                                                                       "add.v.v\nret.v");
+    ASSERT_GE(order, 0) << game.code.Error();
+    ASSERT_GE(scaled, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_order", static_cast<uint32_t>(order)},
+                    gamedata::Script{"scr_scaled", static_cast<uint32_t>(scaled)}};
+    const std::string body =
+        // a = [10, 9, 1]; a.sort(scr_order); a.join(",")
+        Num("1") + Num("9") + Num("10") + "call.i @@@NewArray@@ 3\n" + Set("a") + Method("a", "sort", ScriptRef(0), 1) +
+        "popz.v\n" + Method("a", "join", Str(","), 1) + kShow +
+        // a.map(scr_scaled).join(",")
+        Method("a", "map", ScriptRef(1), 1) + Set("m") + Method("m", "join", Str(","), 1) + kShow;
+    EXPECT_EQ(RunBody(body, game), "1,9,10\n13,93,103\n");
+}
