@@ -96,3 +96,38 @@ TEST(RunObjectModeGame, CallbacksCalledWithNoThisReadTheirArguments)
         Method("a", "map", ScriptRef(1), 1) + Set("m") + Method("m", "join", Str(","), 1) + kShow;
     EXPECT_EQ(RunBody(body, game), "1,9,10\n13,93,103\n");
 }
+
+// What a game reaches of the object model, end to end: scopes, objects,
+// arrays, strings, Math, JSON and exceptions.
+TEST(RunObjectModeGame, AGameReachesTheObjectModel)
+{
+    testgames::BytecodeGameParts game;
+    // scr_try: throw "boom" inside try, caught; the catch block (at byte 72)
+    // starts with the thrown value on the stack.
+    const int32_t caught = game.code.AddFunction("gml_Script_scr_try",
+                                         "push.d 72\nconv.d.v\ncall.i @@@try_hook@@ 1\npopz.v\n" + Str("boom") +
+                                             "call.i @@@throw@@ 1\npopz.v\ncall.i @@@try_unhook@@ 0\npopz.v\n"
+                                             "b after\n" + kShow + "call.i @@@finish_catch@@ 0\npopz.v\nafter:\n");
+    ASSERT_GE(caught, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_try", static_cast<uint32_t>(caught)}};
+    const std::string body =
+        // A global variable and a with block over an object value: o = {}; with (o) n = 4; o.n
+        "call.i @@@NewObject@@ 0\n" + Set("o") + Get("o") + "pushenv done object\nbody:\n" + Num("4") +
+        "pop.v.v self.$n\ndone:\npopenv body\n" + Get("o") + "push.v -9.$n\n" + kShow +
+        // typeof o, and of a number
+        Get("o") + "call.i @@@typeof@@ 1\n" + kShow + Num("1") + "call.i @@@typeof@@ 1\n" + kShow +
+        // [3, 4].length and .concat([5]).join("-")
+        Num("4") + Num("3") + "call.i @@@NewArray@@ 2\n" + Set("a") + Get("a") + "push.v -9.$length\n" + kShow +
+        Num("5") + "call.i @@@NewArray@@ 1\n" + Set("b") + Method("a", "concat", Get("b"), 1) + Set("c") +
+        Method("c", "join", Str("-"), 1) + kShow +
+        // "héllo".length, "abc".toUpperCase(), "a,b".split(",").length
+        Str("héllo") + "push.v -9.$length\n" + kShow + Str("abc") + Set("s") + Method("s", "toUpperCase", "", 0) +
+        kShow + Str("a,b") + Set("t") + Method("t", "split", Str(","), 1) + "push.v -9.$length\n" + kShow +
+        // Math.max(3, 7), Math.floor(2.5)
+        Method("Math", "max", Num("7") + Num("3"), 2) + kShow + Method("Math", "floor", Num("2.5"), 1) + kShow +
+        // p = {}; p.n = 4; JSON.stringify(p), JSON.parse("[4,5]")[1]
+        "call.i @@@NewObject@@ 0\n" + Set("p") + Num("4") + Get("p") + "pop.v.v -9.$n\n" +
+        Method("JSON", "stringify", Get("p"), 1) + kShow + Num("1") + Method("JSON", "parse", Str("[4,5]"), 1) +
+        "push.v -10.$key\n" + kShow + "call.i @scr_try 0\npopz.v\n";
+    EXPECT_EQ(RunBody(body, game), "4\nobject\nnumber\n2\n3-4-5\n5\nABC\n2\n7\n2\n{ \"n\": 4.000000 }\n5\nboom\n");
+}
