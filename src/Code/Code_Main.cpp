@@ -127,7 +127,9 @@ void Code_FreeEntries()
     s_count = s_capacity = 0;
 }
 
-bool Code_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int)
+namespace {
+bool RunWithArguments(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int argc,
+                      ScriptValue* args)
 {
     if (!CodeExecutionEnabled) return true;
     CodeErrorFlag = false;
@@ -139,7 +141,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* resul
             if (code->m_compiled->function) code->m_compiled->function(self, other, nullptr, 0, nullptr);
         } else if (code->m_bytecode && code->m_bytecode->m_size > 0) {
             Code_ProfilerBegin(PROFILE_CODE, code->m_index);
-            VM_RunCode(code, self, other, result, nullptr, 0, nullptr, nullptr);
+            VM_RunCode(code, self, other, result, nullptr, argc, args, nullptr);
             Code_ProfilerEnd();
         }
         break;
@@ -151,6 +153,12 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* resul
     }
     return true;
 }
+}  // namespace
+
+bool Code_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int)
+{
+    return RunWithArguments(self, other, code, result, 0, nullptr);
+}
 
 bool Code_RunReportError(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags)
 {
@@ -160,9 +168,10 @@ bool Code_RunReportError(CInstance* self, CInstance* other, CCode* code, ScriptV
     return false;
 }
 
-bool Code_RunOrErrorText(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags)
+bool Code_RunOrErrorText(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int argc,
+                         ScriptValue* args)
 {
-    if (Code_Run(self, other, code, result, flags)) return true;
+    if (RunWithArguments(self, other, code, result, argc, args)) return true;
     if (result) {
         ScriptValue_SetUndefined(result);
         ScriptValue_InitString(result, "ERROR");

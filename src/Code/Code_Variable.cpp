@@ -367,6 +367,12 @@ bool Variable_IsGlobalBuiltInName(const char* name)
     return false;
 }
 
+bool Variable_IsGameWideBuiltIn(int32_t id)
+{
+    const BuiltinVariable* variable = Variable_BuiltIn_At(id);
+    return variable && Variable_IsGlobalBuiltInName(variable->name);
+}
+
 // ---- Global-name flags ----
 
 void Variable_InitGlobalFlags()

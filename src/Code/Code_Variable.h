@@ -86,6 +86,9 @@ void Variable_FreeNames();
 
 // True for the built-in variables of the game as a whole (not of an instance).
 bool Variable_IsGlobalBuiltInName(const char* name);
+// Whether id is a built-in variable of the game as a whole: its getter and
+// setter take no instance, so code running with none reads and writes it.
+bool Variable_IsGameWideBuiltIn(int32_t id);
 
 // ---- Global-name flags (1: the name means the global variable) ----
 struct GlobalNameFlags {

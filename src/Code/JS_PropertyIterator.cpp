@@ -67,7 +67,9 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
             return Step(name, value);
         }
         const int32_t scope = m_object == Variable_GlobalObject() ? -5 : -1;
-        *name = Variable_GetName(nullptr, scope, VARIABLE_ID_BASE + m_index);
+        // A game file may name fewer slots than it declares.
+        const char* slotName = Variable_GetName(nullptr, scope, VARIABLE_ID_BASE + m_index);
+        *name = slotName ? slotName : "";
         if (const ScriptValue* slot = m_object->PeekSlot(m_index)) value->Assign(*slot);
         ++m_index;
         return true;

@@ -77,7 +77,10 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
         return true;
     }
     if (left.type == VMT_STRING || right.type == VMT_STRING) {
-        VM_RuntimeError(f, "%s :: Execution Engine - Cannot operate on string type", name);
+        // add and mul take strings: a string with a partner they have no
+        // operation for is their execution error, not a refused operand.
+        if (op == Op::Add || op == Op::Mul) VM_RuntimeError(f, "%s :: Execution Error", name);
+        else VM_RuntimeError(f, "%s :: Execution Engine - Cannot operate on string type", name);
         return false;
     }
     const bool logic = op == Op::And || op == Op::Or || op == Op::Xor;

@@ -366,6 +366,12 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     VM_ArgumentBase = savedBase;
     VM_ArgumentCount = savedCount;
     if (!frame.localsGiven && frame.locals) VM_FreeLocals(frame.locals);
+    // The arguments go back to the caller as the code left them: a write to
+    // one released what the caller gave, so the caller now owns the new value.
+    // They lie at the end of the block, where a grown stack kept them.
+    if (argc > 0)
+        std::memcpy(static_cast<void*>(args), frame.stack + frame.stackSize - 16 - 16 * argc,
+                    16 * static_cast<size_t>(argc));
     // The run's own local cells (nothing owned once an object took them).
     uint8_t* laid = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
     if (count) VM_ReleaseRange(&frame, laid, laid + 16 * count);

@@ -80,13 +80,13 @@ bool StoreByScope(VMFrame* f, const VMVariableOperand& v, ScriptValue* value)
     case -1:
     case -2: {
         CInstance* instance = v.scope == -1 ? f->self : f->other;
-        return instance && Variable_SetValue(instance, v.id, v.index, value);
+        return (instance || Variable_IsGameWideBuiltIn(v.id)) && Variable_SetValue(instance, v.id, v.index, value);
     }
     case -5: return Variable_SetGlobalValue(v.id, v.index, value);
     case -6:
     case -8:
         if (Variable_IsGlobalName(v.id)) return Variable_SetGlobalValue(v.id, v.index, value);
-        return f->self && Variable_SetValue(f->self, v.id, v.index, value);
+        return (f->self || Variable_IsGameWideBuiltIn(v.id)) && Variable_SetValue(f->self, v.id, v.index, value);
     case -7: {
         ScriptValue* cell = VM_LocalSlot(f, v.id);
         if (cell) ScriptValue_SetIndexed(cell, value, v.index);

@@ -40,13 +40,13 @@ bool ReadByScope(VMFrame* f, const VMVariableOperand& v, ScriptValue* result)
     case -1:
     case -2: {
         CInstance* instance = v.scope == -1 ? f->self : f->other;
-        return instance && Variable_GetValue(instance, v.id, v.index, result);
+        return (instance || Variable_IsGameWideBuiltIn(v.id)) && Variable_GetValue(instance, v.id, v.index, result);
     }
     case -4: TargetMissingFlag = true; return false;
     case -5: return Variable_GetGlobalValue(v.id, v.index, result);
     case -6:
         if (Variable_IsGlobalName(v.id)) return Variable_GetGlobalValue(v.id, v.index, result);
-        return f->self && Variable_GetValue(f->self, v.id, v.index, result);
+        return (f->self || Variable_IsGameWideBuiltIn(v.id)) && Variable_GetValue(f->self, v.id, v.index, result);
     case -7: {
         ScriptValue* cell = VM_LocalSlot(f, v.id);
         return cell && ScriptValue_GetIndexed(result, cell, v.index);
@@ -54,7 +54,7 @@ bool ReadByScope(VMFrame* f, const VMVariableOperand& v, ScriptValue* result)
     case -8:
         if (ScriptValue* cell = LocalCell(f, v.id))
             if (cell->Kind() != VALUE_UNSET && ScriptValue_GetIndexed(result, cell, v.index)) return true;
-        return f->self && Variable_GetValue(f->self, v.id, v.index, result);
+        return (f->self || Variable_IsGameWideBuiltIn(v.id)) && Variable_GetValue(f->self, v.id, v.index, result);
     case -14: return true;
     default:
         if (v.scope == -3 || v.scope >= 0) return Variable_GetByTarget(v.scope, v.id, v.index, result);

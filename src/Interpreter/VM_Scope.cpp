@@ -99,11 +99,22 @@ uint8_t* VM_PushMember(VMFrame* f, uint8_t* sp, const VMVariableOperand& v)
     if (KVObjectBase* target = ResolveObject(f, v, object)) {
         if (v.scope == -9) {
             JS_Object_Get(target, &result, NameOf(f, v));
-        } else {
+        } else if (JS_HasClass(target, "Array")) {
             ScriptValue resolved = object;
             resolved.obj = target;
             if (!IsObjectValue(object)) resolved.kind = VALUE_OBJECT;
             JS_Object_GetByKey(&resolved, &key, &result);
+        } else {
+            // Any other object reads the member the key names: its own, its
+            // prototypes', or a String's or Arguments' element.
+            ScriptValue text = ScriptValue_Undefined();
+            if (JS_ConvertToString(&text, &key) == JS_CONVERTED) {
+                const char* name = ScriptValue_StringText(&text);
+                JS_Object_Get(target, &result, name ? name : "");
+            } else if (!VM_Exception.pending) {
+                JS_RaiseTypeError("could not convert array-style access key to a string");
+            }
+            ScriptValue_SetUndefined(&text);
         }
     }
     ScriptValue_SetUndefined(&object);

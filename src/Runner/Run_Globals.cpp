@@ -24,6 +24,8 @@ void FreeCaptions()
 void SetDefaultCaptions()
 {
     FreeCaptions();
+    ScriptValue_SetString(&caption_score, "Score: '");
+    ScriptValue_SetString(&caption_lives, "Lives: ");
     ScriptValue_SetString(&caption_health, "Health: ");
     MainLoopRunning = 0;
     transition_kind = 0;

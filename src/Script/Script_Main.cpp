@@ -153,7 +153,7 @@ bool Script_Call(int32_t index, CInstance* self, CInstance* other, int argc, Scr
     VM_ArgumentBase = args;
     bool ok = true;
     if (code) {
-        ok = Code_RunOrErrorText(self, other, code, result, self != nullptr);
+        ok = Code_RunOrErrorText(self, other, code, result, argc, args);
         if (!ok) {
             char text[1024];
             const char* previous = ErrorLast_Get() ? ErrorLast_Get() : "";

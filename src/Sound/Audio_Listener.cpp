@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "Base/Console.h"
 #include "DataStructure/DS_Native.h"
 #include "Sound/Audio_Engine.h"
@@ -17,6 +20,26 @@ void Check(const char* format)
 {
     const ALenum code = alGetError();
     if (code != AL_NO_ERROR) LogConsole->Output(format, code);
+}
+// The orientation OpenAL hears with. An up parallel to the look-at
+// direction (the default's) would collapse left and right onto the centre:
+// +y is up then, or +z when the listener looks along y, so that a sound at
+// a larger x than the listener's is heard on the right.
+void HeardOrientation(const float* given, float* heard)
+{
+    std::memcpy(heard, given, 6 * sizeof(float));
+    const float* at = given;
+    const float* up = given + 3;
+    const float cx = at[1] * up[2] - at[2] * up[1];
+    const float cy = at[2] * up[0] - at[0] * up[2];
+    const float cz = at[0] * up[1] - at[1] * up[0];
+    const float atLength = at[0] * at[0] + at[1] * at[1] + at[2] * at[2];
+    const float upLength = up[0] * up[0] + up[1] * up[1] + up[2] * up[2];
+    if (cx * cx + cy * cy + cz * cz > 1e-12f * atLength * upLength) return;
+    const bool alongY = std::fabs(at[1]) > std::fabs(at[0]) && std::fabs(at[1]) > std::fabs(at[2]);
+    heard[3] = 0.0f;
+    heard[4] = alongY ? 0.0f : 1.0f;
+    heard[5] = alongY ? 1.0f : 0.0f;
 }
 }  // namespace
 
@@ -37,7 +60,9 @@ void Audio_UpdateListener()
     Check("Error setting listener position %d\n");
     alListener3f(AL_VELOCITY, s_listener.velocity[0], s_listener.velocity[1], s_listener.velocity[2]);
     Check("Error setting listener velocity %d\n");
-    alListenerfv(AL_ORIENTATION, s_listener.orientation);
+    float heard[6];
+    HeardOrientation(s_listener.orientation, heard);
+    alListenerfv(AL_ORIENTATION, heard);
     Check("Error setting listener orientation %d\n");
 }
 

@@ -9,10 +9,11 @@
 struct AudioListener {
     float position[3] = {0.0f, 0.0f, 0.0f};
     float velocity[3] = {0.0f, 0.0f, 0.0f};
-    // Look-at, then up: along -z with +y up, so that a sound at a larger x
-    // than the listener's is heard on the right. (Up must not be parallel to
-    // the look-at direction, or the listener has no left and right.)
-    float orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+    // Look-at, then up: along -z with up +z, as game code reads it back
+    // until it sets its own. An up parallel to the look-at direction gives
+    // no left and right, so OpenAL is handed another up then (see
+    // Audio_UpdateListener).
+    float orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f};
     float gain = 1.0f;
 };
 

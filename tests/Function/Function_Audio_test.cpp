@@ -147,12 +147,12 @@ TEST_F(AudioBuiltinTest, ListenerCountInfoAndData)
     EXPECT_EQ(info.at("mask"), "1");
     EXPECT_EQ(info.at("index"), "0");
 
-    // Until game code turns it, the listener looks along -z with +y up.
+    // Until game code turns it, the listener looks along -z with +z up.
     auto data = TakeMap(Num("audio_listener_get_data", {R(0)}));
     const char* keys[] = {"lookat_x", "lookat_y", "lookat_z", "up_x", "up_y", "up_z"};
     std::string orientation;
     for (const char* k : keys) orientation += data.at(k) + " ";
-    EXPECT_EQ(orientation, "0 0 -1 0 1 0 ");
+    EXPECT_EQ(orientation, "0 0 -1 0 0 1 ");
 
     Call("audio_listener_set_position", {R(1), R(9), R(9), R(9)});
     Call("audio_listener_position", {R(4), R(5), R(6)});

@@ -87,6 +87,13 @@ TEST(RunBytecode, RuntimeErrorsInBytecodeAreReportedAndEndTheRun)
         // An unset global as an operand of arithmetic on a constant.
         {"push.v global.100003\npushi 1\nadd.i.v\npopz.v", "", "not set before reading it",
          "at gml_Object_obj_main_Create_0", 255},
+        // add and mul take strings, but not with every partner: their execution error.
+        {"push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nadd.v.v\npopz.v", "", "DoAdd :: Execution Error",
+         "at gml_Object_obj_main_Create_0", 255},
+        {"push.d 1\nconv.d.v\npush.s \"a\"\nconv.s.v\nadd.v.v\npopz.v", "", "DoAdd :: Execution Error",
+         "at gml_Object_obj_main_Create_0", 255},
+        {"push.s \"a\"\nconv.s.v\npush.d 2\nconv.d.v\nmul.v.v\npopz.v", "", "DoMul :: Execution Error",
+         "at gml_Object_obj_main_Create_0", 255},
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -473,4 +480,49 @@ TEST(RunBytecode, AGameEndingWithA3DModelLeavesNothingBehind)
     TempFolder dir;
     const ProcessRun run = RunGame(dir, GameWithCreate(create), "");
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
+}
+
+// action_execute_script hands the script its five values: it sees them by
+// name, by index and in the count, and a value it replaces is its own to
+// keep (the leak checker watches the replaced and the new text).
+TEST(RunBytecode, ActionExecuteScriptGivesTheScriptItsFiveValues)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t script = game.code.Add("gml_Script_scr_five", Show("pushb @argument_count") +
+                                                                    Show("push.v self.@argument0") +
+                                                                    Show("push.i 1\npush.v self.@argument[]") + R"(
+        push.s "replaced"
+        conv.s.v
+        pop.v.v self.@argument0)" + Show("pushb @argument0") + R"(
+        pushb @argument4
+        push.d 10
+        conv.d.v
+        add.v.v
+        ret.v)", 5);
+    std::string create;
+    for (int value = 5; value >= 2; --value) create += "push.d " + std::to_string(value) + "\nconv.d.v\n";
+    create += "push.s \"one\"\nconv.s.v\npush.d 0\nconv.d.v\ncall.i @action_execute_script 6" + Show("") +
+              "call.i @game_end 0\npopz.v";
+    const int32_t event = game.code.Add("gml_Object_obj_main_Create_0", create);
+    ASSERT_GE(script, 0) << game.code.Error();
+    ASSERT_GE(event, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_five", static_cast<uint32_t>(script)}};
+    game.events[0] = {{0, event}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game),
+                                   "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // The count, the first value by name and the second by index, the
+    // replaced first value, and the script's result: the fifth value + 10.
+    EXPECT_TRUE(Has(dir.Read("out.log"), "\n5\none\n2\nreplaced\n15\n")) << dir.Read("out.log") << run.Describe();
+}
+
+TEST(RunBytecode, TheScoreLivesAndHealthCaptionsStartWithTheirTexts)
+{
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(Show("pushb @caption_score") + Show("pushb @caption_lives") +
+                                                       Show("pushb @caption_health") + "call.i @game_end 0\npopz.v"),
+                                   "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("out.log"), "\nScore: '\nLives: \nHealth: \n")) << dir.Read("out.log");
 }

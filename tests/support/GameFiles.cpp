@@ -53,12 +53,13 @@ size_t IndexOf(std::vector<T>& list, const std::string& text, Make make)
 }
 }  // namespace
 
-int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uint16_t arguments)
+int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uint16_t arguments, uint16_t locals)
 {
     struct Use {
         std::string name;
         bool call;
         size_t instruction;
+        int32_t kind;  // of a variable: -6 built-in, -5 global, -1 instance
     };
     std::vector<Use> uses;
     std::string text;
@@ -76,10 +77,14 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
                                          [](std::string& s) -> std::string& { return s; });
             line.replace(open, close - open + 1, std::to_string(index));
         }
-        if (const size_t at = line.find('@'); at != std::string::npos) {
-            const size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", at + 1);
+        if (const size_t at = line.find_first_of("@$"); at != std::string::npos) {
+            const size_t end = line.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@", at + 1);
             const size_t length = (end == std::string::npos ? line.size() : end) - at;
-            uses.push_back({line.substr(at + 1, length - 1), line.compare(first, 4, "call") == 0, instruction});
+            const int32_t kind = line[at] == '@'                                   ? -6
+                                 : at >= 7 && line.compare(at - 7, 7, "global.") == 0 ? -5
+                                                                                      : -1;
+            uses.push_back({line.substr(at + 1, length - 1), line.compare(first, 4, "call") == 0, instruction, kind});
             line.replace(at, length, "0");
         }
         ++instruction;
@@ -103,23 +108,43 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
             m_functions[IndexOf(m_functions, use.name, [](gamedata::Function& f) -> std::string& { return f.name; })]
                 .uses.push_back(place);
         } else {
-            const size_t v = IndexOf(m_variables, use.name, [](gamedata::Variable& v) -> std::string& { return v.name; });
-            m_variables[v].kind = m_variables[v].slot = -6;  // a built-in variable
-            m_variables[v].uses.push_back(place);
+            auto known = std::find_if(m_variables.begin(), m_variables.end(), [&](const gamedata::Variable& v) {
+                return v.name == use.name && v.kind == use.kind;
+            });
+            if (known == m_variables.end()) {
+                gamedata::Variable variable;
+                variable.name = use.name;
+                variable.kind = use.kind;
+                variable.slot = use.kind == -6   ? -6
+                                : use.kind == -5 ? static_cast<int32_t>(4 + m_globals++)
+                                                 : static_cast<int32_t>(4 + m_instances++);
+                known = m_variables.insert(m_variables.end(), variable);
+            }
+            known->uses.push_back(place);
         }
     }
     gamedata::CodeEntry code;
     code.name = name;
     code.bytecode = assembled.words;
     code.arguments = arguments;
+    code.locals = locals;
     m_entries.push_back(code);
     return static_cast<int32_t>(entry);
 }
 
+int32_t CodeBuilder::AddFunction(const std::string& name, const std::string& source, uint16_t locals)
+{
+    const int32_t entry = Add(name, "exit.i\n" + source, 0, locals);
+    if (entry >= 0) m_entries.back().startOffset = 4;
+    return entry;
+}
+
 void CodeBuilder::Write(gamedata::FormWriter& w) const
 {
+    uint32_t locals = 0;
+    for (const gamedata::CodeEntry& entry : m_entries) locals = std::max<uint32_t>(locals, entry.locals);
     w.Code(m_entries);
-    w.Vari({4, 4, 4}, m_variables);
+    w.Vari({4 + m_globals, 4 + m_instances, locals}, m_variables);
     w.Func(m_functions, {});
 }
 
@@ -146,6 +171,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     header.major = 1;  // the room speed paces the frames
     header.roomOrder = {0};
     header.steamAppId = parts.storefrontAppId;
+    header.objectMode = parts.objectMode;
     w.Gen8(header);
     w.Optn(gamedata::Options{});
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
@@ -259,7 +285,7 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
 {
     gamedata::FormWriter w;
     gamedata::GeneralHeader header;
-    header.infoFlags = 0x8000;  // object mode
+    header.objectMode = true;
     header.roomOrder = {0};
     w.Gen8(header);
     w.Optn(gamedata::Options{});

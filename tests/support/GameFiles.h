@@ -15,17 +15,26 @@ std::vector<uint8_t> SmallGame();
 
 // Code entries written as assembler text (tools/gamedata/Assembler.h), with
 // the names they use resolved by the loader as in a real game file: "@name"
-// in a call ("call.i @name 2") names a function or script, anywhere else
-// (a variable operand, "pushb @argument0") a built-in variable.
+// in a call ("call.i @name 2", "call.i @@@NewObject@@ 0") names a function
+// or script, anywhere else (a variable operand, "pushb @argument0") a
+// built-in variable. "$name" in a variable operand names a variable of the
+// game: a global one after "global." ("push.v global.$Math"), otherwise an
+// instance one ("pop.v.v self.$hp", "push.v -9.$b"); they take the slots
+// after the first four of their table, which code may use by number.
 // A text in double quotes ("push.s \"hello\"") is a string of the game.
 class CodeBuilder {
 public:
-    // Adds an entry and returns its code index; -1 when the source does not
-    // assemble (Error() says why).
-    int32_t Add(const std::string& name, const std::string& source, uint16_t arguments = 0);
+    // Adds an entry with that many local slots and returns its code index;
+    // -1 when the source does not assemble (Error() says why).
+    int32_t Add(const std::string& name, const std::string& source, uint16_t arguments = 0, uint16_t locals = 0);
+    // An object-mode game runs each script from the start of its code once
+    // as the game starts: a function's entry starts after an "exit.i" there
+    // (its code positions count that instruction's 4 bytes).
+    int32_t AddFunction(const std::string& name, const std::string& source, uint16_t locals = 0);
     // The game's strings, in string-table order: the first strings of the file.
     const std::vector<std::string>& Strings() const { return m_strings; }
-    // Writes CODE, VARI (four globals, instances and locals, by slot) and FUNC.
+    // Writes CODE, VARI (four globals and instances by number, then the
+    // named ones; as many locals as the entry with most) and FUNC.
     void Write(gamedata::FormWriter& w) const;
     const std::string& Error() const { return m_error; }
 
@@ -35,6 +44,7 @@ private:
     std::vector<gamedata::Function> m_functions;
     std::vector<std::string> m_strings;
     std::string m_error;
+    uint32_t m_globals = 0, m_instances = 0;  // named variables of each table
 };
 
 // A game of one room, run at 1000 steps a second, holding one instance of
@@ -49,6 +59,7 @@ struct BytecodeGameParts {
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
+    bool objectMode = false;       // the code runs in the interpreter's object mode
 };
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);

@@ -146,7 +146,8 @@ void FormWriter::Gen8(const GeneralHeader& h)
     c.U32(h.lastInstanceId.value_or(0)).U32(h.lastTileId).U32(h.gameId).Bytes(h.identifier, sizeof h.identifier);
     c.String(h.gameName).U32(h.major).U32(h.minor).U32(h.release).U32(h.build);
     if (v >= 8) {
-        c.U32(h.windowWidth).U32(h.windowHeight).U32(h.infoFlags).U32(0).Zeros(16).U32(h.timeStamp).U32(0);
+        const uint32_t infoFlags = h.infoFlags | (h.objectMode ? 0x8000u : 0u);
+        c.U32(h.windowWidth).U32(h.windowHeight).U32(infoFlags).U32(0).Zeros(16).U32(h.timeStamp).U32(0);
     }
     if (v >= 10) c.String(h.displayName);
     if (v >= 11) c.U64(h.value104);

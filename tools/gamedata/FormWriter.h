@@ -75,6 +75,9 @@ struct GeneralHeader {
     uint32_t windowWidth = 640;
     uint32_t windowHeight = 360;
     uint32_t infoFlags = 0;
+    // Adds info flag 0x8000 to infoFlags: the game's code runs in the
+    // interpreter's object mode (the script object model).
+    bool objectMode = false;
     uint32_t timeStamp = 0;
     std::optional<std::string> displayName = "Game";
     uint64_t value104 = 0;

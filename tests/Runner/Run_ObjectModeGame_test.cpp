@@ -1,0 +1,133 @@
+// Object-mode game files (the script object model reached from the file's
+// bytecode) run by the real runner without a game module.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace {
+std::string Num(const std::string& n) { return "push.d " + n + "\nconv.d.v\n"; }
+std::string Str(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
+std::string Get(const std::string& name) { return "push.v global.$" + name + "\n"; }
+std::string Set(const std::string& name) { return "pop.v.v global.$" + name + "\n"; }
+const std::string kShow = "call.i @show_debug_message 1\npopz.v\n";
+// obj.name(arguments): the arguments' pushes (the last argument first), n of them.
+std::string Method(const std::string& object, const std::string& name, const std::string& arguments, int n)
+{
+    return arguments + Get(object) + Get(object) + "push.v -9.$" + name + "\ncall.v 0 " + std::to_string(n) + "\n";
+}
+// The function object of script index.
+std::string ScriptRef(int index) { return Num(std::to_string(100000 + index)) + "call.i @@@script_ref@@ 1\n"; }
+
+// Runs an object-mode game whose create event runs body between "begin"
+// and "end" lines, then ends the game; returns what was shown in between.
+std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game)
+{
+    game.objectMode = true;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         Str("begin") + kShow + body + Str("end") + kShow + "call.i @game_end 0\npopz.v");
+    EXPECT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << dir.Read("out.log");
+    const std::string log = dir.Read("out.log");
+    const size_t begin = log.find("begin\n");
+    const size_t end = log.find("end\n", begin);
+    if (begin == std::string::npos || end == std::string::npos) return "<no begin and end in>\n" + log;
+    return log.substr(begin + 6, end - begin - 6);
+}
+}  // namespace
+
+// A keyed read of an object that is no array reads the member the key
+// names: a plain object's, a string's character, an arguments object's element.
+TEST(RunObjectModeGame, KeyedReadsOfObjectsThatAreNoArraysReadTheNamedMember)
+{
+    testgames::BytecodeGameParts game;
+    // scr_second(a, b) gives arguments[1].
+    const int32_t second =
+        game.code.AddFunction("gml_Script_scr_second", Num("1") + "push.v local.100000\npush.v -10.$key\nret.v", 1);
+    ASSERT_GE(second, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_second", static_cast<uint32_t>(second)}};
+    const std::string body =
+        // o = {}; o.b = "x"; o["b"]
+        "call.i @@@NewObject@@ 0\n" + Set("o") + Str("x") + Get("o") + "pop.v.v -9.$b\n" + Str("b") + Get("o") +
+        "push.v -10.$key\n" + kShow +
+        // o["k"] = "y"; o.k; o["k"]
+        Str("y") + Str("k") + Get("o") + "pop.v.v -10.$key\n" + Get("o") + "push.v -9.$k\n" + kShow + Str("k") +
+        Get("o") + "push.v -10.$key\n" + kShow +
+        // o[1] = "one"; o["1"]
+        Str("one") + Num("1") + Get("o") + "pop.v.v -10.$key\n" + Str("1") + Get("o") + "push.v -10.$key\n" + kShow +
+        // "héllo"[1]
+        Num("1") + Str("héllo") + "push.v -10.$key\n" + kShow +
+        // scr_second("a", "b") with this an object
+        Str("b") + Str("a") + "call.i @@@NewObject@@ 0\n" + ScriptRef(0) + "call.v 0 2\n" + kShow +
+        // An array's elements read as before: [4, 5][1]
+        Num("1") + Num("5") + Num("4") + "call.i @@@NewArray@@ 2\npush.v -10.$key\n" + kShow;
+    EXPECT_EQ(RunBody(body, game), "x\ny\ny\none\né\nb\n5\n");
+}
+
+// Callbacks of the array methods are called with no this: they still read
+// their arguments by name and count.
+TEST(RunObjectModeGame, CallbacksCalledWithNoThisReadTheirArguments)
+{
+    testgames::BytecodeGameParts game;
+    // scr_order(a, b) gives a - b; scr_scaled(value, index, array) gives value * 10 + its argument count.
+    const int32_t order = game.code.AddFunction("gml_Script_scr_order",
+                                        "push.v self.@argument0\npush.v self.@argument1\nsub.v.v\nret.v");
+    const int32_t scaled = game.code.AddFunction("gml_Script_scr_scaled", "push.v self.@argument0\n" + Num("10") +
+                                                                       "mul.v.v\npush.v self.@argument_count\n"
+                                                                       "add.v.v\nret.v");
+    ASSERT_GE(order, 0) << game.code.Error();
+    ASSERT_GE(scaled, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_order", static_cast<uint32_t>(order)},
+                    gamedata::Script{"scr_scaled", static_cast<uint32_t>(scaled)}};
+    const std::string body =
+        // a = [10, 9, 1]; a.sort(scr_order); a.join(",")
+        Num("1") + Num("9") + Num("10") + "call.i @@@NewArray@@ 3\n" + Set("a") + Method("a", "sort", ScriptRef(0), 1) +
+        "popz.v\n" + Method("a", "join", Str(","), 1) + kShow +
+        // a.map(scr_scaled).join(",")
+        Method("a", "map", ScriptRef(1), 1) + Set("m") + Method("m", "join", Str(","), 1) + kShow;
+    EXPECT_EQ(RunBody(body, game), "1,9,10\n13,93,103\n");
+}
+
+// What a game reaches of the object model, end to end: scopes, objects,
+// arrays, strings, Math, JSON and exceptions.
+TEST(RunObjectModeGame, AGameReachesTheObjectModel)
+{
+    testgames::BytecodeGameParts game;
+    // scr_try: throw "boom" inside try, caught; the catch block (at byte 72)
+    // starts with the thrown value on the stack.
+    const int32_t caught = game.code.AddFunction("gml_Script_scr_try",
+                                         "push.d 72\nconv.d.v\ncall.i @@@try_hook@@ 1\npopz.v\n" + Str("boom") +
+                                             "call.i @@@throw@@ 1\npopz.v\ncall.i @@@try_unhook@@ 0\npopz.v\n"
+                                             "b after\n" + kShow + "call.i @@@finish_catch@@ 0\npopz.v\nafter:\n");
+    ASSERT_GE(caught, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_try", static_cast<uint32_t>(caught)}};
+    const std::string body =
+        // A global variable and a with block over an object value: o = {}; with (o) n = 4; o.n
+        "call.i @@@NewObject@@ 0\n" + Set("o") + Get("o") + "pushenv done object\nbody:\n" + Num("4") +
+        "pop.v.v self.$n\ndone:\npopenv body\n" + Get("o") + "push.v -9.$n\n" + kShow +
+        // typeof o, and of a number
+        Get("o") + "call.i @@@typeof@@ 1\n" + kShow + Num("1") + "call.i @@@typeof@@ 1\n" + kShow +
+        // [3, 4].length and .concat([5]).join("-")
+        Num("4") + Num("3") + "call.i @@@NewArray@@ 2\n" + Set("a") + Get("a") + "push.v -9.$length\n" + kShow +
+        Num("5") + "call.i @@@NewArray@@ 1\n" + Set("b") + Method("a", "concat", Get("b"), 1) + Set("c") +
+        Method("c", "join", Str("-"), 1) + kShow +
+        // "héllo".length, "abc".toUpperCase(), "a,b".split(",").length
+        Str("héllo") + "push.v -9.$length\n" + kShow + Str("abc") + Set("s") + Method("s", "toUpperCase", "", 0) +
+        kShow + Str("a,b") + Set("t") + Method("t", "split", Str(","), 1) + "push.v -9.$length\n" + kShow +
+        // Math.max(3, 7), Math.floor(2.5)
+        Method("Math", "max", Num("7") + Num("3"), 2) + kShow + Method("Math", "floor", Num("2.5"), 1) + kShow +
+        // p = {}; p.n = 4; JSON.stringify(p), JSON.parse("[4,5]")[1]
+        "call.i @@@NewObject@@ 0\n" + Set("p") + Num("4") + Get("p") + "pop.v.v -9.$n\n" +
+        Method("JSON", "stringify", Get("p"), 1) + kShow + Num("1") + Method("JSON", "parse", Str("[4,5]"), 1) +
+        "push.v -10.$key\n" + kShow + "call.i @scr_try 0\npopz.v\n";
+    EXPECT_EQ(RunBody(body, game), "4\nobject\nnumber\n2\n3-4-5\n5\nABC\n2\n7\n2\n{ \"n\": 4.000000 }\n5\nboom\n");
+}
