@@ -140,9 +140,8 @@ VM_HANDLER(DoPush)
         case VMT_BOOL: return VM_PushInt(f, sp, VM_Load<int32_t>(operand));
         default: {
             const uint32_t index = VM_Load<uint32_t>(operand);
-            const char* text = type == VMT_STRING ? GameData_StringTableText(index)
-                               : VM_DebuggerStringText ? VM_DebuggerStringText(index)
-                                                       : nullptr;
+            const char* text =
+                type == VMT_STRING ? GameData_StringTableText(index) : VM_DebuggerStringText(index);
             if (!text) {
                 VM_RuntimeError(f, "Push :: Execution Error - string %u out of range", index);
                 return sp;

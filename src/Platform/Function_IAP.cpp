@@ -70,7 +70,7 @@ const char* Text(const std::optional<std::string>& text) { return text ? text->c
 bool SameText(const std::optional<std::string>& a, const char* b) { return a && b && *a == b; }
 
 // An index in range, or the first product with that id; -1 otherwise.
-int32_t FindProduct(const ScriptValue* value)
+int32_t IAP_FindProduct(const ScriptValue* value)
 {
     const auto count = static_cast<int32_t>(s_products.size());
     if (value->Kind() == VALUE_STRING) {
@@ -91,7 +91,7 @@ int32_t FindProductById(const char* id)
 }
 
 // A purchase slot that holds a record: an index, or the first order id.
-IAPPurchase* FindPurchase(const ScriptValue* value)
+IAPPurchase* IAP_FindPurchase(const ScriptValue* value)
 {
     if (value->Kind() == VALUE_STRING) {
         const char* order = ScriptValue_StringText(value);
@@ -104,7 +104,7 @@ IAPPurchase* FindPurchase(const ScriptValue* value)
     return s_purchases[static_cast<size_t>(index)].get();
 }
 
-int32_t FindOwnedPurchase(const char* productId)
+int32_t IAP_FindOwnedPurchase(const char* productId)
 {
     for (size_t i = 0; i < s_purchases.size(); ++i)
         if (s_purchases[i] && SameText(s_purchases[i]->productId, productId) && s_purchases[i]->state == 0)
@@ -119,7 +119,7 @@ int32_t FindPurchaseByOrder(const char* order)
     return -1;
 }
 
-int32_t AllocPurchaseSlot()
+int32_t IAP_AllocPurchaseSlot()
 {
     for (size_t i = 0; i < s_purchases.size(); ++i) {
         if (!s_purchases[i]) {
@@ -131,7 +131,7 @@ int32_t AllocPurchaseSlot()
     return static_cast<int32_t>(s_purchases.size() - 1);
 }
 
-void ExecuteRequest(const IAPRequest& request)
+void IAP_ExecuteRequest(const IAPRequest& request)
 {
     switch (request.type) {
     case kActivate:
@@ -160,14 +160,14 @@ void ExecuteRequest(const IAPRequest& request)
     }
 }
 
-void SubmitRequest(const IAPRequest& request)
+void IAP_SubmitRequest(const IAPRequest& request)
 {
     const bool activate = request.type == kActivate;
     switch (s_state) {
     case kNotActivated:
     case kUnavailable:
         if (activate)
-            ExecuteRequest(request);
+            IAP_ExecuteRequest(request);
         else
             OutputConsole->Output("BILLING: Request ignored; Store is not available\n");
         break;
@@ -180,7 +180,7 @@ void SubmitRequest(const IAPRequest& request)
         if (activate)
             OutputConsole->Output("BILLING: Activate request ignored; Store has already loaded\n");
         else
-            ExecuteRequest(request);
+            IAP_ExecuteRequest(request);
         break;
     default:  // restoring: dropped
         break;
@@ -246,7 +246,7 @@ void AddProductKey(int32_t map, const std::optional<std::string>& id)
 
 // Applies a result to the tables and adds what the game sees to its map;
 // false when the result stops before the tail.
-bool ApplyResult(const IAPResult& result, int32_t map)
+bool IAP_ProcessResult(const IAPResult& result, int32_t map)
 {
     switch (result.type) {
     case 0:
@@ -282,8 +282,8 @@ bool ApplyResult(const IAPResult& result, int32_t map)
                               strcasecmp(s_purchases[slot]->productId->c_str(), parsed.productId->c_str()) == 0;
             if (!kept) {
                 slot = parsed.orderId ? FindPurchaseByOrder(parsed.orderId->c_str()) : -1;
-                if (slot < 0) slot = FindOwnedPurchase(parsed.productId->c_str());
-                if (slot < 0) slot = AllocPurchaseSlot();
+                if (slot < 0) slot = IAP_FindOwnedPurchase(parsed.productId->c_str());
+                if (slot < 0) slot = IAP_AllocPurchaseSlot();
             }
             *s_purchases[static_cast<size_t>(slot)] = parsed;
         }
@@ -318,7 +318,7 @@ void Tail()
     const IAPRequest request = s_deferred.front();
     s_deferred.pop_front();
     OutputConsole->Output("BILLING: Executing deferred request=%d\n", request.type);
-    ExecuteRequest(request);
+    IAP_ExecuteRequest(request);
 }
 
 void QueueResult(const IAPResult& result)
@@ -345,7 +345,7 @@ void F_Activate(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
         SetProductsFromJson(Arg_String(a, 0));
     else
         SetProductsFromList(Arg_Int32(a, 0));
-    SubmitRequest({kActivate, "", "", -1});
+    IAP_SubmitRequest({kActivate, "", "", -1});
 }
 
 void F_Status(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_state); }
@@ -354,28 +354,28 @@ void F_Acquire(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 {
     ScriptValue_SetReal(r, -1);
     if (!Arg_Need(argc, 2, "iap_acquire")) return;
-    const int32_t index = FindProduct(&a[0]);
+    const int32_t index = IAP_FindProduct(&a[0]);
     if (index < 0) {
         OutputConsole->Output("BILLING(R): Error, product %s does not exist\n", ArgumentText(&a[0]).c_str());
         return;
     }
     const char* payload = Arg_String(a, 1);
     const std::string id = Text(s_products[static_cast<size_t>(index)]->id);
-    const int32_t slot = AllocPurchaseSlot();
+    const int32_t slot = IAP_AllocPurchaseSlot();
     s_purchases[static_cast<size_t>(slot)]->productId = id;
-    SubmitRequest({kPurchase, id, payload ? payload : "", slot});
+    IAP_SubmitRequest({kPurchase, id, payload ? payload : "", slot});
     ScriptValue_SetReal(r, slot);
 }
 
 void F_Consume(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
 {
     if (!Arg_Need(argc, 1, "iap_consume")) return;
-    const int32_t index = FindProduct(&a[0]);
+    const int32_t index = IAP_FindProduct(&a[0]);
     if (index < 0) {
         OutputConsole->Output("BILLING(R): Error, product %d does not exist\n", index);
         return;
     }
-    SubmitRequest({kConsume, Text(s_products[static_cast<size_t>(index)]->id), "", -1});
+    IAP_SubmitRequest({kConsume, Text(s_products[static_cast<size_t>(index)]->id), "", -1});
 }
 
 void F_IsPurchased(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
@@ -383,7 +383,7 @@ void F_IsPurchased(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     ScriptValue_SetReal(r, 0);
     if (argc < 1) return;
     const char* id = Arg_String(a, 0);
-    ScriptValue_SetReal(r, id && FindOwnedPurchase(id) >= 0 ? 1 : 0);
+    ScriptValue_SetReal(r, id && IAP_FindOwnedPurchase(id) >= 0 ? 1 : 0);
 }
 
 void F_EnumerateProducts(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
@@ -403,16 +403,16 @@ void F_EnumerateProducts(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     }
 }
 
-void F_RestoreAll(ScriptValue*, CInstance*, CInstance*, int, Args) { SubmitRequest({kRestore, "", "", -1}); }
+void F_RestoreAll(ScriptValue*, CInstance*, CInstance*, int, Args) { IAP_SubmitRequest({kRestore, "", "", -1}); }
 
 void F_ProductDetails(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 {
     ScriptValue_SetReal(r, 0);
     if (!Arg_Need(argc, 2, "iap_product_details")) return;
-    const int32_t index = FindProduct(&a[0]);
+    const int32_t index = IAP_FindProduct(&a[0]);
     if (index < 0) return;
     const IAPProduct& product = *s_products[static_cast<size_t>(index)];
-    if (!product.verified) SubmitRequest({kProductData, Text(product.id), "", -1});
+    if (!product.verified) IAP_SubmitRequest({kProductData, Text(product.id), "", -1});
     product.FillMap(Arg_Int32(a, 1));
     ScriptValue_SetReal(r, 1);
 }
@@ -422,7 +422,7 @@ void F_PurchaseDetails(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 {
     ScriptValue_SetReal(r, 0);
     if (!Arg_Need(argc, 2, "iap_purchase_details")) return;
-    const IAPPurchase* purchase = FindPurchase(&a[0]);
+    const IAPPurchase* purchase = IAP_FindPurchase(&a[0]);
     if (!purchase) return;
     purchase->FillMap(Arg_Int32(a, 1));
     ScriptValue_SetReal(r, 1);
@@ -498,7 +498,7 @@ void IAP_ProcessQueuedResults()
         const int32_t map = DsMap_Create();
         DsMap_AddRealValue(map, "type", result.type);
         if (result.type == 0) DsMap_AddRealValue(map, "status", result.status);
-        if (ApplyResult(result, map)) Tail();
+        if (IAP_ProcessResult(result, map)) Tail();
         json_object_put(result.json);
         IapDataMapId = map;
         PerformIapEvent();

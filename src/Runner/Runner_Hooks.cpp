@@ -6,6 +6,7 @@
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
 #include "Base/Console_Debugger.h"
+#include "Base/MemoryTrace.h"
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "Code/Code_Constant.h"
@@ -133,6 +134,32 @@ void LocateInterpreter(ErrorInterpreterPosition* at)
     at->lineText = VM_LineText(entry, frame->source);
 }
 
+const char* TracedBuiltinName() { return CurrentBuiltinFunction ? CurrentBuiltinFunction->name : nullptr; }
+
+int TracedLine(const VMBuffer* debugTable, const char* source, int32_t position)
+{
+    return debugTable ? VM_LineFromPos(VM_FindPosEntry(debugTable, position), source, nullptr) : -1;
+}
+
+// The calls of the running bytecode, innermost first: in each run the
+// current entry, then the callers its call records keep, then the run it
+// was started from.
+int TracedInterpreterFrames(MemoryTraceFrame* frames, int max)
+{
+    int n = 0;
+    for (const VMFrame* run = VM_CurrentFrame; run && n < max; run = run->previous) {
+        frames[n++] = {run->name ? run->name : "", TracedLine(run->debugTable, run->source, run->instruction)};
+        const uint8_t* end = run->stack + run->stackSize;
+        for (const VMCallRecord* record = run->callRecord; record && record->buffer && n < max;) {
+            frames[n++] = {record->name ? record->name : "",
+                           TracedLine(record->debugTable, record->source, record->callerPosition)};
+            if (record == run->bottomRecord || record->previousRecord < 0) break;
+            record = reinterpret_cast<const VMCallRecord*>(end - record->previousRecord);
+        }
+    }
+    return n;
+}
+
 void CurrentEvent(ErrorEventNames* out)
 {
     out->kind = Event_CurrentKind;
@@ -243,6 +270,7 @@ void Runner_InstallHooks()
     Atlas_SetPageCreateHook(SkeletonPage_CreateTexture);
     Atlas_SetPageDisposeHook(SkeletonPage_DisposeTexture);
     SkeletonSprite_SetDrawInstanceHook(DrawnSkeleton);
-    VM_Debugger = VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop};
+    VM_SetDebuggerHooks(VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop});
     Console_SetDebuggerSink(ConsoleDebuggerSink{Debug_IsConnected, Debug_AppendOutput});
+    MemoryTrace_SetSources(TracedBuiltinName, TracedInterpreterFrames);
 }
