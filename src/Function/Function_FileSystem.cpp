@@ -7,7 +7,7 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
-#include "Base/Platform_Environment.h"
+#include "Base/Environment.h"
 #include "Base/Timing.h"
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Base/MemoryManager.h"
-#include "Base/Platform_Environment.h"
+#include "Base/Environment.h"
 
 TEST(PlatformEnvironment, ReturnsAnOwnedCopyOrNull)
 {

@@ -1,4 +1,4 @@
-#include "Base/Platform_Environment.h"
+#include "Base/Environment.h"
 
 #include <cstring>
 
