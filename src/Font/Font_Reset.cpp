@@ -1,7 +1,7 @@
 #include "Font/Font_Reset.h"
 
 #include "Font/Font_Main.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 
 void Font_ResetLayer()
 {

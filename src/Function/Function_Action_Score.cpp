@@ -9,7 +9,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_GraphicsSprite.h"
 #include "Function/Function_Interaction.h"

@@ -8,7 +8,7 @@
 #include "Background/Background_Main.h"
 #include "Code/Code_Function.h"
 #include "Font/FontGame.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "Function/ActionFixture.h"
 #include "Function/BuiltinCallFixture.h"
 #include "Function/Function_Action.h"

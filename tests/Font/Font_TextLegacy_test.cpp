@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "GameData/GameHeader.h"
 
 namespace {

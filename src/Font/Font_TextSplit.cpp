@@ -5,7 +5,7 @@
 
 #include "Base/UTF8.h"
 #include "Font/Font_Class.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "GameData/GameHeader.h"
 
 namespace {

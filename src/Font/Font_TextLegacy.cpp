@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Base/UTF8.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "GameData/GameHeader.h"
 
 int32_t ConvertLegacyNewlines(char* text)

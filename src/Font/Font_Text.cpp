@@ -1,6 +1,6 @@
 // Text drawing: the text state, the default font, and the placing of each
 // line of a block by alignment, separation and transformation.
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 
 #include <algorithm>
 #include <cmath>

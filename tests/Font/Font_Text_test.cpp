@@ -1,6 +1,6 @@
 // Text layout: line splitting (breaks, legacy '#', wrapping), the measures,
 // and text drawn with a game font read back from the software device.
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 
 #include <gtest/gtest.h>
 
