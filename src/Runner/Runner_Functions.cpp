@@ -26,7 +26,7 @@
 #include "Function/Function_Shader.h"
 #include "Function/Function_Vertex.h"
 #include "Function/Http_Functions.h"
-#include "Function/Network_Functions.h"
+#include "Function/Function_Network.h"
 #include "Platform/Kivo_Functions.h"
 #include "Platform/Kivo_Stubs.h"
 #include "Platform/Platform_Main.h"

@@ -1,4 +1,4 @@
-#include "Function/Network_Functions.h"
+#include "Function/Function_Network.h"
 
 #include <cstring>
 
