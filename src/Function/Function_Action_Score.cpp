@@ -14,7 +14,7 @@
 #include "Function/Function_GraphicsSprite.h"
 #include "Function/Function_Interaction.h"
 #include "Graphics/Graphics_Primitive.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Variable/Variable_GameState.h"

@@ -13,7 +13,7 @@
 #include "Font/Font_Text.h"
 #include "Function/Function_Interaction.h"
 #include "IO/IO_Main.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 
 namespace {

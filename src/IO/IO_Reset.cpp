@@ -8,7 +8,7 @@
 #include "IO/IO_Input.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 void IO_ResetLayer()
 {

@@ -7,7 +7,7 @@
 
 #include "Debug/Debug_Main.h"
 #include "Draw/Draw_Frame.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Variable/Variable_GameState.h"
 #include "World/Run_CommandRoom.h"
 

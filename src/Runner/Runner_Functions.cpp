@@ -33,7 +33,7 @@
 #include "Runner/Runner_Player.h"
 #include "Runner/Runner_StartUp.h"
 #include "Storefront/Storefront_Functions.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 namespace {
 using Registrar = void (*)();

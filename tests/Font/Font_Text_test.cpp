@@ -27,7 +27,7 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Options/Runner_Options.h"
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"

@@ -17,7 +17,7 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Variable/Variable_GameState.h"

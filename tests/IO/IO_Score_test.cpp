@@ -1,6 +1,6 @@
 // The high-score table: its ordering, its file written and read back, and
 // damaged files refused without reading past their end.
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 #include <gtest/gtest.h>
 

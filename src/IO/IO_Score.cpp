@@ -1,4 +1,4 @@
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 #include <cstring>
 #include <string>
