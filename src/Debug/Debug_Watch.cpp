@@ -12,7 +12,7 @@
 #include "Code/VM_Main.h"
 #include "Debug/Debug_Wire.h"
 #include "Interpreter/VM_Interpreter.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "World/Instance.h"
 
 namespace {

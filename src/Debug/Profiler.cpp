@@ -14,7 +14,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Profiler.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Variable/Kivo_Variables.h"
 
 namespace {

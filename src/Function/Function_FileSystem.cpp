@@ -17,7 +17,7 @@
 #include "Host/Host_Process.h"
 #include "IO/LoadSave.h"
 #include "IO/Zip_Unzip.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr int kPathSize = 2048;

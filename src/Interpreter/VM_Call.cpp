@@ -10,7 +10,7 @@
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Stack.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Platform/Extension_Main.h"
 #include "Script/Script_Main.h"
 

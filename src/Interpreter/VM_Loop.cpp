@@ -10,7 +10,7 @@
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 BreakpointSlot VM_Breakpoints[VM_BREAKPOINT_SLOTS];
 int32_t VM_StepMode = -1;

@@ -1,6 +1,6 @@
 #include "Options/Options_Reset.h"
 
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 void Options_ResetLayer()
 {

@@ -4,7 +4,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Platform/Extension_DLL.h"
 
 namespace {

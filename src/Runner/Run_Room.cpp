@@ -25,7 +25,7 @@
 #include "GameData/GameHeader.h"
 #include "GameData/GameOptions.h"
 #include "Runner/Run_Globals.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Code/GCRegistry.h"
 #include "Code/JS_Main.h"
 #include "Draw/Draw_Frame.h"

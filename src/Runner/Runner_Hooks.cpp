@@ -35,7 +35,7 @@
 #include "IO/IO_Dialog.h"
 #include "IO/IO_Main.h"
 #include "Interpreter/VM_Interpreter.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Network/Network_Main.h"
 #include "Path/Path_Main.h"
 #include "Physics/PhysicsWorld.h"

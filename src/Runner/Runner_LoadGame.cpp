@@ -28,7 +28,7 @@
 #include "GameData/GameOptions.h"
 #include "GameData/Language.h"
 #include "Runner/Runner_IniOptions.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Graphics/ShaderM.h"
 #include "Graphics/TexturePages.h"
 #include "Code/Code_Variable.h"

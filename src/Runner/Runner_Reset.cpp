@@ -4,7 +4,7 @@
 #include "Code/GCRegistry.h"
 #include "DataStructure/DS_Handles.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 #include "Particle/Particle_Main.h"
 #include "Runner/Game_SaveLoad.h"
 #include "Runner/Run_Globals.h"

@@ -7,7 +7,7 @@
 #include "GameData/AssetTable.h"
 #include "GameData/GameData.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 #include "Sound/Audio_Chunks.h"
 #include "Sound/SoundHardware.h"
 

@@ -28,7 +28,7 @@
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/IO_Score.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"
 #include "support/LoadedGame.h"

@@ -7,7 +7,7 @@
 
 #include "Base/Console.h"
 #include "Function/BuiltinCallFixture.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Platform/Extension_DLL.h"
 #include "support/RecordingConsole.h"
 

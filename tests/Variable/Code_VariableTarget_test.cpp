@@ -17,7 +17,7 @@
 #include "World/InstanceFixture.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr int32_t kHp = VARIABLE_ID_BASE + 1;

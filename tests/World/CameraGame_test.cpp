@@ -18,7 +18,7 @@
 #include "World/Room_Main.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Script/Script_Main.h"
 #include "support/EventModule.h"
 #include "support/GameFiles.h"

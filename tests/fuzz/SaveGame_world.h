@@ -10,7 +10,7 @@
 #include "Base/ErrorReport.h"
 #include "Buffer/Buffer_Main.h"
 #include "Code/Code_Variable.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Game_SaveLoad.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Hooks.h"

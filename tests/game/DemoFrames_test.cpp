@@ -15,7 +15,7 @@
 #include "Runner/Run_Main.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Runner_StartUp.h"
 #include "Graphics/TexturesM.h"
 #include "Host/Host_GPU.h"

@@ -1,4 +1,4 @@
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 #include <climits>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "Base/Console.h"
-#include "Options/Runner_DebugPort.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_DebugPort.h"
+#include "Options/Options_Strings.h"
 
 bool DebugEnabled = false;
 uint32_t DebugFlags = 0;

@@ -2,7 +2,7 @@
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 CommandLineTokenList CommandLineTokens;
 char RunnerToken[kRunnerTokenBufferSize];

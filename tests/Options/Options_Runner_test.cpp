@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Base/Console.h"
-#include "Options/Runner_Options.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Runner.h"
+#include "Options/Options_Strings.h"
 #include "support/EngineReset.h"
 
 namespace {
