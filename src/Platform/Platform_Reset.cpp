@@ -1,7 +1,7 @@
 #include "Platform/Platform_Reset.h"
 
 #include "Platform/Extension_Main.h"
-#include "Platform/Function_IAP.h"
+#include "Platform/Platform_IAP.h"
 #include "Platform/Kivo_Achievements.h"
 #include "Platform/Kivo_ScriptCallbacks.h"
 #include "Platform/Platform_OS.h"

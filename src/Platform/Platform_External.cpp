@@ -1,4 +1,4 @@
-#include "Platform/Function_External.h"
+#include "Platform/Platform_External.h"
 
 #include "Base/ErrorReport.h"
 #include "Code/Code_Arguments.h"

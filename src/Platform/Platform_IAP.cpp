@@ -1,4 +1,4 @@
-#include "Platform/Function_IAP.h"
+#include "Platform/Platform_IAP.h"
 
 #include <json-c/json.h>
 #include <strings.h>

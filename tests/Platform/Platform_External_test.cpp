@@ -1,5 +1,5 @@
 // The external-library built-ins over a library built with the tests.
-#include "Platform/Function_External.h"
+#include "Platform/Platform_External.h"
 
 #include <gmock/gmock.h>
 

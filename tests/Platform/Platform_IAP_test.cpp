@@ -1,7 +1,7 @@
 // The in-app purchase tables and store state: with this platform's answer
 // (no store) and with a store injected that records the requests and answers
 // with JSON results.
-#include "Platform/Function_IAP.h"
+#include "Platform/Platform_IAP.h"
 
 #include <gtest/gtest.h>
 
