@@ -12,7 +12,7 @@
 #include "Function/Function_File.h"
 #include "Function/Function_GPUState.h"
 #include "Function/Function_Game.h"
-#include "Runner/Function_GameSave.h"
+#include "Runner/Runner_GameSave.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Gamepad.h"
 #include "Function/Function_Interaction.h"

@@ -11,7 +11,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
-#include "Runner/Function_GameSave.h"
+#include "Runner/Runner_GameSave.h"
 #include "IO/IO_Input.h"
 #include "IO/LoadSave.h"
 #include "Runner/Run_Globals.h"

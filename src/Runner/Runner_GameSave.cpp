@@ -1,4 +1,4 @@
-#include "Runner/Function_GameSave.h"
+#include "Runner/Runner_GameSave.h"
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
