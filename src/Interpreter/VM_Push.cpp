@@ -3,8 +3,8 @@
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Variable.h"
-#include "Variable/Code_VariableTarget.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Target.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 
 namespace {

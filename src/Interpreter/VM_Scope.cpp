@@ -6,7 +6,7 @@
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "Interpreter/VM_Variable.h"
-#include "Variable/Code_VariableTarget.h"
+#include "Variable/Variable_Target.h"
 
 namespace {
 const char* NameOf(VMFrame* f, const VMVariableOperand& v)

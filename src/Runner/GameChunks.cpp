@@ -6,7 +6,7 @@
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "Code/Code_Link.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "Particle/Particle_Main.h"

@@ -8,7 +8,7 @@
 #include "Base/ProcessEnd.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/RenderStateCache.h"

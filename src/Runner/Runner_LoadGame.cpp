@@ -11,7 +11,7 @@
 #include "Base/TextCopy.h"
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Host/Host_Paths.h"
 #include "IO/IniFile.h"
 #include "World/Object_Main.h"

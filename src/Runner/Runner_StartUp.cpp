@@ -12,7 +12,7 @@
 #include "Code/Code_Main.h"
 #include "Code/CodeChunks.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Code/ObjectBase.h"
 #include "Graphics/BuiltinImages.h"
 #include "Graphics/Graphics_DisplayM.h"

@@ -1,7 +1,7 @@
 #include "Variable/Variable_Reset.h"
 
-#include "Variable/Code_VariableTarget.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Target.h"
+#include "Variable/Variable_Value.h"
 
 void Variable_ResetLayer()
 {

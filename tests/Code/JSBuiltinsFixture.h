@@ -14,7 +14,7 @@
 #include "Runner/Runner_ObjectModel.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "support/EngineReset.h"
 
 class JSBuiltinsTest : public ::testing::Test {

@@ -15,7 +15,7 @@
 #include "Code/ObjectBase.h"
 #include "Code/ValueTestSupport.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "support/EngineReset.h"
 
 namespace {

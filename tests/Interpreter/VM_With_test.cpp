@@ -12,7 +12,7 @@
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 namespace {
 struct Visit {

@@ -15,7 +15,7 @@
 #include "IO/IO_Input.h"
 #include "IO/LoadSave.h"
 #include "Runner/Run_Globals.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Camera.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"

@@ -10,7 +10,7 @@
 #include "Code/VM_Main.h"
 #include "Options/Options_Runner.h"
 #include "Runner/Runner_Entry.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "World/Room_Main.h"
 #include "World/Run_CommandRoom.h"

@@ -9,7 +9,7 @@
 #include "Base/ErrorReport.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Camera.h"
 #include "Function/Camera_Functions.h"
 #include "World/Event_Main.h"

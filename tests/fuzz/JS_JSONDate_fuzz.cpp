@@ -14,7 +14,7 @@
 #include "DataStructure/JS_JSON.h"
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_ObjectModel.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 namespace {
 bool SetUp()

@@ -16,7 +16,7 @@
 #include "Code/JS_String.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 namespace {
 bool SetUp()

@@ -14,7 +14,7 @@
 #include "Runner/Game_SaveLoad.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Hooks.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Camera.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"

@@ -14,7 +14,7 @@
 #include "Code/Code_Value.h"
 #include "Code/ValueTestSupport.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "DemoGameData.h"
 #include "GameModule.h"
 #include "IO/IO_Main.h"

@@ -1,11 +1,11 @@
-#include "Variable/Code_VariableTarget.h"
+#include "Variable/Variable_Target.h"
 
 #include <initializer_list>
 
 #include "Base/ErrorReport.h"
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Code/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"

@@ -1,4 +1,4 @@
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 #include <algorithm>
 
