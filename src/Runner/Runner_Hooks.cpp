@@ -61,7 +61,7 @@
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 #include "World/TimeLine_Main.h"
 
 namespace {

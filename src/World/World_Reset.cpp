@@ -15,7 +15,7 @@
 #include "World/Room_Class.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 
 void World_DropBorrowed()
 {

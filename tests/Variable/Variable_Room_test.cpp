@@ -9,7 +9,7 @@
 #include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 #include "World/WorldFixture.h"
 #include "support/StandIns.h"
 #include "support/TestBackgrounds.h"

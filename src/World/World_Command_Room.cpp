@@ -4,7 +4,7 @@
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 
 int32_t room = 0;
 int32_t transition_kind = 0;

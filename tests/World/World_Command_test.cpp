@@ -7,7 +7,7 @@
 #include "Function/Function_Game.h"
 #include "GameData/GameOptions.h"
 #include "World/Collision.h"
-#include "World/Run_Command.h"
+#include "World/World_Command.h"
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 

@@ -16,7 +16,7 @@
 #include "World/Room_Class.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandInstance.h"
+#include "World/World_CommandInstance.h"
 #include "World/WithIterator.h"
 
 namespace {

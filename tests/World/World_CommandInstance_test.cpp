@@ -6,7 +6,7 @@
 #include "World/Instance_Lookup.h"
 #include "GameData/GameHeader.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandInstance.h"
+#include "World/World_CommandInstance.h"
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 

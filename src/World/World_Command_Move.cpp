@@ -7,7 +7,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "World/Instance.h"
 #include "World/Room_Class.h"
-#include "World/Run_Command.h"
+#include "World/World_Command.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;

@@ -2,7 +2,7 @@
 #include <chrono>
 
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 #include "World/WorldFixture.h"
 
 namespace {

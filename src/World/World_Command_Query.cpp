@@ -9,8 +9,8 @@
 #include "World/Instance.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
-#include "World/Run_Command.h"
-#include "World/Run_CommandTargets.h"
+#include "World/World_Command.h"
+#include "World/World_CommandTargets.h"
 #include "World/WithIterator.h"
 
 namespace {
