@@ -6,7 +6,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Profiler.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Stack.h"

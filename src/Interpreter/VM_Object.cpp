@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Base/MemoryManager.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 
 namespace {
 // The texts of an operator's object-mode errors.

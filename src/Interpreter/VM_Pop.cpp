@@ -4,7 +4,7 @@
 
 #include "Code/Code_Variable.h"
 #include "Code/Code_ValueIndex.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"

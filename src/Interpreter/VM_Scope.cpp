@@ -2,7 +2,7 @@
 
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "Interpreter/VM_Variable.h"

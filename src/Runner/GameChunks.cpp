@@ -27,7 +27,7 @@
 #include "GameData/Language.h"
 #include "Graphics/TexturePages.h"
 #include "Background/Background_Main.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Font/Font_Main.h"
 #include "Graphics/ShaderM.h"
 #include "Graphics/VertexFormat.h"

@@ -14,7 +14,7 @@
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 #include "Options/Options_Runner.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Graphics/VertexFormat.h"
 #include "Runner/GameChunks.h"
 #include "GameData/GameHeader.h"

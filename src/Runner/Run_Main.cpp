@@ -1,5 +1,5 @@
 #include "Runner/Run_Main.h"
-#include "Code/JS_Math.h"
+#include "Code/Object/JS_Math.h"
 
 #include <cmath>
 #include <cstdlib>

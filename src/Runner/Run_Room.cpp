@@ -27,7 +27,7 @@
 #include "Runner/Run_Globals.h"
 #include "Options/Options_Runner.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Draw/Draw_Frame.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Primitive.h"

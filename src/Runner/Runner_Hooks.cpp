@@ -14,7 +14,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Profiler.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Call.h"
+#include "Code/Object/JS_Call.h"
 #include "Code/VM_Main.h"
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Native.h"

@@ -1,5 +1,5 @@
 #include "Runner/Runner_StartUp.h"
-#include "Code/JS_Math.h"
+#include "Code/Object/JS_Math.h"
 
 #include <cstdlib>
 
@@ -45,7 +45,7 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "Background/Background_Main.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Debug/Debug_Main.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_3D_Model.h"

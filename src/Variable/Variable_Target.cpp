@@ -6,7 +6,7 @@
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_Variable.h"
 #include "Variable/Variable_Value.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "World/Event_Main.h"

@@ -10,7 +10,7 @@
 #include "Code/Code_ValueSave.h"
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Global.h"
+#include "Code/Object/JS_Global.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "World/Instance.h"

@@ -10,7 +10,7 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Runner/Runner_ObjectModel.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"

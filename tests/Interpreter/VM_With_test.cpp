@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "Code/Code_Function.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Base/Timing.h"
 #include "Code/VM_Main.h"
 #include "Runner/Runner_Hooks.h"

@@ -12,7 +12,7 @@
 #include "Code/Code_Variable.h"
 #include "Variable/Variable_Target.h"
 #include "Variable/Variable_Value.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/VariableList.h"
 #include "World/InstanceFixture.h"
 #include "Runner/Run_Room.h"
