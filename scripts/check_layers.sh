@@ -44,8 +44,7 @@ elif [ "$(readme_graph)" != "$(layer_graph)" ]; then
 fi
 
 # A file whose name begins with a layer's prefix belongs to that layer: the
-# folder names, and the short prefixes some layers use. Files listed in
-# layer_prefix_pending.txt wait for their move.
+# folder names, and the short prefixes some layers use.
 declare -A prefix_layer=([Run]=Runner [DS]=DataStructure [GR]=Graphics)
 for folder in src/*/; do
   folder=${folder%/}; folder=${folder#src/}
@@ -57,7 +56,7 @@ while IFS= read -r file; do
   prefix=${name%%_*}
   layer=${file#src/}; layer=${layer%%/*}
   owner=${prefix_layer[$prefix]:-}
-  if [ -n "$owner" ] && [ "$owner" != "$layer" ] && ! grep -qxF "$file" scripts/layer_prefix_pending.txt; then
+  if [ -n "$owner" ] && [ "$owner" != "$layer" ]; then
     echo "$file: the prefix $prefix names layer $owner; the file belongs there or needs a name of its own layer" >&2
     bad=1
   fi
