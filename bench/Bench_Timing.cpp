@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Base/Timing.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 // How far past the requested time Timing_SleepMicroseconds returns, for a
 // requested duration (µs) and sleep margin (ms). Reported as counters:

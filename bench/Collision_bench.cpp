@@ -14,7 +14,7 @@
 #include "World/Object_Lists.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
-#include "World/Run_Command.h"
+#include "World/World_Command.h"
 #include "Sprite/Sprite_Main.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Platform/Extension_DLL.h"
-#include "Platform/Function_External.h"
+#include "Platform/Platform_External.h"
 
 extern "C" double ext_add(double a, double b);
 

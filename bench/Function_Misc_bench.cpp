@@ -9,7 +9,7 @@
 #include "Code/Code_Variable.h"
 #include "Function/Function_Misc.h"
 #include "Platform/Platform_Main.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"

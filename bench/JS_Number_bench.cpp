@@ -9,9 +9,9 @@
 
 #include "Code/Code_Value.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Array.h"
-#include "Code/JS_Main.h"
-#include "Code/JS_Number.h"
+#include "Code/Object/JS_Array.h"
+#include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_Number.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 

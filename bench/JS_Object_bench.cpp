@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Code/GCRegistry.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/NumberText.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"

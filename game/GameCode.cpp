@@ -5,7 +5,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "GameModule.h"
 #include "IO/IO_Main.h"
 #include "World/Instance.h"

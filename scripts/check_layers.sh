@@ -2,12 +2,65 @@
 # Fails, naming file and line, when a source file of src/ includes a layer
 # that its own layer does not declare, when a layer's declaration uses a layer
 # declared after it (the graph would have a cycle) or one that does not exist,
-# when a folder of src/ is not declared, and when a file outside src/Host/
-# includes a host-system header. Declarations are the qs_layer lines of the
-# top-level CMakeLists.txt (bottom first) and its QS_MAIN_USES for src/Main.
+# when a folder of src/ is not declared, when a file outside src/Host/
+# includes a host-system header, when a file's name begins with the prefix of
+# another layer, and when the layer graph in README.md differs from the
+# declarations. Declarations are the qs_layer lines of the top-level
+# CMakeLists.txt (bottom first) and its QS_MAIN_USES for src/Main.
+#   check_layers.sh --write-readme   writes the graph into README.md instead
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+# The graph as README.md shows it: each layer with the layers it uses.
+layer_graph() {
+  awk '/^qs_layer\(/ {
+    line = $0; sub(/^qs_layer\([[:space:]]*/, "", line)
+    name = line; sub(/[[:space:]].*/, "", name)
+    split(line, q, "\"")
+    uses = q[2] == "" ? "-" : q[2]
+    printf "    %-13s %s\n", name, uses
+  }' CMakeLists.txt
+}
+readme_begin='<!-- layer graph: written by scripts/check_layers.sh --write-readme from the qs_layer lines -->'
+readme_end='<!-- end of layer graph -->'
+readme_graph() { awk -v b="$readme_begin" -v e="$readme_end" '$0 == e { inside = 0 } inside && NF { print } $0 == b { inside = 1 }' README.md; }
+if [ "${1:-}" = "--write-readme" ]; then
+  graph=$(layer_graph)
+  awk -v b="$readme_begin" -v e="$readme_end" -v graph="$graph" '
+    $0 == e { print ""; print graph; print ""; inside = 0 }
+    !inside { print }
+    $0 == b { inside = 1 }' README.md >README.md.new
+  mv README.md.new README.md
+  exit 0
+fi
+bad=0
+if ! grep -qxF "$readme_begin" README.md || ! grep -qxF "$readme_end" README.md; then
+  echo "README.md: the layer graph's marker lines are missing" >&2
+  bad=1
+elif [ "$(readme_graph)" != "$(layer_graph)" ]; then
+  echo "README.md: the layer graph differs from the qs_layer lines of CMakeLists.txt; scripts/check_layers.sh --write-readme writes it" >&2
+  bad=1
+fi
+
+# A file whose name begins with a layer's prefix belongs to that layer: the
+# folder names, and the short prefixes some layers use.
+declare -A prefix_layer=([Run]=Runner [DS]=DataStructure [GR]=Graphics)
+for folder in src/*/; do
+  folder=${folder%/}; folder=${folder#src/}
+  prefix_layer[$folder]=$folder
+done
+while IFS= read -r file; do
+  name=${file##*/}
+  case $name in *_*) ;; *) continue ;; esac
+  prefix=${name%%_*}
+  layer=${file#src/}; layer=${layer%%/*}
+  owner=${prefix_layer[$prefix]:-}
+  if [ -n "$owner" ] && [ "$owner" != "$layer" ]; then
+    echo "$file: the prefix $prefix names layer $owner; the file belongs there or needs a name of its own layer" >&2
+    bad=1
+  fi
+done < <(find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort)
 # Headers of the host system: only src/Host/ may include them.
 host_headers='^(SDL2?/|curl/|EGL/|GL/|GLES[0-9]*/|KHR/|sys/|unistd\.h|fcntl\.h|dirent\.h|dlfcn\.h|pthread\.h|signal\.h|poll\.h|netdb\.h|netinet/|arpa/|spawn\.h|termios\.h|pwd\.h|sched\.h|semaphore\.h|linux/|X11/|wayland|cdio/)'
 folders=$(find src -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
@@ -79,7 +132,10 @@ awk -v host="$host_headers" -v folders="$folders" '
       split(key, pair, SUBSEP)
       fail("CMakeLists.txt:" where[pair[1]] ": layer " pair[1] " declares " pair[2] " but includes nothing from it")
     }
-    if (bad) print "Layer check failed: see the lines above." > "/dev/stderr"
     exit bad
   }
-' CMakeLists.txt <(includes)
+' CMakeLists.txt <(includes) || bad=1
+if [ "$bad" -ne 0 ]; then
+  echo "Layer check failed: see the lines above." >&2
+  exit 1
+fi

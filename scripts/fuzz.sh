@@ -3,34 +3,42 @@
 # each for a bounded number of runs on its seed corpus; any crash, leak or
 # sanitizer report fails.
 #   fuzz.sh [seconds [target...]]
-# seconds is each target's time: 30 s and at most 100,000 runs when not
-# given (the CI run); given, the runs are not counted and only the time
-# ends a target (a longer hunt). Targets are named without "_fuzz": all when
-# none is named. QS_FUZZ_RUNS=n overrides the number of runs, QS_FUZZ_SECONDS
-# the 30 s, QS_JOBS the targets run at once (the cores). Each target's line
-# gives its executions and its slowest input; inputs over 5 s are kept as
-# build/fuzz/<target>-slow-unit-* and counted.
+# seconds is each target's time; when not given (the CI run), 30 s on 8 cores
+# or more and less on fewer (never under 5 s), so that a small CI machine does
+# not spend most of its CPU time here, with at most 100,000 runs. Given, the
+# runs are not counted and only the time ends a target (a longer hunt).
+# Targets are named without "_fuzz": all when none is named. QS_FUZZ_RUNS=n
+# overrides the number of runs, QS_FUZZ_SECONDS the default time, QS_JOBS the
+# targets run at once (the cores). Each target's line gives its executions and
+# its slowest input; inputs over 5 s are kept as build/fuzz/<target>-slow-unit-*
+# and counted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
+jobs=${QS_JOBS:-$(nproc)}
 if [ $# -gt 0 ]; then
-  QS_FUZZ_SECONDS=$1
+  seconds=$1
   shift
   runs=${QS_FUZZ_RUNS:--1}
 else
+  seconds=${QS_FUZZ_SECONDS:-$((jobs >= 8 ? 30 : (30 * jobs / 8 > 5 ? 30 * jobs / 8 : 5)))}
   runs=${QS_FUZZ_RUNS:-100000}
 fi
 chosen=("$@")
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# Line tables are all a fuzzer's report needs; full debug information would
+# cost the build a tenth more.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DQS_FUZZ=ON -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCH=OFF >/dev/null
 targets=()
 for src in "$root"/tests/fuzz/*_fuzz.cpp "$root"/tests/fuzz/*_seeds.cpp; do
   [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
 done
-cmake --build "$build" -j"${QS_JOBS:-$(nproc)}" --target "${targets[@]}" >"$build/build.log" 2>&1 \
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
   || { tail -50 "$build/build.log"; exit 1; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/leaks.supp
@@ -49,7 +57,7 @@ max_len_of() {
   esac
 }
 fuzz_one() {
-  local name=$1 corpus="$build/corpus/$1" seconds=${QS_FUZZ_SECONDS:-30}
+  local name=$1 corpus="$build/corpus/$1"
   rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
   if [ -x "$build/tests/fuzz/${name}_seeds" ]; then timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus"; fi
   # The fuzzer's own limits end it; the outer one only if it hangs itself.
@@ -68,9 +76,8 @@ fuzz_one() {
   fi
 }
 export -f fuzz_one max_len_of
-export build runs
-export QS_FUZZ_SECONDS
-echo "fuzz: $runs runs or ${QS_FUZZ_SECONDS:-30} s per target, ${QS_JOBS:-$(nproc)} at once"
+export build runs seconds
+echo "fuzz: $runs runs or $seconds s per target, $jobs at once"
 if [ ${#chosen[@]} -gt 0 ]; then printf '%s\n' "${chosen[@]}"; else
   for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done; fi \
-  | xargs -P "${QS_JOBS:-$(nproc)}" -I{} bash -c 'fuzz_one {}'
+  | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'

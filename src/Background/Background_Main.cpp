@@ -4,7 +4,6 @@
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
-#include "DataStructure/DS_Native.h"
 #include "GameData/AssetTable.h"
 #include "GameData/GameData.h"
 #include "IO/LoadSave.h"
@@ -52,7 +51,7 @@ bool StartDownload(int32_t index, const char* url, bool removeBack, bool smooth,
     if (!load) return false;
     *load = BackgroundAsyncLoad{index, (removeBack ? kLoadRemoveBack : 0) | (smooth ? kLoadSmooth : 0) |
                                            (preload ? kLoadPreload : 0)};
-    if (Http_GetImage(url, Background_OnImageLoaded, Background_HttpCleanup, load)) return true;
+    if (Http_GetImage(url, Background_OnImageLoaded, Http_FreeUserData, load)) return true;
     QS_FREE(load);
     return false;
 }
@@ -246,27 +245,14 @@ int32_t Background_Duplicate(int32_t index)
 int32_t Background_OnImageLoaded(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const auto* load = static_cast<const BackgroundAsyncLoad*>(userData);
-    const char* url = record->url ? record->url : "";
-    const int32_t httpStatus = record->httpStatus;
-    int32_t received = record->received;
-    // The reply is read only within the block that holds it.
-    if (!record->data || received < 0 || received > record->size) received = 0;
-    const char* const number = nullptr;  // a triple without text holds its real
-    *outMap = DsMap_CreateFromTriples(4, "filename", 0.0, url, "id", double(load ? load->index : -1), number,
-                                      "http_status", double(httpStatus), number, "status", received > 0 ? 0.0 : -1.0,
-                                      number);
+    int32_t size = 0;
+    const uint8_t* bytes = Http_ImageReply(record, load ? load->index : -1, outMap, &size);
     BackgroundResource* background = load ? Background_Get(load->index) : nullptr;
-    if (background && httpStatus == 200 && received > 0) {
+    if (background && bytes) {
         const bool removeBack = (load->flags & kLoadRemoveBack) != 0;
-        if (!background->DecodeImage(record->data, received, removeBack, (load->flags & kLoadSmooth) != 0,
+        if (!background->DecodeImage(bytes, size, removeBack, (load->flags & kLoadSmooth) != 0,
                                      (load->flags & kLoadPreload) != 0, !removeBack))
-            LogConsole->Output("Failed to decode data in Background_Add %s\n", url);
+            LogConsole->Output("Failed to decode data in Background_Add %s\n", record->url ? record->url : "");
     }
     return kImageLoadedEvent;
-}
-
-void Background_HttpCleanup(HTTP_REQ_CONTEXT* record)
-{
-    QS_FREE(record->userData);
-    record->userData = nullptr;
 }

@@ -67,4 +67,3 @@ int32_t Background_Duplicate(int32_t index);
 // "status"), the reply decoded into the background when it is a 200 with a
 // body and the index still holds a background; always the image-loaded event.
 int32_t Background_OnImageLoaded(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);
-void Background_HttpCleanup(HTTP_REQ_CONTEXT* record);

@@ -18,6 +18,50 @@ inline bool RTreeRect_Overlap(const RTreeRect& a, const RTreeRect& b)
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
+// The tree's nodes: blocks of N zero-filled nodes through the memory manager,
+// the newest block filled in order, released nodes kept on a free list. Blocks
+// are freed only with the pool.
+template <typename Node>
+class RTreeNodePool {
+public:
+    explicit RTreeNodePool(int32_t nodesPerBlock) : m_perBlock(nodesPerBlock < 1 ? 1 : nodesPerBlock) {}
+    ~RTreeNodePool()
+    {
+        for (int32_t i = 0; i < m_blockCount; ++i) QS_FREE(m_blocks[i]);
+        QS_FREE(m_blocks);
+    }
+    RTreeNodePool(const RTreeNodePool&) = delete;
+    RTreeNodePool& operator=(const RTreeNodePool&) = delete;
+
+    Node* Take()
+    {
+        Node* node = m_free;
+        if (node) {
+            m_free = node->nextFree;
+            return node;
+        }
+        if (m_blockCount == 0 || m_usedInBlock == m_perBlock) {
+            void* grown = QS_REALLOC(m_blocks, sizeof(Node*) * static_cast<size_t>(m_blockCount + 1));
+            m_blocks = static_cast<Node**>(grown);
+            m_blocks[m_blockCount++] = static_cast<Node*>(QS_ALLOC(sizeof(Node) * static_cast<size_t>(m_perBlock), true));
+            m_usedInBlock = 0;
+        }
+        return &m_blocks[m_blockCount - 1][m_usedInBlock++];
+    }
+    void Release(Node* node)
+    {
+        node->nextFree = m_free;
+        m_free = node;
+    }
+
+private:
+    int32_t m_perBlock;
+    Node** m_blocks = nullptr;
+    int32_t m_blockCount = 0;
+    int32_t m_usedInBlock = 0;
+    Node* m_free = nullptr;
+};
+
 template <typename Data, int MaxNodes = 6, int MinNodes = 2>
 class RTree {
 public:
@@ -34,16 +78,12 @@ public:
         Node* nextFree;
     };
 
-    explicit RTree(int32_t nodesPerBlock) : m_perBlock(nodesPerBlock < 1 ? 1 : nodesPerBlock)
+    explicit RTree(int32_t nodesPerBlock) : m_pool(nodesPerBlock)
     {
         m_root = AllocNode();
         m_root->level = 0;
     }
-    virtual ~RTree()
-    {
-        for (int32_t i = 0; i < m_blockCount; ++i) QS_FREE(m_blocks[i]);
-        QS_FREE(m_blocks);
-    }
+    virtual ~RTree() = default;
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
@@ -105,28 +145,13 @@ private:
 
     Node* AllocNode()
     {
-        Node* node = m_free;
-        if (node) {
-            m_free = node->nextFree;
-        } else {
-            if (m_blockCount == 0 || m_usedInBlock == m_perBlock) {
-                void* grown = QS_REALLOC(m_blocks, sizeof(Node*) * static_cast<size_t>(m_blockCount + 1));
-                m_blocks = static_cast<Node**>(grown);
-                m_blocks[m_blockCount++] = static_cast<Node*>(QS_ALLOC(sizeof(Node) * static_cast<size_t>(m_perBlock), true));
-                m_usedInBlock = 0;
-            }
-            node = &m_blocks[m_blockCount - 1][m_usedInBlock++];
-        }
+        Node* node = m_pool.Take();
         node->count = 0;
         node->level = -1;
         node->nextFree = nullptr;
         return node;
     }
-    void FreeNode(Node* node)
-    {
-        node->nextFree = m_free;
-        m_free = node;
-    }
+    void FreeNode(Node* node) { m_pool.Release(node); }
 
     template <typename Test, typename Visit>
     static bool WalkNode(const Node* node, Test& test, Visit& visit, int32_t* found)
@@ -343,10 +368,6 @@ private:
         return true;
     }
 
-    int32_t m_perBlock;
-    Node** m_blocks = nullptr;
-    int32_t m_blockCount = 0;
-    int32_t m_usedInBlock = 0;
-    Node* m_free = nullptr;
+    RTreeNodePool<Node> m_pool;
     Node* m_root = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "Base/MemoryManager.h"
 #include "GameData/GameHeader.h"
 #include "GameData/GameOptions.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "IO/IO_Dialog.h"
 #include "Code/Kivo_Constants.h"
 

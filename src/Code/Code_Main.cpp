@@ -9,7 +9,7 @@
 #include "Code/CodeChunks.h"
 #include "GameData/DebugInfo.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 bool CompiledCodeMode = true;
 CCode* Code_AllList = nullptr;

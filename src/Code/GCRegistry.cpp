@@ -6,7 +6,7 @@
 #include "Base/MemoryManager.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Code/ObjectBase.h"
 #include "Code/VM_Main.h"
 #include "Code/VariableList.h"

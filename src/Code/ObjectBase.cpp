@@ -6,7 +6,7 @@
 #include "Base/MemoryManager.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/VariableList.h"
 #include "Code/Code_Variable.h"
 #include "GameData/GameHeader.h"

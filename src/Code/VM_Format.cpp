@@ -10,7 +10,18 @@
 #include "Code/VM_Main.h"
 #include "GameData/GameHeader.h"
 
-const char* (*VM_DebuggerStringText)(uint32_t index) = nullptr;
+namespace {
+VMDebuggerStringSource s_debuggerStrings = nullptr;
+}
+
+VMDebuggerStringSource VM_SetDebuggerStrings(VMDebuggerStringSource source)
+{
+    const VMDebuggerStringSource previous = s_debuggerStrings;
+    s_debuggerStrings = source;
+    return previous;
+}
+
+const char* VM_DebuggerStringText(uint32_t index) { return s_debuggerStrings ? s_debuggerStrings(index) : nullptr; }
 
 int VM_OperandSize(int type)
 {
@@ -196,7 +207,7 @@ void OperandText(char* line, size_t size, uint32_t word, const uint8_t* operand,
         break;
     }
     case VMT_DEBUGSTRING: {
-        const char* text = VM_DebuggerStringText ? VM_DebuggerStringText(u32) : nullptr;
+        const char* text = VM_DebuggerStringText(u32);
         std::snprintf(line, size, "\"%s\"", text ? text : "");
         break;
     }

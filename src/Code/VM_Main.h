@@ -170,8 +170,13 @@ const char* VM_LineText(const VMDebugEntry* entry, const char* source);
 int VM_OperandSize(int type);
 const char* VM_OpcodeName(uint32_t opcodeByte);
 const char* VM_TypeSuffix(int type);
-// The debugger's string table (strings of type 7); null while no debugger is connected.
-extern const char* (*VM_DebuggerStringText)(uint32_t index);
+// The debugger's string table (strings of type 7): text of an index, or null
+// when out of range. Installs the source (null while no debugger is
+// connected); returns the previous one.
+using VMDebuggerStringSource = const char* (*)(uint32_t index);
+VMDebuggerStringSource VM_SetDebuggerStrings(VMDebuggerStringSource source);
+// The text of a string of type 7; null without a source or out of its range.
+const char* VM_DebuggerStringText(uint32_t index);
 // One line per instruction: offset, bytes, mnemonic with type suffixes, operand.
 void VM_ListCode(const char* name, const VMBuffer* buffer, tagIConsole* console);
 

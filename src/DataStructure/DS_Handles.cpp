@@ -56,6 +56,12 @@ DsMutexLock::~DsMutexLock()
     DsMutex().Unlock();
 }
 
+int32_t DsMap_AllocIndex()
+{
+    DsMutexLock lock;
+    return DsMapTable.Alloc();
+}
+
 bool DsMap_Destroy(int32_t handle)
 {
     DsMutexLock lock;

@@ -92,6 +92,10 @@ public:
     DsMutexLock& operator=(const DsMutexLock&) = delete;
 };
 
+// A new map handle, its slot still empty for the caller to fill; taken under
+// DsMutex, which the caller holds until it stores the map. -1 without memory.
+int32_t DsMap_AllocIndex();
+
 // Destroys the structure of a handle and empties its slot; false when the
 // handle names none. A map or list that is being cleared right now is left
 // alone, so a structure nested in itself cannot be destroyed under its own

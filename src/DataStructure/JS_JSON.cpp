@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Code/Code_Value.h"
-#include "Code/JS_Array.h"
-#include "Code/JS_Global.h"
-#include "Code/JS_Main.h"
-#include "Code/JS_PropertyIterator.h"
+#include "Code/Object/JS_Array.h"
+#include "Code/Object/JS_Global.h"
+#include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_PropertyIterator.h"
 #include "Code/ObjectBase.h"
 #include "DataStructure/DS_Json.h"
 

@@ -18,7 +18,7 @@
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/IO_Main.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
 

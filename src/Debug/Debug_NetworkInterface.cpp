@@ -16,7 +16,7 @@
 #include "Network/Network_Main.h"
 #include "Network/kvServer.h"
 #include "Network/kvSocket.h"
-#include "Options/Runner_DebugPort.h"
+#include "Options/Options_DebugPort.h"
 #include "World/Instance.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"

@@ -12,7 +12,7 @@
 #include "Code/VM_Main.h"
 #include "Debug/Debug_Wire.h"
 #include "Interpreter/VM_Interpreter.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "World/Instance.h"
 
 namespace {
@@ -72,26 +72,24 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     const bool savedWatch = WatchEvaluating;
     const bool savedFlag = CodeErrorFlag;
     const bool savedDialogs = ShowErrorDialogs;
-    const auto savedStrings = VM_DebuggerStringText;
     const auto* savedList = s_strings;
     const int32_t savedStep = VM_StepMode;
-    s_savedHooks = VM_Debugger;
     WatchEvaluating = true;
     CodeErrorFlag = false;
     ShowErrorDialogs = false;
     s_strings = &strings;
     s_services = 0;
-    VM_DebuggerStringText = WatchString;
+    const VMDebuggerStringSource savedStrings = VM_SetDebuggerStrings(WatchString);
     // The watch runs under the debugger's loop, which stops no step in it
     // and bounds it through the periodic service.
-    VM_Debugger = VMDebuggerHooks{WatchConnected, WatchService, nullptr};
+    s_savedHooks = VM_SetDebuggerHooks(VMDebuggerHooks{WatchConnected, WatchService, nullptr});
     VM_StepMode = -1;
     // It reads and writes the paused call's locals, which become an object for it.
     VM_Interpret(&entry, self, other, result, paused ? VM_LocalsObject(paused) : nullptr, 0, nullptr, nullptr);
     const bool failed = CodeErrorFlag;
     VM_StepMode = savedStep;
-    VM_Debugger = s_savedHooks;
-    VM_DebuggerStringText = savedStrings;
+    VM_SetDebuggerHooks(s_savedHooks);
+    VM_SetDebuggerStrings(savedStrings);
     s_strings = savedList;
     ShowErrorDialogs = savedDialogs;
     CodeErrorFlag = savedFlag;

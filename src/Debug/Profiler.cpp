@@ -15,7 +15,7 @@
 #include "Code/Code_Profiler.h"
 #include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Variable/Kivo_Variables.h"
 
 namespace {

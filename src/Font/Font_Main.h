@@ -5,7 +5,7 @@
 // Graphics_Text.h.
 #include <cstdint>
 
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 
 class CFontQS;
 

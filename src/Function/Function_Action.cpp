@@ -10,7 +10,7 @@
 #include "Motion/Motion_Planning.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
-#include "World/Run_Command.h"
+#include "World/World_Command.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "Sprite/Sprite_Main.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
-#include "World/Run_Command.h"
-#include "World/Run_CommandInstance.h"
+#include "World/World_Command.h"
+#include "World/World_CommandInstance.h"
 
 namespace {
 void SetAnswer(ScriptValue* result, bool yes)

@@ -18,8 +18,8 @@
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandInstance.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandInstance.h"
+#include "World/World_CommandRoom.h"
 
 namespace {
 // ---------------------------------------------------------------- instances

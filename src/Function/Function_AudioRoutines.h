@@ -9,7 +9,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 struct AudioBuiltin {
     const char* name;

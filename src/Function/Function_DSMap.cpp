@@ -52,7 +52,7 @@ DS_ROUTINE(F_DsMapCreate)
 {
     const int32_t buckets = argc == 1 ? Arg_Int32(args, 0) : DsMap::DEFAULT_BUCKETS;
     DsMutexLock lock;
-    const int32_t handle = DsMapTable.Alloc();
+    const int32_t handle = DsMap_AllocIndex();
     if (handle >= 0) DsMapTable.slots[handle] = new DsMap(buckets);
     ScriptValue_SetReal(result, handle);
 }

@@ -177,6 +177,12 @@ const Entry kFunctions[] = {
 };
 }  // namespace
 
+void Device_Reset()
+{
+    for (float& axis : s_tilt) axis = 0;
+    s_keypadOpen = false;
+}
+
 void InitDeviceFunctions()
 {
     for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, e.flag);

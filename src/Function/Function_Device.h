@@ -5,3 +5,5 @@
 // application_surface_*, application_get_position, display_set_gui_size,
 // display_set_gui_maximise and display_get_gui_width/height.
 void InitDeviceFunctions();
+// The tilt and keypad state as at start: level, closed.
+void Device_Reset();

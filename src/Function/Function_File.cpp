@@ -15,7 +15,7 @@
 #include "Function/Function_Ini.h"
 #include "Host/Host_Paths.h"
 #include "IO/LoadSaveFOpen.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 namespace {
 constexpr int kFileSlots = 32;  // slot 0 is never a game's binary or text file

@@ -7,7 +7,7 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
-#include "Base/Platform_Environment.h"
+#include "Base/Environment.h"
 #include "Base/Timing.h"
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
@@ -17,7 +17,7 @@
 #include "Host/Host_Process.h"
 #include "IO/LoadSave.h"
 #include "IO/Zip_Unzip.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr int kPathSize = 2048;

@@ -6,7 +6,7 @@
 #include "GameData/GameHeader.h"
 #include "World/Instance.h"
 #include "World/Instance_Destroy.h"
-#include "World/Run_CommandInstance.h"
+#include "World/World_CommandInstance.h"
 
 namespace {
 // The instance's id; in object mode the instance itself as an object value.

@@ -4,7 +4,7 @@
 #include "Code/Code_Value.h"
 #include "Function/Function_Game.h"
 #include "World/Instance.h"
-#include "World/Run_Command.h"
+#include "World/World_Command.h"
 
 namespace {
 constexpr double kNoInstance = -4;

@@ -2,7 +2,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Value.h"
 #include "Function/Function_Game.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 
 void F_RoomGoto(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args) { Room_Goto(Arg_Int32(args, 0)); }
 void F_RoomGotoPrevious(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) { Room_GotoPrevious(); }

@@ -10,7 +10,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Draw/Draw_Frame.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/Graphics_TextureDraw.h"

@@ -11,7 +11,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_ValueConvert.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 
 void FormatValueToString(const ScriptValue* value, int32_t initialSize, char** out)
 {

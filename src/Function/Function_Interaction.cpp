@@ -8,7 +8,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "GameData/GameHeader.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "IO/FileWhitelist.h"

@@ -8,7 +8,7 @@
 #include "Host/Host_Joystick.h"
 #include "Host/Host_Window.h"
 #include "IO/IO_Main.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 #define ROUTINE(name)                                                                                   \

@@ -10,10 +10,10 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "Function/Function_Interaction.h"
 #include "IO/IO_Main.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 
 namespace {

@@ -1,9 +1,9 @@
 #include "Function/Function_JSSupport.h"
 
 #include "Code/Code_Function.h"
-#include "Code/JS_Call.h"
-#include "Code/JS_Exception.h"
-#include "Code/JS_Support.h"
+#include "Code/Object/JS_Call.h"
+#include "Code/Object/JS_Exception.h"
+#include "Code/Object/JS_Support.h"
 #include "Script/Script_Function.h"
 
 void InitJSSupportFunctions()

@@ -20,10 +20,10 @@ uint64_t Draw(bool full)
     return hi << 32 | lo;
 }
 
-// A draw in 0 .. span inclusive. Spans are unsigned so that the bounds of the
+// The integer random routine: a draw in 0 .. span inclusive. Spans are unsigned so that the bounds of the
 // 64-bit range neither overflow nor leave a modulus of 0 (span + 1 wraps to 0
 // only for the full range, which a 64-bit draw covers as it is).
-uint64_t DrawUpTo(uint64_t span)
+uint64_t Random_NextInt64(uint64_t span)
 {
     constexpr uint64_t kTop63 = uint64_t{1} << 63;
     const uint64_t r = Draw(span >= kTop63);
@@ -36,7 +36,7 @@ uint64_t Magnitude(int64_t n) { return n < 0 ? 0 - static_cast<uint64_t>(n) : st
 
 int64_t Random_IntUpTo(int64_t n)
 {
-    const uint64_t offset = DrawUpTo(Magnitude(n));
+    const uint64_t offset = Random_NextInt64(Magnitude(n));
     return static_cast<int64_t>(n < 0 ? 0 - offset : offset);
 }
 
@@ -44,7 +44,7 @@ int64_t Random_IntBetween(int64_t a, int64_t b)
 {
     const int64_t base = std::min(a, b);
     const uint64_t span = static_cast<uint64_t>(std::max(a, b)) - static_cast<uint64_t>(base);
-    return static_cast<int64_t>(static_cast<uint64_t>(base) + DrawUpTo(span));
+    return static_cast<int64_t>(static_cast<uint64_t>(base) + Random_NextInt64(span));
 }
 
 void F_Random(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)

@@ -24,11 +24,15 @@ struct {
     Matrix entries[kStackLast + 1];
     int top = 0;
 } MatrixStack;
-// left, right, top, bottom, near, far: {a, b, c, d}.
-float g_Frustum[6][4] = {
-    {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
-    {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+// left, right, top, bottom, near, far: {a, b, c, d}; none until the first update.
+struct Frustum {
+    float planes[6][4];
 };
+constexpr Frustum kNoFrustum = {{
+    {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+    {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+}};
+Frustum g_Frustum = kNoFrustum;
 
 // True when the value is an array whose first row holds exactly 16 values.
 bool IsMatrix(const ScriptValue& value)
@@ -224,12 +228,12 @@ void F_FrustumBuild(ScriptValue* result, CInstance*, CInstance*, int, ScriptValu
     const int second[6] = {3, 0, 1, 3, -1, 2};
     const float sign[6] = {1, -1, -1, 1, 0, -1};
     for (int p = 0; p < 6; ++p) {
+        float* plane = g_Frustum.planes[p];
         for (int r = 0; r < 4; ++r)
-            g_Frustum[p][r] = column(first[p], r) + (second[p] >= 0 ? sign[p] * column(second[p], r) : 0.0f);
-        const float length = std::sqrt(g_Frustum[p][0] * g_Frustum[p][0] + g_Frustum[p][1] * g_Frustum[p][1] +
-                                       g_Frustum[p][2] * g_Frustum[p][2]);
+            plane[r] = column(first[p], r) + (second[p] >= 0 ? sign[p] * column(second[p], r) : 0.0f);
+        const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
         if (length > 0.0f)
-            for (float& v : g_Frustum[p]) v /= length;
+            for (int r = 0; r < 4; ++r) plane[r] /= length;
     }
     ScriptValue_SetReal(result, 0);
 }
@@ -237,7 +241,7 @@ void F_FrustumBuild(ScriptValue* result, CInstance*, CInstance*, int, ScriptValu
 void F_FrustumTestSphere(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
 {
     const float x = Arg_Float(args, 0), y = Arg_Float(args, 1), z = Arg_Float(args, 2), r = Arg_Float(args, 3);
-    for (const auto& p : g_Frustum) {
+    for (const auto& p : g_Frustum.planes) {
         if (p[0] * x + p[1] * y + p[2] * z + p[3] + r < 0.0f) {
             ScriptValue_SetReal(result, 0);
             return;
@@ -279,6 +283,13 @@ void Matrix_RegisterFunctions()
         {"draw_flush", F_DrawFlush, 0},
     };
     for (const auto& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+}
+
+void Matrix_Reset()
+{
+    MatrixStack.top = 0;
+    Matrix_Identity(&MatrixStack.entries[0]);
+    g_Frustum = kNoFrustum;
 }
 
 void Matrix_RegisterStackFunctions()

@@ -11,7 +11,7 @@
 #include "Code/Code_ValueConvert.h"
 #include "Function/Function_MiscRoutines.h"
 #include "Function/Function_Window.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 // The debug overlay's frame-rate line and timing bars.

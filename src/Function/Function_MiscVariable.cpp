@@ -12,7 +12,7 @@
 #include "Code/VariableList.h"
 #include "Function/Function_MiscRoutines.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/WithIterator.h"

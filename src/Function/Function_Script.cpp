@@ -9,7 +9,7 @@
 #include "Base/MemoryManager.h"
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "GameData/GameHeader.h"
 #include "Script/Script_Main.h"
 #include "World/Instance.h"

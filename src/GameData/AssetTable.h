@@ -9,7 +9,7 @@
 
 #include "Base/MemoryManager.h"
 #include "GameData/GameData.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 template <typename T>
 void AssetTable_Delete(T* record)

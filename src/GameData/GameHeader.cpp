@@ -4,7 +4,7 @@
 
 #include "Base/MemoryManager.h"
 #include "GameData/GameData.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 int FormatVersion = 0;
 bool NewCodeFormat = false;

@@ -8,7 +8,7 @@
 #include "Base/MemoryManager.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 GameOptionsRecord GameOptions;
 

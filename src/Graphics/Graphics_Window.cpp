@@ -7,7 +7,7 @@
 #include "Host/Host_Window.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Input.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 void Nothing() {}

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Host/Host_Joystick.h"
+
 namespace {
 SDL_GameController* g_Controllers[HOSTPAD_CONTROLLER_SLOTS];
 struct OpenJoypad {
@@ -43,21 +45,6 @@ SDL_GameController* TakeFreeController()
         if (SDL_GameController* controller = SDL_GameControllerOpen(i)) return controller;
     }
     return nullptr;
-}
-
-uint32_t HatAngle(uint8_t hat)
-{
-    switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return 0xFFFF;
-    }
 }
 
 OpenJoypad* FindJoypad(int32_t instanceId)
@@ -197,7 +184,7 @@ bool HostJoypad_Poll(int32_t instanceId, HostJoypadState* out)
     for (int i = 0; i < out->buttonCount && i < HOSTPAD_RAW_BUTTONS; ++i)
         out->buttons[i] = SDL_JoystickGetButton(joystick, i);
     for (int h = 0; h < HOSTPAD_RAW_HATS; ++h)
-        out->hats[h] = h < out->hatCount ? HatAngle(SDL_JoystickGetHat(joystick, h)) : 0xFFFF;
+        out->hats[h] = h < out->hatCount ? HJoy_HatAngle(SDL_JoystickGetHat(joystick, h)) : 0xFFFF;
     return true;
 }
 

@@ -28,7 +28,9 @@ unsigned Axis(SDL_Joystick* joystick, int axis)
     return static_cast<unsigned>(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
 
-unsigned HatToPov(uint8_t hat)
+}  // namespace
+
+unsigned HJoy_HatAngle(uint8_t hat)
 {
     switch (hat) {
     case SDL_HAT_UP: return 0;
@@ -42,7 +44,6 @@ unsigned HatToPov(uint8_t hat)
     default: return HJOY_POV_CENTERED;
     }
 }
-}  // namespace
 
 bool HJoy_GetPos(int id)
 {
@@ -64,7 +65,7 @@ bool HJoy_GetPosEx(int id, HostJoystickInfo* info)
     for (int i = 0; i < buttons && i < 32; ++i) {
         if (SDL_JoystickGetButton(joystick, i)) info->buttons |= 1u << i;
     }
-    info->pov = SDL_JoystickNumHats(joystick) > 0 ? HatToPov(SDL_JoystickGetHat(joystick, 0)) : HJOY_POV_CENTERED;
+    info->pov = SDL_JoystickNumHats(joystick) > 0 ? HJoy_HatAngle(SDL_JoystickGetHat(joystick, 0)) : HJOY_POV_CENTERED;
     return true;
 }
 

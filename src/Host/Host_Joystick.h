@@ -3,7 +3,13 @@
 // axes on 0..65535 (centre 32767), a word of button bits and a point-of-view
 // hat in hundredths of a degree.
 
+#include <cstdint>
+
 constexpr unsigned HJOY_POV_CENTERED = 0xFFFF;
+
+// A hat's position bits as the device layer reports them, as the angle of
+// the hat (HJOY_POV_CENTERED when it rests or the bits name no direction).
+unsigned HJoy_HatAngle(uint8_t hat);
 
 struct HostJoystickInfo {
     unsigned x, y, z, r, u, v;

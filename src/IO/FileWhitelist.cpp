@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Base/MemoryManager.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 FileWhitelist FileWhitelist_Read;
 FileWhitelist FileWhitelist_Write;

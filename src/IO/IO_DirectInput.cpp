@@ -10,7 +10,7 @@
 #include "Host/Host_Gamepad.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Input.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr int kPads = 8;

@@ -5,7 +5,7 @@
 #include "Base/Timing.h"
 #include "Host/Host_Window.h"
 #include "IO/IO_Input.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 IO_InputState IO_Input;
 IO_WindowLatchRecord IO_WindowLatch;

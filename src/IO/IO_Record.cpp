@@ -7,7 +7,7 @@
 #include "Base/Console.h"
 #include "IO/IO_Input.h"
 #include "IO/IO_Main.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 std::FILE* g_RecordFile = nullptr;

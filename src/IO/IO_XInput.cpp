@@ -10,7 +10,7 @@
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Input.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 bool g_Loaded = false;

@@ -8,7 +8,7 @@
 #include "Base/MemoryManager.h"
 #include "Host/Host_Paths.h"
 #include "IO/IO_Files.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 namespace {
 std::string s_programDirectory;  // "" while unset; else ends with '/'

@@ -9,7 +9,7 @@
 #include "Base/MemoryManager.h"
 #include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 namespace {
 // Files are held whole in memory with 32-bit sizes, as everywhere else.

@@ -6,11 +6,11 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Profiler.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Stack.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Platform/Extension_Main.h"
 #include "Script/Script_Main.h"
 

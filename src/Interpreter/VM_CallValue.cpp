@@ -3,7 +3,7 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Interpreter/VM_Stack.h"
 #include "Script/Script_Main.h"

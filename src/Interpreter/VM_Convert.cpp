@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Code/Code_ValueConvert.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Interpreter/VM_Object.h"
 #include "Interpreter/VM_Operand.h"
 

@@ -57,7 +57,8 @@ struct VMDebuggerHooks {
     void (*update)();         // services the debugger's packets
     void (*pausedLoop)();     // waits while the game is paused at a stop
 };
-extern VMDebuggerHooks VM_Debugger;
+// Installs the hooks (all null: none connected); returns the previous ones.
+VMDebuggerHooks VM_SetDebuggerHooks(const VMDebuggerHooks& hooks);
 
 // Frees the breakpoints and resets the instruction counter (start-up).
 void VM_Init();

@@ -7,19 +7,18 @@
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 BreakpointSlot VM_Breakpoints[VM_BREAKPOINT_SLOTS];
 bool VM_OneInstructionAtATime = false;
 void (*VM_RunEnded)(VMFrame* frame, uint8_t* sp) = nullptr;
 int32_t VM_StepMode = -1;
 bool VM_BreakRequest = false;
-VMDebuggerHooks VM_Debugger = {};
 
 namespace {
 // Runs nest through built-ins that run code; each takes native stack.
@@ -29,6 +28,7 @@ uint32_t s_instructionCount = 0;
 const char* s_stopSource = nullptr;
 int s_stopLine = -1;
 int32_t s_stepDepth = 0;
+VMDebuggerHooks s_debugger = {};
 
 // Blocks of the first size kept from finished runs: every event of every
 // instance is a run, and a fresh zeroed block for each costs more than a
@@ -87,7 +87,7 @@ const VMHandlerSet& VM_HandlerSet()
 }
 
 namespace {
-bool DebuggerConnected() { return VM_Debugger.connected && VM_Debugger.connected(); }
+bool DebuggerConnected() { return s_debugger.connected && s_debugger.connected(); }
 
 // The debugger stops before every instruction: a handler that runs the next
 // one too gives way to the handler of its own instruction.
@@ -148,7 +148,7 @@ uint8_t* RunInstructionsDebug(VMFrame* f, uint8_t* sp)
             handler = OneInstruction(handler, word);
             if (++s_instructionCount > 20000) {
                 s_instructionCount = 0;
-                if (VM_Debugger.update) VM_Debugger.update();
+                if (s_debugger.update) s_debugger.update();
             }
             if (StepStops(f) || VM_BreakRequest) {
                 VM_BreakRequest = false;
@@ -391,7 +391,7 @@ uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)
     if (special != 0) return sp;
     if (stepBack) f->position -= 4;
     VM_UnpatchBreakpoints();
-    if (DebuggerConnected() && VM_Debugger.pausedLoop) VM_Debugger.pausedLoop();
+    if (DebuggerConnected() && s_debugger.pausedLoop) s_debugger.pausedLoop();
     const int32_t at = f->position;
     // A break word the code itself holds (not a patched breakpoint) may stand
     // where no instruction can be read back: the run ends there.
@@ -463,6 +463,13 @@ void VM_UnpatchBreakpoints()
 {
     for (BreakpointSlot& slot : VM_Breakpoints)
         if (slot.address) *slot.address = slot.savedWord;
+}
+
+VMDebuggerHooks VM_SetDebuggerHooks(const VMDebuggerHooks& hooks)
+{
+    const VMDebuggerHooks previous = s_debugger;
+    s_debugger = hooks;
+    return previous;
 }
 
 void VM_Init()

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Code/JS_Main.h"
+#include "Base/MemoryManager.h"
+#include "Code/Object/JS_Main.h"
 
 namespace {
 // The texts of an operator's object-mode errors.

@@ -4,13 +4,13 @@
 
 #include "Code/Code_Variable.h"
 #include "Code/Code_ValueIndex.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Variable.h"
-#include "Variable/Code_VariableTarget.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Target.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Variable.h"
-#include "Variable/Code_VariableTarget.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Target.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 
 namespace {
@@ -140,9 +140,8 @@ VM_HANDLER(DoPush)
         case VMT_BOOL: return VM_PushInt(f, sp, VM_Load<int32_t>(operand));
         default: {
             const uint32_t index = VM_Load<uint32_t>(operand);
-            const char* text = type == VMT_STRING ? GameData_StringTableText(index)
-                               : VM_DebuggerStringText ? VM_DebuggerStringText(index)
-                                                       : nullptr;
+            const char* text =
+                type == VMT_STRING ? GameData_StringTableText(index) : VM_DebuggerStringText(index);
             if (!text) {
                 VM_RuntimeError(f, "Push :: Execution Error - string %u out of range", index);
                 return sp;

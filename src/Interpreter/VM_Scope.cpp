@@ -2,11 +2,11 @@
 
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "Interpreter/VM_Variable.h"
-#include "Variable/Code_VariableTarget.h"
+#include "Variable/Variable_Target.h"
 
 namespace {
 const char* NameOf(VMFrame* f, const VMVariableOperand& v)

@@ -5,7 +5,7 @@
 
 #include "Path/Path_Class.h"
 #include "World/Instance.h"
-#include "World/Run_Command.h"
+#include "World/World_Command.h"
 
 namespace {
 constexpr float kPi = 3.1415927f;

@@ -10,6 +10,7 @@
 #include "Base/MemoryManager.h"
 #include "Base/Thread.h"
 #include "DataStructure/DS_Handles.h"
+#include "DataStructure/DS_Native.h"
 #include "Host/Host_Http.h"
 #include "Network/Network_Main.h"
 
@@ -259,6 +260,26 @@ bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cle
 {
     HttpErrorLogging = true;
     return Http_Get(url, completion, cleanup, userData);
+}
+
+const uint8_t* Http_ImageReply(HTTP_REQ_CONTEXT* record, int32_t id, int32_t* outMap, int32_t* size)
+{
+    const char* url = record->url ? record->url : "";
+    const int32_t httpStatus = record->httpStatus;
+    int32_t received = record->received;
+    // The reply is read only within the block that holds it.
+    if (!record->data || received < 0 || received > record->size) received = 0;
+    const char* const number = nullptr;  // a triple without text holds its real
+    *outMap = DsMap_CreateFromTriples(4, "filename", 0.0, url, "id", double(id), number, "http_status",
+                                      double(httpStatus), number, "status", received > 0 ? 0.0 : -1.0, number);
+    *size = httpStatus == 200 ? received : 0;
+    return *size > 0 ? record->data : nullptr;
+}
+
+void Http_FreeUserData(HTTP_REQ_CONTEXT* record)
+{
+    QS_FREE(record->userData);
+    record->userData = nullptr;
 }
 
 bool Http_Post(const char* url, const char* body, AsyncCompletion completion, AsyncCleanup cleanup, void* userData)

@@ -42,6 +42,12 @@ bool Http_Failed(const HTTP_REQ_CONTEXT* record);
 // Images that sprites and backgrounds load from URLs: a GET with the error
 // line on, as for the HTTP built-ins.
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
+// The reply of an image download as its event shows it: the map ("filename",
+// "id", "http_status", "status") into *outMap; the bytes to decode with their
+// count in *size, or null when the reply is no 200 with a body.
+const uint8_t* Http_ImageReply(HTTP_REQ_CONTEXT* record, int32_t id, int32_t* outMap, int32_t* size);
+// The cleanup of a download whose user data is one block of the memory manager.
+void Http_FreeUserData(HTTP_REQ_CONTEXT* record);
 bool Http_Post(const char* url, const char* body, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
 // bodyLength -1: the body is text of its own length; a null body sends none.
 bool Http_Request(const char* url, const char* method, const char* headerBlock, const void* body,

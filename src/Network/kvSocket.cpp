@@ -13,7 +13,7 @@
 #include "Network/Network_Main.h"
 #include "Network/Network_Rely.h"
 #include "Network/kvServer.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 const char kGreeting[18] = "QS:Hearth-Connect";
 const uint32_t kHello[4] = {0xCAFEBABE, 0xDEADB00B, 16, 0};

@@ -93,7 +93,7 @@ void PhysicsContactRecord::AddManifold(const b2Manifold& manifold, const b2World
     ++manifoldCount;
 }
 
-void Physics_RecordContact(PhysicsWorld* world, b2Contact* contact)
+void PhysicsWorld::RecordContact(b2Contact* contact)
 {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
@@ -103,25 +103,25 @@ void Physics_RecordContact(PhysicsWorld* world, b2Contact* contact)
                              b->GetBody()->GetTransform(), b->GetShape()->m_radius);
     // The pair's record, found through the index rather than a walk of the
     // stack (a frame of a large world records thousands of pairs).
-    if (!FitPairIndex(world)) return;
-    int32_t* slot = FindSlot(world, a, b);
+    if (!FitPairIndex(this)) return;
+    int32_t* slot = FindSlot(this, a, b);
     if (*slot >= 0) {
-        world->contacts[*slot].AddManifold(*manifold, worldManifold);
+        contacts[*slot].AddManifold(*manifold, worldManifold);
         return;
     }
-    if (world->contactCount == world->contactCapacity) {
-        const int32_t capacity = world->contactCapacity + kStackGrowth;
+    if (contactCount == contactCapacity) {
+        const int32_t capacity = contactCapacity + kStackGrowth;
         auto* grown = static_cast<PhysicsContactRecord*>(
-            std::realloc(static_cast<void*>(world->contacts), sizeof(PhysicsContactRecord) * static_cast<size_t>(capacity)));
+            std::realloc(static_cast<void*>(contacts), sizeof(PhysicsContactRecord) * static_cast<size_t>(capacity)));
         if (!grown) return;
-        world->contacts = grown;
-        world->contactCapacity = capacity;
-        if (!FitPairIndex(world)) return;
-        slot = FindSlot(world, a, b);
+        contacts = grown;
+        contactCapacity = capacity;
+        if (!FitPairIndex(this)) return;
+        slot = FindSlot(this, a, b);
     }
-    *slot = world->contactCount;
-    world->pairsIndexed = world->contactCount + 1;
-    PhysicsContactRecord& r = world->contacts[world->contactCount++];
+    *slot = contactCount;
+    pairsIndexed = contactCount + 1;
+    PhysicsContactRecord& r = contacts[contactCount++];
     r.manifoldCount = 0;
     r.fixtureA = a;
     r.fixtureB = b;
@@ -130,12 +130,12 @@ void Physics_RecordContact(PhysicsWorld* world, b2Contact* contact)
 
 void PhysicsContactListener::BeginContact(b2Contact* contact)
 {
-    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) Physics_RecordContact(m_world, contact);
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->RecordContact(contact);
 }
 
 void PhysicsContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*)
 {
-    Physics_RecordContact(m_world, contact);
+    m_world->RecordContact(contact);
 }
 
 PhysicsContactRecord* PhysicsWorld::PopContact()

@@ -17,6 +17,7 @@ struct PhysicsParticleGroup;   // a group of the world's particles
 struct PhysicsJointRecord;
 struct STexturePageEntry;
 class IBuffer;
+class b2Contact;               // the library's contact of two fixtures
 
 // Group values, each 0 for an invalid or empty slot.
 enum PhysicsGroupValue {
@@ -108,6 +109,8 @@ public:
     void FireCollisionEvents(void (*collide)(void* instanceA, void* instanceB));
 
     // The contact stack.
+    // A contact the library reports: its points join its fixture pair's record.
+    void RecordContact(b2Contact* contact);
     PhysicsContactRecord* PopContact();
     void ForgetFixture(PhysicsLibFixture* fixture);
     int32_t ContactCount() const { return contactCount; }

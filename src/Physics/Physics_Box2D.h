@@ -124,8 +124,6 @@ struct PhysicsEngine {
     std::vector<b2Vec2> stagedPoints;
 };
 
-void Physics_RecordContact(PhysicsWorld* world, b2Contact* contact);
-
 // The joint registry's side of the library: a new joint filed under the next
 // id (its user data holds the id); the records of the joints the library
 // destroys with a body (gears on them are destroyed first) or with a world.

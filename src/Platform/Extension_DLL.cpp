@@ -12,7 +12,7 @@
 #include "DataStructure/DS_Native.h"
 #include "Host/Host_Library.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 struct DLLFunction {

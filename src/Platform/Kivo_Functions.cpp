@@ -5,7 +5,7 @@
 #include "Function/Function_Interaction.h"
 #include "Function/Function_JSSupport.h"
 #include "Function/Function_Window.h"
-#include "Platform/Function_IAP.h"
+#include "Platform/Platform_IAP.h"
 #include "Platform/Kivo_Achievements.h"
 #include "Platform/Kivo_Cloud.h"
 #include "Platform/Kivo_Digest.h"

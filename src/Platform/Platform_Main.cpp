@@ -1,6 +1,6 @@
 #include "Platform/Platform_Main.h"
 
-#include "Platform/Function_External.h"
+#include "Platform/Platform_External.h"
 
 const MiscPlatformRoutines& Platform_MiscRoutines()
 {

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "IO/IniFile.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Platform/Platform_Main.h"
 
 namespace {

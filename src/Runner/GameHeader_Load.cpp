@@ -13,12 +13,12 @@
 #include "World/Room_Main.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
-#include "Code/JS_Main.h"
+#include "Options/Options_Runner.h"
+#include "Code/Object/JS_Main.h"
 #include "Graphics/VertexFormat.h"
 #include "Runner/GameChunks.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 namespace {
 constexpr int kCompatibilityLevel = 800;

@@ -19,7 +19,7 @@
 #include "Runner/Run_Globals.h"
 #include "Runner/Run_Room.h"
 #include "Sprite/Sprite_Main.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Camera.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"

@@ -7,9 +7,9 @@
 
 #include "Debug/Debug_Main.h"
 #include "Draw/Draw_Frame.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Variable/Variable_GameState.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 
 extern int64_t StepCounter;        // completed game steps since the game started
 extern uint32_t GameId;

@@ -1,5 +1,5 @@
 #include "Runner/Run_Main.h"
-#include "Code/JS_Math.h"
+#include "Code/Object/JS_Math.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,7 +18,7 @@
 #include "Debug/Debug_Main.h"
 #include "Debug/Profiler.h"
 #include "Code/Code_Profiler.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Graphics/Graphics_Display.h"
 #include "IO/IO_Input.h"
 #include "Runner/GameChunks.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 
 class CGameRoom;
 class CInstance;

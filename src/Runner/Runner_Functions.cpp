@@ -12,7 +12,7 @@
 #include "Function/Function_File.h"
 #include "Function/Function_GPUState.h"
 #include "Function/Function_Game.h"
-#include "Runner/Function_GameSave.h"
+#include "Runner/Runner_GameSave.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Gamepad.h"
 #include "Function/Function_Interaction.h"
@@ -26,14 +26,14 @@
 #include "Function/Function_Shader.h"
 #include "Function/Function_Vertex.h"
 #include "Function/Http_Functions.h"
-#include "Function/Network_Functions.h"
+#include "Function/Function_Network.h"
 #include "Platform/Kivo_Functions.h"
 #include "Platform/Kivo_Stubs.h"
 #include "Platform/Platform_Main.h"
 #include "Runner/Runner_Player.h"
 #include "Runner/Runner_StartUp.h"
 #include "Storefront/Storefront_Functions.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 namespace {
 using Registrar = void (*)();

@@ -6,6 +6,7 @@
 #include "Background/Background_Main.h"
 #include "Base/Console.h"
 #include "Base/Console_Debugger.h"
+#include "Base/MemoryTrace.h"
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "Code/Code_Constant.h"
@@ -13,7 +14,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Profiler.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Call.h"
+#include "Code/Object/JS_Call.h"
 #include "Code/VM_Main.h"
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Native.h"
@@ -34,7 +35,7 @@
 #include "IO/IO_Dialog.h"
 #include "IO/IO_Main.h"
 #include "Interpreter/VM_Interpreter.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Network/Network_Main.h"
 #include "Path/Path_Main.h"
 #include "Physics/PhysicsWorld.h"
@@ -60,7 +61,7 @@
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 #include "World/TimeLine_Main.h"
 
 namespace {
@@ -131,6 +132,32 @@ void LocateInterpreter(ErrorInterpreterPosition* at)
     at->line = VM_LineFromPos(entry, frame->source, &fileName);
     if (fileName) at->function = fileName;
     at->lineText = VM_LineText(entry, frame->source);
+}
+
+const char* TracedBuiltinName() { return CurrentBuiltinFunction ? CurrentBuiltinFunction->name : nullptr; }
+
+int TracedLine(const VMBuffer* debugTable, const char* source, int32_t position)
+{
+    return debugTable ? VM_LineFromPos(VM_FindPosEntry(debugTable, position), source, nullptr) : -1;
+}
+
+// The calls of the running bytecode, innermost first: in each run the
+// current entry, then the callers its call records keep, then the run it
+// was started from.
+int TracedInterpreterFrames(MemoryTraceFrame* frames, int max)
+{
+    int n = 0;
+    for (const VMFrame* run = VM_CurrentFrame; run && n < max; run = run->previous) {
+        frames[n++] = {run->name ? run->name : "", TracedLine(run->debugTable, run->source, run->instruction)};
+        const uint8_t* end = run->stack + run->stackSize;
+        for (const VMCallRecord* record = run->callRecord; record && record->buffer && n < max;) {
+            frames[n++] = {record->name ? record->name : "",
+                           TracedLine(record->debugTable, record->source, record->callerPosition)};
+            if (record == run->bottomRecord || record->previousRecord < 0) break;
+            record = reinterpret_cast<const VMCallRecord*>(end - record->previousRecord);
+        }
+    }
+    return n;
 }
 
 void CurrentEvent(ErrorEventNames* out)
@@ -243,6 +270,7 @@ void Runner_InstallHooks()
     Atlas_SetPageCreateHook(SkeletonPage_CreateTexture);
     Atlas_SetPageDisposeHook(SkeletonPage_DisposeTexture);
     SkeletonSprite_SetDrawInstanceHook(DrawnSkeleton);
-    VM_Debugger = VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop};
+    VM_SetDebuggerHooks(VMDebuggerHooks{Debug_IsConnected, Debug_InterpreterService, DebuggerPausedLoop});
     Console_SetDebuggerSink(ConsoleDebuggerSink{Debug_IsConnected, Debug_AppendOutput});
+    MemoryTrace_SetSources(TracedBuiltinName, TracedInterpreterFrames);
 }

@@ -7,7 +7,7 @@
 #include "IO/LoadSave.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "IO/IO_Input.h"
 #include "Physics/PhysicsWorld.h"
 #include "Platform/Platform_Main.h"

@@ -6,8 +6,8 @@
 #include "Base/MemoryManager.h"
 #include "Host/Host_Paths.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Runner.h"
+#include "Options/Options_Strings.h"
 
 namespace {
 char* s_executablePath = nullptr;

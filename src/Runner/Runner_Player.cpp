@@ -1,7 +1,7 @@
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Runner_Player.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"

@@ -10,7 +10,7 @@
 #include "Runner/Run_Main.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_LoadGame.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Graphics/Graphics_Display.h"
 #include "Runner/GameChunks.h"
 #include "Sprite/Sprite_Main.h"

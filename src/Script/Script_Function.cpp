@@ -4,7 +4,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VM_Main.h"
 #include "Script/Script_Main.h"

@@ -8,7 +8,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "DataStructure/DS_Native.h"
 #include "Network/Async_Requests.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Listener.h"
 #include "Sound/Audio_Sound.h"

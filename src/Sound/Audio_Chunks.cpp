@@ -9,31 +9,29 @@
 #include "Sound/Audio_Sound.h"
 
 namespace {
-constexpr uint32_t kEntrySize = 36;  // nine 32-bit fields
-
 bool CheckEntry(const uint8_t* payload, uint32_t length, uint32_t index, uint32_t offset)
 {
-    if (!GameData_CheckRecord("SOND", payload, length, offset, kEntrySize, "sound", index)) return false;
-    const uint8_t* entry = GameData + offset;
+    if (!GameData_CheckRecord("SOND", payload, length, offset, kSONDEntrySize, "sound", index)) return false;
+    const SONDEntry entry = SONDEntry_Read(GameData + offset);
     const char* text = nullptr;
-    return GameData_String("SOND", GameData_U32(entry), &text) &&
-           GameData_String("SOND", GameData_U32(entry + 12), &text);
+    return GameData_String("SOND", entry.nameOffset, &text) && GameData_String("SOND", entry.fileNameOffset, &text);
 }
 
-AudioSound* SoundFromEntry(const uint8_t* entry)
+AudioSound* SoundFromEntry(const uint8_t* record)
 {
+    const SONDEntry entry = SONDEntry_Read(record);
     AudioSound* sound = new AudioSound;
     const char* fileName = nullptr;
-    GameData_String("SOND", GameData_U32(entry + 12), &fileName);
+    GameData_String("SOND", entry.fileNameOffset, &fileName);
     if (fileName) {
         const size_t n = std::strlen(fileName) + 1;
         sound->fileName = static_cast<char*>(QS_ALLOC(n, false));
         if (sound->fileName) std::memcpy(sound->fileName, fileName, n);
     }
-    Audio_SetKindFlags(sound, static_cast<int32_t>(GameData_U32(entry + 4)));
-    sound->gain = GameData_F32(entry + 20);
-    sound->group = static_cast<int32_t>(GameData_U32(entry + 28));
-    sound->audioIndex = static_cast<int32_t>(GameData_U32(entry + 32));
+    Audio_SetKindFlags(sound, entry.kind);
+    sound->gain = entry.volume;
+    sound->group = entry.group;
+    sound->audioIndex = entry.audioIndex;
     sound->alBuffer = 0;
     return sound;
 }
@@ -49,6 +47,13 @@ bool AudioEntryFits(const uint8_t* payload, uint32_t length, const uint8_t* base
     return static_cast<uint64_t>(offset) + 4 + size <= end;
 }
 }  // namespace
+
+SONDEntry SONDEntry_Read(const uint8_t* entry)
+{
+    const auto s32 = [entry](int field) { return static_cast<int32_t>(GameData_U32(entry + 4 * field)); };
+    return SONDEntry{GameData_U32(entry),      s32(1), GameData_U32(entry + 8), GameData_U32(entry + 12), s32(4),
+                     GameData_F32(entry + 20), GameData_F32(entry + 24), s32(7), s32(8)};
+}
 
 void Audio_SetKindFlags(AudioSound* sound, int32_t kind)
 {

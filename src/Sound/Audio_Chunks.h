@@ -6,6 +6,22 @@
 
 struct AudioSound;
 
+// One record of the sound chunk: nine 32-bit fields in this order.
+struct SONDEntry {
+    uint32_t nameOffset;
+    int32_t kind;
+    uint32_t extensionOffset;
+    uint32_t fileNameOffset;
+    int32_t effects;
+    float volume;
+    float pan;
+    int32_t group;  // the legacy sound list reads it as its preload flag
+    int32_t audioIndex;
+};
+constexpr uint32_t kSONDEntrySize = 36;
+// The entry whose record starts at entry (checked to lie in its chunk).
+SONDEntry SONDEntry_Read(const uint8_t* entry);
+
 // Streamed, compressed and decompress-on-load flags for a sound kind code.
 void Audio_SetKindFlags(AudioSound* sound, int32_t kind);
 

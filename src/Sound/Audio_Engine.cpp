@@ -5,7 +5,7 @@
 #include "Base/Console.h"
 #include "GameData/GameOptions.h"
 #include "Host/Host_Audio.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_BufferSound.h"
 #include "Sound/Audio_Emitter.h"
 #include "Sound/Audio_Group.h"

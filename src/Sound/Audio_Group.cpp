@@ -136,7 +136,7 @@ void StepProgress(void* user)
     std::atomic_ref<int32_t>(g.progress).store(g.soundCount > 0 ? g.prepared * 100 / g.soundCount : 100);
 }
 
-int LoaderThread(Thread* thread)
+int AudioGroup_LoaderThread(Thread* thread)
 {
     Group& g = *static_cast<Group*>(thread->UserData());
     Audio_PrepareGroup(g.index, StepProgress, &g);
@@ -186,7 +186,7 @@ bool AudioGroupTable_Load(int32_t group)
     std::atomic_ref<int32_t>(g.progress).store(0);
     if (!g.loader) g.loader = new (std::nothrow) Thread;
     // A loader that does not start must not pass for a load that finished.
-    if (!g.loader || !g.loader->Start(LoaderThread, &g)) {
+    if (!g.loader || !g.loader->Start(AudioGroup_LoaderThread, &g)) {
         LogConsole->Output("Audio group %d: the loader thread did not start\n", group);
         DropFile(g);  // no voice plays an Unloaded group
         return false;

@@ -3,7 +3,7 @@
 #include <AL/al.h>
 
 #include "Base/Console.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Group.h"

@@ -2,7 +2,7 @@
 
 #include "Base/Console.h"
 #include "Host/Host_Audio.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Voice.h"
 #include "Sound/MCI_Main.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Base/Console.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/MCI_Main.h"
 #include "Sound/SoundHardware.h"
 #include "Sound/SoundHardware_Slots.h"

@@ -9,7 +9,7 @@
 #include "Buffer/MemoryStream.h"
 #include "GameData/GameData.h"
 #include "Host/Host_Audio.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Wav.h"
 #include "Sound/SoundHardware.h"

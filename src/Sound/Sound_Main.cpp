@@ -7,12 +7,11 @@
 #include "GameData/AssetTable.h"
 #include "GameData/GameData.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Strings.h"
 #include "Sound/Audio_Chunks.h"
 #include "Sound/SoundHardware.h"
 
 namespace {
-constexpr uint32_t kEntrySize = 36;  // nine 32-bit fields
 
 struct SoundResource {
     int32_t kind = -1;
@@ -99,22 +98,21 @@ AssetTable<SoundResource> s_sounds;
 bool ReadEntry(const uint8_t* payload, uint32_t length, uint32_t i, uint32_t offset, SoundResource** out,
                const char** name)
 {
-    if (!GameData_CheckRecord("SOND", payload, length, offset, kEntrySize, "sound", i)) return false;
-    const uint8_t* entry = GameData + offset;
+    if (!GameData_CheckRecord("SOND", payload, length, offset, kSONDEntrySize, "sound", i)) return false;
+    const SONDEntry entry = SONDEntry_Read(GameData + offset);
     const char *extension = nullptr, *fileName = nullptr;
-    if (!GameData_String("SOND", GameData_U32(entry), name) ||
-        !GameData_String("SOND", GameData_U32(entry + 8), &extension) ||
-        !GameData_String("SOND", GameData_U32(entry + 12), &fileName))
+    if (!GameData_String("SOND", entry.nameOffset, name) || !GameData_String("SOND", entry.extensionOffset, &extension) ||
+        !GameData_String("SOND", entry.fileNameOffset, &fileName))
         return false;
     SoundResource* sound = new SoundResource;
-    sound->kind = static_cast<int32_t>(GameData_U32(entry + 4));
+    sound->kind = entry.kind;
     sound->extension = Runner_CopyText(extension);
     sound->fileName = Runner_CopyText(fileName);
-    sound->effects = static_cast<int32_t>(GameData_U32(entry + 16));
-    sound->volume = GameData_F32(entry + 20);
-    sound->pan = GameData_F32(entry + 24);
-    sound->preload = GameData_U32(entry + 28) != 0;
-    sound->audioIndex = static_cast<int32_t>(GameData_U32(entry + 32));
+    sound->effects = entry.effects;
+    sound->volume = entry.volume;
+    sound->pan = entry.pan;
+    sound->preload = entry.group != 0;
+    sound->audioIndex = entry.audioIndex;
     *out = sound;
     return true;
 }

@@ -6,7 +6,6 @@
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
-#include "DataStructure/DS_Native.h"
 #include "GameData/AssetTable.h"
 #include "GameData/GameData.h"
 #include "Graphics/TexturePages.h"
@@ -70,7 +69,7 @@ bool StartDownload(int32_t index, const char* url, int32_t frames, bool precise,
     *load = SpriteAsyncLoad{index, frames, xorig, yorig,
                             (precise ? kLoadPrecise : 0) | (transparent ? kLoadTransparent : 0) |
                                 (smooth ? kLoadSmooth : 0) | (preload ? kLoadPreload : 0)};
-    if (Http_GetImage(url, Sprite_HttpCallback, Sprite_HttpCleanup, load)) return true;
+    if (Http_GetImage(url, Sprite_HttpCallback, Http_FreeUserData, load)) return true;
     QS_FREE(load);
     return false;
 }
@@ -275,23 +274,10 @@ int32_t Sprite_Duplicate(int32_t index)
 int32_t Sprite_HttpCallback(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const auto* load = static_cast<const SpriteAsyncLoad*>(userData);
-    const char* url = record->url ? record->url : "";
-    const int32_t httpStatus = record->httpStatus;
-    int32_t received = record->received;
-    // The reply is read only within the block that holds it.
-    if (!record->data || received < 0 || received > record->size) received = 0;
-    const char* const number = nullptr;  // a triple without text holds its real
-    *outMap = DsMap_CreateFromTriples(4, "filename", 0.0, url, "id", double(load ? load->index : -1), number,
-                                      "http_status", double(httpStatus), number, "status", received > 0 ? 0.0 : -1.0,
-                                      number);
+    int32_t size = 0;
+    const uint8_t* bytes = Http_ImageReply(record, load ? load->index : -1, outMap, &size);
     CSprite* sprite = load ? Sprite_Get(load->index) : nullptr;
-    if (sprite && httpStatus == 200 && received > 0 && !DecodeReply(sprite, *load, record->data, received))
-        LogConsole->Output("Failed to decode data in Sprite_Add %s\n", url);
+    if (sprite && bytes && !DecodeReply(sprite, *load, bytes, size))
+        LogConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url ? record->url : "");
     return kSpriteImageLoadedEvent;
-}
-
-void Sprite_HttpCleanup(HTTP_REQ_CONTEXT* record)
-{
-    QS_FREE(record->userData);
-    record->userData = nullptr;
 }

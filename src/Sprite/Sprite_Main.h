@@ -47,4 +47,3 @@ constexpr int32_t kSpriteImageLoadedEvent = 60;
 // "status"), the reply decoded into the sprite when it is a 200 with a body
 // and the slot still holds a sprite; always the image-loaded event.
 int32_t Sprite_HttpCallback(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);
-void Sprite_HttpCleanup(HTTP_REQ_CONTEXT* record);

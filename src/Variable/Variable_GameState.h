@@ -10,7 +10,7 @@
 
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 
 extern int32_t lives;
 extern double health;

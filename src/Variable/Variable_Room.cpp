@@ -15,8 +15,8 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandInstance.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandInstance.h"
+#include "World/World_CommandRoom.h"
 
 namespace {
 int32_t Slot(int32_t index) { return index >= 0 && index < ROOM_BACKGROUNDS ? index : 0; }

@@ -14,7 +14,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "World/TimeLine_Main.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "World/Collision.h"
 #include "World/Event_Input.h"
 

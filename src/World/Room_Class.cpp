@@ -33,6 +33,21 @@ int32_t Word(const uint8_t* p, uint32_t index)
     return static_cast<int32_t>(GameData_U32(p + 4 * index));
 }
 
+// A list of the data that a record's word points to: a count, then the
+// offset of each entry. A word of 0 means no list.
+struct OffsetList {
+    const uint8_t* list = nullptr;
+    uint32_t count = 0;
+    const uint8_t* Entry(uint32_t k) const { return GameData + GameData_U32(list + 4 + 4 * k); }
+};
+
+OffsetList ListAt(const uint8_t* record, uint32_t at)
+{
+    const uint32_t listAt = GameData_U32(record + at);
+    if (!listAt) return {};
+    return {GameData + listAt, GameData_U32(GameData + listAt)};
+}
+
 template <typename T>
 bool CopyDefs(RoomDefList<T>& to, const RoomDefList<T>& from)
 {
@@ -153,11 +168,9 @@ bool CGameRoom::Load(const uint8_t* record, const uint8_t* base)
             if (physics) physics->SetGravity(static_cast<float>(gravityX), static_cast<float>(gravityY));
         }
     }
-    if (const uint32_t listAt = GameData_U32(record + 40)) {
-        const uint8_t* list = GameData + listAt;
-        const uint32_t count = GameData_U32(list);
-        for (uint32_t k = 0; k < count && k < static_cast<uint32_t>(ROOM_BACKGROUNDS); ++k) {
-            const uint8_t* entry = GameData + GameData_U32(list + 4 + 4 * k);
+    if (const OffsetList list = ListAt(record, 40); list.list) {
+        for (uint32_t k = 0; k < list.count && k < static_cast<uint32_t>(ROOM_BACKGROUNDS); ++k) {
+            const uint8_t* entry = list.Entry(k);
             RoomBackground& background = backgrounds[k];
             background.visible = Word(entry, 0) != 0;
             background.foreground = Word(entry, 1) != 0;
@@ -177,11 +190,9 @@ bool CGameRoom::Load(const uint8_t* record, const uint8_t* base)
             }
         }
     }
-    if (const uint32_t listAt = GameData_U32(record + 44)) {
-        const uint8_t* list = GameData + listAt;
-        const uint32_t count = GameData_U32(list);
-        for (uint32_t k = 0; k < count && k < static_cast<uint32_t>(ROOM_VIEWS); ++k) {
-            const uint8_t* entry = GameData + GameData_U32(list + 4 + 4 * k);
+    if (const OffsetList list = ListAt(record, 44); list.list) {
+        for (uint32_t k = 0; k < list.count && k < static_cast<uint32_t>(ROOM_VIEWS); ++k) {
+            const uint8_t* entry = list.Entry(k);
             RoomView& view = views[k];
             view.visible = Word(entry, 0) != 0;
             view.viewX = static_cast<float>(Word(entry, 1));
@@ -205,30 +216,27 @@ bool CGameRoom::Load(const uint8_t* record, const uint8_t* base)
         }
     }
     // The instance and tile records are copied: the game data is never written.
-    if (const uint32_t listAt = GameData_U32(record + 48)) {
-        const uint8_t* list = GameData + listAt;
-        const auto count = static_cast<int32_t>(GameData_U32(list));
+    if (const OffsetList list = ListAt(record, 48); list.list) {
+        const auto count = static_cast<int32_t>(list.count);
         if (count > 0) {
             if (!instanceDefs.records.Resize(count))
                 return GameData_Fail("ROOM", "no memory for the instances of room %s", name ? name : "");
             instanceDefs.present = true;
             for (int32_t i = 0; i < count; ++i) {
-                const uint8_t* entry = GameData + GameData_U32(list + 4 + 4 * static_cast<uint32_t>(i));
+                const uint8_t* entry = list.Entry(static_cast<uint32_t>(i));
                 RoomInstanceDef& def = instanceDefs.records.items[i];
                 std::memcpy(&def, entry, sizeof def);
                 def.creationCode = Code_AddEntry(def.creationCode, 0);
             }
         }
     }
-    if (const uint32_t listAt = GameData_U32(record + 52)) {
-        const uint8_t* list = GameData + listAt;
-        const auto count = static_cast<int32_t>(GameData_U32(list));
+    if (const OffsetList list = ListAt(record, 52); list.list) {
+        const auto count = static_cast<int32_t>(list.count);
         if (!tileDefs.records.Resize(count))
             return GameData_Fail("ROOM", "no memory for the tiles of room %s", name ? name : "");
         tileDefs.present = true;
         for (int32_t i = 0; i < count; ++i)
-            std::memcpy(&tileDefs.records.items[i], GameData + GameData_U32(list + 4 + 4 * static_cast<uint32_t>(i)),
-                        sizeof(RoomTileDef));
+            std::memcpy(&tileDefs.records.items[i], list.Entry(static_cast<uint32_t>(i)), sizeof(RoomTileDef));
     }
     if (formatNumber >= 2) {
         if (const uint32_t layersAt = GameData_U32(record + 88)) Layer_ReadRoomLayers(this, GameData + layersAt);

@@ -20,7 +20,7 @@
 #include "World/Object_Main.h"
 #include "World/TimeLine_Main.h"
 #include "Runner/Run_Room.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Base/MemoryManager.h"
 #include "Buffer/Buffer_Main.h"
 #include "Buffer/Buffer_Manager.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 TEST(BufferTableTest, IdsAreSmallReusedAndTheTableDoubles)

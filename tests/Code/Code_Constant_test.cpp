@@ -5,7 +5,7 @@
 #include "Code/Code_Constant.h"
 #include "GameData/GameHeader.h"
 #include "GameData/GameOptions.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "ValueTestSupport.h"
 #include "Host/Host_Dialog.h"
 

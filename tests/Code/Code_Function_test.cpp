@@ -8,7 +8,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Object.h"
+#include "Code/Object/JS_Object.h"
 #include "ValueTestSupport.h"
 
 namespace {

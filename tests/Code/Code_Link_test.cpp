@@ -8,7 +8,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"

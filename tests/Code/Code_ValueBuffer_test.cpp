@@ -8,7 +8,7 @@
 #include "Buffer/Buffer_Main.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Value.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 // Script values go in through the argument getters' conversions and come back

@@ -12,7 +12,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Map.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 
 namespace {

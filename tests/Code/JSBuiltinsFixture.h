@@ -10,11 +10,11 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Runner/Runner_ObjectModel.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "support/EngineReset.h"
 
 class JSBuiltinsTest : public ::testing::Test {

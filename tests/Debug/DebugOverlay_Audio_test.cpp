@@ -12,7 +12,7 @@
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/VertexBuilderM.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Main.h"
 #include "support/AudioFixtures.h"
 #include "support/GpuTestFrame.h"

@@ -12,7 +12,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/IO_Main.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/GpuTestFrame.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/VertexBuilderM.h"

@@ -13,7 +13,7 @@
 #include "Base/ErrorReport.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 struct BuiltinCalls {
     // A fatal report returns (as in a child game) so that the test goes on.

@@ -7,8 +7,8 @@
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
 #include "World/Room_Main.h"
-#include "World/Run_CommandInstance.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandInstance.h"
+#include "World/World_CommandRoom.h"
 #include "support/EventModule.h"
 
 namespace {

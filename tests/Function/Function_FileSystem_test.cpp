@@ -15,7 +15,7 @@
 
 #include "Code/ValueTestSupport.h"
 #include "Function/FileWorldFunctions.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/EnvGuard.h"
 
 using ::testing::HasSubstr;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Font/Font_Main.h"
-#include "Font/Graphics_Text.h"
+#include "Font/Font_Text.h"
 #include "Function/Function_Font.h"
 #include "Function/ResourceFunctionFixture.h"
 #include "Graphics/Graphics_Display.h"

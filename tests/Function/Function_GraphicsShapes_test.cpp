@@ -14,7 +14,7 @@
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/VertexBuilderM.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Run_Globals.h"
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"

@@ -20,7 +20,7 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/TexturePageHandles.h"
 #include "Graphics/VertexBuilderM.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sprite/Sprite_Main.h"
 #include "World/Instance.h"
 #include "World/Room_Class.h"

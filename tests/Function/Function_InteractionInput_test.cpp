@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Function/InteractionFunctionFixture.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr int kNoKey = 0, kAnyKey = 1, kMbAny = -1, kMbNone = 0, kMbLeft = 1, kMbRight = 2;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Function/InteractionFunctionFixture.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Variable/Variable_GameState.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/VertexBuilderM.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Runner_Entry.h"
 #include "World/Room_Main.h"
 #include "support/GpuTestFrame.h"

@@ -6,7 +6,7 @@
 
 #include "Code/Code_Variable.h"
 #include "Function/MiscFunctionFixture.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_GameState.h"
 #include "World/InstanceFixture.h"

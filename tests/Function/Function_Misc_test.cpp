@@ -6,7 +6,7 @@
 #include "Base/Timing.h"
 #include "Code/Code_Function.h"
 #include "Function/MiscFunctionFixture.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 // Collects what a console is given while alive.

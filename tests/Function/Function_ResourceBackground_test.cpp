@@ -24,7 +24,7 @@
 #include "Graphics/ReadPNG.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"
 #include "support/ImageFixtures.h"

@@ -17,7 +17,7 @@
 #include "Graphics/StateManagerM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Function/BuiltinCallFixture.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/DxbcWriter.h"
 #include "support/GpuTestFrame.h"
 #include "support/LoadedGame.h"

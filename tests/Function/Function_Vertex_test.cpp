@@ -20,7 +20,7 @@
 #include "Graphics/VertexBuffer.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Graphics/VertexFormat.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"
 

@@ -5,7 +5,7 @@
 
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
 #include "Runner/GameHeader_Load.h"
 #include "Storefront/Storefront_Main.h"

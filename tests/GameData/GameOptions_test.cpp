@@ -7,7 +7,7 @@
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 #include "GameData/GameOptions.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Runner/GameChunks.h"

@@ -19,7 +19,7 @@
 #include "Graphics/TexturePages.h"
 #include "Graphics/TexturesM.h"
 #include "Graphics/VertexBuilderM.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "World/Room_Main.h"
 #include "Runner/Runner_Entry.h"
 #include "support/GpuTestFrame.h"

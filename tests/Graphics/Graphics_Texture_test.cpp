@@ -11,7 +11,7 @@
 #include "Graphics/TexturesM.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "GameData/GameData.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Graphics/TexturePages.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"

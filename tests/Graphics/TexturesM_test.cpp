@@ -15,7 +15,7 @@
 #include "Graphics/StateManagerM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Host/Host_GPU.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
 #include "support/GpuTestFrame.h"
 #include "support/ImageFixtures.h"

@@ -11,7 +11,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Input.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Run_Main.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"

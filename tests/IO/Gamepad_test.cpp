@@ -13,7 +13,7 @@
 #include "Network/Async_Requests.h"
 #include "IO/IO_Async.h"
 #include "IO/IO_Input.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/AsyncEvents.h"
 
 namespace {

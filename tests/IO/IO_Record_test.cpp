@@ -9,7 +9,7 @@
 
 #include "Function/InteractionFunctionFixture.h"
 #include "IO/IO_Input.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/TempFolder.h"
 
 namespace {

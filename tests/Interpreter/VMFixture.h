@@ -16,7 +16,7 @@
 #include "Code/ObjectBase.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 #include "Script/Script_Main.h"

@@ -6,7 +6,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Code/VM_Main.h"
 
 namespace vmtest {

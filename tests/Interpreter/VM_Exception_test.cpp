@@ -3,12 +3,12 @@
 #include "Base/Timing.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Profiler.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Code/VM_Main.h"
 #include "Interpreter/VMFixture.h"
 #include "Interpreter/VMTryThrow.h"
 #include "Runner/Runner_Hooks.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Profiler.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VM_Main.h"
 #include "Interpreter/VMFixture.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Code/Code_Function.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/VariableList.h"
 #include "Code/VM_Main.h"
 #include "Script/Script_Main.h"

@@ -452,7 +452,7 @@ TEST_F(VMTest, BreakpointsStopOnEveryWordOfJoinedSteps)
     ScriptValue result = ScriptValue_Undefined();
     VM_RunCode(&code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
     EXPECT_DOUBLE_EQ(result.real, 8);
-    VM_Debugger = VMDebuggerHooks{[] { return true; }, nullptr, [] { ++s_pauses; }};
+    VM_SetDebuggerHooks(VMDebuggerHooks{[] { return true; }, nullptr, [] { ++s_pauses; }});
     // The first conversion, the second push (whose conversion has one too),
     // the store, the constant after the local and its conversion, the
     // branch after a comparison, and the second of two locals.
@@ -462,7 +462,7 @@ TEST_F(VMTest, BreakpointsStopOnEveryWordOfJoinedSteps)
     result = ScriptValue_Undefined();
     VM_RunCode(&code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
     VM_ClearBreakpoints();
-    VM_Debugger = VMDebuggerHooks{};
+    VM_SetDebuggerHooks(VMDebuggerHooks{});
     code.m_bytecode = nullptr;
     EXPECT_EQ(s_pauses, 8);
     EXPECT_EQ(Error(), "");

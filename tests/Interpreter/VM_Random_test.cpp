@@ -23,7 +23,7 @@ void Paused() {}
 TEST_F(VMTest, RandomBytecodeEndsSafely)
 {
     Load({"exit.i"});
-    VM_Debugger = VMDebuggerHooks{Connected, Service, Paused};
+    VM_SetDebuggerHooks(VMDebuggerHooks{Connected, Service, Paused});
     WatchEvaluating = true;
     static const uint8_t kOpcodes[] = {0x05, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11,
                                        0x12, 0x13, 0x14, 0x15, 0x45, 0x80, 0x84, 0x86, 0x99, 0x9C, 0x9D, 0x9E,
@@ -57,7 +57,7 @@ TEST_F(VMTest, RandomBytecodeEndsSafely)
         code.m_bytecode = nullptr;
     }
     WatchEvaluating = false;
-    VM_Debugger = VMDebuggerHooks{};
+    VM_SetDebuggerHooks(VMDebuggerHooks{});
     EXPECT_EQ(VM_CurrentFrame, nullptr);
 }
 
@@ -66,7 +66,7 @@ TEST_F(VMTest, RandomBytecodeEndsSafely)
 TEST_F(VMTest, FoundProgramsReleaseWhatTheyMade)
 {
     Load({"exit.i"});
-    VM_Debugger = VMDebuggerHooks{Connected, Service, Paused};
+    VM_SetDebuggerHooks(VMDebuggerHooks{Connected, Service, Paused});
     WatchEvaluating = true;
     const std::vector<std::vector<uint32_t>> programs = {
         {0xc0020000, 0x00000000, 0x07520000, 0x4555fff9, 0xa00186a0, 0xc0020000, 0x00000000, 0x07520000,
@@ -91,7 +91,7 @@ TEST_F(VMTest, FoundProgramsReleaseWhatTheyMade)
         code.m_bytecode = nullptr;
     }
     WatchEvaluating = false;
-    VM_Debugger = VMDebuggerHooks{};
+    VM_SetDebuggerHooks(VMDebuggerHooks{});
     EXPECT_EQ(VM_CurrentFrame, nullptr);
 }
 }  // namespace
@@ -206,7 +206,7 @@ TEST_F(VMTest, PlainLoopEndsLikeOneInstructionAtATime)
             KVObjectBase* locals = AllocLocalsObject(4);
             s_services = 0;
             s_limited = false;
-            VM_Debugger = debugger ? VMDebuggerHooks{Connected, LimitedService, Paused} : VMDebuggerHooks{};
+            VM_SetDebuggerHooks(debugger ? VMDebuggerHooks{Connected, LimitedService, Paused} : VMDebuggerHooks{});
             Timing_SetMessagePump(debugger ? nullptr : LimitedPump);
             FatalErrorShown = false;
             ErrorLast_Set(nullptr);
@@ -222,7 +222,7 @@ TEST_F(VMTest, PlainLoopEndsLikeOneInstructionAtATime)
         };
         const Outcome plain = run(false);
         const Outcome stepped = run(true);
-        VM_Debugger = VMDebuggerHooks{};
+        VM_SetDebuggerHooks(VMDebuggerHooks{});
         Runner_InstallHooks();
         if (plain.limited || stepped.limited) continue;
         ++compared;

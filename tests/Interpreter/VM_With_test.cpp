@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "Code/Code_Function.h"
-#include "Code/JS_Exception.h"
+#include "Code/Object/JS_Exception.h"
 #include "Base/Timing.h"
 #include "Code/VM_Main.h"
 #include "Runner/Runner_Hooks.h"
@@ -12,7 +12,7 @@
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 namespace {
 struct Visit {

@@ -14,7 +14,7 @@
 #include "Motion/Motion_Grid.h"
 #include "Path/Path_Class.h"
 #include "Sprite/Sprite_Class.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "World/Instance.h"
 #include "support/EngineReset.h"
 #include "support/TestSprites.h"

@@ -16,7 +16,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Map.h"
 #include "Function/BuiltinCallFixture.h"
-#include "Function/Network_Functions.h"
+#include "Function/Function_Network.h"
 #include "Host/Host_Socket.h"
 #include "Network/Network_Main.h"
 #include "support/RecordingConsole.h"

@@ -10,7 +10,7 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "GameData/GameData.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "IO/IniFile.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Platform/Platform_Main.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "Runner/GameHeader_Load.h"
 #include "Code/Code_Function.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Global.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Global.h"
+#include "Code/Object/JS_Main.h"
 
 namespace {
 using testgames::CapturedLog;

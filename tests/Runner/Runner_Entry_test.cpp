@@ -7,8 +7,8 @@
 
 #include "Base/Console.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Runner.h"
+#include "Options/Options_Strings.h"
 #include "support/EnvGuard.h"
 #include "Runner/Runner_Player.h"
 

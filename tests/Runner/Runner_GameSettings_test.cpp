@@ -24,7 +24,7 @@
 #include "Host/Host_GPU.h"
 #include "IO/IO_Dialog.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Run_Main.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"

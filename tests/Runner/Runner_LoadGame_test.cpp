@@ -20,7 +20,7 @@
 #include "Runner/Runner_IniOptions.h"
 #include "Platform/Platform_OS.h"
 #include "Runner/Runner_LoadGame.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
 #include "Code/GCRegistry.h"
 #include "Graphics/VertexFormat.h"

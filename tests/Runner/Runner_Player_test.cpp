@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Function/BuiltinCallFixture.h"
-#include "Options/Runner_Options.h"
-#include "Options/Runner_Strings.h"
+#include "Options/Options_Runner.h"
+#include "Options/Options_Strings.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_LoadGame.h"
 #include "support/FileWorld.h"

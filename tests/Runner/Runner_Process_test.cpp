@@ -340,9 +340,19 @@ TEST(RunnerProcess, LongPathsAndQuotesInNamesReachTheGameFile)
 {
     TempFolder dir;
     const std::vector<uint8_t> game = RunnableGame();
-    // Ten folders of 200 bytes: a path of more than 2,000 bytes.
+    // Folders of up to 200 bytes until the game file's path is 2,040 bytes
+    // long, whatever the length of the temporary folder: above 2,000 and
+    // within the 2,048 bytes the runner's path buffers hold.
+    constexpr size_t kPathLength = 2040;
+    const size_t budget = kPathLength - std::string("/g.win").size();
     std::string folder = dir.Path();
-    for (int i = 0; i < 10; ++i) folder += "/" + std::string(200, static_cast<char>('a' + i));
+    ASSERT_LT(folder.size(), budget / 2) << "the temporary folder leaves no room for a long path";
+    for (char c = 'a'; folder.size() < budget; ++c) {
+        size_t name = std::min<size_t>(200, budget - folder.size() - 1);
+        if (budget - folder.size() - 1 - name == 1) --name;  // room for a last "/x"
+        folder += "/" + std::string(name, c);
+    }
+    ASSERT_EQ(folder.size() + std::string("/g.win").size(), kPathLength);
     fs::create_directories(folder);
     std::ofstream(folder + "/g.win", std::ios::binary).write(reinterpret_cast<const char*>(game.data()),
                                                             static_cast<std::streamsize>(game.size()));

@@ -13,7 +13,7 @@
 
 #include "Base/Thread.h"
 #include "IO/LoadSave.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"

@@ -6,7 +6,7 @@
 #include "GameData/GameData.h"
 #include "GameData/GameOptions.h"
 #include "Host/Host_Audio.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Sound/Audio_Main.h"
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"

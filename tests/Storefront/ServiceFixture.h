@@ -26,10 +26,10 @@ struct ServiceFixture : FileWorldFunctions {
         FileWorldFunctions::SetUp();
         int code = 0;
         char reason[256];
-        service = HostLibrary_Open(QS_TEST_SERVICE, &code, reason, sizeof reason);
+        service = HostLibrary_Open(QS_TEST_SERVICE_LOCAL, &code, reason, sizeof reason);
         ASSERT_NE(service, nullptr) << reason;
         Fn<void (*)()>("TestService_Reset")();
-        savedPath = Steam_SetLibraryPath(QS_TEST_SERVICE);
+        savedPath = Steam_SetLibraryPath(QS_TEST_SERVICE_LOCAL);
         // Beside the test binary, other shards' files would race this one's.
         savedAppIdFolder = Steam_SetAppIdFolder(root.Path().c_str());
         asyncevents::Events.clear();

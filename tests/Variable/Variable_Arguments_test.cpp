@@ -8,9 +8,9 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Main.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Runner_Entry.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Code/VariableList.h"
 #include "World/Instance.h"
 #include "GameData/GameHeader.h"

@@ -11,7 +11,7 @@
 #include "Host/Host_Paths.h"
 #include "IO/IO_Files.h"
 #include "IO/IO_Main.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_GameState.h"
 #include "World/Event_Main.h"

@@ -4,7 +4,7 @@
 
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/InstanceFixture.h"
 #include "World/Room_Layers.h"
 #include "Variable/Variable_BuiltIn.h"

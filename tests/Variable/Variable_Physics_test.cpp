@@ -7,7 +7,7 @@
 #include "Code/Code_Variable.h"
 #include "GameData/GameHeader.h"
 #include "Physics/PhysicsFixture.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "World/InstanceFixture.h"
 #include "World/Room_Physics.h"

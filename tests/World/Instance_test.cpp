@@ -11,7 +11,7 @@
 #include "Code/GCRegistry.h"
 #include "Code/VariableList.h"
 #include "World/Event_Drivers.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "World/InstanceFixture.h"
 #include "support/ReportCapture.h"

@@ -16,7 +16,7 @@
 #include "GameData/GameHeader.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 #include "support/EventModule.h"
 #include "support/TestModule.h"

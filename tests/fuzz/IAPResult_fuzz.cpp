@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Base/Console.h"
-#include "Platform/Function_IAP.h"
+#include "Platform/Platform_IAP.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

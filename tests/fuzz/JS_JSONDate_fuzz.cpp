@@ -9,12 +9,12 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Date.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Date.h"
+#include "Code/Object/JS_Main.h"
 #include "DataStructure/JS_JSON.h"
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_ObjectModel.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 namespace {
 bool SetUp()

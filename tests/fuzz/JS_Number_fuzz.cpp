@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Code/Code_Value.h"
-#include "Code/JS_Main.h"
-#include "Code/JS_Number.h"
+#include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_Number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

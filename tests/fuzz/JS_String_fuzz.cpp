@@ -10,13 +10,13 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
-#include "Code/JS_Array.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Array.h"
+#include "Code/Object/JS_Main.h"
 #include "Runner/Runner_ObjectModel.h"
-#include "Code/JS_String.h"
+#include "Code/Object/JS_String.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 
 namespace {
 bool SetUp()

@@ -34,7 +34,7 @@ int Pump()
 
 void RunOnce(const uint8_t* data, size_t size, bool debugger)
 {
-    VM_Debugger = debugger ? VMDebuggerHooks{Connected, Service, Paused} : VMDebuggerHooks{};
+    VM_SetDebuggerHooks(debugger ? VMDebuggerHooks{Connected, Service, Paused} : VMDebuggerHooks{});
     s_services = 0;
     auto* words = static_cast<uint32_t*>(QS_ALLOC(size + 4, true));
     std::memcpy(words, data, size);

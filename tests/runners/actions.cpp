@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "Code/Code_Value.h"
-#include "IO/Run_Score.h"
+#include "IO/IO_Score.h"
 #include "Particle/Particle_Main.h"
 #include "Runner/Run_Globals.h"
 #include "Variable/Variable_GameState.h"

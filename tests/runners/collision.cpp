@@ -7,7 +7,7 @@
 
 #include "World/Event_Main.h"
 #include "World/Instance.h"
-#include "World/Run_CommandRoom.h"
+#include "World/World_CommandRoom.h"
 #include "Runner/Run_Globals.h"
 #include "collision_codes.h"
 #include "TestModule.h"

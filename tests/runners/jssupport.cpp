@@ -13,7 +13,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "TestModule.h"
 

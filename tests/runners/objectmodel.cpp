@@ -9,8 +9,8 @@
 
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
-#include "Code/JS_Main.h"
-#include "Code/JS_PropertyIterator.h"
+#include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_PropertyIterator.h"
 #include "Code/ObjectBase.h"
 #include "TestModule.h"
 

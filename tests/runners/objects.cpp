@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "Code/Code_Value.h"
-#include "Code/JS_Main.h"
+#include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Script/Script_Function.h"
 #include "World/Instance.h"

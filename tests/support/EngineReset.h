@@ -3,10 +3,8 @@
 // another test left behind, whatever order they run in. A test binary that
 // links EngineReset.cpp runs EngineReset() before each of its tests.
 
-// Installs the runner's hooks, frees what the engine's globals own through the
-// modules' own free and reset functions, and puts every other global back to
-// its start value. Pointers into memory a test owned (its room, its consoles,
-// its dialog) are dropped, never followed.
+// The engine's own reset (Engine_Reset): pointers into memory a test owned
+// (its room, its consoles, its dialog) are dropped, never followed.
 void EngineReset();
 
 // Forgets what error reports left behind: their flags, the last error text,

@@ -9,7 +9,7 @@
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_LoadGame.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Script/Script_Main.h"
 #include "support/GameFiles.h"
 #include "support/SampleModule.h"

@@ -3,7 +3,7 @@
 // stops nothing beyond the test, whose end clears the error state.
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "support/RecordingConsole.h"
 
 struct ReportCapture {

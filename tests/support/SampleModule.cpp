@@ -5,7 +5,7 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 #include "Code/VM_Main.h"
 #include "Script/Script_Main.h"

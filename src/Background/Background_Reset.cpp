@@ -1,0 +1,8 @@
+#include "Background/Background_Reset.h"
+
+#include "Background/Background_Main.h"
+
+void Background_ResetLayer()
+{
+    Background_DeleteAll();
+}

@@ -1,0 +1,667 @@
+#include "Code/Object/JS_ArrayMethods.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <algorithm>
+#include <utility>
+
+#include "Code/Code_Value.h"
+#include "Code/Object/JS_Array.h"
+#include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_ObjectConstructor.h"
+#include "Code/ObjectBase.h"
+
+namespace {
+constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+constexpr uint32_t kAllFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+KVObjectBase* Receiver(CInstance* self) { return reinterpret_cast<KVObjectBase*>(self); }
+
+struct Name {
+    char text[32];
+    explicit Name(uint32_t index) { std::snprintf(text, sizeof text, "%u", index); }
+};
+
+ScriptValue ObjectValue(KVObjectBase* object)
+{
+    ScriptValue v = ScriptValue_Undefined();
+    v.obj = object;
+    v.kind = VALUE_OBJECT;
+    return v;
+}
+
+void SetObject(ScriptValue* out, KVObjectBase* object)
+{
+    ScriptValue_SetUndefined(out);
+    *out = ObjectValue(object);
+}
+
+void SetBool(ScriptValue* out, bool truth)
+{
+    ScriptValue_SetUndefined(out);
+    out->real = truth ? 1.0 : 0.0;
+    out->kind = VALUE_BOOL;
+}
+
+uint32_t Length(KVObjectBase* object)
+{
+    ScriptValue length = ScriptValue_Undefined();
+    JS_Object_Get(object, &length, "length");
+    ScriptValue n = ScriptValue_Real(0);
+    if (length.Kind() != VALUE_UNSET) JS_ConvertToUint32(&n, &length);
+    ScriptValue_SetUndefined(&length);
+    return static_cast<uint32_t>(n.real);
+}
+
+void PutLength(KVObjectBase* object, double length)
+{
+    const ScriptValue n = ScriptValue_Real(length);
+    JS_Object_Put(object, &n, "length", false);
+}
+
+bool Exists(KVObjectBase* object, uint32_t index)
+{
+    ScriptValue v = ScriptValue_Undefined();
+    const bool found = JS_Object_GetProperty(object, &v, Name(index).text) != VALUE_UNSET;
+    ScriptValue_SetUndefined(&v);
+    return found;
+}
+
+// [[Get]] of an index; unset when absent. The caller releases it.
+ScriptValue Element(KVObjectBase* object, uint32_t index)
+{
+    ScriptValue v = ScriptValue_Undefined();
+    JS_Object_Get(object, &v, Name(index).text);
+    return v;
+}
+
+void Put(KVObjectBase* object, uint32_t index, const ScriptValue* value)
+{
+    JS_Object_Put(object, value, Name(index).text, false);
+}
+
+void Delete(KVObjectBase* object, uint32_t index, bool strict) { JS_Object_Delete(object, Name(index).text, strict); }
+
+// Moves the element at from to to (put when it exists, else the target deleted).
+void Move(KVObjectBase* object, uint32_t from, uint32_t to)
+{
+    if (Exists(object, from)) {
+        ScriptValue v = Element(object, from);
+        Put(object, to, &v);
+        ScriptValue_SetUndefined(&v);
+    } else {
+        Delete(object, to, true);
+    }
+}
+
+int32_t Int32Argument(int argc, ScriptValue* args, int i, int32_t absent)
+{
+    if (i >= argc) return absent;
+    ScriptValue n = ScriptValue_Real(0);
+    JS_ConvertToInt32(&n, &args[i]);
+    return static_cast<int32_t>(n.real);
+}
+
+// A relative position of slice and splice: negative counts from the end.
+uint32_t Position(int32_t p, uint32_t length)
+{
+    if (p < 0) {
+        const int64_t from = static_cast<int64_t>(length) + p;
+        return from > 0 ? static_cast<uint32_t>(from) : 0;
+    }
+    return static_cast<uint32_t>(p) < length ? static_cast<uint32_t>(p) : length;
+}
+
+// A new Array (count holes); null when it cannot be made (RangeError raised).
+KVObjectBase* NewArray(ScriptValue* out, uint32_t count)
+{
+    ScriptValue made = ScriptValue_Undefined();
+    JS_NewArrayObject(&made, nullptr, nullptr, static_cast<int>(count), nullptr);
+    if (made.Kind() != VALUE_OBJECT) return nullptr;
+    SetObject(out, made.obj);
+    return made.obj;
+}
+
+// Stores value at index of a new Array with the given flags.
+void Store(KVObjectBase* array, uint32_t index, const ScriptValue* value, uint32_t flags)
+{
+    KVObjectBase* store = JS_Array_Store(array);
+    if (store && JS_ArrayStore_Set(store, index, value)) store->SlotAt(static_cast<int32_t>(index))->flags = flags;
+}
+
+// The element store's cell when it holds an element, else null (holes, past the count).
+const ScriptValue* Cell(KVObjectBase* store, uint32_t index)
+{
+    if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) return nullptr;
+    const ScriptValue* cell = store->PeekSlot(static_cast<int32_t>(index));
+    return cell && cell->Kind() != VALUE_UNSET ? cell : nullptr;
+}
+
+// Appends ToString of value; false (TypeError raised) when it fails.
+bool AppendText(std::string* text, const ScriptValue* value, const char* message)
+{
+    ScriptValue s = ScriptValue_Undefined();
+    const int status = JS_ConvertToString(&s, value);
+    if (status == JS_CONVERTED) {
+        const char* t = ScriptValue_StringText(&s);
+        text->append(t ? t : "");
+    } else if (status == JS_FAILED) {
+        JS_RaiseTypeError(message);
+    }
+    ScriptValue_SetUndefined(&s);
+    return status == JS_CONVERTED;
+}
+
+void SetText(ScriptValue* out, const std::string& text)
+{
+    ScriptValue_SetUndefined(out);
+    ScriptValue_InitString(out, text.c_str());
+}
+
+// join, and toLocaleString with its conversion of each element.
+template <typename Convert>
+void Join(ScriptValue* result, KVObjectBase* object, const std::string& separator, Convert convert)
+{
+    const uint32_t length = Length(object);
+    std::string text;
+    bool previousAbsent = false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (i > 0 && !previousAbsent) text += separator;
+        ScriptValue v = Element(object, i);
+        previousAbsent = v.Kind() == VALUE_UNSET;
+        const bool ok = previousAbsent || v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_NULL || convert(&text, &v);
+        ScriptValue_SetUndefined(&v);
+        if (!ok) return;
+    }
+    SetText(result, text);
+}
+
+// The callback of the iteration methods; null (TypeError raised) when it is not callable.
+KVObjectBase* Callback(int argc, ScriptValue* args, const char* method)
+{
+    if (argc > 0 && JS_IsCallable(&args[0])) return args[0].obj;
+    JS_RaiseTypeError((std::string("Could not call comparison function from Array.prototype.") + method).c_str());
+    return nullptr;
+}
+
+// Calls the callback with (element, index, array); JS_EXCEPTION_PENDING ends the method.
+int Visit(KVObjectBase* callback, KVObjectBase* thisArg, KVObjectBase* array, const ScriptValue* element,
+          uint32_t index, ScriptValue* out)
+{
+    ScriptValue callArgs[3] = {ScriptValue_Undefined(), ScriptValue_Real(index), ObjectValue(array)};
+    callArgs[0].Assign(*element);
+    callArgs[0].flags = element->flags;
+    const int status = JS_CallFunction(thisArg, out, callback, 3, callArgs);
+    ScriptValue_SetUndefined(&callArgs[0]);
+    return status;
+}
+
+// every, some, forEach, map and filter share one walk.
+enum class Walk { Every, Some, ForEach, Map, Filter };
+
+void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, Walk walk, const char* method)
+{
+    KVObjectBase* array = Receiver(self);
+    KVObjectBase* callback = Callback(argc, args, method);
+    if (!callback || !array) return;
+    KVObjectBase* thisArg = argc > 1 && args[1].Kind() == VALUE_OBJECT ? args[1].obj : nullptr;
+    KVObjectBase* store = JS_Array_Store(array);
+    const uint32_t length = store ? static_cast<uint32_t>(store->m_slotCount) : 0;
+    KVObjectBase* made = nullptr;
+    if (walk == Walk::Map || walk == Walk::Filter) {
+        made = NewArray(result, walk == Walk::Map ? length : 0);
+        if (!made) return;
+    }
+    if (walk == Walk::Every || walk == Walk::Some) SetBool(result, walk == Walk::Every);
+    if (walk == Walk::ForEach) ScriptValue_SetUndefined(result);
+    for (uint32_t i = 0; i < length; ++i) {
+        const ScriptValue* cell = Cell(JS_Array_Store(array), i);   // the callback may have shortened it
+        if (!cell) continue;
+        ScriptValue element = ScriptValue_Undefined();
+        element.Assign(*cell);
+        element.flags = cell->flags;
+        ScriptValue answer = ScriptValue_Undefined();
+        const int status = Visit(callback, thisArg, array, &element, i, &answer);
+        bool stop = status == JS_EXCEPTION_PENDING;
+        if (!stop) {
+            const bool truth = JS_ToBoolean(&answer);
+            if (walk == Walk::Every && !truth) SetBool(result, false), stop = true;
+            if (walk == Walk::Some && truth) SetBool(result, true), stop = true;
+            if (walk == Walk::Map) Store(made, i, &answer, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+            if (walk == Walk::Filter && truth) JS_Array_Append(made, &element);
+        }
+        ScriptValue_SetUndefined(&answer);
+        ScriptValue_SetUndefined(&element);
+        if (stop) return;
+    }
+}
+
+void Reduce(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, bool fromRight)
+{
+    KVObjectBase* array = Receiver(self);
+    KVObjectBase* callback = Callback(argc, args, fromRight ? "reduceRight" : "reduce");
+    if (!callback || !array) return;
+    KVObjectBase* store = JS_Array_Store(array);
+    const int64_t length = store ? store->m_slotCount : 0;
+    const int64_t step = fromRight ? -1 : 1;
+    int64_t i = fromRight ? length - 1 : 0;
+    ScriptValue accumulator = ScriptValue_Undefined();
+    if (argc > 1) {
+        accumulator.Assign(args[1]);
+    } else {
+        // The first present element; none is an error (there is nothing to reduce).
+        for (; i >= 0 && i < length && !Cell(store, static_cast<uint32_t>(i)); i += step) {}
+        if (i < 0 || i >= length) {
+            JS_RaiseTypeError("Reduce of empty array with no initial value");
+            return;
+        }
+        accumulator.Assign(*Cell(store, static_cast<uint32_t>(i)));
+        i += step;
+    }
+    for (; i >= 0 && i < length; i += step) {
+        const ScriptValue* cell = Cell(JS_Array_Store(array), static_cast<uint32_t>(i));
+        if (!cell) continue;
+        ScriptValue callArgs[4] = {accumulator, ScriptValue_Undefined(), ScriptValue_Real(static_cast<double>(i)),
+                                   ObjectValue(array)};
+        callArgs[1].Assign(*cell);
+        ScriptValue next = ScriptValue_Undefined();
+        const int status = JS_CallFunction(nullptr, &next, callback, 4, callArgs);
+        ScriptValue_SetUndefined(&callArgs[1]);
+        ScriptValue_SetUndefined(&accumulator);
+        accumulator = next;
+        if (status == JS_EXCEPTION_PENDING) break;
+    }
+    ScriptValue_SetUndefined(result);
+    *result = accumulator;
+}
+
+// Sifts cell root down a heap of count cells from base; false on a comparator error (in *rc).
+bool SiftDown(ScriptValue* base, int32_t root, int32_t count, const ScriptValue* compareFn, JSArrayComparator comparator,
+              int* rc)
+{
+    for (;;) {
+        int32_t child = 2 * root + 1;
+        if (child >= count) return true;
+        if (child + 1 < count) {
+            const int c = comparator(compareFn, &base[child], &base[child + 1]);
+            if (c <= -4) return *rc = c, false;
+            if (c < 0) ++child;
+        }
+        const int c = comparator(compareFn, &base[root], &base[child]);
+        if (c <= -4) return *rc = c, false;
+        if (c >= 0) return true;
+        std::swap(base[root], base[child]);
+        root = child;
+    }
+}
+
+int HeapSort(ScriptValue* base, int32_t count, const ScriptValue* compareFn, JSArrayComparator comparator)
+{
+    int rc = 0;
+    for (int32_t root = count / 2 - 1; root >= 0; --root)
+        if (!SiftDown(base, root, count, compareFn, comparator, &rc)) return rc;
+    for (int32_t end = count - 1; end > 0; --end) {
+        std::swap(base[0], base[end]);
+        if (!SiftDown(base, 0, end, compareFn, comparator, &rc)) return rc;
+    }
+    return 0;
+}
+
+int QuickSort(ScriptValue* cells, int32_t first, int32_t last, const ScriptValue* compareFn,
+              JSArrayComparator comparator, int depth)
+{
+    while (first < last) {
+        if (depth-- <= 0) return HeapSort(cells + first, last - first + 1, compareFn, comparator);
+        std::swap(cells[first], cells[first + (last - first) / 2]);
+        int32_t i = first;
+        for (int32_t j = first + 1; j <= last; ++j) {
+            const int rc = comparator(compareFn, &cells[j], &cells[first]);
+            if (rc == -4 || rc == -5) return rc;
+            if (rc < 0) std::swap(cells[++i], cells[j]);
+        }
+        std::swap(cells[first], cells[i]);
+        // The smaller side recursively, the larger one by the loop: the stack stays shallow.
+        const bool leftSmaller = i - first < last - i;
+        const int rc = leftSmaller ? QuickSort(cells, first, i - 1, compareFn, comparator, depth)
+                                   : QuickSort(cells, i + 1, last, compareFn, comparator, depth);
+        if (rc != 0) return rc;
+        if (leftSmaller) first = i + 1;
+        else last = i - 1;
+    }
+    return 0;
+}
+}  // namespace
+
+// ------------------------------------------------------------------ sorting
+
+int JS_Array_DefaultCompare(const ScriptValue*, const ScriptValue* x, const ScriptValue* y)
+{
+    if (x->Kind() == VALUE_UNDEFINED) return 1;
+    if (y->Kind() == VALUE_UNDEFINED) return -1;
+    ScriptValue tx = ScriptValue_Undefined(), ty = ScriptValue_Undefined();
+    int status = JS_ConvertToString(&tx, x);
+    if (status == JS_CONVERTED) status = JS_ConvertToString(&ty, y);
+    int order = 0;
+    if (status == JS_CONVERTED) {
+        const char* a = ScriptValue_StringText(&tx);
+        const char* b = ScriptValue_StringText(&ty);
+        order = std::strcmp(a ? a : "", b ? b : "");
+    }
+    ScriptValue_SetUndefined(&tx);
+    ScriptValue_SetUndefined(&ty);
+    if (status == JS_FAILED) return -5;
+    if (status == JS_EXCEPTION_PENDING) return -4;
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+int JS_Array_UserCompare(const ScriptValue* compareFn, const ScriptValue* x, const ScriptValue* y)
+{
+    if (compareFn->Kind() != VALUE_OBJECT || !compareFn->obj) return -5;
+    ScriptValue callArgs[2] = {*x, *y};   // borrowed: the call only reads them
+    ScriptValue out = ScriptValue_Undefined();
+    const int status = JS_CallFunction(nullptr, &out, compareFn->obj, 2, callArgs);
+    ScriptValue n = ScriptValue_Real(0);
+    if (status != JS_EXCEPTION_PENDING) JS_ConvertToNumber(&n, &out);
+    ScriptValue_SetUndefined(&out);
+    if (status == JS_EXCEPTION_PENDING) return -4;
+    const double d = n.Kind() == VALUE_REAL && !std::isnan(n.real) ? std::trunc(n.real) : 0;
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+int JS_Array_QuickSort(ScriptValue* cells, int32_t first, int32_t last, const ScriptValue* compareFn,
+                       JSArrayComparator comparator)
+{
+    int depth = 0;
+    for (int64_t n = static_cast<int64_t>(last) - first + 1; n > 1; n >>= 1) depth += 2;
+    return QuickSort(cells, first, last, compareFn, comparator, depth + 2);
+}
+
+// ------------------------------------------------------------------ the methods
+
+namespace {
+void ArrayToString(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue*)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    ScriptValue join = ScriptValue_Undefined();
+    JS_Object_Get(object, &join, "join");
+    if (JS_IsCallable(&join)) JS_CallFunction(object, result, join.obj, 0, nullptr);
+    else JS_ObjectProto_toString(result, self, other, 0, nullptr);
+    ScriptValue_SetUndefined(&join);
+}
+
+void ArrayJoin(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    std::string separator = ",";
+    if (argc > 0) {
+        separator.clear();
+        if (!AppendText(&separator, &args[0], "Array.join : toString on seperator caused exception")) return;
+    }
+    Join(result, object, separator, [](std::string* text, const ScriptValue* v) {
+        return AppendText(text, v, "Array.join : toString on element caused exception");
+    });
+}
+
+void ArrayToLocaleString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    Join(result, object, ",", [](std::string* text, const ScriptValue* v) {
+        ScriptValue element = ScriptValue_Undefined();
+        if (F_JS_ToObject(&element, v) != JS_CONVERTED || element.Kind() != VALUE_OBJECT) {
+            JS_RaiseTypeError("Array.toLocaleString : toString on element caused exception");
+            return false;
+        }
+        ScriptValue method = ScriptValue_Undefined();
+        JS_Object_Get(element.obj, &method, "toLocaleString");
+        bool ok = true;
+        if (JS_IsCallable(&method)) {
+            ScriptValue out = ScriptValue_Undefined();
+            ok = JS_CallFunction(element.obj, &out, method.obj, 0, nullptr) == JS_CONVERTED &&
+                 AppendText(text, &out, "Array.toLocaleString : toString on element caused exception");
+            ScriptValue_SetUndefined(&out);
+        }
+        ScriptValue_SetUndefined(&method);
+        return ok;
+    });
+}
+
+void ArrayPop(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+{
+    KVObjectBase* object = Receiver(self);
+    ScriptValue_SetUndefined(result);
+    if (!object) return;
+    const uint32_t length = Length(object);
+    if (length == 0) return;
+    ScriptValue last = Element(object, length - 1);
+    if (last.Kind() != VALUE_UNSET) *result = last;
+    Delete(object, length - 1, false);
+    PutLength(object, length - 1);
+}
+
+void ArrayPush(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    double length = Length(object);
+    for (int i = 0; i < argc; ++i, ++length) {
+        if (length >= 4294967295.0) {
+            JS_RaiseRangeError("Array length too large");
+            return;
+        }
+        Put(object, static_cast<uint32_t>(length), &args[i]);
+    }
+    PutLength(object, length);
+    ScriptValue_SetReal(result, length);
+}
+
+void ArrayReverse(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    const uint32_t length = Length(object);
+    for (uint32_t lower = 0; lower < length / 2; ++lower) {
+        const uint32_t upper = length - 1 - lower;
+        const bool hasLower = Exists(object, lower), hasUpper = Exists(object, upper);
+        ScriptValue low = Element(object, lower), high = Element(object, upper);
+        if (hasLower && hasUpper) {
+            Put(object, lower, &high);
+            Put(object, upper, &low);
+        } else if (hasUpper) {
+            Put(object, lower, &high);
+            Delete(object, upper, true);
+        } else if (hasLower) {
+            Put(object, upper, &low);
+            Delete(object, lower, true);
+        }
+        ScriptValue_SetUndefined(&low);
+        ScriptValue_SetUndefined(&high);
+    }
+    SetObject(result, object);
+}
+
+void ArrayShift(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+{
+    KVObjectBase* object = Receiver(self);
+    ScriptValue_SetUndefined(result);
+    if (!object) return;
+    const uint32_t length = Length(object);
+    if (length == 0) {
+        PutLength(object, 0);
+        return;
+    }
+    ScriptValue first = Element(object, 0);
+    if (first.Kind() != VALUE_UNSET) *result = first;
+    for (uint32_t k = 1; k < length; ++k) Move(object, k, k - 1);
+    Delete(object, length - 1, true);
+    PutLength(object, length - 1);
+}
+
+void ArraySlice(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    const uint32_t length = Length(object);
+    const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
+    const uint32_t end = argc > 1 ? Position(Int32Argument(argc, args, 1, 0), length) : length;
+    KVObjectBase* made = NewArray(result, 0);
+    if (!made) return;
+    for (uint32_t k = start, n = 0; k < end; ++k, ++n) {
+        if (!Exists(object, k)) continue;
+        ScriptValue v = Element(object, k);
+        Store(made, n, &v, kAllFlags);
+        ScriptValue_SetUndefined(&v);
+    }
+}
+
+void ArraySplice(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    const uint32_t length = Length(object);
+    const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
+    const int32_t wanted = Int32Argument(argc, args, 1, 0);
+    const uint32_t deleteCount = wanted < 0 ? 0 : std::min(static_cast<uint32_t>(wanted), length - start);
+    KVObjectBase* made = NewArray(result, 0);
+    if (!made) return;
+    for (uint32_t k = 0; k < deleteCount; ++k) {
+        if (!Exists(object, start + k)) continue;
+        ScriptValue v = Element(object, start + k);
+        Store(made, k, &v, kAllFlags);
+        ScriptValue_SetUndefined(&v);
+    }
+    const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
+    if (itemCount < deleteCount) {
+        for (uint32_t k = start; k < length - deleteCount; ++k) Move(object, k + deleteCount, k + itemCount);
+        for (uint32_t k = length; k > length - deleteCount + itemCount; --k) Delete(object, k - 1, true);
+    } else if (itemCount > deleteCount) {
+        for (uint32_t k = length - deleteCount; k > start; --k) Move(object, k + deleteCount - 1, k + itemCount - 1);
+    }
+    for (uint32_t j = 0; j < itemCount; ++j) Put(object, start + j, &args[2 + j]);
+    PutLength(object, static_cast<double>(length) - deleteCount + itemCount);
+}
+
+void ArrayUnshift(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    KVObjectBase* store = JS_Array_Store(Receiver(self));
+    const int32_t count = store ? store->m_slotCount : 0;
+    if (argc <= 0 || !store) {
+        ScriptValue_SetReal(result, count + (argc > 0 ? argc : 0));
+        return;
+    }
+    const int64_t total = static_cast<int64_t>(count) + argc;
+    if (total > JS_ARRAY_MAX_ELEMENTS || !store->ReserveSlots(static_cast<int32_t>(total))) {
+        JS_RaiseRangeError("Array length too large");
+        return;
+    }
+    // The old elements move up whole (their references with them).
+    std::memmove(static_cast<void*>(store->m_slots + argc), store->m_slots, sizeof(ScriptValue) * static_cast<size_t>(count));
+    for (int i = 0; i < argc; ++i) {
+        store->m_slots[i] = ScriptValue_Undefined();
+        store->m_slots[i].Assign(args[i]);
+        store->m_slots[i].flags = args[i].flags & ~VALUE_FLAG_OWNED_PTR;
+    }
+    store->m_slotCount = static_cast<int32_t>(total);
+    ScriptValue_SetReal(result, static_cast<double>(total));
+}
+
+void ArrayConcat(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    ScriptValue made = ScriptValue_Undefined();
+    KVObjectBase* array = NewArray(&made, 0);
+    if (!array) return;
+    for (int i = -1; i < argc; ++i) {
+        const ScriptValue item = i < 0 ? ObjectValue(Receiver(self)) : args[i];
+        if (item.Kind() == VALUE_OBJECT && item.obj && JS_HasClass(item.obj, "Array")) {
+            KVObjectBase* store = JS_Array_Store(item.obj);
+            const int32_t count = store ? store->m_slotCount : 0;
+            for (int32_t k = 0; k < count; ++k)
+                if (const ScriptValue* cell = Cell(store, static_cast<uint32_t>(k))) JS_Array_Append(array, cell);
+            continue;
+        }
+        std::string text;
+        if (!AppendText(&text, &item, "Array.concat : toString on element caused exception")) return;
+        ScriptValue piece = ScriptValue_Undefined();
+        ScriptValue_InitString(&piece, text.c_str());
+        JS_Array_Append(array, &piece);
+        ScriptValue_SetUndefined(&piece);
+    }
+    SetObject(result, array);
+}
+
+// indexOf and lastIndexOf: strict equality over the present elements.
+void Search(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, bool fromEnd)
+{
+    KVObjectBase* store = JS_Array_Store(Receiver(self));
+    const int64_t length = store ? store->m_slotCount : 0;
+    const ScriptValue undefined = ScriptValue_Undefined();
+    const ScriptValue* wanted = argc > 0 ? &args[0] : &undefined;
+    int64_t start = fromEnd ? std::min<int64_t>(Int32Argument(argc, args, 1, static_cast<int32_t>(length - 1)), length - 1)
+                            : Int32Argument(argc, args, 1, 0);
+    double found = -1;
+    for (int64_t k = start; start >= 0 && k >= 0 && k < length; k += fromEnd ? -1 : 1) {
+        const ScriptValue* cell = Cell(store, static_cast<uint32_t>(k));
+        if (cell && JS_StrictEqualityCompare(cell, wanted)) {
+            found = static_cast<double>(k);
+            break;
+        }
+    }
+    ScriptValue_SetReal(result, found);
+}
+
+void ArraySort(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+{
+    KVObjectBase* object = Receiver(self);
+    JSArrayComparator comparator = JS_Array_DefaultCompare;
+    if (argc > 0) {
+        if (!JS_IsCallable(&args[0])) {
+            JS_RaiseTypeError("Could not call comparison function from Array.prototype.sort");
+            return;
+        }
+        comparator = JS_Array_UserCompare;
+    }
+    KVObjectBase* store = JS_Array_Store(object);
+    const ScriptValue none = ScriptValue_Undefined();
+    const int rc = store && store->m_slotCount > 1
+                       ? JS_Array_QuickSort(store->m_slots, 0, store->m_slotCount - 1, argc > 0 ? &args[0] : &none, comparator)
+                       : 0;
+    if (rc == -5) JS_RaiseTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+    if (rc == 0 && object) SetObject(result, object);
+}
+}  // namespace
+
+void JS_InstallArrayMethods(KVObjectBase* prototype)
+{
+    static const struct {
+        const char* name;
+        BuiltinRoutine routine;
+        int32_t length;
+    } kMethods[] = {
+        {"toString", ArrayToString, 0},
+        {"toLocaleString", ArrayToLocaleString, 0},
+        {"concat", ArrayConcat, 1},
+        {"join", ArrayJoin, 1},
+        {"pop", ArrayPop, 0},
+        {"push", ArrayPush, 1},
+        {"reverse", ArrayReverse, 0},
+        {"shift", ArrayShift, 0},
+        {"slice", ArraySlice, 2},
+        {"sort", ArraySort, 1},
+        {"splice", ArraySplice, 2},
+        {"unshift", ArrayUnshift, 1},
+        {"indexOf", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Search(r, s, c, a, false); }, 1},
+        {"lastIndexOf", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Search(r, s, c, a, true); }, 1},
+        {"every", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Every, "every"); }, 1},
+        {"some", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Some, "some"); }, 1},
+        {"forEach", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::ForEach, "forEach"); }, 1},
+        {"map", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Map, "map"); }, 1},
+        {"filter", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Filter, "filter"); }, 1},
+        {"reduce", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Reduce(r, s, c, a, false); }, 1},
+        {"reduceRight", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Reduce(r, s, c, a, true); }, 1},
+    };
+    for (const auto& m : kMethods) JS_AddNativeMethod(prototype, m.name, m.routine, m.length, kMethodFlags);
+}

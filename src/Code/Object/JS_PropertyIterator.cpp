@@ -1,0 +1,144 @@
+#include "Code/Object/JS_PropertyIterator.h"
+
+#include <cstring>
+
+#include "Code/Code_Variable.h"
+#include "Code/Object/JS_Main.h"
+#include "Code/ObjectBase.h"
+
+namespace {
+// A prototype chain longer than this is a cycle made by game code.
+constexpr int32_t kChainLimit = 10000;
+
+bool IsInternalName(const std::string& name) { return name.size() > 2 && name.compare(0, 2, "[[") == 0; }
+
+std::string KeyText(const ScriptValue* key)
+{
+    if (key->Kind() == VALUE_STRING) {
+        const char* text = ScriptValue_StringText(key);
+        return text ? text : "";
+    }
+    if (key->Kind() == VALUE_INT32) return Variable_GetName(nullptr, -1, key->i32);
+    ScriptValue text = ScriptValue_Undefined();
+    JS_ConvertToString(&text, key);
+    const char* t = ScriptValue_StringText(&text);
+    std::string name = t ? t : "";
+    ScriptValue_SetUndefined(&text);
+    return name;
+}
+}  // namespace
+
+PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype)
+    : m_object(object), m_filter(filter), m_followPrototype(followPrototype)
+{
+    if (!object) m_stage = DONE;
+    else if (!object->m_slotHash) EnterNamed();
+}
+
+void PropertyIterator::EnterNamed()
+{
+    m_stage = NAMED;
+    m_index = 0;
+    if (!m_object->m_properties) return;
+    for (CVariableList::Iterator it = m_object->m_properties->IterBegin(); it.node; it.Next()) {
+        ScriptValue key = ScriptValue_Undefined();
+        key.Assign(it.node->key);
+        m_keys.push_back(key);
+    }
+}
+
+PropertyIterator::~PropertyIterator()
+{
+    delete m_nested;
+    for (ScriptValue& key : m_keys) ScriptValue_SetUndefined(&key);
+}
+
+bool PropertyIterator::Step(std::string* name, ScriptValue* value)
+{
+    ScriptValue_SetUndefined(value);
+    value->kind = VALUE_UNSET;
+    switch (m_stage) {
+    case SLOTS: {
+        if (m_index >= m_object->m_slotCount) {
+            // The element store lives in slot 1 even when the game declares
+            // fewer instance variables than that (the slot hash holds it).
+            m_stage = ELEMENTS;
+            m_index = 0;
+            return Step(name, value);
+        }
+        const int32_t scope = m_object == Variable_GlobalObject() ? -5 : -1;
+        // A game file may name fewer slots than it declares.
+        const char* slotName = Variable_GetName(nullptr, scope, VARIABLE_ID_BASE + m_index);
+        *name = slotName ? slotName : "";
+        if (const ScriptValue* slot = m_object->PeekSlot(m_index)) value->Assign(*slot);
+        ++m_index;
+        return true;
+    }
+    case ELEMENTS: {
+        const ScriptValue* holder = m_object->PeekSlot(1);
+        KVObjectBase* store = holder && holder->Kind() == VALUE_OBJECT ? holder->obj : nullptr;
+        if (store && m_index < store->m_slotCount) {
+            *name = std::to_string(m_index);
+            if (const ScriptValue* element = store->PeekSlot(m_index)) value->Assign(*element);
+            ++m_index;
+            return true;
+        }
+        EnterNamed();
+        return Step(name, value);
+    }
+    case NAMED: {
+        if (m_index >= static_cast<int32_t>(m_keys.size())) {
+            m_stage = DONE;
+            return false;
+        }
+        const ScriptValue* key = &m_keys[static_cast<size_t>(m_index++)];
+        *name = KeyText(key);
+        if (const CVariableListNode* node = m_object->m_properties->FindKey(key)) value->Assign(node->value);
+        return true;
+    }
+    case DONE: return false;
+    }
+    return false;
+}
+
+bool PropertyIterator::ShadowedNearer(const char* name)
+{
+    ScriptValue own = ScriptValue_Undefined();
+    bool found = false;
+    int32_t depth = 0;
+    for (KVObjectBase* o = m_start; o && o != m_object && !found && depth < kChainLimit; o = JS_PrototypeOf(o), ++depth) {
+        JS_Object_GetOwnProperty(o, &own, name);
+        found = own.Kind() != VALUE_UNSET;
+        ScriptValue_SetUndefined(&own);
+    }
+    return found;
+}
+
+bool PropertyIterator::Next(std::string* name)
+{
+    ScriptValue value = ScriptValue_Undefined();
+    for (;;) {
+        if (m_stage == DONE) {
+            ScriptValue_SetUndefined(&value);
+            if (!m_followPrototype) return false;
+            if (!m_nested) {
+                KVObjectBase* prototype = JS_PrototypeOf(m_object);
+                if (!prototype || m_depth >= kChainLimit) return false;
+                m_nested = new PropertyIterator(prototype, m_filter, true);
+                m_nested->m_start = m_start ? m_start : m_object;
+                m_nested->m_depth = m_depth + 1;
+            }
+            if (m_nested->Next(name)) return true;
+            delete m_nested;
+            m_nested = nullptr;
+            m_followPrototype = false;
+            return false;
+        }
+        if (!Step(name, &value)) continue;
+        if (IsInternalName(*name) || value.Kind() == VALUE_UNSET) continue;
+        if (m_filter && !(value.flags & m_filter)) continue;
+        if (m_start && ShadowedNearer(name->c_str())) continue;
+        ScriptValue_SetUndefined(&value);
+        return true;
+    }
+}

@@ -1,0 +1,14 @@
+#include "Function/Function_Reset.h"
+
+#include "Function/Function_Action.h"
+#include "Function/Function_Device.h"
+#include "Function/Function_File.h"
+#include "Function/Function_Matrix.h"
+
+void Function_ResetLayer()
+{
+    Action_ResetParticles();  // its system and types went with the particle tables
+    File_Reset();
+    Device_Reset();
+    Matrix_Reset();
+}

@@ -1,0 +1,8 @@
+#include "Options/Options_Reset.h"
+
+#include "Options/Options_Runner.h"
+
+void Options_ResetLayer()
+{
+    Options_Reset();
+}

@@ -1,0 +1,46 @@
+#include "Runner/Runner_GameSave.h"
+
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
+#include "Runner/Game_SaveLoad.h"
+
+namespace {
+// None of them hands a result back to game code.
+void F_GameSave(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+{
+    const char* name = Arg_String(args, 0);
+    Game_Save(name);
+}
+
+void F_GameSaveBuffer(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+{
+    const int32_t buffer = Arg_Int32(args, 0);
+    Game_SaveBuffer(buffer);
+}
+
+void F_GameLoad(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+{
+    const char* name = Arg_String(args, 0);
+    Game_Load(name);
+}
+
+void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+{
+    const int32_t buffer = Arg_Int32(args, 0);
+    Game_LoadBuffer(buffer);
+}
+}  // namespace
+
+void InitActionSaveLoadFunctions()
+{
+    CodeFunction_Register("action_save_game", F_GameSave, 1, 0);
+    CodeFunction_Register("action_load_game", F_GameLoad, 1, 0);
+}
+
+void InitGameSaveLoadFunctions()
+{
+    CodeFunction_Register("game_save", F_GameSave, 1, 0);
+    CodeFunction_Register("game_save_buffer", F_GameSaveBuffer, 1, 0);
+    CodeFunction_Register("game_load", F_GameLoad, 1, 0);
+    CodeFunction_Register("game_load_buffer", F_GameLoadBuffer, 1, 0);
+}

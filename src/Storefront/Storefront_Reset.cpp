@@ -1,0 +1,8 @@
+#include "Storefront/Storefront_Reset.h"
+
+#include "Storefront/Storefront_Main.h"
+
+void Storefront_ResetLayer()
+{
+    Steam_Reset();
+}
