@@ -20,7 +20,7 @@
 #include "World/Room_Class.h"
 #include "Runner/Run_Step.h"
 #include "Code/Code_Variable.h"
-#include "Variable/Code_VariableValue.h"
+#include "Variable/Variable_Value.h"
 #include "gamedata/Assembler.h"
 #include "gamedata/FormWriter.h"
 

@@ -15,7 +15,7 @@
 #include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
-#include "Options/Runner_Options.h"
+#include "Options/Options_Runner.h"
 #include "Runner/Runner_Entry.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"
