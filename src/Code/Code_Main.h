@@ -176,7 +176,8 @@ void Code_FreeEntries();
 bool Code_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags);
 // Code_Run; on failure reports the last error text (not fatal) and clears CodeErrorFlag.
 bool Code_RunReportError(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int flags);
-// Code_Run of a script with its arguments (which stay the caller's, as the
-// code left them); on failure the result becomes the string "ERROR".
+// Code_Run of a script with its arguments (the code runs with copies: the
+// caller's values stay as they were); on failure the result becomes the
+// string "ERROR".
 bool Code_RunOrErrorText(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int argc,
                          ScriptValue* args);

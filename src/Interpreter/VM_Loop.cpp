@@ -328,7 +328,13 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     frame.stackSize = size;
     uint8_t* end = frame.stack + size;
     uint8_t* argBase = end - 16 - 16 * argc;
-    for (int i = 0; i < argc; ++i) VM_PlaceValue(&frame, argBase + 16 * i, args[i]);
+    // The run holds copies: what the code writes to its arguments stays its
+    // own, and the caller's values (which may be borrowed) are left alone.
+    for (int i = 0; i < argc; ++i) {
+        ScriptValue copy = ScriptValue_Undefined();
+        copy.Assign(args[i]);
+        VM_PlaceValue(&frame, argBase + 16 * i, copy);
+    }
     const int32_t savedCount = VM_ArgumentCount;
     ScriptValue* savedBase = VM_ArgumentBase;
     VM_ArgumentCount = argc;
@@ -366,12 +372,9 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     VM_ArgumentBase = savedBase;
     VM_ArgumentCount = savedCount;
     if (!frame.localsGiven && frame.locals) VM_FreeLocals(frame.locals);
-    // The arguments go back to the caller as the code left them: a write to
-    // one released what the caller gave, so the caller now owns the new value.
-    // They lie at the end of the block, where a grown stack kept them.
-    if (argc > 0)
-        std::memcpy(static_cast<void*>(args), frame.stack + frame.stackSize - 16 - 16 * argc,
-                    16 * static_cast<size_t>(argc));
+    // The copies lie at the end of the block, where a grown stack kept them.
+    uint8_t* argEnd = frame.stack + frame.stackSize - 16;
+    VM_ReleaseRange(&frame, argEnd - 16 * argc, argEnd);
     // The run's own local cells (nothing owned once an object took them).
     uint8_t* laid = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
     if (count) VM_ReleaseRange(&frame, laid, laid + 16 * count);
