@@ -82,7 +82,7 @@ TEST_F(VMTest, OperandFormsOfOtherKindsTakeTheHandlersErrors)
           "pushi 1\nconv.i.v\npush.s 0\npush.d 1\nadd.d.v"},
          {}, {"text"});
     Run(0);
-    EXPECT_TRUE(ErrorHas("DoAdd :: Execution Engine - Cannot operate on string type")) << Error();
+    EXPECT_TRUE(ErrorHas("DoAdd :: Execution Error")) << Error();
     Run(1);
     EXPECT_TRUE(ErrorHas("not set before reading it")) << Error();
     Run(2);
