@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sound.oggLength = static_cast<uint32_t>(size);
     OggWorker worker;
     SOggChannel channel;
-    if (!channel.Init(&worker, 0, -1)) return 0;
+    if (!channel.Init(0, -1)) return 0;
     channel.sound = &sound;
     if (!channel.OpenStream(&worker)) return 0;
     const int32_t bytes = channel.BlockFrames() * channel.channels * 2;
