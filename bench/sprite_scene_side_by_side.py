@@ -18,7 +18,7 @@ Prints each figure's median over the rounds, the ratio runner / peer, the
 range of the rounds' ratios, and the load average before and after.
 
     bench/sprite_scene_side_by_side.py [--build build/release] [--n 10000] [--size 32]
-                                       [--frames 300] [--rounds 3] [--threads 8]
+                                       [--frames 120] [--rounds 3] [--threads 8]
 """
 import argparse
 import os
