@@ -3,9 +3,14 @@
 #include <random>
 #include <vector>
 
+#include "GameData/GameHeader.h"
+#include "GameData/GameOptions.h"
+#include "Host/Host_Memory.h"
+#include "World/Collision.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
+#include "World/Room_Layers.h"
 
 namespace {
 // A room with one object, current for the run of a benchmark.
@@ -101,3 +106,51 @@ static void BM_DepthChangeQueue_Frame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DepthChangeQueue_Frame)->Args({10000, 1000})->Args({20000, 1000})->Args({10000, 4})->Unit(benchmark::kMicrosecond);
+
+// The heap bytes of a live instance with no variables beyond the built-in
+// ones, by part, from the allocator's own figures (bytes in use before and
+// after each part is made for n instances, over n): the record with its
+// slots and collector entry, its object lists, the active list, the id
+// table, the layer element and the collision index entry. The counters are
+// bytes per instance.
+static void BM_Instance_Bytes(benchmark::State& state)
+{
+    const auto n = static_cast<int32_t>(state.range(0));
+    const bool savedLayerMode = LayerMode, savedIndex = GameOptions.collisionMode;
+    LayerMode = true;
+    GameOptions.collisionMode = true;
+    Layer_SetUpPools();
+    for (auto _ : state) {
+        BenchRoom world;
+        RoomLayer* layer = Layer_Create(&world.room, 0, "Instances");
+        std::vector<CInstance*> made(static_cast<size_t>(n));
+        CGameObject* object = Object_Get(world.object);
+        std::mt19937 random(1);
+        size_t before = HostMemory_HeapInUse();
+        auto part = [&](const char* name, auto make) {
+            for (CInstance*& instance : made) make(instance);
+            const size_t after = HostMemory_HeapInUse();
+            state.counters[name] = static_cast<double>(static_cast<int64_t>(after - before)) / n;
+            before = after;
+        };
+        const size_t start = before;
+        int32_t id = 100000;
+        part("record", [&](CInstance*& instance) {
+            instance = new CInstance(static_cast<float>(random() % 1249), static_cast<float>(random() % 689), ++id,
+                                     world.object, false);
+        });
+        part("object_lists", [&](CInstance*& instance) { object->AddInstance(instance); });
+        part("active_list", [&](CInstance*& instance) { world.room.activeInstances.Insert(instance); });
+        part("id_table", [&](CInstance*& instance) { Instance_Insert(instance->id, instance); });
+        part("layer_element", [&](CInstance*& instance) { Layer_AddInstance(&world.room, layer, instance); });
+        part("collision_index", [&](CInstance*& instance) { Collision_AddInstance(instance); });
+        state.counters["bytes_per_instance"] = static_cast<double>(static_cast<int64_t>(before - start)) / n;
+        state.counters["record_size"] = static_cast<double>(sizeof(CInstance));
+        world.room.DeleteActiveInstances();
+        Layer_FreeAll(&world.room);
+        Collision_DeleteIndex();
+    }
+    LayerMode = savedLayerMode;
+    GameOptions.collisionMode = savedIndex;
+}
+BENCHMARK(BM_Instance_Bytes)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

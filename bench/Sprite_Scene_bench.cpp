@@ -10,6 +10,7 @@
 
 #include "Draw/Draw_Frame.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/VertexBuilderM.h"
 #include "Host/Host_GPU.h"
 #include "Sprite/Sprite_Main.h"
 #include "World/Instance.h"
@@ -55,14 +56,18 @@ static void BM_SpriteScene(benchmark::State& state)
         Instance_Insert(instance->id, instance);
         instances.push_back(instance);
     }
+    int64_t drawCalls = 0;
     for (auto _ : state) {
         Start_Frame();
         DoAStep();  // motion moves every instance one pixel; DrawFrame draws them
         for (CInstance* instance : instances)
             if (instance->x >= 1248) instance->x -= 1248;
         End_Frame(true);
+        drawCalls += GR_D3D_DrawCallCount;  // the frame's, the application-surface copy included
         HGPU_Flush();  // count frames drawn, not frames queued
     }
+    state.counters["draw_calls_per_frame"] =
+        benchmark::Counter(static_cast<double>(drawCalls) / static_cast<double>(state.iterations()));
     state.counters["ms_per_frame"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Run_Room = nullptr;

@@ -58,7 +58,8 @@ int32_t DebugOverlay_LineHeight() { return s_font.lineHeight; }
 void DebugOverlay_Init()
 {
     Timing_EndFrame();
-    DebugOverlay_FontTexture();
+    // The font texture is made by its first use: building the built-in images
+    // is a good part of a start-up that never shows the overlay.
     s_font.lineHeight = BuiltinFontGlyphs['A' - BUILTIN_FONT_FIRST][3] + 2;
 }
 

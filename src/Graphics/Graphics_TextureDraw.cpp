@@ -70,15 +70,16 @@ const STexture* LiveTexture(int index)
     return GR_Texture_Exists(index) ? GR_Texture_Preload(index) : nullptr;
 }
 
-// TL, TR, BR, BR, BL, TL.
+// TL, TR, BR, BL: one quad of the batcher.
 bool WriteQuad(D3DTexture* texture, const Point p[4], float uL, float vT, float uR, float vB, const uint32_t c[4])
 {
-    auto* v = static_cast<Vertex*>(GR_VertexBuilder_AllocVerts(PR_TRIANGLELIST, texture, 24, 6));
+    auto* v = static_cast<Vertex*>(GR_VertexBuilder_AllocQuads(texture, 24, 1));
     if (!v) return false;
     const float z = DrawDepth;
-    const Vertex tl = {uL, vT, c[0], p[0].x, p[0].y, z}, tr = {uR, vT, c[1], p[1].x, p[1].y, z},
-                 br = {uR, vB, c[2], p[2].x, p[2].y, z}, bl = {uL, vB, c[3], p[3].x, p[3].y, z};
-    v[0] = tl; v[1] = tr; v[2] = br; v[3] = br; v[4] = bl; v[5] = tl;
+    v[0] = {uL, vT, c[0], p[0].x, p[0].y, z};
+    v[1] = {uR, vT, c[1], p[1].x, p[1].y, z};
+    v[2] = {uR, vB, c[2], p[2].x, p[2].y, z};
+    v[3] = {uL, vB, c[3], p[3].x, p[3].y, z};
     return true;
 }
 

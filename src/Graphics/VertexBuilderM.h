@@ -77,6 +77,11 @@ void GR_VertexBuilder_Free();
 // Room for n vertices; null only for a reservation larger than the staging
 // memory (GR_VertexBuilder_GetMaxBytes).
 void* GR_VertexBuilder_AllocVerts(int kind, D3DTexture* texture, int format, int n);
+// Room for quads of four vertices each, corners top-left, top-right,
+// bottom-right, bottom-left, drawn as the triangles (TL, TR, BR) and
+// (BR, BL, TL). Quad batches hold up to 16,384 quads and join no triangle
+// list; null for more than one batch holds.
+void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads);
 // Gives back the last n reserved vertices that were not filled.
 void GR_VertexBuilder_ReturnVerts(int n);
 void GR_VertexBuilder_Flush();
@@ -133,6 +138,7 @@ extern int32_t GR_D3D_DrawCallCount;
 // have written since the last flush.
 struct OpenVertexBatch {
     int kind;
+    bool quads;  // four vertices a quad (GR_VertexBuilder_AllocQuads)
     D3DTexture* texture;
     int format;
     int vertexSize;

@@ -1,7 +1,8 @@
 // The vertex batcher: staging memory that drawers write into, a ring of four
 // dynamic vertex buffers the batches are copied into (fans expanded to
-// lists on the way), and the single draw path that picks layout and
-// programs. Also the common check of device results.
+// lists on the way), quads drawn as four vertices through one shared index
+// buffer, and the single draw path that picks layout and programs. Also the
+// common check of device results.
 #include <cstdio>
 #include <cstring>
 
@@ -21,9 +22,15 @@ namespace {
 
 constexpr int kMaxVerts = 16384;
 constexpr int kMaxBytes = kMaxVerts * 36;  // 589,824
+// A quad batch reaches as far as 16-bit indices do: 16,384 quads, one draw
+// call for a scene of that many sprites of one texture page.
+constexpr int kQuadVerts = 65536;
+constexpr int kQuadIndices = kQuadVerts / 4 * 6;
+constexpr int kStagingBytes = kQuadVerts * 24;  // 1,572,864: quads of the 24-byte format
+static_assert(kStagingBytes >= kMaxBytes);
 constexpr int kRingSize = 4;
 // Capacities in 36-byte vertices: the first buffer holds the largest batch
-// of fan vertices after expansion.
+// of fan vertices after expansion, and the largest quad batch.
 constexpr uint32_t kRingCapacity[kRingSize] = {49152, 1024, 1024, 1024};
 // A software rasteriser starts shading only what it has been handed: after
 // this many vertices the work so far goes to its threads, which then shade
@@ -32,6 +39,7 @@ constexpr int kSubmitVertices = kMaxVerts;
 
 struct VertexBatch {
     int kind = -1;  // -1: no batch open
+    bool quads = false;  // triangles as quads of four vertices, drawn through the index buffer
     D3DTexture* texture = nullptr;
     int format = 0;
     int vertexSize = 0;
@@ -39,8 +47,9 @@ struct VertexBatch {
 };
 
 VertexBatch g_Batch;
-alignas(16) uint8_t g_Staging[kMaxBytes];
+alignas(16) uint8_t g_Staging[kStagingBytes];
 HGPU_Buffer* g_Ring[kRingSize];
+HGPU_Buffer* g_QuadIndices = nullptr;
 int g_RingIndex = 0;
 uint32_t g_RingOffset = 0;
 int g_TextureStage = 0;
@@ -49,6 +58,54 @@ int g_VerticesSinceSubmit = 0;
 bool Joinable(int kind) { return kind != PR_LINESTRIP && kind != PR_TRIANGLESTRIP && kind != PR_TRIANGLEFAN; }
 
 uint32_t RingBytes(int index) { return kRingCapacity[index] * 36; }
+static_assert(kRingCapacity[0] * 36 >= kStagingBytes);
+
+// Each quad's corners top-left, top-right, bottom-right, bottom-left as the
+// triangles (TL, TR, BR) and (BR, BL, TL).
+HGPU_Buffer* CreateQuadIndices()
+{
+    static uint16_t indices[kQuadIndices];
+    for (int quad = 0; quad < kQuadVerts / 4; ++quad) {
+        const auto first = static_cast<uint16_t>(quad * 4);
+        uint16_t* out = indices + quad * 6;
+        out[0] = first;
+        out[1] = static_cast<uint16_t>(first + 1);
+        out[2] = static_cast<uint16_t>(first + 2);
+        out[3] = static_cast<uint16_t>(first + 2);
+        out[4] = static_cast<uint16_t>(first + 3);
+        out[5] = first;
+    }
+    return HGPU_CreateBuffer(HGPU_BufferKind::Index, sizeof indices, false, indices);
+}
+
+// Joins n vertices to the open batch when it is of the same kind, texture
+// and format, has room and no state changed since it opened; else draws it
+// and opens a new one. Null when n vertices exceed the limits.
+void* Reserve(int kind, bool quads, D3DTexture* texture, int format, int n, int maxVerts, int maxBytes)
+{
+    if (n < 0) n = 0;
+    const VertexBatch& b = g_Batch;
+    const RenderStateCache& cache = g_RenderStateCache;
+    if (b.kind == kind && b.quads == quads && b.texture == texture && b.format == format && Joinable(kind) &&
+        b.count + n <= maxVerts && static_cast<int64_t>(b.count + n) * b.vertexSize <= maxBytes &&
+        cache.renderDirty == 0 && cache.samplerDirty == 0) {
+        uint8_t* out = g_Staging + static_cast<size_t>(b.count) * b.vertexSize;
+        g_Batch.count += n;
+        return out;
+    }
+    GR_VertexBuilder_Flush();
+    const int vertexSize = GR_VertexBuilder_VertexSize(format);
+    if (static_cast<int64_t>(n) * vertexSize > maxBytes || n > maxVerts) {
+        LogConsole->Output("Vertex batch: %d vertices of %d bytes do not fit one batch\n", n, vertexSize);
+        return nullptr;
+    }
+    g_Batch = VertexBatch{kind, quads, texture, format, vertexSize, n};
+    return g_Staging;
+}
+
+// Sets up layout, programs and state for a draw from the buffer; false when
+// nothing can be drawn.
+bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset);
 
 // Finds room for the bytes in the ring: after the last write in the current
 // buffer, else at the start of the next buffer (in ring order) that holds them.
@@ -109,6 +166,8 @@ void GR_VertexBuilder_Init()
         g_Ring[i] = HGPU_CreateBuffer(HGPU_BufferKind::Vertex, RingBytes(i), true, nullptr);
         if (!g_Ring[i]) GR_D3D_CheckHResult(HGPU_E_FAIL, "GR_D3D_Device->CreateBuffer", __LINE__, __FILE__);
     }
+    g_QuadIndices = CreateQuadIndices();
+    if (!g_QuadIndices) GR_D3D_CheckHResult(HGPU_E_FAIL, "GR_D3D_Device->CreateBuffer", __LINE__, __FILE__);
     VertexBuilder_CreateBuiltinShaders();
 }
 
@@ -118,6 +177,8 @@ void GR_VertexBuilder_Free()
         HGPU_ReleaseBuffer(buffer);
         buffer = nullptr;
     }
+    HGPU_ReleaseBuffer(g_QuadIndices);
+    g_QuadIndices = nullptr;
     g_RingIndex = 0;
     g_RingOffset = 0;
     VertexBuilder_ReleaseBuiltinShaders();
@@ -128,24 +189,12 @@ void GR_VertexBuilder_Free()
 
 void* GR_VertexBuilder_AllocVerts(int kind, D3DTexture* texture, int format, int n)
 {
-    if (n < 0) n = 0;
-    const VertexBatch& b = g_Batch;
-    const RenderStateCache& cache = g_RenderStateCache;
-    if (b.kind == kind && b.texture == texture && b.format == format && Joinable(kind) && b.count + n <= kMaxVerts &&
-        static_cast<int64_t>(b.count + n) * b.vertexSize <= kMaxBytes && cache.renderDirty == 0 &&
-        cache.samplerDirty == 0) {
-        uint8_t* out = g_Staging + static_cast<size_t>(b.count) * b.vertexSize;
-        g_Batch.count += n;
-        return out;
-    }
-    GR_VertexBuilder_Flush();
-    const int vertexSize = GR_VertexBuilder_VertexSize(format);
-    if (static_cast<int64_t>(n) * vertexSize > kMaxBytes) {
-        LogConsole->Output("Vertex batch: %d vertices of %d bytes do not fit one batch\n", n, vertexSize);
-        return nullptr;
-    }
-    g_Batch = VertexBatch{kind, texture, format, vertexSize, n};
-    return g_Staging;
+    return Reserve(kind, false, texture, format, n, kMaxVerts, kMaxBytes);
+}
+
+void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads)
+{
+    return Reserve(PR_TRIANGLELIST, true, texture, format, quads > 0 ? quads * 4 : 0, kQuadVerts, kStagingBytes);
 }
 
 void GR_VertexBuilder_ReturnVerts(int n)
@@ -188,7 +237,12 @@ void GR_VertexBuilder_Flush()
         }
     }
     GR_VertexBuilder_BindBatchTexture(b.texture);
-    GR_D3D_DrawPrimitive(topology, vertices, g_RingOffset, b.format, g_Ring[g_RingIndex]);
+    if (!b.quads) {
+        GR_D3D_DrawPrimitive(topology, vertices, g_RingOffset, b.format, g_Ring[g_RingIndex]);
+    } else if (g_QuadIndices && PrepareDraw(b.format, g_Ring[g_RingIndex], g_RingOffset)) {
+        HGPU_SetIndexBuffer(g_QuadIndices);
+        HGPU_DrawIndexed(HGPU_Topology::TriangleList, static_cast<uint32_t>(vertices / 4 * 6), 0);
+    }
     b = VertexBatch{};
     g_RingOffset += bytes;
     ++GR_D3D_DrawCallCount;
@@ -209,10 +263,20 @@ void GR_VertexBuilder_ForgetTexture(D3DTexture* texture)
 
 void GR_D3D_DrawPrimitive(int kind, int vertexCount, uint32_t byteOffset, int format, HGPU_Buffer* buffer)
 {
-    if (!HGPU_HasDevice()) return;
-    const int stride = GR_VertexBuilder_VertexSize(format);
     // Without vertex data there is nothing the device could read.
-    if (!buffer || stride < 1 || vertexCount <= 0) return;
+    if (vertexCount <= 0 || !PrepareDraw(format, buffer, byteOffset)) return;
+    const HGPU_Topology topology =
+        (kind >= PR_POINTLIST && kind <= PR_TRIANGLESTRIP) ? static_cast<HGPU_Topology>(kind) : HGPU_Topology::PointList;
+    HGPU_Draw(topology, static_cast<uint32_t>(vertexCount), 0);
+}
+
+namespace {
+
+bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset)
+{
+    if (!HGPU_HasDevice()) return false;
+    const int stride = GR_VertexBuilder_VertexSize(format);
+    if (!buffer || stride < 1) return false;
     const bool lit = StateManagerM::GetLighting();
     HGPU_InputLayout* layout = nullptr;
     HGPU_Shader* vertex = BuiltinVS16;
@@ -260,16 +324,16 @@ void GR_D3D_DrawPrimitive(int kind, int vertexCount, uint32_t byteOffset, int fo
     // An unknown format has a one-byte stride that no layout can be read with.
     if (!layout) {
         LogConsole->Output("Draw failed due to invalid input layout\n");
-        return;
+        return false;
     }
     HGPU_SetVertexBuffer(buffer, static_cast<uint32_t>(stride), byteOffset);
-    const HGPU_Topology topology =
-        (kind >= PR_POINTLIST && kind <= PR_TRIANGLESTRIP) ? static_cast<HGPU_Topology>(kind) : HGPU_Topology::PointList;
     HGPU_SetInputLayout(layout);
     HGPU_SetShaders(vertex, VertexBuilder_PixelProgram(pixel, StateManagerM::GetAlphaTest(), StateManagerM::GetFog()));
     StateManagerM::Apply(fullApply);
-    HGPU_Draw(topology, static_cast<uint32_t>(vertexCount), 0);
+    return true;
 }
+
+}  // namespace
 
 bool GR_D3D_CheckHResult(HGPU_Result result, const char* call, int line, const char* file)
 {
@@ -285,5 +349,6 @@ bool GR_D3D_CheckHResult(HGPU_Result result, const char* call, int line, const c
 
 OpenVertexBatch GR_VertexBuilder_GetOpenBatch()
 {
-    return {g_Batch.kind, g_Batch.texture, g_Batch.format, g_Batch.vertexSize, g_Batch.count, g_Staging};
+    return {g_Batch.kind, g_Batch.quads, g_Batch.texture, g_Batch.format, g_Batch.vertexSize, g_Batch.count,
+            g_Staging};
 }

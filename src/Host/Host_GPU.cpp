@@ -78,6 +78,7 @@ struct Device {
     HGPU_Shader* pixel = nullptr;
     HGPU_InputLayout* layout = nullptr;
     HGPU_Buffer* vertexBuffer = nullptr;
+    HGPU_Buffer* indexBuffer = nullptr;
     uint32_t stride = 0, vertexOffset = 0;
     int colourCount = 0;
     bool hasDepth = false;
@@ -623,6 +624,7 @@ void HGPU_ReleaseBuffer(HGPU_Buffer* buffer)
 {
     if (!buffer) return;
     if (g_Device.vertexBuffer == buffer) g_Device.vertexBuffer = nullptr;
+    if (g_Device.indexBuffer == buffer) g_Device.indexBuffer = nullptr;
     if (g_Device.ready) glDeleteBuffers(1, &buffer->id);
     delete buffer;
 }
@@ -936,6 +938,8 @@ void HGPU_SetVertexBuffer(HGPU_Buffer* buffer, uint32_t stride, uint32_t offset)
     g_Device.vertexOffset = offset;
 }
 
+void HGPU_SetIndexBuffer(HGPU_Buffer* buffer) { g_Device.indexBuffer = buffer; }
+
 void HGPU_SetConstantBuffer(HGPU_Stage stage, int slot, HGPU_Buffer* buffer)
 {
     if (!g_Device.ready || slot < 0 || slot >= kPixelBlockBase) return;
@@ -977,17 +981,38 @@ void HGPU_SetRasterizerState(HGPU_RasterizerState* state)
     if (g_Device.ready) ApplyRasterizer();
 }
 
-void HGPU_Draw(HGPU_Topology topology, uint32_t vertexCount, uint32_t startVertex)
+namespace {
+
+const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+
+// Binds the target, the program and the vertex inputs of a draw; false when
+// there is nothing to draw with or into.
+bool ReadyToDraw()
 {
-    if (!g_Device.ready || !g_Device.vertex || !g_Device.pixel || vertexCount == 0) return;
-    if (g_Device.colourCount == 0 && !g_Device.hasDepth) return;  // nothing bound: nothing drawn
+    if (!g_Device.ready || !g_Device.vertex || !g_Device.pixel) return false;
+    if (g_Device.colourCount == 0 && !g_Device.hasDepth) return false;  // nothing bound: nothing drawn
     Program* program = FindOrLinkProgram(g_Device.vertex, g_Device.pixel);
-    if (!program) return;
+    if (!program) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
     glUseProgram(program->id);
     BindAttributes(*program);
-    static const GLenum modes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
-    glDrawArrays(modes[static_cast<int>(topology) - 1], static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+    return true;
+}
+
+}  // namespace
+
+void HGPU_Draw(HGPU_Topology topology, uint32_t vertexCount, uint32_t startVertex)
+{
+    if (vertexCount == 0 || !ReadyToDraw()) return;
+    glDrawArrays(kModes[static_cast<int>(topology) - 1], static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+}
+
+void HGPU_DrawIndexed(HGPU_Topology topology, uint32_t indexCount, uint32_t startIndex)
+{
+    if (indexCount == 0 || !g_Device.indexBuffer || !ReadyToDraw()) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_Device.indexBuffer->id);
+    glDrawElements(kModes[static_cast<int>(topology) - 1], static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * sizeof(uint16_t)));
 }
 
 void HGPU_Flush()

@@ -227,6 +227,8 @@ void HGPU_SetScissor(int left, int top, int right, int bottom);
 void HGPU_SetShaders(HGPU_Shader* vertex, HGPU_Shader* pixel);
 void HGPU_SetInputLayout(HGPU_InputLayout* layout);
 void HGPU_SetVertexBuffer(HGPU_Buffer* buffer, uint32_t stride, uint32_t offset);
+// An index buffer of 16-bit indices, counted from the vertex buffer's offset.
+void HGPU_SetIndexBuffer(HGPU_Buffer* buffer);
 void HGPU_SetConstantBuffer(HGPU_Stage stage, int slot, HGPU_Buffer* buffer);
 void HGPU_SetTexture(int stage, HGPU_Texture* texture);
 void HGPU_SetSampler(int stage, HGPU_SamplerState* sampler);
@@ -234,6 +236,7 @@ void HGPU_SetBlendState(HGPU_BlendState* state);
 void HGPU_SetDepthStencilState(HGPU_DepthStencilState* state, uint8_t stencilRef);
 void HGPU_SetRasterizerState(HGPU_RasterizerState* state);
 void HGPU_Draw(HGPU_Topology topology, uint32_t vertexCount, uint32_t startVertex);
+void HGPU_DrawIndexed(HGPU_Topology topology, uint32_t indexCount, uint32_t startIndex);
 // Waits until the device has drawn everything (the immediate context's flush).
 void HGPU_Flush();
 // Hands everything queued so far to the device without waiting for it.

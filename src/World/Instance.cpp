@@ -126,6 +126,8 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
         }
     }
 
+    // A marked copy waits for the removal like its source: it is counted.
+    if (source->m_marked && !m_marked) ++MarkedInstanceCount;
     m_marked = source->m_marked;
     m_deactivated = source->m_deactivated;
     path_index = source->path_index;

@@ -332,6 +332,11 @@ void Room_CopyDefinition(CGameRoom* destination, const CGameRoom* source, bool i
     }
     if (instantiate && source->definition) {
         const int32_t defs = source->instanceDefs.records.length;
+        // One growth of the created list for the whole room: growing it by
+        // one id at a time copied the list for every instance.
+        cARRAY_STRUCTURE<int32_t>& created = destination->createdIds;
+        int32_t listed = created.length;
+        const bool listing = created.Resize(listed + defs);
         for (int32_t i = 0; i < defs; ++i) {
             const RoomInstanceDef& def = source->instanceDefs.records.items[i];
             if (def.objectIndex < 0) continue;
@@ -349,9 +354,9 @@ void Room_CopyDefinition(CGameRoom* destination, const CGameRoom* source, bool i
             destination->activeInstances.Insert(instance);
             Instance_Insert(instance->id, instance);
             Collision_AddInstance(instance);
-            const int32_t n = destination->createdIds.length;
-            if (destination->createdIds.Resize(n + 1)) destination->createdIds.items[n] = instance->id;
+            if (listing) created.items[listed++] = instance->id;
         }
+        if (listing) created.Resize(listed);
         const int32_t tiles = source->tileDefs.records.length;
         for (int32_t i = 0; i < tiles; ++i) {
             const RoomTileDef& def = source->tileDefs.records.items[i];

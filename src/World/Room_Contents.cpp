@@ -130,6 +130,8 @@ void CGameRoom::DeleteDeactivatedInstances()
 
 void CGameRoom::RemoveMarkedInstances()
 {
+    // Every marking is counted: with none there is no walk over every instance.
+    if (MarkedInstanceCount == 0) return;
     const bool many = MarkedInstanceCount > kRebuildIndexAbove;
     const bool index = Collision_IndexOn();
     if (index && many) Collision_DeleteIndex();

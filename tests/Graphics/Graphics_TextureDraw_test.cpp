@@ -80,7 +80,8 @@ TEST_F(QuadTest, ExtPlacesTheCropAroundTheOriginWithScale)
     entry.cropWidth = 10;
     entry.cropHeight = 12;
     const auto v = Drawn([&] { EXPECT_TRUE(GR_TPE_DrawExt(&entry, 8, 8, 100, 100, 2, 2, 0, 0xFFFFFF, 1)); });
-    ASSERT_EQ(v.size(), 6u);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_TRUE(GR_VertexBuilder_GetOpenBatch().quads);
     EXPECT_FLOAT_EQ(v[0].x, 88);
     EXPECT_FLOAT_EQ(v[0].y, 88);
     EXPECT_FLOAT_EQ(v[2].x, 108);
@@ -96,7 +97,7 @@ TEST_F(QuadTest, ThresholdsOfRotationDifferBetweenExtAndGeneral)
     auto general = Drawn([&] {
         GR_TPE_DrawGeneral(&entry, 0, 0, 32, 32, 10, 10, 1, 1, 0.0005f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
     });
-    ASSERT_EQ(general.size(), 6u);
+    ASSERT_EQ(general.size(), 4u);
     EXPECT_LT(general[1].y, 10.0f) << "turned counter-clockwise from 0.0001";
 }
 
@@ -125,11 +126,10 @@ TEST_F(QuadTest, PartTrimsTheMarginsOfTheStoredImage)
 TEST_F(QuadTest, CornerIdsMarkEachCornerInBothTriangles)
 {
     GR_CornerIdEnabled = true;
-    const uint32_t ids[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
     auto id = [](uint32_t c) { return (c & 1u) | ((c >> 15) & 2u); };
     auto v = Drawn([&] { GR_TPE_DrawExt(&entry, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1); });
-    ASSERT_EQ(v.size(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(id(v[static_cast<size_t>(i)].colour), ids[i]) << i;
+    ASSERT_EQ(v.size(), 4u);  // TL, TR, BR, BL
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(id(v[i].colour), i) << i;
     v = Drawn([&] { GR_TPE_DrawPart(&entry, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0xFFFFFF, 1); });
     const uint32_t partIds[6] = {0, 1, 3, 1, 2, 3};  // TL, TR, BL, TR, BR, BL
     for (int i = 0; i < 6; ++i) EXPECT_EQ(id(v[static_cast<size_t>(i)].colour), partIds[i]) << i;
@@ -141,7 +141,7 @@ TEST_F(QuadTest, EmptyCropIsDrawnOnePixelWide)
 {
     entry.cropWidth = 0;
     const auto v = Drawn([&] { EXPECT_TRUE(GR_TPE_Draw(&entry, 10, 10)); });
-    ASSERT_EQ(v.size(), 6u);
+    ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[1].x - v[0].x, 1.0f);
 }
 

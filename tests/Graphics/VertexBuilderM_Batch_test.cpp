@@ -121,6 +121,71 @@ TEST_F(BatchTest, SpritesOfOneTextureShareADrawCallUntilAStateChanges)
               5);
 }
 
+// A quad of four corners TL, TR, BR, BL with the colour on all of them.
+void Quad(V24* v, float x, float y, float size, uint32_t colour)
+{
+    v[0] = {0, 0, colour, x, y, 0.5f};
+    v[1] = {1, 0, colour, x + size, y, 0.5f};
+    v[2] = {1, 1, colour, x + size, y + size, 0.5f};
+    v[3] = {0, 1, colour, x, y + size, 0.5f};
+}
+
+TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreOneIndexedDrawCall)
+{
+    // 10,000 quads, the last four reaching the frame's corners over the rest.
+    EXPECT_EQ(DrawCalls([&] {
+                  for (int i = 0; i < 10000; ++i) {
+                      auto* v = static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1));
+                      ASSERT_NE(v, nullptr);
+                      const int corner = i - 9996;
+                      const uint32_t colours[4] = {kRed, kGreen, kBlue, kWhite};
+                      if (corner < 0) Quad(v, 12, 12, 8, kGreen);
+                      else Quad(v, corner % 2 ? 24.0f : 0.0f, corner / 2 ? 24.0f : 0.0f, 8, colours[corner]);
+                  }
+              }),
+              1);
+    EXPECT_EQ(frame.Pixel(2, 2), kRed);
+    EXPECT_EQ(frame.Pixel(29, 2), kGreen);
+    EXPECT_EQ(frame.Pixel(2, 29), kBlue);
+    EXPECT_EQ(frame.Pixel(29, 29), kWhite);
+    EXPECT_EQ(frame.Pixel(16, 16), kGreen);
+    EXPECT_EQ(frame.Pixel(16, 2), kBlack);
+    // Both triangles of a quad: the corners on either side of its diagonal.
+    GR_D3D_Clear(kBlack, 1.0f, 0, CLEAR_COLOUR);
+    Quad(static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1)), 0, 0, 32, kRed);
+    GR_VertexBuilder_Flush();
+    EXPECT_EQ(frame.Pixel(30, 1), kRed);
+    EXPECT_EQ(frame.Pixel(1, 30), kRed);
+}
+
+TEST_F(BatchTest, QuadBatchesEndAtTheIndexReachAndJoinNoTriangleList)
+{
+    // 16,384 quads fill one batch; one more starts the next.
+    EXPECT_EQ(DrawCalls([&] {
+                  std::memset(GR_VertexBuilder_AllocQuads(texture, 24, 16000), 0, sizeof(V24) * 64000);
+                  std::memset(GR_VertexBuilder_AllocQuads(texture, 24, 384), 0, sizeof(V24) * 1536);
+                  Quad(static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1)), 0, 0, 8, kRed);
+              }),
+              2);
+    EXPECT_EQ(frame.Pixel(4, 4), kRed) << "the quad of the second batch";
+    // Quads and six-vertex sprites of one texture do not share a batch, and
+    // each keeps its place in the drawing order.
+    EXPECT_EQ(DrawCalls([&] {
+                  Quad(static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1)), 0, 0, 16, kRed);
+                  Sprite(texture, 8, 8, 16, kGreen);
+                  Quad(static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1)), 16, 16, 16, kBlue);
+              }),
+              3);
+    EXPECT_EQ(frame.Pixel(4, 4), kRed);
+    EXPECT_EQ(frame.Pixel(12, 12), kGreen);
+    EXPECT_EQ(frame.Pixel(20, 20), kBlue);
+    testgames::CapturedLog log;
+    EXPECT_EQ(GR_VertexBuilder_AllocQuads(texture, 24, 16385), nullptr);
+    EXPECT_EQ(GR_VertexBuilder_AllocQuads(texture, 36, 12000), nullptr) << "more bytes than the staging memory";
+    EXPECT_NE(GR_VertexBuilder_AllocQuads(texture, 36, 10000), nullptr);
+    GR_VertexBuilder_Reset();
+}
+
 TEST_F(BatchTest, StripsAndFansAreNeverJoined)
 {
     EXPECT_EQ(DrawCalls([&] {

@@ -52,6 +52,16 @@ TEST_F(ContentsTest, InstancesMadeDeletedAndMovedBetweenTheLists)
     room.DeleteInstance(c);
     EXPECT_EQ(Instance_Find(cId), nullptr);
     EXPECT_EQ(room.deactivatedInstances.count, 0);
+    // With nothing counted the removal walks nothing; a marked copy is counted and goes.
+    b->m_marked = true;
+    auto* markedCopy = new CInstance(7, 8, ++Room_LastInstanceId, o, false);
+    markedCopy->CopyFrom(b, false);
+    room.activeInstances.Insert(markedCopy);
+    b->m_marked = false;
+    EXPECT_EQ(MarkedInstanceCount, 1);
+    room.RemoveMarkedInstances();
+    EXPECT_EQ(room.activeInstances.count, 1);
+    EXPECT_EQ(room.activeInstances.first, b);
 
     // Two instances sharing an id: deleting one leaves the other findable.
     CInstance* copy = room.CreateInstanceOnLayerId(0, 0, 42, o);

@@ -83,6 +83,7 @@ TEST_F(WithTest, StableWhileInstancesAreCreatedAndDestroyed)
             // Each visit makes another instance of the target and destroys the one visited.
             room.CreateInstance(0, 0, o);
             instance->m_marked = true;
+            ++MarkedInstanceCount;
             ++visited;
             it.Advance();
         }
