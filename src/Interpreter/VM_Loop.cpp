@@ -392,7 +392,9 @@ uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)
         return sp;
     }
     if (special != 0) return sp;
-    if (stepBack) f->position -= 4;
+    // Back to the break word itself: a word of the code's own may carry the
+    // operand flag, and the loop then stepped over an operand too.
+    if (stepBack) f->position -= 4 + ((word & 0x40000000u) ? VM_OperandSize(VM_FirstType(word)) : 0);
     VM_UnpatchBreakpoints();
     if (DebuggerConnected() && s_debugger.pausedLoop) s_debugger.pausedLoop();
     const int32_t at = f->position;
