@@ -4,9 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/setup.sh" build/asan -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-# llvmpipe draws on the calling thread: its worker threads can make the leak
-# checker's stop-the-world tracer crash at process exit.
-export LP_NUM_THREADS=0
+# llvmpipe draws on the calling thread, and compiled shaders are not written
+# to the disk cache: worker threads still busy at process exit (the cache's
+# writer under load) can make the leak checker's stop-the-world tracer crash.
+export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$root/scripts/check_layers.sh"
