@@ -4,6 +4,7 @@
 #include "Function/Function_Device.h"
 #include "Function/Function_File.h"
 #include "Function/Function_Matrix.h"
+#include "Function/Function_Window.h"
 
 void Function_ResetLayer()
 {
@@ -11,4 +12,5 @@ void Function_ResetLayer()
     File_Reset();
     Device_Reset();
     Matrix_Reset();
+    Window_ResetPriorityLog();
 }

@@ -53,9 +53,14 @@ void F_SetApplicationTitle(ScriptValue*, CInstance*, CInstance*, int, ScriptValu
 
 // Raising a process's priority needs a privilege a game seldom has (a lowered
 // one too cannot be raised back): a refusal is logged once, not every call.
+namespace {
+bool s_refusalLogged = false;
+}  // namespace
+
+void Window_ResetPriorityLog() { s_refusalLogged = false; }
+
 void F_SetProgramPriority(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
 {
-    static bool s_refusalLogged = false;
     const int32_t level = Arg_Int32(a, 0);
     std::string reason;
     if (Host_SetProgramPriority(level, &reason) || s_refusalLogged) return;

@@ -10,6 +10,8 @@ void F_ClipboardSetText(ScriptValue* result, CInstance* self, CInstance* other, 
 void F_ClipboardGetText(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void F_SetApplicationTitle(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void F_SetProgramPriority(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+// A refused raise is logged again after an engine reset.
+void Window_ResetPriorityLog();
 void F_WindowHandle(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void F_WindowDevice(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
 void F_WindowHasFocus(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
