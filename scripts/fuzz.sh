@@ -7,9 +7,10 @@
 # or more and less on fewer (never under 5 s), so that a small CI machine does
 # not spend most of its CPU time here, with at most 100,000 runs. Given, the
 # runs are not counted and only the time ends a target (a longer hunt).
-# Targets are named without "_fuzz": all when none is named. QS_FUZZ_RUNS=n
-# overrides the number of runs, QS_FUZZ_SECONDS the default time, QS_JOBS the
-# targets run at once (the cores). Each target's line gives its executions and
+# The corpus of a target is what its seeds program writes and the inputs kept
+# in tests/fuzz/seeds/<target>/. Targets are named without "_fuzz": all when
+# none is named. QS_FUZZ_RUNS=n overrides the number of runs, QS_FUZZ_SECONDS
+# the default time, QS_JOBS the targets run at once (the cores). Each target's line gives its executions and
 # its slowest input; inputs over 5 s are kept as build/fuzz/<target>-slow-unit-*
 # and counted.
 set -euo pipefail
@@ -60,6 +61,7 @@ fuzz_one() {
   local name=$1 corpus="$build/corpus/$1"
   rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
   if [ -x "$build/tests/fuzz/${name}_seeds" ]; then timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus"; fi
+  if [ -d "$seeds/$name" ]; then cp "$seeds/$name"/* "$corpus"/; fi
   # The fuzzer's own limits end it; the outer one only if it hangs itself.
   if timeout --kill-after=10 $((seconds + 300)) "$build/tests/fuzz/${name}_fuzz" -runs="$runs" \
       -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -report_slow_units=5 \
@@ -76,7 +78,8 @@ fuzz_one() {
   fi
 }
 export -f fuzz_one max_len_of
-export build runs seconds
+seeds="$root/tests/fuzz/seeds"
+export build runs seconds seeds
 echo "fuzz: $runs runs or $seconds s per target, $jobs at once"
 if [ ${#chosen[@]} -gt 0 ]; then printf '%s\n' "${chosen[@]}"; else
   for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done; fi \

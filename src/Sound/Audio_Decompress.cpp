@@ -8,6 +8,7 @@
 #include "Base/MemoryManager.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_OggMemory.h"
+#include "Sound/Audio_OggPages.h"
 #include "Sound/Audio_Sound.h"
 
 namespace {
@@ -46,6 +47,10 @@ int32_t DecompressOgg(AudioSound* sound)
     if (!sound->oggData || sound->oggLength == 0) return 0;
     LogConsole->Output("Decoding ogg %s ...\n", Name(sound));
     OggMemory memory{sound->oggData, sound->oggLength, 0};
+    if (const char* fault = Ogg_CheckPages(&memory, OggMemory_Callbacks())) {
+        LogConsole->Output("Error opening ogg stream for %s: %s\n", Name(sound), fault);
+        return 0;
+    }
     OggVorbis_File file;
     const int opened = ov_open_callbacks(&memory, &file, nullptr, 0, OggMemory_Callbacks());
     if (opened != 0) {

@@ -10,6 +10,7 @@
 #include "Base/MemoryManager.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Decompress.h"
+#include "Sound/Audio_OggPages.h"
 #include "Sound/Audio_Sound.h"
 
 namespace {
@@ -18,6 +19,16 @@ constexpr long kMaxRate = 768000;
 // A loop of a few frames would rewind thousands of times for one block; past
 // this many rewinds the block is handed on short and the next one goes on.
 constexpr int kMaxRewindsPerDecode = 64;
+
+size_t File_Read(void* out, size_t size, size_t count, void* file)
+{
+    return std::fread(out, size, count, static_cast<FILE*>(file));
+}
+
+int File_Seek(void* file, ogg_int64_t offset, int whence)
+{
+    return std::fseek(static_cast<FILE*>(file), static_cast<long>(offset), whence);
+}
 
 void CheckAL(OggWorker* worker, const char* what)
 {
@@ -55,6 +66,11 @@ bool Ogg_OpenFile(const char* path, OggVorbis_File* file, OggWorker* worker)
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
         if (worker) worker->Report("Could not open Ogg file %s\n", path ? path : "");
+        return false;
+    }
+    if (const char* fault = Ogg_CheckPages(f, ov_callbacks{File_Read, File_Seek, nullptr, nullptr})) {
+        std::fclose(f);
+        if (worker) worker->Report("Ogg file %s refused: %s\n", path, fault);
         return false;
     }
     const int rc = ov_open(f, file, nullptr, 0);
@@ -101,6 +117,10 @@ bool SOggChannel::OpenStream(OggWorker* worker)
         if (!Ogg_OpenFile(sound->resolvedPath, &file, worker)) return false;
     } else {
         memory = OggMemory{sound->oggData, sound->oggLength, 0};
+        if (const char* fault = Ogg_CheckPages(&memory, OggMemory_Callbacks())) {
+            worker->Report("Ogg data of %s refused: %s\n", sound->fileName ? sound->fileName : "", fault);
+            return false;
+        }
         const int rc = ov_open_callbacks(&memory, &file, nullptr, 0, OggMemory_Callbacks());
         if (rc != 0) {
             worker->Report("ov_open_callbacks error %d\n", rc);

@@ -5,6 +5,8 @@
 // voices, a stream in a sync group and recording.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,9 +70,12 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     if (ogg) {
         ASSERT_TRUE(WriteFile(dir / "tone.ogg", *ogg));
     }
+    const auto misread = audiotest::OggWithAForeignPageInside();
+    ASSERT_TRUE(WriteFile(dir / "misread.ogg", misread.value_or(std::vector<uint8_t>(9, 'x'))));
 
     const std::string runner = std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_audio";
-    const ProcessRun run = testgames::RunGame(dir, AudioGame(), "-headless", runner, "ALSOFT_DRIVERS=null");
+    const ProcessRun run =
+        testgames::RunGame(dir, AudioGame(), "-headless -debugoutput " + ShellQuote(dir / "log.txt"), runner, "ALSOFT_DRIVERS=null");
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::vector<std::string> lines = run.Lines();
@@ -83,6 +88,11 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     EXPECT_EQ(run.Lines("positioned "), std::vector<std::string>{"positioned 1 1"}) << all;
     EXPECT_EQ(run.Lines("stream "), std::vector<std::string>{ogg ? "stream 300000 1 sync 1" : "stream -1 0 sync 0"})
         << all;
+    // A file the decoder would misread makes no stream, and the log says so.
+    EXPECT_EQ(run.Lines("misread "), std::vector<std::string>{"misread stream -1"}) << all;
+    std::ifstream logFile(dir / "log.txt");
+    const std::string log{std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("audio_create_stream : 'misread.ogg' is not an Ogg Vorbis file"), std::string::npos) << log;
     // No capture device without a sound card: recording from one that does not exist is refused.
     EXPECT_EQ(run.Lines("recording "), std::vector<std::string>{"recording 0 -1"}) << all;
 

@@ -283,8 +283,34 @@ TEST_F(OggTest, BrokenAndEmptyOggsEndTheirChannelInsteadOfSpinning)
         EXPECT_FALSE(VoiceOf(voice)->active) << sound;
     }
     Audio_Tick();
-    EXPECT_NE(log.Text().find("ov_open_callbacks error"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("refused: the data holds no Ogg page"), std::string::npos) << log.Text();
     EXPECT_LT(Render(1024).Max(), kSilent);
+}
+
+// Pages the decoder would misread when seeking are refused before it sees
+// them, from memory and from a file: the voice ends silent, the log says why,
+// and a sound that is whole still plays beside it.
+TEST_F(OggTest, AnImageWithAnotherStreamsPageInsideIsRefusedBeforeTheDecoderSeesIt)
+{
+    const auto misread = audiotest::OggWithAForeignPageInside();
+    const Bytes* tone = Tone();
+    if (!misread || !tone) GTEST_SKIP() << "oggenc is not installed";
+    Compressed({&*misread, tone});
+    const int32_t voice = Audio_PlaySimple(0, 1.0, 1);
+    Audio_SetTrackPos(voice, 0.005);
+    OggAudio_RunCycles();
+    Audio_Tick();
+    EXPECT_FALSE(VoiceOf(voice)->active);
+    EXPECT_NE(log.Text().find("refused: a page of another stream lies within a stream"),
+              std::string::npos)
+        << log.Text();
+    const int32_t whole = Audio_PlaySimple(1, 1.0, 1);
+    OggAudio_RunCycles();
+    EXPECT_GT(PlayFor(1024), kLoud);
+    Audio_StopSound(whole);
+
+    EXPECT_EQ(Stream(*misread, "misread.ogg"), -1);
+    EXPECT_NE(log.Text().find("audio_create_stream : 'misread.ogg' is not an Ogg Vorbis file"), std::string::npos);
 }
 
 TEST_F(OggTest, SourcesMapOntoThreadsAndChannelsInFours)

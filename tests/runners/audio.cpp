@@ -98,6 +98,9 @@ void Create(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
     std::printf("stream %g %s sync %s\n", stream, Call("audio_is_playing", {streamVoice}).c_str(),
                 Call("audio_sync_group_is_playing", {group}).c_str());
 
+    // A file beside the game whose pages the decoder would misread when seeking.
+    std::printf("misread stream %g\n", Num("audio_create_stream", {"misread.ogg"}));
+
     const double recorders = Num("audio_get_recorder_count");
     std::printf("recording %g %s\n", recorders, Call("audio_start_recording", {recorders}).c_str());
 }

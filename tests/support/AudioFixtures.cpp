@@ -1,5 +1,7 @@
 #include "support/AudioFixtures.h"
 
+#include <ogg/ogg.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +78,55 @@ std::optional<std::vector<uint8_t>> EncodeOgg(const std::vector<int16_t>& sample
     if (std::system(command.c_str()) != 0) return std::nullopt;
     std::ifstream in(dir / "out.ogg", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& image)
+{
+    std::vector<std::vector<uint8_t>> pages;
+    for (size_t at = 0; at + 27 <= image.size();) {
+        const size_t segments = image[at + 26];
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments && at + 27 + i < image.size(); ++i) size += image[at + 27 + i];
+        size = std::min(size, image.size() - at);
+        pages.emplace_back(image.begin() + static_cast<std::ptrdiff_t>(at),
+                           image.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    }
+    return pages;
+}
+
+std::vector<uint8_t> OggPageWith(std::vector<uint8_t> page, const OggStamp& stamp)
+{
+    const auto put = [&page](size_t at, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) page[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    if (stamp.flags) page[5] = *stamp.flags;
+    if (stamp.granule) put(6, static_cast<uint64_t>(*stamp.granule), 8);
+    if (stamp.serial) put(14, *stamp.serial, 4);
+    if (stamp.number) put(18, *stamp.number, 4);
+    const long headerBytes = 27 + page[26];
+    ogg_page og{page.data(), headerBytes, page.data() + headerBytes, static_cast<long>(page.size()) - headerBytes};
+    ogg_page_checksum_set(&og);
+    return page;
+}
+
+std::vector<uint8_t> OggJoin(const std::vector<std::vector<uint8_t>>& pages)
+{
+    std::vector<uint8_t> out;
+    for (const auto& p : pages) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> OggWithAForeignPageInside()
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 2400; ++i) samples.push_back(static_cast<int16_t>((i / 20) % 2 ? 9000 : -9000));
+    const auto image = EncodeOgg(samples, 2, 8000);
+    if (!image) return std::nullopt;
+    const auto pages = OggPages(*image);
+    const std::vector<uint8_t> nothing(947, 0);
+    return OggJoin({pages[0], pages[1], nothing, OggPageWith(pages[0], {.serial = 0x1234567}), nothing,
+                    OggJoin({pages.begin() + 2, pages.end()})});
 }
 
 gamedata::SoundEntry SoundInGroup(const char* name, int32_t group, int32_t audioIndex)

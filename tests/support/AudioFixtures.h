@@ -24,6 +24,25 @@ std::vector<int16_t> Square(int frames, const std::vector<int>& levels, int16_t 
 // The samples encoded as Ogg Vorbis by oggenc; none when the encoder is not installed.
 std::optional<std::vector<uint8_t>> EncodeOgg(const std::vector<int16_t>& samples, int channels, int rate = kRate);
 
+// The pages of an Ogg image, each whole (header and body), in their order.
+std::vector<std::vector<uint8_t>> OggPages(const std::vector<uint8_t>& image);
+// What OggPageWith changes in a page: the fields given.
+struct OggStamp {
+    std::optional<uint8_t> flags = {};  // 1 continued packet, 2 first page, 4 last page
+    std::optional<int64_t> granule = {};
+    std::optional<uint32_t> serial = {};
+    std::optional<uint32_t> number = {};
+};
+// The page with the stamp's fields and its checksum made again.
+std::vector<uint8_t> OggPageWith(std::vector<uint8_t> page, const OggStamp& stamp);
+// The pages one after another.
+std::vector<uint8_t> OggJoin(const std::vector<std::vector<uint8_t>>& pages);
+// A short stereo tone (1200 frames at 8 kHz) whose header pages are followed
+// by another stream's first page with 947 bytes of nothing on either side,
+// then its audio: the layout at which the decoder, seeking to 5 ms, feeds its
+// packet queue from a page it has read over. None without the encoder.
+std::optional<std::vector<uint8_t>> OggWithAForeignPageInside();
+
 // A sound asset of an audio group, named name, file name included, whose
 // audio is entry audioIndex of its group's audio chunk.
 gamedata::SoundEntry SoundInGroup(const char* name, int32_t group, int32_t audioIndex);
