@@ -53,6 +53,8 @@ public:
     bool Empty() const { return m_table.count == 0; }
     int32_t BucketCount() const { return m_table.mask + 1; }
     bool Clearing() const { return m_clearing; }
+    // True once an equal key was added beside another (AddDuplicate).
+    bool HasRepeats() const { return m_repeats; }
 
     // Keys in iteration order; callers copy them before the map changes.
     // FindNext and FindPrevious start from the element of an equal key;
