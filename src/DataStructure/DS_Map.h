@@ -9,6 +9,7 @@
 
 #include "Base/Hash.h"
 #include "Code/Code_Value.h"
+#include "DataStructure/DS_MapCells.h"
 #include "DataStructure/DS_MapIndex.h"
 
 struct DsMapElement {
@@ -92,6 +93,12 @@ public:
 
 private:
     using Node = Hash<DsMapElement>::Node;
+    // An element in its chain node's block: a look-up reaches the key
+    // without a further pointer.
+    struct Cell {
+        Node node;
+        DsMapElement element;
+    };
 
     Node* FindNode(const ScriptValue* key, uint32_t hash) const;
     DsMapElement* Find(const ScriptValue* key, uint32_t hash) const;
@@ -101,10 +108,13 @@ private:
     // Removes every element, destroying the nested structures their marked
     // values name when asked.
     void RemoveAll(bool destroyNested = false);
+    // Unlinks the node and gives its cell back, element destroyed.
+    void Drop(Node* node);
     const ScriptValue* FirstKeyFrom(int32_t bucket) const;
     const ScriptValue* LastKeyFrom(int32_t bucket) const;
 
     Hash<DsMapElement> m_table;
+    DsMapCells<Cell> m_cells;
     // Every element but the repeats of an earlier key, by hash.
     DsMapIndex<Node> m_index;
     bool m_repeats = false;
