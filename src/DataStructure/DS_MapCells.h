@@ -3,8 +3,9 @@
 // instead of one memory-manager block each: taking a cell is a step along
 // the last run, the cells of a map built in one go lie in the order they
 // were added, and emptying the map visits them in that order and frees a few
-// runs, not every cell. The first runs hold 4 cells (a small pool block
-// each), then each run is as large as all before it, up to 16,384 cells.
+// runs, not every cell. The first runs hold 2, 2, 4, 4 and 4 cells (small
+// pool blocks, so a small map takes little more than a block per cell did),
+// then each run is as large as all before it, up to 16,384 cells.
 // A given-back cell waits on the map's own free list, marked by a null
 // node value.
 #include <cstdint>
@@ -65,15 +66,15 @@ public:
     }
 
 private:
-    static constexpr int32_t kSmallRuns = 4;
-    static constexpr int32_t kSmallCells = 4;
+    static constexpr int32_t kSmallRuns[] = {2, 2, 4, 4, 4};
+    static constexpr int32_t kSmallCount = sizeof kSmallRuns / sizeof kSmallRuns[0];
     static constexpr int32_t kLargestRun = 16384;
 
     static int32_t Capacity(int32_t run)
     {
-        if (run < kSmallRuns) return kSmallCells;
-        const int32_t shift = run - kSmallRuns;
-        return shift >= 10 ? kLargestRun : (kSmallRuns * kSmallCells) << shift;
+        if (run < kSmallCount) return kSmallRuns[run];
+        const int32_t shift = run - kSmallCount;
+        return shift >= 10 ? kLargestRun : 16 << shift;
     }
 
     bool AddRun()
