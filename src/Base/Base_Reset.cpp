@@ -11,6 +11,10 @@
 void Base_DropBorrowed()
 {
     ErrorContext = {0, 0, nullptr};
+}
+
+void Base_DropProcessBorrowed()
+{
     Console_Reset();
 }
 
@@ -23,16 +27,21 @@ void Base_ForgetErrors()
 void Base_ResetLayer()
 {
     Base_ForgetErrors();
-    AllErrorsFatal = WatchEvaluating = ChildGame = false;
+    AllErrorsFatal = WatchEvaluating = false;
     fps = 0;
     delta_time = 0;
     GameFrameTimer = FrameTimer{};
     Timing_Reset();
-    Timing_SetClock({nullptr, nullptr});
     DrawnFrameCount = 0;
     DebugFrameRate = FrameRateStats{};
     DateUseLocalTime = true;
     Random_SetOldVersion(false);
     Random_Seed(0);
+}
+
+void Base_ResetProcess()
+{
+    ChildGame = false;
+    Timing_SetClock({nullptr, nullptr});
     MemoryManager::DetachTraceFile();
 }

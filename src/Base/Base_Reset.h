@@ -9,3 +9,9 @@ void Base_DropBorrowed();
 void Base_ForgetErrors();
 // Frees what the layer's state owns and puts it back to its start values.
 void Base_ResetLayer();
+// What the process keeps from one game to the next: the consoles (borrowed by
+// whoever set them) and their settings, the child-game flag, the clock and
+// the memory trace. Dropped and reset only when the whole process starts
+// afresh, the consoles before any layer's reset.
+void Base_DropProcessBorrowed();
+void Base_ResetProcess();

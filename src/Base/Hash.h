@@ -3,6 +3,7 @@
 // of two fixed at construction; the bucket of a key is key AND mask. Keys are
 // unique only by the callers' discipline: Insert does not check.
 #include <cstdint>
+#include <cstring>
 
 #include "Base/MemoryManager.h"
 
@@ -106,6 +107,21 @@ struct Hash {
         Dispose(node->value, mode);
         QS_FREE(node);
         --count;
+    }
+
+    // Takes a node out of this table, leaving its value and block to the caller.
+    void Detach(Node* node)
+    {
+        Unlink(BucketOf(node->key), node);
+        --count;
+    }
+
+    // Empties every bucket without touching the nodes, which the caller has
+    // disposed of.
+    void Forget()
+    {
+        if (buckets) std::memset(buckets, 0, sizeof(Bucket) * static_cast<size_t>(mask + 1));
+        count = 0;
     }
 
     // Spreads the nodes over bucketCount buckets (a power of two); nodes of one

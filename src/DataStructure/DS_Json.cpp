@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "Base/CRC32.h"
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "Code/Code_ValueConvert.h"
 #include "DataStructure/DS_Handles.h"
+#include "DataStructure/DS_JsonRead.h"
+#include "DataStructure/DS_JsonValues.h"
+#include "DataStructure/DS_JsonWrite.h"
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Values.h"
@@ -24,20 +26,11 @@
 namespace {
 // ------------------------------------------------------------------ values to JSON
 
-// Six decimals ("%f"), as game code has always seen its reals; json-c would
-// write the shortest form. The infinities and NaN take the names json-c reads back.
+// Reals as game code has always seen them; json-c would write the shortest form.
 int WriteReal(json_object* value, printbuf* out, int, int)
 {
-    const double d = json_object_get_double(value);
-    char text[400];  // the widest "%f" of a double is 317 characters
-    int n;
-    if (std::isnan(d))
-        n = std::snprintf(text, sizeof text, "NaN");
-    else if (std::isinf(d))
-        n = std::snprintf(text, sizeof text, d > 0 ? "Infinity" : "-Infinity");
-    else
-        n = static_cast<int>(std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, 6).ptr - text);
-    return printbuf_memappend(out, text, n);
+    char text[JSON_REAL_TEXT];
+    return printbuf_memappend(out, text, static_cast<int>(Json_RealText(json_object_get_double(value), text)));
 }
 
 json_object* NewReal(double d)
@@ -164,88 +157,6 @@ private:
 
 // ------------------------------------------------------------------ JSON to values
 
-// A nested map has buckets for its own members, at least 16 and at most a
-// new map's: a document of many small objects would otherwise take a full
-// bucket array for each of them, many times the memory of its text.
-int32_t NestedBuckets(json_object* object)
-{
-    const int32_t members = json_object_object_length(object);
-    int32_t buckets = 16;
-    while (buckets < members && buckets < DsMap::DEFAULT_BUCKETS) buckets *= 2;
-    return buckets;
-}
-
-// Drops a value that found no place, with the structure it names.
-void Discard(ScriptValue* value)
-{
-    switch (DsValue_NestedKind(value)) {
-    case DS_NESTED_MAP: DsMap_Destroy(DsValue_NestedHandle(value)); break;
-    case DS_NESTED_LIST: DsList_Destroy(DsValue_NestedHandle(value)); break;
-    case DS_NESTED_NONE: break;
-    }
-    ScriptValue_SetUndefined(value);
-}
-
-// A structure takes its handle once it is filled; -1 when none can be had.
-template <typename T>
-int32_t Publish(DsHandleTable<T>& table, T* structure)
-{
-    const int32_t handle = structure ? table.Store(structure) : -1;
-    if (handle < 0) delete structure;
-    return handle;
-}
-
-// Short texts met again in one document (member names above all) made into
-// one shared string each: a list of records then takes one string per name,
-// not one per record. A text is looked up by its hash in a small table that
-// stops taking texts once half full.
-class SharedTexts {
-public:
-    SharedTexts() = default;
-    SharedTexts(const SharedTexts&) = delete;
-    SharedTexts& operator=(const SharedTexts&) = delete;
-    ~SharedTexts()
-    {
-        for (Slot& slot : m_slots)
-            if (slot.record) RefString_ReleasePtr(slot.record);
-    }
-
-    // Makes *out (undefined) the string text.
-    void Make(ScriptValue* out, const char* text)
-    {
-        const size_t length = std::strlen(text);
-        if (length > kLongest) {
-            ScriptValue_SetString(out, text);
-            return;
-        }
-        const uint32_t hash = CRC32_Calc(text, length);
-        size_t i = hash & (kSlots - 1);
-        for (; m_slots[i].record; i = (i + 1) & (kSlots - 1)) {
-            const RefString* record = m_slots[i].record;
-            if (m_slots[i].hash == hash && static_cast<size_t>(record->length) == length &&
-                std::memcmp(record->text, text, length) == 0) {
-                ScriptValue_SetStringRecordCopy(out, m_slots[i].record);
-                return;
-            }
-        }
-        ScriptValue_SetString(out, text);
-        if (m_count * 2 >= kSlots || out->Kind() != VALUE_STRING || !out->str || !out->str->text) return;
-        m_slots[i] = Slot{out->str, hash};
-        ++out->str->count;
-        ++m_count;
-    }
-
-private:
-    static constexpr size_t kSlots = 1024;
-    static constexpr size_t kLongest = 32;
-    struct Slot {
-        RefString* record;
-        uint32_t hash;
-    };
-    Slot m_slots[kSlots] = {};
-    size_t m_count = 0;
-};
-
 // The values of one JSON document.
 class Decoder {
 public:
@@ -255,7 +166,7 @@ public:
     {
         switch (json_object_get_type(json)) {
         case json_type_object:
-            *out = ScriptValue_Real(NewMapFrom(json, NestedBuckets(json)));
+            *out = ScriptValue_Real(NewMapFrom(json, Json_NestedBuckets(json_object_object_length(json))));
             out->kind |= KIND_NESTED_MAP;
             break;
         case json_type_array:
@@ -273,13 +184,13 @@ public:
         {
             if (json_object_get_type(member) == json_type_null) continue;
             ScriptValue key = ScriptValue_Undefined();
-            m_texts.Make(&key, name);
+            m_texts.Make(&key, name, std::strlen(name));
             ScriptValue value;
             MemberValue(member, &value);
             if (map->Add(&key, &value))
                 ScriptValue_SetUndefined(&value);
             else
-                Discard(&value);
+                Json_Discard(&value);
             ScriptValue_SetUndefined(&key);
         }
     }
@@ -288,7 +199,7 @@ public:
     {
         auto* map = new (std::nothrow) DsMap(buckets);
         if (map) FillMap(map, object);
-        return Publish(DsMapTable, map);
+        return Json_Publish(DsMapTable, map);
     }
 
 private:
@@ -300,10 +211,12 @@ private:
         case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
         case json_type_double:
         case json_type_int: *out = ScriptValue_Real(json_object_get_double(json)); break;
-        case json_type_string:
+        case json_type_string: {
             *out = ScriptValue_Undefined();
-            m_texts.Make(out, json_object_get_string(json));
+            const char* text = json_object_get_string(json);
+            m_texts.Make(out, text, std::strlen(text));
             break;
+        }
         default: *out = ScriptValue_Undefined(); break;
         }
     }
@@ -328,10 +241,10 @@ private:
                 ScriptValue_SetUndefined(&value);
             }
         }
-        return Publish(DsListTable, list);
+        return Json_Publish(DsListTable, list);
     }
 
-    SharedTexts m_texts;
+    JsonTexts m_texts;
 };
 
 // Containers nested in a value, the value itself counted.
@@ -383,22 +296,28 @@ std::string WrapAsDefault(const std::string& text, bool quoted)
 }
 }  // namespace
 
+std::string JsonWrite_Tree(DsMap* map)
+{
+    json_object* object = Encoder().FromMap(map);
+    size_t length = 0;
+    const char* text = json_object_to_json_string_length(object, JSON_C_TO_STRING_SPACED, &length);
+    std::string out(text ? text : "", text ? length : 0);
+    json_object_put(object);
+    return out;
+}
+
 void JSON_EncodeDsMap(int32_t map, char** out)
 {
     DsMutexLock lock;
     DsMap* source = DsMapTable.Get(map);
     if (!source) return;
-    json_object* object = Encoder().FromMap(source);
-    size_t length = 0;
-    const char* text = json_object_to_json_string_length(object, JSON_C_TO_STRING_SPACED, &length);
-    auto* copy = static_cast<char*>(QS_ALLOC(length + 1, false));
-    if (copy) {
-        std::memcpy(copy, text ? text : "", text ? length : 0);
-        copy[text ? length : 0] = '\0';
-        QS_FREE(*out);
-        *out = copy;
-    }
-    json_object_put(object);
+    std::string text;
+    if (!JsonWrite_Direct(source, &text)) text = JsonWrite_Tree(source);
+    auto* copy = static_cast<char*>(QS_ALLOC(text.size() + 1, false));
+    if (!copy) return;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    QS_FREE(*out);
+    *out = copy;
 }
 
 namespace {
@@ -428,7 +347,7 @@ std::string JSON_EncodeValue(const ScriptValue* value)
     return TextOf(Encoder().FromValue(value));
 }
 
-int32_t JSON_DecodeIntoMap(const char* text, int32_t map)
+int32_t JsonRead_Tree(const char* text, int32_t map)
 {
     json_object* json = text ? Parse(text) : nullptr;
     int32_t result = -1;
@@ -442,6 +361,13 @@ int32_t JSON_DecodeIntoMap(const char* text, int32_t map)
     }
     json_object_put(json);
     return result;
+}
+
+int32_t JSON_DecodeIntoMap(const char* text, int32_t map)
+{
+    int32_t handle = -1;
+    if (text && map < 0 && JsonRead_Direct(text, &handle)) return handle;
+    return JsonRead_Tree(text, map);
 }
 
 int32_t JSON_DecodeText(const char* text)

@@ -75,13 +75,7 @@ DsMapElement* DsMap::Find(const ScriptValue* key, uint32_t hash) const
 
 bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool indexed)
 {
-    // The element lives in its chain node's block: one pool cell per pair,
-    // and a look-up reaches the key without a further pointer.
-    struct Cell {
-        Node node;
-        DsMapElement element;
-    };
-    auto* cell = static_cast<Cell*>(QS_ALLOC(sizeof(Cell), false));
+    Cell* cell = m_cells.Take();
     if (!cell) return false;
     Node* node = &cell->node;
     node->key = static_cast<int32_t>(hash);
@@ -92,8 +86,15 @@ bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t ha
         return true;
     }
     if (m_index.Insert(node)) return true;
-    m_table.Remove(node, HASH_DESTROY_VALUE);
+    Drop(node);
     return false;
+}
+
+void DsMap::Drop(Node* node)
+{
+    m_table.Detach(node);
+    node->value->~DsMapElement();
+    m_cells.Give(reinterpret_cast<Cell*>(node));
 }
 
 DsMapElement* DsMap::FindElement(const ScriptValue* key)
@@ -161,7 +162,7 @@ bool DsMap::Delete(const ScriptValue* key)
             if (repeat->key == node->key && DsCompare(&repeat->value->key, &node->value->key) == 0) break;
         }
     }
-    m_table.Remove(node, HASH_DESTROY_VALUE);
+    Drop(node);
     // The index had room for the deleted node, so it has room for its repeat.
     if (repeat) m_index.Insert(repeat);
     return true;
@@ -236,11 +237,16 @@ const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
 void DsMap::RemoveAll(bool destroyNested)
 {
     m_index.Clear();
-    // One walk in iteration order: nested structures go in the order the map
-    // lists them, each element right after what it names.
-    for (int32_t b = 0; b <= m_table.mask; ++b) {
-        while (Node* node = m_table.buckets[b].first) {
-            if (destroyNested) {
+    bool nested = false;
+    if (destroyNested) {
+        m_cells.ForEachTaken(
+            [&nested](Cell* cell) { nested = nested || DsValue_NestedKind(&cell->element.value) != DS_NESTED_NONE; });
+    }
+    if (nested) {
+        // One walk in iteration order: nested structures go in the order the
+        // map lists them, each element right after what it names.
+        for (int32_t b = 0; b <= m_table.mask; ++b) {
+            while (Node* node = m_table.buckets[b].first) {
                 const ScriptValue* value = &node->value->value;
                 switch (DsValue_NestedKind(value)) {
                 case DS_NESTED_MAP:
@@ -252,10 +258,15 @@ void DsMap::RemoveAll(bool destroyNested)
                 default:
                     break;
                 }
+                Drop(node);
             }
-            m_table.Remove(node, HASH_DESTROY_VALUE);
         }
+    } else {
+        // Nothing to destroy but the elements: in the order of their cells.
+        m_cells.ForEachTaken([](Cell* cell) { cell->element.~DsMapElement(); });
+        m_table.Forget();
     }
+    m_cells.Release();
     m_repeats = false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Base/Hash.h"
 #include "Code/Code_Value.h"
+#include "DataStructure/DS_MapCells.h"
 #include "DataStructure/DS_MapIndex.h"
 
 struct DsMapElement {
@@ -53,6 +54,8 @@ public:
     bool Empty() const { return m_table.count == 0; }
     int32_t BucketCount() const { return m_table.mask + 1; }
     bool Clearing() const { return m_clearing; }
+    // True once an equal key was added beside another (AddDuplicate).
+    bool HasRepeats() const { return m_repeats; }
 
     // Keys in iteration order; callers copy them before the map changes.
     // FindNext and FindPrevious start from the element of an equal key;
@@ -90,6 +93,12 @@ public:
 
 private:
     using Node = Hash<DsMapElement>::Node;
+    // An element in its chain node's block: a look-up reaches the key
+    // without a further pointer.
+    struct Cell {
+        Node node;
+        DsMapElement element;
+    };
 
     Node* FindNode(const ScriptValue* key, uint32_t hash) const;
     DsMapElement* Find(const ScriptValue* key, uint32_t hash) const;
@@ -99,10 +108,13 @@ private:
     // Removes every element, destroying the nested structures their marked
     // values name when asked.
     void RemoveAll(bool destroyNested = false);
+    // Unlinks the node and gives its cell back, element destroyed.
+    void Drop(Node* node);
     const ScriptValue* FirstKeyFrom(int32_t bucket) const;
     const ScriptValue* LastKeyFrom(int32_t bucket) const;
 
     Hash<DsMapElement> m_table;
+    DsMapCells<Cell> m_cells;
     // Every element but the repeats of an earlier key, by hash.
     DsMapIndex<Node> m_index;
     bool m_repeats = false;

@@ -10,14 +10,14 @@
 #include "Host/Host_Process.h"
 #include "Host/Host_Thread.h"
 
-void Host_DropBorrowed()
+void Host_DropProcessBorrowed()
 {
     Host_Dialog_Set(nullptr);
     Host_HeadlessDialog().ClearAnswers();
     Host_HeadlessDialog().ResetRecord();
 }
 
-void Host_ResetLayer()
+void Host_ResetProcess()
 {
     HMci_SetOps(nullptr);
     HGPU_IgnoreClipControl(false);

@@ -2,7 +2,7 @@
 
 #include "Options/Options_Runner.h"
 
-void Options_ResetLayer()
+void Options_ResetProcess()
 {
     Options_Reset();
 }

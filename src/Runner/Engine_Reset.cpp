@@ -34,48 +34,66 @@ namespace {
 struct LayerReset {
     const char* layer;
     void (*dropBorrowed)();  // null: the layer borrows nothing
-    void (*reset)();
+    void (*reset)();         // null: all its state is the process's
+    // What the process keeps from one game to the next (null: nothing).
+    void (*dropProcessBorrowed)();
+    void (*resetProcess)();
 };
 
 // Every layer that holds state, top first, in the order of the qs_layer
 // lines read backwards. Draw, Path and Script keep no state of their own
 // outside the game that the runner unloads.
 constexpr LayerReset kLayers[] = {
-    {"Runner", nullptr, Runner_ResetLayer},
-    {"Debug", Debug_DropBorrowed, Debug_ResetLayer},
-    {"Interpreter", nullptr, Interpreter_ResetLayer},
-    {"Storefront", nullptr, Storefront_ResetLayer},
-    {"Platform", nullptr, Platform_ResetLayer},
-    {"Function", nullptr, Function_ResetLayer},
-    {"Motion", nullptr, Motion_ResetLayer},
-    {"Variable", nullptr, Variable_ResetLayer},
-    {"Particle", nullptr, Particle_ResetLayer},
-    {"Sound", nullptr, Sound_ResetLayer},
-    {"World", World_DropBorrowed, World_ResetLayer},
-    {"Physics", nullptr, Physics_ResetLayer},
-    {"Font", nullptr, Font_ResetLayer},
-    {"Background", nullptr, Background_ResetLayer},
-    {"Sprite", nullptr, Sprite_ResetLayer},
-    {"Animation", nullptr, Animation_ResetLayer},
-    {"Graphics", nullptr, Graphics_ResetLayer},
-    {"Network", nullptr, Network_ResetLayer},
-    {"DataStructure", nullptr, DataStructure_ResetLayer},
-    {"Code", Code_DropBorrowed, Code_ResetLayer},
-    {"Buffer", nullptr, Buffer_ResetLayer},
-    {"IO", nullptr, IO_ResetLayer},
-    {"GameData", nullptr, GameData_ResetLayer},
-    {"Options", nullptr, Options_ResetLayer},
-    {"Base", Base_DropBorrowed, Base_ResetLayer},
-    {"Host", Host_DropBorrowed, Host_ResetLayer},
+    {"Runner", nullptr, Runner_ResetLayer, nullptr, Runner_ResetProcess},
+    {"Debug", Debug_DropBorrowed, Debug_ResetLayer, nullptr, nullptr},
+    {"Interpreter", nullptr, Interpreter_ResetLayer, nullptr, nullptr},
+    {"Storefront", nullptr, Storefront_ResetLayer, nullptr, nullptr},
+    {"Platform", nullptr, Platform_ResetLayer, nullptr, nullptr},
+    {"Function", nullptr, Function_ResetLayer, nullptr, nullptr},
+    {"Motion", nullptr, Motion_ResetLayer, nullptr, nullptr},
+    {"Variable", nullptr, Variable_ResetLayer, nullptr, nullptr},
+    {"Particle", nullptr, Particle_ResetLayer, nullptr, nullptr},
+    {"Sound", nullptr, Sound_ResetLayer, nullptr, nullptr},
+    {"World", World_DropBorrowed, World_ResetLayer, nullptr, nullptr},
+    {"Physics", nullptr, Physics_ResetLayer, nullptr, nullptr},
+    {"Font", nullptr, Font_ResetLayer, nullptr, nullptr},
+    {"Background", nullptr, Background_ResetLayer, nullptr, nullptr},
+    {"Sprite", nullptr, Sprite_ResetLayer, nullptr, nullptr},
+    {"Animation", nullptr, Animation_ResetLayer, nullptr, nullptr},
+    {"Graphics", nullptr, Graphics_ResetLayer, nullptr, nullptr},
+    {"Network", nullptr, Network_ResetLayer, nullptr, nullptr},
+    {"DataStructure", nullptr, DataStructure_ResetLayer, nullptr, nullptr},
+    {"Code", Code_DropBorrowed, Code_ResetLayer, nullptr, nullptr},
+    {"Buffer", nullptr, Buffer_ResetLayer, nullptr, nullptr},
+    {"IO", nullptr, IO_ResetLayer, nullptr, nullptr},
+    {"GameData", nullptr, GameData_ResetLayer, nullptr, nullptr},
+    {"Options", nullptr, nullptr, nullptr, Options_ResetProcess},
+    {"Base", Base_DropBorrowed, Base_ResetLayer, Base_DropProcessBorrowed, Base_ResetProcess},
+    {"Host", nullptr, nullptr, Host_DropProcessBorrowed, Host_ResetProcess},
 };
+
+void ResetLayers(bool wholeProcess)
+{
+    Runner_InstallHooks();  // first: the resets below may go through them
+    for (const LayerReset& layer : kLayers) {
+        if (layer.dropBorrowed) layer.dropBorrowed();
+        if (wholeProcess && layer.dropProcessBorrowed) layer.dropProcessBorrowed();
+    }
+    for (const LayerReset& layer : kLayers) {
+        if (layer.reset) layer.reset();
+        if (wholeProcess && layer.resetProcess) layer.resetProcess();
+    }
+}
 }  // namespace
 
 void Engine_Reset()
 {
-    Runner_InstallHooks();  // first: the resets below may go through them
-    for (const LayerReset& layer : kLayers)
-        if (layer.dropBorrowed) layer.dropBorrowed();
-    for (const LayerReset& layer : kLayers) layer.reset();
+    ResetLayers(true);
+}
+
+void Engine_ResetForNextGame()
+{
+    ResetLayers(false);
 }
 
 void Engine_ForgetErrors()

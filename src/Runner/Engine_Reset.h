@@ -8,6 +8,13 @@
 // layer from the top down: a layer's reset may still use the layers below it.
 void Engine_Reset();
 
+// The same for the next game of a process that runs one game after another:
+// what the process keeps from one game to the next stays (its options and
+// what they set up, such as the consoles; the command line the next game is
+// to parse, the game a change returns to, the child-game flag; the host's
+// set-up).
+void Engine_ResetForNextGame();
+
 // Forgets what error reports left behind: their flags, the last error text,
 // and the room change and quit a fatal report asks for. The options that
 // steer reports are kept.

@@ -85,9 +85,13 @@ void EndStuckRun(int signalNumber, bool repeated)
     Console_Flush();
 }
 
-void RunPass()
+// One game, from its command line to its end; true when a fatal error ended it.
+bool RunPass()
 {
     RestartRequested = false;
+    // A game module brings the game's code compiled; without one the code is
+    // the game file's bytecode.
+    CompiledCodeMode = LinkRecord_ModuleLinked();
     Runner_DiscardMessages();
     FindDefaultGameFile();
     RunnerParseCommandLine(RunnerCommandLine);
@@ -95,7 +99,7 @@ void RunPass()
     if (DebugEnabled) Physics_EnableAssertReports();
     if (HeadlessMode.crashHandlers) Runner_InstallCrashHandlers();
     MakeGameFilePathAbsolute();
-    if (!RunnerInit()) return;
+    if (!RunnerInit()) return FatalErrorShown;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
     // The window layer has its signal handlers by now: the watchdog goes in front.
     HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
@@ -112,8 +116,12 @@ void RunPass()
     RunnerEndRun();
     Runner_PostQuit();
     RunnerShutdown();
-    RunnerRestart();
+    const bool fatal = FatalErrorShown;  // before the reset forgets it
+    // The engine starts the next game as a fresh process would, with what the
+    // process keeps; the next game's command line is made after that.
     RunnerReset();
+    RunnerRestart();
+    return fatal;
 }
 }  // namespace
 
@@ -154,16 +162,12 @@ void RunnerRestart()
         Runner_FreeText(&ExitGamePath);
         Runner_SetSavePrefix("");
         Runner_SetGameName("");
-        FatalErrorShown = false;
     }
 }
 
 int Runner_Main(int argc, char** argv)
 {
     Runner_InstallHooks();
-    // A game module brings the game's code compiled; without one the code is
-    // the game file's bytecode.
-    CompiledCodeMode = LinkRecord_ModuleLinked();
     RunnerCommandLine = Runner_BuildCommandLine(argc, argv);
     // Shipped files lie beside the executable; the current folder is wherever
     // the user happened to start the runner, and its files are not ours.
@@ -171,12 +175,14 @@ int Runner_Main(int argc, char** argv)
     const size_t slash = executable.rfind('/');
     if (slash != std::string::npos) UnpackFlattenedFiles(executable.substr(0, slash).c_str());
 
+    // A game stopped by a fatal error must not look like one that ended well:
+    // the last game's end is the process's.
+    bool fatal = false;
     do {
-        RunPass();
+        fatal = RunPass();
         FirstRun = false;
     } while (RestartRequested);
 
     Runner_FreeText(&RunnerCommandLine);
-    // A game stopped by a fatal error must not look like one that ended well.
-    return FatalErrorShown ? 1 : 0;
+    return fatal ? 1 : 0;
 }

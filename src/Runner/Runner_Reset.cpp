@@ -4,6 +4,7 @@
 #include "Code/GCRegistry.h"
 #include "DataStructure/DS_Handles.h"
 #include "GameData/GameHeader.h"
+#include "Options/Options_Runner.h"
 #include "Options/Options_Strings.h"
 #include "Particle/Particle_Main.h"
 #include "Runner/Game_SaveLoad.h"
@@ -47,19 +48,24 @@ void Runner_ResetLayer()
 {
     UnloadGame();
     Runner_DiscardMessages();  // the quit a fatal report posts
-    Runner_FreeText(&RunnerCommandLine);
-    Runner_FreeText(&FirstGameFile);
+    Runner_FreeText(&GameFilePath);
     ReleaseModeChecks = false;
-    Runner_FreeText(&PendingGameChange.nextGame);
-    Runner_FreeText(&PendingGameChange.returnGame);
-    Runner_FreeText(&PendingGameChange.saveFolder);
-    PendingGameChange.pending = false;
-    RestartRequested = false;
-    FirstRun = true;
     MainLoopRunning = 0;
     Runner_FreeGameFolder();
     Run_ResetRunGlobals();
     SetDefaultCaptions();  // also the score, lives and health globals
     FramePacing = true;
     StepClock = 0;
+}
+
+void Runner_ResetProcess()
+{
+    Runner_FreeText(&RunnerCommandLine);
+    Runner_FreeText(&FirstGameFile);
+    Runner_FreeText(&PendingGameChange.nextGame);
+    Runner_FreeText(&PendingGameChange.returnGame);
+    Runner_FreeText(&PendingGameChange.saveFolder);
+    PendingGameChange.pending = false;
+    RestartRequested = false;
+    FirstRun = true;
 }

@@ -34,6 +34,7 @@
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 #include "GameData/GameOptions.h"
+#include "Runner/Engine_Reset.h"
 #include "Runner/Run_Globals.h"
 #include "Runner/Run_Main.h"
 #include "Runner/Run_Room.h"
@@ -293,12 +294,7 @@ void RunnerShutdown()
 
 void RunnerReset()
 {
-    Run_ResetRunGlobals();
-    Runner_FreeText(&GameFilePath);
-    Runner_FreeGameFolder();
-    GameHeader_Reset();
-    Variable_FreeGlobalObject();
-    KVObjectBase::FreePool();
+    Engine_ResetForNextGame();
 }
 
 void SetReleaseMode(bool withChecks)

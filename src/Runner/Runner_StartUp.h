@@ -16,7 +16,8 @@ bool InitGraphicsAndTextures();
 bool PrepareGame();
 void RunnerEndRun();
 void RunnerShutdown();
-// Frees the per-game strings so the next pass finds its game afresh.
+// Puts the engine back as a fresh process has it, keeping what the process
+// keeps from one game to the next, so the next pass starts its game afresh.
 void RunnerReset();
 // qsc_release_mode: the bounds-checking or the fast variants of some built-ins.
 void SetReleaseMode(bool withChecks);

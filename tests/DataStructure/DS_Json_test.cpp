@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Native.h"
+#include "DataStructure/DS_JsonWrite.h"
 #include "DataStructure/DsTestSupport.h"
+#include "DataStructure/JsonReaders.h"
 
 namespace {
 using JsonTest = DsFixture;
@@ -252,5 +255,144 @@ TEST_F(JsonTest, RealsAreWrittenAsPrintfWritesThemWithSixDecimals)
         EXPECT_EQ(Encode(map), expected);
         DsMap_Destroy(map);
     }
+}
+}  // namespace
+
+namespace {
+// Plain JSON is read without the tree, to the same maps, lists and handles;
+// whatever the tree reader might read otherwise is left to it untouched.
+TEST_F(JsonTest, TheDirectReaderMakesWhatTheTreeMakesOrLeavesTheText)
+{
+    // The document's map is the first level.
+    const auto nested = [](int lists, const char* inner) {
+        return "{\"d\":" + std::string(lists, '[') + inner + std::string(lists, ']') + "}";
+    };
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) wide += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i);
+    wide += ",\"n\":{" + wide.substr(1) + "}, \"x\": null}";
+    const std::string plain[] = {
+        "{}",
+        " \t\r\n{ \"a\" : 1 , \"b\":[ ] ,\"c\":{ }}\n ",
+        "{\"i\":[0,-0,7,-12,123456789012345678,-123456789012345678,9007199254740993]}",
+        "{\"r\":[0.0,-0.0,1.5,-2.25e3,1E5,1e+5,1e-7,0.1,1e308,-1.7976931348623157e308,5e-324,2.2250738585072014e-308]}",
+        "{\"s\":[\"\",\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u0041\\u00e9\\u20AC\\ud83d\\ude00\","
+        "\"caf\xC3\xA9 \xF0\x9F\x98\x80\"]}",
+        "{\"k\\u00e9y\":\"v\",\"\":\"empty name\",\"longer than thirty-two bytes, a name\":true}",
+        "{\"t\":true,\"f\":false,\"n\":null,\"l\":[null,true,{\"n\":null,\"o\":null,\"p\":1}]}",
+        "{\"rows\":[{\"id\":1,\"tag\":\"x\"},{\"id\":2,\"tag\":\"x\"},[[],[{}]]]}",
+        wide,
+        nested(JSON_MAX_DEPTH - 2, "1, \"s\", {}"),
+        nested(JSON_MAX_DEPTH - 1, ""),
+    };
+    for (const std::string& text : plain) {
+        const std::string direct = jsonreaders::Direct(text.c_str());
+        EXPECT_EQ(direct, jsonreaders::Tree(text.c_str())) << text.substr(0, 200);
+        EXPECT_EQ(direct.find("left"), std::string::npos) << text.substr(0, 200);
+    }
+
+    const std::string other[] = {
+        "{\"a\":1,\"a\":2}", "{\"a\":{\"x\":[]},\"b\":2,\"a\":[3]}", "{\"a\":null,\"a\":1}", "{\"a\":1,\"a\":null}",
+        "{\"a\":null,\"a\":null}", "{\"a\":1} trailing", "{\"a\":1} {}", "{/*c*/\"a\":1}", "{\"a\":1 // c\n}",
+        "{'a':'b'}", "{\"a\":[1,2,],\"b\":1}", "{\"a\":1,}", "{\"a\":NaN}", "{\"a\":Infinity}", "{\"a\":-Infinity}",
+        "{\"a\":TRUE}", "{\"a\":nul}", "{\"a\":1234567890123456789}", "{\"a\":99999999999999999999}",
+        "{\"a\":-9223372036854775809}", "{\"a\":1e400}", "{\"a\":1e-400}", "{\"a\":01}", "{\"a\":.5}", "{\"a\":1.}",
+        "{\"a\":+1}", "{\"a\":1e}", "{\"a\":\"x\\u0000y\"}", "{\"a\":\"\\ud800\"}", "{\"a\":\"\\udc00\\ud800\"}",
+        "{\"a\":\"\\ud800\\u0041\"}", "{\"a\":\"\\x\"}", "{\"a\":\"tab\there\"}", "{\"a\":\x0b 1}", "{\"a\":\"open",
+        "{\"a\":[1,{\"b\":[2", "{\"a\" 1}", "{\"a\":1 \"b\":2}", "{\"a\":[1 2]}", "{1:2}", "[1]", "\"s\"", "",
+        nested(JSON_MAX_DEPTH, ""),
+        nested(JSON_MAX_DEPTH - 1, "{}"),
+    };
+    for (const std::string& text : other) {
+        EXPECT_EQ(jsonreaders::Direct(text.c_str()), "left to the tree") << text.substr(0, 200);
+        const int32_t decoded = JSON_DecodeIntoMap(text.c_str(), -1);
+        const std::string got = jsonreaders::Finish(decoded);
+        EXPECT_EQ(got, jsonreaders::Tree(text.c_str())) << text.substr(0, 200);
+    }
+}
+}  // namespace
+
+namespace {
+// Both writers on a map: the direct one's text, or "left to the tree".
+struct Written {
+    std::string direct, tree;
+};
+Written WriteBoth(int32_t handle)
+{
+    DsMutexLock lock;
+    Written out;
+    if (!JsonWrite_Direct(MapOf(handle), &out.direct)) out.direct = "left to the tree";
+    out.tree = JsonWrite_Tree(MapOf(handle));
+    return out;
+}
+
+// The direct writer gives the tree writer's bytes for every kind of value,
+// name and nesting, and leaves the maps whose names meet to the tree.
+TEST_F(JsonTest, TheDirectWriterWritesWhatTheTreeWritesOrLeavesTheMap)
+{
+    std::string everyByte;
+    for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+    const int32_t inner = MapWith(Val(everyByte.c_str()));
+    MapOf(inner)->Add(&Val(everyByte.c_str()), &Val(-0.0));
+    const int32_t empty = DsMap_Create();
+    const int32_t list = DsList_Create();
+    for (const Val& v : {Val(1.5), Val(""), Val(std::nan("")), Val(HUGE_VAL), Val(1e300), Int32(-7),
+                         Int64(-(int64_t{1} << 50)), OfKind(VALUE_UNDEFINED), OfKind(VALUE_NULL),
+                         OfKind(VALUE_PTR, 0x10), Nested(empty, KIND_NESTED_MAP)})
+        DsListTable.Get(list)->Add(&v);
+    const int32_t emptyList = DsList_Create();
+    Val array;
+    *ScriptValue_ArrayElementForWrite(&array, 0) = ScriptValue_Real(1);
+    *ScriptValue_ArrayElementForWrite(&array, 32001) = ScriptValue_Real(2);
+    Val boolean(0);
+    boolean.v.kind = VALUE_BOOL;
+
+    const int32_t all = DsMap_Create();
+    for (int i = 0; i < 40; ++i) MapOf(all)->Add(&Val(("name " + std::to_string(i)).c_str()), &Val(i * 0.125));
+    MapOf(all)->Add(&Val("inner"), &Nested(inner, KIND_NESTED_MAP));
+    MapOf(all)->Add(&Val("list"), &Nested(list, KIND_NESTED_LIST));
+    MapOf(all)->Add(&Val("empty list"), &Nested(emptyList, KIND_NESTED_LIST));
+    MapOf(all)->Add(&Val("gone"), &Nested(12345, KIND_NESTED_MAP));
+    MapOf(all)->Add(&Val("self"), &Nested(all, KIND_NESTED_MAP));
+    MapOf(all)->Add(&Val("array"), &array);
+    MapOf(all)->Add(&Val("bool"), &boolean);
+    MapOf(all)->Add(&Val(-3.75), &Val("a real key"));
+    Written both = WriteBoth(all);
+    EXPECT_EQ(both.direct, both.tree);
+    EXPECT_NE(both.tree.find("\"self\": null"), std::string::npos) << both.tree;
+    MapOf(all)->Delete(&Val("self"));  // the map may not destroy itself
+
+    // Names that meet: real keys with one integer part, a real key and its
+    // text, names that end at a zero byte, repeated keys of the legacy form.
+    const int32_t reals = DsMap_Create();
+    MapOf(reals)->Add(&Val(2.25), &Val("first"));
+    MapOf(reals)->Add(&Val(2.75), &Val("second"));
+    const int32_t realAndText = DsMap_Create();
+    MapOf(realAndText)->Add(&Val(7), &Val(1));
+    MapOf(realAndText)->Add(&Val("7"), &Val(2));
+    const int32_t zeros = DsMap_Create();
+    for (const char* tail : {"x", "y"}) {
+        Val key;
+        char* text = static_cast<char*>(QS_ALLOC(4, false));
+        std::memcpy(text, "a", 2);
+        std::memcpy(text + 2, tail, 2);
+        ScriptValue_AdoptString(&key, text, 3);
+        MapOf(zeros)->Add(&key, &Val(tail));
+    }
+    const int32_t repeats = DsMap_Create();
+    MapOf(repeats)->AddDuplicate(&Val("k"), &Val(1));
+    MapOf(repeats)->AddDuplicate(&Val("k"), &Val(2));
+    for (const int32_t map : {reals, realAndText, zeros, repeats}) {
+        both = WriteBoth(map);
+        EXPECT_EQ(both.direct, "left to the tree") << both.tree;
+        EXPECT_EQ(Encode(map), both.tree);
+    }
+
+    // Real keys whose names differ are written directly.
+    const int32_t distinct = DsMap_Create();
+    MapOf(distinct)->Add(&Val(2.25), &Val("two"));
+    MapOf(distinct)->Add(&Val(-2.25), &Val("minus two"));
+    MapOf(distinct)->Add(&Val("2.25"), &Val("text"));
+    both = WriteBoth(distinct);
+    EXPECT_EQ(both.direct, both.tree);
 }
 }  // namespace

@@ -230,3 +230,38 @@ TEST_F(DsMapTest, RepeatedKeysAreFoundAndDeletedInInsertionOrder)
     EXPECT_EQ(copy.FindElement(&Val("x"))->value.real, 9);
 }
 }  // namespace
+
+namespace {
+// Cells given back by deletes are taken again, and emptying a map releases
+// each element once, whether it holds nested structures (emptied in
+// iteration order) or not (emptied cell by cell), sizes across the runs.
+TEST_F(DsMapTest, EmptyingAfterDeletesAndReusedCellsReleasesEachElementOnce)
+{
+    Val shared("shared text");
+    for (const bool nested : {false, true}) {
+        for (const int count : {1, 3, 17, 5000}) {
+            auto* map = new DsMap();
+            for (int i = 0; i < count; ++i) map->Add(&Val(i), &shared);
+            for (int i = 0; i < count; i += 2) map->Delete(&Val(i));
+            int32_t list = -1;
+            if (nested) {
+                list = DsList_Create();
+                map->Add(&Val(-1), &Nested(list, KIND_NESTED_LIST));
+            }
+            for (int i = 0; i < count; i += 4) map->Add(&Val(i + 0.5), &shared);
+            int live = 0;
+            map->ForEach([&](DsMapElement* e) { live += e->value.Kind() == VALUE_STRING; });
+            EXPECT_EQ(shared.v.str->count, 1 + live) << count;
+            map->Clear();
+            EXPECT_EQ(map->Size(), 0);
+            EXPECT_EQ(shared.v.str->count, 1) << count << (nested ? " with a nested list" : "");
+            if (nested) EXPECT_EQ(DsListTable.Get(list), nullptr);
+            // The emptied map takes elements again.
+            for (int i = 0; i < count; ++i) ASSERT_TRUE(map->Add(&Val(i), &shared));
+            EXPECT_EQ(map->Size(), count);
+            delete map;
+            EXPECT_EQ(shared.v.str->count, 1);
+        }
+    }
+}
+}  // namespace

@@ -526,3 +526,33 @@ TEST(RunBytecode, TheScoreLivesAndHealthCaptionsStartWithTheirTexts)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_TRUE(Has(dir.Read("out.log"), "\nScore: '\nLives: \nHealth: \n")) << dir.Read("out.log");
 }
+
+// A game that hands over to a game (itself, from its folder) runs three passes
+// in one process: the first, the next game, and the first again when that
+// ends. What the first pass left (data structures and buffers, which the
+// shutdown of a pass does not free) is gone in the later ones, while the
+// process's options stay: their lines reach the same output file.
+TEST(RunBytecode, APassAfterAGameChangeStartsFromAFreshEngineAndKeepsTheOptions)
+{
+    const std::string created = "call.i @ds_map_create 0\n";
+    const std::string buffer = "push.d 1\nconv.d.v\npush.d 1\nconv.d.v\npush.d 16\nconv.d.v\ncall.i @buffer_create 3\n";
+    const std::string create = "call.i @kvw_player_restarted 0\nconv.v.b\nbt again\n" + created + "popz.v\n" +
+                               created + "popz.v\n" + buffer + "popz.v\npush.d 7\nconv.d.v\npop.v.v self.@score\n" +
+                               ShowText("first") +
+                               "push.d 0\nconv.d.v\npush.d 0\nconv.d.v\npush.s \"slot\"\nconv.s.v\n"
+                               "push.s \"game.win\"\nconv.s.v\ncall.i @kvw_player_run 4\npopz.v\nb done\n"
+                               "again:" +
+                               ShowText("again") + Show(created) + Show(buffer) + Show("pushb @score") +
+                               "call.i @game_end 0\npopz.v\ndone:";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create), "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "first\n")) << log;
+    // The next game and the first again each find the first data structure,
+    // the first buffer and the score at their start.
+    const std::string fresh = "again\n0\n0\n0\n";
+    int passes = 0;
+    for (size_t at = log.find(fresh); at != std::string::npos; at = log.find(fresh, at + 1)) ++passes;
+    EXPECT_EQ(passes, 2) << log << run.Describe();
+}

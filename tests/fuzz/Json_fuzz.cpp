@@ -1,6 +1,7 @@
 // Fuzzes json_decode and the map and list building behind it: any text gives
 // a map or -1, and a map's JSON text reads back into a map whose JSON text is
-// the same.
+// the same. The direct reader makes what the tree reader makes of every text
+// it reads, and nothing of the others.
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "Base/MemoryManager.h"
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Json.h"
+#include "DataStructure/JsonReaders.h"
 
 namespace {
 std::string Encode(int32_t map)
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string direct = jsonreaders::Direct(text.c_str());
+    if (direct == "left to the tree, with handles taken") __builtin_trap();
+    if (direct != "left to the tree" && direct != jsonreaders::Tree(text.c_str())) __builtin_trap();
     const int32_t map = JSON_DecodeText(text.c_str());
     if (map < 0) return 0;
     const std::string once = Encode(map);

@@ -1,0 +1,58 @@
+#pragma once
+// What both JSON readers share: how their texts, maps and lists are made.
+// Callers hold DsMutex.
+#include <cstddef>
+#include <cstdint>
+
+#include "Code/Code_Value.h"
+#include "DataStructure/DS_Handles.h"
+
+class DsMap;
+
+// Short texts met again in one document (member names above all) made into
+// one shared string each: a list of records then takes one string per name,
+// not one per record. A text is looked up by its hash in a small table that
+// stops taking texts once half full.
+class JsonTexts {
+public:
+    JsonTexts() = default;
+    JsonTexts(const JsonTexts&) = delete;
+    JsonTexts& operator=(const JsonTexts&) = delete;
+    ~JsonTexts();
+
+    // Makes *out (undefined) the string of these length bytes.
+    void Make(ScriptValue* out, const char* text, size_t length);
+
+private:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kLongest = 32;
+    struct Slot {
+        RefString* record;
+        uint32_t hash;
+    };
+    Slot m_slots[kSlots] = {};
+    size_t m_count = 0;
+};
+
+// The buckets of a nested map of this many members: at least 16 and at most
+// a new map's, so that a document of many small objects does not take a full
+// bucket array for each of them, many times the memory of its text.
+int32_t Json_NestedBuckets(int32_t members);
+
+// A real as JSON text: six decimals ("%f"), as game code has always seen
+// its reals, and the names the readers take back for the infinities and NaN.
+// The widest is 317 characters.
+constexpr size_t JSON_REAL_TEXT = 400;
+size_t Json_RealText(double d, char (&text)[JSON_REAL_TEXT]);
+
+// Drops a value that found no place, with the structure it names.
+void Json_Discard(ScriptValue* value);
+
+// A structure takes its handle once it is filled; -1 when none can be had.
+template <typename T>
+int32_t Json_Publish(DsHandleTable<T>& table, T* structure)
+{
+    const int32_t handle = structure ? table.Store(structure) : -1;
+    if (handle < 0) delete structure;
+    return handle;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// A map's cells (its chain node and element in one block) in runs of its own
+// instead of one memory-manager block each: taking a cell is a step along
+// the last run, the cells of a map built in one go lie in the order they
+// were added, and emptying the map visits them in that order and frees a few
+// runs, not every cell. The first runs hold 2, 2, 4, 4 and 4 cells (small
+// pool blocks, so a small map takes little more than a block per cell did),
+// then each run is as large as all before it, up to 16,384 cells.
+// A given-back cell waits on the map's own free list, marked by a null
+// node value.
+#include <cstdint>
+
+#include "Base/MemoryManager.h"
+
+template <typename Cell>
+class DsMapCells {
+public:
+    DsMapCells() = default;
+    DsMapCells(const DsMapCells&) = delete;
+    DsMapCells& operator=(const DsMapCells&) = delete;
+    ~DsMapCells() { Release(); }
+
+    // An unconstructed cell; null when memory runs out.
+    Cell* Take()
+    {
+        if (m_free) {
+            Cell* cell = m_free;
+            m_free = reinterpret_cast<Cell*>(cell->node.next);
+            return cell;
+        }
+        if (m_runCount == 0 || m_used == Capacity(m_runCount - 1)) {
+            if (!AddRun()) return nullptr;
+        }
+        return &m_runs[m_runCount - 1][m_used++];
+    }
+
+    // A cell whose element is already destroyed.
+    void Give(Cell* cell)
+    {
+        cell->node.value = nullptr;
+        cell->node.next = reinterpret_cast<decltype(cell->node.next)>(m_free);
+        m_free = cell;
+    }
+
+    // Calls visit for every taken cell, run by run.
+    template <typename F>
+    void ForEachTaken(F&& visit)
+    {
+        for (int32_t r = 0; r < m_runCount; ++r) {
+            const int32_t count = r == m_runCount - 1 ? m_used : Capacity(r);
+            for (int32_t i = 0; i < count; ++i)
+                if (m_runs[r][i].node.value) visit(&m_runs[r][i]);
+        }
+    }
+
+    // Frees every run; their cells must be destroyed already.
+    void Release()
+    {
+        for (int32_t r = 0; r < m_runCount; ++r) QS_FREE(m_runs[r]);
+        QS_FREE(m_runs);
+        m_runs = nullptr;
+        m_runCount = 0;
+        m_runSlots = 0;
+        m_used = 0;
+        m_free = nullptr;
+    }
+
+private:
+    static constexpr int32_t kSmallRuns[] = {2, 2, 4, 4, 4};
+    static constexpr int32_t kSmallCount = sizeof kSmallRuns / sizeof kSmallRuns[0];
+    static constexpr int32_t kLargestRun = 16384;
+
+    static int32_t Capacity(int32_t run)
+    {
+        if (run < kSmallCount) return kSmallRuns[run];
+        const int32_t shift = run - kSmallCount;
+        return shift >= 10 ? kLargestRun : 16 << shift;
+    }
+
+    bool AddRun()
+    {
+        if (m_runCount == m_runSlots) {
+            const int32_t slots = m_runSlots ? m_runSlots * 2 : 8;
+            auto* grown = static_cast<Cell**>(QS_REALLOC(m_runs, sizeof(Cell*) * static_cast<size_t>(slots)));
+            if (!grown) return false;
+            m_runs = grown;
+            m_runSlots = slots;
+        }
+        auto* run = static_cast<Cell*>(QS_ALLOC(sizeof(Cell) * static_cast<size_t>(Capacity(m_runCount)), false));
+        if (!run) return false;
+        m_runs[m_runCount++] = run;
+        m_used = 0;
+        return true;
+    }
+
+    Cell** m_runs = nullptr;
+    int32_t m_runCount = 0;
+    int32_t m_runSlots = 0;
+    int32_t m_used = 0;  // cells taken from the last run
+    Cell* m_free = nullptr;
+};
