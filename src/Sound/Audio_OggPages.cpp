@@ -45,9 +45,10 @@ const char* TakePage(Link& link, const ogg_page& page)
     if (serial != link.serial) return "a page of another stream lies within a stream";
     if (link.ended) return "a page follows its stream's last page";
     if (ogg_page_pageno(&page) <= link.pageNumber) return "page numbers do not go up";
+    // A page on which no packet ends (a packet longer than a page) has none.
     const bool audio = link.packetsEnded >= kHeaderPackets;
     if (granule == -1) {
-        if (audio) return "an audio page has no granule position";
+        if (audio && PacketsEnding(page) > 0) return "an audio page has no granule position";
     } else if (granule < link.granule) {
         return "granule positions go back";
     } else {

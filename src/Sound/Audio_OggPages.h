@@ -10,6 +10,6 @@
 // pages as the decoder's page reader finds them (bytes between pages are
 // skipped), and seeks back to the start. Null when every link of the chain
 // holds one stream whose pages go up in number and granule position, whose
-// audio pages carry a granule position, and which ends, if at all, at its
+// audio pages on which a packet ends carry a granule position, and which ends, if at all, at its
 // end-of-stream page; else why not.
 const char* Ogg_CheckPages(void* source, const ov_callbacks& callbacks);

@@ -55,6 +55,26 @@ TEST(OggPages, LayoutsTheDecoderSeeksSafelyOpenAndOthersAreRefusedWithWhy)
     ASSERT_EQ(p[2][5], 4) << "the audio page ends the stream";
     std::vector<Bytes> q;  // the same stream under another serial number
     for (const Bytes& page : p) q.push_back(OggPageWith(page, {.serial = 7}));
+    // Half a second of noise makes audio packets of several lacing values:
+    // one that begins a page is cut across two, as a muxer whose pages are
+    // small cuts it, so that the first part ends no packet.
+    std::vector<int16_t> noise(2 * 22050);
+    uint32_t bits = 1;
+    for (int16_t& v : noise) v = static_cast<int16_t>((bits = bits * 1103515245u + 12345u) >> 16);
+    const auto noisy = audiotest::EncodeOgg(noise, 2, 44100);
+    ASSERT_TRUE(noisy);
+    const std::vector<Bytes> n = audiotest::OggPages(*noisy);
+    std::vector<Bytes> cut = {n[0], n[1]};
+    uint32_t added = 0;
+    for (size_t i = 2; i < n.size(); ++i) {
+        if (!added && n[i][27] == 255 && !(n[i][5] & 1)) {
+            for (const Bytes& page : audiotest::OggSplitPage(n[i], 1)) cut.push_back(page);
+            added = 1;
+        } else {
+            cut.push_back(OggPageWith(n[i], {.number = static_cast<uint32_t>(i + added)}));
+        }
+    }
+    ASSERT_EQ(added, 1u) << "no audio page begins with a packet of several lacing values";
     const Bytes junk(300, 'x');
     const Bytes audioGoesOn = OggPageWith(p[2], {.flags = 0});
     const struct {
@@ -65,6 +85,7 @@ TEST(OggPages, LayoutsTheDecoderSeeksSafelyOpenAndOthersAreRefusedWithWhy)
     } cases[] = {
         {"as encoded", *tone, nullptr},
         {"bytes that are no page between pages", OggJoin({p[0], junk, p[1], junk, p[2], junk}), nullptr, false},
+        {"a packet over two pages, the first ending none", OggJoin(cut), nullptr},
         {"a chain of two links", OggJoin({p[0], p[1], p[2], q[0], q[1], q[2]}), nullptr},
         {"a link cut short before the next", OggJoin({p[0], p[1], q[0], q[1], q[2]}), nullptr},
         {"the layout the decoder misread", *shape, "a page of another stream lies within a stream"},

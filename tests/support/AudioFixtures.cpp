@@ -110,6 +110,30 @@ std::vector<uint8_t> OggPageWith(std::vector<uint8_t> page, const OggStamp& stam
     return page;
 }
 
+std::vector<std::vector<uint8_t>> OggSplitPage(const std::vector<uint8_t>& page, int segments)
+{
+    const int all = page[26];
+    size_t firstBytes = 0;
+    for (int i = 0; i < segments; ++i) {
+        EXPECT_EQ(page[27 + i], 255) << "the first part would end a packet";
+        firstBytes += page[27 + i];
+    }
+    const auto part = [&page](uint8_t flags, int from, int to, size_t bodyFrom, size_t bodyTo) {
+        std::vector<uint8_t> out(page.begin(), page.begin() + 26);
+        out[5] = flags;
+        out.push_back(static_cast<uint8_t>(to - from));
+        out.insert(out.end(), page.begin() + 27 + from, page.begin() + 27 + to);
+        out.insert(out.end(), page.begin() + static_cast<std::ptrdiff_t>(bodyFrom),
+                   page.begin() + static_cast<std::ptrdiff_t>(bodyTo));
+        return out;
+    };
+    const size_t body = 27 + static_cast<size_t>(all);
+    const uint32_t number = page[18] | page[19] << 8 | page[20] << 16 | static_cast<uint32_t>(page[21]) << 24;
+    return {OggPageWith(part(page[5] & 1, 0, segments, body, body + firstBytes), {.granule = -1}),
+            OggPageWith(part(static_cast<uint8_t>(page[5] | 1), segments, all, body + firstBytes, page.size()),
+                        {.number = number + 1})};
+}
+
 std::vector<uint8_t> OggJoin(const std::vector<std::vector<uint8_t>>& pages)
 {
     std::vector<uint8_t> out;

@@ -35,6 +35,11 @@ struct OggStamp {
 };
 // The page with the stamp's fields and its checksum made again.
 std::vector<uint8_t> OggPageWith(std::vector<uint8_t> page, const OggStamp& stamp);
+// The page cut after its first `segments` lacing values, as a muxer cuts a
+// packet longer than a page: those must all be 255 (the first part ends no
+// packet, so it has no granule position); the second part continues it, one
+// page number on.
+std::vector<std::vector<uint8_t>> OggSplitPage(const std::vector<uint8_t>& page, int segments);
 // The pages one after another.
 std::vector<uint8_t> OggJoin(const std::vector<std::vector<uint8_t>>& pages);
 // A short stereo tone (1200 frames at 8 kHz) whose header pages are followed
