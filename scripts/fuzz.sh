@@ -10,13 +10,16 @@
 # The corpus of a target is what its seeds program writes and the inputs kept
 # in tests/fuzz/seeds/<target>/. Targets are named without "_fuzz": all when
 # none is named. QS_FUZZ_RUNS=n overrides the number of runs, QS_FUZZ_SECONDS
-# the default time, QS_JOBS the targets run at once (the cores). Each target's line gives its executions and
-# its slowest input; inputs over 5 s are kept as build/fuzz/<target>-slow-unit-*
+# the default time, QS_JOBS the targets run at once, QS_FUZZ_WORKERS the
+# fuzzers run on each target at once (1; each a core, for the whole time).
+# Each target's line gives its executions (of all its workers) and its
+# slowest input; inputs over 5 s are kept as build/fuzz/<target>-slow-unit-*
 # and counted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 jobs=${QS_JOBS:-$(nproc)}
+workers=${QS_FUZZ_WORKERS:-1}
 if [ $# -gt 0 ]; then
   seconds=$1
   shift
@@ -58,29 +61,38 @@ max_len_of() {
   esac
 }
 fuzz_one() {
-  local name=$1 corpus="$build/corpus/$1"
+  local name=$1 corpus="$build/corpus/$1" dir="$build" parallel=()
   rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
   if [ -x "$build/tests/fuzz/${name}_seeds" ]; then timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus"; fi
   if [ -d "$seeds/$name" ]; then cp "$seeds/$name"/* "$corpus"/; fi
+  # Several workers are as many whole fuzzers on the one corpus, each for the
+  # whole time, each with its own log (fuzz-<n>.log in the target's folder).
+  if [ "$workers" -gt 1 ]; then
+    dir="$build/workers/$name"
+    rm -rf "$dir" && mkdir -p "$dir"
+    parallel=(-jobs="$workers" -workers="$workers")
+  fi
   # The fuzzer's own limits end it; the outer one only if it hangs itself.
-  if timeout --kill-after=10 $((seconds + 300)) "$build/tests/fuzz/${name}_fuzz" -runs="$runs" \
+  if (cd "$dir" && timeout --kill-after=10 $((seconds + 300)) "$build/tests/fuzz/${name}_fuzz" -runs="$runs" \
       -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -report_slow_units=5 \
-      -artifact_prefix="$build/${name}-" -print_final_stats=1 "$corpus" 2>"$build/${name}_fuzz.log"; then
-    local executions slowest slow
-    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/${name}_fuzz.log" | tail -1)
-    slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$build/${name}_fuzz.log" | tail -1)
+      -artifact_prefix="$build/${name}-" -print_final_stats=1 "${parallel[@]}" "$corpus" \
+      2>"$build/${name}_fuzz.log"); then
+    local logs=("$build/${name}_fuzz.log") executions slowest slow
+    if [ "$workers" -gt 1 ]; then logs=("$dir"/fuzz-*.log); fi
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{n += $1} END {print n}')
+    slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "${logs[@]}" | sort -n | tail -1)
     slow=$(find "$build" -maxdepth 1 -name "${name}-slow-unit-*" | wc -l)
     echo "fuzz ${name}: passed, ${executions:-?} executions, slowest input ${slowest:-?} s, ${slow} over 5 s"
   else
-    tail -50 "$build/${name}_fuzz.log"
-    echo "fuzz ${name}: FAILED (log: $build/${name}_fuzz.log)"
+    tail -50 "$build/${name}_fuzz.log" "$dir"/fuzz-*.log 2>/dev/null
+    echo "fuzz ${name}: FAILED (log: $build/${name}_fuzz.log${parallel:+, $dir/fuzz-*.log})"
     return 1
   fi
 }
 export -f fuzz_one max_len_of
 seeds="$root/tests/fuzz/seeds"
-export build runs seconds seeds
-echo "fuzz: $runs runs or $seconds s per target, $jobs at once"
+export build runs seconds seeds workers
+echo "fuzz: $runs runs or $seconds s per target with $workers worker(s), $jobs targets at once"
 if [ ${#chosen[@]} -gt 0 ]; then printf '%s\n' "${chosen[@]}"; else
   for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done; fi \
   | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'

@@ -121,6 +121,7 @@ void F_SetParent(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (index == parent || !o) return;
     if (parent < 0) {
         o->parent = -1;
+        Object_BuildEventLists();
         return;
     }
     CGameObject* p = Object_Get(parent);

@@ -80,6 +80,14 @@ void DrawQuad(D3DTexture* texture, float px, float py, float xs, float ys, float
     v[0] = tl; v[1] = tr; v[2] = br; v[3] = br; v[4] = bl; v[5] = tl;
 }
 
+// A shape's texture is made when a particle of it is first drawn: drawing
+// the built-in shapes is a large part of the start-up's own work.
+D3DTexture* ShapeTexture(int shape)
+{
+    if (!s_textures[shape]) s_textures[shape] = GR_D3D_CreateBuiltinTexture(shape + 1);
+    return s_textures[shape];
+}
+
 // One particle; false when the drawing of the system must end here.
 bool DrawParticle(const ParticleSystem& s, const Particle& p, bool* additiveOn)
 {
@@ -112,7 +120,7 @@ bool DrawParticle(const ParticleSystem& s, const Particle& p, bool* additiveOn)
         sprite->DrawExt(image, px, py, xs, ys, angle, colour, p.alpha);
     } else if (const STexturePageEntry* entry = EmbeddedShape(t->shape)) {
         GR_TPE_DrawExt(entry, 32, 32, px, py, xs, ys, angle * kPi / 180.0f, colour, p.alpha);
-    } else if (D3DTexture* texture = s_textures[t->shape]) {
+    } else if (D3DTexture* texture = ShapeTexture(t->shape)) {
         DrawQuad(texture, px, py, xs, ys, angle, colour, p.alpha);
     }  // a shape whose texture could not be made draws nothing
     return true;
@@ -122,8 +130,6 @@ bool DrawParticle(const ParticleSystem& s, const Particle& p, bool* additiveOn)
 
 void Part_CreateTextures()
 {
-    for (int i = 0; i < PARTICLE_SHAPE_COUNT; ++i)
-        if (!s_textures[i]) s_textures[i] = GR_D3D_CreateBuiltinTexture(i + 1);
     if (s_textures[kWhiteSlot]) return;
     constexpr uint32_t kSize = 16 + 64 * 64 * 4;
     auto* block = static_cast<uint8_t*>(QS_ALLOC(kSize, false));

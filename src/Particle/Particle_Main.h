@@ -135,7 +135,8 @@ void ParticleEmitter_SetStream(int32_t system, int32_t emitter, int32_t type, in
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_t number);
 
 // ---------------------------------------------------------------- drawing
-// The start-up step "Part Create Textures": the 14 shape textures and a white one.
+// The start-up step "Part Create Textures": a white texture. The 14 shape
+// textures are made when a particle of the shape is first drawn.
 void Part_CreateTextures();
 // After the "EMBI" chunk: images of the game data named after a shape replace it.
 void Particle_LoadShapes();

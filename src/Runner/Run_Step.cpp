@@ -100,6 +100,12 @@ bool UpdatePasses(bool anyTimeline, bool anyPath)
 
 void Instance_AnimateImage(CInstance* instance)
 {
+    EventLookup animationEnd;
+    Instance_AnimateImage(instance, animationEnd);
+}
+
+void Instance_AnimateImage(CInstance* instance, EventLookup& animationEnd)
+{
     CSprite* sprite = Sprite_Get(instance->sprite_index);
     if (LayerMode && sprite) {
         if (sprite->playbackSpeedType == 1) {
@@ -116,10 +122,10 @@ void Instance_AnimateImage(CInstance* instance)
     // Truncated in double precision: a cast of a huge, infinite or NaN index to an integer is undefined.
     if (std::trunc(static_cast<double>(instance->image_index)) >= n) {
         instance->image_index -= static_cast<float>(n);
-        PerformEventForInstance(instance, instance, EVENT_OTHER, 7);
+        PerformEventForInstance(instance, instance, EVENT_OTHER, 7, animationEnd);
     } else if (instance->image_index < 0) {
         instance->image_index += static_cast<float>(n);
-        PerformEventForInstance(instance, instance, EVENT_OTHER, 7);
+        PerformEventForInstance(instance, instance, EVENT_OTHER, 7, animationEnd);
     }
 }
 
@@ -143,12 +149,13 @@ void DoAStep()
     CGameRoom* current = Run_Room;
     bool anyTimeline = false, anyPath = false;
     if (current) {
+        EventLookup animationEnd;
         for (CInstance* instance = current->activeInstances.first; instance;) {
             CInstance* next = instance->m_next;
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
             instance->path_positionprevious = instance->path_position;
-            Instance_AnimateImage(instance);
+            Instance_AnimateImage(instance, animationEnd);
             anyTimeline = anyTimeline || instance->timeline_running;
             anyPath = anyPath || instance->path_index >= 0;
             instance = next;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CInstance;
+struct EventLookup;
 
 // Clock reading at the start of the previous step.
 extern int64_t StepClock;
@@ -12,5 +13,7 @@ extern int64_t StepClock;
 void DoAStep();
 // Advances the image index and raises animation end when it wraps.
 void Instance_AnimateImage(CInstance* instance);
+// The same, with the animation end handler kept across a walk.
+void Instance_AnimateImage(CInstance* instance, EventLookup& animationEnd);
 // The asynchronous requests of a frame: queued results and finished requests.
 void AsyncRequests_Process();

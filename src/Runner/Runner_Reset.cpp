@@ -1,7 +1,6 @@
 #include "Runner/Runner_Reset.h"
 
 #include "Buffer/Buffer_Manager.h"
-#include "Code/GCRegistry.h"
 #include "DataStructure/DS_Handles.h"
 #include "GameData/GameHeader.h"
 #include "Options/Options_Runner.h"
@@ -37,9 +36,6 @@ void UnloadGame()
     Game_DropQueuedLoad();
     Buffer_DeleteAll();
     Ds_Reset();
-    // What no root reaches any more goes while the objects its instances are
-    // listed in are still there.
-    GC_CollectNow();
     UnloadGameData();
 }
 }  // namespace

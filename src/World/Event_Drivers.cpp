@@ -274,8 +274,10 @@ void HandleStep(int32_t subKind)
 {
     const ProfilerSection section(SECTION_HANDLE_STEP);
     const uint64_t pass = EventPassCounter++;
-    WalkObjectList(EVENT_STEP, subKind, pass,
-                   [&](CInstance* instance) { PerformEventForInstance(instance, instance, EVENT_STEP, subKind); });
+    EventLookup lookup;
+    WalkObjectList(EVENT_STEP, subKind, pass, [&](CInstance* instance) {
+        PerformEventForInstance(instance, instance, EVENT_STEP, subKind, lookup);
+    });
 }
 
 void HandleAlarm()

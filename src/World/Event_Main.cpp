@@ -96,11 +96,9 @@ CEvent* Object_FindEvent(int32_t objectIndex, int32_t kind, int32_t subKind, int
     return object ? object->FindEvent(kind, subKind, owner) : nullptr;
 }
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind)
+namespace {
+void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t owner, int32_t kind, int32_t subKind)
 {
-    int32_t owner = objectIndex;
-    CEvent* event = Object_FindEvent(objectIndex, kind, subKind, &owner);
-    if (!event) return;
     if (++Event_Depth > EVENT_MAX_DEPTH) {
         ReportRuntimeError(
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
@@ -116,11 +114,32 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     }
     --Event_Depth;
 }
+}  // namespace
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind)
+{
+    int32_t owner = objectIndex;
+    if (CEvent* event = Object_FindEvent(objectIndex, kind, subKind, &owner))
+        RunEvent(self, other, event, owner, kind, subKind);
+}
 
 void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind)
 {
     if (!instance || !Allowed(instance, kind)) return;
     PerformEvent(instance, other, instance->object_index, kind, subKind);
+}
+
+void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
+                             EventLookup& lookup)
+{
+    if (!instance || !Allowed(instance, kind)) return;
+    if (instance->object_index != lookup.object || lookup.stamp != Object_EventsStamp) {
+        lookup.object = instance->object_index;
+        lookup.stamp = Object_EventsStamp;
+        lookup.owner = lookup.object;
+        lookup.event = Object_FindEvent(lookup.object, kind, subKind, &lookup.owner);
+    }
+    if (lookup.event) RunEvent(instance, other, lookup.event, lookup.owner, kind, subKind);
 }
 
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind)

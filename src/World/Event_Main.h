@@ -74,6 +74,18 @@ CEvent* Object_FindEvent(int32_t objectIndex, int32_t kind, int32_t subKind, int
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind);
 // The instance's own object's handler, unless suppressed by a pending room change.
 void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind);
+// A handler looked up once for a walk over many instances of the same
+// object; looked up again when an instance's object differs or the objects'
+// events changed (Object_EventsStamp).
+struct EventLookup {
+    int32_t object = -1;
+    uint32_t stamp = 0;
+    int32_t owner = -1;
+    CEvent* event = nullptr;
+};
+// As above, the handler taken from lookup when it still holds.
+void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
+                             EventLookup& lookup);
 // The handler as seen from objectIndex, same rules.
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind,
                            int32_t subKind);

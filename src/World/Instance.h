@@ -97,27 +97,44 @@ public:
     void SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
 
+    // The fields that every step's walks over the room read (the step's
+    // prelude, step events, motion) together, so that a walk misses the
+    // cache as few times a record as it can.
+    CInstance* m_next = nullptr;
+    uint64_t m_creationStep = 0;
+    int32_t object_index = 0;
+    int32_t sprite_index = 0;  // 0 until an object gives one
+    float x = 0;
+    float y = 0;
+    float xprevious = 0;
+    float yprevious = 0;
+    float hspeed = 0;
+    float vspeed = 0;
+    float speed = 0;
+    float friction = 0;
+    float gravity = 0;
+    float image_index = 0;
+    float image_speed = 1;
+    int32_t path_index = -1;
+    float path_position = 0;
+    float path_positionprevious = 0;
     bool m_bboxDirty = true;
+    bool m_marked = false;
+    bool m_deactivated = false;
+    bool timeline_running = false;
     bool visible = false;
     bool solid = false;
     bool persistent = false;
-    bool m_marked = false;
-    bool m_deactivated = false;
     bool m_destroyDone = false;
     bool m_skipCreate = false;
     bool m_createDone = false;
-    uint64_t m_creationStep = 0;
     // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
     // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
     uint8_t m_mouseOver = 2;
     int32_t id = 0;
-    int32_t object_index = 0;
     CGameObject* m_object = nullptr;
     PhysicsBody* m_physicsBody = nullptr;
     CSkeletonInstance* m_skeleton = nullptr;
-    int32_t sprite_index = 0;  // 0 until an object gives one
-    float image_index = 0;
-    float image_speed = 1;
     float image_xscale = 1;
     float image_yscale = 1;
     float image_angle = 0;
@@ -125,27 +142,15 @@ public:
     uint32_t image_blend = 0xFFFFFF;
     int32_t mask_index = 0;
     bool m_precise = false;
-    float x = 0;
-    float y = 0;
     float xstart = 0;
     float ystart = 0;
-    float xprevious = 0;
-    float yprevious = 0;
     float direction = 0;
-    float speed = 0;
-    float friction = 0;
     float gravity_direction = 270;
-    float gravity = 0;
-    float hspeed = 0;
-    float vspeed = 0;
     int32_t bbox_left = 0;
     int32_t bbox_top = 0;
     int32_t bbox_right = 0;
     int32_t bbox_bottom = 0;
     int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t path_index = -1;
-    float path_position = 0;
-    float path_positionprevious = 0;
     float path_speed = 0;
     float path_scale = 1;
     float path_orientation = 0;
@@ -156,14 +161,12 @@ public:
     float m_timelinePrevious = 0;
     float timeline_position = 0;
     float timeline_speed = 1;
-    bool timeline_running = false;
     bool timeline_loop = false;
     bool m_outsideRoom = false;
     CCode* m_creationCode = nullptr;
     CGameObject* m_previousObject = nullptr;
     int32_t layer = -1;
     bool m_onLayer = false;
-    CInstance* m_next = nullptr;
     CInstance* m_previous = nullptr;
     float depth = 0;
     float m_listDepth = 0;

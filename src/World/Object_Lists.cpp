@@ -72,6 +72,7 @@ void Object_BuildEventListsForKind(int32_t kind, int32_t lastSubKind)
 
 void Object_BuildEventLists()
 {
+    ++Object_EventsStamp;
     BuildSingle(EVENT_CREATE);
     BuildSingle(EVENT_DESTROY);
     Object_BuildEventListsForKind(EVENT_ALARM, 12);

@@ -15,6 +15,7 @@
 #include "GameData/GameHeader.h"
 
 uint32_t ObjectDataMarker = 0;
+uint32_t Object_EventsStamp = 0;
 
 namespace {
 Hash<CGameObject>* s_objects = nullptr;
@@ -458,6 +459,7 @@ bool Object_Remove(int32_t index)
         }
     }
     s_objects->Delete(index, HASH_DELETE_VALUE);
+    ++Object_EventsStamp;
     return true;
 }
 
@@ -475,4 +477,5 @@ void Object_Free()
     delete s_objects;
     s_objects = nullptr;
     s_objectCount = 0;
+    ++Object_EventsStamp;
 }

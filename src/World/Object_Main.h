@@ -86,6 +86,9 @@ private:
 
 // Bits of the sprite words of the object records, collected as read.
 extern uint32_t ObjectDataMarker;
+// Changes whenever what an object's event lookup finds may have changed
+// (event lists rebuilt, a parent unset, an object removed or all freed).
+extern uint32_t Object_EventsStamp;
 
 void Object_Init();
 // "OBJT": every record is checked against the chunk before any object is made.

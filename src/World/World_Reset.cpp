@@ -36,6 +36,7 @@ void World_ResetLayer()
     Object_FreeEventLists();
     std::memset(PerEventObjectCounts, 0, sizeof PerEventObjectCounts);
     ObjectDataMarker = 0;
+    Object_EventsStamp = 0;
     Room_LastInstanceId = 100000;
     Room_LastTileId = 10000000;
     MarkedInstanceCount = 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -25,9 +26,21 @@
 #include "Code/GCRegistry.h"
 #include "Graphics/VertexFormat.h"
 #include "Runner/GameHeader_Load.h"
+#include "support/RandomEntries.h"
+#include "support/StepsCheck.h"
+
+// The sanitizer's count of the bytes in use, in a sanitized build.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 using testgames::CapturedLog;
+
+// Bytes the allocator has handed out and not had back, by its own count.
+int64_t BytesInUse()
+{
+    if (__sanitizer_get_current_allocated_bytes) return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+    return static_cast<int64_t>(mallinfo2().uordblks);
+}
 
 struct RunnerLoadGameTest : ::testing::Test {
     std::string dir;
@@ -213,3 +226,25 @@ TEST_F(RunnerLoadGameTest, AFileThatIsNoGameIsRefusedBeforeItIsRead)
     }
 }
 }  // namespace
+
+// Each load of an object-mode game made instances whose accessor objects
+// stayed registered after the unload (some 680 KB a load of this game), for
+// a collection that came only with a frame.
+TEST(RunnerUnload, LoadingAndUnloadingAGameAgainAndAgainKeepsNoMemory)
+{
+    stepscheck::Game game;
+    const std::vector<uint8_t> choices(256, 7);
+    randomentries::Choices chosen(choices.data(), choices.size());
+    randomentries::Program program = randomentries::Generate(chosen, game.Names());
+    program.objectMode = true;
+    const auto loads = [&](int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(game.Load(program)) << game.Error();
+    };
+    loads(20);  // the pools and tables reach their size
+    const int64_t before = BytesInUse();
+    constexpr int kLoads = 200;
+    loads(kLoads);
+    const int64_t kept = BytesInUse() - before;
+    std::printf("%d loads and unloads kept %lld bytes\n", kLoads, static_cast<long long>(kept));
+    EXPECT_LT(kept, 100 * 1024);
+}

@@ -90,6 +90,36 @@ struct ViewCase {
 };
 }  // namespace
 
+// The step pass looks a handler up once for the instances of an object, and
+// again when an instance's object differs or a handler changed the events.
+TEST_F(EventDriversTest, TheStepPassRunsEachInstanceTheHandlerItsObjectHasWhenItsTurnComes)
+{
+    const int32_t parent = NewObject();
+    const int32_t child = NewObject(parent);
+    const int32_t other = NewObject();
+    eventmodule::SetHandler(Object_Get(parent), EVENT_STEP, 0, 0);
+    eventmodule::SetHandler(Object_Get(other), EVENT_STEP, 0, 1);
+    Object_BuildEventLists();
+    for (int k = 0; k < 3; ++k) room.CreateInstance(0, 0, child);
+    for (int k = 0; k < 2; ++k) room.CreateInstance(0, 0, other);
+    HandleStep(0);
+    EXPECT_EQ(Count(0), 3) << "the child's instances run the handler inherited from the parent";
+    EXPECT_EQ(Count(1), 2);
+    for (const auto& call : eventmodule::Trace)
+        EXPECT_EQ(call.object, call.code == 0 ? parent : other) << "the object holding the handler is current";
+
+    // The first child instance's step unsets the child's parent: the rest of
+    // the pass finds no handler for the child any more.
+    eventmodule::Trace.clear();
+    eventmodule::Hooks[0] = [&](CInstance*, CInstance*) {
+        Object_Get(child)->parent = -1;
+        Object_Get(child)->parentObject = nullptr;
+        Object_BuildEventLists();
+    };
+    HandleStep(0);
+    EXPECT_EQ(Count(0), 1);
+}
+
 TEST_F(EventDriversTest, ViewRegionsDecideTheOutsideAndBoundaryEventsOfView0)
 {
     static const ViewCase kCases[] = {
