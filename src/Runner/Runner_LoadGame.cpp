@@ -19,7 +19,6 @@
 #include "World/TimeLine_Main.h"
 #include "Path/Path_Main.h"
 #include "Code/CodeChunks.h"
-#include "Code/GCRegistry.h"
 #include "GameData/DebugInfo.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
@@ -249,11 +248,6 @@ bool RunnerLoadGame()
 
 void UnloadGameData()
 {
-    // What no root reaches any more (the accessor objects of the instances
-    // the game made, above all) goes with the game, while the objects its
-    // instances are listed in are still there: a runtime that loads game
-    // after game does not keep the garbage of each.
-    GC_CollectNow();
     Path_FreeAll();
     TimeLine_FreeAll();
     Room_FreeAll();

@@ -1,6 +1,7 @@
 #include "Runner/Runner_Reset.h"
 
 #include "Buffer/Buffer_Manager.h"
+#include "Code/GCRegistry.h"
 #include "DataStructure/DS_Handles.h"
 #include "GameData/GameHeader.h"
 #include "Options/Options_Runner.h"
@@ -36,6 +37,11 @@ void UnloadGame()
     Game_DropQueuedLoad();
     Buffer_DeleteAll();
     Ds_Reset();
+    // What no root reaches any more (the accessor objects of the instances
+    // the game made, above all) goes with the game, while the objects its
+    // instances are listed in are still there: a runtime that loads game
+    // after game does not keep the garbage of each.
+    GC_CollectNow();
     UnloadGameData();
 }
 }  // namespace

@@ -227,9 +227,10 @@ TEST_F(RunnerLoadGameTest, AFileThatIsNoGameIsRefusedBeforeItIsRead)
 }
 }  // namespace
 
-// Each load of an object-mode game made instances whose accessor objects
-// stayed registered after the unload (some 680 KB a load of this game), for
-// a collection that came only with a frame.
+// Each load of an object-mode game makes instances whose accessor objects
+// stay registered after the instances go (some 680 KB a load of this game)
+// until a collection: the unload collects them, as the runner's does, so
+// that the bytecode fuzzer's game after game does not run out of memory.
 TEST(RunnerUnload, LoadingAndUnloadingAGameAgainAndAgainKeepsNoMemory)
 {
     stepscheck::Game game;

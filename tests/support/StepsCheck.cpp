@@ -10,6 +10,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Code/GCRegistry.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
@@ -220,6 +221,7 @@ void Game::Unload()
     m_room->DeleteDeactivatedInstances();
     m_room.reset();
     ActivationQueue.count = ObjectChangeQueue.count = DepthChangeQueue.count = 0;
+    GC_CollectNow();  // as the runner's unload does, before the objects go
     Object_Free();
     Script_DeleteAll();
     testgames::Unload();
