@@ -1,13 +1,14 @@
 #pragma once
 // A map's cells (its chain node and element in one block) in runs of its own
-// instead of one memory-manager block each: taking a cell is a step along
-// the last run, the cells of a map built in one go lie in the order they
-// were added, and emptying the map visits them in that order and frees a few
-// runs, not every cell. The first runs hold 2, 2, 4, 4 and 4 cells (small
-// pool blocks, so a small map takes little more than a block per cell did),
-// then each run is as large as all before it, up to 16,384 cells.
-// A given-back cell waits on the map's own free list, marked by a null
-// node value.
+// instead of one memory-manager block each: taking a cell is mostly a step
+// along the last run, the cells of a map built in one go lie in the order
+// they were added, and emptying the map visits them in that order and frees
+// a run for every four cells. The first two runs hold 2 cells, the others 4:
+// the largest block the memory manager pools (256 bytes), whose slabs stay
+// with the process, so that emptying and filling a large map again does not
+// hand its pages back to the system and fault them in once more (larger runs
+// from the C heap did, at a million elements). A given-back cell waits on
+// the map's own free list, marked by a null node value.
 #include <cstdint>
 
 #include "Base/MemoryManager.h"
@@ -66,16 +67,7 @@ public:
     }
 
 private:
-    static constexpr int32_t kSmallRuns[] = {2, 2, 4, 4, 4};
-    static constexpr int32_t kSmallCount = sizeof kSmallRuns / sizeof kSmallRuns[0];
-    static constexpr int32_t kLargestRun = 16384;
-
-    static int32_t Capacity(int32_t run)
-    {
-        if (run < kSmallCount) return kSmallRuns[run];
-        const int32_t shift = run - kSmallCount;
-        return shift >= 10 ? kLargestRun : 16 << shift;
-    }
+    static int32_t Capacity(int32_t run) { return run < 2 ? 2 : 4; }
 
     bool AddRun()
     {

@@ -249,9 +249,33 @@ bool GR_D3D_ShowWindowOnce()
 
 void GR_D3D_ResetFirstFrame() { g_FirstFrame = true; }
 
+namespace {
+// At the same size, without a game shader or fog to apply, the quad below
+// would put every texel of the target unchanged onto one pixel: a plain copy
+// does the same for much less on a software rasteriser, and leaves the
+// states as the quad's drawing does.
+bool CopyScreenTexture()
+{
+    D3DTexture* back = GR_D3D_GetBackBufferTarget();
+    if (!back || !back->gpu || back->gpu->multisample || Shader_GetCurrentRecord() || StateManagerM::GetFog())
+        return false;
+    HGPU_Texture* from = GR_D3D_GetTextureView(back);
+    HGPU_Texture* to = HGPU_GetBackBuffer();
+    if (!from || !to || HGPU_TextureWidth(from) != HGPU_TextureWidth(to) ||
+        HGPU_TextureHeight(from) != HGPU_TextureHeight(to))
+        return false;
+    GR_VertexBuilder_Flush();
+    HGPU_ResolveTexture(to, from);
+    GR_InvalidateCullRect();
+    StateManagerM::SetRenderState(RS_BLENDENABLE, 1);
+    GR_D3D_SetViewport(0, 0, GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
+    return true;
+}
+}  // namespace
+
 void GR_D3D_DrawScreenTexture()
 {
-    if (!HGPU_HasDevice()) return;
+    if (!HGPU_HasDevice() || CopyScreenTexture()) return;
     GR_D3D_PushRenderTargets();
     for (int i = 0; i < 4; ++i) GR_D3D_SetRenderTarget(i, nullptr);
     float kept[3][16];

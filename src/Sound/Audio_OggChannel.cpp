@@ -20,6 +20,7 @@ constexpr long kMaxRate = 768000;
 // this many rewinds the block is handed on short and the next one goes on.
 constexpr int kMaxRewindsPerDecode = 64;
 
+// An open file read through the page check's callbacks.
 size_t File_Read(void* out, size_t size, size_t count, void* file)
 {
     return std::fread(out, size, count, static_cast<FILE*>(file));

@@ -12,7 +12,7 @@ constexpr int kHeaderPackets = 3;
 // The link being read: the stream its first page began.
 struct Link {
     bool begun = false;
-    bool audioPages = false;  // a page past the first has been seen
+    bool pastFirstPage = false;
     bool ended = false;
     int serial = 0;
     long pageNumber = 0;
@@ -36,7 +36,7 @@ const char* TakePage(Link& link, const ogg_page& page)
     if (ogg_page_bos(&page)) {
         // A new link follows a stream that has pages past its first; a
         // second first page right after one is a second stream in the link.
-        if (link.begun && !link.audioPages && !link.ended) return "two streams share a link";
+        if (link.begun && !link.pastFirstPage && !link.ended) return "two streams share a link";
         link = Link{true, false, false, serial, ogg_page_pageno(&page), granule, PacketsEnding(page)};
         link.ended = ogg_page_eos(&page) != 0;
         return nullptr;
@@ -54,7 +54,7 @@ const char* TakePage(Link& link, const ogg_page& page)
     } else {
         link.granule = granule;
     }
-    link.audioPages = true;
+    link.pastFirstPage = true;
     link.pageNumber = ogg_page_pageno(&page);
     link.packetsEnded += PacketsEnding(page);
     link.ended = ogg_page_eos(&page) != 0;

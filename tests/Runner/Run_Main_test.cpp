@@ -86,9 +86,27 @@ struct RunFrameTest : WorldFixture {
 };
 }  // namespace
 
+namespace {
+// A clock that moves only when waited on, and a microsecond per reading so
+// that a spinning wait ends: the frames take none of its time, however
+// loaded the machine is.
+uint64_t g_frameClock = 0;
+uint64_t FrameClockNow()
+{
+    return g_frameClock += 1000;
+}
+void FrameClockWait(int64_t microseconds)
+{
+    g_frameClock += static_cast<uint64_t>(microseconds) * 1000;
+}
+}  // namespace
+
 TEST_F(RunFrameTest, FrameRateIsCountedOncePerClockSecond)
 {
     room.speed = 50;
+    Timing_SetSleepMargin(nullptr);
+    const TimingClock real = Timing_SetClock({FrameClockNow, FrameClockWait});
+    g_frameClock = real.nanoseconds();  // on from the engine's clock origin
     const uint64_t start = Timing_Microseconds() / 1000000;
     std::vector<int32_t> shown{fps};  // each new value of fps
     std::vector<int32_t> framesInSecond(5, 0);
@@ -103,6 +121,7 @@ TEST_F(RunFrameTest, FrameRateIsCountedOncePerClockSecond)
             countedBeforeChange = second > 0 ? framesInSecond[second - 1] : -1;
         }
     }
+    Timing_SetClock(real);
     // Three clock seconds began: at most three new values, paced at the room speed.
     EXPECT_LE(shown.size(), 4u);
     ASSERT_GE(shown.size(), 2u);
