@@ -255,7 +255,9 @@ TEST_F(DsMapTest, EmptyingAfterDeletesAndReusedCellsReleasesEachElementOnce)
             map->Clear();
             EXPECT_EQ(map->Size(), 0);
             EXPECT_EQ(shared.v.str->count, 1) << count << (nested ? " with a nested list" : "");
-            if (nested) EXPECT_EQ(DsListTable.Get(list), nullptr);
+            if (nested) {
+                EXPECT_EQ(DsListTable.Get(list), nullptr);
+            }
             // The emptied map takes elements again.
             for (int i = 0; i < count; ++i) ASSERT_TRUE(map->Add(&Val(i), &shared));
             EXPECT_EQ(map->Size(), count);

@@ -156,7 +156,7 @@ TEST(MediaInterpreter, WithoutADiscTheCdDeviceAnswersAsAnEmptyDrive)
     TempFolder dir;
     dir.Write("damaged.cue", "FILE \"none.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 99:99:99\n");
     dir.Write("empty.cue", "");
-    for (const std::string device : {dir / "missing.cue", dir / "damaged.cue", dir / "empty.cue"}) {
+    for (const std::string& device : {dir / "missing.cue", dir / "damaged.cue", dir / "empty.cue"}) {
         EnvGuard env;
         env.Set("QS_CD_DEVICE", device.c_str());
         char reply[256];
