@@ -449,8 +449,10 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
         ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
         "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
         "/usr/bin/python3 close.py :" + display + " $r; s=$(date +%s%N); "
-        // A runner the close does not end is killed after 20 s (exit 137).
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+        // A runner the close does not end is killed after 60 s (exit 137):
+        // the sanitized runner's end (the game-end loop, the leak check) can
+        // take a good part of 20 s on a loaded machine.
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
         "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
         "wait $r; c=$?; echo \"exit $c after $((($(date +%s%N) - s) / 1000000)) ms\"; kill $x; wait $x";
     const ProcessRun run = RunProcess(script);
