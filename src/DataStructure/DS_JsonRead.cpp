@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/UTF8.h"
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Json.h"
 #include "DataStructure/DS_JsonValues.h"
@@ -277,21 +278,10 @@ private:
             m_at += 6;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        if (code < 0x80) {
-            m_text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            m_text += static_cast<char>(0xC0 | (code >> 6));
-            m_text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            m_text += static_cast<char>(0xE0 | (code >> 12));
-            m_text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            m_text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            m_text += static_cast<char>(0xF0 | (code >> 18));
-            m_text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            m_text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            m_text += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        char bytes[4];
+        char* cursor = bytes;
+        UTF8_EncodeChar(&cursor, static_cast<uint32_t>(code));
+        m_text.append(bytes, cursor);
         return true;
     }
 
