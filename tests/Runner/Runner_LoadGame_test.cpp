@@ -177,6 +177,9 @@ TEST_F(RunnerLoadGameTest, EmbeddedImageWinsAndNamesTheExecutable)
 
 TEST_F(RunnerLoadGameTest, NoGameEndsTheProcessWithExitCode1)
 {
+    // The expected exits run in a fresh copy of the test process, whose set-up
+    // made a folder of its own that no tear-down will remove; no folder is needed.
+    std::filesystem::remove_all(dir);
     SetPath((dir + "/absent.win").c_str());
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "Unable to find game!!: .*absent.win");
     SetPath(nullptr);
