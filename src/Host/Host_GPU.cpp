@@ -563,9 +563,14 @@ HGPU_Result HGPU_Present(int syncInterval)
         AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g_Device.backBuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
-        // The window's rows run bottom-up: flip on the way out.
-        glBlitFramebuffer(0, 0, g_Device.backBuffer->width, g_Device.backBuffer->height, 0, windowHeight, windowWidth,
-                          0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // The window's rows run bottom-up: flip on the way out. The driver
+        // stores the window top-down, so at the same size and in the same
+        // pixel order this is a plain copy of rows; filtering, even where it
+        // changes nothing, makes it a shader pass.
+        const int width = g_Device.backBuffer->width, height = g_Device.backBuffer->height;
+        const bool sameSize = width == windowWidth && height == windowHeight;
+        glBlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
         ApplyRasterizer();
         SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);
@@ -749,6 +754,12 @@ void BindForWork(GLenum target, GLuint id)
 }
 
 void EndWork() { glActiveTexture(GL_TEXTURE0); }
+
+// Single-sample 8-bit colour targets, which frames are drawn into and copied between.
+bool InWindowOrder(HGPU_Format format, uint32_t bindFlags)
+{
+    return (bindFlags & HGPU_BIND_RENDER_TARGET) && (format == HGPU_Format::R8G8B8A8 || format == HGPU_Format::B8G8R8A8);
+}
 }  // namespace
 
 HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
@@ -775,6 +786,13 @@ HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint
         void* zero = initialData ? nullptr : std::calloc(static_cast<size_t>(bytes), 1);
         glCompressedTexImage2D(target, 0, f.internal, width, height, 0, bytes, initialData ? initialData : zero);
         std::free(zero);
+    } else if (InWindowOrder(format, bindFlags)) {
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+        // An unsized format given blue-first data is stored blue-first, as the
+        // window is: copies between targets and into the window then move rows
+        // as they are, where a red-first store needs a converting shader pass.
+        glTexImage2D(target, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        if (initialData) glTexSubImage2D(target, 0, 0, 0, width, height, f.format, f.type, initialData);
     } else {
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
         glTexImage2D(target, 0, static_cast<GLint>(f.internal), width, height, 0, f.format, f.type, initialData);
