@@ -29,6 +29,13 @@ struct HGPU_Texture {
     int width, height, samples;
     HGPU_Format format;
     uint32_t bindFlags;
+    // A depth-stencil texture gets its storage when first drawn with (most
+    // targets never test depth, and the driver writes every byte of a texture
+    // it makes); the clears asked for until then are kept and applied then.
+    bool deferred = false;
+    bool depthCleared = false, stencilCleared = false;
+    float depthValue = 0.0f;
+    uint8_t stencilValue = 0;
 };
 
 struct HGPU_Shader {
@@ -81,7 +88,7 @@ struct Device {
     HGPU_Buffer* indexBuffer = nullptr;
     uint32_t stride = 0, vertexOffset = 0;
     int colourCount = 0;
-    bool hasDepth = false;
+    HGPU_Texture* depth = nullptr;
     HGPU_BlendDesc blend;
     HGPU_DepthStencilDesc depthStencil;
     uint8_t stencilRef = 0;
@@ -760,6 +767,46 @@ bool InWindowOrder(HGPU_Format format, uint32_t bindFlags)
 {
     return (bindFlags & HGPU_BIND_RENDER_TARGET) && (format == HGPU_Format::R8G8B8A8 || format == HGPU_Format::B8G8R8A8);
 }
+
+void ClearDepthStencilNow(HGPU_Texture* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil)
+{
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_Device.scratchFbo);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    if (clearDepth && clearStencil) glClearBufferfi(GL_DEPTH_STENCIL, 0, value, stencil);
+    else if (clearDepth) glClearBufferfv(GL_DEPTH, 0, &value);
+    else {
+        const GLint s = stencil;
+        glClearBufferiv(GL_STENCIL, 0, &s);
+    }
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+    ApplyDepthStencil();
+    ApplyRasterizer();
+}
+
+void MakeDeferredStorage(HGPU_Texture* texture)
+{
+    if (!texture || !texture->deferred) return;
+    texture->deferred = false;
+    const TextureFormat f = FormatOf(texture->format);
+    const GLenum target = TextureTarget(texture);
+    BindForWork(target, texture->id);
+    if (texture->samples > 1) {
+        glTexImage2DMultisample(target, texture->samples, f.internal, texture->width, texture->height, GL_TRUE);
+    } else {
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(target, 0, static_cast<GLint>(f.internal), texture->width, texture->height, 0, f.format, f.type,
+                     nullptr);
+    }
+    EndWork();
+    if (texture->depthCleared || texture->stencilCleared)
+        ClearDepthStencilNow(texture, texture->depthCleared, texture->depthValue, texture->stencilCleared,
+                             texture->stencilValue);
+}
 }  // namespace
 
 HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
@@ -777,7 +824,9 @@ HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint
     glGenTextures(1, &texture->id);
     const GLenum target = TextureTarget(texture);
     BindForWork(target, texture->id);
-    if (texture->samples > 1) {
+    if (format == HGPU_Format::D24S8 && !initialData) {
+        texture->deferred = true;
+    } else if (texture->samples > 1) {
         glTexImage2DMultisample(target, texture->samples, f.internal, width, height, GL_TRUE);
     } else if (compressed) {
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
@@ -809,6 +858,7 @@ void HGPU_ReleaseTexture(HGPU_Texture* texture)
 {
     if (!texture) return;
     if (g_Device.backBuffer == texture) g_Device.backBuffer = nullptr;
+    if (g_Device.depth == texture) g_Device.depth = nullptr;
     if (g_Device.ready) glDeleteTextures(1, &texture->id);
     delete texture;
 }
@@ -820,6 +870,7 @@ void HGPU_UpdateTexture(HGPU_Texture* texture, int x, int y, int width, int heig
         return;
     const TextureFormat f = FormatOf(texture->format);
     if (IsCompressed(texture->format) && ((x | y) & 3)) return;
+    MakeDeferredStorage(texture);
     BindForWork(GL_TEXTURE_2D, texture->id);
     if (IsCompressed(texture->format)) {
         glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.internal,
@@ -884,9 +935,9 @@ void HGPU_SetRenderTargets(HGPU_Texture* const* colour, int count, HGPU_Texture*
         if (texture) bound = i + 1;
     }
     glDrawBuffers(kMaxColourTargets, drawBuffers);
-    AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth && !depth->deferred ? depth : nullptr);
     g_Device.colourCount = bound;
-    g_Device.hasDepth = depth != nullptr;
+    g_Device.depth = depth;
 }
 
 void HGPU_ClearRenderTarget(HGPU_Texture* target, const float rgba[4])
@@ -909,22 +960,18 @@ void HGPU_ClearRenderTarget(HGPU_Texture* target, const float rgba[4])
 void HGPU_ClearDepthStencil(HGPU_Texture* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil)
 {
     if (!g_Device.ready || !depth || (!clearDepth && !clearStencil)) return;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_Device.scratchFbo);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    if (clearDepth && clearStencil) glClearBufferfi(GL_DEPTH_STENCIL, 0, value, stencil);
-    else if (clearDepth) glClearBufferfv(GL_DEPTH, 0, &value);
-    else {
-        const GLint s = stencil;
-        glClearBufferiv(GL_STENCIL, 0, &s);
+    if (!depth->deferred) {
+        ClearDepthStencilNow(depth, clearDepth, value, clearStencil, stencil);
+        return;
     }
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-    ApplyDepthStencil();
-    ApplyRasterizer();
+    if (clearDepth) {
+        depth->depthCleared = true;
+        depth->depthValue = value;
+    }
+    if (clearStencil) {
+        depth->stencilCleared = true;
+        depth->stencilValue = stencil;
+    }
 }
 
 void HGPU_SetViewport(float x, float y, float width, float height, float minDepth, float maxDepth)
@@ -968,6 +1015,7 @@ void HGPU_SetConstantBuffer(HGPU_Stage stage, int slot, HGPU_Buffer* buffer)
 void HGPU_SetTexture(int stage, HGPU_Texture* texture)
 {
     if (!g_Device.ready || stage < 0 || stage >= 8) return;
+    MakeDeferredStorage(texture);
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
     if (texture) glBindTexture(TextureTarget(texture), texture->id);
     else glBindTexture(GL_TEXTURE_2D, 0);
@@ -1008,9 +1056,15 @@ const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TR
 bool ReadyToDraw()
 {
     if (!g_Device.ready || !g_Device.vertex || !g_Device.pixel) return false;
-    if (g_Device.colourCount == 0 && !g_Device.hasDepth) return false;  // nothing bound: nothing drawn
+    if (g_Device.colourCount == 0 && !g_Device.depth) return false;  // nothing bound: nothing drawn
     Program* program = FindOrLinkProgram(g_Device.vertex, g_Device.pixel);
     if (!program) return false;
+    HGPU_Texture* depth = g_Device.depth;
+    if (depth && depth->deferred && (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable)) {
+        MakeDeferredStorage(depth);
+        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+        AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
     glUseProgram(program->id);
     BindAttributes(*program);
