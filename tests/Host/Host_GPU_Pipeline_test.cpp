@@ -221,6 +221,23 @@ TEST_P(PipelineTest, DepthAndStencilClearedBeforeTheirFirstUseHoldTheirValues)
     HGPU_ReleaseDepthStencilState(state);
 }
 
+// The swap chain's back buffer gets its storage when first drawn into: the
+// clear asked for before must lie under the first drawing.
+TEST_P(PipelineTest, BackBufferClearedBeforeItsFirstDrawingKeepsTheClear)
+{
+    ASSERT_EQ(HGPU_CreateSwapChain(kSize, kSize), HGPU_OK);
+    HGPU_Texture* back = HGPU_GetBackBuffer();
+    HGPU_SetRenderTargets(&back, 1, nullptr);
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    HGPU_ClearRenderTarget(back, grey);
+    UpperTriangle(Rgba(255, 0, 0, 255));
+    uint32_t corner[2] = {};
+    ASSERT_TRUE(HGPU_ReadTexture(back, 1, 1, 1, 1, &corner[0], 4));
+    ASSERT_TRUE(HGPU_ReadTexture(back, kSize - 2, kSize - 2, 1, 1, &corner[1], 4));
+    EXPECT_EQ(corner[0], Rgba(255, 0, 0, 255)) << "drawn";
+    EXPECT_EQ(corner[1], Rgba(51, 51, 51, 255)) << "cleared";
+}
+
 TEST_P(PipelineTest, StencilMasksLaterDraws)
 {
     HGPU_DepthStencilDesc write;
