@@ -13,6 +13,8 @@ threads, and its peak resident memory.
     CPU to the first frame   a run that ends after its first presented frame
     CPU per frame            (a run of FRAMES frames - that run) / (FRAMES - 1)
     peak memory              the first-frame run's peak; per instance, less an empty scene's, over N
+    empty scene start-up     CPU to the first frame of the same scene with no sprites (the
+                             start-up of the engine itself: window, device, first present)
 
 Prints each figure's median over the rounds, the ratio runner / peer, the
 range of the rounds' ratios, and the load average before and after.
@@ -72,13 +74,14 @@ class Engine:
     def __init__(self, name, scenes):
         self.name = name
         self.scenes = scenes  # (n, frames) -> command
-        self.first, self.per_frame, self.peak, self.per_instance = [], [], [], []
+        self.first, self.per_frame, self.peak, self.per_instance, self.empty_first = [], [], [], [], []
 
     def round(self, args, env, cwd):
         first_cpu, peak = measure(self.scenes[(args.n, 1)], env, cwd)
         long_cpu, _ = measure(self.scenes[(args.n, args.frames)], env, cwd)
-        _, empty_peak = measure(self.scenes[(0, 1)], env, cwd)
+        empty_cpu, empty_peak = measure(self.scenes[(0, 1)], env, cwd)
         self.first.append(first_cpu)
+        self.empty_first.append(empty_cpu)
         self.per_frame.append((long_cpu - first_cpu) / (args.frames - 1))
         self.peak.append(peak)
         self.per_instance.append((peak - empty_peak) * 1024.0 / args.n if args.n else 0.0)
@@ -172,6 +175,7 @@ def measure_all(args, love, env):
     print("|---|---|---|---|---|")
     row("CPU per frame", "ms", 1000.0, ours.per_frame, theirs.per_frame)
     row("CPU to the first frame", "ms", 1000.0, ours.first, theirs.first)
+    row("CPU to the first frame, empty scene", "ms", 1000.0, ours.empty_first, theirs.empty_first)
     row("peak memory", "MB", 1.0 / 1024.0, ours.peak, theirs.peak)
     if args.n:
         row("memory per instance", "KB", 1.0 / 1024.0, ours.per_instance, theirs.per_instance)

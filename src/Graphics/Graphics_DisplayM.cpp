@@ -231,8 +231,7 @@ bool End_Frame(bool present)
 void GR_D3D_FinishFrame()
 {
     GR_D3D_ShowWindowOnce();
-    GR_D3D_DrawScreenTexture();
-    GR_D3D_Present();
+    GR_D3D_Present(GR_D3D_DrawScreenTexture());
 }
 
 bool GR_D3D_ShowWindowOnce()
@@ -251,31 +250,31 @@ void GR_D3D_ResetFirstFrame() { g_FirstFrame = true; }
 
 namespace {
 // At the same size, without a game shader or fog to apply, the quad below
-// would put every texel of the target unchanged onto one pixel: a plain copy
-// does the same for much less on a software rasteriser, and leaves the
-// states as the quad's drawing does.
-bool CopyScreenTexture()
+// would put every texel of the target unchanged onto one pixel: the target
+// itself is shown instead (no copy, and no back buffer's worth of memory),
+// leaving the states as the quad's drawing does.
+HGPU_Texture* ScreenTextureAsItIs()
 {
     D3DTexture* back = GR_D3D_GetBackBufferTarget();
     if (!back || !back->gpu || back->gpu->multisample || Shader_GetCurrentRecord() || StateManagerM::GetFog())
-        return false;
+        return nullptr;
     HGPU_Texture* from = GR_D3D_GetTextureView(back);
     HGPU_Texture* to = HGPU_GetBackBuffer();
     if (!from || !to || HGPU_TextureWidth(from) != HGPU_TextureWidth(to) ||
         HGPU_TextureHeight(from) != HGPU_TextureHeight(to))
-        return false;
+        return nullptr;
     GR_VertexBuilder_Flush();
-    HGPU_ResolveTexture(to, from);
     GR_InvalidateCullRect();
     StateManagerM::SetRenderState(RS_BLENDENABLE, 1);
     GR_D3D_SetViewport(0, 0, GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
-    return true;
+    return from;
 }
 }  // namespace
 
-void GR_D3D_DrawScreenTexture()
+HGPU_Texture* GR_D3D_DrawScreenTexture()
 {
-    if (!HGPU_HasDevice() || CopyScreenTexture()) return;
+    if (!HGPU_HasDevice()) return nullptr;
+    if (HGPU_Texture* frame = ScreenTextureAsItIs()) return frame;
     GR_D3D_PushRenderTargets();
     for (int i = 0; i < 4; ++i) GR_D3D_SetRenderTarget(i, nullptr);
     float kept[3][16];
@@ -308,12 +307,13 @@ void GR_D3D_DrawScreenTexture()
     StateManagerM::SetRenderState(RS_BLENDENABLE, 1);
     GR_D3D_SetViewport(0, 0, GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
     GR_D3D_PopRenderTargets();
+    return nullptr;
 }
 
-void GR_D3D_Present()
+void GR_D3D_Present(HGPU_Texture* frame)
 {
     if (DeviceResetCountdown == 1 || !HGPU_HasDevice()) return;
-    const HGPU_Result result = HGPU_Present(GR_D3D_VSync ? 1 : 0);
+    const HGPU_Result result = HGPU_Present(GR_D3D_VSync ? 1 : 0, frame);
     if (result == HGPU_DEVICE_REMOVED || result == HGPU_DEVICE_RESET) {
         GR_D3D_RecreateDevice();
     } else if (result == HGPU_INVALID_CALL) {

@@ -8,6 +8,7 @@
 
 struct HostWindow;
 struct D3DTexture;
+struct HGPU_Texture;
 
 // Display flags of the game's general settings.
 constexpr uint32_t DISPLAY_FULLSCREEN = 0x1;
@@ -38,10 +39,13 @@ bool GR_D3D_CreateDevice();
 void GR_D3D_CreateSwapChain(HostWindow* window, int width, int height, uint32_t displayFlags);
 void GR_D3D_CreateDisplay(HostWindow* window, int width, int height, uint32_t displayFlags);
 void GR_D3D_RecreateDevice();
-void GR_D3D_Present();
+// Shows a frame (the device's back buffer when null).
+void GR_D3D_Present(HGPU_Texture* frame = nullptr);
 void GR_D3D_FinishFrame();
 bool GR_D3D_ShowWindowOnce();
-void GR_D3D_DrawScreenTexture();
+// Puts the frame's target on the screen: the texture to show, or null when
+// it was drawn onto the device's back buffer.
+HGPU_Texture* GR_D3D_DrawScreenTexture();
 void GR_D3D_BeginScene();
 void GR_D3D_EndScene();
 // Between the two: what the runner's overlay pass draws before the end.

@@ -29,6 +29,16 @@ struct HGPU_Texture {
     int width, height, samples;
     HGPU_Format format;
     uint32_t bindFlags;
+    // A depth-stencil texture gets its storage when first drawn with (most
+    // targets never test depth, and the driver writes every byte of a texture
+    // it makes), the swap chain's back buffer when first drawn into, read or
+    // shown (frames are mostly shown straight from the frame's target); the
+    // clears asked for until then are kept and applied then.
+    bool deferred = false;
+    bool colourCleared = false, depthCleared = false, stencilCleared = false;
+    float colourValue[4] = {};
+    float depthValue = 0.0f;
+    uint8_t stencilValue = 0;
 };
 
 struct HGPU_Shader {
@@ -81,7 +91,8 @@ struct Device {
     HGPU_Buffer* indexBuffer = nullptr;
     uint32_t stride = 0, vertexOffset = 0;
     int colourCount = 0;
-    bool hasDepth = false;
+    HGPU_Texture* colour[kMaxColourTargets] = {};
+    HGPU_Texture* depth = nullptr;
     HGPU_BlendDesc blend;
     HGPU_DepthStencilDesc depthStencil;
     uint8_t stencilRef = 0;
@@ -93,6 +104,10 @@ struct Device {
 
 Device g_Device;
 bool g_RefuseCreation = false;
+
+HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
+                            const void* initialData, bool deferred);
+void MakeDeferredStorage(HGPU_Texture* texture);
 bool g_IgnoreClipControl = false;
 
 HGPU_Result CreateHardwareContext(SDL_Window* window)
@@ -539,8 +554,8 @@ HGPU_Result HGPU_CreateSwapChain(int width, int height)
 {
     if (!g_Device.ready) return HGPU_INVALID_CALL;
     HGPU_ReleaseTexture(g_Device.backBuffer);
-    g_Device.backBuffer = HGPU_CreateTexture(width, height, HGPU_Format::B8G8R8A8,
-                                             HGPU_BIND_RENDER_TARGET | HGPU_BIND_SHADER_RESOURCE, 1, nullptr);
+    g_Device.backBuffer = CreateTexture(width, height, HGPU_Format::B8G8R8A8,
+                                        HGPU_BIND_RENDER_TARGET | HGPU_BIND_SHADER_RESOURCE, 1, nullptr, true);
     return g_Device.backBuffer ? HGPU_OK : HGPU_E_OUTOFMEMORY;
 }
 
@@ -548,9 +563,13 @@ HGPU_Result HGPU_ResizeSwapChain(int width, int height) { return HGPU_CreateSwap
 
 HGPU_Texture* HGPU_GetBackBuffer() { return g_Device.backBuffer; }
 
-HGPU_Result HGPU_Present(int syncInterval)
+HGPU_Result HGPU_Present(int syncInterval, HGPU_Texture* frame)
 {
     if (!g_Device.ready || !g_Device.backBuffer) return HGPU_INVALID_CALL;
+    if (!frame) frame = g_Device.backBuffer;
+    // Without a window of its own the back buffer is the record of the frame,
+    // shown or not.
+    if (!g_Device.sdlContext && frame != g_Device.backBuffer) HGPU_ResolveTexture(g_Device.backBuffer, frame);
     if (g_Device.presentFailure != HGPU_OK) {
         const HGPU_Result result = g_Device.presentFailure;
         g_Device.presentFailure = HGPU_OK;
@@ -559,13 +578,19 @@ HGPU_Result HGPU_Present(int syncInterval)
     if (g_Device.sdlContext) {
         int windowWidth = 0, windowHeight = 0;
         SDL_GL_GetDrawableSize(g_Device.window, &windowWidth, &windowHeight);
+        MakeDeferredStorage(frame);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
-        AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, g_Device.backBuffer);
+        AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, frame);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
-        // The window's rows run bottom-up: flip on the way out.
-        glBlitFramebuffer(0, 0, g_Device.backBuffer->width, g_Device.backBuffer->height, 0, windowHeight, windowWidth,
-                          0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // The window's rows run bottom-up: flip on the way out. The driver
+        // stores the window top-down, so at the same size and in the same
+        // pixel order this is a plain copy of rows; filtering, even where it
+        // changes nothing, makes it a shader pass.
+        const int width = frame->width, height = frame->height;
+        const bool sameSize = width == windowWidth && height == windowHeight;
+        glBlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
         ApplyRasterizer();
         SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);
@@ -749,48 +774,123 @@ void BindForWork(GLenum target, GLuint id)
 }
 
 void EndWork() { glActiveTexture(GL_TEXTURE0); }
-}  // namespace
 
-HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
-                                 const void* initialData)
+// Single-sample 8-bit colour targets, which frames are drawn into and copied between.
+bool InWindowOrder(HGPU_Format format, uint32_t bindFlags)
 {
-    if (!g_Device.ready || width <= 0 || height <= 0 || format == HGPU_Format::Unknown) return nullptr;
-    const bool compressed = IsCompressed(format);
-    // Block formats are sampled only, one sample, where the driver has them.
-    if (compressed && ((bindFlags & ~uint32_t{HGPU_BIND_SHADER_RESOURCE}) != 0 || samples > 1 ||
-                       !HasExtension("GL_EXT_texture_compression_s3tc")))
-        return nullptr;
-    auto* texture = new HGPU_Texture{0, width, height, samples > 1 ? samples : 1, format, bindFlags};
-    const TextureFormat f = FormatOf(format);
-    ClearErrors();
-    glGenTextures(1, &texture->id);
+    return (bindFlags & HGPU_BIND_RENDER_TARGET) && (format == HGPU_Format::R8G8B8A8 || format == HGPU_Format::B8G8R8A8);
+}
+
+void ClearDepthStencilNow(HGPU_Texture* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil)
+{
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_Device.scratchFbo);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    if (clearDepth && clearStencil) glClearBufferfi(GL_DEPTH_STENCIL, 0, value, stencil);
+    else if (clearDepth) glClearBufferfv(GL_DEPTH, 0, &value);
+    else {
+        const GLint s = stencil;
+        glClearBufferiv(GL_STENCIL, 0, &s);
+    }
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+    ApplyDepthStencil();
+    ApplyRasterizer();
+}
+
+void ClearColourNow(HGPU_Texture* target, const float rgba[4])
+{
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_Device.scratchFbo);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
+    const GLenum buffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &buffer);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearBufferfv(GL_COLOR, 0, rgba);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+    ApplyBlend();
+    ApplyRasterizer();
+}
+
+// Storage for a texture whose name is made, with its first contents.
+void MakeStorage(HGPU_Texture* texture, const void* initialData)
+{
+    const TextureFormat f = FormatOf(texture->format);
     const GLenum target = TextureTarget(texture);
+    const int width = texture->width, height = texture->height;
     BindForWork(target, texture->id);
     if (texture->samples > 1) {
         glTexImage2DMultisample(target, texture->samples, f.internal, width, height, GL_TRUE);
-    } else if (compressed) {
+    } else if (IsCompressed(texture->format)) {
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
-        const GLsizei bytes = CompressedSize(format, width, height);
+        const GLsizei bytes = CompressedSize(texture->format, width, height);
         // Initial contents are required for a block format; zero blocks when none are given.
         void* zero = initialData ? nullptr : std::calloc(static_cast<size_t>(bytes), 1);
         glCompressedTexImage2D(target, 0, f.internal, width, height, 0, bytes, initialData ? initialData : zero);
         std::free(zero);
+    } else if (InWindowOrder(texture->format, texture->bindFlags)) {
+        glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+        // An unsized format given blue-first data is stored blue-first, as the
+        // window is: copies between targets and into the window then move rows
+        // as they are, where a red-first store needs a converting shader pass.
+        glTexImage2D(target, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        if (initialData) glTexSubImage2D(target, 0, 0, 0, width, height, f.format, f.type, initialData);
     } else {
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
         glTexImage2D(target, 0, static_cast<GLint>(f.internal), width, height, 0, f.format, f.type, initialData);
     }
     EndWork();
+}
+
+void MakeDeferredStorage(HGPU_Texture* texture)
+{
+    if (!texture || !texture->deferred) return;
+    texture->deferred = false;
+    MakeStorage(texture, nullptr);
+    if (texture->colourCleared) ClearColourNow(texture, texture->colourValue);
+    if (texture->depthCleared || texture->stencilCleared)
+        ClearDepthStencilNow(texture, texture->depthCleared, texture->depthValue, texture->stencilCleared,
+                             texture->stencilValue);
+}
+
+HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
+                            const void* initialData, bool deferred)
+{
+    if (!g_Device.ready || width <= 0 || height <= 0 || format == HGPU_Format::Unknown) return nullptr;
+    // Block formats are sampled only, one sample, where the driver has them.
+    if (IsCompressed(format) && ((bindFlags & ~uint32_t{HGPU_BIND_SHADER_RESOURCE}) != 0 || samples > 1 ||
+                                 !HasExtension("GL_EXT_texture_compression_s3tc")))
+        return nullptr;
+    auto* texture = new HGPU_Texture{0, width, height, samples > 1 ? samples : 1, format, bindFlags};
+    ClearErrors();
+    glGenTextures(1, &texture->id);
+    texture->deferred = deferred && !initialData;
+    if (!texture->deferred) MakeStorage(texture, initialData);
     if (glGetError() != GL_NO_ERROR) {
         HGPU_ReleaseTexture(texture);
         return nullptr;
     }
     return texture;
 }
+}  // namespace
+
+HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
+                                 const void* initialData)
+{
+    return CreateTexture(width, height, format, bindFlags, samples, initialData, format == HGPU_Format::D24S8);
+}
 
 void HGPU_ReleaseTexture(HGPU_Texture* texture)
 {
     if (!texture) return;
     if (g_Device.backBuffer == texture) g_Device.backBuffer = nullptr;
+    for (HGPU_Texture*& colour : g_Device.colour)
+        if (colour == texture) colour = nullptr;
+    if (g_Device.depth == texture) g_Device.depth = nullptr;
     if (g_Device.ready) glDeleteTextures(1, &texture->id);
     delete texture;
 }
@@ -802,6 +902,7 @@ void HGPU_UpdateTexture(HGPU_Texture* texture, int x, int y, int width, int heig
         return;
     const TextureFormat f = FormatOf(texture->format);
     if (IsCompressed(texture->format) && ((x | y) & 3)) return;
+    MakeDeferredStorage(texture);
     BindForWork(GL_TEXTURE_2D, texture->id);
     if (IsCompressed(texture->format)) {
         glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.internal,
@@ -819,6 +920,7 @@ bool HGPU_ReadTexture(HGPU_Texture* texture, int x, int y, int width, int height
     if (!texture || !out || texture->format == HGPU_Format::D24S8 || texture->samples > 1 || x < 0 || y < 0 ||
         width <= 0 || height <= 0 || x + width > texture->width || y + height > texture->height || pitch < width * 4)
         return false;
+    MakeDeferredStorage(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
     AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture);
     ClearErrors();
@@ -834,6 +936,8 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
 {
     if (!destination || !source || destination->width != source->width || destination->height != source->height)
         return;
+    MakeDeferredStorage(source);
+    MakeDeferredStorage(destination);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
     AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source);
     GLuint resolveFbo = 0;
@@ -861,52 +965,45 @@ void HGPU_SetRenderTargets(HGPU_Texture* const* colour, int count, HGPU_Texture*
     int bound = 0;
     for (int i = 0; i < kMaxColourTargets; ++i) {
         HGPU_Texture* texture = i < count ? colour[i] : nullptr;
-        AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), texture);
+        AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i),
+                            texture && !texture->deferred ? texture : nullptr);
         drawBuffers[i] = texture ? GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i) : GL_NONE;
         if (texture) bound = i + 1;
+        g_Device.colour[i] = texture;
     }
     glDrawBuffers(kMaxColourTargets, drawBuffers);
-    AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth && !depth->deferred ? depth : nullptr);
     g_Device.colourCount = bound;
-    g_Device.hasDepth = depth != nullptr;
+    g_Device.depth = depth;
 }
 
 void HGPU_ClearRenderTarget(HGPU_Texture* target, const float rgba[4])
 {
     if (!g_Device.ready || !target) return;
     // A clear ignores the scissor and the write mask, and needs no binding.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_Device.scratchFbo);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
-    const GLenum buffer = GL_COLOR_ATTACHMENT0;
-    glDrawBuffers(1, &buffer);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearBufferfv(GL_COLOR, 0, rgba);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-    ApplyBlend();
-    ApplyRasterizer();
+    if (!target->deferred) {
+        ClearColourNow(target, rgba);
+        return;
+    }
+    target->colourCleared = true;
+    std::memcpy(target->colourValue, rgba, sizeof target->colourValue);
 }
 
 void HGPU_ClearDepthStencil(HGPU_Texture* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil)
 {
     if (!g_Device.ready || !depth || (!clearDepth && !clearStencil)) return;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g_Device.scratchFbo);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, nullptr);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    if (clearDepth && clearStencil) glClearBufferfi(GL_DEPTH_STENCIL, 0, value, stencil);
-    else if (clearDepth) glClearBufferfv(GL_DEPTH, 0, &value);
-    else {
-        const GLint s = stencil;
-        glClearBufferiv(GL_STENCIL, 0, &s);
+    if (!depth->deferred) {
+        ClearDepthStencilNow(depth, clearDepth, value, clearStencil, stencil);
+        return;
     }
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-    ApplyDepthStencil();
-    ApplyRasterizer();
+    if (clearDepth) {
+        depth->depthCleared = true;
+        depth->depthValue = value;
+    }
+    if (clearStencil) {
+        depth->stencilCleared = true;
+        depth->stencilValue = stencil;
+    }
 }
 
 void HGPU_SetViewport(float x, float y, float width, float height, float minDepth, float maxDepth)
@@ -950,6 +1047,7 @@ void HGPU_SetConstantBuffer(HGPU_Stage stage, int slot, HGPU_Buffer* buffer)
 void HGPU_SetTexture(int stage, HGPU_Texture* texture)
 {
     if (!g_Device.ready || stage < 0 || stage >= 8) return;
+    MakeDeferredStorage(texture);
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
     if (texture) glBindTexture(TextureTarget(texture), texture->id);
     else glBindTexture(GL_TEXTURE_2D, 0);
@@ -990,9 +1088,22 @@ const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TR
 bool ReadyToDraw()
 {
     if (!g_Device.ready || !g_Device.vertex || !g_Device.pixel) return false;
-    if (g_Device.colourCount == 0 && !g_Device.hasDepth) return false;  // nothing bound: nothing drawn
+    if (g_Device.colourCount == 0 && !g_Device.depth) return false;  // nothing bound: nothing drawn
     Program* program = FindOrLinkProgram(g_Device.vertex, g_Device.pixel);
     if (!program) return false;
+    for (int i = 0; i < g_Device.colourCount; ++i) {
+        HGPU_Texture* colour = g_Device.colour[i];
+        if (!colour || !colour->deferred) continue;
+        MakeDeferredStorage(colour);
+        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+        AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), colour);
+    }
+    HGPU_Texture* depth = g_Device.depth;
+    if (depth && depth->deferred && (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable)) {
+        MakeDeferredStorage(depth);
+        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+        AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
     glUseProgram(program->id);
     BindAttributes(*program);

@@ -167,9 +167,12 @@ uint64_t HGPU_PresentCount();
 HGPU_Result HGPU_CreateSwapChain(int width, int height);
 HGPU_Result HGPU_ResizeSwapChain(int width, int height);
 HGPU_Texture* HGPU_GetBackBuffer();
-// Copies the back buffer to the window (flipped to the window's bottom-left
-// origin) and shows it; off-screen only counts the frame.
-HGPU_Result HGPU_Present(int syncInterval);
+// Copies a frame (the back buffer when null; otherwise a texture of its size)
+// to the window, flipped to the window's bottom-left origin, and shows it;
+// off-screen only counts the frame. Shown in a window of its own, a frame
+// other than the back buffer leaves the back buffer as it was; without one,
+// the frame is copied into the back buffer.
+HGPU_Result HGPU_Present(int syncInterval, HGPU_Texture* frame = nullptr);
 
 // --- buffers ---
 HGPU_Buffer* HGPU_CreateBuffer(HGPU_BufferKind kind, uint32_t size, bool dynamic, const void* initialData);

@@ -260,6 +260,9 @@ HostWindow* HostWindow_Create(const char* title, int x, int y, int width, int he
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    // Frames are drawn into textures with depth buffers of their own; the
+    // window only receives copies, so a depth buffer of its own is memory spent.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     // A driver without GL (the dummy one) still gives a window; drawing then
     // happens off-screen.
     SDL_Window* window = SDL_CreateWindow(title ? title : "", px, py, width, height, flags | SDL_WINDOW_OPENGL);

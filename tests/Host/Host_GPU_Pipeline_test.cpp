@@ -192,6 +192,52 @@ TEST_P(PipelineTest, DepthRangeIsZeroToOne)
     HGPU_ReleaseDepthStencilState(state);
 }
 
+// The depth-stencil texture gets its storage at the first draw that tests
+// depth or stencil: draws before it and the clears asked for in between
+// (depth and stencil apart) must leave it as if it had been there all along.
+TEST_P(PipelineTest, DepthAndStencilClearedBeforeTheirFirstUseHoldTheirValues)
+{
+    FullQuad(Rgba(40, 40, 40, 255), 0.9f);  // no depth test: the texture is not needed yet
+    HGPU_ClearDepthStencil(depth, true, 0.5f, false, 0);
+    HGPU_ClearDepthStencil(depth, false, 0.0f, true, 3);
+    HGPU_DepthStencilDesc desc;
+    desc.depthEnable = true;
+    desc.depthFunc = HGPU_CMP_LESS;
+    desc.stencilEnable = true;
+    desc.stencilFunc = HGPU_CMP_EQUAL;
+    HGPU_DepthStencilState* state = HGPU_CreateDepthStencilState(desc);
+    HGPU_SetDepthStencilState(state, 3);
+    FullQuad(Rgba(255, 0, 0, 255), 0.75f);
+    EXPECT_EQ(At(8, 8), Rgba(40, 40, 40, 255)) << "behind the cleared depth";
+    FullQuad(Rgba(0, 255, 0, 255), 0.25f);
+    EXPECT_EQ(At(8, 8), Rgba(0, 255, 0, 255)) << "in front, with the cleared stencil";
+    HGPU_SetDepthStencilState(state, 4);
+    FullQuad(Rgba(0, 0, 255, 255), 0.1f);
+    EXPECT_EQ(At(8, 8), Rgba(0, 255, 0, 255)) << "another stencil reference fails";
+    HGPU_ClearDepthStencil(depth, true, 1.0f, true, 4);
+    FullQuad(Rgba(0, 0, 255, 255), 0.9f);
+    EXPECT_EQ(At(8, 8), Rgba(0, 0, 255, 255)) << "a clear once the texture is made";
+    HGPU_SetDepthStencilState(nullptr, 0);
+    HGPU_ReleaseDepthStencilState(state);
+}
+
+// The swap chain's back buffer gets its storage when first drawn into: the
+// clear asked for before must lie under the first drawing.
+TEST_P(PipelineTest, BackBufferClearedBeforeItsFirstDrawingKeepsTheClear)
+{
+    ASSERT_EQ(HGPU_CreateSwapChain(kSize, kSize), HGPU_OK);
+    HGPU_Texture* back = HGPU_GetBackBuffer();
+    HGPU_SetRenderTargets(&back, 1, nullptr);
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    HGPU_ClearRenderTarget(back, grey);
+    UpperTriangle(Rgba(255, 0, 0, 255));
+    uint32_t corner[2] = {};
+    ASSERT_TRUE(HGPU_ReadTexture(back, 1, 1, 1, 1, &corner[0], 4));
+    ASSERT_TRUE(HGPU_ReadTexture(back, kSize - 2, kSize - 2, 1, 1, &corner[1], 4));
+    EXPECT_EQ(corner[0], Rgba(255, 0, 0, 255)) << "drawn";
+    EXPECT_EQ(corner[1], Rgba(51, 51, 51, 255)) << "cleared";
+}
+
 TEST_P(PipelineTest, StencilMasksLaterDraws)
 {
     HGPU_DepthStencilDesc write;

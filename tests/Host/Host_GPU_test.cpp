@@ -66,6 +66,49 @@ TEST_F(HostGpuTest, UploadedRowsReadBackTopDown)
     HGPU_ReleaseTexture(texture);
 }
 
+// Render targets are stored in another channel order than sampled textures;
+// what is read back, and what a copy between the two carries, stays RGBA.
+TEST_F(HostGpuTest, TargetsAndTexturesKeepChannelOrderThroughUploadAndCopy)
+{
+    const uint32_t pixels[4] = {Rgba(1, 2, 3, 4), Rgba(5, 6, 7, 8), Rgba(9, 10, 11, 12), Rgba(13, 14, 15, 16)};
+    const std::vector<uint32_t> expected(pixels, pixels + 4);
+    struct Case { const char* name; uint32_t bind; bool initialData; };
+    const Case cases[] = {
+        {"texture, uploaded", HGPU_BIND_SHADER_RESOURCE, false},
+        {"texture, made with its pixels", HGPU_BIND_SHADER_RESOURCE, true},
+        {"target, uploaded", HGPU_BIND_RENDER_TARGET | HGPU_BIND_SHADER_RESOURCE, false},
+        {"target, made with its pixels", HGPU_BIND_RENDER_TARGET | HGPU_BIND_SHADER_RESOURCE, true},
+    };
+    std::vector<HGPU_Texture*> made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGPU_Texture* texture = HGPU_CreateTexture(2, 2, HGPU_Format::R8G8B8A8, c.bind, 1, c.initialData ? pixels : nullptr);
+        ASSERT_NE(texture, nullptr);
+        if (!c.initialData) HGPU_UpdateTexture(texture, 0, 0, 2, 2, pixels, 8);
+        EXPECT_EQ(ReadAll(texture), expected);
+        made.push_back(texture);
+    }
+    // Each into each other (texture to target, target to texture, target to target).
+    const float black[4] = {0, 0, 0, 0};
+    for (HGPU_Texture* from : made)
+        for (HGPU_Texture* to : made) {
+            if (from == to) continue;
+            HGPU_ClearRenderTarget(to, black);
+            HGPU_ResolveTexture(to, from);
+            EXPECT_EQ(ReadAll(to), expected);
+        }
+    HGPU_Texture* back = HGPU_GetBackBuffer();
+    HGPU_Texture* wide = HGPU_CreateTexture(32, 16, HGPU_Format::R8G8B8A8, HGPU_BIND_RENDER_TARGET, 1, nullptr);
+    ASSERT_NE(wide, nullptr);
+    std::vector<uint32_t> frame(32 * 16);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = Rgba(static_cast<uint32_t>(i & 255), static_cast<uint32_t>((i >> 3) & 255), 200, 255);
+    HGPU_UpdateTexture(wide, 0, 0, 32, 16, frame.data(), 32 * 4);
+    HGPU_ResolveTexture(back, wide);
+    EXPECT_EQ(ReadAll(back), frame) << "a target copied into the back buffer";
+    HGPU_ReleaseTexture(wide);
+    for (HGPU_Texture* texture : made) HGPU_ReleaseTexture(texture);
+}
+
 TEST_F(HostGpuTest, PresentWithoutWindowCountsAndReportsRemoval)
 {
     EXPECT_EQ(HGPU_Present(0), HGPU_OK);
