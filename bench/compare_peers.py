@@ -20,6 +20,11 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAP_SIZES = [1000, 3000, 10000, 30000, 100000, 300000, 1000000]
+# A pass over the largest maps takes a few hundred milliseconds: left to
+# itself the benchmark would time one or two of them, so one stray fault
+# storm or preemption would decide the row. These run for longer.
+LARGE_MAP = 300000
+LARGE_MAP_SECONDS = 2
 DOCUMENT_BYTES = 10 << 20
 
 
@@ -39,10 +44,12 @@ def document():
     return "".join(parts)
 
 
-def bench(binary, name, field="cpu_time"):
+def bench(binary, name, field="cpu_time", min_seconds=None):
     """CPU milliseconds of one benchmark run (per iteration, or a counter)."""
-    out = subprocess.run([binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True).stdout
+    command = [binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"]
+    if min_seconds:
+        command.append("--benchmark_min_time=%g" % min_seconds)
+    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     runs = [r for r in json.loads(out)["benchmarks"] if r.get("run_type", "iteration") == "iteration"]
     if not runs:
         raise RuntimeError("no benchmark named " + name)
@@ -99,10 +106,11 @@ def main():
     if "map" in only:
         for keys in ("String", "Real"):
             for n in MAP_SIZES:
+                seconds = LARGE_MAP_SECONDS if n >= LARGE_MAP else None
                 rows.append(("ds map %s keys %d" % (keys.lower(), n),
-                             lambda k=keys, n=n: bench(binary, "BM_DsMap%sKeys/%d" % (k, n)),
+                             lambda k=keys, n=n, s=seconds: bench(binary, "BM_DsMap%sKeys/%d" % (k, n), min_seconds=s),
                              "std::unordered_map",
-                             lambda k=keys, n=n: bench(binary, "BM_StdMap%sKeys/%d" % (k, n))))
+                             lambda k=keys, n=n, s=seconds: bench(binary, "BM_StdMap%sKeys/%d" % (k, n), min_seconds=s)))
     if "text" in only:
         rows.append(("number to text", lambda: bench(binary, "BM_NumberToText"), "std::to_chars",
                      lambda: bench(binary, "BM_ToCharsShortest")))
