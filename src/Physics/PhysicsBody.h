@@ -73,14 +73,16 @@ struct PhysicsBody {
     void SetFriction(int32_t bindingId, float value);
     void SetRestitution(int32_t bindingId, float value);
 
+    // The fields a frame's walks over the world's bodies read come first,
+    // within one cache line of the record.
     PhysicsWorld* world;   // null once the world is gone
     PhysicsLibBody* body;  // null once destroyed with its world
     void* instance;
+    PhysicsBody* nextInWorld = nullptr;  // the world's list of its bodies
     float offsetX, offsetY;      // room pixels, in the instance's frame
     float previousX, previousY;  // the position before the last step
+    PhysicsBody* previousInWorld = nullptr;
     int32_t category;            // index into the world's categories, -1 for none
     int32_t nextBindingId = 0;
     std::vector<PhysicsBinding> bindings;
-    PhysicsBody* nextInWorld = nullptr;  // the world's list of its bodies
-    PhysicsBody* previousInWorld = nullptr;
 };

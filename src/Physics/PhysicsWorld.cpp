@@ -194,9 +194,11 @@ void PhysicsWorld::Step(int32_t roomSpeed)
 void PhysicsWorld::WriteBackPositions(void (*place)(void* instance, float x, float y, float imageAngle))
 {
     const float k = 1.0f / scale;
-    for (b2Body* b = engine->world.GetBodyList(); b; b = b->GetNext()) {
-        const PhysicsBody* wrapper = Physics_Wrapper(b);
-        if (!wrapper || !wrapper->instance) continue;
+    // Our list holds the same bodies as the library's (each made with its
+    // wrapper, newest first), but walking it reads less of each body.
+    for (const PhysicsBody* wrapper = bodies; wrapper; wrapper = wrapper->nextInWorld) {
+        if (!wrapper->instance) continue;
+        const b2Body* b = LibBody(wrapper->body);
         const float a = b->GetAngle();
         float rx = wrapper->offsetX, ry = wrapper->offsetY;
         if (rx != 0.0f || ry != 0.0f) {

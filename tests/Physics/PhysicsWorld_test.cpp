@@ -303,6 +303,39 @@ TEST_F(PhysicsWorldTest, ContactsOfAFrameMakeOneRecordPerPairWithAManifoldPerSub
     EXPECT_NEAR(std::hypot(nx, ny), 1.0f, 1e-4f);
 }
 
+// Points are worked out when an event asks, but each manifold's from where
+// the bodies stood at its own sub-step: a box sliding along the ground has
+// the points of its second sub-step a sub-step's travel past the first's.
+TEST_F(PhysicsWorldTest, EachSubStepsPointsLieWhereTheBodiesStoodInIt)
+{
+    Tag ground, box;
+    Ground(ground, {1});
+    Shape s;
+    Bind(box, 100, 90, s, 1, {1000});
+    box.body->SetLinearVelocity(6, 0);
+    float x0, y0, x1, y1;
+    box.body->GetPosition(&x0, &y0);
+    world.Step(30);  // two sub-steps
+    box.body->GetPosition(&x1, &y1);
+    const float travel = (x1 - x0) / 2 / world.scale;  // room pixels a sub-step
+    ASSERT_GT(travel, 0.5f);
+
+    static PhysicsWorld* w;
+    static float px[4], py[4];
+    static bool found;
+    w = &world;
+    found = false;
+    world.FireCollisionEvents([](void* a, void*) {
+        found = w->GetCollisionPointCount(a) == 4;
+        for (int32_t n = 0; n < 4 && found; ++n) found = w->GetCollisionPoint(a, n, &px[n], &py[n]);
+    });
+    ASSERT_TRUE(found);
+    for (int32_t n = 0; n < 2; ++n) {
+        EXPECT_NEAR(px[n + 2] - px[n], travel, 0.15f * travel) << n;
+        EXPECT_NEAR(py[n + 2], py[n], 0.05f) << n;
+    }
+}
+
 TEST_F(PhysicsWorldTest, ANinthSubStepOfTouchingIsDroppedWithAWarning)
 {
     PhysicsWorld w(0.1f, 90);

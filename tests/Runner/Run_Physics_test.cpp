@@ -164,6 +164,50 @@ TEST(RunPhysics, AnInstanceChangedInItsCollisionEventRaisesNoEventForItsOtherCon
     EXPECT_EQ(Field(changes[0], "step"), "0");
 }
 
+// Each touching pair of objects raises the handler of its own: a box with a
+// handler for the ground, and a ground with one for a second box, resting
+// side by side frame after frame. Neither the ground against the first box
+// nor the second box against the ground has a handler to run.
+TEST(RunPhysics, EachPairOfObjectsRaisesItsOwnCollisionHandler)
+{
+    ObjectEntry ground = PhysicsObject("ground", 320, 16, 0);
+    ObjectEntry first = PhysicsObject("first", 16, 16, 0.5f);
+    ObjectEntry second = PhysicsObject("second", 16, 16, 0.5f);
+    On(first, 4, 0, PHYSICS_HIT);
+    On(first, 3, 2, PHYSICS_END);
+    On(ground, 4, 2, PHYSICS_HIT);
+    RoomEntry room;
+    room.name = "room";
+    room.speed = 1000;
+    room.physicsWorld = 1;
+    room.gravityY = 100;
+    room.pixelsToMetres = 0.1f;
+    room.instances = {At(0, 100001, 0, 200), At(1, 100002, 100, 184), At(2, 100003, 200, 184)};
+    FormWriter writer;
+    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
+    writer.Sprt({testgames::SquareSprite()}, header.major);
+    writer.Objt({ground, first, second});
+    writer.Room({room});
+    writer.Strg();
+    int exitCode = -1;
+    const std::vector<std::string> lines = RunGame(writer, &exitCode);
+    EXPECT_EQ(exitCode, 0) << All(lines);
+
+    int firstOnGround = 0, groundOnSecond = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("Hit ", 0) != 0) continue;
+        const std::string pair = Field(line, "id") + "/" + Field(line, "other");
+        if (pair == "100002/100001")
+            ++firstOnGround;
+        else if (pair == "100001/100003")
+            ++groundOnSecond;
+        else
+            ADD_FAILURE() << "no handler should run for " << line;
+    }
+    EXPECT_GT(firstOnGround, 100) << All(lines);
+    EXPECT_EQ(groundOnSecond, firstOnGround);
+}
+
 TEST(RunPhysics, WaterPouredByTheBuiltinsSettlesOnTheGround)
 {
     int exitCode = -1;
