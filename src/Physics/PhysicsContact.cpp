@@ -8,7 +8,10 @@
 #include "Physics/Physics_Box2D.h"
 
 namespace {
-constexpr int32_t kStackGrowth = 10;
+// The stack doubles: a large world records a thousand pairs in a frame, and
+// growing a few records at a time would move the whole stack to new pages
+// again and again.
+constexpr int32_t kFirstStackCapacity = 16;
 
 size_t PairHash(const b2Fixture* a, const b2Fixture* b)
 {
@@ -116,7 +119,7 @@ void PhysicsWorld::RecordContact(b2Contact* contact)
         return;
     }
     if (contactCount == contactCapacity) {
-        const int32_t capacity = contactCapacity + kStackGrowth;
+        const int32_t capacity = contactCapacity ? contactCapacity * 2 : kFirstStackCapacity;
         auto* grown = static_cast<PhysicsContactRecord*>(
             std::realloc(static_cast<void*>(contacts), sizeof(PhysicsContactRecord) * static_cast<size_t>(capacity)));
         if (!grown) return;

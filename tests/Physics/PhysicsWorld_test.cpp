@@ -336,6 +336,52 @@ TEST_F(PhysicsWorldTest, EachSubStepsPointsLieWhereTheBodiesStoodInIt)
     }
 }
 
+// The previous place is where the body stood as the last frame began: after
+// the world moved it, after a move between frames (which shows only once the
+// next frame begins), for a body with an instance and one without.
+TEST_F(PhysicsWorldTest, ThePreviousPlaceIsWhereEachFrameFoundTheBody)
+{
+    Tag withInstance, withoutInstance;
+    Shape s;
+    Bind(withInstance, 100, 0, s, 1, {});
+    PhysicsFixture* f = PhysicsFixture_Create();
+    f->SetBoxShape(1, 1);
+    f->density = 1;
+    PhysicsBindTarget target{nullptr, &withoutInstance.body, 300, 0, 0, "thing", 1, nullptr, 0};
+    world.AddFixture(f, target, 0, 0);
+    PhysicsFixture_Delete(f->id);
+    PhysicsBody* bodies[] = {withInstance.body, withoutInstance.body};
+    for (PhysicsBody* b : bodies) b->SetLinearVelocity(0, 6);
+
+    auto expectPrevious = [&](const float (&expected)[2][2], const char* when) {
+        for (int i = 0; i < 2; ++i) {
+            float x, y;
+            bodies[i]->GetPreviousPosition(&x, &y);
+            EXPECT_EQ(x, expected[i][0]) << when << " body " << i;
+            EXPECT_EQ(y, expected[i][1]) << when << " body " << i;
+        }
+    };
+    float previous[2][2];
+    for (int i = 0; i < 2; ++i) bodies[i]->GetPosition(&previous[i][0], &previous[i][1]);
+    expectPrevious(previous, "made");
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame == 2) {
+            for (int i = 0; i < 2; ++i) bodies[i]->SetPosition(3.0f + i, 1.5f);
+            expectPrevious(previous, "moved between frames");
+        }
+        for (int i = 0; i < 2; ++i) bodies[i]->GetPosition(&previous[i][0], &previous[i][1]);
+        world.SavePreviousPositions();
+        world.Step(60);
+        world.WriteBackPositions([](void*, float, float, float) {});
+        expectPrevious(previous, frame == 2 ? "the frame after the move" : "a frame");
+        for (int i = 0; i < 2; ++i) {
+            float x, y;
+            bodies[i]->GetPosition(&x, &y);
+            EXPECT_GT(y, previous[i][1]) << "the world moved body " << i;
+        }
+    }
+}
+
 TEST_F(PhysicsWorldTest, ANinthSubStepOfTouchingIsDroppedWithAWarning)
 {
     PhysicsWorld w(0.1f, 90);
