@@ -25,6 +25,7 @@ MAP_SIZES = [1000, 3000, 10000, 30000, 100000, 300000, 1000000]
 # storm or preemption would decide the row. These run for longer.
 LARGE_MAP = 300000
 LARGE_MAP_SECONDS = 2
+PHYSICS_SMALL_WORLDS = 3
 DOCUMENT_BYTES = 10 << 20
 
 
@@ -44,21 +45,25 @@ def document():
     return "".join(parts)
 
 
-def bench(binary, name, field="cpu_time", min_seconds=None):
-    """CPU milliseconds of one benchmark run (per iteration, or a counter)."""
+def bench(binary, name, field="cpu_time", min_seconds=None, repetitions=None):
+    """CPU milliseconds of one benchmark run (per iteration, or a counter);
+    with repetitions, the median of that many runs in one process."""
     command = [binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"]
     if min_seconds:
         command.append("--benchmark_min_time=%g" % min_seconds)
+    if repetitions:
+        command.append("--benchmark_repetitions=%d" % repetitions)
     out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     runs = [r for r in json.loads(out)["benchmarks"] if r.get("run_type", "iteration") == "iteration"]
     if not runs:
         raise RuntimeError("no benchmark named " + name)
-    run = runs[0]
-    value = run[field]
-    if field in ("cpu_time", "real_time"):
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
-        value *= scale
-    return value
+    values = []
+    for run in runs:
+        value = run[field]
+        if field in ("cpu_time", "real_time"):
+            value *= {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+        values.append(value)
+    return statistics.median(values)
 
 
 PY_JSON = r"""
@@ -135,11 +140,15 @@ def main():
             rows.append(("json_encode 10 MiB", lambda: bench(binary, "BM_JsonEncode"), name,
                          lambda name=name: peer_json[name][1]))
     if "physics" in only:
-        for n in (1000, 5000):
+        # A world of 1,000 bodies runs its 600 frames in a fifth of a second,
+        # so one run of it swings with the machine: its rows take the median
+        # of three worlds. A world of 5,000 takes some fifteen seconds.
+        for n, reps in ((1000, PHYSICS_SMALL_WORLDS), (5000, None)):
             rows.append(("physics room %d bodies (ms/step)" % n,
-                         lambda n=n: bench(binary, "BM_Physics_RoomWorld/%d" % n, "ms_per_step"),
+                         lambda n=n, r=reps: bench(binary, "BM_Physics_RoomWorld/%d" % n, "ms_per_step", repetitions=r),
                          "library alone",
-                         lambda n=n: bench(binary, "BM_Physics_LibraryDirect/%d" % n, "ms_per_step")))
+                         lambda n=n, r=reps: bench(binary, "BM_Physics_LibraryDirect/%d" % n, "ms_per_step",
+                                                   repetitions=r)))
 
     load = open("/proc/loadavg").read().split()[:3]
     print("load average before: %s" % " ".join(load))
