@@ -76,7 +76,7 @@ struct PhysicsBody {
     void SetRestitution(int32_t bindingId, float value);
 
     // The fields a frame's walks over the world's bodies read come first,
-    // within one cache line of the record.
+    // side by side.
     PhysicsWorld* world;   // null once the world is gone
     PhysicsLibBody* body;  // null once destroyed with its world
     void* instance;

@@ -236,8 +236,9 @@ public:
     std::vector<PhysicsBody*> bodies;
     int32_t bodyGaps = 0;
     int32_t previousSide = 0;  // of each body's places
-    // Also when a new body finds more gaps than bodies (a paused world takes
-    // no frames), so that the array stays within twice the bodies.
+    // Drops the nulls: at each frame, and when a new body finds more gaps
+    // than bodies (a paused world takes no frames), so that the array stays
+    // within twice the bodies.
     void CloseBodyGaps();
     std::vector<PhysicsParticleGroup*> groupSlots;  // null: empty
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -379,6 +380,49 @@ TEST_F(PhysicsWorldTest, ThePreviousPlaceIsWhereEachFrameFoundTheBody)
             bodies[i]->GetPosition(&x, &y);
             EXPECT_GT(y, previous[i][1]) << "the world moved body " << i;
         }
+    }
+}
+
+// Bodies made and destroyed between frames (as in a paused world) leave the
+// world's array no longer than twice its bodies, and each body that stays is
+// still reached by the frame: its place is noted and written back.
+TEST_F(PhysicsWorldTest, BodiesComingAndGoingBetweenFramesAreAllStillWalked)
+{
+    std::vector<Tag> tags(12);
+    Shape s;
+    for (size_t i = 0; i < tags.size(); ++i) Bind(tags[i], 10.0f * static_cast<float>(i), 0, s, 1, {});
+    std::vector<size_t> live;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (i % 4 == 0) {
+            live.push_back(i);
+            continue;
+        }
+        delete tags[i].body;
+        tags[i].body = nullptr;
+    }
+    Tag late;
+    Bind(late, 500, 0, s, 1, {});  // finds 9 gaps beside 3 bodies
+    EXPECT_LE(world.bodies.size(), 2 * static_cast<size_t>(world.BodyCount()));
+    delete tags[live.back()].body;  // its slot moved when the gaps closed
+    tags[live.back()].body = nullptr;
+    live.pop_back();
+
+    std::vector<Tag*> staying = {&late};
+    for (size_t i : live) staying.push_back(&tags[i]);
+    for (Tag* t : staying) t->body->SetLinearVelocity(0, 6);
+    static std::vector<void*> placed;
+    placed.clear();
+    world.SavePreviousPositions();
+    world.Step(60);
+    world.WriteBackPositions([](void* instance, float, float, float) { placed.push_back(instance); });
+    world.SavePreviousPositions();
+    EXPECT_EQ(placed.size(), staying.size());
+    for (Tag* t : staying) {
+        EXPECT_NE(std::find(placed.begin(), placed.end(), t), placed.end());
+        float x, y, px, py;
+        t->body->GetPosition(&x, &y);
+        t->body->GetPreviousPosition(&px, &py);
+        EXPECT_EQ(py, y) << "the frame noted where it stands";
     }
 }
 
