@@ -20,6 +20,12 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAP_SIZES = [1000, 3000, 10000, 30000, 100000, 300000, 1000000]
+# A pass over the largest maps takes a few hundred milliseconds: left to
+# itself the benchmark would time one or two of them, so one stray fault
+# storm or preemption would decide the row. These run for longer.
+LARGE_MAP = 300000
+LARGE_MAP_SECONDS = 2
+PHYSICS_SMALL_WORLDS = 3
 DOCUMENT_BYTES = 10 << 20
 
 
@@ -39,19 +45,25 @@ def document():
     return "".join(parts)
 
 
-def bench(binary, name, field="cpu_time"):
-    """CPU milliseconds of one benchmark run (per iteration, or a counter)."""
-    out = subprocess.run([binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True).stdout
+def bench(binary, name, field="cpu_time", min_seconds=None, repetitions=None):
+    """CPU milliseconds of one benchmark run (per iteration, or a counter);
+    with repetitions, the median of that many runs in one process."""
+    command = [binary, "--benchmark_filter=^%s(/iterations:[0-9]+)?$" % name, "--benchmark_format=json"]
+    if min_seconds:
+        command.append("--benchmark_min_time=%g" % min_seconds)
+    if repetitions:
+        command.append("--benchmark_repetitions=%d" % repetitions)
+    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     runs = [r for r in json.loads(out)["benchmarks"] if r.get("run_type", "iteration") == "iteration"]
     if not runs:
         raise RuntimeError("no benchmark named " + name)
-    run = runs[0]
-    value = run[field]
-    if field in ("cpu_time", "real_time"):
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
-        value *= scale
-    return value
+    values = []
+    for run in runs:
+        value = run[field]
+        if field in ("cpu_time", "real_time"):
+            value *= {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]]
+        values.append(value)
+    return statistics.median(values)
 
 
 PY_JSON = r"""
@@ -99,10 +111,11 @@ def main():
     if "map" in only:
         for keys in ("String", "Real"):
             for n in MAP_SIZES:
+                seconds = LARGE_MAP_SECONDS if n >= LARGE_MAP else None
                 rows.append(("ds map %s keys %d" % (keys.lower(), n),
-                             lambda k=keys, n=n: bench(binary, "BM_DsMap%sKeys/%d" % (k, n)),
+                             lambda k=keys, n=n, s=seconds: bench(binary, "BM_DsMap%sKeys/%d" % (k, n), min_seconds=s),
                              "std::unordered_map",
-                             lambda k=keys, n=n: bench(binary, "BM_StdMap%sKeys/%d" % (k, n))))
+                             lambda k=keys, n=n, s=seconds: bench(binary, "BM_StdMap%sKeys/%d" % (k, n), min_seconds=s)))
     if "text" in only:
         rows.append(("number to text", lambda: bench(binary, "BM_NumberToText"), "std::to_chars",
                      lambda: bench(binary, "BM_ToCharsShortest")))
@@ -127,11 +140,15 @@ def main():
             rows.append(("json_encode 10 MiB", lambda: bench(binary, "BM_JsonEncode"), name,
                          lambda name=name: peer_json[name][1]))
     if "physics" in only:
-        for n in (1000, 5000):
+        # A world of 1,000 bodies runs its 600 frames in a fifth of a second,
+        # so one run of it swings with the machine: its rows take the median
+        # of three worlds. A world of 5,000 takes some fifteen seconds.
+        for n, reps in ((1000, PHYSICS_SMALL_WORLDS), (5000, None)):
             rows.append(("physics room %d bodies (ms/step)" % n,
-                         lambda n=n: bench(binary, "BM_Physics_RoomWorld/%d" % n, "ms_per_step"),
+                         lambda n=n, r=reps: bench(binary, "BM_Physics_RoomWorld/%d" % n, "ms_per_step", repetitions=r),
                          "library alone",
-                         lambda n=n: bench(binary, "BM_Physics_LibraryDirect/%d" % n, "ms_per_step")))
+                         lambda n=n, r=reps: bench(binary, "BM_Physics_LibraryDirect/%d" % n, "ms_per_step",
+                                                   repetitions=r)))
 
     load = open("/proc/loadavg").read().split()[:3]
     print("load average before: %s" % " ".join(load))

@@ -4,10 +4,13 @@
 // the same at a million keys as at ten while the chains alone keep the
 // iteration order. Linear probing with backward-shift removal (no
 // tombstones); at most half the slots are taken. Each slot keeps its node's
-// hash, so probing past other keys and growing touch no node.
+// hash, so probing past other keys and growing touch no node. The slot
+// arrays come from DsIndexBlocks, which keeps the large ones for the next
+// map when this one grows out of its array, is emptied or goes.
+#include <cstddef>
 #include <cstdint>
 
-#include "Base/MemoryManager.h"
+#include "DataStructure/DS_IndexBlocks.h"
 
 template <typename Node>
 class DsMapIndex {
@@ -15,7 +18,7 @@ public:
     DsMapIndex() = default;
     DsMapIndex(const DsMapIndex&) = delete;
     DsMapIndex& operator=(const DsMapIndex&) = delete;
-    ~DsMapIndex() { QS_FREE(m_slots); }
+    ~DsMapIndex() { DsIndexBlocks_Give(m_slots, Bytes(Capacity())); }
 
     struct Slot {
         Node* node;
@@ -66,7 +69,7 @@ public:
 
     void Clear()
     {
-        QS_FREE(m_slots);
+        DsIndexBlocks_Give(m_slots, Bytes(Capacity()));
         m_slots = nullptr;
         m_mask = 0;
         m_bits = 0;
@@ -77,6 +80,7 @@ private:
     static constexpr uint32_t kFirstBits = 4;
 
     uint32_t Capacity() const { return m_slots ? m_mask + 1 : 0; }
+    static size_t Bytes(size_t capacity) { return sizeof(Slot) * capacity; }
 
     // Fibonacci hashing spreads hashes whose low bits repeat.
     uint32_t Home(uint32_t hash) const
@@ -96,7 +100,7 @@ private:
         const uint32_t bits = m_slots ? m_bits + 1 : kFirstBits;
         if (bits > 31) return false;
         const size_t capacity = size_t{1} << bits;
-        auto* grown = static_cast<Slot*>(QS_ALLOC(sizeof(Slot) * capacity, true));
+        auto* grown = static_cast<Slot*>(DsIndexBlocks_Take(Bytes(capacity)));
         if (!grown) return false;
         Slot* old = m_slots;
         const uint32_t oldCapacity = Capacity();
@@ -106,7 +110,7 @@ private:
         for (uint32_t i = 0; i < oldCapacity; ++i) {
             if (old[i].node) Place(m_slots, old[i]);
         }
-        QS_FREE(old);
+        DsIndexBlocks_Give(old, Bytes(oldCapacity));
         return true;
     }
 

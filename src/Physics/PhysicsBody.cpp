@@ -22,21 +22,20 @@ PhysicsBody::PhysicsBody(PhysicsWorld* owner, PhysicsLibBody* libraryBody, void*
       offsetY(bindOffsetY),
       category(categoryIndex)
 {
-    GetPosition(&previousX, &previousY);
+    GetPosition(&placeX[0], &placeY[0]);
+    placeX[1] = placeX[0];
+    placeY[1] = placeY[0];
     LibBody(body)->GetUserData().pointer = reinterpret_cast<uintptr_t>(this);
-    nextInWorld = world->bodies;
-    if (nextInWorld) nextInWorld->previousInWorld = this;
-    world->bodies = this;
+    if (world->bodyGaps * size_t{2} > world->bodies.size()) world->CloseBodyGaps();
+    slotInWorld = static_cast<int32_t>(world->bodies.size());
+    world->bodies.push_back(this);
 }
 
 PhysicsBody::~PhysicsBody()
 {
     if (!world) return;
-    if (previousInWorld)
-        previousInWorld->nextInWorld = nextInWorld;
-    else
-        world->bodies = nextInWorld;
-    if (nextInWorld) nextInWorld->previousInWorld = previousInWorld;
+    world->bodies[static_cast<size_t>(slotInWorld)] = nullptr;
+    ++world->bodyGaps;
     b2Body* b = LibBody(body);
     // Records of this frame's contacts must not keep the fixtures.
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) world->ForgetFixture(OurFixture(f));
@@ -92,6 +91,13 @@ void PhysicsBody::GetPosition(float* x, float* y) const
     *y = p.y;
 }
 
+void PhysicsBody::GetPreviousPosition(float* x, float* y) const
+{
+    const int32_t side = world ? world->previousSide : 0;
+    *x = placeX[side];
+    *y = placeY[side];
+}
+
 float PhysicsBody::GetAngle() const { return LibBody(body)->GetAngle(); }
 
 void PhysicsBody::GetLinearVelocity(float* x, float* y) const
@@ -111,6 +117,9 @@ void PhysicsBody::SetPosition(float x, float y)
     if (!PHYSICS_CHECK(Place(x, y)) || !Physics_Unlocked(b->GetWorld())) return;
     b->SetTransform(b2Vec2(x, y), b->GetAngle());
     b->SetAwake(true);
+    const int32_t latest = 1 - world->previousSide;
+    placeX[latest] = x;
+    placeY[latest] = y;
 }
 
 void PhysicsBody::SetRotation(float degrees)

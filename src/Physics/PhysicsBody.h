@@ -32,6 +32,8 @@ struct PhysicsBody {
     bool IsStatic() const;
     bool IsAwake() const;
     void GetPosition(float* x, float* y) const;
+    // Where the body stood before the world's last step (metres).
+    void GetPreviousPosition(float* x, float* y) const;
     float GetAngle() const;
     void GetLinearVelocity(float* x, float* y) const;
     float GetAngularVelocity() const;
@@ -73,14 +75,20 @@ struct PhysicsBody {
     void SetFriction(int32_t bindingId, float value);
     void SetRestitution(int32_t bindingId, float value);
 
+    // The fields a frame's walks over the world's bodies read come first,
+    // side by side.
     PhysicsWorld* world;   // null once the world is gone
     PhysicsLibBody* body;  // null once destroyed with its world
     void* instance;
     float offsetX, offsetY;      // room pixels, in the instance's frame
-    float previousX, previousY;  // the position before the last step
+    // Where the body stood before the last step, and where it has stood
+    // since (metres), the world's previousSide picking the first: a frame
+    // makes the latest place the previous one by turning that side, without
+    // a walk over the bodies. Every change of the body's position outside
+    // the steps notes the latest place.
+    float placeX[2], placeY[2];
+    int32_t slotInWorld = -1;    // index in the world's bodies
     int32_t category;            // index into the world's categories, -1 for none
     int32_t nextBindingId = 0;
     std::vector<PhysicsBinding> bindings;
-    PhysicsBody* nextInWorld = nullptr;  // the world's list of its bodies
-    PhysicsBody* previousInWorld = nullptr;
 };

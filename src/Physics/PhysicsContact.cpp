@@ -8,7 +8,10 @@
 #include "Physics/Physics_Box2D.h"
 
 namespace {
-constexpr int32_t kStackGrowth = 10;
+// The stack doubles: a large world records a thousand pairs in a frame, and
+// growing a few records at a time would move the whole stack to new pages
+// again and again.
+constexpr int32_t kFirstStackCapacity = 16;
 
 size_t PairHash(const b2Fixture* a, const b2Fixture* b)
 {
@@ -81,36 +84,42 @@ int32_t FindManifold(const PhysicsContactRecord* record, int32_t* n)
 }
 }  // namespace
 
-void PhysicsContactRecord::AddManifold(const b2Manifold& manifold, const b2WorldManifold& world)
+void PhysicsContactRecord::AddManifold(const b2Contact& contact)
 {
     if (manifoldCount >= PhysicsWorld::kMaxManifolds) {
         LogConsole->Output("WARNING: Too many manifolds in collision\n");
         return;
     }
-    manifolds[manifoldCount] = manifold;
-    worldManifolds[manifoldCount].normal = world.normal;
-    for (int32_t i = 0; i < b2_maxManifoldPoints; ++i) worldManifolds[manifoldCount].points[i] = world.points[i];
+    const b2Fixture* a = contact.GetFixtureA();
+    const b2Fixture* b = contact.GetFixtureB();
+    manifolds[manifoldCount] = *contact.GetManifold();
+    placements[manifoldCount] = Placement{a->GetBody()->GetTransform(), b->GetBody()->GetTransform(),
+                                          a->GetShape()->m_radius, b->GetShape()->m_radius};
     ++manifoldCount;
+}
+
+b2WorldManifold PhysicsContactRecord::WorldManifold(int32_t m) const
+{
+    const Placement& at = placements[m];
+    b2WorldManifold world;
+    world.Initialize(&manifolds[m], at.transformA, at.radiusA, at.transformB, at.radiusB);
+    return world;
 }
 
 void PhysicsWorld::RecordContact(b2Contact* contact)
 {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    const b2Manifold* manifold = contact->GetManifold();
-    b2WorldManifold worldManifold;
-    worldManifold.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
-                             b->GetBody()->GetTransform(), b->GetShape()->m_radius);
     // The pair's record, found through the index rather than a walk of the
     // stack (a frame of a large world records thousands of pairs).
     if (!FitPairIndex(this)) return;
     int32_t* slot = FindSlot(this, a, b);
     if (*slot >= 0) {
-        contacts[*slot].AddManifold(*manifold, worldManifold);
+        contacts[*slot].AddManifold(*contact);
         return;
     }
     if (contactCount == contactCapacity) {
-        const int32_t capacity = contactCapacity + kStackGrowth;
+        const int32_t capacity = contactCapacity ? contactCapacity * 2 : kFirstStackCapacity;
         auto* grown = static_cast<PhysicsContactRecord*>(
             std::realloc(static_cast<void*>(contacts), sizeof(PhysicsContactRecord) * static_cast<size_t>(capacity)));
         if (!grown) return;
@@ -125,7 +134,7 @@ void PhysicsWorld::RecordContact(b2Contact* contact)
     r.manifoldCount = 0;
     r.fixtureA = a;
     r.fixtureB = b;
-    r.AddManifold(*manifold, worldManifold);
+    r.AddManifold(*contact);
 }
 
 void PhysicsContactListener::BeginContact(b2Contact* contact)
@@ -186,7 +195,7 @@ bool PhysicsWorld::GetCollisionPoint(const void* instance, int32_t n, float* x, 
     if (!Involves(currentContact, instance)) return false;
     const int32_t m = FindManifold(currentContact, &n);
     if (m < 0) return false;
-    const b2Vec2& p = currentContact->worldManifolds[m].points[n];
+    const b2Vec2 p = currentContact->WorldManifold(m).points[n];
     *x = p.x / scale;
     *y = p.y / scale;
     return true;
@@ -197,7 +206,8 @@ bool PhysicsWorld::GetCollisionNormal(const void* instance, int32_t n, float* x,
     if (!Involves(currentContact, instance)) return false;
     const int32_t m = FindManifold(currentContact, &n);
     if (m < 0) return false;
-    *x = currentContact->worldManifolds[m].normal.x;
-    *y = currentContact->worldManifolds[m].normal.y;
+    const b2Vec2 normal = currentContact->WorldManifold(m).normal;
+    *x = normal.x;
+    *y = normal.y;
     return true;
 }

@@ -37,12 +37,11 @@ PhysicsWorld::PhysicsWorld(const PhysicsWorld& other) : PhysicsWorld(other.scale
 PhysicsWorld::~PhysicsWorld()
 {
     // Wrappers held by instances outlive the world: they let go of it.
-    for (PhysicsBody* b = bodies; b;) {
-        PhysicsBody* next = b->nextInWorld;
+    for (PhysicsBody* b : bodies) {
+        if (!b) continue;
         b->world = nullptr;
         b->body = nullptr;
-        b->nextInWorld = b->previousInWorld = nullptr;
-        b = next;
+        b->slotInWorld = -1;
     }
     engine->world.SetContactListener(nullptr);
     engine->particles.groupDestroyed = nullptr;
@@ -173,9 +172,24 @@ int32_t PhysicsWorld::AddFixture(PhysicsFixture* fixture, const PhysicsBindTarge
 
 void PhysicsWorld::DestroyBody(PhysicsBody* body) { delete body; }
 
+void PhysicsWorld::CloseBodyGaps()
+{
+    size_t kept = 0;
+    for (PhysicsBody* b : bodies) {
+        if (!b) continue;
+        b->slotInWorld = static_cast<int32_t>(kept);
+        bodies[kept++] = b;
+    }
+    bodies.resize(kept);
+    bodyGaps = 0;
+}
+
 void PhysicsWorld::SavePreviousPositions()
 {
-    for (PhysicsBody* b = bodies; b; b = b->nextInWorld) b->GetPosition(&b->previousX, &b->previousY);
+    if (bodyGaps > 0) CloseBodyGaps();
+    // Each body's latest place is where it stands now: the step's write-back
+    // or a later move noted it.
+    previousSide = 1 - previousSide;
 }
 
 void PhysicsWorld::Step(int32_t roomSpeed)
@@ -194,16 +208,23 @@ void PhysicsWorld::Step(int32_t roomSpeed)
 void PhysicsWorld::WriteBackPositions(void (*place)(void* instance, float x, float y, float imageAngle))
 {
     const float k = 1.0f / scale;
-    for (b2Body* b = engine->world.GetBodyList(); b; b = b->GetNext()) {
-        const PhysicsBody* wrapper = Physics_Wrapper(b);
-        if (!wrapper || !wrapper->instance) continue;
+    // Newest first, as the library lists its bodies (each is made with its
+    // wrapper); the array is quicker to walk and reads less of each body.
+    const int32_t latest = 1 - previousSide;
+    for (size_t i = bodies.size(); i-- > 0;) {
+        PhysicsBody* wrapper = bodies[i];
+        if (!wrapper) continue;
+        const b2Body* b = LibBody(wrapper->body);
+        const b2Vec2& p = b->GetPosition();
+        wrapper->placeX[latest] = p.x;
+        wrapper->placeY[latest] = p.y;
+        if (!wrapper->instance) continue;
         const float a = b->GetAngle();
         float rx = wrapper->offsetX, ry = wrapper->offsetY;
         if (rx != 0.0f || ry != 0.0f) {
             rx = wrapper->offsetX * std::cos(a) - wrapper->offsetY * std::sin(a);
             ry = wrapper->offsetX * std::sin(a) + wrapper->offsetY * std::cos(a);
         }
-        const b2Vec2& p = b->GetPosition();
         place(wrapper->instance, p.x * k + rx, p.y * k + ry, a * -180.0f / kPi);
     }
 }

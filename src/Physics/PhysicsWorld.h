@@ -100,7 +100,8 @@ public:
     // Destroys the body and its wrapper; the caller clears its pointer.
     void DestroyBody(PhysicsBody* body);
 
-    // The parts of a frame's update.
+    // The parts of a frame's update, all three in this order: the write-back
+    // also notes where each body stands for the next frame's previous place.
     void SavePreviousPositions();
     void Step(int32_t roomSpeed);  // the sub-steps, then the forces cleared
     void WriteBackPositions(void (*place)(void* instance, float x, float y, float imageAngle));
@@ -228,7 +229,17 @@ public:
     int32_t* pairSlots = nullptr;  // open addressing: record index by fixture pair, -1 free
     int32_t pairSlotCount = 0;     // a power of two, at least twice the capacity
     int32_t pairsIndexed = 0;      // the record count the index was last brought up to
-    PhysicsBody* bodies = nullptr;  // the wrappers of this world's bodies
+    // The wrappers of this world's bodies in the order they were made. A
+    // destroyed one leaves a null until the next frame closes the gaps. An
+    // array rather than a linked list: a frame's walks over a large world
+    // then load many bodies at once instead of one pointer after another.
+    std::vector<PhysicsBody*> bodies;
+    int32_t bodyGaps = 0;
+    int32_t previousSide = 0;  // of each body's places
+    // Drops the nulls: at each frame, and when a new body finds more gaps
+    // than bodies (a paused world takes no frames), so that the array stays
+    // within twice the bodies.
+    void CloseBodyGaps();
     std::vector<PhysicsParticleGroup*> groupSlots;  // null: empty
 };
 

@@ -68,12 +68,16 @@ struct PhysicsContactRecord {
     b2Fixture* fixtureA;
     b2Fixture* fixtureB;
     b2Manifold manifolds[PhysicsWorld::kMaxManifolds];
-    struct {
-        b2Vec2 normal;
-        b2Vec2 points[b2_maxManifoldPoints];
-    } worldManifolds[PhysicsWorld::kMaxManifolds];
+    // Where each manifold's bodies stood when it was recorded: its points
+    // and normal in the world are worked out from these only when an event
+    // asks for them, since most contacts raise no event that does.
+    struct Placement {
+        b2Transform transformA, transformB;
+        float radiusA, radiusB;
+    } placements[PhysicsWorld::kMaxManifolds];
 
-    void AddManifold(const b2Manifold& manifold, const b2WorldManifold& world);
+    void AddManifold(const b2Contact& contact);
+    b2WorldManifold WorldManifold(int32_t m) const;
 };
 
 class PhysicsContactListener : public b2ContactListener {

@@ -62,6 +62,8 @@ bool Set(CInstance* self, int32_t, ScriptValue* value)
 
 float X(PhysicsBody* b) { float x, y; b->GetPosition(&x, &y); return x; }
 float Y(PhysicsBody* b) { float x, y; b->GetPosition(&x, &y); return y; }
+float PreviousX(PhysicsBody* b) { float x, y; b->GetPreviousPosition(&x, &y); return x; }
+float PreviousY(PhysicsBody* b) { float x, y; b->GetPreviousPosition(&x, &y); return y; }
 float VX(PhysicsBody* b) { float x, y; b->GetLinearVelocity(&x, &y); return x; }
 float VY(PhysicsBody* b) { float x, y; b->GetLinearVelocity(&x, &y); return y; }
 float Flag(bool on) { return on ? 1.0f : 0.0f; }
@@ -125,8 +127,8 @@ const struct {
     {"phy_dynamic", Get<[](PhysicsBody* b, float) { return Flag(b->IsDynamic()); }, false>, nullptr},
     {"phy_kinematic", Get<[](PhysicsBody* b, float) { return Flag(b->IsKinematic()); }, false>, nullptr},
     {"phy_sleeping", Get<[](PhysicsBody* b, float) { return Flag(!b->IsAwake()); }, false>, nullptr},
-    {"phy_position_xprevious", Get<[](PhysicsBody* b, float s) { return b->previousX / s; }, true>, nullptr},
-    {"phy_position_yprevious", Get<[](PhysicsBody* b, float s) { return b->previousY / s; }, true>, nullptr},
+    {"phy_position_xprevious", Get<[](PhysicsBody* b, float s) { return PreviousX(b) / s; }, true>, nullptr},
+    {"phy_position_yprevious", Get<[](PhysicsBody* b, float s) { return PreviousY(b) / s; }, true>, nullptr},
     {"phy_collision_points",
      [](CInstance* self, int32_t, ScriptValue* out) {
          PhysicsWorld* world = World();

@@ -70,12 +70,45 @@ void PlaceInstance(void* data, float x, float y, float imageAngle)
     Collision_MarkMoved(instance);
 }
 
+// A frame's collision handlers, looked up once for each pair of objects that
+// touch rather than twice for every touching pair of instances: a large
+// world raises thousands of events between a few objects. A pair that meets
+// another in its slot, or the objects' events changing, looks it up again.
+class CollisionLookups {
+public:
+    EventLookup& For(int32_t object, int32_t otherObject)
+    {
+        const auto key = static_cast<uint32_t>(object) * 0x9E3779B1u ^ static_cast<uint32_t>(otherObject);
+        Slot& slot = m_slots[(key * 0x85EBCA6Bu) >> (32 - kSlotBits)];
+        if (slot.otherObject != otherObject) {
+            slot.otherObject = otherObject;
+            slot.lookup = EventLookup{};
+        }
+        return slot.lookup;
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    struct Slot {
+        int32_t otherObject = -1;
+        EventLookup lookup;  // knows its own object
+    };
+    Slot m_slots[1 << kSlotBits];
+};
+
+// The lookups of the events being raised (the collide callback takes no
+// context of its own).
+CollisionLookups* s_lookups = nullptr;
+
 void Collide(void* a, void* b)
 {
     auto* first = static_cast<CInstance*>(a);
     auto* second = static_cast<CInstance*>(b);
-    PerformEventForInstance(first, second, EVENT_COLLISION, second->object_index);
-    PerformEventForInstance(second, first, EVENT_COLLISION, first->object_index);
+    PerformEventForInstance(first, second, EVENT_COLLISION, second->object_index,
+                            s_lookups->For(first->object_index, second->object_index));
+    // The first event may have changed either object: the indices are read again.
+    PerformEventForInstance(second, first, EVENT_COLLISION, first->object_index,
+                            s_lookups->For(second->object_index, first->object_index));
 }
 
 void MovePathInstances(PhysicsWorld* world)
@@ -114,7 +147,11 @@ void PhysicsWorld_Update(PhysicsWorld* world, int32_t roomSpeed, bool movePaths)
     world->SavePreviousPositions();
     world->Step(roomSpeed);
     world->WriteBackPositions(PlaceInstance);
+    CollisionLookups lookups;
+    CollisionLookups* const outer = s_lookups;
+    s_lookups = &lookups;
     world->FireCollisionEvents(Collide);
+    s_lookups = outer;
 }
 
 void Room_DestroyInstanceBodies(CGameRoom* room)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -301,6 +302,128 @@ TEST_F(PhysicsWorldTest, ContactsOfAFrameMakeOneRecordPerPairWithAManifoldPerSub
     EXPECT_FALSE(stranger);
     EXPECT_NEAR(py, 100.0f, 0.5f);  // room pixels: the ground's top
     EXPECT_NEAR(std::hypot(nx, ny), 1.0f, 1e-4f);
+}
+
+// Points are worked out when an event asks, but each manifold's from where
+// the bodies stood at its own sub-step: a box sliding along the ground has
+// the points of its second sub-step a sub-step's travel past the first's.
+TEST_F(PhysicsWorldTest, EachSubStepsPointsLieWhereTheBodiesStoodInIt)
+{
+    Tag ground, box;
+    Ground(ground, {1});
+    Shape s;
+    Bind(box, 100, 90, s, 1, {1000});
+    box.body->SetLinearVelocity(6, 0);
+    float x0, y0, x1, y1;
+    box.body->GetPosition(&x0, &y0);
+    world.Step(30);  // two sub-steps
+    box.body->GetPosition(&x1, &y1);
+    const float travel = (x1 - x0) / 2 / world.scale;  // room pixels a sub-step
+    ASSERT_GT(travel, 0.5f);
+
+    static PhysicsWorld* w;
+    static float px[4], py[4];
+    static bool found;
+    w = &world;
+    found = false;
+    world.FireCollisionEvents([](void* a, void*) {
+        found = w->GetCollisionPointCount(a) == 4;
+        for (int32_t n = 0; n < 4 && found; ++n) found = w->GetCollisionPoint(a, n, &px[n], &py[n]);
+    });
+    ASSERT_TRUE(found);
+    for (int32_t n = 0; n < 2; ++n) {
+        EXPECT_NEAR(px[n + 2] - px[n], travel, 0.15f * travel) << n;
+        EXPECT_NEAR(py[n + 2], py[n], 0.05f) << n;
+    }
+}
+
+// The previous place is where the body stood as the last frame began: after
+// the world moved it, after a move between frames (which shows only once the
+// next frame begins), for a body with an instance and one without.
+TEST_F(PhysicsWorldTest, ThePreviousPlaceIsWhereEachFrameFoundTheBody)
+{
+    Tag withInstance, withoutInstance;
+    Shape s;
+    Bind(withInstance, 100, 0, s, 1, {});
+    PhysicsFixture* f = PhysicsFixture_Create();
+    f->SetBoxShape(1, 1);
+    f->density = 1;
+    PhysicsBindTarget target{nullptr, &withoutInstance.body, 300, 0, 0, "thing", 1, nullptr, 0};
+    world.AddFixture(f, target, 0, 0);
+    PhysicsFixture_Delete(f->id);
+    PhysicsBody* bodies[] = {withInstance.body, withoutInstance.body};
+    for (PhysicsBody* b : bodies) b->SetLinearVelocity(0, 6);
+
+    auto expectPrevious = [&](const float (&expected)[2][2], const char* when) {
+        for (int i = 0; i < 2; ++i) {
+            float x, y;
+            bodies[i]->GetPreviousPosition(&x, &y);
+            EXPECT_EQ(x, expected[i][0]) << when << " body " << i;
+            EXPECT_EQ(y, expected[i][1]) << when << " body " << i;
+        }
+    };
+    float previous[2][2];
+    for (int i = 0; i < 2; ++i) bodies[i]->GetPosition(&previous[i][0], &previous[i][1]);
+    expectPrevious(previous, "made");
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame == 2) {
+            for (int i = 0; i < 2; ++i) bodies[i]->SetPosition(3.0f + i, 1.5f);
+            expectPrevious(previous, "moved between frames");
+        }
+        for (int i = 0; i < 2; ++i) bodies[i]->GetPosition(&previous[i][0], &previous[i][1]);
+        world.SavePreviousPositions();
+        world.Step(60);
+        world.WriteBackPositions([](void*, float, float, float) {});
+        expectPrevious(previous, frame == 2 ? "the frame after the move" : "a frame");
+        for (int i = 0; i < 2; ++i) {
+            float x, y;
+            bodies[i]->GetPosition(&x, &y);
+            EXPECT_GT(y, previous[i][1]) << "the world moved body " << i;
+        }
+    }
+}
+
+// Bodies made and destroyed between frames (as in a paused world) leave the
+// world's array no longer than twice its bodies, and each body that stays is
+// still reached by the frame: its place is noted and written back.
+TEST_F(PhysicsWorldTest, BodiesComingAndGoingBetweenFramesAreAllStillWalked)
+{
+    std::vector<Tag> tags(12);
+    Shape s;
+    for (size_t i = 0; i < tags.size(); ++i) Bind(tags[i], 10.0f * static_cast<float>(i), 0, s, 1, {});
+    std::vector<size_t> live;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (i % 4 == 0) {
+            live.push_back(i);
+            continue;
+        }
+        delete tags[i].body;
+        tags[i].body = nullptr;
+    }
+    Tag late;
+    Bind(late, 500, 0, s, 1, {});  // finds 9 gaps beside 3 bodies
+    EXPECT_LE(world.bodies.size(), 2 * static_cast<size_t>(world.BodyCount()));
+    delete tags[live.back()].body;  // its slot moved when the gaps closed
+    tags[live.back()].body = nullptr;
+    live.pop_back();
+
+    std::vector<Tag*> staying = {&late};
+    for (size_t i : live) staying.push_back(&tags[i]);
+    for (Tag* t : staying) t->body->SetLinearVelocity(0, 6);
+    static std::vector<void*> placed;
+    placed.clear();
+    world.SavePreviousPositions();
+    world.Step(60);
+    world.WriteBackPositions([](void* instance, float, float, float) { placed.push_back(instance); });
+    world.SavePreviousPositions();
+    EXPECT_EQ(placed.size(), staying.size());
+    for (Tag* t : staying) {
+        EXPECT_NE(std::find(placed.begin(), placed.end(), t), placed.end());
+        float x, y, px, py;
+        t->body->GetPosition(&x, &y);
+        t->body->GetPreviousPosition(&px, &py);
+        EXPECT_EQ(py, y) << "the frame noted where it stands";
+    }
 }
 
 TEST_F(PhysicsWorldTest, ANinthSubStepOfTouchingIsDroppedWithAWarning)

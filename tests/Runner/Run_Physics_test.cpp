@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ std::vector<std::string> RunGame(FormWriter& writer, int* exitCode)
     return process.Lines();
 }
 
+// A room with a world (gravity 100 px/s², 10 pixels a metre) at a millisecond
+// a frame, and one sub-step a frame, run with the objects.
+std::vector<std::string> RunPhysicsRoom(const std::vector<std::optional<ObjectEntry>>& objects,
+                                        const std::vector<RoomInstanceEntry>& instances, int* exitCode)
+{
+    RoomEntry room;
+    room.name = "room";
+    room.speed = 1000;
+    room.physicsWorld = 1;
+    room.gravityY = 100;
+    room.pixelsToMetres = 0.1f;
+    room.instances = instances;
+    FormWriter writer;
+    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
+    writer.Sprt({testgames::SquareSprite()}, header.major);
+    writer.Objt(objects);
+    writer.Room({room});
+    writer.Strg();
+    return RunGame(writer, exitCode);
+}
+
 // Two grounds (object 0, 320 x 16 at y 200, side by side), a box (object 1,
 // 16 x 16) dropped onto the first and, with a changer, a box (object 2)
 // resting across both that changes into a plain object (3) in its first
@@ -78,23 +100,10 @@ std::vector<std::string> RunDrop(bool halfSpeed, bool changer, int* exitCode, bo
     ObjectEntry plain;
     plain.name = "plain";
 
-    RoomEntry room;
-    room.name = "room";
-    room.speed = 1000;  // a millisecond per frame, and per sub-step
-    room.physicsWorld = 1;
-    room.gravityY = 100;
-    room.pixelsToMetres = 0.1f;
-    room.instances = {At(0, 100001, 0, 200), At(0, 100002, 320, 200), At(1, 100003, 100, 170)};
-    if (changer) room.instances.push_back(At(2, 100004, 312, 184));
-
-    FormWriter writer;
-    const GeneralHeader header = testgames::WriteOneRoomStart(writer);
-    const SpriteEntry square = testgames::SquareSprite();
-    writer.Sprt({square}, header.major);
-    writer.Objt({ground, box, changing, plain});
-    writer.Room({room});
-    writer.Strg();
-    return RunGame(writer, exitCode);
+    std::vector<RoomInstanceEntry> instances = {At(0, 100001, 0, 200), At(0, 100002, 320, 200),
+                                                At(1, 100003, 100, 170)};
+    if (changer) instances.push_back(At(2, 100004, 312, 184));
+    return RunPhysicsRoom({ground, box, changing, plain}, instances, exitCode);
 }
 
 std::string Field(const std::string& line, const std::string& name)
@@ -162,6 +171,38 @@ TEST(RunPhysics, AnInstanceChangedInItsCollisionEventRaisesNoEventForItsOtherCon
     // naming fixtures that went with the old body.
     ASSERT_EQ(changes.size(), 1u) << All(lines);
     EXPECT_EQ(Field(changes[0], "step"), "0");
+}
+
+// Each touching pair of objects raises the handler of its own: a box with a
+// handler for the ground, and a ground with one for a second box, resting
+// side by side frame after frame. Neither the ground against the first box
+// nor the second box against the ground has a handler to run.
+TEST(RunPhysics, EachPairOfObjectsRaisesItsOwnCollisionHandler)
+{
+    ObjectEntry ground = PhysicsObject("ground", 320, 16, 0);
+    ObjectEntry first = PhysicsObject("first", 16, 16, 0.5f);
+    ObjectEntry second = PhysicsObject("second", 16, 16, 0.5f);
+    On(first, 4, 0, PHYSICS_HIT);
+    On(first, 3, 2, PHYSICS_END);
+    On(ground, 4, 2, PHYSICS_HIT);
+    int exitCode = -1;
+    const std::vector<std::string> lines = RunPhysicsRoom(
+        {ground, first, second}, {At(0, 100001, 0, 200), At(1, 100002, 100, 184), At(2, 100003, 200, 184)}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << All(lines);
+
+    int firstOnGround = 0, groundOnSecond = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("Hit ", 0) != 0) continue;
+        const std::string pair = Field(line, "id") + "/" + Field(line, "other");
+        if (pair == "100002/100001")
+            ++firstOnGround;
+        else if (pair == "100001/100003")
+            ++groundOnSecond;
+        else
+            ADD_FAILURE() << "no handler should run for " << line;
+    }
+    EXPECT_GT(firstOnGround, 100) << All(lines);
+    EXPECT_EQ(groundOnSecond, firstOnGround);
 }
 
 TEST(RunPhysics, WaterPouredByTheBuiltinsSettlesOnTheGround)
