@@ -11,6 +11,7 @@ export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$root/scripts/check_layers.sh"
+"$root/scripts/check_test_batches.sh"
 mapfile -t archives < "$root/build/asan/engine_archives.txt"
 "$root/scripts/check_symbols.sh" "${archives[@]}"
 "$root/scripts/check_resets.sh" "${archives[@]}"

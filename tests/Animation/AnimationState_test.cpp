@@ -7,6 +7,8 @@
 #include "Animation/AnimationState.h"
 #include "Animation/SkeletonTestSupport.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -240,3 +242,5 @@ TEST(AnimationState, TimeScalesQueuedEntriesAndClearedTracks)
     EXPECT_EQ(AnimationState_SetAnimation(f.state.get(), -1, a, true), nullptr);
     EXPECT_EQ(AnimationState_SetAnimation(f.state.get(), 0, nullptr, true), nullptr);
 }
+
+}  // namespace QS_FILE_ID

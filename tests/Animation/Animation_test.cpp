@@ -7,6 +7,8 @@
 #include "Animation/MeshAttachment.h"
 #include "Animation/SkeletonTestSupport.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -306,3 +308,5 @@ TEST(Timelines, NotANumberTimeLeavesEverySingleKeyTimelineUnapplied)
     EXPECT_EQ(skeleton->bones[0]->rotation, 45);
     EXPECT_EQ(skeleton->bones[0]->x, 3);
 }
+
+}  // namespace QS_FILE_ID

@@ -7,6 +7,8 @@
 #include "Animation/Atlas.h"
 #include "Animation/AttachmentLoader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct AtlasDeleter {
@@ -179,3 +181,5 @@ TEST(Atlas, RegionsAreFoundByNameOrByTheLastPartOfAFolderName)
     EXPECT_EQ(loader->errorMessage + loader->errorName, "Unknown attachment type: 9");
     AttachmentLoader_Destroy(loader);
 }
+
+}  // namespace QS_FILE_ID

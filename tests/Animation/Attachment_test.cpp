@@ -7,6 +7,8 @@
 #include "Animation/SkeletonTestSupport.h"
 #include "Animation/VertexAttachment.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -167,3 +169,5 @@ TEST(VertexAttachmentGeometry, RangesOutsideTheAttachmentWriteZerosInsteadOfRead
         for (int32_t i = 0; i < c.count; ++i) EXPECT_EQ(out[i], 0) << c.start << " " << c.count;
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "Animation/SkeletonTestSupport.h"
 #include "Animation/VertexAttachment.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -335,3 +337,5 @@ TEST(PathConstraints, NoPathOrACollapsedPathLeavesAFinitePose)
         collapsed.Pose();
     }
 }
+
+}  // namespace QS_FILE_ID

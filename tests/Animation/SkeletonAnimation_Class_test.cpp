@@ -12,6 +12,8 @@
 #include "Animation/SkeletonAnimation_Class.h"
 #include "support/TestSkeletons.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // A root and an arm; "walk" turns the arm 3 degrees a frame at 30 frames a
@@ -226,3 +228,5 @@ TEST(SkeletonSprite, ABrokenRecordLeavesTheSpriteInvalidAndItsInstanceEmpty)
     std::unique_ptr<CSkeletonInstance> copy(CSkeletonInstance::CopyFrom(&instance));
     EXPECT_EQ(copy->skeleton, nullptr);
 }
+
+}  // namespace QS_FILE_ID

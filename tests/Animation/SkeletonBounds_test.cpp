@@ -8,6 +8,8 @@
 #include "Animation/SkeletonTestSupport.h"
 #include "Animation/VertexAttachment.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(SkeletonBoundsTests, ASkeletonShowingNoBoxHasNoPolygonsAndTheEmptyExtent)
     EXPECT_EQ(bounds.polygons[0].vertices.data(), starPolygon);
     EXPECT_EQ(bounds.minX, 2147483648.0f);
 }
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Animation/SkeletonTestSupport.h"
 #include "Animation/VertexAttachment.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -107,3 +109,5 @@ TEST(SkeletonDataCheck, UncheckedWeightedDataNeverReadsPastItsArrays)
     MeshAttachment_ComputeWorldVertices(valid.mesh, skeleton->slots[0].get(), out.data());
     EXPECT_EQ(out, std::vector<float>(8, 0.0f));
 }
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "Animation/SkeletonJson.h"
 #include "Animation/SkeletonTestSupport.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -325,3 +327,5 @@ TEST(SkeletonJson, FilesWrittenByTheTestLoadAndAnimateTheSkeleton)
     Atlas_Destroy(atlas);
     std::filesystem::remove_all(dir);
 }
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 
 #include "Animation/SkeletonTestSupport.h"
 
+namespace QS_FILE_ID {
+
 using namespace skeleton_test;
 
 namespace {
@@ -239,3 +241,5 @@ TEST(SkeletonSlots, ResetSlotsRestoresDrawOrderColourAndSetupAttachment)
     EXPECT_EQ(Skeleton_FindSlotIndex(skeleton.get(), "foot"), -1);
     EXPECT_EQ(Skeleton_FindBone(skeleton.get(), "root"), skeleton->root);
 }
+
+}  // namespace QS_FILE_ID

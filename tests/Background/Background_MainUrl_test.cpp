@@ -12,6 +12,8 @@
 #include "support/ImageFixtures.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct BackgroundUrlTest : ::testing::Test {
     tagIConsole* savedLog = nullptr;
@@ -77,3 +79,5 @@ TEST_F(BackgroundUrlTest, AddGivesAnEmptyBackgroundAtOnceAndFillsItWhenTheReplyA
     EXPECT_EQ(log.text, "Failed to decode data in Background_Add " + text + "\n");
     EXPECT_EQ(Background_Get(1)->GetWidth(), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -25,6 +25,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at)
 {
@@ -391,3 +393,5 @@ TEST_F(BackgroundChunkTest, DuplicateOfADataFileBackgroundReadsItsPageBack)
     EXPECT_FALSE(Background_Get(0)->OwnsEntry());
     EXPECT_EQ(Background_Get(0)->GetBitmap(), nullptr);
 }
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Counted {
     static inline int destroyed = 0;
@@ -159,3 +161,5 @@ TEST(ArrayTest, MemoryArrayShrinkFreesTheDroppedBlocks)
     ASSERT_TRUE(arr.Resize(2));
     EXPECT_EQ(arr.items[1], nullptr);
 }
+
+}  // namespace QS_FILE_ID

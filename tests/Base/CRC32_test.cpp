@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 // Expected values: the published CRC-32 (zlib) of each input, complemented.
 TEST(CRC32Test, RegisterWithoutFinalComplement)
 {
@@ -31,3 +33,5 @@ TEST(CRC32Test, RegisterWithoutFinalComplement)
     EXPECT_EQ(CRC32_Calc(all.data(), all.size()), 0xe18592dbu);
     EXPECT_EQ(CRC32_Calc(all.data() + 3, 13), 0x8a6b0fe5u);  // a start off the word boundary
 }
+
+}  // namespace QS_FILE_ID

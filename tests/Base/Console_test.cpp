@@ -8,6 +8,8 @@
 
 #include "Base/Console.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string ReadFile(const std::string& path)
 {
@@ -115,3 +117,5 @@ TEST_F(ConsoleTest, VerboseReachesStandardOutputOnlyWithDebugOutput)
     EXPECT_EQ(ReadFile(dbg), "");  // verbose text never goes to the debug file
     std::remove(dbg.c_str());
 }
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Base/MemoryManager.h"
 #include "Base/Environment.h"
 
+namespace QS_FILE_ID {
+
 TEST(PlatformEnvironment, ReturnsAnOwnedCopyOrNull)
 {
     ::setenv("QS_TEST_VARIABLE", "h\xC3\xA9llo w\xC3\xB6rld", 1);
@@ -25,3 +27,5 @@ TEST(PlatformEnvironment, ReturnsAnOwnedCopyOrNull)
     EXPECT_EQ(Platform_GetEnvironmentVariable("QS_TEST_VARIABLE"), nullptr);
     EXPECT_EQ(Platform_GetEnvironmentVariable(nullptr), nullptr);
 }
+
+}  // namespace QS_FILE_ID

@@ -23,6 +23,8 @@
 #include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 const std::string kHashRule = std::string(92, '#') + "\n";
 const std::string kDashRule = std::string(92, '-') + "\n";
@@ -348,3 +350,5 @@ TEST_F(ErrorReportDeathTest, InterpreterErrorExitsWithMinusOne)
     EXPECT_EXIT(VM_RuntimeError(&frame, "division"), ::testing::ExitedWithCode(255), "");
     EXPECT_NE(Output().find("at code\n"), std::string::npos);
 }
+
+}  // namespace QS_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Value {
     static inline int destroyed = 0;
@@ -107,3 +109,5 @@ TEST(HashTest, RehashSpreadsTheNodesAndKeepsTheOrderOfOneKey)
     EXPECT_EQ(h.Find(9), &second);
     h.Clear(HASH_KEEP_VALUE);
 }
+
+}  // namespace QS_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace QS_FILE_ID {
+
 TEST(HeapTextBuilderTest, AppendGrowsAndKeepsTheTextTerminated)
 {
     HeapTextBuilder b;
@@ -56,3 +58,5 @@ TEST(HeapTextBuilderTest, PrintfFormatsWholeTextWhateverTheRoom)
     EXPECT_EQ(std::string(b.data), text + "[" + longer + "]");
     EXPECT_EQ(b.length, room + 5002);
 }
+
+}  // namespace QS_FILE_ID

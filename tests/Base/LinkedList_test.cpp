@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Item {
     static inline int destroyed = 0;
@@ -54,3 +56,5 @@ TEST(LinkedListTest, ClearDisposesByMode)
     borrowed.Clear(3);
     EXPECT_EQ(Item::destroyed, 2);
 }
+
+}  // namespace QS_FILE_ID

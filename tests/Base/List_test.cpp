@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace QS_FILE_ID {
+
 TEST(ListTest, AddUniqueFindsOrAppends)
 {
     List<int> list;
@@ -37,3 +39,5 @@ TEST(ListTest, FreedListCanBeRefilled)
     list.count = 0;
     EXPECT_EQ(list.AddUnique(5), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+namespace QS_FILE_ID {
+
 namespace {
 using Row = std::array<float, 4>;
 
@@ -182,3 +184,5 @@ TEST(MatrixTest, Invert)
     EXPECT_FALSE(Matrix_Invert(&singular));
     ExpectNear(singular, before, 0);
 }
+
+}  // namespace QS_FILE_ID

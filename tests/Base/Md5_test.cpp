@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Digest(const std::string& bytes, size_t piece)
 {
@@ -58,3 +60,5 @@ TEST(Md5Test, KnownDigestsWholeAndInPieces)
         EXPECT_EQ(Digest(c.bytes, 64), c.digest) << c.bytes.size();
     }
 }
+
+}  // namespace QS_FILE_ID

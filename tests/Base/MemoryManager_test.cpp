@@ -11,6 +11,8 @@
 #include "Base/MemoryManager.h"
 #include "Base/Thread.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Collects what the manager writes to LogConsole.
 struct LogCapture {
@@ -370,3 +372,5 @@ TEST(MemoryManagerDeathTest, WritesPastAMappedBlockAreCaughtBySanitizerBuilds)
     QS_FREE(const_cast<char*>(p));
 }
 #endif
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "Base/MemoryManager.h"
 #include "Base/Thread.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Record {
     std::string tag;
@@ -231,3 +233,5 @@ TEST_F(MemoryTraceTest, AttachingStartsAFreshFileAndBadPathsFail)
     void* p = QS_ALLOC(8, false);  // not traced, nothing breaks
     QS_FREE(p);
 }
+
+}  // namespace QS_FILE_ID

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace QS_FILE_ID {
+
 // The published test vectors of the x86 32-bit hash.
 TEST(MurmurHash3Test, PublishedVectors)
 {
@@ -39,3 +41,5 @@ TEST(MurmurHash3Test, StringFormUsesSeedZeroAndUnsignedTailBytes)
     EXPECT_EQ(MurmurHash3_String(""), 0u);
     EXPECT_EQ(MurmurHash3_String(nullptr), 0u);
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 
 #include "Base/RTree.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using Tree = RTree<intptr_t, 6, 2>;
 
@@ -106,3 +108,5 @@ TEST(RTree, ACallbackThatAnswersFalseEndsTheSearch)
     EXPECT_EQ(found, 50);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

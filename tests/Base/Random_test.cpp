@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 // Expected values come from a separate model of the published generator.
 TEST(RandomTest, SeededSequencesAreFixed)
 {
@@ -45,3 +47,5 @@ TEST(RandomTest, RealAndIntegerDraws)
         ASSERT_LT(r, 1.0);
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include <string>
 #include <algorithm>
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Hex(const Sha1Context& c)
 {
@@ -69,3 +71,5 @@ TEST(Sha1Test, FinalOnceAndUpdateAfterFinalCorrupts)
     EXPECT_EQ(c.corrupted, 1);
     EXPECT_EQ(Sha1_Final(&c), 0);
 }
+
+}  // namespace QS_FILE_ID

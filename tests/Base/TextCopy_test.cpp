@@ -4,6 +4,8 @@
 
 #include "Base/MemoryManager.h"
 
+namespace QS_FILE_ID {
+
 TEST(TextCopyTest, TrimStringCases)
 {
     struct Case {
@@ -49,3 +51,5 @@ TEST(TextCopyTest, WideToNarrowKeepsTheLowBytes)
     QS_FREE(narrow);
     EXPECT_EQ(WideToNarrow(nullptr), nullptr);
 }
+
+}  // namespace QS_FILE_ID

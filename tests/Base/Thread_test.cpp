@@ -4,6 +4,8 @@
 
 #include "Base/Thread.h"
 
+namespace QS_FILE_ID {
+
 TEST(Thread, OnlyTheMarkedThreadIsTheMainThread)
 {
     Thread_MarkMainThread();
@@ -98,3 +100,5 @@ TEST(Mutex, LazyInitCreatesTheLockOnce)
     EXPECT_TRUE(lock.Lock());
     lock.Unlock();
 }
+
+}  // namespace QS_FILE_ID

@@ -2,6 +2,8 @@
 
 #include "Base/Timing.h"
 
+namespace QS_FILE_ID {
+
 TEST(Timing, NothingToWaitReturnsZero)
 {
     EXPECT_EQ(Timing_SleepMicroseconds(0), 0u);
@@ -87,3 +89,5 @@ TEST(FrameTimer, TheGameTimerStartsWithoutARate)
     EXPECT_EQ(GameFrameTimer.targetRate, 0.0);
     EXPECT_EQ(GameFrameTimer.GetFPS(), 30.0);
 }
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 namespace {
 // The bytes in a heap block of exactly their size, so that any read beyond
 // them is caught.
@@ -127,3 +129,5 @@ TEST(UTF8Test, CompareNoCaseReturnsRawDifference)
     EXPECT_EQ(UTF8_CompareNoCase("ab", "AB\xC3\xA9"), -0xE9);
     EXPECT_EQ(UTF8_CompareNoCase("\xC3\x89", "\xC3\xA9"), 0xC9 - 0xE9);  // only ASCII folds
 }
+
+}  // namespace QS_FILE_ID

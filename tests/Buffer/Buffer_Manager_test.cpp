@@ -10,6 +10,8 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Options/Options_Runner.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 TEST(BufferTableTest, IdsAreSmallReusedAndTheTableDoubles)
 {
@@ -69,3 +71,5 @@ TEST(BufferTableTest, AnUnknownKindIsFatal)
     FatalErrorShown = error_occurred = false;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Base/MemoryManager.h"
 #include "Buffer/Buffer_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 BufferElement Int(int64_t v)
 {
@@ -493,3 +495,5 @@ TEST(IBufferTest, FastBuffersCarryBytesOnly)
     EXPECT_EQ(fast.Data()[0], 5);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "IO/LoadSave.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<uint8_t> Compress(const std::string& text)
 {
@@ -234,3 +236,5 @@ TEST(MemoryStreamTest, DescrambleUndoesTheSeedsSubstitutionOverItsRange)
         }
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -19,6 +19,8 @@
 #include "support/SampleModule.h"
 #include "support/TestModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using gamedata::CodeUse;
 
@@ -338,3 +340,5 @@ TEST_F(CodeChunksTest, UnknownVariableNameTakesTheLoadErrorPath)
               std::string::npos);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "ValueTestSupport.h"
 #include "Host/Host_Dialog.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Points the options' constant list at test texts (not owned: reset before freeing).
 void SetGameConstants(uint32_t count, char** names, char** values)
@@ -184,3 +186,5 @@ TEST_F(Constants, PrepareDefinesTheGameConstantsAndStopsAtTheFirstBadName)
     HeldValue out;
     EXPECT_FALSE(Code_Constant_Lookup("never", &out.v));
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Code/Object/JS_Object.h"
 #include "ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using FunctionTable = ::testing::Test;
 
@@ -246,3 +248,5 @@ TEST(Arguments, WrongKindsRaiseTheGettersMessages)
             << c.getter;
     }
 }
+
+}  // namespace QS_FILE_ID

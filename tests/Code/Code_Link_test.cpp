@@ -19,6 +19,8 @@
 #include "support/SampleModule.h"
 #include "support/TestModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using namespace samplemodule;
 
@@ -162,3 +164,5 @@ TEST(LinkRecord, WithoutModuleThereIsNoRecord)
     testmodule::Remove();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

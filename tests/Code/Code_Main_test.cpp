@@ -7,6 +7,8 @@
 #include "support/ModuleFixture.h"
 #include "support/SampleModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using namespace samplemodule;
 
@@ -64,3 +66,5 @@ TEST_F(CodeEntryTest, TableAndAllCodeList)
     EXPECT_EQ(Code_AllList, nullptr);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

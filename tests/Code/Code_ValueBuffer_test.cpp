@@ -10,6 +10,8 @@
 #include "Code/Code_Value.h"
 #include "Options/Options_Runner.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Script values go in through the argument getters' conversions and come back
 // as reals, 64-bit integers or strings.
@@ -73,3 +75,5 @@ TEST(ValueBufferTest, WritingByABadIdReportsIt)
     Buffer_Delete(id);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "Base/HeapTextBuilder.h"
 #include "ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 void Put(ScriptValue* array, int32_t index, double d) { ScriptValue_SetReal(ScriptValue_ArrayElementForWrite(array, index), d); }
 }  // namespace
@@ -302,3 +304,5 @@ TEST(ValueOperators, AddAssignOfMismatchedKindsIsFatal)
         },
         "invalid type for \\+= lhs=undefined \\(type=5\\), rhs=1 \\(type=0\\)");
 }
+
+}  // namespace QS_FILE_ID

@@ -3,6 +3,8 @@
 #include "Code/Code_ValueIndex.h"
 #include "ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 void Put(ScriptValue* array, int32_t index, double d)
 {
@@ -134,3 +136,5 @@ TEST(ValueIndex, StoredOwnerlessArrayIsOwnedByItsElement)
     ScriptValue_SetIndexed(&outer.v, &inner.v, 0);
     EXPECT_EQ(inner.v.arr->owner, &outer.v.arr->rows[0].elements[0]);
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Code/Code_ValueSave.h"
 #include "ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 void Put(ScriptValue* array, int32_t index, const ScriptValue& v) { ScriptValue_ArrayElementForWrite(array, index)->Assign(v); }
 
@@ -180,3 +182,5 @@ TEST(ValueSave, TypedStackEntries)
     EXPECT_EQ(dest.flags, 7u);
     EXPECT_EQ(dest.i32, 12);
 }
+
+}  // namespace QS_FILE_ID

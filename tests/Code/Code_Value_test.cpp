@@ -4,6 +4,8 @@
 #include "Code/ObjectBase.h"
 #include "ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Writes a real through the copy-on-write path.
 void WriteReal(ScriptValue* v, int32_t index, double d)
@@ -272,3 +274,5 @@ TEST(ValueStrings, DupConcatAndBoundedLength)
     EXPECT_EQ(StrLenBounded("abc\0def", 8), 3u);
     EXPECT_EQ(StrLenBounded("abcdef", 4), 4u);
 }
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 #include "Code/Code_Variable.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 bool GetZero(CInstance*, int32_t, ScriptValue*) { return true; }
 bool SetAny(CInstance*, int32_t, ScriptValue*) { return true; }
@@ -80,3 +82,5 @@ TEST_F(VariableNamesTest, GlobalNameFlagsAndGlobalBuiltIns)
     EXPECT_FALSE(Variable_IsGlobalBuiltInName("Room_speed"));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

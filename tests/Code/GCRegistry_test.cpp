@@ -15,6 +15,8 @@
 #include "Variable/Variable_Value.h"
 #include "World/Instance.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Object mode with a global object whose named properties are the roots.
 class GCTest : public ::testing::Test {
@@ -210,3 +212,5 @@ TEST_F(GCTest, FreeingTheGlobalObjectFreesWhatOnlyItHeld)
     EXPECT_TRUE(Registered(loose));
     ASSERT_TRUE(DsMap_Destroy(handle));
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Text(double d, int digits = 0, int size = 64)
 {
@@ -155,3 +157,5 @@ TEST(NumberToText, DigitsMatchTheExactGenerator)
         EXPECT_EQ(Text(d), std::string(static_cast<const char*>(exact), exactEnd)) << bits;
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -7,6 +7,8 @@
 #include "Code/VariableList.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 SlotHash NewHash()
 {
@@ -202,3 +204,5 @@ TEST_F(ObjectBaseTest, NamedPropertyAddersStoreTheValueAndItsAttributeFlags)
     EXPECT_EQ(object.FindOrAllocProperty("name"), &list->Find("name")->value);
     EXPECT_TRUE(object.IsExtensible());
 }
+
+}  // namespace QS_FILE_ID

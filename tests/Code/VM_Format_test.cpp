@@ -10,6 +10,8 @@
 #include "gamedata/Assembler.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // A buffer over assembled words (kept alive by the test).
 struct Code {
@@ -181,3 +183,5 @@ TEST(VMFormat, CheckRefusesCodeThatWouldRunOutsideItself)
     }
     CodeFunction_FreeAll();
 }
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "GameData/GameOptions.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct LogCapture {
     RecordingConsole console;
@@ -295,3 +297,5 @@ TEST(VariableList, ACopyBorrowsAnOwnedPointerInsteadOfOwningItTwice)
     }
     EXPECT_EQ(deletions, 1);
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "DataStructure/DS_Grid.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using CsvTest = DsFixture;
 
@@ -83,3 +85,5 @@ TEST_F(CsvTest, AGridFarLargerThanItsTextIsRefused)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "DataStructure/DS_Native.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using DsGridTest = DsFixture;
 
@@ -221,3 +223,5 @@ TEST_F(DsGridTest, SizesThatCannotBeHeldMakeNoGrid)
     EXPECT_EQ(DsGridTable.Get(empty)->GetSum(0, 0, 10, 10), 0);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

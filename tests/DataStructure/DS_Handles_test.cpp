@@ -9,6 +9,8 @@
 #include "DataStructure/DS_Native.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using DsHandlesTest = DsFixture;
 
@@ -142,3 +144,5 @@ TEST_F(DsHandlesTest, ThreadsCreateAndFillMapsConcurrently)
     EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "DataStructure/DsTestSupport.h"
 #include "DataStructure/JsonReaders.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using JsonTest = DsFixture;
 
@@ -396,3 +398,5 @@ TEST_F(JsonTest, TheDirectWriterWritesWhatTheTreeWritesOrLeavesTheMap)
     EXPECT_EQ(both.direct, both.tree);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

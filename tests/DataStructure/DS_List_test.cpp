@@ -9,6 +9,8 @@
 #include "DataStructure/DS_Native.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using DsListTest = DsFixture;
 
@@ -129,3 +131,5 @@ TEST_F(DsListTest, ClearDestroysMarkedStructuresAndCopyOwnsNone)
     EXPECT_EQ(Describe(*DsListTable.Get(list)), "u u r1");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "DataStructure/DS_Native.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using DsMapTest = DsFixture;
 
@@ -267,3 +269,5 @@ TEST_F(DsMapTest, EmptyingAfterDeletesAndReusedCellsReleasesEachElementOnce)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "DataStructure/DS_Queue.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using DsResultMapTest = DsFixture;
 
@@ -127,3 +129,5 @@ TEST_F(DsResultMapTest, QueueRoutines)
     EXPECT_EQ(Reports(console.text), 4u);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

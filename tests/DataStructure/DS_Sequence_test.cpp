@@ -6,6 +6,8 @@
 #include "DataStructure/DS_Stack.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using DsSequenceTest = DsFixture;
 
@@ -90,3 +92,5 @@ TEST_F(DsSequenceTest, PriorityRemovalsTakeTheEarliestBestAndMoveTheLastEntry)
     EXPECT_EQ(queue.FindMin(), nullptr);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

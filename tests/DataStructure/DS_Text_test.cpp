@@ -14,6 +14,8 @@
 #include "DataStructure/DS_Text.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct DsTextTest : DsFixture {
     RecordingConsole log;
@@ -342,3 +344,5 @@ TEST_F(DsTextTest, RepeatedKeysAndTheLegacyMapText)
     EXPECT_EQ(back.FindElement(&Val("a"))->value.real, 1);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

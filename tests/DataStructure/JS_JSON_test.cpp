@@ -7,6 +7,8 @@
 #include "Code/JSBuiltinsFixture.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using JSONTest = JSBuiltinsTest;
 }  // namespace
@@ -85,3 +87,5 @@ TEST_F(JSONTest, StringifyOfParseKeepsTheTextForm)
             EXPECT_EQ(again, text);
     }
 }
+
+}  // namespace QS_FILE_ID

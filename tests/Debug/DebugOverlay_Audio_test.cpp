@@ -17,6 +17,8 @@
 #include "support/AudioFixtures.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr int kWidth = 640, kHeight = 160;
 constexpr int kSoundFrames = 4410;  // 16-bit mono: 8820 bytes
@@ -109,3 +111,5 @@ TEST_F(AudioOverlayTest, TheSyncGroupPanelShowsTheirCount)
     EXPECT_EQ(Count(pixels, 10 + width, 0, kWidth, kHeight, 0xFFFFFFFFu), 0);
     EXPECT_EQ(Count(pixels, 0, 0, kWidth, 99, 0xFFFFFFFFu), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "Options/Options_Runner.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct OverlayTest : ::testing::Test {
     void SetUp() override
@@ -174,3 +176,5 @@ TEST_F(OverlayTest, ThePanelSwitchesAnswerReleasesInsideThemAndCloseShutsThePane
     }
     IO_Input.buttonReleased[0] = 0;
 }
+
+}  // namespace QS_FILE_ID

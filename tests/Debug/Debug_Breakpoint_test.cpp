@@ -15,6 +15,8 @@
 #include "World/Instance.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using W = DebugClient;
 
@@ -213,3 +215,5 @@ TEST_F(DebugBreakpointTest, ThePausedCallsLocalsAreShownAndAWatchWritesThem)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

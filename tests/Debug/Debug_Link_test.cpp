@@ -30,6 +30,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using W = DebugClient;
 
@@ -458,3 +460,5 @@ TEST_F(DebugLinkTest, HostileRequestsAreRefusedAndTheLinkGoesOn)
     EXPECT_TRUE(Debug_IsConnected());
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

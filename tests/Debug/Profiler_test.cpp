@@ -12,6 +12,8 @@
 #include "IO/LoadSave.h"
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 void Noop(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
@@ -119,3 +121,5 @@ TEST_F(Profiler, PausedOrDisabledFramesAreNotMeasured)
     EXPECT_NE(Saved("profile.txt").find("Frame Count:                   1\n"), std::string::npos);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

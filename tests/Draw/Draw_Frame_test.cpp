@@ -27,6 +27,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/ShaderFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct DrawFrameTest : WorldFixture {
     GpuTestFrame frame{64, 48};
@@ -369,3 +371,5 @@ TEST_F(DrawFrameTest, ALayerWithAShaderDrawsItsInstancesWithIt)
     Shader_FreeAll();
     GameData_SetImage(nullptr, 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/TestBackgrounds.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Texels and read-back pixels alike are 0xAABBGGRR words.
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u, kWhite = 0xFFFFFFFFu,
@@ -226,3 +228,5 @@ TEST_F(TilemapDrawTest, TrimmedTilesetsDrawEveryCellThroughTheGeneralDraw)
         EXPECT_FLOAT_EQ(g_General[i].y, expected[i][1]) << i;
     }
 }
+
+}  // namespace QS_FILE_ID

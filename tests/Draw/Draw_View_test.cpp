@@ -19,6 +19,8 @@
 #include "support/TestBackgrounds.h"
 #include "support/VectorSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<std::string> g_Order;
 
@@ -242,3 +244,5 @@ TEST_F(DrawViewTest, BackgroundWithoutSpriteFillsTheTargetAndKeepsTheMatrices)
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}})
         EXPECT_TRUE(Near(frame.Pixel(x, y) & 0xFFFFFF, Rgba(128, 0, 0, 0), 3)) << std::hex << frame.Pixel(x, y);
 }
+
+}  // namespace QS_FILE_ID

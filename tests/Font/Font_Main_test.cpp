@@ -10,6 +10,8 @@
 #include "Graphics/TexturePages.h"
 #include "support/LoadedGame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 using fontgame::BlockFont;
@@ -112,3 +114,5 @@ TEST_F(FontTable, RefusesRecordsThatDoNotLieInTheChunk)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "Sprite/Sprite_Main.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -235,3 +237,5 @@ TEST_F(SpriteFont, ScaledAndRotatedLines)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

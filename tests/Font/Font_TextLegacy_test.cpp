@@ -6,6 +6,8 @@
 #include "Font/Font_Text.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct LegacyNewlines : ::testing::Test {
     bool savedLayerMode = LayerMode;
@@ -47,3 +49,5 @@ TEST_F(LegacyNewlines, GamesWithLayersKeepTheText)
     EXPECT_EQ(Convert("a\\#b#\xC3\xA9"), std::make_pair(std::string("a\\#b#\xC3\xA9"), 6));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -33,6 +33,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/LoadedGame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 std::string Narrow(const uint32_t* text, int length)
@@ -347,3 +349,5 @@ TEST_F(TextDrawing, PlainAndTransformedTextOpenATimingMarkerTheColourVariantsDoN
     EXPECT_GE(Timing_Markers()[0].end, textEnd);
     EXPECT_EQ(Timing_Markers()[2].end, textEnd);
 }
+
+}  // namespace QS_FILE_ID

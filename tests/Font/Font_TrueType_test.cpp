@@ -23,6 +23,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -268,3 +270,5 @@ TEST_F(RunTimeFontDrawing, RightAlignedTextEndsAtTheAnchor)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -17,6 +17,8 @@
 #include "Options/Options_Runner.h"
 #include "support/EngineReset.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct CameraFunctionsTest : CameraWorld {
@@ -293,3 +295,5 @@ TEST_F(CameraFunctionsTest, ApplyWritesTheRendererRectangle)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

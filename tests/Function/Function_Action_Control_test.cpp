@@ -19,6 +19,8 @@
 #include "support/ModuleFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ControlActions : ActionFixture {
     int32_t sprite = -1, solid = -1, ghost = -1;
@@ -281,3 +283,5 @@ TEST_F(ScriptAction, TheScriptsResultIsTheActions)
     EXPECT_EQ(LastReport(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using B = BuiltinCalls;
 
@@ -197,3 +199,5 @@ TEST_F(SoundActions, PlayAskAndStopOnTheEngineOrReportMissingLegacySounds)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "World/World_CommandRoom.h"
 #include "support/EventModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct InstanceActions : ActionFixture {
     int32_t thing = -1;
@@ -196,3 +198,5 @@ TEST_F(RoomActions, RoomQuestionsFollowThePlayOrder)
     EXPECT_EQ(PendingRoomCode, ROOMCODE_END);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

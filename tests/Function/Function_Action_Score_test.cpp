@@ -24,6 +24,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/LoadedGame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using B = BuiltinCalls;
 
@@ -321,3 +323,5 @@ TEST_F(ActionText, ScoreTextIsTheCaptionThenTheScoreRelativeToSelf)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

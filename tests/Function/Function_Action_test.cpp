@@ -8,6 +8,8 @@
 #include "Function/ActionFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct MotionActions : ActionFixture {
     int32_t mover = -1;
@@ -69,3 +71,5 @@ TEST_F(MotionActions, TheRelativeFlagAddsToSettingsAndPositions)
     EXPECT_FLOAT_EQ(self->speed, 2);
     EXPECT_FLOAT_EQ(self->hspeed, -2);
 }
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "Sound/Sound_Main.h"
 #include "support/MciFake.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using ::testing::HasSubstr;
 using audiotest::kRate;
@@ -237,3 +239,5 @@ TEST_F(LegacySound, AddedFilesPlayAndMissingSoundsAreReported)
     Call("sound_3d_set_sound_cone", {R(99), R(0), R(0), R(0), R(0), R(0), R(0)});
     EXPECT_THAT(TakeError(), HasSubstr("Sound does not exist."));
 }
+
+}  // namespace QS_FILE_ID

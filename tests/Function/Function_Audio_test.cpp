@@ -9,6 +9,8 @@
 #include "Sound/Audio_BufferSound.h"
 #include "Sound/Audio_Emitter.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using audiotest::kRate;
 
@@ -176,3 +178,5 @@ TEST_F(AudioBuiltinTest, TurningTheListenerMovesAPositionedVoiceToTheOtherSide)
     levels = audiotest::Settled();
     EXPECT_GT(levels.left, 2 * levels.right) << levels.left << " " << levels.right;
 }
+
+}  // namespace QS_FILE_ID

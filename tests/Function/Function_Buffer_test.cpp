@@ -19,6 +19,8 @@
 #include "Network/Async_Requests.h"
 #include "support/AsyncEvents.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -375,3 +377,5 @@ TEST_F(BufferFunctions, GroupOptions)
     FileWhitelist_Free(&FileWhitelist_Write);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/VertexBuilderM.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct D3DDrawFunctions : BuiltinCallFixture {
@@ -141,3 +143,5 @@ TEST(D3DDrawRegistration, OnlyLegacyGamesHaveTheNames)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -22,6 +22,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -253,3 +255,5 @@ TEST(D3DModelRegistration, OnlyLegacyGamesHaveTheNames)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

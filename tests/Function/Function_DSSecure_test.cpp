@@ -20,6 +20,8 @@
 #include "Host/Host_MachineId.h"
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct SecureSave : BuiltinCallFixture {
     FileWorld world;
@@ -184,3 +186,5 @@ TEST_F(SecureSave, BufferFormsLeaveThePositionAfterTheBody)
     EXPECT_EQ(Num("ds_map_secure_save_buffer", {R(map), R(NewBuffer(16, eBuffer_Fixed))}), -2) << "no room";
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Function/MathFunctionFixture.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr const char* kBadHandle = "Data structure with index does not exist.";
 
@@ -334,3 +336,5 @@ TEST_F(DsFunctions, GridAreasAndSort)
     EXPECT_EQ(TakeOutput(), "|");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct DeviceFunctions : BuiltinCallFixture {
     void SetUp() override
@@ -109,3 +111,5 @@ TEST_F(DeviceFunctions, SensorsAndSurfaceSwitches)
     EXPECT_EQ(Reals("application_get_position"), (std::vector<double>{0, 0, 200, 100}));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

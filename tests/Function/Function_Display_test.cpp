@@ -13,6 +13,8 @@
 #include "Host/Host_WindowSdl.h"
 #include "IO/IO_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct DisplayFunctions : BuiltinCallFixture {
@@ -202,3 +204,5 @@ TEST_F(DisplayFunctions, ArgumentsOfTheWrongKindAreFatal)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Function/Function_File.h"
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct FileFormats : BuiltinCallFixture {
     void SetUp() override
@@ -77,3 +79,5 @@ TEST_F(FileFormats, JsonDecodeTakesTextOrANumberAndEncodeTakesAMap)
     EXPECT_EQ(TakeError(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

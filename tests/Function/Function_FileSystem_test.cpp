@@ -18,6 +18,8 @@
 #include "Options/Options_Runner.h"
 #include "support/EnvGuard.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -234,3 +236,5 @@ TEST_F(FileSystemFunctions, ProgramsRunWithoutAShell)
     EXPECT_EQ(root.Read("cwd/shell.txt"), "shell\n");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/FileWorld.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(FileFunctions, TheLegacyFileUsesTheNameAsGiven)
     Run("file_writeln", {});
     EXPECT_THAT(TakeError(), HasSubstr("File not opened for writing."));
 }
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "Sprite/Sprite_Main.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -143,3 +145,5 @@ TEST_F(FontFunctions, SpriteFontDrawsItsFramesForItsCharacters)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

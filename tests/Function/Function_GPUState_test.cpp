@@ -15,6 +15,8 @@
 #include "Graphics/RenderStateCache.h"
 #include "Graphics/StateManagerM.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct GpuStateFunctions : BuiltinCallFixture {
@@ -317,3 +319,5 @@ TEST_F(LegacyGpuSwitches, LegacyGamesGetTheSwitchesOnly)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

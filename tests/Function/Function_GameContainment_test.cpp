@@ -2,6 +2,8 @@
 #include "Function/BuiltinCallFixture.h"
 #include "Function/Function_Game.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Containment : BuiltinCallFixture {
     void SetUp() override
@@ -65,3 +67,5 @@ TEST_F(Containment, ArgumentsAreSinglePrecision)
     EXPECT_EQ(Ask("point_in_circle", {1 + 1e-9, 0, 0, 0, 1}), 1.0);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

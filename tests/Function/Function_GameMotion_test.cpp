@@ -16,6 +16,8 @@
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct MotionBuiltins : WorldFixture {
     int32_t wall = -1, ghost = -1, mover = -1;
@@ -141,3 +143,5 @@ TEST_F(MotionBuiltins, GridToDsGridTakesBothGrids)
     EXPECT_NE(LastReport(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

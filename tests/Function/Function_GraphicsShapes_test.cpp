@@ -19,6 +19,8 @@
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class ShapeFunctions : public ::testing::Test {
@@ -195,3 +197,5 @@ TEST_F(ShapeDrawing, RoundRectExtTakesItsRadiiAndFloatOutline)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

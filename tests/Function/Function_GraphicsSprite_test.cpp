@@ -31,6 +31,8 @@
 #include "support/ImageFixtures.h"
 #include "support/VectorSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
 
@@ -396,3 +398,5 @@ TEST_F(ImageFunctions, DataFileBackgroundsDrawFromTheirPage)
     EXPECT_TRUE(At(60, 60, Rgba(0, 255, 0, 255)));
     EXPECT_TRUE(At(50, 60, Rgba(255, 0, 0, 255)));
 }
+
+}  // namespace QS_FILE_ID

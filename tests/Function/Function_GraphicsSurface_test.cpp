@@ -26,6 +26,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
@@ -317,3 +319,5 @@ TEST_F(SurfaceFunctions, TextureSettings)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 
 #include "Function/FileWorldFunctions.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -116,3 +118,5 @@ TEST_F(IniFunctions, NoIniOpenReportsAndGivesTheDefault)
     EXPECT_THAT(TakeError(), HasSubstr("Trying to change undefined INI file"));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -4,6 +4,8 @@
 #include "Function/InteractionFunctionFixture.h"
 #include "Options/Options_Runner.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr int kNoKey = 0, kAnyKey = 1, kMbAny = -1, kMbNone = 0, kMbLeft = 1, kMbRight = 2;
 
@@ -180,3 +182,5 @@ TEST_F(LegacyJoystick, PositionsButtonsAndHat)
     EXPECT_EQ(Num("joystick_pov", {R(1)}), 90);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -7,6 +7,8 @@
 #include "IO/IO_Score.h"
 #include "Variable/Variable_GameState.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct HighScoreFunctions : InteractionFunctions {
     void SetUp() override
@@ -87,3 +89,5 @@ TEST_F(HighScoreFunctions, ShowingTheTableClearsInput)
     EXPECT_EQ(TakeError(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "IO/IO_Input.h"
 #include "support/AsyncEvents.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 TEST_F(InteractionFunctions, MessagesShowTheValueAsText)
 {
@@ -160,3 +162,5 @@ TEST_F(InteractionFunctions, VirtualKeysAreHandedOutAndChecked)
     EXPECT_EQ(Num("virtual_key_add", {R(0), R(0), R(1), R(1), R(1)}), -1) << "the table is full";
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -7,6 +7,8 @@
 
 #include "Function/LayerFunctionFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct LayerAssets : LayerFunctions {
@@ -250,3 +252,5 @@ TEST_F(LayerAssets, TileBlendIsReadAsAFloat)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

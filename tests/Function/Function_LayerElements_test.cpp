@@ -7,6 +7,8 @@
 #include "World/Instance_Lookup.h"
 #include "World/Room_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 using LayerElements = LayerFunctions;
@@ -233,3 +235,5 @@ TEST_F(LayerElements, BuiltInsAimedAtARoomThatIsNotRunning)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

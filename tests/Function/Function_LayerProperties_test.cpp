@@ -7,6 +7,8 @@
 #include "World/Instance_Lookup.h"
 #include "World/Room_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 using LayerProperties = LayerFunctions;
@@ -270,3 +272,5 @@ TEST_F(LayerProperties, WithoutARoomNothingChangesButCreateHandsOutAnId)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

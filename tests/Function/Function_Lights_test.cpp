@@ -16,6 +16,8 @@
 #include "Graphics/VertexBuilderM.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct LightFunctions : BuiltinCallFixture {
@@ -240,3 +242,5 @@ TEST_F(LitPrimitive, FogOverALitPrimitive)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -4,6 +4,8 @@
 #include "Code/Code_ValueConvert.h"
 #include "MathFunctionFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct MathArrays : MathFunctions {
     ScriptValue a = ScriptValue_Undefined();
@@ -315,3 +317,5 @@ TEST_F(MathFunctions, ConversionsOfEveryKind)
         EXPECT_NE(TakeError().find(f.message), std::string::npos) << f.message;
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -3,6 +3,8 @@
 
 #include "MathFunctionFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // One argument of a case: a string or a number.
 struct Arg {
@@ -180,3 +182,8 @@ TEST_F(MathFunctions, CharacterWalksFollowTheTextTheyAreGiven)
     ScriptValue_SetUndefined(&second);
     ScriptValue_SetUndefined(&third);
 }
+
+}  // namespace QS_FILE_ID
+
+// The next file of this file's compile batch must not see it.
+#undef FACE

@@ -6,6 +6,8 @@
 #include "Base/Random.h"
 #include "MathFunctionFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -282,3 +284,5 @@ TEST_F(MathFunctions, FloatArgumentsRejectStringsWhereRealArgumentsConvertThem)
     Num("sin", {S("1")});
     EXPECT_NE(TakeError().find("sin argument 1 incorrect type (string) expecting a Number"), std::string::npos);
 }
+
+}  // namespace QS_FILE_ID

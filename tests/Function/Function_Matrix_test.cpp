@@ -21,6 +21,8 @@
 #include "World/Room_Main.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class MatrixFunctionsTest : public ::testing::Test {
@@ -239,3 +241,5 @@ TEST_F(MatrixFunctionsTest, RegistrationDependsOnTheGameFormat)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Code/ValueTestSupport.h"
 #include "Function/MiscFunctionFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct DateFunctions : MiscFunctions {
     // Dates made and read in UTC.
@@ -250,3 +252,5 @@ TEST_F(MiscFunctions, TheTimezoneSwitchChoosesLocalTimeOrUtc)
     EXPECT_EQ(TakeError(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "World/InstanceFixture.h"
 #include "World/Instance_Lookup.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct VariableFunctions : InstanceWorld, BuiltinCalls {
     std::vector<std::unique_ptr<CInstance>> made;
@@ -145,3 +147,5 @@ TEST_F(VariableFunctions, InstancesByName)
     EXPECT_EQ(TakeError(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

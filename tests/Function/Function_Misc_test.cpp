@@ -8,6 +8,8 @@
 #include "Function/MiscFunctionFixture.h"
 #include "Options/Options_Runner.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Collects what a console is given while alive.
 struct ConsoleCapture {
@@ -120,3 +122,5 @@ TEST_F(MiscFunctions, GameSpeedInFramesOrMicroseconds)
     GameFrameTimer = saved;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "World/Room_Main.h"
 #include "support/TestBackgrounds.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct ObjectRoomFunctions : ResourceFunctions {
@@ -266,3 +268,5 @@ TEST_F(ObjectRoomFunctions, GamesWithoutLayersSetWholeViewsAndHaveNoCameras)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

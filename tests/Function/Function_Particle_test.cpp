@@ -12,6 +12,8 @@
 #include "World/Room_Layers.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ParticleFunctions : LayerFunctions {
     RecordingConsole logged;
@@ -118,3 +120,5 @@ TEST_F(ParticleFunctions, LayerBuiltInsFindLayersByNameOrId)
     EXPECT_FALSE(ParticleSystem_Exists(static_cast<int32_t>(transient)));
     EXPECT_TRUE(ParticleSystem_Exists(static_cast<int32_t>(kept)));
 }
+
+}  // namespace QS_FILE_ID

@@ -20,6 +20,8 @@
 #include "World/TimeLine_Main.h"
 #include "support/ModuleFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct PathTimelineSoundFunctions : ResourceFunctions {
@@ -215,3 +217,5 @@ TEST_F(ScriptFunctions, ExecuteRunsTheScriptWithTheArgumentsAfterItsIndex)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "Physics/PhysicsWorld.h"
 #include "World/Room_Class.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct PhysicsBodyFunctions : BuiltinCallFixture {
     CGameRoom* room = nullptr;
@@ -86,3 +88,5 @@ TEST_F(PhysicsBodyFunctions, EachReportsWhatItLacks)
     EXPECT_EQ(room->physics->iterations, 4u);
     EXPECT_EQ(TakeError(), "");
 }
+
+}  // namespace QS_FILE_ID

@@ -20,6 +20,8 @@
 #include "World/Room_Class.h"
 #include "World/Room_Physics.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct PhysicsJointFunctions : BuiltinCallFixture {
     CGameRoom* room = nullptr;
@@ -210,3 +212,5 @@ TEST_F(PhysicsJointFunctions, NumbersNoWorldCanHoldLeaveEveryBodyFinite)
     delete a;
     delete b;
 }
+
+}  // namespace QS_FILE_ID

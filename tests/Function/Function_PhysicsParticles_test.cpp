@@ -12,6 +12,8 @@
 #include "Physics/PhysicsWorld.h"
 #include "World/Room_Class.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct PhysicsParticleFunctions : BuiltinCallFixture {
     CGameRoom* room = nullptr;
@@ -108,3 +110,5 @@ TEST_F(PhysicsParticleFunctions, AGroupIsStagedEndedReadAndDeleted)
     EXPECT_EQ(TakeError(), "");
     EXPECT_EQ(Num("physics_particle_group_end"), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -31,6 +31,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ScriptValue R(double d) { return ScriptValue_Real(d); }
 ScriptValue S(const char* text)
@@ -278,3 +280,5 @@ TEST_F(BackgroundFunctions, SurfaceRectanglesBecomeBackgroundsWithTheirAlpha)
     GR_Surface_Free(surface, true);
     Background_DeleteAll();  // their textures go before the device
 }
+
+}  // namespace QS_FILE_ID

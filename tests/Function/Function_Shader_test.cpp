@@ -23,6 +23,8 @@
 #include "support/LoadedGame.h"
 #include "support/ShaderFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct V24 { float u, v; uint32_t colour; float x, y, z; };
@@ -207,3 +209,5 @@ TEST_F(ShaderFunctions, TexelSizesOfTextures)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -23,6 +23,8 @@
 #include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // An 8 × 8 white square on the root, a 20 × 20 bounding box around it, and
@@ -141,3 +143,5 @@ TEST_F(SkeletonDrawFunctions, SkeletonsAreDrawnAtTheirFramesAndInstancesOnlyAsCo
     EXPECT_FALSE(Lit(32, 32));
     Instance_Delete(animated.id);
 }
+
+}  // namespace QS_FILE_ID

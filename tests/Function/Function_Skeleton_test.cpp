@@ -25,6 +25,8 @@
 #include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 const char kJson[] = R"({"bones":[{"name":"root"}],
@@ -323,3 +325,5 @@ TEST_F(SkeletonFunctions, AttachmentsAreMadeFromASpriteFramesPlaceOnItsTexture)
     EXPECT_EQ(skeleton->GetSlotAttachmentName("body"), name);
     EXPECT_EQ(skeleton->createdAttachments.size(), 2u);
 }
+
+}  // namespace QS_FILE_ID

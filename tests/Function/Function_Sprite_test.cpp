@@ -20,6 +20,8 @@
 #include "support/ImageFixtures.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct SpriteFunctions : ResourceFunctions {
@@ -412,3 +414,5 @@ TEST_F(SpriteFunctions, PlaybackSpeedBuiltInsExistOnlyInGamesWithLayers)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "Function/Function_Tile.h"
 #include "Function/LayerFunctionFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct TileFunctions : LayerFunctions {
     int32_t background = -1;
@@ -162,3 +164,5 @@ TEST_F(TileFunctions, IdListsAndTileLayers)
     EXPECT_EQ(Real("tile_get_count", {}), 0.0);
     EXPECT_EQ(Report(), "");
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/StandIns.h"
 #include "support/TestBackgrounds.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 using TileDataFunctions = LayerFunctions;
@@ -334,3 +336,5 @@ TEST_F(TilemapsFromGameData, CellsOfARoomThatHasNotRunAreCopiedBeforeTheyChange)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -24,6 +24,8 @@
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr int kSize = 32;
@@ -496,3 +498,5 @@ TEST_F(VertexFunctions, FastWritersFollowCallOrderAndStayInsideTheBuffer)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

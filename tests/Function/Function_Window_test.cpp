@@ -19,6 +19,8 @@
 #include "Host/Host_Clipboard.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Clipboard : BuiltinCallFixture {
     void SetUp() override
@@ -101,3 +103,5 @@ TEST_F(Priority, LoweringReachesEveryThreadAndARefusedRaiseIsLoggedOnce)
         ::testing::ExitedWithCode(0), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

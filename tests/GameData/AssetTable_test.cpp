@@ -7,6 +7,8 @@
 #include "GameData/AssetTable.h"
 #include "GameData/GameData.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Probe {
     uint32_t value;
@@ -132,3 +134,5 @@ TEST_F(AssetTableTest, ClosingAGapMovesTheLaterRecordsDownWithTheirNames)
     EXPECT_EQ(g_disposed, 1);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

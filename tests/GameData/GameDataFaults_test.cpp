@@ -14,6 +14,8 @@
 #include "support/GameFiles.h"
 #include "Runner/GameHeader_Load.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct GameDataFaultsTest : ::testing::Test {
     void TearDown() override { testgames::Unload(); }
@@ -165,3 +167,5 @@ TEST_F(GameDataFaultsTest, LoadingNeverWritesIntoTheImage)
     munmap(page, mapped);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Storefront/Storefront_Main.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using testgames::CapturedLog;
 
@@ -212,3 +214,5 @@ TEST_F(GameHeaderTest, WindowSizesOutsideTheUsableRangeAreRefusedAndNoneMeansThe
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Runner/GameChunks.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct GameOptionsTest : ::testing::Test {
     void TearDown() override { testgames::Unload(); }
@@ -108,3 +110,5 @@ TEST_F(GameOptionsTest, CollisionBitsOnlyInTheNewerLayout)
     EXPECT_TRUE(GameOptions.collisionCompatibility);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Graphics/ReadPNG.h"
 #include "Graphics/TexturesM.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct Entry {
@@ -100,3 +102,5 @@ TEST(BuiltinImagesTest, ShapesAndGlyphsCoverWhereTheyShould)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -14,6 +14,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -190,3 +192,5 @@ TEST_F(ModelFile, MissingModelsAndUnwritablePathsGiveFalse)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -21,6 +21,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr uint32_t kRed = Rgba(255, 0, 0, 255), kBlue = Rgba(0, 0, 255, 255), kBlack = Rgba(0, 0, 0, 255);
@@ -340,3 +342,5 @@ TEST_F(ModelTest, IdsNameLiveModelsOnly)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

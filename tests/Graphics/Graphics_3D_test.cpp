@@ -15,6 +15,8 @@
 #include "Graphics/VertexBuilderM.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class Legacy3DTest : public ::testing::Test {
@@ -159,3 +161,5 @@ TEST_F(Legacy3DTest, OrthoProjectionMapsTheRoomOntoThePort)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/TBitmap.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // A 32-bit TBitmap of the given 0xAARRGGBB words, rows from the top.
 std::unique_ptr<TBitmap> MakeTBitmap(int32_t width, int32_t height, const std::vector<uint32_t>& words)
@@ -140,3 +142,5 @@ TEST(Bitmap32, OpaqueBoundsAlphaTransferResizeAndRoundTrip)
     copy.Assign(grown);
     EXPECT_EQ(Pixels(copy), Pixels(grown));
 }
+
+}  // namespace QS_FILE_ID

@@ -2,6 +2,8 @@
 
 #include "Graphics/Graphics_Colour.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct HsvCase {
     uint32_t colour;
@@ -53,3 +55,5 @@ TEST(Colour, MergeRoundsToEvenAndWrapsOutsideTheRange)
     EXPECT_EQ(Colour_Merge(0xFF0000, 0x000000, 0.25f), 0xBF0000u);  // 191.25
     EXPECT_EQ(Colour_Merge(0x0000FF, 0, 1e30f) & 0xFF, 0u);         // far outside: no fault
 }
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "Graphics/VertexBuilderM.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct PrimRun {
@@ -355,3 +357,5 @@ TEST_F(D3DPrimTest, TexturedBlockRepeatsItsTexture)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -19,6 +19,8 @@
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 std::vector<uint32_t> ReadBackBuffer()
@@ -183,3 +185,5 @@ TEST(DisplayTest, SoftwareDeviceSupportsMultisampling)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -19,6 +19,8 @@
 #include "Graphics/VertexBuilderM.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 TEST(ViewBoundsTest, UnturnedViewsGrowAndTurnedViewsTakeTheirBox)
@@ -223,3 +225,5 @@ TEST_F(DisplayModeTest, FullScreenAndBackReturnsToTheWindowedSize)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

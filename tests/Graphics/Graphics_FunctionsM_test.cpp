@@ -9,6 +9,8 @@
 #include "Graphics/TexturesM.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class PixelTransferTest : public ::testing::Test {
@@ -105,3 +107,5 @@ TEST_F(PixelTransferTest, CopyPartDrawsIntoTheDestinationAndScreenReadsAreCut)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -24,6 +24,8 @@
 #include "Runner/Runner_Entry.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct Vertex {
@@ -363,3 +365,5 @@ TEST_F(PrimitiveTest, ColourAndAlphaStateShareTheTopByte)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

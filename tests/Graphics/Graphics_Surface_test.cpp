@@ -24,6 +24,8 @@
 #include "support/EngineReset.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu;   // 0xAABBGGRR
@@ -319,3 +321,5 @@ TEST_F(SurfaceTest, CopiesSeeTheirSourceAndLeaveTheViewportAlone)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "Graphics/VertexBuilderM.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct Vertex {
@@ -200,3 +202,5 @@ TEST_F(QuadTest, PageEntryTilingCoversTheViewFromTheAnchor)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class TextureTableTest : public ::testing::Test {
@@ -204,3 +206,5 @@ TEST_F(TextureTableTest, EmbeddedChunkOfAnotherVersionIsRefused)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 bool g_Visible[GR_VIEW_MAPPINGS];
 
@@ -153,3 +155,5 @@ TEST_F(WindowCoordsTest, WindowColourKeepsItsRgb)
     EXPECT_EQ(GR_Window_GetColour(), 0x123456u);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

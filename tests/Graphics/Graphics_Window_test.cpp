@@ -17,6 +17,8 @@
 #include "support/ImageFixtures.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // The window and the device a test leaves go with the engine reset before the next one.
@@ -217,3 +219,5 @@ TEST_F(GameWindowTest, SetSizeStartsTheCountdownOnlyWhenItMatters)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

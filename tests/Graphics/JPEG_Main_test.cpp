@@ -8,6 +8,8 @@
 #include "Graphics/JPEG_Main.h"
 #include "support/ImageFixtures.h"
 
+namespace QS_FILE_ID {
+
 using namespace ImageFixtures;
 
 namespace {
@@ -346,3 +348,5 @@ TEST(ReadGIF, CorruptOrTruncatedDataGivesNull)
     largeScreen[7] = largeScreen[9] = 0x08;
     EXPECT_FALSE(Decode(ReadGIF, largeScreen).ok);
 }
+
+}  // namespace QS_FILE_ID

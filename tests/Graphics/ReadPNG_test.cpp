@@ -13,6 +13,8 @@
 #include "Graphics/WritePNG.h"
 #include "support/ImageFixtures.h"
 
+namespace QS_FILE_ID {
+
 using namespace ImageFixtures;
 
 namespace {
@@ -289,3 +291,5 @@ TEST_F(PngTest, ImagesLargerThanTheirDataCouldHoldAreRefusedAndFlatOnesDecode)
         EXPECT_EQ(d.width, flat.width);
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Graphics/StateManagerM.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class RenderStateCacheTest : public ::testing::Test {
@@ -192,3 +194,5 @@ TEST_F(RenderStateCacheTest, DebuggerDumpWritesStatesOneToThirtyFive)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "support/LoadedGame.h"
 #include "support/ShaderFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 using shaderfixtures::Entry;
@@ -347,3 +349,5 @@ TEST_F(ShaderDevice, SamplersAndLayoutsAreFoundAndCached)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

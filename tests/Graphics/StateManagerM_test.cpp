@@ -17,6 +17,8 @@
 #include "GameData/GameHeader.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct V16 { float x, y, z; uint32_t colour; };
@@ -303,3 +305,5 @@ TEST_F(StatePipelineTest, RestoreBringsBackEveryKeptSettingExactly)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

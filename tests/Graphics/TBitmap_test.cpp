@@ -8,6 +8,8 @@
 #include "Graphics/TBitmap.h"
 #include "support/ImageFixtures.h"
 
+namespace QS_FILE_ID {
+
 using namespace ImageFixtures;
 
 namespace {
@@ -287,3 +289,5 @@ TEST(TBitmapStream, StreamAtItsEndLoadsNothing)
     EXPECT_FALSE(bitmap->LoadFromStream(&stream));
     EXPECT_FALSE(bitmap->LoadFromStream(nullptr));
 }
+
+}  // namespace QS_FILE_ID

@@ -20,6 +20,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/ImageFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct V16 { float x, y, z; uint32_t colour; };
@@ -431,3 +433,5 @@ TEST_F(TextureDrawTest, BuiltinImagesComeFromTheProgramTable)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "support/GameFiles.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct V16 { float x, y, z; uint32_t colour; };
@@ -381,3 +383,5 @@ TEST(CheckHResultTest, FailuresShowTheCallAndTheFileName)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

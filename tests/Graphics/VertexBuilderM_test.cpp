@@ -14,6 +14,8 @@
 #include "Host/Host_GPU.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct V16 { float x, y, z; uint32_t colour; };
@@ -343,3 +345,5 @@ INSTANTIATE_TEST_SUITE_P(ClipControl, BuiltinProgramTest, ::testing::Values(true
 INSTANTIATE_TEST_SUITE_P(ClipControl, LitProgramTest, ::testing::Values(true, false), kClipName);
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

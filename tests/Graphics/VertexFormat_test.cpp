@@ -9,6 +9,8 @@
 
 #include "Graphics/VertexBuilderM.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 int Make(std::initializer_list<std::pair<int, int>> elements)
@@ -141,3 +143,5 @@ TEST(VertexFormat, ByteSwapReversesEachComponent)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -29,6 +29,8 @@
 #include "Host/Host_WindowSdl.h"
 #include "support/EnvGuard.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
@@ -168,3 +170,5 @@ TEST_F(WindowSmokeTest, RealWindowPresentsClearedFramesAndClosesOnQuit)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "Host/Host_Dialog.h"
 #include "Options/Options_Runner.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
 
 namespace {
 const HostDialogButton kButtons[] = {{1, "Yes"}, {2, "No"}};
@@ -72,12 +78,6 @@ TEST(HostDialog, OverrideTakesPrecedence)
     EXPECT_NE(&Host_Dialog_Get(), &mine);
 }
 
-#include <sys/stat.h>
-
-#include <fstream>
-
-#include "support/TempFolder.h"
-
 namespace {
 // A stand-in zenity on the search path: it prints its arguments, one a line,
 // and cancels (exit 1) when asked for a password.
@@ -120,3 +120,5 @@ TEST_F(FakeZenity, WithoutZenityTheHeadlessAnswersCome)
     EXPECT_FALSE(desktop.AskFile(HostFileRequest{false, "Open", nullptr, "", ""}).ok);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 
 #include "Host/Host_Window.h"
 
+namespace QS_FILE_ID {
+
 TEST(HostDisplayTest, ModesAreReadOnceVideoRuns)
 {
     ASSERT_TRUE(HostWindow_InitVideo());
@@ -29,3 +31,5 @@ TEST(HostDisplayTest, ModeTestsMatchTheCurrentModeAndRefuseOthers)
     EXPECT_FALSE(HostDisplay_SetMode(nullptr, 3, 3, 0, 0));
     EXPECT_TRUE(HostDisplay_SetMode(nullptr, width, height, 0, 0));
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "Host/Host_GPU.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 const char kVertex[] =
@@ -366,3 +368,5 @@ INSTANTIATE_TEST_SUITE_P(ClipControl, PipelineTest, ::testing::Values(true, fals
                          });
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class HostGpuTest : public ::testing::Test {
@@ -125,3 +127,5 @@ TEST_F(HostGpuTest, MultisampleLevelsAreReported)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 
 #include "Host/Host_Memory.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 bool AllBytes(const uint8_t* p, size_t from, size_t to, uint8_t value)
 {
@@ -40,3 +42,5 @@ TEST(HostMemory, BlocksComeZeroedAndGrowKeepingTheirBytes)
     HostMemory_Unmap(r, 2 * kLarge);
     HostMemory_Unmap(nullptr, 1);  // ignored
 }
+
+}  // namespace QS_FILE_ID

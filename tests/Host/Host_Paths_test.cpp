@@ -7,6 +7,8 @@
 #include "Host/Host_Paths.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 TEST(HostPaths, AbsolutePathsAreResolvedByText)
 {
     char cwd[PATH_MAX];
@@ -84,3 +86,5 @@ TEST(HostPaths, FileQueries)
         std::fclose(f);
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -17,6 +17,8 @@
 #include "Runner/Runner_Entry.h"
 #include "support/StandIns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 TEST(KeyTranslationTest, ScanCodesBecomeVirtualKeys)
@@ -352,3 +354,5 @@ TEST(WindowOperationsTest, FullScreenSwitchIsLeftToTheFrameLoop)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "Options/Options_Runner.h"
 #include "support/AsyncEvents.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr int kFace1 = 32769, kShoulderLB = 32775, kPadU = 32781, kPadR = 32784, kAxisLH = 32785,
               kAxisLV = 32786;
@@ -369,3 +371,5 @@ TEST_F(Gamepads, SettingsAreCheckedAndBadSlotsReadZero)
     EXPECT_EQ(Str("gamepad_get_description", {R(99)}), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

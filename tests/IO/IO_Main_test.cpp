@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace QS_FILE_ID {
+
 namespace {
 
 class InputStateTest : public ::testing::Test {
@@ -252,3 +254,5 @@ TEST_F(InputStateTest, ClearKeyAndClearMouseButtonReachTheLatch)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Options/Options_Runner.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct GameState {
     double x = 0, clicks = 0;
@@ -152,3 +154,5 @@ TEST_F(RecordPlayback, MissingPlaybackFileStillIgnoresLiveInput)
     EXPECT_EQ(Num("keyboard_check", {R('A')}), 0);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

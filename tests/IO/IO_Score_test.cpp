@@ -12,6 +12,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ScoreTableTest : ::testing::Test {
     TempFolder root;
@@ -224,3 +226,5 @@ TEST_F(ScoreTableTest, ShutdownSavesIntoTheSaveAreaOnlyWhenChanged)
     Runner_SetSavePrefix("");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

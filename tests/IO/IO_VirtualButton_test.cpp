@@ -10,6 +10,8 @@
 #include "IO/IniFile.h"
 #include "Runner/Run_VirtualButtons.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct VirtualButtons : ::testing::Test {
     void SetUp() override
@@ -143,3 +145,5 @@ TEST_F(VirtualButtons, SavedSectionRoundTrips)
     EXPECT_FALSE(IO_LoadVirtualButtonState(saved.data(), saved.size(), &used)) << "wrong tag";
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Base/MemoryManager.h"
 #include "IO/IniFile.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 TEST(IniFileTest, ValuesQuotedCommentedAndPlain)
 {
@@ -112,3 +114,5 @@ TEST(IniFileTest, ValuesWithQuotesReadBackWhole)
     EXPECT_STREQ(again.ReadString("s", "double", ""), "say \"hi\"");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

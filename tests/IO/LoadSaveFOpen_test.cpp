@@ -6,6 +6,8 @@
 
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct LoadSaveFileTest : ::testing::Test, FileWorld {
     void SetUp() override
@@ -106,3 +108,5 @@ TEST_F(LoadSaveFileTest, ReadRealSkipsWhiteSpaceAndConsumesOnlyTheNumber)
     LoadSaveFile_Close(file);
     EXPECT_EQ(root.Read("save/FileFromString"), "<missing>");
 }
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // A temporary world: root/save/ is the save area, root/game/ the game's
 // folder (bundle and program directory), root/cwd the current folder.
@@ -243,3 +245,5 @@ TEST_F(SaveAreaTest, FoldersAreCreatedWithTheirParents)
     EXPECT_FALSE(CreateDirectoryRecursive((root / "file/sub").c_str()));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct VMExceptionTest : VMTest {
     int32_t tryId = -1, throwId = -1, runId = -1;
@@ -291,3 +293,5 @@ TEST_F(VMFinallyTest, ATypeErrorOfABuiltInIsCaughtLikeAThrownValueAndIsFatalOuts
     JS_Exception.thrown = false;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Interpreter/VMFixture.h"
 #include "Script/Script_Function.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 KVObjectBase* s_this = nullptr;
 KVObjectBase* s_returned = nullptr;
@@ -154,3 +156,5 @@ TEST_F(VMScriptFunctionTest, AFunctionMadeInsideACallKeepsThatCallsActivationAsI
     EXPECT_GE(scope.obj->m_registryIndex, 0);  // still alive, not pooled
     Release(r);
 }
+
+}  // namespace QS_FILE_ID

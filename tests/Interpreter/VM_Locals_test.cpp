@@ -8,6 +8,8 @@
 #include "Code/VM_Main.h"
 #include "Interpreter/VMFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 KVObjectBase* s_taken = nullptr;
 KVObjectBase* s_made[3] = {};
@@ -135,3 +137,5 @@ TEST_F(VMLocalsTest, ACollectionDuringARunKeepsWhatOpenCallsHold)
     EXPECT_FALSE(Registered(s_made[2]));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Script/Script_Main.h"
 #include "Interpreter/VMFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Strings 0.. of the programs' string table.
 const std::vector<std::string> kStrings = {"2", "ab", " 0x1A ", "", "b"};
@@ -334,3 +336,5 @@ TEST_F(VMFunctionTest, WithBlocksOverObjectValues)
     EXPECT_TRUE(ErrorHas("FOo")) << Error();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "World/Instance.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Case {
     const char* name;
@@ -148,3 +150,5 @@ TEST_F(VMTest, ArgumentsAsOperandsOfARecursiveScript)
     Variable_BuiltIn_Free();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

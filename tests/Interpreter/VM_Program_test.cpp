@@ -6,6 +6,8 @@
 #include "Interpreter/VMFixture.h"
 #include "Interpreter/VM_Interpreter.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Case {
     const char* name;
@@ -487,3 +489,5 @@ TEST(VMInit, ForgetsBreakpointsAndStepping)
     EXPECT_TRUE(VM_AddBreakpoint(&word));
     VM_ClearBreakpoints();
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "Interpreter/VMFixture.h"
 #include "Runner/Runner_Hooks.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 int s_services = 0;
 bool Connected() { return true; }
@@ -231,3 +233,5 @@ TEST_F(VMTest, PlainLoopEndsLikeOneInstructionAtATime)
     EXPECT_GT(compared, 1500);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

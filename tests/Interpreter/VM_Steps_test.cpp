@@ -15,6 +15,8 @@
 #include "support/RandomEntries.h"
 #include "support/StepsCheck.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct VMStepsTest : ::testing::Test {
     stepscheck::Game game;
@@ -173,3 +175,5 @@ TEST_F(VMStepsTest, AScriptRunningOffItsEndReturnsZero)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

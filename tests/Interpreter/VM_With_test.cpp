@@ -14,6 +14,8 @@
 #include "World/Room_Class.h"
 #include "Variable/Variable_Value.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Visit {
     int32_t self;
@@ -287,3 +289,5 @@ TEST_F(VMWithTest, ACatchLeavesTheWithBlocksOfItsTryBlockButNotTheEnclosingOne)
     EXPECT_EQ(s_visits, expected);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -3,6 +3,8 @@
 
 #include "Motion/Motion_GridQueue.h"
 
+namespace QS_FILE_ID {
+
 TEST(CellQueue, KeepsItsOrderWhenItGrowsWhileWrapped)
 {
     CellQueue queue;
@@ -28,3 +30,5 @@ TEST(CellQueue, KeepsItsOrderWhenItGrowsWhileWrapped)
     queue.Free();
     EXPECT_EQ(queue.Capacity(), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -19,6 +19,8 @@
 #include "support/EngineReset.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using Points = std::vector<std::pair<float, float>>;
 
@@ -287,3 +289,5 @@ TEST_F(GridTest, CopyIntoADataStructureGridNeedsBothGridsAndOneSize)
     DsGrid_Destroy(other);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using Points = std::vector<std::pair<float, float>>;
 
@@ -236,3 +238,5 @@ TEST_F(Planning, PotentialPathWalksAroundABlockOrStopsAtItsLengthLimit)
     EXPECT_LE(path->GetLength(), 104.0f);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

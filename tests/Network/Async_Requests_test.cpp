@@ -6,6 +6,8 @@
 #include "DataStructure/DS_Native.h"
 #include "support/AsyncEvents.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct AsyncRequestsTest : ::testing::Test {
     void SetUp() override { asyncevents::Events.clear(); }
@@ -136,3 +138,5 @@ TEST_F(AsyncRequestsTest, ResponseHeadersFillTheRecordsOwnMapKeepingTheFirstOfAR
     EXPECT_EQ(fields, (std::map<std::string, std::string>{
                           {"Content-Type", "text/plain"}, {"X-Twice", "1"}, {"X-Spaced", " a b "}}));
 }
+
+}  // namespace QS_FILE_ID

@@ -24,6 +24,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 using Fields = std::map<std::string, std::string>;
 
@@ -509,3 +511,5 @@ TEST_F(HttpClientTest, HeaderBlocksFollowTheMapsOrder)
     EXPECT_EQ(length, -1);
     QS_FREE(block);
 }
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Base/CRC32.h"
 #include "Network/Network_test_support.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Words(std::initializer_list<uint32_t> words)
 {
@@ -188,3 +190,5 @@ TEST_F(RelyTest, MoreThanARingOfPacketsBetweenAcknowledgementsAreAllAcknowledged
     EXPECT_EQ(*AcknowledgedAtPeer().rbegin(), kPackets);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 
 #include "Network/Network_test_support.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct SocketTest : NetworkFixture {
     // A connected raw pair: a raw TCP server and a game socket connected to
@@ -416,3 +418,5 @@ TEST_F(SocketTest, ABindToAPortInUseRetriesWithReuseAddress)
     EXPECT_TRUE(log.Has("Can't bind port even with SO_REUSEADDR\n"));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Options/Options_Strings.h"
 #include "support/EngineReset.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<std::string> Tokens()
 {
@@ -229,3 +231,5 @@ TEST_F(OptionsTest, OnlyTheFirstHundredTokensAreKeptButAllAct)
     RunnerParseCommandLine("prog -trace");
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"prog", "-trace"}));
 }
+
+}  // namespace QS_FILE_ID

@@ -14,6 +14,8 @@
 #include "World/Room_Layers.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr int kSquare = 2;
 
@@ -147,3 +149,5 @@ TEST_F(ParticleDraw, WithoutLayersSystemsAreDrawnBeforeAnInstanceOfSmallerDepthA
     EXPECT_TRUE(At(48, 24, Rgba(0, 0, 255, 255))) << std::hex << frame.Pixel(48, 24);
     EXPECT_TRUE(At(32, 40, Rgba(100, 0, 0, 255)));
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "World/Camera.h"
 #include "World/Room_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr int32_t kExplosion = 0, kFirework = 3, kStar = 6, kRain = 10, kSnow = 11;
 
@@ -123,3 +125,5 @@ TEST_F(ParticleEffects, ARoomChangeClearsTheEffects)
     Run_EndGame();
     PendingRoomCode = -1;
 }
+
+}  // namespace QS_FILE_ID

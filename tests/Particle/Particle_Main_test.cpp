@@ -8,6 +8,8 @@
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
 
+namespace QS_FILE_ID {
+
 TEST_F(ParticleFixture, DestroyedIdsComeBackLowestFirstWithoutGrowingTheTables)
 {
     struct Table {
@@ -159,3 +161,5 @@ TEST_F(ParticleLayers, ALayerOfAnotherTargetRoomPutsTheSystemAtItsDepthInTheCurr
     EXPECT_TRUE(LayerOf(s)->dynamic);
     EXPECT_EQ(ParticleSystem_GetLayer(s), far->id);
 }
+
+}  // namespace QS_FILE_ID

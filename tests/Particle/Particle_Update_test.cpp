@@ -8,6 +8,8 @@
 #include "Graphics/Graphics_Colour.h"
 #include "Particle/ParticleFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ParticleUpdate : ParticleFixture {
     int32_t system = -1;
@@ -260,3 +262,5 @@ TEST_F(ParticleUpdate, StreamsEmitEachStepOnlyFromExistingEmitters)
     EXPECT_FALSE(ParticleEmitter_Exists(system, 0));
     EXPECT_EQ(ParticleEmitter_Create(system + 1), -1);
 }
+
+}  // namespace QS_FILE_ID

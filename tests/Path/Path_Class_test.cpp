@@ -10,6 +10,8 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/VertexBuilderM.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // What the drawer put into the open vertex batch: a path is one primitive of
@@ -408,3 +410,5 @@ TEST_F(PathTest, DrawOfHugeOrBrokenPathsStopsAtTheBuilderLimit)
     r = LastPrimitive();
     EXPECT_EQ(r.vertexCount, 0);
 }
+
+}  // namespace QS_FILE_ID

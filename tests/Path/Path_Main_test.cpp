@@ -13,6 +13,8 @@
 #include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using gamedata::PathEntry;
 using testgames::CapturedLog;
@@ -212,3 +214,5 @@ TEST_F(PathListTest, ChunkPassLoadsPathsAndReleasingTheGameFreesThem)
     testgames::Unload();
     EXPECT_EQ(Path_Count(), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "Physics/Physics_Box2D.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct LineVertex {
     float x, y, z;
@@ -124,3 +126,5 @@ TEST_F(DebugRenderTest, ABodyDrawsItsPolygonAndACrossAtItsRevoluteJoint)
     delete bodies[1];
     Physics_Reset();
 }
+
+}  // namespace QS_FILE_ID

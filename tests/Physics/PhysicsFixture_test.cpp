@@ -9,6 +9,8 @@
 #include "Physics/PhysicsWorld.h"
 #include "support/ReportCapture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct FixtureTemplates : ::testing::Test {
     void TearDown() override { Physics_Reset(); }
@@ -121,3 +123,5 @@ TEST_F(FixtureTemplates, PointsThatMakeNoShapeAreAFatalErrorAtBinding)
         EXPECT_TRUE(FatalErrorShown) << c.message;
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Physics/PhysicsWorld.h"
 #include "support/ReportCapture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Tag {
     PhysicsBody* body = nullptr;
@@ -158,3 +160,5 @@ TEST_F(JointTest, IdsLeaveWithTheirBodiesAndTheirWorld)
     EXPECT_EQ(PhysicsJoint_Find(kept), nullptr);
     EXPECT_EQ(PhysicsJoint_Count(), 0);
 }
+
+}  // namespace QS_FILE_ID

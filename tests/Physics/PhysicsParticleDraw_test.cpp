@@ -16,6 +16,8 @@
 #include "Physics/Physics_Particles.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Vertex {
     float u, v;
@@ -130,3 +132,5 @@ TEST_F(ParticleDrawTest, TwentyThousandParticlesAreDrawnInBatchesThatFit)
     for (uint32_t p : pixels) green += Near(p, Rgba(0, 255, 0, 255), 2);
     EXPECT_EQ(green, 20000);
 }
+
+}  // namespace QS_FILE_ID

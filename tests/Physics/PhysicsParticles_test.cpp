@@ -12,6 +12,8 @@
 #include "Physics/Physics_Box2D.h"
 #include "support/ReportCapture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ParticlesTest : ::testing::Test {
     // 10 pixels to the metre; particles 10 pixels (1 m) in radius, so a
@@ -338,3 +340,5 @@ TEST_F(ParticlesTest, TheSettingsReadBackInRoomUnitsAndTheMaximumCountHolds)
     EXPECT_EQ(world.CreateParticle(0, 0, 0, 0, 0, 0, 1, 0), -1);
     EXPECT_EQ(world.GetParticleMaxCount(), 3);
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/RecordingConsole.h"
 #include "support/ReportCapture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Instances are opaque to the world: tags stand in for them.
 struct Tag {
@@ -533,3 +535,5 @@ TEST_F(PhysicsWorldTest, BodiesOutliveTheirWorldDetached)
     EXPECT_EQ(world.AddFixture(f, target, 0, 0), 0);
     EXPECT_EQ(tag.body->world, &world);
 }
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 using testgames::ExtensionFunction;
 
@@ -132,3 +134,5 @@ TEST_F(ExtensionPackages, MalformedChunksAreRefusedWithTheirReason)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "support/FileWorld.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using ::testing::HasSubstr;
 
@@ -171,3 +173,5 @@ TEST_F(Achievements, PostingStateMachineWithAService)
     EXPECT_EQ(world.root.Read(CacheFile()), Record(1, "first", value));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/FileWorld.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using ::testing::HasSubstr;
 
@@ -57,3 +59,5 @@ TEST_F(Cloud, BadArgumentsAndMissingFilesAnswer0)
     EXPECT_THAT(TakeError(), HasSubstr("expecting a String"));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "Function/BuiltinCallFixture.h"
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Digests : BuiltinCallFixture {
     void SetUp() override
@@ -75,3 +77,5 @@ TEST_F(Digests, FileDigestsPreferTheSaveArea)
     EXPECT_TRUE(world.Leave());
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

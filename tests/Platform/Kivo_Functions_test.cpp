@@ -15,6 +15,8 @@
 #include "Runner/Runner_StartUp.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using ::testing::HasSubstr;
 using NameCount = std::pair<const char*, int32_t>;
@@ -318,3 +320,5 @@ TEST_F(KivoFunctions, PhoneTilesLogAndAnswer)
     EXPECT_THAT(TakeError(), HasSubstr("Illegal argument count"));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "Variable/Kivo_Variables.h"
 #include "support/EnvGuard.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct OSFunctions : BuiltinCallFixture {
     void SetUp() override
@@ -163,3 +165,5 @@ TEST(PlatformVariables, AreReadOnlyAndDescribeTheSystem)
     Variable_BuiltIn_Free();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

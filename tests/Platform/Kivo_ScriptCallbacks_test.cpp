@@ -11,6 +11,8 @@
 #include "support/ModuleFixture.h"
 #include "support/SampleModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ScriptCallbacks : ModuleFixture {};
 
@@ -36,3 +38,5 @@ TEST_F(ScriptCallbacks, QueuedCallsRunInOrderWithTheirArguments)
     EXPECT_EQ(DsQueue_Size(Kivo_ScriptCallbackQueue()), 0);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "Host/Host_Process.h"
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using ::testing::HasSubstr;
 
@@ -139,3 +141,5 @@ TEST(UrlTidy, SlashesAreTurnedAndCollapsed)
     for (const auto& c : cases) EXPECT_EQ(Kivo_TidyUrl(c[0]), c[1]) << c[0];
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Platform/Extension_DLL.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -177,3 +179,5 @@ TEST_F(ExternalFunctions, RefusedDefinitionsReportWhyAndGiveMinusOne)
     EXPECT_EQ(log.text, "ERROR :: DLL_Define :: function ext_sum16 has too many parameters (limit 16) - has 17\n");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

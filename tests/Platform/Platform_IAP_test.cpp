@@ -16,6 +16,8 @@
 #include "Platform/Platform_Main.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<std::string> g_storeCalls;
 
@@ -245,3 +247,5 @@ TEST_F(InAppPurchases, DeprecatedNamesStopTheGame)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

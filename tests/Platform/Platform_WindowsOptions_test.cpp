@@ -5,6 +5,8 @@
 #include "Options/Options_Runner.h"
 #include "Platform/Platform_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct WindowsOptions : ::testing::Test {
     void SetUp() override { Options_Reset(); }
@@ -60,3 +62,5 @@ TEST_F(WindowsOptions, CommandLineWins)
     EXPECT_FALSE(VertexBufferOptions.singleVertexBuffer);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

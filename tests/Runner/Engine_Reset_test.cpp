@@ -14,6 +14,8 @@
 #include "Runner/Runner_LoadGame.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string SavePath(const std::string& name)
 {
@@ -73,3 +75,5 @@ TEST(EngineReset, TheNextGameKeepsWhatTheProcessHoldsAndTheWholeResetDropsIt)
     EXPECT_EQ(GameFilePath, nullptr);
     EXPECT_EQ(DsMap_Create(), 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "Code/Object/JS_Global.h"
 #include "Code/Object/JS_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using testgames::CapturedLog;
 
@@ -149,3 +151,5 @@ TEST_F(GameChunksTest, LoadingAnObjectModeGameAgainLeavesOneSetOfBuiltInObjects)
     EXPECT_EQ(JS_ObjectPrototype, nullptr);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -26,6 +26,8 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 
@@ -471,3 +473,5 @@ TEST_F(SaveLoadTest, VirtualButtonsComeBackWithTheGame)
     EXPECT_EQ(button->key, 65);
     IO_FreeVirtualButtons();
 }
+
+}  // namespace QS_FILE_ID

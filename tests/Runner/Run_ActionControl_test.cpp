@@ -13,6 +13,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -87,3 +89,5 @@ TEST(RunActionControl, ActionsCreateAskAndEndTheGame)
     EXPECT_EQ(process.Lines(), expected);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

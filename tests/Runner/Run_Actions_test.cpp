@@ -15,6 +15,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -130,3 +132,5 @@ TEST(RunActions, ABallBouncesBetweenWallsScoringAndLosingLivesUntilTheyRunOutOnc
     };
     EXPECT_EQ(events, expected) << process.Describe();
 }
+
+}  // namespace QS_FILE_ID

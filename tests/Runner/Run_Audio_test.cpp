@@ -16,6 +16,8 @@
 #include "support/GameRuns.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 using audiotest::SoundInGroup;
 
@@ -112,3 +114,5 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     EXPECT_EQ(run.Lines("unload "), std::vector<std::string>{"unload 1 0"}) << all;
     EXPECT_EQ(run.Lines("loaded again"), std::vector<std::string>{"loaded again"}) << all;
 }
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using testgames::RunGame;
 using testgames::SavedFile;
@@ -558,3 +560,5 @@ TEST(RunBytecode, APassAfterAGameChangeStartsFromAFreshEngineAndKeepsTheOptions)
     for (size_t at = log.find(fresh); at != std::string::npos; at = log.find(fresh, at + 1)) ++passes;
     EXPECT_EQ(passes, 2) << log << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Show(const std::string& push) { return "\n" + push + "\ncall.i @show_debug_message 1\npopz.v\n"; }
 std::string Number(int n) { return "push.d " + std::to_string(n) + "\nconv.d.v\n"; }
@@ -42,3 +44,5 @@ TEST(RunCdAudio, TheCdBuiltInsPlayADiscImage)
     EXPECT_NE(log.find("1\n3\n3600\n2000\n1\n2\n1\npaused\n2000\n0\n3\n1\n1\n"), std::string::npos) << log;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

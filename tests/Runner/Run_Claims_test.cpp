@@ -13,6 +13,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // The offset of the payload of the chunk tagged tag.
 size_t PayloadOf(const std::vector<uint8_t>& game, const char* tag)
@@ -77,3 +79,5 @@ TEST(RunClaims, VariableCountsBeyondTheRecordsOfTheirChunkAreRefusedWithExitOne)
         }
     }
 }
+
+}  // namespace QS_FILE_ID

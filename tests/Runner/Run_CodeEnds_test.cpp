@@ -12,6 +12,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Show(const std::string& text)
 {
@@ -131,3 +133,5 @@ TEST(RunCodeEnds, EveryEntryRunsToItsEndWhateverItsLastStatement)
         }
     }
 }
+
+}  // namespace QS_FILE_ID

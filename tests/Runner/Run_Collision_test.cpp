@@ -13,6 +13,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -118,3 +120,5 @@ TEST(RunCollision, TheMoverStopsAtTheWallAndBothEventsRunEveryStepItPushes)
     EXPECT_EQ(runs[0], runs[1]);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using W = DebugClient;
 
@@ -98,3 +100,5 @@ TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_FALSE(run.timedOut) << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

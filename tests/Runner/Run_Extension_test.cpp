@@ -10,6 +10,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using testgames::ExtensionFunction;
 using testgames::RunGame;
@@ -172,3 +174,5 @@ TEST(RunExtension, ProfileDumpIsWrittenWhereAskedAndKept)
         EXPECT_EQ(report.rfind(dir / "game.win" + " (Linux)\n", 0), 0u) << c.option << ": " << report;
     }
 }
+
+}  // namespace QS_FILE_ID

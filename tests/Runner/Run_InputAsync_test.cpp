@@ -17,6 +17,8 @@
 #include "World/Object_Lists.h"
 #include "World/WorldFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string MapText(int32_t map, const char* key)
 {
@@ -77,3 +79,5 @@ TEST_F(InputAsyncTest, DialogAndSystemEventsRunWithTheirMapsInPostingOrder)
     EXPECT_TRUE(seen.empty()) << "each result runs once";
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ProcessRun RunSupportGame(const std::string& environment)
 {
@@ -50,3 +52,5 @@ TEST(RunJSSupport, AThrowNoTryBlockTakesEndsTheGame)
     EXPECT_NE(run.output.find("Unable to find a handler for exception thrown text"), std::string::npos) << run.Describe();
     EXPECT_EQ(run.output.find("not reached"), std::string::npos) << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

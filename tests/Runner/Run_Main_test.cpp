@@ -14,6 +14,8 @@
 #include "World/WorldFixture.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 TEST(FramePacing, WaitIsTheFrameShareLessTheTimeSpentClampedToOneSecond)
 {
     struct Case {
@@ -172,3 +174,5 @@ TEST_F(RunFrameTest, ADebuggerPauseKeepsThePaceButRunsNoStep)
     Run_Frame();
     EXPECT_EQ(eventmodule::Trace.size(), 1u);
 }
+
+}  // namespace QS_FILE_ID

@@ -15,6 +15,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -156,3 +158,5 @@ TEST(RunMotion, GridPathAvoidsTheWallsAndTheSteppersStopAtOrWalkAroundThem)
         << run.Describe();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

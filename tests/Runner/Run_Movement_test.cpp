@@ -14,6 +14,8 @@
 #include "Sprite/Sprite_Main.h"
 #include "World/Collision.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // Instances of one object whose end-of-path event runs code 0.
 struct MovementPhase : WorldFixture {
@@ -94,3 +96,5 @@ TEST_F(MovementPhase, APhysicsWorldMovesTheInstancesInstead)
     room.physics = nullptr;  // the test's own world
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

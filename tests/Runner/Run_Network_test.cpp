@@ -11,6 +11,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Show(const std::string& push)
 {
@@ -72,3 +74,5 @@ TEST(RunNetwork, AGameConnectsToItsOwnServerAndReceivesItsPacketInTheNetworkingE
     const std::string log = dir.Read("out.log");
     EXPECT_NE(log.find("\n1\n0\n17\n3\nping\n5\n2\n1\n"), std::string::npos) << log << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Num(const std::string& n) { return "push.d " + n + "\nconv.d.v\n"; }
 std::string Str(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
@@ -131,3 +133,5 @@ TEST(RunObjectModeGame, AGameReachesTheObjectModel)
         "push.v -10.$key\n" + kShow + "call.i @scr_try 0\npopz.v\n";
     EXPECT_EQ(RunBody(body, game), "4\nobject\nnumber\n2\n3-4-5\n5\nABC\n2\n7\n2\n{ \"n\": 4.000000 }\n5\nboom\n");
 }
+
+}  // namespace QS_FILE_ID

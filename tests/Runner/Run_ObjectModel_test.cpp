@@ -10,6 +10,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 TEST(RunObjectModel, AnObjectModeGameHasEveryBuiltInObjectAndAResourceObjectNamingItsAssets)
 {
     gamedata::ObjectEntry player;
@@ -28,3 +30,5 @@ TEST(RunObjectModel, AnObjectModeGameHasEveryBuiltInObjectAndAResourceObjectNami
     // The script "Other" (index 2) replaces the object of that name (index 1).
     EXPECT_TRUE(has("resource: Other=2 Thing=0 obj_player=0 room_start=0")) << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ProcessRun RunObjectGame(const std::string& environment, bool withStderr)
 {
@@ -36,3 +38,5 @@ TEST(RunObjects, AnErrorNoTryBlockTakesEndsTheGameWithTheErrorsText)
               std::string::npos)
         << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

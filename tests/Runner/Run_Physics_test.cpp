@@ -15,6 +15,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -271,3 +273,5 @@ TEST(RunPhysics, APendulumBuiltByTheBuiltinsSwingsAsThePendulumEquationSays)
     for (const char* key : {"a1x", "a1y", "a2x", "a2y"}) EXPECT_NEAR(std::stod(Field(swing, key)), 100, 0.05) << key;
     EXPECT_EQ(Field(swing, "gear"), "-1");
 }
+
+}  // namespace QS_FILE_ID

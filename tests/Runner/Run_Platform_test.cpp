@@ -8,6 +8,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::string Show(const std::string& push) { return "\n" + push + "\ncall.i @show_debug_message 1\npopz.v\n"; }
 std::string Call1(const char* function, const char* text)
@@ -91,3 +93,5 @@ TEST(RunPlatform, InAppPurchaseEventThroughTheRunner)
         << log;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -17,6 +17,8 @@
 #include "support/TempFolder.h"
 #include "support/TestSkeletons.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -177,3 +179,5 @@ TEST(RunSkeleton, AnAnimationSetByTheGameAdvancesAFrameAStepAndRaisesItsEvents)
     for (const std::string& line : events)
         EXPECT_NE(line.find("name=\"step\" track=0 integer=7 float=2.5 string=\"left\""), std::string::npos) << line;
 }
+
+}  // namespace QS_FILE_ID

@@ -16,6 +16,8 @@
 #include "support/AsyncEvents.h"
 #include "support/HttpTestServer.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct AsyncStepTest : WorldFixture {
     std::vector<std::map<std::string, std::string>> seen;
@@ -94,3 +96,5 @@ TEST_F(AsyncStepTest, AnHttpGetFromGameCodeEndsInTheHttpEvent)
     EXPECT_EQ(fields.at("status"), "0");
     EXPECT_EQ(async_load, -1);
 }
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "support/StandIns.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct AnimateCase {
     const char* what;
@@ -100,3 +102,5 @@ TEST_F(StepTest, AStepThatARoomChangeStopsClosesItsUpdateMarker)
     ASSERT_NE(update, nullptr);
     EXPECT_GT(update->end, update->start);
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -62,3 +64,5 @@ TEST(RunStorefront, TheLibraryStartsWithTheGameAndRunsEveryStep)
     EXPECT_EQ(Count(log, "Received stats and achievements from Steam\n"), 1u) << log;
     EXPECT_EQ(Count(log, "Steam_Shutdown\n"), 1u) << log;
 }
+
+}  // namespace QS_FILE_ID

@@ -14,6 +14,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using namespace gamedata;
 
 namespace {
@@ -395,3 +397,5 @@ TEST(RunWorld, AResumedPersistentRoomRunsItsRoomStartButNoCreateEvents)
     EXPECT_NE(alarms[0].find("step=1 room=0"), std::string::npos) << run.All();
     EXPECT_EQ(run.With("Ev id=100002 ev=0,0").size(), 1u) << run.All();
 }
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "support/EnvGuard.h"
 #include "Runner/Runner_Player.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using EntryTest = ::testing::Test;
 
@@ -189,3 +191,5 @@ TEST_F(EntryTest, QuitRequestEndsTheMainLoopOnce)
     DispatchPendingMessages();
     EXPECT_EQ(MainLoopRunning, 1);
 }
+
+}  // namespace QS_FILE_ID

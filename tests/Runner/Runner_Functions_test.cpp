@@ -8,6 +8,8 @@
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_StartUp.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ScriptValue CallByName(const char* name, std::vector<ScriptValue> args)
 {
@@ -76,3 +78,5 @@ TEST(RunnerFunctions, LightAndGpuStateBuiltinsFollowTheGameFormat)
     CodeFunction_FreeAll();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -35,6 +35,8 @@
 #include "support/TempFolder.h"
 #include "support/TestModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // Keeps the caption of every message box.
@@ -253,3 +255,5 @@ TEST_F(GameStartUp, AFrameEndingInARoomSwitchIsNotPresented)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

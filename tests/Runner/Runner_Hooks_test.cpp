@@ -16,6 +16,8 @@
 #include "Code/Code_Function.h"
 #include "Interpreter/VMFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 uint32_t U32(const std::string& s, size_t at)
 {
@@ -78,3 +80,5 @@ TEST_F(TracedRun, AnAllocationInABuiltInNamesTheBuiltInAndTheBytecodeCalls)
     EXPECT_NE(std::find(stacks.begin(), stacks.end(), calls), stacks.end());
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -29,6 +29,8 @@
 #include "support/RandomEntries.h"
 #include "support/StepsCheck.h"
 
+namespace QS_FILE_ID {
+
 // The sanitizer's count of the bytes in use, in a sanitized build.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
@@ -252,3 +254,5 @@ TEST(RunnerUnload, LoadingAndUnloadingAGameAgainAndAgainKeepsNoMemory)
     std::printf("%d loads and unloads kept %lld bytes\n", kLoads, static_cast<long long>(kept));
     EXPECT_LT(kept, 100 * 1024);
 }
+
+}  // namespace QS_FILE_ID

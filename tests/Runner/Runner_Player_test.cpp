@@ -14,6 +14,8 @@
 #include "Runner/Runner_LoadGame.h"
 #include "support/FileWorld.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct PlayerFunctions : BuiltinCallFixture {
     FileWorld world;
@@ -71,3 +73,5 @@ TEST_F(PlayerFunctions, RestartFlagAndLaunchArguments)
     EXPECT_EQ(Str("kvw_player_launch_args"), "level=3");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

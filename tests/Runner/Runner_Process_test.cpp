@@ -19,6 +19,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -406,3 +408,5 @@ TEST(RunnerProcess, FilesOf4GiBOrMoreAreRefusedForTheirSizeAndAReversedSignature
     r = RunUntilStarted(dir, dir / "g.win");
     EXPECT_TRUE(r.reached) << r.Describe();
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "support/ImageFixtures.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using ImageFixtures::Bytes;
 using ImageFixtures::EncodeRgbaPng;
 
@@ -37,3 +39,5 @@ TEST(Splash, DrawsTheBundlesSplashLetterboxedToTheWindow)
     EXPECT_FALSE(Splash_Exists());
     InitProgramDirectory(nullptr);
 }
+
+}  // namespace QS_FILE_ID

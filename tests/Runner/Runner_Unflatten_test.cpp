@@ -6,6 +6,8 @@
 #include "Runner/Runner_Entry.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace fs = std::filesystem;
 
 TEST(Unflatten, FlattenedNamesBecomeFolders)
@@ -84,3 +86,5 @@ TEST(Unflatten, UnpackSkipsReadOnlyHiddenAndFolders)
     EXPECT_TRUE(fs::is_symlink(dir / "l@k.txt"));
     EXPECT_FALSE(fs::exists(dir / "l"));
 }
+
+}  // namespace QS_FILE_ID

@@ -14,6 +14,8 @@
 #include "support/SampleModule.h"
 #include "support/TestModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using namespace samplemodule;
 
@@ -136,3 +138,5 @@ TEST(ScriptChunk, RecordOutsideThePayloadIsRefused)
     testgames::Unload();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -22,6 +22,8 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Audio3DTest : audiotest::LoopbackTest {
     int buffer = -1;
@@ -216,3 +218,5 @@ TEST_F(Audio3DTest, TheListenerIsStoredAndReachesOpenAlAtTheNextFrame)
     Audio_SetMasterGain(0, 0.75f);
     EXPECT_EQ(Audio_GetMasterGain(0), 0.75);
 }
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "support/AsyncEvents.h"
 #include "support/AudioFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using audiotest::kRate;
 
@@ -212,3 +214,5 @@ TEST_F(AudioBufferSoundTest, AQueueWithEveryVoiceBusyQueuesNothing)
     Audio_FreePlayQueue(queue);
     Audio_FreeBufferSound(sound);
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using gamedata::SoundEntry;
 
@@ -164,3 +166,5 @@ TEST_F(AudioChunksTest, BrokenRecordsAreRefusedWithAMessage)
             << c.what << ": " << GameData_LastError();
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -18,6 +18,8 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using audiotest::kRate;
 using audiotest::kSilent;
@@ -313,4 +315,4 @@ TEST(AudioMixDown, ChannelsAverageOntoTheirSide)
     EXPECT_EQ(nine[1], 32767);
 }
 
-
+}  // namespace QS_FILE_ID

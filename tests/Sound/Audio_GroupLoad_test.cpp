@@ -13,6 +13,8 @@
 #include "Function/AudioFunctionFixture.h"
 #include "Sound/Audio_Group.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using audiotest::kRate;
 using audiotest::SoundInGroup;
@@ -254,3 +256,5 @@ TEST_F(AudioGroupLoadTest, MalformedGroupFilesAreRefusedAndLoseNothing)
     WriteGroupFile(good);
     LoadGroup();
 }
+
+}  // namespace QS_FILE_ID

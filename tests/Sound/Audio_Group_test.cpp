@@ -18,6 +18,8 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using audiotest::kRate;
 using audiotest::kSilent;
@@ -288,3 +290,5 @@ TEST_F(AudioGroupTest, WithTheEngineOffGroupOperationsDoNothing)
     EXPECT_EQ(Audio_GetGain(1), 1.0);
     EXPECT_EQ(Audio_GetAsset(1)->alBuffer, buffer);
 }
+
+}  // namespace QS_FILE_ID

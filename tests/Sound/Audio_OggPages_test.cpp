@@ -10,6 +10,8 @@
 #include "Sound/Audio_Sound.h"
 #include "support/AudioFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using Bytes = std::vector<uint8_t>;
 using audiotest::OggJoin;
@@ -116,3 +118,5 @@ TEST(OggPages, LayoutsTheDecoderSeeksSafelyOpenAndOthersAreRefusedWithWhy)
         }
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -25,6 +25,8 @@
 #include "support/GameFiles.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using audiotest::kRate;
 using audiotest::kSilent;
@@ -535,3 +537,5 @@ TEST_F(OggTest, QueueIdsFindTheirVoiceBySound)
     Audio_StopAll(1);
     alDeleteBuffers(1, &buffer);
 }
+
+}  // namespace QS_FILE_ID

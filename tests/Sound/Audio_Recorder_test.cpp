@@ -18,7 +18,11 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
-struct HCaptureDevice {
+namespace QS_FILE_ID {
+
+// The engine's device type stays opaque here: the fake's devices are its own,
+// handed to the engine by pointer.
+struct FakeDevice {
     std::string name;
     bool started = false;
     int32_t gathered = 0;  // samples waiting; sample k has the value k
@@ -26,24 +30,27 @@ struct HCaptureDevice {
 };
 
 namespace {
-std::vector<HCaptureDevice*> g_open;
+std::vector<FakeDevice*> g_open;
 const char* g_names = "mic one\0mic two\0";
 bool g_refuse = false;
+
+FakeDevice* Fake(HCaptureDevice* device) { return reinterpret_cast<FakeDevice*>(device); }
 
 const HCaptureOps kFake{
     [] { return g_names; },
     [](const char* name, int32_t rate, int32_t ring) -> HCaptureDevice* {
         if (g_refuse || rate != 16000 || ring != 32000) return nullptr;
-        g_open.push_back(new HCaptureDevice{name});
-        return g_open.back();
+        g_open.push_back(new FakeDevice{name});
+        return reinterpret_cast<HCaptureDevice*>(g_open.back());
     },
-    [](HCaptureDevice* d) { d->started = true; },
+    [](HCaptureDevice* d) { Fake(d)->started = true; },
     [](HCaptureDevice* d) {
-        std::erase(g_open, d);
-        delete d;
+        std::erase(g_open, Fake(d));
+        delete Fake(d);
     },
-    [](HCaptureDevice* d) { return d->gathered; },
-    [](HCaptureDevice* d, int16_t* out, int32_t count) {
+    [](HCaptureDevice* d) { return Fake(d)->gathered; },
+    [](HCaptureDevice* device, int16_t* out, int32_t count) {
+        FakeDevice* d = Fake(device);
         for (int32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(d->next++);
         d->gathered -= count;
     },
@@ -154,3 +161,5 @@ TEST_F(AudioRecorderTest, StartingAndStopping)
     EXPECT_NE(log.Text().find("Unable to open recording device 'mic one'"), std::string::npos);
     EXPECT_EQ(Audio_StopRecording(0), -1) << "the slot stays empty";
 }
+
+}  // namespace QS_FILE_ID

@@ -7,6 +7,8 @@
 #include "Sound/Audio_Wav.h"
 #include "support/AudioFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body)
 {
@@ -86,3 +88,5 @@ TEST(AudioWav, BrokenOrUnplayableImagesAreRefusedWithAReason)
         EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << c.what << ": " << error;
     }
 }
+
+}  // namespace QS_FILE_ID

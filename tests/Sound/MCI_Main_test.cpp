@@ -19,6 +19,8 @@
 #include "support/Mp3Fixture.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 using Commands = std::vector<std::string>;
 
 struct MusicCommands : ::testing::Test {
@@ -410,3 +412,5 @@ TEST_F(MusicOnLoopback, AFileThatIsNoMpegAudioIsNotOpened)
               std::string::npos)
         << log.Text();
 }
+
+}  // namespace QS_FILE_ID

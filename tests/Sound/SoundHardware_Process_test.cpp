@@ -9,6 +9,8 @@
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // A game using the audio engine, with one room and one sound.
 std::vector<uint8_t> GameWithASound()
@@ -77,3 +79,5 @@ TEST(SoundHardwareProcess, WithoutASoundDeviceOrWithNoAudioTheGameRunsAfterOneLo
         EXPECT_EQ(Count(text, "Audio: "), 1u) << text;
     }
 }
+
+}  // namespace QS_FILE_ID

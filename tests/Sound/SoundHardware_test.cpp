@@ -11,6 +11,8 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 size_t Lines(const std::string& text)
 {
@@ -71,3 +73,5 @@ TEST(SoundHardware, TheDeviceStartsAfterTheChunkPassAndPlaysTheGamesSounds)
     EXPECT_EQ(Audio_GetAssetCount(), 0);
     testgames::Unload();
 }
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "Sprite/Sprite_Main.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
 
@@ -107,3 +109,5 @@ TEST_F(SpriteDrawTest, StretchedPartAndCornerForms)
     EXPECT_TRUE(At(60, 52, Rgba(0, 0, 0, 255)));
     EXPECT_TRUE(At(60, 43, Rgba(0, 0, 0, 255)));
 }
+
+}  // namespace QS_FILE_ID

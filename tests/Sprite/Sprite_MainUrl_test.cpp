@@ -12,6 +12,8 @@
 #include "support/ImageFixtures.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // A width x height PNG strip: green with a red first column.
 std::string PngStrip(int width, int height)
@@ -158,3 +160,5 @@ TEST_F(SpriteUrlTest, ReplaceKeepsTheOldFramesUntilTheReplyAndADeletedSlotStaysE
     EXPECT_FALSE(Sprite_Exists(gone));
     EXPECT_EQ(Sprite_Get(kept)->width, 6);
 }
+
+}  // namespace QS_FILE_ID

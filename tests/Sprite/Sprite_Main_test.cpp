@@ -25,6 +25,8 @@
 #include "support/GameFiles.h"
 #include "support/ImageFixtures.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at)
 {
@@ -377,3 +379,5 @@ TEST_F(SpriteFileTest, AJsonFileLoadsAsASkeletonWithItsAtlasOrElseAsAnImage)
     EXPECT_EQ(Sprite_Get(picture)->kind, SPRITE_KIND_BITMAP);
     EXPECT_EQ(Sprite_Get(picture)->width, 4);
 }
+
+}  // namespace QS_FILE_ID

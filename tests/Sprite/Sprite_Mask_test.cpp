@@ -8,6 +8,8 @@
 #include "Sprite/Sprite_Class.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // 0xAARRGGBB words: the border opaque, the centre alpha 0x40, the rest clear.
 std::vector<uint32_t> RingPixels()
@@ -162,3 +164,5 @@ TEST_F(MaskTest, RunLengthMasksMustCoverTheFrameExactly)
     LogConsole = saved;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

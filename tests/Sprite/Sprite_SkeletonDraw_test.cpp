@@ -23,6 +23,8 @@
 #include "support/TempFolder.h"
 #include "support/TestSkeletons.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // "body" is an 8 × 8 white square 12 pixels right of the arm bone; "tint" a
@@ -191,3 +193,5 @@ TEST_F(SkeletonDrawTest, PageTexturesComeFromTheRecordAndGoWithTheirSprite)
     SkeletonSprite_DrawSkeleton(broken.get(), nullptr, nullptr, 0, 20, 32, 1, 1, 0, 0xFFFFFF, 1, nullptr);
     EXPECT_TRUE(Near(Rgb(32, 32), kBlack, 2));
 }
+
+}  // namespace QS_FILE_ID

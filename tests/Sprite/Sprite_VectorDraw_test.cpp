@@ -16,6 +16,8 @@
 #include "support/GpuTestFrame.h"
 #include "support/VectorSprites.h"
 
+namespace QS_FILE_ID {
+
 using namespace vectortest;
 
 namespace {
@@ -252,3 +254,5 @@ TEST_F(VectorDrawTest, TiledDrawsRepeatTheFrameAcrossTheRegion)
     s->DrawTiled(0, 4, 0, 0, 1, true, true, 0, 0, 64, 64, 0xFFFFFF, 1);
     At(4, 2, Rgba(0, 0, 0, 255));
 }
+
+}  // namespace QS_FILE_ID

@@ -23,6 +23,8 @@
 #include "support/ImageFixtures.h"
 #include "support/VectorSprites.h"
 
+namespace QS_FILE_ID {
+
 using namespace vectortest;
 
 namespace {
@@ -391,3 +393,5 @@ TEST_F(VectorFileTest, AddedFilesAreVectorSpritesPreciseOnlyWithMasks)
     EXPECT_NE(log.Text().find("vector data end at byte"), std::string::npos) << log.Text();
     EXPECT_EQ(Sprite_Add("missing.kvs", 1, false, true, false, true, 0, 0), -1);
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "Storefront/ServiceFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using StorefrontFriendsTest = ServiceFixture;
 
@@ -87,3 +89,5 @@ TEST_F(StorefrontFriendsTest, UserAndAppQueries)
     EXPECT_EQ(Str("steam_available_languages", {R(0)}), "english,german");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

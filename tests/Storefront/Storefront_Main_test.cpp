@@ -11,6 +11,8 @@
 
 #include "Storefront/ServiceFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using StorefrontStart = ServiceFixture;
 
@@ -218,3 +220,5 @@ TEST_F(StorefrontStart, WithoutTheLibraryEveryBuiltinIsOff)
     EXPECT_EQ(TakeError(), "");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "IO/FileWhitelist.h"
 #include "Storefront/ServiceFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // The titles of the items in a result's "results_list", read while its event runs.
 std::vector<std::string> g_titles;
@@ -198,3 +200,5 @@ TEST_F(StorefrontUgcTest, ItemTagsAreTheArraysTexts)
     EXPECT_EQ(events[0].at("result"), "1");
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

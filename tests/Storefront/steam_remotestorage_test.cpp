@@ -8,6 +8,8 @@
 
 #include "Storefront/ServiceFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using StorefrontCloud = ServiceFixture;
 
@@ -85,3 +87,5 @@ TEST_F(StorefrontCloud, AFailedShareStopsThePublish)
     EXPECT_EQ(Num("steam_publish_workshop_file", {S("item.bin"), S(""), S("T"), S("D")}), 1);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Storefront/ServiceFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using StorefrontStats = ServiceFixture;
 
@@ -216,3 +218,5 @@ TEST_F(StorefrontBoards, RequestsNeedALoggedOnUser)
     EXPECT_EQ(Calls("FindLeaderboard") + Calls("FindOrCreateLeaderboard"), 0);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "Variable/Variable_Value.h"
 #include "Variable/Variable_BuiltIn.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ArgumentVariables : ::testing::Test {
     ScriptValue args[2] = {ScriptValue_Real(10), ScriptValue_Real(20)};
@@ -73,3 +75,5 @@ TEST_F(ArgumentVariables, WritesChangeTheArgumentAndPassNothingBeyondIt)
     EXPECT_EQ(Get("argument5").Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(Get("argument_count").real, 2);
 }
+
+}  // namespace QS_FILE_ID

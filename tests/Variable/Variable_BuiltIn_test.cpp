@@ -12,6 +12,8 @@
 #include "World/Instance.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct BuiltInTable : ::testing::Test {
     void SetUp() override { Variable_BuiltIn_Init(); }
@@ -128,3 +130,5 @@ TEST(BuiltInConversions, RoundingAndFlags)
     ScriptValue_FreePayload(&text);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -17,6 +17,8 @@
 #include "World/Event_Main.h"
 #include "support/EnvGuard.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct GameWideVariables : ::testing::Test {
     void SetUp() override
@@ -182,3 +184,5 @@ TEST_F(GameWideVariables, FoldersAndDisplayFacts)
     EXPECT_EQ(Real("webgl_enabled"), 1);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "support/StandIns.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct InstanceVariables : InstanceWorld {
     CInstance* self = nullptr;
@@ -209,3 +211,5 @@ TEST_F(InstanceVariables, WithoutAnInstanceNothingIsReadOrWritten)
     EXPECT_FALSE(Variable_GetValue(nullptr, Variable_BuiltIn_Find("bbox_left"), ARRAY_INDEX_NONE, &v));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "World/InstanceFixture.h"
 #include "World/Room_Physics.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct PhysicsVariables : InstanceWorld {
     CInstance* instance = nullptr;
@@ -109,3 +111,5 @@ TEST_F(PhysicsVariables, WithoutABodyOrOutsideACollisionNothingIsRead)
     EXPECT_TRUE(std::isnan(Get(instance, "phy_collision_points")));
     EXPECT_NEAR(Get(instance, "phy_mass"), 4, 1e-5);
 }
+
+}  // namespace QS_FILE_ID

@@ -14,6 +14,8 @@
 #include "support/StandIns.h"
 #include "support/TestBackgrounds.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct RoomVariables : WorldFixture {
     void SetUp() override
@@ -128,3 +130,5 @@ TEST_F(RoomVariables, RoomTakesOnlyNumbers)
     EXPECT_NE(LastReport().find("Unexisting room number: 4321"), std::string::npos);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -19,6 +19,8 @@
 #include "Runner/Runner_Entry.h"
 #include "Options/Options_Runner.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr int32_t kHp = VARIABLE_ID_BASE + 1;
 
@@ -281,3 +283,5 @@ TEST_F(TargetTest, SlotsByNameFollowTheObjectsTable)
     EXPECT_EQ(Variable_FindGlobal("speed"), -1);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

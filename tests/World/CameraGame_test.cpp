@@ -24,6 +24,8 @@
 #include "support/GameFiles.h"
 #include "support/TestModule.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 std::vector<uint8_t> CameraGame()
@@ -131,3 +133,5 @@ TEST_F(CameraGameTest, ScriptsRunWithTheScriptInstanceAndTheCameraAsEventObject)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include "Code/Code_Value.h"
 #include "World/CameraFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct CameraListTest : CameraWorld {};
@@ -253,3 +255,5 @@ TEST_F(CameraListTest, ScriptInstanceIsMadeOnceAndFreed)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

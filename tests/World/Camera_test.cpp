@@ -7,6 +7,8 @@
 #include "World/CameraFixture.h"
 #include "support/GpuTestFrame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 struct Projected {
@@ -271,3 +273,5 @@ TEST_F(CameraTest, ApplyFillsTheRendererMatrixSlotsWithYTurnedOver)
 }
 
 }  // namespace
+
+}  // namespace QS_FILE_ID

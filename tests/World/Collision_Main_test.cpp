@@ -10,6 +10,8 @@
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct CollisionStep : WorldFixture, ::testing::WithParamInterface<bool> {
     int32_t sprite = -1;
@@ -166,3 +168,5 @@ TEST_P(CollisionIndex, PositionsThatAreNotFiniteNeverEnterTheIndex)
 
 INSTANTIATE_TEST_SUITE_P(IndexOn, CollisionIndex, ::testing::Values(true));
 }  // namespace
+
+}  // namespace QS_FILE_ID

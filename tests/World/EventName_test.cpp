@@ -4,6 +4,8 @@
 
 #include "World/EventName.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct NameCase {
     int kind, subKind;
@@ -72,3 +74,5 @@ TEST(EventName, MouseOtherAndAsyncNames)
     EXPECT_STREQ(Event_AsyncName(65), "<unknown>");
     EXPECT_STREQ(Event_AsyncName(76), "<unknown>");
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "support/StandIns.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct EventDriversTest : WorldFixture {
     void TearDown() override
@@ -258,3 +260,5 @@ TEST_F(EventDriversTest, OnlyTheAsynchronousSubKindsRunAsAsynchronousEvents)
     for (const auto& call : eventmodule::Trace) ran.push_back(call.number);
     EXPECT_EQ(ran, (std::vector<int>{60, 61, 62, 63, 64, 67, 69, 70, 71, 72, 73, 74, 75}));
 }
+
+}  // namespace QS_FILE_ID

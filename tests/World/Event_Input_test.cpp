@@ -19,6 +19,8 @@
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using Texts = std::vector<std::string>;
 
@@ -239,3 +241,5 @@ TEST_F(InputEventsTest, TheMouseIsInRoomCoordinatesThroughTheViews)
     EXPECT_EQ(Frame(), Texts{});
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

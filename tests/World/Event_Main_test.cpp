@@ -3,6 +3,8 @@
 #include "Code/Code_Main.h"
 #include "World/TimeLine_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using eventmodule::Call;
 using eventmodule::SetHandler;
@@ -229,3 +231,5 @@ TEST_F(EventTest, TimelineMomentRunsWithTheTimelineKindAndRestores)
     TimeLine_Free();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

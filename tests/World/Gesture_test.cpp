@@ -16,6 +16,8 @@
 #include "World/Object_Lists.h"
 #include "World/WorldFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 double MapNumber(int32_t map, const char* key)
 {
@@ -201,3 +203,5 @@ TEST_F(GestureTest, ADragKeepsTheViewItBeganIn)
     EXPECT_EQ(global.back(), "flick@400") << ::testing::PrintToString(global);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -13,6 +13,8 @@
 #include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 
 // A diamond of radius 10 around the root, the same upside down.
@@ -266,3 +268,5 @@ TEST_F(SkeletonCollision, DeletingTheShownSkeletonSpriteDropsEverySkeletonMadeFr
     EXPECT_FALSE(other->CollisionPoint(100, 100, true));
     SkeletonInstance_SetEventHook(oldEvents);
 }
+
+}  // namespace QS_FILE_ID

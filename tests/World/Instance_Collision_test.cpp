@@ -9,6 +9,8 @@
 #include "World/Instance.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct BoxCase {
     const char* what;
@@ -164,3 +166,5 @@ TEST_F(BoxTest, PreciseTestsReadTheMaskAndBoxTestsDoNot)
     EXPECT_TRUE(i->CollisionLine(0, 11, 20, 11, true));
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 
 #include "World/InstanceFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using InstanceLookup = InstanceWorld;
 
@@ -218,3 +220,5 @@ TEST_F(InstanceLookup, TheWithListHoldsEachInstanceOnceAndDrainsInOrder)
     EXPECT_EQ(current, one);
     EXPECT_TRUE(WithInstanceList::IsEmpty());
 }
+
+}  // namespace QS_FILE_ID

@@ -8,6 +8,8 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Motion : ::testing::Test {
     CInstance self{0, 0, 100000, -1, false};
@@ -295,3 +297,5 @@ TEST_F(Motion, PointSpeedsScaleTheAdvance)
     EXPECT_NEAR(self.x, 5.0f, 1e-4);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -7,6 +7,8 @@
 #include "World/WorldFixture.h"
 #include "support/RecordingConsole.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct InstanceSaveTest : WorldFixture {
     RecordingConsole logged;
@@ -155,3 +157,5 @@ TEST_F(InstanceSaveTest, ARecordCutShortOrWithACountBeyondTheDataIsRefused)
     CInstance loaded(0, 0, 0, -1, false);
     EXPECT_FALSE(loaded.LoadFromBuffer(&whole, false));
 }
+
+}  // namespace QS_FILE_ID

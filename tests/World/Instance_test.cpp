@@ -19,6 +19,8 @@
 #include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using InstanceRecord = InstanceWorld;
 }  // namespace
@@ -430,3 +432,5 @@ TEST_F(InstanceRecord, InObjectModeACopyTakesTheNamedProperties)
     EXPECT_EQ(copy.m_properties->Find("score")->value.real, 12);
     EXPECT_EQ(copy.m_properties->Find("stale"), nullptr);
 }
+
+}  // namespace QS_FILE_ID

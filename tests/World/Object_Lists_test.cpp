@@ -6,6 +6,8 @@
 #include "World/WorldFixture.h"
 #include "GameData/GameOptions.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<int32_t> ObjectsWith(int32_t kind, int32_t subKind)
 {
@@ -63,3 +65,5 @@ TEST_F(ObjectListsTest, EachCollisionPairIsStoredOnceWithTheFirstHandlersOwnerFi
     Object_BuildCollisionPairs();
     EXPECT_EQ(CollisionPairs.count, 3);
 }
+
+}  // namespace QS_FILE_ID

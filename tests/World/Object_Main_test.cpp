@@ -13,6 +13,8 @@
 #include "support/GameFiles.h"
 #include "support/LoadedGame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using namespace chunkbytes;
 using gamedata::EventEntry;
@@ -207,3 +209,5 @@ TEST_F(ObjectTest, BrokenRecordsAreRefusedWithAMessage)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -2,6 +2,8 @@
 
 #include "World/WorldFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct ContentsTest : WorldFixture {
     static STile Tile(float x, float y, int32_t w, int32_t h, float depth, float xscale = 1, float yscale = 1)
@@ -166,3 +168,5 @@ TEST_F(ContentsTest, BackgroundsScrollAndImagesAnimate)
     EXPECT_DOUBLE_EQ(Room_AdvanceImageIndex(1, 30, 0, 0, 4), 1.0);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

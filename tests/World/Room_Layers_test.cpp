@@ -18,6 +18,8 @@
 #include "support/TestBackgrounds.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using gamedata::RoomEntry;
 using gamedata::RoomLayerEntry;
@@ -740,3 +742,5 @@ TEST_F(RoomLayers_, AnimationMovesLayersAndStepsElements)
     Run_Room = nullptr;
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -14,6 +14,8 @@
 #include "support/LoadedGame.h"
 #include "support/StandIns.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using namespace chunkbytes;
 using gamedata::RoomEntry;
@@ -275,3 +277,5 @@ TEST_F(RoomTest, BrokenRecordsAreRefusedWithAMessage)
     }
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

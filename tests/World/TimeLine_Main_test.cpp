@@ -10,6 +10,8 @@
 #include "support/GameFiles.h"
 #include "support/LoadedGame.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using namespace chunkbytes;
 using gamedata::TimelineEntry;
@@ -121,3 +123,5 @@ TEST_F(TimeLineTest, BrokenRecordsAreRefusedWithAMessage)
         << GameData_LastError();
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

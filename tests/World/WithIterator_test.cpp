@@ -4,6 +4,8 @@
 
 #include "World/WorldFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct WithTest : WorldFixture {
     std::vector<CInstance*> Visit(int32_t target, CInstance* self = nullptr, CInstance* other = nullptr,
@@ -96,3 +98,5 @@ TEST_F(WithTest, StableWhileInstancesAreCreatedAndDestroyed)
     EXPECT_EQ(Object_Get(o)->allInstances.count, 4);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

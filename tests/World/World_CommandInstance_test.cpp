@@ -10,6 +10,8 @@
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 enum Code { CREATE, DESTROY, CLEANUP, CREATE_OTHER };
 
@@ -136,3 +138,5 @@ TEST_F(InstanceCommands, DeactivationKeepsTheCallerAndRegionsTakeTouchingBoxes)
     EXPECT_EQ(Instance_Count(-3), 3);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 #include "World/World_CommandRoom.h"
 #include "World/WorldFixture.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct RoomCommands : WorldFixture {
     int32_t& index = ::room;
@@ -71,3 +73,5 @@ TEST_F(RoomCommands, ALongSleepIsCutToThreeSecondsNotWrappedToNothing)
     EXPECT_LT(slept, std::chrono::seconds(10));  // cut, not 35 minutes; a loaded machine may wake late
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct Commands : WorldFixture, ::testing::WithParamInterface<bool> {
     int32_t sprite = -1;
@@ -203,3 +205,5 @@ TEST_P(Commands, PositionMeetingReadsTheIntegerPointOnlyWithTheIndex)
 
 INSTANTIATE_TEST_SUITE_P(IndexOnAndOff, Commands, ::testing::Bool());
 }  // namespace
+
+}  // namespace QS_FILE_ID

@@ -5,6 +5,8 @@
 
 #include "gamedata/FormWriter.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -273,3 +275,5 @@ TEST(FormWriterTest, TheHeadersLastInstanceIdIsTheRoomsHighestUnlessGiven)
         EXPECT_EQ(U32(bytes, 16 + 12), given.value_or(100009u));
     }
 }
+
+}  // namespace QS_FILE_ID

@@ -4,6 +4,8 @@
 
 #include "support/ProcessRun.h"
 
+namespace QS_FILE_ID {
+
 TEST(ProcessRun, StandardErrorIsMergedOrKeptApartAndDescribed)
 {
     const ProcessRun merged = RunProcess("echo out; echo err >&2; exit 3");
@@ -19,3 +21,5 @@ TEST(ProcessRun, StandardErrorIsMergedOrKeptApartAndDescribed)
     EXPECT_EQ(run.errors, "err\n");
     EXPECT_NE(run.Describe().find("standard error:\nerr\n"), std::string::npos) << run.Describe();
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Code/Object/JS_Array.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 int s_visits = 0;
 KVObjectBase* s_shrink = nullptr;
@@ -170,3 +172,5 @@ TEST_F(ArrayMethodsTest, IterationMethodsSkipHolesAndFollowAShrinkingArray)
     Call(shrinking, "forEach", {Fn(VisitAndShrink)});
     EXPECT_EQ(s_visits, 1);
 }
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Code/ValueTestSupport.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ScriptValue Text(const char* text)
 {
@@ -156,3 +158,5 @@ TEST_F(JSArrayTest, IsArrayKnowsArraysButNotTheirPrototype)
     EXPECT_EQ(out.Kind(), static_cast<uint32_t>(VALUE_BOOL));
     EXPECT_EQ(out.real, 0);
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Code/ValueTestSupport.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 KVObjectBase* s_self = nullptr;
 int s_argc = -1;
@@ -210,3 +212,5 @@ TEST_F(JSCallTest, NewAndInstanceofRefuseWhatCannotConstructOrHaveInstances)
     EXPECT_FATAL_ERROR(JS_InstanceOf(&out, nullptr, nullptr, 1, test), "ReferenceError: lhs of instanceof does not exist");
     JS_Exception.thrown = false;
 }
+
+}  // namespace QS_FILE_ID

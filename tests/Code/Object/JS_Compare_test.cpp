@@ -8,6 +8,8 @@
 #include "Code/Object/JS_Number.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using CompareTest = JSBuiltinsTest;
 
@@ -132,3 +134,5 @@ TEST_F(CompareTest, AnObjectWithoutAPrimitiveValueRaisesTypeError)
                        "TypeError: Comparison failed to convert left argument to primitive value.");
     EXPECT_EQ(out.Kind(), static_cast<uint32_t>(VALUE_REAL));
 }
+
+}  // namespace QS_FILE_ID

@@ -11,6 +11,8 @@
 #include "Code/ValueTestSupport.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ScriptValue Text(const char* text)
 {
@@ -310,3 +312,5 @@ TEST(JSWhiteSpace, FollowsTheUnicodeCategoriesAboveLatin1)
     for (uint32_t c : {0x41u, 0x00u, 0x85u, 0x9Fu, 0x4E00u, 0x110000u})
         EXPECT_FALSE(JS_IsStrWhiteSpaceChar(c)) << std::hex << c;
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Code/JSBuiltinsFixture.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 class DateTest : public JSBuiltinsTest {
 protected:
@@ -85,3 +87,5 @@ TEST_F(DateTest, ISOTextsOfTheEpochAroundItAndPastFourDigitYears)
     EXPECT_FATAL_ERROR(Call(date, "getTime"), "ReferenceError: unimplemented function");
     EXPECT_FATAL_ERROR(CallOn(JS_DatePrototype, GetObject(JS_DatePrototype, "toISOString")), "RangeError: NoMessage");
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Code/JSBuiltinsFixture.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 // What the recording function last saw.
 KVObjectBase* s_this = nullptr;
@@ -105,3 +107,5 @@ TEST_F(FunctionTest, BooleanToStringAndValueOfCheckTheirReceiver)
     EXPECT_FATAL_ERROR(CallOn(number.obj, GetObject(JS_BooleanPrototype, "toString")),
                        "TypeError: Boolean.toString : object is not a Boolean");
 }
+
+}  // namespace QS_FILE_ID

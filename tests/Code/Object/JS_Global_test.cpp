@@ -18,6 +18,8 @@
 #include "Variable/Variable_Value.h"
 #include "support/EngineReset.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 double s_roomSpeed = 30;
 bool GetRoomSpeed(CInstance*, int32_t, ScriptValue* out)
@@ -191,3 +193,5 @@ TEST_F(JSGlobalTest, ErrorToStringRefusesAnObjectThatIsNoError)
     EXPECT_TRUE(InstanceOf(JS_Exception.current, "TypeError"));
     JS_Exception.thrown = false;
 }
+
+}  // namespace QS_FILE_ID

@@ -9,6 +9,8 @@
 #include "Code/JSBuiltinsFixture.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using MathTest = JSBuiltinsTest;
 }  // namespace
@@ -81,3 +83,5 @@ TEST_F(MathTest, RandomRepeatsItsSequenceFromTheSeed)
     EXPECT_EQ(Static("Math", "random").real, first);
     EXPECT_EQ(Static("Math", "random").real, second);
 }
+
+}  // namespace QS_FILE_ID

@@ -12,6 +12,8 @@
 #include "Code/ValueTestSupport.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 ScriptValue Text(const char* text)
 {
@@ -230,3 +232,5 @@ TEST_F(JSNumberTest, ThePrototypeAndConstructorCarryTheirMethodsAndConstants)
     EXPECT_STREQ(ScriptValue_StringText(&text), "7.5");
     ScriptValue_SetUndefined(&text);
 }
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "Code/Object/JS_Object.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr uint32_t E = VALUE_FLAG_ENUMERABLE;
 constexpr uint32_t C = VALUE_FLAG_CONFIGURABLE;
@@ -189,3 +191,5 @@ TEST_F(ObjectFunctionsTest, TheConstructorWrapsPrimitivesAndPassesObjectsThrough
     JS_Object_Construct(&made, nullptr, nullptr, 1, const_cast<ScriptValue*>(&n));
     EXPECT_TRUE(JS_HasClass(made.obj, "Number"));
 }
+
+}  // namespace QS_FILE_ID

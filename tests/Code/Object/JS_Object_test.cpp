@@ -13,6 +13,8 @@
 #include "Code/VariableList.h"
 #include "GameData/GameHeader.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 constexpr uint32_t E = VALUE_FLAG_ENUMERABLE;
 constexpr uint32_t C = VALUE_FLAG_CONFIGURABLE;
@@ -404,3 +406,5 @@ TEST_F(JSObjectTest, SameValueAndCallabilityByKind)
     array.kind = VALUE_ARRAY;
     EXPECT_FATAL_ERROR(EXPECT_FALSE(JS_IsCallable(&array)), "unhandled type for JS_IsCallable");
 }
+
+}  // namespace QS_FILE_ID

@@ -10,6 +10,8 @@
 #include "Code/Object/JS_Object.h"
 #include "Code/ValueTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 using StringTest = JSBuiltinsTest;
 
@@ -221,3 +223,5 @@ TEST_F(StringTest, TheConstructorConvertsItsArgument)
     EXPECT_EQ(JS_ConvertToString(&text, &object), JS_CONVERTED);
     EXPECT_EQ(TextOf(Hold(text)), "pi");
 }
+
+}  // namespace QS_FILE_ID

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+namespace QS_FILE_ID {
+
 namespace {
 std::vector<uint16_t> Units(const char* text)
 {
@@ -96,3 +98,5 @@ TEST(TextMatchAt, MatchesOnlyWhereThePatternFitsAndAgrees)
     EXPECT_EQ(Text_MatchAt("hello", 1, "elx"), nullptr);
     EXPECT_EQ(Text_MatchAt("hello", -1, "h"), nullptr);
 }
+
+}  // namespace QS_FILE_ID
