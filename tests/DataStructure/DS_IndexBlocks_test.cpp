@@ -8,6 +8,8 @@
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DsTestSupport.h"
 
+namespace QS_FILE_ID {
+
 namespace {
 struct DsIndexBlocksTest : DsFixture {
     void SetUp() override
@@ -101,3 +103,5 @@ TEST_F(DsIndexBlocksTest, MapsBuiltOnKeptIndexBlocksFindExactlyTheirKeys)
     check(next, 0.5, 0.25);
 }
 }  // namespace
+
+}  // namespace QS_FILE_ID
