@@ -140,7 +140,7 @@ static void BM_DoAStep_StepEvents(benchmark::State& state)
     }
     LinkRecord_Free();
 }
-BENCHMARK(BM_DoAStep_StepEvents)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_DoAStep_StepEvents)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 // One game step of 10,000 instances each running a short step event (own
 // and global variables): compiled into the runner (argument 0), or the game file's

@@ -101,6 +101,7 @@ public:
     // prelude, step events, motion) together, so that a walk misses the
     // cache as few times a record as it can.
     CInstance* m_next = nullptr;
+    CInstance* m_objectNext = nullptr;
     uint64_t m_creationStep = 0;
     int32_t object_index = 0;
     int32_t sprite_index = 0;  // 0 until an object gives one
@@ -168,6 +169,8 @@ public:
     int32_t layer = -1;
     bool m_onLayer = false;
     CInstance* m_previous = nullptr;
+    CInstance* m_objectPrevious = nullptr;
+    InstanceObjectList* m_objectList = nullptr;  // the object list the instance is on
     float depth = 0;
     float m_listDepth = 0;
     int32_t m_collisionStamp = -1;

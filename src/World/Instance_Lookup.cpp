@@ -98,6 +98,49 @@ void InstanceDepthList::Append(CInstance* instance)
     ++count;
 }
 
+void InstanceObjectList::Append(CInstance* instance)
+{
+    if (instance->m_objectList) instance->m_objectList->Remove(instance);
+    instance->m_objectList = this;
+    instance->m_objectNext = nullptr;
+    instance->m_objectPrevious = last;
+    if (last)
+        last->m_objectNext = instance;
+    else
+        first = instance;
+    last = instance;
+    ++count;
+}
+
+bool InstanceObjectList::Remove(CInstance* instance)
+{
+    if (instance->m_objectList != this) return false;
+    if (instance->m_objectPrevious)
+        instance->m_objectPrevious->m_objectNext = instance->m_objectNext;
+    else
+        first = instance->m_objectNext;
+    if (instance->m_objectNext)
+        instance->m_objectNext->m_objectPrevious = instance->m_objectPrevious;
+    else
+        last = instance->m_objectPrevious;
+    instance->m_objectNext = instance->m_objectPrevious = nullptr;
+    instance->m_objectList = nullptr;
+    --count;
+    return true;
+}
+
+void InstanceObjectList::Clear()
+{
+    for (CInstance* instance = first; instance;) {
+        CInstance* next = instance->m_objectNext;
+        instance->m_objectNext = instance->m_objectPrevious = nullptr;
+        instance->m_objectList = nullptr;
+        instance = next;
+    }
+    first = last = nullptr;
+    count = 0;
+}
+
 // ---------------------------------------------------------------- deferred changes
 
 List<CInstance*> DepthChangeQueue;
