@@ -2,6 +2,7 @@
 // One live instance of an object in a room: position, motion, sprite and
 // image state, collision box, alarms, path and timeline state, its place in
 // the room's lists, and one variable slot per instance variable of the game.
+#include <cstddef>
 #include <cstdint>
 
 #include "Code/ObjectBase.h"
@@ -24,6 +25,9 @@ class CInstance : public KVObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists);
     ~CInstance() override;
+    // Records made with new come from the instance pool (Instance_Pool.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* record);
 
     // Makes this instance a copy of source, id included.
     void CopyFrom(const CInstance* source, bool joinLists);
@@ -97,9 +101,21 @@ public:
     void SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
 
+    // These flags fill the end of the base record, so that the fields after
+    // them start on an 8-byte boundary with no gap.
+    bool visible = false;
+    bool solid = false;
+    bool persistent = false;
+    bool m_destroyDone = false;
+    bool m_skipCreate = false;
+    bool m_createDone = false;
+    // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
+    // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
+    uint8_t m_mouseOver = 2;
     // The fields that every step's walks over the room read (the step's
-    // prelude, step events, motion) together, so that a walk misses the
-    // cache as few times a record as it can.
+    // prelude, step events, motion) together: in a record from the instance
+    // pool they fill two cache lines, so that a walk misses the cache as few
+    // times a record as it can.
     CInstance* m_next = nullptr;
     CInstance* m_objectNext = nullptr;
     uint64_t m_creationStep = 0;
@@ -123,15 +139,6 @@ public:
     bool m_marked = false;
     bool m_deactivated = false;
     bool timeline_running = false;
-    bool visible = false;
-    bool solid = false;
-    bool persistent = false;
-    bool m_destroyDone = false;
-    bool m_skipCreate = false;
-    bool m_createDone = false;
-    // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
-    // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
-    uint8_t m_mouseOver = 2;
     int32_t id = 0;
     CGameObject* m_object = nullptr;
     PhysicsBody* m_physicsBody = nullptr;
@@ -142,7 +149,6 @@ public:
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
     int32_t mask_index = 0;
-    bool m_precise = false;
     float xstart = 0;
     float ystart = 0;
     float direction = 0;
@@ -164,10 +170,11 @@ public:
     float timeline_speed = 1;
     bool timeline_loop = false;
     bool m_outsideRoom = false;
+    bool m_precise = false;
+    bool m_onLayer = false;
+    int32_t layer = -1;
     CCode* m_creationCode = nullptr;
     CGameObject* m_previousObject = nullptr;
-    int32_t layer = -1;
-    bool m_onLayer = false;
     CInstance* m_previous = nullptr;
     CInstance* m_objectPrevious = nullptr;
     InstanceObjectList* m_objectList = nullptr;  // the object list the instance is on
