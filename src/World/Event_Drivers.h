@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "World/Instance.h"
+#include "World/Instance_Pool.h"
 #include "World/Object_Lists.h"
 #include "World/Object_Main.h"
 
@@ -48,6 +49,7 @@ void Event_WalkListed(int32_t kind, int32_t subKind, Visit visit)
         if (!object) continue;
         for (CInstance* instance = object->directInstances.first; instance;) {
             CInstance* next = instance->m_objectNext;
+            InstancePool_Prefetch(&instance->m_objectNext);
             visit(instance);
             instance = next;
         }

@@ -112,15 +112,23 @@ public:
     // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
     // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
     uint8_t m_mouseOver = 2;
-    // The fields that every step's walks over the room read (the step's
-    // prelude, step events, motion) together: in a record from the instance
-    // pool they fill two cache lines, so that a walk misses the cache as few
-    // times a record as it can.
-    CInstance* m_next = nullptr;
+    // The fields the step's walks over the room read, placed by cache line of
+    // a record from the instance pool (which starts records on a line), so
+    // that each walk touches as few lines a record as it can. This line (from
+    // offset 64): the walk over an object's own instances (step events).
     CInstance* m_objectNext = nullptr;
     uint64_t m_creationStep = 0;
     int32_t object_index = 0;
     int32_t sprite_index = 0;  // 0 until an object gives one
+    bool m_marked = false;
+    bool m_deactivated = false;
+    bool timeline_running = false;
+    bool m_bboxDirty = true;
+    int32_t id = 0;
+    CGameObject* m_object = nullptr;
+    // The next line (from offset 128): the walks over the room's list (the
+    // step's prelude and motion).
+    CInstance* m_next = nullptr;
     float x = 0;
     float y = 0;
     float xprevious = 0;
@@ -135,12 +143,6 @@ public:
     int32_t path_index = -1;
     float path_position = 0;
     float path_positionprevious = 0;
-    bool m_bboxDirty = true;
-    bool m_marked = false;
-    bool m_deactivated = false;
-    bool timeline_running = false;
-    int32_t id = 0;
-    CGameObject* m_object = nullptr;
     PhysicsBody* m_physicsBody = nullptr;
     CSkeletonInstance* m_skeleton = nullptr;
     float image_xscale = 1;

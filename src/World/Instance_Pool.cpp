@@ -25,7 +25,7 @@
 
 namespace {
 constexpr size_t kLine = 64;
-constexpr size_t kRecordSize = (sizeof(CInstance) + kLine - 1) / kLine * kLine;
+constexpr size_t kRecordSize = INSTANCE_RECORD_SIZE;
 constexpr int32_t kRecordsPerChunk = 64;  // one bit each in the free mask
 constexpr size_t kChunkBytes = kRecordSize * kRecordsPerChunk;
 constexpr uint64_t kAllFree = ~uint64_t{0};

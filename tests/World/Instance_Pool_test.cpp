@@ -39,7 +39,7 @@ TEST_F(InstancePool, RecordsFillTheLowestFreePlacesAndChunksGoWhenEmpty)
     while (InstancePool_ChunkCount() == chunksBefore) filler.push_back(new CInstance(0, 0, 90000, -1, false));
     std::vector<CInstance*> made = Make(150, 100000);
     EXPECT_EQ(InstancePool_ChunkCount(), chunksBefore + 3);
-    const uintptr_t stride = (sizeof(CInstance) + 63) / 64 * 64;
+    const uintptr_t stride = INSTANCE_RECORD_SIZE;
     int32_t adjacent = 0;
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_EQ(At(made[i]) % 64, 0u) << i;
