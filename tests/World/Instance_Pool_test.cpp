@@ -57,7 +57,8 @@ TEST_F(InstancePool, RecordsFillTheLowestFreePlacesAndChunksGoWhenEmpty)
         made[i] = nullptr;
     }
     std::sort(freed.begin(), freed.end(), [](void* a, void* b) { return At(a) < At(b); });
-    EXPECT_EQ(Take(4), freed);
+    const std::vector<void*> again = Take(4);
+    EXPECT_EQ(again, freed);
     // The pool is full again: the next record opens a chunk.
     void* more = InstancePool_Take(sizeof(CInstance));
     EXPECT_EQ(InstancePool_ChunkCount(), chunksBefore + 4);
@@ -65,7 +66,7 @@ TEST_F(InstancePool, RecordsFillTheLowestFreePlacesAndChunksGoWhenEmpty)
     for (void* record : made) {
         if (record) InstancePool_Return(record);
     }
-    for (void* record : freed) InstancePool_Return(record);
+    for (void* record : again) InstancePool_Return(record);
     for (void* record : filler) InstancePool_Return(record);
     InstancePool_Return(more);
     EXPECT_EQ(InstancePool_ChunkCount(), chunksBefore);
