@@ -140,7 +140,29 @@ static void BM_DoAStep_StepEvents(benchmark::State& state)
     }
     LinkRecord_Free();
 }
-BENCHMARK(BM_DoAStep_StepEvents)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_DoAStep_StepEvents)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+// The floor under the step's walks: one walk over the room's list that reads
+// a field on each of an instance's two step lines and does nothing else. Its
+// cost per instance against n is what the machine's caches and memory allow
+// any walk over records of this size; BM_DoAStep_StepEvents makes three.
+static void BM_WalkRecords(benchmark::State& state)
+{
+    const auto n = static_cast<int32_t>(state.range(0));
+    LinkRecord_Load();
+    {
+        StepRoom room(n, 0);
+        for (auto _ : state) {
+            int64_t sum = 0;
+            for (CInstance* instance = Run_Room->activeInstances.first; instance; instance = instance->m_next)
+                sum += instance->object_index + instance->path_index;
+            benchmark::DoNotOptimize(sum);
+        }
+        state.SetComplexityN(n);
+    }
+    LinkRecord_Free();
+}
+BENCHMARK(BM_WalkRecords)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 // One game step of 10,000 instances each running a short step event (own
 // and global variables): compiled into the runner (argument 0), or the game file's

@@ -4,6 +4,7 @@
 #include "Base/Timing.h"
 #include "World/Event_Drivers.h"
 #include "World/Instance.h"
+#include "World/Instance_Pool.h"
 #include "World/Event_Main.h"
 #include "World/Room_Class.h"
 #include "GameData/GameHeader.h"
@@ -25,8 +26,10 @@ bool HandleInstanceMovement(bool anyPath)
     const uint64_t pass = EventPassCounter++;
     for (CInstance* instance = room->activeInstances.first; instance;) {
         CInstance* next = instance->m_next;
+        InstancePool_Prefetch(&instance->m_next);
         instance->ApplyFrictionGravity();
-        if (instance->AdvancePath() && instance->m_creationStep <= pass)
+        // Most instances follow no path: the test here spares them the call.
+        if (instance->path_index >= 0 && instance->AdvancePath() && instance->m_creationStep <= pass)
             PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
         instance = next;

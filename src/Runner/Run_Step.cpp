@@ -11,6 +11,7 @@
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
+#include "World/Instance_Pool.h"
 #include "World/Room_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "GameData/GameHeader.h"
@@ -152,6 +153,8 @@ void DoAStep()
         EventLookup animationEnd;
         for (CInstance* instance = current->activeInstances.first; instance;) {
             CInstance* next = instance->m_next;
+            InstancePool_Prefetch(&instance->m_next);
+            InstancePool_Prefetch(&instance->m_objectNext);
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
             instance->path_positionprevious = instance->path_position;

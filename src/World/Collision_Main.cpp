@@ -191,18 +191,16 @@ void StepWithPairTable()
         const CollisionPair& pair = CollisionPairs.items[p];
         if (!pair.flag || !pair.objectA || !pair.objectB || pair.objectA->directInstances.count == 0) continue;
         const uint64_t pass = EventPassCounter++;
-        for (auto* na = pair.objectA->directInstances.first; na;) {
-            auto* nextA = na->next;
-            CInstance* a = na->item;
+        for (CInstance* a = pair.objectA->directInstances.first; a;) {
+            CInstance* nextA = a->m_objectNext;
             if (Live(a, pass)) {
-                for (auto* nb = pair.objectB->directInstances.first; nb;) {
-                    auto* nextB = nb->next;
-                    CInstance* b = nb->item;
+                for (CInstance* b = pair.objectB->directInstances.first; b;) {
+                    CInstance* nextB = b->m_objectNext;
                     if (Live(b, pass) && !a->m_marked && a->CollisionInstance(b, true)) ResolvePair(a, b);
-                    nb = nextB;
+                    b = nextB;
                 }
             }
-            na = nextA;
+            a = nextA;
         }
     }
 }

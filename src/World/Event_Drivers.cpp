@@ -38,7 +38,7 @@ template <typename Visit>
 void WalkObjectList(int32_t kind, int32_t subKind, uint64_t pass, Visit visit)
 {
     Event_WalkListed(kind, subKind, [&](CInstance* instance) {
-        if (instance && Visitable(instance, pass)) visit(instance);
+        if (Visitable(instance, pass)) visit(instance);
     });
 }
 

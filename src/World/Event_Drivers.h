@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "World/Instance.h"
+#include "World/Instance_Pool.h"
 #include "World/Object_Lists.h"
 #include "World/Object_Main.h"
 
@@ -37,9 +38,8 @@ void Joystick_UpdateConnected();
 // Back to the start state of a process (the joystick bits and cache).
 void Joystick_Reset();
 
-// Visits the instances of the objects listed for (kind, sub-kind), null ones
-// included; the next instance is taken before the visit, which may destroy or
-// create instances.
+// Visits the instances of the objects listed for (kind, sub-kind); the next
+// instance is taken before the visit, which may destroy or create instances.
 template <typename Visit>
 void Event_WalkListed(int32_t kind, int32_t subKind, Visit visit)
 {
@@ -47,10 +47,11 @@ void Event_WalkListed(int32_t kind, int32_t subKind, Visit visit)
     for (int32_t k = 0; k < count; ++k) {
         CGameObject* object = Object_Get(PerEventObjectLists[kind][subKind].items[k]);
         if (!object) continue;
-        for (auto* node = object->directInstances.first; node;) {
-            auto* next = node->next;
-            visit(node->item);
-            node = next;
+        for (CInstance* instance = object->directInstances.first; instance;) {
+            CInstance* next = instance->m_objectNext;
+            InstancePool_Prefetch(&instance->m_objectNext);
+            visit(instance);
+            instance = next;
         }
     }
 }

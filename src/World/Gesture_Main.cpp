@@ -71,9 +71,8 @@ void CollectUnder(int32_t subKind, int32_t x, int32_t y, std::vector<int32_t>* t
     for (int32_t k = 0; k < count; ++k) {
         CGameObject* object = Object_Get(PerEventObjectLists[EVENT_GESTURE][subKind].items[k]);
         if (!object) continue;
-        for (auto* node = object->directInstances.first; node; node = node->next) {
-            CInstance* instance = node->item;
-            if (!instance || instance->m_marked || instance->m_deactivated || instance->m_creationStep > pass) continue;
+        for (CInstance* instance = object->directInstances.first; instance; instance = instance->m_objectNext) {
+            if ( instance->m_marked || instance->m_deactivated || instance->m_creationStep > pass) continue;
             if (UnderPoint(instance, static_cast<float>(roomX), static_cast<float>(roomY)))
                 AddUnique(targets, instance->id);
         }
@@ -288,10 +287,10 @@ void Fire(const GestureEvent& event)
     for (int32_t k = 0; k < count; ++k) {
         CGameObject* object = Object_Get(PerEventObjectLists[EVENT_GESTURE][global].items[k]);
         if (!object) continue;
-        for (auto* node = object->directInstances.first; node;) {
-            auto* next = node->next;
-            if (Eligible(node->item, pass)) PerformEventForInstance(node->item, node->item, EVENT_GESTURE, global);
-            node = next;
+        for (CInstance* instance = object->directInstances.first; instance;) {
+            CInstance* next = instance->m_objectNext;
+            if (Eligible(instance, pass)) PerformEventForInstance(instance, instance, EVENT_GESTURE, global);
+            instance = next;
         }
     }
     Gesture_EventData = -1;

@@ -2,6 +2,7 @@
 // One live instance of an object in a room: position, motion, sprite and
 // image state, collision box, alarms, path and timeline state, its place in
 // the room's lists, and one variable slot per instance variable of the game.
+#include <cstddef>
 #include <cstdint>
 
 #include "Code/ObjectBase.h"
@@ -24,6 +25,9 @@ class CInstance : public KVObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists);
     ~CInstance() override;
+    // Records made with new come from the instance pool (Instance_Pool.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* record);
 
     // Makes this instance a copy of source, id included.
     void CopyFrom(const CInstance* source, bool joinLists);
@@ -97,13 +101,34 @@ public:
     void SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
 
-    // The fields that every step's walks over the room read (the step's
-    // prelude, step events, motion) together, so that a walk misses the
-    // cache as few times a record as it can.
-    CInstance* m_next = nullptr;
+    // These flags fill the end of the base record, so that the fields after
+    // them start on an 8-byte boundary with no gap.
+    bool visible = false;
+    bool solid = false;
+    bool persistent = false;
+    bool m_destroyDone = false;
+    bool m_skipCreate = false;
+    bool m_createDone = false;
+    // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
+    // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
+    uint8_t m_mouseOver = 2;
+    // The fields the step's walks over the room read, placed by cache line of
+    // a record from the instance pool (which starts records on a line), so
+    // that each walk touches as few lines a record as it can. This line (from
+    // offset 64): the walk over an object's own instances (step events).
+    CInstance* m_objectNext = nullptr;
     uint64_t m_creationStep = 0;
     int32_t object_index = 0;
     int32_t sprite_index = 0;  // 0 until an object gives one
+    bool m_marked = false;
+    bool m_deactivated = false;
+    bool timeline_running = false;
+    bool m_bboxDirty = true;
+    int32_t id = 0;
+    CGameObject* m_object = nullptr;
+    // The next line (from offset 128): the walks over the room's list (the
+    // step's prelude and motion).
+    CInstance* m_next = nullptr;
     float x = 0;
     float y = 0;
     float xprevious = 0;
@@ -118,21 +143,6 @@ public:
     int32_t path_index = -1;
     float path_position = 0;
     float path_positionprevious = 0;
-    bool m_bboxDirty = true;
-    bool m_marked = false;
-    bool m_deactivated = false;
-    bool timeline_running = false;
-    bool visible = false;
-    bool solid = false;
-    bool persistent = false;
-    bool m_destroyDone = false;
-    bool m_skipCreate = false;
-    bool m_createDone = false;
-    // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
-    // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
-    uint8_t m_mouseOver = 2;
-    int32_t id = 0;
-    CGameObject* m_object = nullptr;
     PhysicsBody* m_physicsBody = nullptr;
     CSkeletonInstance* m_skeleton = nullptr;
     float image_xscale = 1;
@@ -141,7 +151,6 @@ public:
     float image_alpha = 1;
     uint32_t image_blend = 0xFFFFFF;
     int32_t mask_index = 0;
-    bool m_precise = false;
     float xstart = 0;
     float ystart = 0;
     float direction = 0;
@@ -163,11 +172,14 @@ public:
     float timeline_speed = 1;
     bool timeline_loop = false;
     bool m_outsideRoom = false;
+    bool m_precise = false;
+    bool m_onLayer = false;
+    int32_t layer = -1;
     CCode* m_creationCode = nullptr;
     CGameObject* m_previousObject = nullptr;
-    int32_t layer = -1;
-    bool m_onLayer = false;
     CInstance* m_previous = nullptr;
+    CInstance* m_objectPrevious = nullptr;
+    InstanceObjectList* m_objectList = nullptr;  // the object list the instance is on
     float depth = 0;
     float m_listDepth = 0;
     int32_t m_collisionStamp = -1;

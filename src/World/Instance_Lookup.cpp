@@ -52,6 +52,38 @@ void Instance_DeleteAll()
 
 // ---------------------------------------------------------------- depth lists
 
+namespace {
+// The two lists linked through the instances share their tail append and
+// their unlink; each passes its own pair of link fields.
+using Link = CInstance* CInstance::*;
+
+template <Link Next, Link Previous>
+void LinkAtTail(CInstance*& first, CInstance*& last, CInstance* instance)
+{
+    instance->*Next = nullptr;
+    instance->*Previous = last;
+    if (last)
+        last->*Next = instance;
+    else
+        first = instance;
+    last = instance;
+}
+
+template <Link Next, Link Previous>
+void Unlink(CInstance*& first, CInstance*& last, CInstance* instance)
+{
+    if (instance->*Previous)
+        (instance->*Previous)->*Next = instance->*Next;
+    else
+        first = instance->*Next;
+    if (instance->*Next)
+        (instance->*Next)->*Previous = instance->*Previous;
+    else
+        last = instance->*Previous;
+    instance->*Next = instance->*Previous = nullptr;
+}
+}  // namespace
+
 void InstanceDepthList::Insert(CInstance* instance)
 {
     ++count;
@@ -73,29 +105,44 @@ void InstanceDepthList::Insert(CInstance* instance)
 bool InstanceDepthList::Remove(CInstance* instance)
 {
     if (!instance->m_previous && first != instance) return false;  // not on this list
-    if (instance->m_previous)
-        instance->m_previous->m_next = instance->m_next;
-    else
-        first = instance->m_next;
-    if (instance->m_next)
-        instance->m_next->m_previous = instance->m_previous;
-    else
-        last = instance->m_previous;
-    instance->m_next = instance->m_previous = nullptr;
+    Unlink<&CInstance::m_next, &CInstance::m_previous>(first, last, instance);
     --count;
     return true;
 }
 
 void InstanceDepthList::Append(CInstance* instance)
 {
-    instance->m_next = nullptr;
-    instance->m_previous = last;
-    if (last)
-        last->m_next = instance;
-    else
-        first = instance;
-    last = instance;
+    LinkAtTail<&CInstance::m_next, &CInstance::m_previous>(first, last, instance);
     ++count;
+}
+
+void InstanceObjectList::Append(CInstance* instance)
+{
+    if (instance->m_objectList) instance->m_objectList->Remove(instance);
+    instance->m_objectList = this;
+    LinkAtTail<&CInstance::m_objectNext, &CInstance::m_objectPrevious>(first, last, instance);
+    ++count;
+}
+
+bool InstanceObjectList::Remove(CInstance* instance)
+{
+    if (instance->m_objectList != this) return false;
+    Unlink<&CInstance::m_objectNext, &CInstance::m_objectPrevious>(first, last, instance);
+    instance->m_objectList = nullptr;
+    --count;
+    return true;
+}
+
+void InstanceObjectList::Clear()
+{
+    for (CInstance* instance = first; instance;) {
+        CInstance* next = instance->m_objectNext;
+        instance->m_objectNext = instance->m_objectPrevious = nullptr;
+        instance->m_objectList = nullptr;
+        instance = next;
+    }
+    first = last = nullptr;
+    count = 0;
 }
 
 // ---------------------------------------------------------------- deferred changes

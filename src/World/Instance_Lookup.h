@@ -38,6 +38,26 @@ struct InstanceDepthList {
     void Append(CInstance* instance);
 };
 
+// An object's own instances in the order they joined, linked through the
+// instances (m_objectNext, m_objectPrevious): a walk over them reads nothing
+// but the records, and leaving the list takes no search.
+struct InstanceObjectList {
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
+    int32_t count = 0;
+
+    InstanceObjectList() = default;
+    InstanceObjectList(const InstanceObjectList&) = delete;
+    InstanceObjectList& operator=(const InstanceObjectList&) = delete;
+
+    // At the tail; an instance on another object's list leaves that one first.
+    void Append(CInstance* instance);
+    // False (nothing changed) when the instance is not on this list.
+    bool Remove(CInstance* instance);
+    // Every instance leaves the list (the instances must still exist).
+    void Clear();
+};
+
 // ---------------------------------------------------------------- id table
 
 // The id table (512 buckets at start). It doubles its buckets whenever it

@@ -247,21 +247,21 @@ bool CGameObject::Prepare()
 
 void CGameObject::AddInstance(CInstance* instance)
 {
-    directInstances.Add(instance);
+    directInstances.Append(instance);
     int32_t steps = ChainLimit();
     for (CGameObject* o = this; o && steps-- > 0; o = o->parentObject) o->allInstances.Add(instance);
 }
 
 void CGameObject::RemoveInstance(CInstance* instance)
 {
-    RemoveFirst(directInstances, instance);
+    directInstances.Remove(instance);
     int32_t steps = ChainLimit();
     for (CGameObject* o = this; o && steps-- > 0; o = o->parentObject) RemoveFirst(o->allInstances, instance);
 }
 
 void CGameObject::FreeInstanceLists()
 {
-    directInstances.Clear(LIST_KEEP_ITEMS);
+    directInstances.Clear();
     allInstances.Clear(LIST_KEEP_ITEMS);
 }
 

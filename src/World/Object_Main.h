@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Base/LinkedList.h"
+#include "World/Instance_Lookup.h"
 
 class CEvent;
 class CInstance;
@@ -75,7 +76,7 @@ public:
     ObjectShapePoint* shapePoints = nullptr;  // plain heap array
     CGameObject* parentObject = nullptr;
     ObjectEventList events[OBJECT_EVENT_KINDS];
-    SLinkedList<CInstance> directInstances;
+    InstanceObjectList directInstances;
     SLinkedList<CInstance> allInstances;
 
 private:

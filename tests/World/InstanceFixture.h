@@ -49,4 +49,11 @@ struct InstanceWorld : ::testing::Test {
         }
         return false;
     }
+    static bool InList(const InstanceObjectList& list, const CInstance* instance)
+    {
+        for (const CInstance* i = list.first; i; i = i->m_objectNext) {
+            if (i == instance) return true;
+        }
+        return false;
+    }
 };

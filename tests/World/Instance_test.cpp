@@ -4,7 +4,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
@@ -223,6 +225,38 @@ TEST_F(InstanceRecord, AnObjectChangeSetsTheFieldsNowAndTheListsAfterThePass)
     EXPECT_EQ(ObjectChangeQueue.count + DepthChangeQueue.count, 0);
     room.activeInstances.Remove(&first);
     room.activeInstances.Remove(&changed);
+}
+
+// An object's own list runs through its instances: leaving from the front,
+// the middle or the back keeps the others in join order both ways, and after
+// the lists are emptied (a game load) an instance that goes leaves them empty.
+TEST_F(InstanceRecord, AnObjectsOwnListKeepsJoinOrderAsInstancesLeave)
+{
+    CGameObject* a = NewObject(-1, 0);
+    auto order = [&] {
+        std::vector<int32_t> forward, backward;
+        for (CInstance* i = a->directInstances.first; i; i = i->m_objectNext) forward.push_back(i->id);
+        for (CInstance* i = a->directInstances.last; i; i = i->m_objectPrevious) backward.insert(backward.begin(), i->id);
+        EXPECT_EQ(forward, backward);
+        EXPECT_EQ(static_cast<int32_t>(forward.size()), a->directInstances.count);
+        return forward;
+    };
+    std::vector<std::unique_ptr<CInstance>> made;
+    for (int32_t k = 0; k < 5; ++k) made.push_back(std::make_unique<CInstance>(0, 0, 100000 + k, a->index, true));
+    made[2].reset();
+    made[0].reset();
+    made[4].reset();
+    EXPECT_EQ(order(), (std::vector<int32_t>{100001, 100003}));
+    made.push_back(std::make_unique<CInstance>(0, 0, 100005, a->index, true));
+    EXPECT_EQ(order(), (std::vector<int32_t>{100001, 100003, 100005}));
+
+    Object_ClearInstanceLists();
+    EXPECT_EQ(order(), std::vector<int32_t>{});
+    made[1].reset();
+    EXPECT_EQ(order(), std::vector<int32_t>{});
+    a->AddInstance(made[5].get());
+    a->AddInstance(made[3].get());
+    EXPECT_EQ(order(), (std::vector<int32_t>{100005, 100003}));
 }
 
 TEST_F(InstanceRecord, TwoChangesInOnePassLeaveTheFirstObjectsLists)
