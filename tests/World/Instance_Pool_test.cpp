@@ -12,6 +12,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+namespace QS_FILE_ID {
+
 namespace {
 using InstancePool = InstanceWorld;
 
@@ -88,3 +90,5 @@ TEST_F(InstancePool, AFreedRecordIsPoisonedInSanitizerBuilds)
     InstancePool_Return(taken[1]);
 }
 #endif
+
+}  // namespace QS_FILE_ID
