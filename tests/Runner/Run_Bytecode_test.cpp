@@ -374,7 +374,10 @@ if window is None:
     sys.exit(1)
 event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 window.send_event(event, event_mask=X.NoEventMask)
-d.flush()
+# A round trip, not a flush: the server has handled the request before this
+# script says so and ends (after a flush alone, about one close in twenty
+# never reached the runner).
+d.sync()
 print('close sent')
 )";
 
