@@ -70,13 +70,6 @@ Mutex& ManagerLock()
     return *lock;
 }
 
-struct LockGuard {
-    LockGuard() { ManagerLock().Lock(); }
-    ~LockGuard() { ManagerLock().Unlock(); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
-};
-
 // User pointers of the live header blocks, each with whether its block is
 // mapped pages rather than C heap. Looking a pointer up here, rather than
 // reading the words in front of it, means a pointer we never handed out is
@@ -306,7 +299,7 @@ void* AllocBlock(size_t size, const char*, int, bool clear)
 {
     // The header's size word is 32 bits wide.
     if (size >= 0xFFFFFFFFu - sizeof(MemoryBlockHeader)) return nullptr;
-    LockGuard guard;
+    MutexScope guard(ManagerLock());
     if (size <= kMaxPooledSize) return PoolAlloc(size, clear);
     return HeaderAlloc(size, clear);
 }
@@ -322,7 +315,7 @@ void* Alloc(size_t size, const char* file, int line, bool clear)
 void Free(void* p)
 {
     if (!p) return;
-    LockGuard guard;
+    MutexScope guard(ManagerLock());
     const int pool = FindPoolCell(p);
     if (pool >= 0) {
         MemoryTrace_Free(p);
@@ -339,7 +332,7 @@ void Free(void* p)
 void* Realloc(void* p, size_t size, const char* file, int line)
 {
     if (!p) return size == 0 ? nullptr : Alloc(size, file, line, true);
-    LockGuard guard;
+    MutexScope guard(ManagerLock());
     size_t oldSize;
     const int pool = FindPoolCell(p);
     if (pool >= 0) {
@@ -373,21 +366,21 @@ bool ReallocPtr(void** slot, size_t size, const char* file, int line)
 bool IsAllocated(const void* p)
 {
     if (!p) return false;
-    LockGuard guard;
+    MutexScope guard(ManagerLock());
     return IsHeaderBlock(p) || IsInnerPointer(p);
 }
 
 int PoolCellSize(const void* p)
 {
     if (!p) return 0;
-    LockGuard guard;
+    MutexScope guard(ManagerLock());
     const int pool = FindPoolCell(p);
     return pool >= 0 ? static_cast<int>(kPoolClasses[pool].cellSize) : 0;
 }
 
 int64_t TotalHeaderBytes()
 {
-    LockGuard guard;
+    MutexScope guard(ManagerLock());
     return s_totalHeaderBytes;
 }
 

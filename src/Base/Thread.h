@@ -25,6 +25,18 @@ private:
     HostLock* m_lock = nullptr;
 };
 
+// Holds a lock for the life of the scope.
+class MutexScope {
+public:
+    explicit MutexScope(Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~MutexScope() { m_mutex.Unlock(); }
+    MutexScope(const MutexScope&) = delete;
+    MutexScope& operator=(const MutexScope&) = delete;
+
+private:
+    Mutex& m_mutex;
+};
+
 // A worker thread. The owner sets the stop flag and the thread reads it, both
 // under the record's "TermMutex".
 class Thread {

@@ -26,16 +26,9 @@ Mutex& KeptLock()
     return *lock;
 }
 
-struct KeptGuard {
-    KeptGuard() { KeptLock().Lock(); }
-    ~KeptGuard() { KeptLock().Unlock(); }
-    KeptGuard(const KeptGuard&) = delete;
-    KeptGuard& operator=(const KeptGuard&) = delete;
-};
-
 void* TakeKept(size_t bytes)
 {
-    KeptGuard guard;
+    MutexScope guard(KeptLock());
     for (int i = 0; i < s_keptCount; ++i) {
         if (s_kept[i].bytes != bytes) continue;
         void* block = s_kept[i].block;
@@ -48,7 +41,7 @@ void* TakeKept(size_t bytes)
 
 bool Keep(void* block, size_t bytes)
 {
-    KeptGuard guard;
+    MutexScope guard(KeptLock());
     if (s_keptCount == kMaxKept || s_keptBytes + bytes > DS_INDEX_BLOCKS_KEPT) return false;
     s_kept[s_keptCount++] = KeptBlock{block, bytes};
     s_keptBytes += bytes;
@@ -76,13 +69,13 @@ void DsIndexBlocks_Give(void* block, size_t bytes)
 
 size_t DsIndexBlocks_KeptBytes()
 {
-    KeptGuard guard;
+    MutexScope guard(KeptLock());
     return s_keptBytes;
 }
 
 void DsIndexBlocks_Release()
 {
-    KeptGuard guard;
+    MutexScope guard(KeptLock());
     for (int i = 0; i < s_keptCount; ++i) QS_FREE(s_kept[i].block);
     s_keptCount = 0;
     s_keptBytes = 0;
