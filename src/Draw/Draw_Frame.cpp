@@ -231,8 +231,11 @@ void DrawFrame_Reset()
     ApplicationSurface_Free();
     ApplicationSurfaceWidth = ApplicationSurfaceHeight = -1;
     s_resizePending = false;
+    s_requestedWidth = s_requestedHeight = 0;
     ApplicationSurfaceEnabled = ApplicationSurfaceDrawEnabled = true;
     view_current = 0;
+    DrawEventsEnabled = true;
+    cursor_sprite = -1;
     CurrentDrawInstance = nullptr;
     GUI_Active = false;
     GUI_ResetSettings();

@@ -7,6 +7,7 @@
 #include "Code/Code_Reset.h"
 #include "DataStructure/DataStructure_Reset.h"
 #include "Debug/Debug_Reset.h"
+#include "Draw/Draw_Reset.h"
 #include "Font/Font_Reset.h"
 #include "Function/Function_Reset.h"
 #include "GameData/GameData_Reset.h"
@@ -41,8 +42,8 @@ struct LayerReset {
 };
 
 // Every layer that holds state, top first, in the order of the qs_layer
-// lines read backwards. Draw, Path and Script keep no state of their own
-// outside the game that the runner unloads.
+// lines read backwards. Path and Script keep no state of their own outside
+// the game that the runner unloads.
 constexpr LayerReset kLayers[] = {
     {"Runner", nullptr, Runner_ResetLayer, nullptr, Runner_ResetProcess},
     {"Debug", Debug_DropBorrowed, Debug_ResetLayer, nullptr, nullptr},
@@ -52,6 +53,7 @@ constexpr LayerReset kLayers[] = {
     {"Function", nullptr, Function_ResetLayer, nullptr, nullptr},
     {"Motion", nullptr, Motion_ResetLayer, nullptr, nullptr},
     {"Variable", nullptr, Variable_ResetLayer, nullptr, nullptr},
+    {"Draw", nullptr, Draw_ResetLayer, nullptr, nullptr},
     {"Particle", nullptr, Particle_ResetLayer, nullptr, nullptr},
     {"Sound", nullptr, Sound_ResetLayer, nullptr, nullptr},
     {"World", World_DropBorrowed, World_ResetLayer, nullptr, nullptr},

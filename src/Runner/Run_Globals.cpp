@@ -7,12 +7,6 @@ int64_t StepCounter = 0;
 uint32_t GameId = 0;
 
 namespace {
-void ResetSurfaceGlobals()
-{
-    GameId = 0;
-    DrawFrame_Reset();
-}
-
 void FreeCaptions()
 {
     ScriptValue_SetUndefined(&caption_score);
@@ -39,7 +33,7 @@ void SetDefaultCaptions()
     cursor_sprite = -1;
     StepCounter = 0;
     DrawEventsEnabled = true;
-    ResetSurfaceGlobals();
+    GameId = 0;
 }
 
 void Run_ResetGameGlobals()
@@ -55,5 +49,5 @@ void Run_ResetRunGlobals()
 {
     FreeCaptions();
     ErrorLast_Set(nullptr);
-    ResetSurfaceGlobals();
+    GameId = 0;
 }

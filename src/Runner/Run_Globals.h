@@ -19,5 +19,5 @@ void SetDefaultCaptions();
 // What every game start resets: score, lives, cursor, step counter, transition.
 void Run_ResetGameGlobals();
 // Between passes of the restart loop: captions and the last error text
-// freed, surface globals reset.
+// freed, the game id cleared (Draw resets its own surface state).
 void Run_ResetRunGlobals();
