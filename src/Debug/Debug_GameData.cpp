@@ -266,11 +266,6 @@ void Replace(ScriptValue* cell, const ScriptValue* value)
 }
 }  // namespace
 
-uint64_t Debug_CodeReference(const CCode* code)
-{
-    return code && code->m_index >= 0 && code->m_bytecode ? uint64_t(uint32_t(code->m_index) + 1) << 32 : 0;
-}
-
 uint64_t Debug_BufferReference(const VMBuffer* buffer)
 {
     if (!buffer) return 0;

@@ -23,8 +23,6 @@ enum DebugStateFlags : int32_t {
     DEBUG_STATE_CALLS = 64,
 };
 
-// The reference of a code entry's bytecode (0 for none).
-uint64_t Debug_CodeReference(const CCode* code);
 uint64_t Debug_BufferReference(const VMBuffer* buffer);
 // The instruction word a reference names: inside the bytecode of a loaded
 // code entry, at the start of an instruction; null for anything else.

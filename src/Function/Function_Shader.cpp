@@ -9,6 +9,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
+#include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/ShaderM.h"
 #include "Graphics/TexturePageHandles.h"
@@ -70,7 +71,7 @@ void F_ShaderIsCompiled(ScriptValue* result, CInstance*, CInstance*, int, Script
 
 void F_ShadersAreSupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    ScriptValue_SetReal(result, 1);
+    ScriptValue_SetReal(result, GR_D3D_ShadersSupported() ? 1 : 0);
 }
 
 // Every uniform setter first draws what was batched for the shader before.

@@ -47,9 +47,3 @@ void TPE_ForgetEntry(const STexturePageEntry* entry)
     Handles().erase(found);
 }
 
-void TPE_ForgetAllHandles()
-{
-    // Numbers keep growing across loads; only the entries are forgotten.
-    for (auto& entry : Entries()) entry = nullptr;
-    Handles().clear();
-}

@@ -15,4 +15,3 @@ int TPE_GetHandle(const STexturePageEntry* entry);
 const STexturePageEntry* TPE_FromHandle(int handle);
 // An entry going away: its handle stops naming anything.
 void TPE_ForgetEntry(const STexturePageEntry* entry);
-void TPE_ForgetAllHandles();

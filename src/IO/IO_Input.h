@@ -51,7 +51,6 @@ IO_VirtualButton* IO_AllocVirtualButton();
 void IO_DeleteVirtualButton(int index);
 // Entry index of the table, null outside it.
 IO_VirtualButton* IO_GetVirtualButton(int index);
-int IO_VirtualButtonCount();
 // The saved-game section (tag 851): appended to out; read back from data,
 // with the bytes taken in *used. False for a wrong tag or a short section.
 void IO_SaveVirtualButtonState(std::vector<uint8_t>* out);

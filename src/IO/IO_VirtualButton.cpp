@@ -206,8 +206,6 @@ IO_VirtualButton* IO_GetVirtualButton(int index)
     return &g_Table[static_cast<size_t>(index)];
 }
 
-int IO_VirtualButtonCount() { return static_cast<int>(g_Table.size()); }
-
 void IO_SaveVirtualButtonState(std::vector<uint8_t>* out)
 {
     PutS32(out, kSaveTag);

@@ -158,11 +158,6 @@ void Run_SetCurrentRoom(CGameRoom* current)
     Run_Room = current;
 }
 
-int32_t PersistentInstances_Count()
-{
-    return g_PersistentCount;
-}
-
 CGameRoom* Run_RuntimeRoom(int32_t index)
 {
     return index >= 0 && index < g_RuntimeRooms.length ? g_RuntimeRooms.items[index] : nullptr;

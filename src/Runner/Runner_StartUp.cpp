@@ -146,6 +146,7 @@ bool InitGraphicsAndTextures()
     Sprite_InitTextures();
     Step("Font_InitTextures()\n");
     Font_InitTextures();
+    GR_D3D_AfterInitTextures();
     return true;
 }
 
@@ -267,6 +268,7 @@ void RunnerShutdown()
     Object_Free();
     ParticleSystem_FreeAll();
     Sprite_FreeAll();
+    Sprite_ShutdownHook();
     CleanTempDirectory();
     VertexBuffer_FreeAll();
     Model_FreeAll();

@@ -28,11 +28,6 @@ int32_t SoundHardware_LoadFromStream(MemoryStream* stream, int32_t kind);
 // A slot for an audio-chunk entry (a length word and that many bytes, or null);
 // music kinds (1 and 3) get no OpenAL data.
 int32_t SoundHardware_LoadFromData(const uint8_t* entry, int32_t kind);
-// The stored kind of a slot; -1 outside the table.
-int32_t SoundHardware_SlotKind(int32_t slot);
-// Whether the slot holds OpenAL data.
-bool SoundHardware_SlotHasSound(int32_t slot);
-
 // Plays the sound of the slot, or the music file when the name ends in ".mp3",
 // ".mid" or ".midi" (compared case-sensitively).
 void SoundHardware_PlaySound(const char* fileName, int32_t slot, bool loop);

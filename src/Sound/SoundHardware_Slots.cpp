@@ -106,16 +106,6 @@ int32_t SoundHardware_LoadFromData(const uint8_t* entry, int32_t kind)
     return slot;
 }
 
-int32_t SoundHardware_SlotKind(int32_t slot)
-{
-    return slot >= 0 && slot < s_slotCount ? s_slots[slot].kind : -1;
-}
-
-bool SoundHardware_SlotHasSound(int32_t slot)
-{
-    return SoundOf(slot) != nullptr;
-}
-
 bool SoundHardware_SlotSources(int32_t slot, uint32_t sources[4])
 {
     const HardwareSound* sound = SoundOf(slot);

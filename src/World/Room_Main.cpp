@@ -149,11 +149,6 @@ const char* Room_Name(int32_t index)
     return Room_Exists(index) ? s_rooms.Name(index) : "<undefined>";
 }
 
-int32_t Room_OrderCount()
-{
-    return s_order.length;
-}
-
 int32_t Room_OrderAt(int32_t position)
 {
     return position >= 0 && position < s_order.length ? s_order.items[position] : -1;

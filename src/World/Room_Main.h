@@ -20,7 +20,6 @@ bool Room_Exists(int32_t index);
 int Room_Find(const char* name);
 // "<undefined>" when the index has no room.
 const char* Room_Name(int32_t index);
-int32_t Room_OrderCount();
 int32_t Room_OrderAt(int32_t position);
 // First and last entries of the play order; -1 when it is empty.
 int32_t Room_First();
