@@ -64,6 +64,8 @@
 #include "World/World_CommandRoom.h"
 #include "World/TimeLine_Main.h"
 
+// The targets of the hooks the lower layers offer, then Runner_InstallHooks,
+// which connects each to its setter.
 namespace {
 // Skeleton animations count frames at the game speed in layer mode, else at the room's speed.
 double SkeletonFrameRate()

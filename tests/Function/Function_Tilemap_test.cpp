@@ -8,7 +8,6 @@
 #include "World/Room_Main.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
-#include "support/StandIns.h"
 #include "support/TestBackgrounds.h"
 
 namespace QS_FILE_ID {

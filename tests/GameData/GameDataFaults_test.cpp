@@ -13,6 +13,7 @@
 #include "Runner/Runner_LoadGame.h"
 #include "support/GameFiles.h"
 #include "Runner/GameHeader_Load.h"
+#include "World/ChunkBytes.h"
 
 namespace QS_FILE_ID {
 
@@ -21,22 +22,14 @@ struct GameDataFaultsTest : ::testing::Test {
     void TearDown() override { testgames::Unload(); }
 };
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using chunkbytes::PutU32;
 
 // File offset of the payload of the first chunk with this tag.
 size_t PayloadOf(const std::vector<uint8_t>& bytes, const char* tag)
 {
-    size_t pos = 8;
-    while (pos + 8 <= bytes.size()) {
-        const uint32_t length = GameData_U32(bytes.data() + pos + 4);
-        if (std::memcmp(bytes.data() + pos, tag, 4) == 0) return pos + 8;
-        pos += 8 + length;
-    }
-    ADD_FAILURE() << "no chunk " << tag;
-    return 0;
+    const uint32_t at = chunkbytes::Payload(bytes, tag);
+    if (at == 0) ADD_FAILURE() << "no chunk " << tag;
+    return at;
 }
 
 std::vector<size_t> ChunkEnds(const std::vector<uint8_t>& bytes)

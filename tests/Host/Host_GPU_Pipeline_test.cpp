@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Host/Host_GPU.h"
+#include "support/GpuTestFrame.h"
 
 namespace QS_FILE_ID {
 
@@ -51,7 +52,6 @@ struct Vertex {
     float u, v;
 };
 
-constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 constexpr int kSize = 16;
 
 class PipelineTest : public ::testing::TestWithParam<bool> {

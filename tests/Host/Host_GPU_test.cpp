@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/GpuTestFrame.h"
+
 namespace QS_FILE_ID {
 
 namespace {
@@ -26,9 +28,6 @@ protected:
         return pixels;
     }
 };
-
-// Little-endian RGBA bytes as one word: 0xAABBGGRR.
-constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 
 TEST_F(HostGpuTest, SoftwareDeviceNeedsNoDisplay)
 {

@@ -15,7 +15,6 @@
 #include "Runner/Run_Main.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
-#include "support/StandIns.h"
 
 namespace QS_FILE_ID {
 

@@ -9,7 +9,6 @@
 #include "Base/Timing.h"
 #include "World/Object_Lists.h"
 #include "World/WorldFixture.h"
-#include "support/StandIns.h"
 #include "support/TestSprites.h"
 
 namespace QS_FILE_ID {

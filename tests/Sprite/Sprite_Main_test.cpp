@@ -24,26 +24,14 @@
 #include "support/FileWorld.h"
 #include "support/GameFiles.h"
 #include "support/ImageFixtures.h"
+#include "World/ChunkBytes.h"
 
 namespace QS_FILE_ID {
 
 namespace {
-uint32_t U32At(const std::vector<uint8_t>& b, size_t at)
-{
-    return GameData_U32(b.data() + at);
-}
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
-
-size_t PayloadOf(const std::vector<uint8_t>& b, const char* tag)
-{
-    for (size_t at = 8; at + 8 <= b.size(); at += 8 + U32At(b, at + 4))
-        if (std::memcmp(b.data() + at, tag, 4) == 0) return at + 8;
-    return 0;
-}
+using chunkbytes::PutU32;
+using chunkbytes::U32At;
+constexpr auto PayloadOf = chunkbytes::Payload;
 
 gamedata::SpriteEntry Entry(const char* name, int32_t width, int32_t height)
 {

@@ -8,7 +8,6 @@
 #include "World/InstanceFixture.h"
 #include "World/Room_Layers.h"
 #include "Variable/Variable_BuiltIn.h"
-#include "support/StandIns.h"
 #include "support/TestSprites.h"
 
 namespace QS_FILE_ID {

@@ -11,7 +11,6 @@
 #include "World/Room_Main.h"
 #include "World/World_CommandRoom.h"
 #include "World/WorldFixture.h"
-#include "support/StandIns.h"
 #include "support/TestBackgrounds.h"
 
 namespace QS_FILE_ID {

@@ -5,7 +5,6 @@
 #include "World/TimeLine_Main.h"
 #include "World/WorldFixture.h"
 #include "Code/Code_Main.h"
-#include "support/StandIns.h"
 #include "support/TestSprites.h"
 
 namespace QS_FILE_ID {

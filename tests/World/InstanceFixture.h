@@ -9,7 +9,6 @@
 #include "World/Room_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "GameData/GameHeader.h"
-#include "support/StandIns.h"
 #include "support/TestSprites.h"
 
 struct InstanceWorld : ::testing::Test {

@@ -17,7 +17,6 @@
 #include "Animation/SkeletonAnimation_Class.h"
 #include "World/InstanceFixture.h"
 #include "support/ReportCapture.h"
-#include "support/StandIns.h"
 #include "support/TestSkeletons.h"
 #include "support/TestSprites.h"
 

@@ -14,7 +14,6 @@
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 #include "support/GameFiles.h"
-#include "support/StandIns.h"
 #include "support/TestBackgrounds.h"
 #include "support/TestSprites.h"
 

@@ -12,7 +12,6 @@
 #include "GameData/GameData.h"
 #include "support/GameFiles.h"
 #include "support/LoadedGame.h"
-#include "support/StandIns.h"
 
 namespace QS_FILE_ID {
 
