@@ -22,7 +22,7 @@
 #include "IO/IO_Dialog.h"
 #include "IO/IO_Main.h"
 #include "DataStructure/DS_Grid.h"
-#include "Function/Camera_Functions.h"
+#include "Function/Function_Camera.h"
 #include "Function/Function_Data_Structures.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Lists.h"

@@ -11,7 +11,7 @@
 #include "Code/Code_Variable.h"
 #include "Variable/Variable_Value.h"
 #include "World/Camera.h"
-#include "Function/Camera_Functions.h"
+#include "Function/Function_Camera.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Room_Class.h"

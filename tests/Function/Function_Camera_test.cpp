@@ -11,7 +11,7 @@
 #include "Code/Code_Value.h"
 #include "Graphics/Graphics_Display.h"
 #include "World/CameraFixture.h"
-#include "Function/Camera_Functions.h"
+#include "Function/Function_Camera.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 #include "Options/Options_Runner.h"

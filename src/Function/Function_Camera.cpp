@@ -1,4 +1,4 @@
-#include "Function/Camera_Functions.h"
+#include "Function/Function_Camera.h"
 
 #include <cmath>
 #include <cstdio>
