@@ -25,7 +25,7 @@
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Vertex.h"
-#include "Function/Http_Functions.h"
+#include "Function/Function_Http.h"
 #include "Function/Function_Network.h"
 #include "Platform/Kivo_Functions.h"
 #include "Platform/Kivo_Stubs.h"

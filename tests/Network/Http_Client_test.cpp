@@ -18,7 +18,7 @@
 #include "Host/Host_Http.h"
 #include "Host/Host_Thread.h"
 #include "IO/LoadSave.h"
-#include "Function/Http_Functions.h"
+#include "Function/Function_Http.h"
 #include "support/AsyncEvents.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingConsole.h"

@@ -8,7 +8,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Native.h"
 #include "Network/Http_Client.h"
-#include "Function/Http_Functions.h"
+#include "Function/Function_Http.h"
 #include "Runner/Run_Step.h"
 #include "World/Event_Drivers.h"
 #include "World/Object_Lists.h"

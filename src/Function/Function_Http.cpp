@@ -1,4 +1,4 @@
-#include "Function/Http_Functions.h"
+#include "Function/Function_Http.h"
 
 #include <cstdio>
 #include <cstdlib>
