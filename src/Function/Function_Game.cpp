@@ -2,7 +2,7 @@
 #include "Function/Function_Game.h"
 
 #include "Code/Code_Function.h"
-#include "Function/Instance_MotionFunctions.h"
+#include "Function/Function_InstanceMotion.h"
 #include "GameData/GameHeader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "Code/Code_Value.h"
 #include "World/Instance.h"
-#include "Function/Instance_MotionFunctions.h"
+#include "Function/Function_InstanceMotion.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 

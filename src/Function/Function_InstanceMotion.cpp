@@ -1,4 +1,4 @@
-#include "Function/Instance_MotionFunctions.h"
+#include "Function/Function_InstanceMotion.h"
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
