@@ -141,7 +141,7 @@ public:
     // the buffer, row r at offset + r × (width × 4 + modulo). Nothing moves
     // unless the surface exists and every row fits in the buffer. mode has
     // no effect. Surfaces live in the renderer, above the buffers: these are
-    // defined with the buffer built-ins (Function/IBuffer_Surface.cpp).
+    // defined with the buffer built-ins (Function/Function_BufferSurfaceCopy.cpp).
     bool GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t modulo);
     bool SetSurface(int32_t surface, int32_t offset, int32_t modulo);
 
