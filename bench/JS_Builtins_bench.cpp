@@ -18,7 +18,7 @@
 #include "Code/Object/JS_Array.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
-#include "DataStructure/JS_JSON.h"
+#include "DataStructure/DS_JsonObject.h"
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_ObjectModel.h"
 #include "Variable/Variable_Value.h"

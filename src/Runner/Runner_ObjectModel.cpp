@@ -13,7 +13,7 @@
 #include "Code/Object/JS_ObjectConstructor.h"
 #include "Code/Object/JS_String.h"
 #include "Code/ObjectBase.h"
-#include "DataStructure/JS_JSON.h"
+#include "DataStructure/DS_JsonObject.h"
 #include "Font/Font_Main.h"
 #include "Graphics/ShaderM.h"
 #include "Path/Path_Main.h"

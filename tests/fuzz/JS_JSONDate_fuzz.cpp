@@ -11,7 +11,7 @@
 #include "Code/GCRegistry.h"
 #include "Code/Object/JS_Date.h"
 #include "Code/Object/JS_Main.h"
-#include "DataStructure/JS_JSON.h"
+#include "DataStructure/DS_JsonObject.h"
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_ObjectModel.h"
 #include "Variable/Variable_Value.h"

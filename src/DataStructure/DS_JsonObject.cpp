@@ -1,4 +1,4 @@
-#include "DataStructure/JS_JSON.h"
+#include "DataStructure/DS_JsonObject.h"
 
 #include <json-c/json.h>
 
