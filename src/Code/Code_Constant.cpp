@@ -11,7 +11,7 @@
 #include "GameData/GameOptions.h"
 #include "Options/Options_Runner.h"
 #include "IO/IO_Dialog.h"
-#include "Code/Kivo_Constants.h"
+#include "Code/Code_PlatformConstants.h"
 
 namespace {
 char** s_names = nullptr;

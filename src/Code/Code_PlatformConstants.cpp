@@ -1,4 +1,4 @@
-#include "Code/Kivo_Constants.h"
+#include "Code/Code_PlatformConstants.h"
 
 #include <cstring>
 
