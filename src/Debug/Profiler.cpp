@@ -16,7 +16,7 @@
 #include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "Options/Options_Runner.h"
-#include "Variable/Kivo_Variables.h"
+#include "Variable/Variable_Platform.h"
 
 namespace {
 struct ProfileNode {

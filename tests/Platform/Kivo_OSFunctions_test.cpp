@@ -15,7 +15,7 @@
 #include "GameData/GameHeader.h"
 #include "Host/Host_System.h"
 #include "Platform/Platform_OS.h"
-#include "Variable/Kivo_Variables.h"
+#include "Variable/Variable_Platform.h"
 #include "support/EnvGuard.h"
 
 namespace QS_FILE_ID {

@@ -1,4 +1,4 @@
-#include "Variable/Kivo_Variables.h"
+#include "Variable/Variable_Platform.h"
 
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
