@@ -13,7 +13,7 @@
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_LoadGame.h"
 #include "gamedata/FormWriter.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 
 namespace {
 char s_fileToRemove[1024];

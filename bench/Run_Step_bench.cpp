@@ -11,7 +11,7 @@
 #include "Code/VM_Main.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Runner/GameChunks.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Runner/Runner_LoadGame.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"

@@ -14,7 +14,7 @@
 #include "Function/Function_Math.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Runner/GameChunks.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Runner/Runner_LoadGame.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"

@@ -33,7 +33,7 @@
 #include "Graphics/VertexFormat.h"
 #include "Sound/Audio_Main.h"
 #include "Sprite/Sprite_Main.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Platform/Extension_Main.h"
 
 namespace {

@@ -69,7 +69,7 @@
 #include "Storefront/Storefront_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sprite/Sprite_Main.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
 
 bool ReleaseModeChecks = false;

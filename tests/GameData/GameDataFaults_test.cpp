@@ -12,7 +12,7 @@
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_LoadGame.h"
 #include "support/GameFiles.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "World/ChunkBytes.h"
 
 namespace QS_FILE_ID {

@@ -7,7 +7,7 @@
 #include "GameData/GameHeader.h"
 #include "Options/Options_Runner.h"
 #include "support/GameFiles.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Storefront/Storefront_Main.h"
 #include "support/TempFolder.h"
 

@@ -7,7 +7,7 @@
 #include "GameData/Language.h"
 #include "Graphics/TexturePages.h"
 #include "support/GameFiles.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Code/Code_Function.h"
 #include "Code/GCRegistry.h"
 #include "Code/Object/JS_Global.h"

@@ -25,7 +25,7 @@
 #include "support/GameFiles.h"
 #include "Code/GCRegistry.h"
 #include "Graphics/VertexFormat.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "support/RandomEntries.h"
 #include "support/StepsCheck.h"
 

@@ -15,7 +15,7 @@
 #include "Runner/GameChunks.h"
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_LoadGame.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Runner/Runner_Hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

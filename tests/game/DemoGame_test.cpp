@@ -37,7 +37,7 @@
 #include "World/Room_Layers.h"
 #include "Graphics/ReadPNG.h"
 #include "Variable/Variable_BuiltIn.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 
 namespace {
 constexpr int kKeyLeft = 37;

@@ -9,7 +9,7 @@
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_LoadGame.h"
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 
 namespace testgames {
 

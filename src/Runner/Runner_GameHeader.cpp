@@ -1,4 +1,4 @@
-#include "Runner/GameHeader_Load.h"
+#include "Runner/Runner_GameHeader.h"
 #include "Runner/Runner_ObjectModel.h"
 
 #include <cmath>
