@@ -4,9 +4,10 @@
 # declared after it (the graph would have a cycle) or one that does not exist,
 # when a folder of src/ is not declared, when a file outside src/Host/
 # includes a host-system header, when a file's name begins with the prefix of
-# another layer, and when the layer graph in README.md differs from the
-# declarations. Declarations are the qs_layer lines of the top-level
-# CMakeLists.txt (bottom first) and its QS_MAIN_USES for src/Main.
+# another layer or with one that begins the files of another folder, and when
+# the layer graph in README.md differs from the declarations. Declarations
+# are the qs_layer lines of the top-level CMakeLists.txt (bottom first) and
+# its QS_MAIN_USES for src/Main.
 #   check_layers.sh --write-readme   writes the graph into README.md instead
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +62,37 @@ while IFS= read -r file; do
     bad=1
   fi
 done < <(find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort)
+# A prefix belongs to one folder too: the one that holds most of the files
+# it begins (a file without "_" is its own prefix). VM is the one shared: the
+# bytecode's records live in Code, its loop in Interpreter.
+shared_prefixes=" VM "
+find src -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort | awk -F/ -v shared="$shared_prefixes" '
+  function fail(msg) { print msg > "/dev/stderr"; bad = 1 }
+  {
+    name = $NF; sub(/\.(h|cpp|c)$/, "", name)
+    prefix = index(name, "_") ? substr(name, 1, index(name, "_") - 1) : name
+    if (index(shared, " " prefix " ")) next
+    count[prefix, $2]++; files[prefix, $2] = files[prefix, $2] " " $0
+    if (!((prefix, $2) in seen)) { seen[prefix, $2] = 1; folders[prefix] = folders[prefix] " " $2 }
+  }
+  END {
+    for (prefix in folders) {
+      n = split(substr(folders[prefix], 2), list, " ")
+      if (n < 2) continue
+      owner = ""; most = 0; tie = 0
+      for (i = 1; i <= n; ++i) {
+        c = count[prefix, list[i]]
+        if (c > most) { owner = list[i]; most = c; tie = 0 } else if (c == most) tie = 1
+      }
+      for (i = 1; i <= n; ++i) {
+        if (!tie && list[i] == owner) continue
+        m = split(substr(files[prefix, list[i]], 2), f, " ")
+        for (j = 1; j <= m; ++j)
+          fail(f[j] ": the prefix " prefix " begins files of src/" (tie ? substr(folders[prefix], 2) : owner) " too; give the file a name of its own folder")
+      }
+    }
+    exit bad
+  }' || bad=1
 # Headers of the host system: only src/Host/ may include them.
 host_headers='^(SDL2?/|curl/|EGL/|GL/|GLES[0-9]*/|KHR/|sys/|unistd\.h|fcntl\.h|dirent\.h|dlfcn\.h|pthread\.h|signal\.h|poll\.h|netdb\.h|netinet/|arpa/|spawn\.h|termios\.h|pwd\.h|sched\.h|semaphore\.h|linux/|X11/|wayland|cdio/)'
 folders=$(find src -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
