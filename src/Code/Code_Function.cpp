@@ -101,6 +101,12 @@ int (*s_findScript)(const char*) = NoSuchName;
 int (*s_findExtension)(const char*) = NoSuchName;
 }  // namespace
 
+void CodeFunction_RegisterRows(const BuiltinRow* rows, int32_t count, uint8_t flag)
+{
+    for (int32_t i = 0; i < count; ++i)
+        CodeFunction_Register(rows[i].name, rows[i].routine, rows[i].argumentCount, uint8_t(rows[i].flag | flag));
+}
+
 void CodeFunction_SetNameFinders(int (*findScript)(const char*), int (*findExtension)(const char*))
 {
     s_findScript = findScript ? findScript : NoSuchName;

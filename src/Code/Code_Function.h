@@ -27,6 +27,31 @@ constexpr int32_t CALLID_EXTENSION_BASE = 500000;
 extern BuiltinFunction* CurrentBuiltinFunction;
 
 void CodeFunction_Register(const char* name, BuiltinRoutine routine, int32_t argumentCount, uint8_t flag);
+
+// One row of a table of built-ins: the script name, the routine, the number
+// of arguments (-1: any number) and the flag byte.
+struct BuiltinRow {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argumentCount;
+    uint8_t flag = 0;
+};
+
+// Registers the rows in their order (compiled code calls a built-in by its
+// table index, so a group keeps the order the game format gives it), each
+// with its own flag or'ed with the table's.
+void CodeFunction_RegisterRows(const BuiltinRow* rows, int32_t count, uint8_t flag);
+template <int32_t N>
+void CodeFunction_RegisterTable(const BuiltinRow (&rows)[N], uint8_t flag = 0)
+{
+    CodeFunction_RegisterRows(rows, N, flag);
+}
+
+// The head of a built-in routine: QS_BUILTIN(F_Name) { ... }.
+#define QS_BUILTIN(name)                                                                               \
+    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,                   \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] ScriptValue* args)
+
 // Where CodeFunction_Find looks before the built-ins: the index of the script,
 // or of the extension function, of that name (-1 when none). Set by
 // Runner_InstallHooks; until then (and for a null finder) no name is found.

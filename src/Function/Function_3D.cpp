@@ -12,7 +12,6 @@
 #include "Graphics/RenderStateCache.h"
 
 namespace {
-
 float F(ScriptValue* args, int n) { return Arg_Float(args, n); }
 
 void F_Start(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(r, GR_3D_SetMode(true)); }
@@ -67,13 +66,7 @@ void F_TransformVertex(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*
     if (r->Kind() == VALUE_ARRAY && r->arr) r->arr->owner = r;
 }
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kLegacyFunctions[] = {
+const BuiltinRow kLegacyFunctions[] = {
     {"d3d_start", F_Start, 0},
     {"d3d_end", F_End, 0},
     {"d3d_set_perspective", F_SetPerspective, 1},
@@ -109,7 +102,7 @@ const Registration kLegacyFunctions[] = {
 void Init3DFunctions()
 {
     if (!LayerMode)
-        for (const Registration& f : kLegacyFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+        CodeFunction_RegisterTable(kLegacyFunctions, 1);
     Matrix_RegisterFunctions();
     if (LayerMode) {
         DrawColour = 0xFFFFFFFFu;

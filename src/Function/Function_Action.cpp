@@ -13,7 +13,6 @@
 #include "World/World_Command.h"
 
 namespace {
-
 QS_ACTION(F_SetRelative, 1) { ArgumentRelative = Arg_Bool(args, 0); }
 
 // Directions of the nine characters, in numeric-keypad order; index 4 stops.
@@ -91,12 +90,7 @@ QS_ACTION(F_PotentialStep, 4)
 // Names kept for old games that do nothing at all.
 void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
-struct Action {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Action kActions[] = {
+const BuiltinRow kActions[] = {
     {"action_set_relative", F_SetRelative, 1},
     {"action_move", F_Move, 2},
     {"action_set_motion", F_SetMotion, 2},
@@ -147,7 +141,7 @@ float Action_Y(ScriptValue* args, int n, const CInstance* self)
 void InitActionFunctions()
 {
     Action_ResetParticles();
-    for (const Action& a : kActions) CodeFunction_Register(a.name, a.routine, a.args, 0);
+    CodeFunction_RegisterTable(kActions);
     InitActionInstanceFunctions();
     InitActionControlFunctions();
     InitActionScoreFunctions();

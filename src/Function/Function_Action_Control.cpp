@@ -198,12 +198,7 @@ QS_ACTION(F_Webpage, 1)
 }
 QS_ACTION(F_Snapshot, 1) { Screen_Save(Arg_String(args, 0)); }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Entry kActions[] = {
+const BuiltinRow kActions[] = {
     {"action_if_empty", F_IfEmpty, 3},
     {"action_if_collision", F_IfCollision, 3},
     {"action_if", F_If, 1},
@@ -231,5 +226,5 @@ const Entry kActions[] = {
 
 void InitActionControlFunctions()
 {
-    for (const Entry& e : kActions) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kActions);
 }

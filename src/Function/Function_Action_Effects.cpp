@@ -18,12 +18,6 @@
 namespace {
 using A = ScriptValue*;
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-
 // ---------------------------------------------------------------- sound
 
 // A legacy sound by index, or false after the report when there is none.
@@ -224,7 +218,7 @@ QS_ACTION(F_Effect, 6)
                   Arg_Int32(args, 3), Arg_Int32(args, 4));
 }
 
-const Entry kEffectActions[] = {
+const BuiltinRow kEffectActions[] = {
     {"action_sound", F_Sound, 2},
     {"action_end_sound", F_EndSound, 1},
     {"action_if_sound", F_IfSound, 1},
@@ -261,5 +255,5 @@ void Action_ResetParticles()
 
 void InitActionEffectFunctions()
 {
-    for (const Entry& e : kEffectActions) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kEffectActions);
 }

@@ -162,12 +162,7 @@ QS_ACTION(F_TimelineStop, 0)
     self->timeline_running = false;
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Entry kActions[] = {
+const BuiltinRow kActions[] = {
     {"action_kill_object", F_KillObject, 0},
     {"action_create_object", F_CreateObject, 3},
     {"action_create_object_motion", F_CreateObjectMotion, 5},
@@ -201,5 +196,5 @@ const Entry kActions[] = {
 
 void InitActionInstanceFunctions()
 {
-    for (const Entry& e : kActions) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kActions);
 }

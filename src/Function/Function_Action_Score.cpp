@@ -25,11 +25,6 @@
 namespace {
 using A = ScriptValue*;
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 // The comparison of the three questions: 1 less than, 2 greater than, any other equal.
@@ -229,7 +224,7 @@ QS_ACTION(F_Font, 2)
     Text_SetHAlign(Arg_Int32(args, 1));
 }
 
-const Entry kScoreActions[] = {
+const BuiltinRow kScoreActions[] = {
     {"action_set_score", F_SetScore, 1},
     {"action_if_score", F_IfScore, 2},
     {"action_draw_score", F_DrawScore, 3},
@@ -263,5 +258,5 @@ const Entry kScoreActions[] = {
 
 void InitActionScoreFunctions()
 {
-    for (const Entry& e : kScoreActions) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kScoreActions);
 }

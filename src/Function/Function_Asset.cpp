@@ -19,7 +19,6 @@
 #include "World/TimeLine_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 void F_GetIndex(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
@@ -62,6 +61,9 @@ void F_GetType(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 
 void InitAssetFunctions()
 {
-    CodeFunction_Register("asset_get_index", F_GetIndex, 1, 0);
-    CodeFunction_Register("asset_get_type", F_GetType, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"asset_get_index", F_GetIndex, 1},
+        {"asset_get_type", F_GetType, 1},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

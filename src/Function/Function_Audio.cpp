@@ -112,7 +112,7 @@ AUDIO_ROUTINE(F_DestroyStream, 1) { AudioReal(result, Audio_DestroyStream(I(args
 
 // Argument counts as game code calls them; audio_free_play_queue reads its
 // queue id, so it is registered with one argument.
-const AudioBuiltin kEngine[] = {
+const BuiltinRow kEngine[] = {
     {"audio_play_sound", F_PlaySound, 3, 1},
     {"audio_play_sound_at", F_PlaySoundAt, 9, 1},
     {"audio_play_sound_on", F_PlaySoundOn, 4, 1},
@@ -173,7 +173,7 @@ const AudioBuiltin kEngine[] = {
 };
 }  // namespace
 
-std::span<const AudioBuiltin> AudioEngineBuiltins()
+std::span<const BuiltinRow> AudioEngineBuiltins()
 {
     return kEngine;
 }
@@ -182,5 +182,5 @@ void InitSoundFunctions()
 {
     for (auto list : {AudioEngineBuiltins(), AudioEmitterBuiltins(), AudioGroupBuiltins(), LegacySoundBuiltins(),
                       CdAudioBuiltins()})
-        for (const AudioBuiltin& b : list) CodeFunction_Register(b.name, b.routine, b.args, b.flag);
+        CodeFunction_RegisterTable(list);
 }

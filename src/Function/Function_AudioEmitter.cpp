@@ -77,7 +77,7 @@ AUDIO_ROUTINE(F_GroupStopAll, 1) { Audio_StopGroup(I(args, 0)); }
 AUDIO_ROUTINE(F_GroupSetGain, 3) { Audio_SetGroupGain(I(args, 0), AudioArgF(args, 1), I(args, 2)); }
 
 // audio_get_listener_info reads the listener's index, so it is registered with one argument.
-const AudioBuiltin kEmitter[] = {
+const BuiltinRow kEmitter[] = {
     {"audio_emitter_create", F_EmitterCreate, 0, 1},
     {"audio_emitter_free", F_EmitterFree, 1, 1},
     {"audio_emitter_exists", F_EmitterExists, 1, 1},
@@ -109,7 +109,7 @@ const AudioBuiltin kEmitter[] = {
     {"audio_set_listener_mask", F_SetListenerMask, 1, 1},
 };
 
-const AudioBuiltin kGroup[] = {
+const BuiltinRow kGroup[] = {
     {"audio_group_load", F_GroupLoad, 1, 0},
     {"audio_group_unload", F_GroupUnload, 1, 0},
     {"audio_group_is_loaded", F_GroupIsLoaded, 1, 0},
@@ -120,12 +120,12 @@ const AudioBuiltin kGroup[] = {
 };
 }  // namespace
 
-std::span<const AudioBuiltin> AudioEmitterBuiltins()
+std::span<const BuiltinRow> AudioEmitterBuiltins()
 {
     return kEmitter;
 }
 
-std::span<const AudioBuiltin> AudioGroupBuiltins()
+std::span<const BuiltinRow> AudioGroupBuiltins()
 {
     return kGroup;
 }

@@ -88,7 +88,7 @@ CD_ROUTINE(F_MciCommand, 1)
     ScriptValue_SetString(result, reply);
 }
 
-const AudioBuiltin kLegacy[] = {
+const BuiltinRow kLegacy[] = {
     {"sound_play", F_Play, 1, 0},
     {"sound_loop", F_Loop, 1, 0},
     {"sound_stop", F_Stop, 1, 0},
@@ -114,7 +114,7 @@ const AudioBuiltin kLegacy[] = {
     {"sound_3d_set_sound_cone", F_PrepareAlways, 7, 1},
 };
 
-const AudioBuiltin kCd[] = {
+const BuiltinRow kCd[] = {
     {"cd_init", F_CdInit, 0, 1},
     {"cd_present", F_CdPresent, 0, 1},
     {"cd_number", F_CdNumber, 0, 1},
@@ -137,12 +137,12 @@ const AudioBuiltin kCd[] = {
 };
 }  // namespace
 
-std::span<const AudioBuiltin> LegacySoundBuiltins()
+std::span<const BuiltinRow> LegacySoundBuiltins()
 {
     return kLegacy;
 }
 
-std::span<const AudioBuiltin> CdAudioBuiltins()
+std::span<const BuiltinRow> CdAudioBuiltins()
 {
     return kCd;
 }

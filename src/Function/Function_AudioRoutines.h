@@ -11,23 +11,16 @@
 #include "Code/Code_Value.h"
 #include "Options/Options_Runner.h"
 
-struct AudioBuiltin {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-    uint8_t flag;
-};
-
 // Sounds, voices and engine settings; buffer sounds, queues, recording, sync groups and streams.
-std::span<const AudioBuiltin> AudioEngineBuiltins();
+std::span<const BuiltinRow> AudioEngineBuiltins();
 // Emitters and the listener.
-std::span<const AudioBuiltin> AudioEmitterBuiltins();
+std::span<const BuiltinRow> AudioEmitterBuiltins();
 // Audio groups.
-std::span<const AudioBuiltin> AudioGroupBuiltins();
+std::span<const BuiltinRow> AudioGroupBuiltins();
 // The legacy sound layer's built-ins.
-std::span<const AudioBuiltin> LegacySoundBuiltins();
+std::span<const BuiltinRow> LegacySoundBuiltins();
 // CD audio and raw media commands.
-std::span<const AudioBuiltin> CdAudioBuiltins();
+std::span<const BuiltinRow> CdAudioBuiltins();
 
 #define AUDIO_ROUTINE_WITH(name, count, guard)                                                               \
     void name##_Body(ScriptValue* result, ScriptValue* args);                                               \

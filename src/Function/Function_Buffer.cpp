@@ -294,12 +294,7 @@ void F_GetAddress(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptV
 
 void InitBufferFunctions()
 {
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argumentCount;
-    };
-    static const Entry kFunctions[] = {
+    static const BuiltinRow kFunctions[] = {
         {"buffer_create", F_Create, 3},
         {"buffer_delete", F_Delete, 1},
         {"buffer_write", F_Write, 3},
@@ -328,7 +323,7 @@ void InitBufferFunctions()
         {"buffer_base64_decode_ext", F_Base64DecodeExt, 3},
         {"buffer_get_address", F_GetAddress, 1},
     };
-    for (const Entry& entry : kFunctions) CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, 0);
+    CodeFunction_RegisterTable(kFunctions);
     InitBufferSurfaceFunctions();
     InitBufferVertexFunctions();
     InitBufferAsyncFunctions();

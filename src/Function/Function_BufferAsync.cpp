@@ -239,9 +239,12 @@ int32_t Buffer_AsyncGetResult(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap)
 void InitBufferAsyncFunctions()
 {
     s_group = GroupState{};
-    CodeFunction_Register("buffer_save_async", F_SaveAsync, 4, 0);
-    CodeFunction_Register("buffer_load_async", F_LoadAsync, 4, 0);
-    CodeFunction_Register("buffer_async_group_begin", F_GroupBegin, 1, 0);
-    CodeFunction_Register("buffer_async_group_end", F_GroupEnd, 0, 0);
-    CodeFunction_Register("buffer_async_group_option", F_GroupOption, 2, 0);
+    static const BuiltinRow kRows[] = {
+        {"buffer_save_async", F_SaveAsync, 4},
+        {"buffer_load_async", F_LoadAsync, 4},
+        {"buffer_async_group_begin", F_GroupBegin, 1},
+        {"buffer_async_group_end", F_GroupEnd, 0},
+        {"buffer_async_group_option", F_GroupOption, 2},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

@@ -11,7 +11,6 @@
 #include "Graphics/Graphics_Surface.h"
 
 namespace {
-
 // The buffer of argument 0 when it and the surface of argument 1 exist; the
 // messages name the built-in.
 IBuffer* Checked(int argc, ScriptValue* a, const char* illegalBuffer, const char* noSurface)
@@ -47,6 +46,9 @@ void F_SetSurface(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a
 
 void InitBufferSurfaceFunctions()
 {
-    CodeFunction_Register("buffer_get_surface", F_GetSurface, 5, 1);
-    CodeFunction_Register("buffer_set_surface", F_SetSurface, 5, 1);
+    static const BuiltinRow kRows[] = {
+        {"buffer_get_surface", F_GetSurface, 5},
+        {"buffer_set_surface", F_SetSurface, 5},
+    };
+    CodeFunction_RegisterTable(kRows, 1);
 }

@@ -140,7 +140,10 @@ void F_CopyFromVertexBuffer(ScriptValue*, CInstance*, CInstance*, int argc, Scri
 
 void InitBufferVertexFunctions()
 {
-    CodeFunction_Register("buffer_create_from_vertex_buffer", F_CreateFromVertexBuffer, 3, 0);
-    CodeFunction_Register("buffer_create_from_vertex_buffer_ext", F_CreateFromVertexBufferExt, 5, 0);
-    CodeFunction_Register("buffer_copy_from_vertex_buffer", F_CopyFromVertexBuffer, 5, 0);
+    static const BuiltinRow kRows[] = {
+        {"buffer_create_from_vertex_buffer", F_CreateFromVertexBuffer, 3},
+        {"buffer_create_from_vertex_buffer_ext", F_CreateFromVertexBufferExt, 5},
+        {"buffer_copy_from_vertex_buffer", F_CopyFromVertexBuffer, 5},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

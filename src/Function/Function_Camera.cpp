@@ -222,13 +222,7 @@ constexpr char kGetViewBorderY[] = "camera_get_view_border_y";
 constexpr char kGetViewAngle[] = "camera_get_view_angle";
 constexpr char kGetViewTarget[] = "camera_get_view_target";
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"camera_create", F_CameraCreate, 0},
     {"camera_create_view", F_CameraCreateView, 4},
     {"camera_destroy", F_CameraDestroy, 1},
@@ -282,5 +276,5 @@ static_assert(sizeof kFunctions / sizeof kFunctions[0] == 47);
 
 void InitCameraFunctions()
 {
-    for (const Registration& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -9,7 +9,6 @@
 #include "Graphics/Graphics_D3DPrim.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 float F(Args a, int n) { return Arg_Float(a, n); }
@@ -107,13 +106,7 @@ void F_Ellipsoid(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     D3D_DrawEllipsoid(x1, y1, z1, x2, y2, z2, texture, hrep, vrep, Arg_Int32(a, 9));
 }
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kDrawFunctions[] = {
+const BuiltinRow kDrawFunctions[] = {
     {"d3d_primitive_begin", F_Begin, 1},
     {"d3d_primitive_begin_texture", F_BeginTexture, 2},
     {"d3d_primitive_end", F_End, 0},
@@ -148,5 +141,5 @@ int D3D_TextureArgument(ScriptValue* args, int n)
 void InitD3DDrawFunctions()
 {
     if (LayerMode) return;
-    for (const Registration& f : kDrawFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kDrawFunctions, 1);
 }

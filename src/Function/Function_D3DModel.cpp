@@ -12,7 +12,6 @@
 #include "IO/LoadSave.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 float F(Args a, int n) { return Arg_Float(a, n); }
@@ -194,13 +193,7 @@ void F_Ellipsoid(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     Model_Ellipsoid(id, x1, y1, z1, x2, y2, z2, hrep, vrep, Arg_Int32(a, 9));
 }
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kModelFunctions[] = {
+const BuiltinRow kModelFunctions[] = {
     {"d3d_model_create", F_Create, 0},
     {"d3d_model_destroy", F_Destroy, 1},
     {"d3d_model_clear", F_Clear, 1},
@@ -234,5 +227,5 @@ const Registration kModelFunctions[] = {
 void InitD3DModelFunctions()
 {
     if (LayerMode) return;
-    for (const Registration& f : kModelFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kModelFunctions, 1);
 }

@@ -108,7 +108,7 @@ void ValueInDisk(ScriptValue* result, ScriptValue* args, int what)
 }
 }  // namespace
 
-DS_ROUTINE(F_DsGridCreate)
+QS_BUILTIN(F_DsGridCreate)
 {
     const int32_t width = Arg_Int32(args, 0), height = Arg_Int32(args, 1);
     const int32_t handle = DsGrid_Create(width, height);
@@ -122,19 +122,19 @@ DS_ROUTINE(F_DsGridCreate)
     ScriptValue_SetReal(result, handle);
 }
 
-DS_ROUTINE(F_DsGridDestroy)
+QS_BUILTIN(F_DsGridDestroy)
 {
     if (!DsGrid_Destroy(Arg_Int32(args, 0))) Ds_ReportBadHandle();
 }
 
-DS_ROUTINE(F_DsGridCopy)
+QS_BUILTIN(F_DsGridCopy)
 {
     DsGrid* destination = GridArg(args);
     if (!destination) return;
     if (DsGrid* source = GridArg(args, 1)) destination->Copy(source);
 }
 
-DS_ROUTINE(F_DsGridResize)
+QS_BUILTIN(F_DsGridResize)
 {
     DsGrid* grid = GridArg(args);
     if (!grid) return;
@@ -151,29 +151,29 @@ DS_ROUTINE(F_DsGridResize)
     }
 }
 
-DS_ROUTINE(F_DsGridWidth)
+QS_BUILTIN(F_DsGridWidth)
 {
     ScriptValue_SetReal(result, 0.0);
     if (DsGrid* grid = GridArg(args)) ScriptValue_SetReal(result, grid->Width());
 }
 
-DS_ROUTINE(F_DsGridHeight)
+QS_BUILTIN(F_DsGridHeight)
 {
     ScriptValue_SetReal(result, 0.0);
     if (DsGrid* grid = GridArg(args)) ScriptValue_SetReal(result, grid->Height());
 }
 
-DS_ROUTINE(F_DsGridClear)
+QS_BUILTIN(F_DsGridClear)
 {
     if (DsGrid* grid = GridArg(args)) grid->Clear(&args[1]);
 }
 
-DS_ROUTINE(F_DsGridSet)
+QS_BUILTIN(F_DsGridSet)
 {
     CheckedSet(result, args, 0);
 }
 
-DS_ROUTINE(F_DsGridSetFast)
+QS_BUILTIN(F_DsGridSetFast)
 {
     // No reports, but still nothing outside a live grid.
     DsGrid* grid = DsGridTable.Get(Arg_Int32(args, 0));
@@ -181,72 +181,72 @@ DS_ROUTINE(F_DsGridSetFast)
     if (grid && grid->Contains(x, y)) grid->Cell(x, y)->Assign(args[3]);
 }
 
-DS_ROUTINE(F_DsGridSetPre)
+QS_BUILTIN(F_DsGridSetPre)
 {
     CheckedSet(result, args, 1);
 }
 
-DS_ROUTINE(F_DsGridSetPost)
+QS_BUILTIN(F_DsGridSetPost)
 {
     CheckedSet(result, args, 2);
 }
 
-DS_ROUTINE(F_DsGridAdd)
+QS_BUILTIN(F_DsGridAdd)
 {
     CellOp(args, DS_GRID_ADD);
 }
 
-DS_ROUTINE(F_DsGridMultiply)
+QS_BUILTIN(F_DsGridMultiply)
 {
     CellOp(args, DS_GRID_MULTIPLY);
 }
 
-DS_ROUTINE(F_DsGridSetRegion)
+QS_BUILTIN(F_DsGridSetRegion)
 {
     RegionOp(args, DS_GRID_SET);
 }
 
-DS_ROUTINE(F_DsGridAddRegion)
+QS_BUILTIN(F_DsGridAddRegion)
 {
     RegionOp(args, DS_GRID_ADD);
 }
 
-DS_ROUTINE(F_DsGridMultiplyRegion)
+QS_BUILTIN(F_DsGridMultiplyRegion)
 {
     RegionOp(args, DS_GRID_MULTIPLY);
 }
 
-DS_ROUTINE(F_DsGridSetDisk)
+QS_BUILTIN(F_DsGridSetDisk)
 {
     DiskOp(args, DS_GRID_SET);
 }
 
-DS_ROUTINE(F_DsGridAddDisk)
+QS_BUILTIN(F_DsGridAddDisk)
 {
     DiskOp(args, DS_GRID_ADD);
 }
 
-DS_ROUTINE(F_DsGridMultiplyDisk)
+QS_BUILTIN(F_DsGridMultiplyDisk)
 {
     DiskOp(args, DS_GRID_MULTIPLY);
 }
 
-DS_ROUTINE(F_DsGridSetGridRegion)
+QS_BUILTIN(F_DsGridSetGridRegion)
 {
     GridRegionOp(args, DS_GRID_SET);
 }
 
-DS_ROUTINE(F_DsGridAddGridRegion)
+QS_BUILTIN(F_DsGridAddGridRegion)
 {
     GridRegionOp(args, DS_GRID_ADD);
 }
 
-DS_ROUTINE(F_DsGridMultiplyGridRegion)
+QS_BUILTIN(F_DsGridMultiplyGridRegion)
 {
     GridRegionOp(args, DS_GRID_MULTIPLY);
 }
 
-DS_ROUTINE(F_DsGridGet)
+QS_BUILTIN(F_DsGridGet)
 {
     DsGrid* grid = GridArg(args);
     if (!grid) return;
@@ -257,7 +257,7 @@ DS_ROUTINE(F_DsGridGet)
         ScriptValue_SetUndefined(result);
 }
 
-DS_ROUTINE(F_DsGridGetFast)
+QS_BUILTIN(F_DsGridGetFast)
 {
     DsGrid* grid = DsGridTable.Get(Arg_Int32(args, 0));
     const int32_t x = Arg_Int32(args, 1), y = Arg_Int32(args, 2);
@@ -267,106 +267,106 @@ DS_ROUTINE(F_DsGridGetFast)
         ScriptValue_SetUndefined(result);
 }
 
-DS_ROUTINE(F_DsGridGetSum)
+QS_BUILTIN(F_DsGridGetSum)
 {
     OverRect(args, [result](DsGrid* grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         ScriptValue_SetReal(result, grid->GetSum(x1, y1, x2, y2));
     });
 }
 
-DS_ROUTINE(F_DsGridGetMax)
+QS_BUILTIN(F_DsGridGetMax)
 {
     OverRect(args, [result](DsGrid* grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         grid->GetMax(result, x1, y1, x2, y2);
     });
 }
 
-DS_ROUTINE(F_DsGridGetMin)
+QS_BUILTIN(F_DsGridGetMin)
 {
     OverRect(args, [result](DsGrid* grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         grid->GetMin(result, x1, y1, x2, y2);
     });
 }
 
-DS_ROUTINE(F_DsGridGetMean)
+QS_BUILTIN(F_DsGridGetMean)
 {
     OverRect(args, [result](DsGrid* grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         ScriptValue_SetReal(result, grid->GetMean(x1, y1, x2, y2));
     });
 }
 
-DS_ROUTINE(F_DsGridGetDiskSum)
+QS_BUILTIN(F_DsGridGetDiskSum)
 {
     OverDisk(args, [result](DsGrid* grid, double x, double y, double r) {
         ScriptValue_SetReal(result, grid->GetDiskSum(x, y, r));
     });
 }
 
-DS_ROUTINE(F_DsGridGetDiskMax)
+QS_BUILTIN(F_DsGridGetDiskMax)
 {
     OverDisk(args, [result](DsGrid* grid, double x, double y, double r) { grid->GetDiskMax(result, x, y, r); });
 }
 
-DS_ROUTINE(F_DsGridGetDiskMin)
+QS_BUILTIN(F_DsGridGetDiskMin)
 {
     OverDisk(args, [result](DsGrid* grid, double x, double y, double r) { grid->GetDiskMin(result, x, y, r); });
 }
 
-DS_ROUTINE(F_DsGridGetDiskMean)
+QS_BUILTIN(F_DsGridGetDiskMean)
 {
     OverDisk(args, [result](DsGrid* grid, double x, double y, double r) {
         ScriptValue_SetReal(result, grid->GetDiskMean(x, y, r));
     });
 }
 
-DS_ROUTINE(F_DsGridValueExists)
+QS_BUILTIN(F_DsGridValueExists)
 {
     ValueInRect(result, args, 0);
 }
 
-DS_ROUTINE(F_DsGridValueX)
+QS_BUILTIN(F_DsGridValueX)
 {
     ValueInRect(result, args, 1);
 }
 
-DS_ROUTINE(F_DsGridValueY)
+QS_BUILTIN(F_DsGridValueY)
 {
     ValueInRect(result, args, 2);
 }
 
-DS_ROUTINE(F_DsGridValueDiskExists)
+QS_BUILTIN(F_DsGridValueDiskExists)
 {
     ValueInDisk(result, args, 0);
 }
 
-DS_ROUTINE(F_DsGridValueDiskX)
+QS_BUILTIN(F_DsGridValueDiskX)
 {
     ValueInDisk(result, args, 1);
 }
 
-DS_ROUTINE(F_DsGridValueDiskY)
+QS_BUILTIN(F_DsGridValueDiskY)
 {
     ValueInDisk(result, args, 2);
 }
 
-DS_ROUTINE(F_DsGridShuffle)
+QS_BUILTIN(F_DsGridShuffle)
 {
     if (DsGrid* grid = GridArg(args)) grid->Shuffle();
 }
 
-DS_ROUTINE(F_DsGridWrite)
+QS_BUILTIN(F_DsGridWrite)
 {
     if (DsGrid* grid = GridArg(args)) DsResult_Text(result, grid->Write());
 }
 
-DS_ROUTINE(F_DsGridRead)
+QS_BUILTIN(F_DsGridRead)
 {
     DsGrid* grid = GridArg(args);
     if (!grid) return;
     if (const char* text = Arg_String(args, 1)) grid->Read(text, DsArg_LegacyInt(argc, args));
 }
 
-DS_ROUTINE(F_DsGridSort)
+QS_BUILTIN(F_DsGridSort)
 {
     if (DsGrid* grid = GridArg(args)) grid->Sort(Arg_Int32(args, 1), Arg_Bool(args, 2) ? 1 : -1);
 }

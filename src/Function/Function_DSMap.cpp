@@ -48,7 +48,7 @@ void FindKey(ScriptValue* result, ScriptValue* args, F&& find)
 }
 }  // namespace
 
-DS_ROUTINE(F_DsMapCreate)
+QS_BUILTIN(F_DsMapCreate)
 {
     const int32_t buckets = argc == 1 ? Arg_Int32(args, 0) : DsMap::DEFAULT_BUCKETS;
     DsMutexLock lock;
@@ -57,20 +57,20 @@ DS_ROUTINE(F_DsMapCreate)
     ScriptValue_SetReal(result, handle);
 }
 
-DS_ROUTINE(F_DsMapDestroy)
+QS_BUILTIN(F_DsMapDestroy)
 {
     DsMutexLock lock;
     const int32_t handle = Arg_Int32(args, 0);
     if (DsArg_InTable(handle, DsMapTable.count)) DsMap_Destroy(handle);
 }
 
-DS_ROUTINE(F_DsMapClear)
+QS_BUILTIN(F_DsMapClear)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) map->Clear();
 }
 
-DS_ROUTINE(F_DsMapCopy)
+QS_BUILTIN(F_DsMapCopy)
 {
     DsMutexLock lock;
     DsMap* destination = MapArg(args);
@@ -78,40 +78,40 @@ DS_ROUTINE(F_DsMapCopy)
     if (DsMap* source = DsArg(DsMapTable, args, 1)) destination->Copy(source);
 }
 
-DS_ROUTINE(F_DsMapSize)
+QS_BUILTIN(F_DsMapSize)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) ScriptValue_SetReal(result, map->Size());
 }
 
-DS_ROUTINE(F_DsMapEmpty)
+QS_BUILTIN(F_DsMapEmpty)
 {
     DsMutexLock lock;
     ScriptValue_SetReal(result, 0.0);
     if (DsMap* map = MapArg(args)) ScriptValue_SetReal(result, map->Empty() ? 1.0 : 0.0);
 }
 
-DS_ROUTINE(F_DsMapAdd)
+QS_BUILTIN(F_DsMapAdd)
 {
     DsMutexLock lock;
     ScriptValue_SetReal(result, 0.0);
     if (DsMap* map = MapArg(args)) ScriptValue_SetReal(result, map->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
-DS_ROUTINE(F_DsMapSet)
+QS_BUILTIN(F_DsMapSet)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-DS_ROUTINE(F_DsMapSetPre)
+QS_BUILTIN(F_DsMapSetPre)
 {
     DsMutexLock lock;
     result->Assign(args[2]);
     if (DsMap* map = MapArg(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-DS_ROUTINE(F_DsMapSetPost)
+QS_BUILTIN(F_DsMapSetPost)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) {
@@ -120,47 +120,47 @@ DS_ROUTINE(F_DsMapSetPost)
     }
 }
 
-DS_ROUTINE(F_DsMapAddList)
+QS_BUILTIN(F_DsMapAddList)
 {
     AddNested(result, args, KIND_NESTED_LIST, NESTED_ADD);
 }
 
-DS_ROUTINE(F_DsMapAddMap)
+QS_BUILTIN(F_DsMapAddMap)
 {
     AddNested(result, args, KIND_NESTED_MAP, NESTED_ADD);
 }
 
-DS_ROUTINE(F_DsMapReplace)
+QS_BUILTIN(F_DsMapReplace)
 {
     DsMutexLock lock;
     ScriptValue_SetReal(result, 0.0);
     if (DsMap* map = MapArg(args)) ScriptValue_SetReal(result, map->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
-DS_ROUTINE(F_DsMapReplaceList)
+QS_BUILTIN(F_DsMapReplaceList)
 {
     AddNested(result, args, KIND_NESTED_LIST, NESTED_REPLACE);
 }
 
-DS_ROUTINE(F_DsMapReplaceMap)
+QS_BUILTIN(F_DsMapReplaceMap)
 {
     AddNested(result, args, KIND_NESTED_MAP, NESTED_REPLACE);
 }
 
-DS_ROUTINE(F_DsMapDelete)
+QS_BUILTIN(F_DsMapDelete)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) map->Delete(&args[1]);
 }
 
-DS_ROUTINE(F_DsMapExists)
+QS_BUILTIN(F_DsMapExists)
 {
     DsMutexLock lock;
     ScriptValue_SetReal(result, 0.0);
     if (DsMap* map = MapArg(args)) ScriptValue_SetReal(result, map->Exists(&args[1]) ? 1.0 : 0.0);
 }
 
-DS_ROUTINE(F_DsMapFindValue)
+QS_BUILTIN(F_DsMapFindValue)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) {
@@ -169,33 +169,33 @@ DS_ROUTINE(F_DsMapFindValue)
     }
 }
 
-DS_ROUTINE(F_DsMapFindPrevious)
+QS_BUILTIN(F_DsMapFindPrevious)
 {
     FindKey(result, args, [args](DsMap* map) { return map->FindPrevious(&args[1]); });
 }
 
-DS_ROUTINE(F_DsMapFindNext)
+QS_BUILTIN(F_DsMapFindNext)
 {
     FindKey(result, args, [args](DsMap* map) { return map->FindNext(&args[1]); });
 }
 
-DS_ROUTINE(F_DsMapFindFirst)
+QS_BUILTIN(F_DsMapFindFirst)
 {
     FindKey(result, args, [](DsMap* map) { return map->FindFirst(); });
 }
 
-DS_ROUTINE(F_DsMapFindLast)
+QS_BUILTIN(F_DsMapFindLast)
 {
     FindKey(result, args, [](DsMap* map) { return map->FindLast(); });
 }
 
-DS_ROUTINE(F_DsMapWrite)
+QS_BUILTIN(F_DsMapWrite)
 {
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) DsResult_Text(result, map->Write());
 }
 
-DS_ROUTINE(F_DsMapRead)
+QS_BUILTIN(F_DsMapRead)
 {
     DsMutexLock lock;
     DsMap* map = MapArg(args);

@@ -86,7 +86,7 @@ bool SecureSave_CheckHeader(const char* text)
     return same;
 }
 
-DS_ROUTINE(F_DsMapSecureSave)
+QS_BUILTIN(F_DsMapSecureSave)
 {
     ScriptValue_SetReal(result, 0.0);
     const int32_t map = Arg_Int32(args, 0);
@@ -96,7 +96,7 @@ DS_ROUTINE(F_DsMapSecureSave)
     LoadSave_WriteSaveFile(name, saved.data(), saved.size());
 }
 
-DS_ROUTINE(F_DsMapSecureLoad)
+QS_BUILTIN(F_DsMapSecureLoad)
 {
     ScriptValue_SetReal(result, -1.0);
     const char* name = Arg_String(args, 0);
@@ -108,7 +108,7 @@ DS_ROUTINE(F_DsMapSecureLoad)
     QS_FREE(bytes);
 }
 
-DS_ROUTINE(F_DsMapSecureSaveBuffer)
+QS_BUILTIN(F_DsMapSecureSaveBuffer)
 {
     const int32_t map = Arg_Int32(args, 0);
     const int32_t buffer = Arg_Int32(args, 1);
@@ -120,7 +120,7 @@ DS_ROUTINE(F_DsMapSecureSaveBuffer)
 
 // Reads from the buffer's position to its end, then leaves the position just
 // after the body, so that whatever the game wrote after it reads on.
-DS_ROUTINE(F_DsMapSecureLoadBuffer)
+QS_BUILTIN(F_DsMapSecureLoadBuffer)
 {
     ScriptValue_SetReal(result, -1.0);
     IBuffer* buffer = Buffer_Get(Arg_Int32(args, 0));

@@ -48,37 +48,37 @@ void ReadInto(DsHandleTable<T>& table, ScriptValue* args, bool legacy)
 }
 }  // namespace
 
-DS_ROUTINE(F_DsStackCreate)
+QS_BUILTIN(F_DsStackCreate)
 {
     ScriptValue_SetReal(result, DsStack_Create());
 }
 
-DS_ROUTINE(F_DsStackDestroy)
+QS_BUILTIN(F_DsStackDestroy)
 {
     Destroy(DsStack_Destroy, args);
 }
 
-DS_ROUTINE(F_DsStackClear)
+QS_BUILTIN(F_DsStackClear)
 {
     if (CDS_Stack* stack = DsArg(DsStackTable, args, 0)) stack->Clear();
 }
 
-DS_ROUTINE(F_DsStackCopy)
+QS_BUILTIN(F_DsStackCopy)
 {
     CopyStructure(DsStackTable, args);
 }
 
-DS_ROUTINE(F_DsStackSize)
+QS_BUILTIN(F_DsStackSize)
 {
     SizeOf(DsStackTable, result, args);
 }
 
-DS_ROUTINE(F_DsStackEmpty)
+QS_BUILTIN(F_DsStackEmpty)
 {
     EmptyOf(DsStackTable, result, args);
 }
 
-DS_ROUTINE(F_DsStackPush)
+QS_BUILTIN(F_DsStackPush)
 {
     // Without a value the handle is reported even when it is valid.
     if (argc < 2) {
@@ -90,57 +90,57 @@ DS_ROUTINE(F_DsStackPush)
     for (int i = 1; i < argc; ++i) stack->Push(&args[i]);
 }
 
-DS_ROUTINE(F_DsStackPop)
+QS_BUILTIN(F_DsStackPop)
 {
     if (CDS_Stack* stack = DsArg(DsStackTable, args, 0)) DsResult_Copy(result, stack->Pop());
 }
 
-DS_ROUTINE(F_DsStackTop)
+QS_BUILTIN(F_DsStackTop)
 {
     if (CDS_Stack* stack = DsArg(DsStackTable, args, 0)) DsResult_Copy(result, stack->Top());
 }
 
-DS_ROUTINE(F_DsStackWrite)
+QS_BUILTIN(F_DsStackWrite)
 {
     WriteOf(DsStackTable, result, args);
 }
 
-DS_ROUTINE(F_DsStackRead)
+QS_BUILTIN(F_DsStackRead)
 {
     ReadInto(DsStackTable, args, DsArg_LegacyInt(argc, args));
 }
 
-DS_ROUTINE(F_DsQueueCreate)
+QS_BUILTIN(F_DsQueueCreate)
 {
     ScriptValue_SetReal(result, DsQueue_Create());
 }
 
-DS_ROUTINE(F_DsQueueDestroy)
+QS_BUILTIN(F_DsQueueDestroy)
 {
     Destroy(DsQueue_Destroy, args);
 }
 
-DS_ROUTINE(F_DsQueueClear)
+QS_BUILTIN(F_DsQueueClear)
 {
     if (CDS_Queue* queue = DsArg(DsQueueTable, args, 0)) queue->Clear();
 }
 
-DS_ROUTINE(F_DsQueueCopy)
+QS_BUILTIN(F_DsQueueCopy)
 {
     CopyStructure(DsQueueTable, args);
 }
 
-DS_ROUTINE(F_DsQueueSize)
+QS_BUILTIN(F_DsQueueSize)
 {
     SizeOf(DsQueueTable, result, args);
 }
 
-DS_ROUTINE(F_DsQueueEmpty)
+QS_BUILTIN(F_DsQueueEmpty)
 {
     EmptyOf(DsQueueTable, result, args);
 }
 
-DS_ROUTINE(F_DsQueueEnqueue)
+QS_BUILTIN(F_DsQueueEnqueue)
 {
     if (argc < 1) {
         Ds_ReportBadHandle();
@@ -151,32 +151,32 @@ DS_ROUTINE(F_DsQueueEnqueue)
     for (int i = 1; i < argc; ++i) queue->Enqueue(&args[i]);
 }
 
-DS_ROUTINE(F_DsQueueDequeue)
+QS_BUILTIN(F_DsQueueDequeue)
 {
     if (CDS_Queue* queue = DsArg(DsQueueTable, args, 0)) DsResult_Copy(result, queue->Dequeue());
 }
 
-DS_ROUTINE(F_DsQueueHead)
+QS_BUILTIN(F_DsQueueHead)
 {
     if (CDS_Queue* queue = DsArg(DsQueueTable, args, 0)) DsResult_Copy(result, queue->Head());
 }
 
-DS_ROUTINE(F_DsQueueTail)
+QS_BUILTIN(F_DsQueueTail)
 {
     if (CDS_Queue* queue = DsArg(DsQueueTable, args, 0)) DsResult_Copy(result, queue->Tail());
 }
 
-DS_ROUTINE(F_DsQueueWrite)
+QS_BUILTIN(F_DsQueueWrite)
 {
     WriteOf(DsQueueTable, result, args);
 }
 
-DS_ROUTINE(F_DsQueueRead)
+QS_BUILTIN(F_DsQueueRead)
 {
     ReadInto(DsQueueTable, args, DsArg_LegacyInt(argc, args));
 }
 
-DS_ROUTINE(F_DsPriorityCreate)
+QS_BUILTIN(F_DsPriorityCreate)
 {
     auto* queue = new CDS_Priority();
     const int32_t handle = DsPriorityTable.Store(queue);
@@ -184,77 +184,77 @@ DS_ROUTINE(F_DsPriorityCreate)
     ScriptValue_SetReal(result, handle);
 }
 
-DS_ROUTINE(F_DsPriorityDestroy)
+QS_BUILTIN(F_DsPriorityDestroy)
 {
     Destroy(DsPriority_Destroy, args);
 }
 
-DS_ROUTINE(F_DsPriorityClear)
+QS_BUILTIN(F_DsPriorityClear)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) queue->Clear();
 }
 
-DS_ROUTINE(F_DsPriorityCopy)
+QS_BUILTIN(F_DsPriorityCopy)
 {
     CopyStructure(DsPriorityTable, args);
 }
 
-DS_ROUTINE(F_DsPrioritySize)
+QS_BUILTIN(F_DsPrioritySize)
 {
     SizeOf(DsPriorityTable, result, args);
 }
 
-DS_ROUTINE(F_DsPriorityEmpty)
+QS_BUILTIN(F_DsPriorityEmpty)
 {
     EmptyOf(DsPriorityTable, result, args);
 }
 
-DS_ROUTINE(F_DsPriorityAdd)
+QS_BUILTIN(F_DsPriorityAdd)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) queue->Add(&args[1], &args[2]);
 }
 
-DS_ROUTINE(F_DsPriorityChangePriority)
+QS_BUILTIN(F_DsPriorityChangePriority)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) queue->ChangePriority(&args[1], &args[2]);
 }
 
-DS_ROUTINE(F_DsPriorityFindPriority)
+QS_BUILTIN(F_DsPriorityFindPriority)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) DsResult_Copy(result, queue->FindPriority(&args[1]));
 }
 
-DS_ROUTINE(F_DsPriorityDeleteValue)
+QS_BUILTIN(F_DsPriorityDeleteValue)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) queue->DeleteValue(&args[1]);
 }
 
-DS_ROUTINE(F_DsPriorityDeleteMin)
+QS_BUILTIN(F_DsPriorityDeleteMin)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) queue->DeleteMin(result);
 }
 
-DS_ROUTINE(F_DsPriorityFindMin)
+QS_BUILTIN(F_DsPriorityFindMin)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) DsResult_Copy(result, queue->FindMin());
 }
 
-DS_ROUTINE(F_DsPriorityDeleteMax)
+QS_BUILTIN(F_DsPriorityDeleteMax)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) queue->DeleteMax(result);
 }
 
-DS_ROUTINE(F_DsPriorityFindMax)
+QS_BUILTIN(F_DsPriorityFindMax)
 {
     if (CDS_Priority* queue = DsArg(DsPriorityTable, args, 0)) DsResult_Copy(result, queue->FindMax());
 }
 
-DS_ROUTINE(F_DsPriorityWrite)
+QS_BUILTIN(F_DsPriorityWrite)
 {
     WriteOf(DsPriorityTable, result, args);
 }
 
-DS_ROUTINE(F_DsPriorityRead)
+QS_BUILTIN(F_DsPriorityRead)
 {
     ReadInto(DsPriorityTable, args, DsArg_LegacyBool(argc, args));
 }

@@ -7,14 +7,8 @@
 #include "Function/Function_DSRoutines.h"
 
 namespace {
-struct DsEntry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;  // -1: any number
-};
-
 // The table order is the group's.
-const DsEntry kDsFunctions[] = {
+const BuiltinRow kDsFunctions[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
     {"ds_stack_create", F_DsStackCreate, 0},
@@ -150,7 +144,7 @@ const DsEntry kDsFunctions[] = {
 
 void InitDataStructureFunctions()
 {
-    for (const DsEntry& entry : kDsFunctions) CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, 1);
+    CodeFunction_RegisterTable(kDsFunctions, 1);
 }
 
 void DsGrid_SetBoundsChecking(bool check)
@@ -195,12 +189,12 @@ bool DsArg_InTable(int32_t handle, int32_t count)
     return false;
 }
 
-DS_ROUTINE(F_DsSetPrecision)
+QS_BUILTIN(F_DsSetPrecision)
 {
     DsSetPrecision(Arg_Real(args, 0));
 }
 
-DS_ROUTINE(F_DsExists)
+QS_BUILTIN(F_DsExists)
 {
     const int32_t handle = Arg_Int32(args, 0), type = Arg_Int32(args, 1);
     ScriptValue_SetReal(result, Ds_Exists(handle, type) ? 1.0 : 0.0);

@@ -132,14 +132,7 @@ void F_GuiHeight(ScriptValue* r, CInstance*, CInstance*, int, Args)
     ScriptValue_SetReal(r, GUI_Height >= 0 ? GUI_Height : GR_D3D_BackBufferHeight);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-    uint8_t flag;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"Kivo_GetTimer", F_GetTimer, 0, 0},
     {"get_timer", F_GetTimer, 0, 0},
     {"display_set_gui_size", F_SetGuiSize, 2, 0},
@@ -185,5 +178,5 @@ void Device_Reset()
 
 void InitDeviceFunctions()
 {
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, e.flag);
+    CodeFunction_RegisterTable(kFunctions);
 }

@@ -10,7 +10,6 @@
 #include "Graphics/Graphics_WindowCoords.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 int32_t I(Args a, int n) { return Arg_Int32(a, n); }
@@ -139,13 +138,7 @@ void F_ViewsMouse(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r
 template <int32_t (*Get)()>
 void F_Get32(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, Get()); }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"display_get_width", F_Get<GR_Display_GetWidth>, 0},
     {"display_get_height", F_Get<GR_Display_GetHeight>, 0},
     {"display_get_colordepth", F_Get<GR_Display_GetColourDepth>, 0},
@@ -211,5 +204,5 @@ const Row kFunctions[] = {
 
 void InitDisplayFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

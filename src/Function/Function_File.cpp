@@ -506,14 +506,7 @@ void F_FileWriteLn(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
     if (LegacyWritable()) std::fputs("\n", s_legacy.stream);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-    uint8_t flag = 0;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"file_bin_open", F_FileBinOpen, 2},
     {"file_bin_rewrite", F_FileBinRewrite, 1},
     {"file_bin_close", F_FileBinClose, 1},
@@ -567,8 +560,7 @@ void InitFileFunctions()
         file = TextFile{};
     }
     CloseLegacy();
-    for (const Entry& entry : kFunctions)
-        CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, entry.flag);
+    CodeFunction_RegisterTable(kFunctions);
     InitFileSystemFunctions();
     InitIniFunctions();
 }

@@ -402,12 +402,7 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
 void InitFileSystemFunctions()
 {
     CloseSearch();
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argumentCount;
-    };
-    static const Entry kFunctions[] = {
+    static const BuiltinRow kFunctions[] = {
         {"file_exists", F_FileExists, 1},
         {"file_delete", F_FileDelete, 1},
         {"file_rename", F_FileRename, 2},
@@ -432,5 +427,5 @@ void InitFileSystemFunctions()
         {"parameter_string", F_ParameterString, 1},
         {"zip_unzip", F_ZipUnzip, 2},
     };
-    for (const Entry& entry : kFunctions) CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, 0);
+    CodeFunction_RegisterTable(kFunctions);
 }

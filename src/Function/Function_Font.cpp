@@ -10,7 +10,6 @@
 #include "Sprite/Sprite_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "font"); }
@@ -167,13 +166,7 @@ void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 // Glyph caches size themselves; the setting is accepted and ignored.
 void F_SetCacheSize(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0.0); }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-
-const Entry kFont[] = {
+const BuiltinRow kFont[] = {
     {"font_set_cache_size", F_SetCacheSize, 2},
     {"font_name", F_GetName, 1},
     {"font_exists", F_Exists, 1},
@@ -196,5 +189,5 @@ const Entry kFont[] = {
 
 void InitFontFunctions()
 {
-    for (const Entry& e : kFont) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kFont);
 }

@@ -17,7 +17,6 @@
 #include "Graphics/StateManagerM.h"
 
 namespace {
-
 using Args = ScriptValue*;
 RenderStateCache& Cache() { return g_RenderStateCache; }
 
@@ -437,13 +436,7 @@ void F_Switch(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (Arg_Need(argc, 1, "d3d")) Set(Arg_Bool(a, 0));
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kNewFormat[] = {
+const BuiltinRow kNewFormat[] = {
     {"gpu_set_blendenable", F_SetBlendEnable, 1},
     {"gpu_set_ztestenable", F_SetZTestEnable, 1},
     {"gpu_set_zfunc", F_SetZFunc, 1},
@@ -490,7 +483,7 @@ const Row kNewFormat[] = {
     {"gpu_set_state", F_SetState, 1},
 };
 
-const Row kLegacy[] = {
+const BuiltinRow kLegacy[] = {
     {"draw_enable_alphablend", F_EnableAlphaBlend, 1},
     {"Kivo_EnableAlphaBlend", F_EnableAlphaBlend, 1},
     {"d3d_set_culling", F_Switch<GR_SetCulling>, 1},
@@ -503,7 +496,7 @@ const Row kLegacy[] = {
 void InitGpuStateFunctions()
 {
     if (LayerMode)
-        for (const Row& f : kNewFormat) CodeFunction_Register(f.name, f.routine, f.count, 1);
+        CodeFunction_RegisterTable(kNewFormat, 1);
     else
-        for (const Row& f : kLegacy) CodeFunction_Register(f.name, f.routine, f.count, 1);
+        CodeFunction_RegisterTable(kLegacy, 1);
 }

@@ -6,14 +6,7 @@
 #include "GameData/GameHeader.h"
 
 namespace {
-struct GameBuiltin {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;  // -1 any
-    uint8_t flag = 0;  // the table's flag byte
-};
-
-const GameBuiltin kGameBuiltins[] = {
+const BuiltinRow kGameBuiltins[] = {
     {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
     {"place_empty", F_PlaceEmpty, 2},
@@ -109,7 +102,7 @@ const GameBuiltin kGameBuiltins[] = {
 
 void InitGameFunctions()
 {
-    for (const GameBuiltin& builtin : kGameBuiltins) {
+    for (const BuiltinRow& builtin : kGameBuiltins) {
         if (LayerMode && builtin.routine == F_InstanceCreate) continue;
         CodeFunction_Register(builtin.name, builtin.routine, builtin.argumentCount, builtin.flag);
     }

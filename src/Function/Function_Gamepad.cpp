@@ -7,10 +7,6 @@
 #include "IO/Gamepad_Class.h"
 
 namespace {
-#define ROUTINE(name)                                                                                   \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 // The result starts at 0; a slot outside the table leaves it there.
 GamepadState* Slot(ScriptValue* result, ScriptValue* args, int* slot = nullptr, bool warn = false)
 {
@@ -23,26 +19,26 @@ GamepadState* Slot(ScriptValue* result, ScriptValue* args, int* slot = nullptr, 
 
 void SetBool(ScriptValue* result, bool b) { ScriptValue_SetReal(result, b ? 1.0 : 0.0); }
 
-ROUTINE(F_GamepadIsSupported) { SetBool(result, XInput_IsLoaded()); }
-ROUTINE(F_GamepadGetDeviceCount) { ScriptValue_SetReal(result, Gamepad_Count()); }
+QS_BUILTIN(F_GamepadIsSupported) { SetBool(result, XInput_IsLoaded()); }
+QS_BUILTIN(F_GamepadGetDeviceCount) { ScriptValue_SetReal(result, Gamepad_Count()); }
 
-ROUTINE(F_GamepadIsConnected)
+QS_BUILTIN(F_GamepadIsConnected)
 {
     if (GamepadState* pad = Slot(result, args)) SetBool(result, pad->connected);
 }
 
-ROUTINE(F_GamepadGetDescription)
+QS_BUILTIN(F_GamepadGetDescription)
 {
     GamepadState* pad = Slot(result, args);
     ScriptValue_SetString(result, pad ? pad->description : "");
 }
 
-ROUTINE(F_GamepadGetButtonThreshold)
+QS_BUILTIN(F_GamepadGetButtonThreshold)
 {
     if (GamepadState* pad = Slot(result, args)) ScriptValue_SetReal(result, pad->buttonThreshold);
 }
 
-ROUTINE(F_GamepadSetButtonThreshold)
+QS_BUILTIN(F_GamepadSetButtonThreshold)
 {
     GamepadState* pad = Slot(result, args);
     if (!pad) return;
@@ -51,12 +47,12 @@ ROUTINE(F_GamepadSetButtonThreshold)
     else pad->buttonThreshold = value;
 }
 
-ROUTINE(F_GamepadGetAxisDeadzone)
+QS_BUILTIN(F_GamepadGetAxisDeadzone)
 {
     if (GamepadState* pad = Slot(result, args)) ScriptValue_SetReal(result, pad->axisDeadZone);
 }
 
-ROUTINE(F_GamepadSetAxisDeadzone)
+QS_BUILTIN(F_GamepadSetAxisDeadzone)
 {
     GamepadState* pad = Slot(result, args);
     if (!pad) return;
@@ -65,57 +61,51 @@ ROUTINE(F_GamepadSetAxisDeadzone)
     else pad->axisDeadZone = value;
 }
 
-ROUTINE(F_GamepadButtonCount)
+QS_BUILTIN(F_GamepadButtonCount)
 {
     if (GamepadState* pad = Slot(result, args)) ScriptValue_SetReal(result, pad->ButtonCount());
 }
 
-ROUTINE(F_GamepadAxisCount)
+QS_BUILTIN(F_GamepadAxisCount)
 {
     if (GamepadState* pad = Slot(result, args)) ScriptValue_SetReal(result, pad->AxisCount());
 }
 
 template <bool (GamepadState::*Test)(int) const>
-ROUTINE(F_GamepadButtonTest)
+QS_BUILTIN(F_GamepadButtonTest)
 {
     int slot = 0;
     if (GamepadState* pad = Slot(result, args, &slot, true))
         SetBool(result, (pad->*Test)(Gamepad_MapButton(slot, Arg_Int32(args, 1))));
 }
 
-ROUTINE(F_GamepadButtonValue)
+QS_BUILTIN(F_GamepadButtonValue)
 {
     int slot = 0;
     if (GamepadState* pad = Slot(result, args, &slot, true))
         ScriptValue_SetReal(result, pad->ButtonValue(Gamepad_MapButton(slot, Arg_Int32(args, 1))));
 }
 
-ROUTINE(F_GamepadAxisValue)
+QS_BUILTIN(F_GamepadAxisValue)
 {
     int slot = 0;
     if (GamepadState* pad = Slot(result, args, &slot, true))
         ScriptValue_SetReal(result, pad->AxisValue(Gamepad_MapAxis(slot, Arg_Int32(args, 1))));
 }
 
-ROUTINE(F_GamepadSetVibration)
+QS_BUILTIN(F_GamepadSetVibration)
 {
     if (GamepadState* pad = Slot(result, args, nullptr, true)) pad->SetVibration(Arg_Float(args, 1), Arg_Float(args, 2));
 }
 
 // Pads here have no light to colour; the request is only logged.
-ROUTINE(F_GamepadSetColour)
+QS_BUILTIN(F_GamepadSetColour)
 {
     if (!Slot(result, args, nullptr, true)) return;
     LogConsole->Output("setting pad color to 0x%x\n", (Arg_UInt32(args, 1) & 0xFFFFFFu) | 0x1000000u);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kGamepadFunctions[] = {
+const BuiltinRow kGamepadFunctions[] = {
     {"gamepad_is_supported", F_GamepadIsSupported, 0},
     {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
     {"gamepad_is_connected", F_GamepadIsConnected, 1},
@@ -139,6 +129,6 @@ const Entry kGamepadFunctions[] = {
 
 void InitGamepadFunctions()
 {
-    for (const Entry& e : kGamepadFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kGamepadFunctions);
     XInput_Load();
 }

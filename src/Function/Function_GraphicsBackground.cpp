@@ -12,7 +12,6 @@
 #include "Sprite/Sprite_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 float F(Args a, int n) { return Arg_Float(a, n); }
@@ -148,13 +147,7 @@ void F_GetUVs(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     if (const BackgroundResource* b = TextureBackground(argc, a)) Graphics_ReturnTextureUVs(r, b->GetTexture(), 8);
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"draw_background", F_Draw, 3},
     {"draw_background_ext", F_DrawExt, 8},
     {"draw_background_general", F_DrawGeneral, 15},
@@ -172,5 +165,5 @@ const Row kFunctions[] = {
 
 void InitGraphicBackgroundFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

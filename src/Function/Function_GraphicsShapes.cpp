@@ -19,9 +19,7 @@
 #include "Path/Path_Main.h"
 #include "Sprite/Sprite_Vector.h"
 
-
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "draw"); }
@@ -297,13 +295,7 @@ void F_Merge(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     if (Need(argc, 3)) SetReal(r, Colour_Merge(C(a, 0), C(a, 1), F(a, 2)));
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"draw_set_colour", F_SetColour, 1},
     {"draw_set_color", F_SetColour, 1},
     {"draw_get_colour", F_GetColour, 0},
@@ -401,5 +393,5 @@ const Row kFunctions[] = {
 
 void InitGraphicShapeFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

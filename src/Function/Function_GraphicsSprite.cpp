@@ -25,7 +25,6 @@
 #include "World/Room_Class.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "draw_sprite"); }
@@ -252,13 +251,7 @@ void F_GetPixelExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     if (Need(argc, 2)) ScriptValue_SetReal(r, PixelAt(a));
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
     {"draw_sprite_general", F_DrawSpriteGeneral, 16},
@@ -316,5 +309,5 @@ void Graphics_ReturnTextureUVs(ScriptValue* result, int32_t handle, int count)
 
 void InitGraphicSpriteFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

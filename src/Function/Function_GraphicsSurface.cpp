@@ -11,7 +11,6 @@
 #include "World/Room_Class.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -102,13 +101,7 @@ void F_DrawTiledExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     GR_Surface_DrawTiled(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0, 0, width, height, C(a, 5), F(a, 6));
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"draw_surface", F_Draw, 3},
     {"draw_surface_ext", F_DrawExt, 8},
     {"draw_surface_general", F_DrawGeneral, 15},
@@ -124,5 +117,5 @@ const Row kFunctions[] = {
 
 void InitGraphicSurfaceDrawFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -28,7 +28,6 @@ void FormatValueToString(const ScriptValue* value, int32_t initialSize, char** o
 }
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "draw_text"); }
@@ -157,13 +156,7 @@ void F_StringHeightExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     ScriptValue_SetReal(r, Text_GetHeight(s.text, separation, width));
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"draw_text", F_DrawText, 3},
     {"draw_text_ext", F_DrawTextExt, 5},
     {"draw_text_colour", F_DrawTextColour, 8},
@@ -186,5 +179,5 @@ const Row kFunctions[] = {
 
 void InitGraphicTextFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

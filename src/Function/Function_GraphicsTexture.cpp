@@ -25,7 +25,6 @@
 #include "Graphics/WritePNG.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
@@ -372,13 +371,7 @@ void F_ScreenSavePart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     SaveScreen(Arg_String(a, 0), x, y, w, h);
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_special", F_SurfaceCreateSpecial, 3},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
@@ -430,5 +423,5 @@ void Screen_Save(const char* name)
 
 void InitGraphicTextureFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -258,8 +258,11 @@ char* Http_BuildHeaderBlock(int32_t handle, int64_t* contentLength)
 
 void InitHttpFunctions()
 {
-    CodeFunction_Register("http_get", F_HttpGet, 1, 0);
-    CodeFunction_Register("http_get_file", F_HttpGetFile, 2, 0);
-    CodeFunction_Register("http_post_string", F_HttpPostString, 2, 0);
-    CodeFunction_Register("http_request", F_HttpRequest, 4, 0);
+    static const BuiltinRow kRows[] = {
+        {"http_get", F_HttpGet, 1},
+        {"http_get_file", F_HttpGetFile, 2},
+        {"http_post_string", F_HttpPostString, 2},
+        {"http_request", F_HttpRequest, 4},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

@@ -149,15 +149,18 @@ void InitIniFunctions()
     // An ini left open by an earlier run is let go unwritten, as at game end.
     delete s_ini;
     s_ini = nullptr;
-    CodeFunction_Register("ini_open", F_IniOpen, 1, 0);
-    CodeFunction_Register("ini_open_from_string", F_IniOpenFromString, 1, 0);
-    CodeFunction_Register("ini_close", F_IniClose, 0, 0);
-    CodeFunction_Register("ini_read_string", F_IniReadString, 3, 0);
-    CodeFunction_Register("ini_read_real", F_IniReadReal, 3, 0);
-    CodeFunction_Register("ini_write_string", F_IniWriteString, 3, 0);
-    CodeFunction_Register("ini_write_real", F_IniWriteReal, 3, 0);
-    CodeFunction_Register("ini_key_exists", F_IniKeyExists, 2, 0);
-    CodeFunction_Register("ini_section_exists", F_IniSectionExists, 1, 0);
-    CodeFunction_Register("ini_key_delete", F_IniKeyDelete, 2, 0);
-    CodeFunction_Register("ini_section_delete", F_IniSectionDelete, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"ini_open", F_IniOpen, 1},
+        {"ini_open_from_string", F_IniOpenFromString, 1},
+        {"ini_close", F_IniClose, 0},
+        {"ini_read_string", F_IniReadString, 3},
+        {"ini_read_real", F_IniReadReal, 3},
+        {"ini_write_string", F_IniWriteString, 3},
+        {"ini_write_real", F_IniWriteReal, 3},
+        {"ini_key_exists", F_IniKeyExists, 2},
+        {"ini_section_exists", F_IniSectionExists, 1},
+        {"ini_key_delete", F_IniKeyDelete, 2},
+        {"ini_section_delete", F_IniSectionDelete, 1},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

@@ -17,10 +17,6 @@
 #include "IO/IO_Main.h"
 
 namespace {
-#define ROUTINE(name)                                                                                   \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 std::string g_DialogCaption;
 
 // The caption of every dialog: the window's caption once the game set one,
@@ -48,33 +44,33 @@ std::string ArgText(ScriptValue* args, int n)
     return text ? text : "";
 }
 
-ROUTINE(F_ShowMessage)
+QS_BUILTIN(F_ShowMessage)
 {
     ShowMessageBoxCaptioned(Caption(), DialogText(&args[0]).c_str());
     IO_Clear();
 }
 
-ROUTINE(F_ShowQuestion)
+QS_BUILTIN(F_ShowQuestion)
 {
     ScriptValue_SetReal(result, InputQuery_ShowQuestion(Caption(), DialogText(&args[0]).c_str()) ? 1 : 0);
     IO_Clear();
 }
 
-ROUTINE(F_ShowMessageAsync)
+QS_BUILTIN(F_ShowMessageAsync)
 {
     ScriptValue_SetReal(result, InputQuery_MessageAsync(Caption(), DialogText(&args[0]).c_str()));
     IO_Clear();
 }
 
-ROUTINE(F_ShowQuestionAsync)
+QS_BUILTIN(F_ShowQuestionAsync)
 {
     ScriptValue_SetReal(result, InputQuery_QuestionAsync(Caption(), DialogText(&args[0]).c_str()));
     IO_Clear();
 }
 
-ROUTINE(F_ShowError) { ReportRuntimeError(ArgText(args, 0).c_str(), Arg_Bool(args, 1)); }
+QS_BUILTIN(F_ShowError) { ReportRuntimeError(ArgText(args, 0).c_str(), Arg_Bool(args, 1)); }
 
-ROUTINE(F_GetInteger)
+QS_BUILTIN(F_GetInteger)
 {
     std::string text;
     const bool ok = InputQuery_GetString(Caption(), ArgText(args, 0).c_str(), DialogText(&args[1]).c_str(), &text);
@@ -82,7 +78,7 @@ ROUTINE(F_GetInteger)
     IO_Clear();
 }
 
-ROUTINE(F_GetString)
+QS_BUILTIN(F_GetString)
 {
     std::string text;
     const bool ok = InputQuery_GetString(Caption(), ArgText(args, 0).c_str(), DialogText(&args[1]).c_str(), &text);
@@ -90,13 +86,13 @@ ROUTINE(F_GetString)
     ScriptValue_SetString(result, ok ? text.c_str() : "");
 }
 
-ROUTINE(F_GetInputAsync)
+QS_BUILTIN(F_GetInputAsync)
 {
     ScriptValue_SetReal(result,
                         InputQuery_InputAsync(Caption(), ArgText(args, 0).c_str(), DialogText(&args[1]).c_str()));
 }
 
-ROUTINE(F_GetLoginAsync)
+QS_BUILTIN(F_GetLoginAsync)
 {
     ScriptValue_SetReal(result, InputQuery_LoginAsync(ArgText(args, 0).c_str(), ArgText(args, 1).c_str()));
 }
@@ -113,10 +109,10 @@ void FileDialog(ScriptValue* result, ScriptValue* args, bool save, bool extended
     IO_Clear();
 }
 
-ROUTINE(F_GetOpenFilename) { FileDialog(result, args, false, false); }
-ROUTINE(F_GetOpenFilenameExt) { FileDialog(result, args, false, true); }
-ROUTINE(F_GetSaveFilename) { FileDialog(result, args, true, false); }
-ROUTINE(F_GetSaveFilenameExt) { FileDialog(result, args, true, true); }
+QS_BUILTIN(F_GetOpenFilename) { FileDialog(result, args, false, false); }
+QS_BUILTIN(F_GetOpenFilenameExt) { FileDialog(result, args, false, true); }
+QS_BUILTIN(F_GetSaveFilename) { FileDialog(result, args, true, false); }
+QS_BUILTIN(F_GetSaveFilenameExt) { FileDialog(result, args, true, true); }
 
 // Splash settings are kept; nothing here shows a splash.
 struct SplashSettings {
@@ -130,22 +126,22 @@ struct SplashSettings {
 } g_Splash;
 
 template <bool SplashSettings::*Flag>
-ROUTINE(F_SplashFlag)
+QS_BUILTIN(F_SplashFlag)
 {
     g_Splash.*Flag = Arg_Bool(args, 0);
 }
-ROUTINE(F_SplashSetCaption) { g_Splash.caption = ArgText(args, 0); }
-ROUTINE(F_SplashSetColor) { g_Splash.colour = Arg_UInt32(args, 0); }
-ROUTINE(F_SplashSetScale) { g_Splash.scale = Arg_Real(args, 0); }
-ROUTINE(F_SplashSetSize)
+QS_BUILTIN(F_SplashSetCaption) { g_Splash.caption = ArgText(args, 0); }
+QS_BUILTIN(F_SplashSetColor) { g_Splash.colour = Arg_UInt32(args, 0); }
+QS_BUILTIN(F_SplashSetScale) { g_Splash.scale = Arg_Real(args, 0); }
+QS_BUILTIN(F_SplashSetSize)
 {
     g_Splash.width = Arg_Int32(args, 0);
     g_Splash.height = Arg_Int32(args, 1);
 }
 
 // Images, texts and videos shown between rooms: there is nothing to show them with.
-ROUTINE(F_SplashShow) { IO_Clear(); }
-ROUTINE(F_ShowWithFullscreen)
+QS_BUILTIN(F_SplashShow) { IO_Clear(); }
+QS_BUILTIN(F_ShowWithFullscreen)
 {
     g_Splash.showFullscreen = Arg_Bool(args, 1);
     IO_Clear();
@@ -159,7 +155,7 @@ struct LoggedStub {
 
 // Built-ins without an effect here: each logs its text, then answers as below.
 template <int Index>
-ROUTINE(F_Logged);
+QS_BUILTIN(F_Logged);
 
 const LoggedStub kLogged[] = {
     {"get_color", "get_color(def) is not implemented\n", 1},
@@ -184,7 +180,7 @@ const LoggedStub kLogged[] = {
 };
 
 template <int Index>
-ROUTINE(F_Logged)
+QS_BUILTIN(F_Logged)
 {
     const LoggedStub& stub = kLogged[Index];
     LogConsole->Output("%s", stub.text);
@@ -198,10 +194,10 @@ ROUTINE(F_Logged)
     if (name.rfind("message_", 0) != 0 && name != "load_info") IO_Clear();
 }
 
-ROUTINE(F_Nothing) {}
+QS_BUILTIN(F_Nothing) {}
 
 // Virtual keys: handles are entry index + 1.
-ROUTINE(F_VirtualKeyAdd)
+QS_BUILTIN(F_VirtualKeyAdd)
 {
     IO_VirtualButton* button = IO_AllocVirtualButton();
     if (!button) {
@@ -227,26 +223,20 @@ IO_VirtualButton* VirtualKey(ScriptValue* args)
     return button;
 }
 
-ROUTINE(F_VirtualKeyDelete)
+QS_BUILTIN(F_VirtualKeyDelete)
 {
     if (IO_VirtualButton* button = VirtualKey(args)) button->flags = 0;
 }
-ROUTINE(F_VirtualKeyShow)
+QS_BUILTIN(F_VirtualKeyShow)
 {
     if (IO_VirtualButton* button = VirtualKey(args)) button->flags |= IO_VBUTTON_SHOWN;
 }
-ROUTINE(F_VirtualKeyHide)
+QS_BUILTIN(F_VirtualKeyHide)
 {
     if (IO_VirtualButton* button = VirtualKey(args)) button->flags &= static_cast<uint16_t>(~IO_VBUTTON_SHOWN);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kSplash[] = {
+const BuiltinRow kSplash[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},
     {"splash_set_fullscreen", F_SplashFlag<&SplashSettings::fullscreen>, 1},
     {"splash_set_border", F_SplashFlag<&SplashSettings::border>, 1},
@@ -275,7 +265,7 @@ const Entry kSplash[] = {
     {"load_info", F_Logged<4>, 1},
 };
 
-const Entry kMessagesAndGets[] = {
+const BuiltinRow kMessagesAndGets[] = {
     {"show_message_ext", F_Logged<7>, 4},
     {"message_background", F_Logged<8>, 1},
     {"message_button", F_Logged<9>, 1},
@@ -304,7 +294,7 @@ const Entry kMessagesAndGets[] = {
     {"get_directory_alt", F_Logged<2>, 2},
 };
 
-const Entry kAfterInput[] = {
+const BuiltinRow kAfterInput[] = {
     {"browser_input_capture", F_Nothing, 1},
     {"gpio_set", F_Nothing, 2},
     {"gpio_clear", F_Nothing, 1},
@@ -317,7 +307,7 @@ const Entry kAfterInput[] = {
     {"virtual_key_hide", F_VirtualKeyHide, 1},
 };
 
-const Entry kVirtualKeyTwins[] = {
+const BuiltinRow kVirtualKeyTwins[] = {
     {"Kivo_AddVirtualKey", F_VirtualKeyAdd, 5},
     {"Kivo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
     {"Kivo_ShowVirtualKey", F_VirtualKeyShow, 1},
@@ -325,9 +315,9 @@ const Entry kVirtualKeyTwins[] = {
 };
 
 template <size_t N>
-void RegisterAll(const Entry (&entries)[N])
+void RegisterAll(const BuiltinRow (&entries)[N])
 {
-    for (const Entry& e : entries) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(entries);
 }
 }  // namespace
 

@@ -11,10 +11,6 @@
 #include "Options/Options_Runner.h"
 
 namespace {
-#define ROUTINE(name)                                                                                   \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 bool DoubleClickEnabled = true;
 
 void SetBool(ScriptValue* result, bool b) { ScriptValue_SetReal(result, b ? 1.0 : 0.0); }
@@ -30,40 +26,40 @@ int CheckKeyFlags(int key, int (*flag)(int))
     return (key >= 2 && key <= 255) ? flag(key) : 0;
 }
 
-ROUTINE(F_KeyboardCheck) { ScriptValue_SetReal(result, IO_KeyboardCheck(Arg_Int32(args, 0))); }
-ROUTINE(F_KeyboardCheckPressed) { ScriptValue_SetReal(result, CheckKeyFlags(Arg_Int32(args, 0), IO_CheckKeyPressed)); }
-ROUTINE(F_KeyboardCheckReleased) { ScriptValue_SetReal(result, CheckKeyFlags(Arg_Int32(args, 0), IO_CheckKeyReleased)); }
+QS_BUILTIN(F_KeyboardCheck) { ScriptValue_SetReal(result, IO_KeyboardCheck(Arg_Int32(args, 0))); }
+QS_BUILTIN(F_KeyboardCheckPressed) { ScriptValue_SetReal(result, CheckKeyFlags(Arg_Int32(args, 0), IO_CheckKeyPressed)); }
+QS_BUILTIN(F_KeyboardCheckReleased) { ScriptValue_SetReal(result, CheckKeyFlags(Arg_Int32(args, 0), IO_CheckKeyReleased)); }
 
-ROUTINE(F_KeyboardClear)
+QS_BUILTIN(F_KeyboardClear)
 {
     Timing_PumpMessages();
     IO_ClearKey(Arg_Int32(args, 0));
     ScriptValue_SetReal(result, 0);
 }
 
-ROUTINE(F_KeyboardGetMap) { ScriptValue_SetReal(result, IO_GetKeyMap(Arg_Int32(args, 0))); }
-ROUTINE(F_KeyboardSetMap) { IO_SetKeyMap(Arg_Int32(args, 0), Arg_Int32(args, 1)); }
-ROUTINE(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+QS_BUILTIN(F_KeyboardGetMap) { ScriptValue_SetReal(result, IO_GetKeyMap(Arg_Int32(args, 0))); }
+QS_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(Arg_Int32(args, 0), Arg_Int32(args, 1)); }
+QS_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 
-ROUTINE(F_IoClear)
+QS_BUILTIN(F_IoClear)
 {
     Timing_PumpMessages();
     IO_Clear();
 }
 
-ROUTINE(F_IoHandle) { Timing_PumpMessages(); }
+QS_BUILTIN(F_IoHandle) { Timing_PumpMessages(); }
 
-ROUTINE(F_MouseCheckButton) { ScriptValue_SetReal(result, IO_MouseCheckButton(0, Arg_Int32(args, 0))); }
-ROUTINE(F_MouseCheckButtonPressed)
+QS_BUILTIN(F_MouseCheckButton) { ScriptValue_SetReal(result, IO_MouseCheckButton(0, Arg_Int32(args, 0))); }
+QS_BUILTIN(F_MouseCheckButtonPressed)
 {
     ScriptValue_SetReal(result, IO_MouseCheckButtonPressed(0, Arg_Int32(args, 0)));
 }
-ROUTINE(F_MouseCheckButtonReleased)
+QS_BUILTIN(F_MouseCheckButtonReleased)
 {
     ScriptValue_SetReal(result, IO_MouseCheckButtonReleased(0, Arg_Int32(args, 0)));
 }
 
-ROUTINE(F_MouseClear)
+QS_BUILTIN(F_MouseClear)
 {
     Timing_PumpMessages();
     const int button = Arg_Int32(args, 0);
@@ -75,15 +71,15 @@ ROUTINE(F_MouseClear)
     ScriptValue_SetReal(result, 0);
 }
 
-ROUTINE(F_MouseWheelUp) { ScriptValue_SetReal(result, IO_CheckWheelUp(0)); }
-ROUTINE(F_MouseWheelDown) { ScriptValue_SetReal(result, IO_CheckWheelDown(0)); }
-ROUTINE(F_DeviceMouseDbclickEnable) { DoubleClickEnabled = argc > 0 && Arg_Bool(args, 0); }
+QS_BUILTIN(F_MouseWheelUp) { ScriptValue_SetReal(result, IO_CheckWheelUp(0)); }
+QS_BUILTIN(F_MouseWheelDown) { ScriptValue_SetReal(result, IO_CheckWheelDown(0)); }
+QS_BUILTIN(F_DeviceMouseDbclickEnable) { DoubleClickEnabled = argc > 0 && Arg_Bool(args, 0); }
 
-ROUTINE(F_KeyboardCheckDirect) { SetBool(result, HostWindow_IsKeyDownNow(Arg_Int32(args, 0))); }
-ROUTINE(F_KeyboardKeyPress) { HostWindow_SendKey(Arg_Int32(args, 0), true); }
-ROUTINE(F_KeyboardKeyRelease) { HostWindow_SendKey(Arg_Int32(args, 0), false); }
-ROUTINE(F_KeyboardGetNumlock) { SetBool(result, HostWindow_NumLockOn()); }
-ROUTINE(F_KeyboardSetNumlock)
+QS_BUILTIN(F_KeyboardCheckDirect) { SetBool(result, HostWindow_IsKeyDownNow(Arg_Int32(args, 0))); }
+QS_BUILTIN(F_KeyboardKeyPress) { HostWindow_SendKey(Arg_Int32(args, 0), true); }
+QS_BUILTIN(F_KeyboardKeyRelease) { HostWindow_SendKey(Arg_Int32(args, 0), false); }
+QS_BUILTIN(F_KeyboardGetNumlock) { SetBool(result, HostWindow_NumLockOn()); }
+QS_BUILTIN(F_KeyboardSetNumlock)
 {
     if (Arg_Bool(args, 0) != HostWindow_NumLockOn()) HostWindow_ToggleNumLock();
 }
@@ -100,13 +96,13 @@ void WaitFor(Pressed pressed)
     }
 }
 
-ROUTINE(F_KeyboardWait)
+QS_BUILTIN(F_KeyboardWait)
 {
     IO_SetLastKey(0);
     WaitFor([] { return IO_WindowLatch.lastKey != 0; });
 }
 
-ROUTINE(F_MouseWait)
+QS_BUILTIN(F_MouseWait)
 {
     IO_Input.lastButton[0] = IO_WindowLatch.lastButton = 0;
     WaitFor([] { return IO_WindowLatch.lastButton != 0; });
@@ -115,33 +111,33 @@ ROUTINE(F_MouseWait)
 // Joystick number 2 is the second device, any other the first.
 int JoystickId(ScriptValue* args) { return Arg_Int32(args, 0) == 2 ? 1 : 0; }
 
-ROUTINE(F_JoystickExists) { SetBool(result, HJoy_GetPos(JoystickId(args))); }
+QS_BUILTIN(F_JoystickExists) { SetBool(result, HJoy_GetPos(JoystickId(args))); }
 
-ROUTINE(F_JoystickName)
+QS_BUILTIN(F_JoystickName)
 {
     HostJoystickCaps caps;
     ScriptValue_SetString(result, HJoy_GetDevCaps(JoystickId(args), &caps) ? caps.name : "");
 }
 
-ROUTINE(F_JoystickAxes)
+QS_BUILTIN(F_JoystickAxes)
 {
     HostJoystickCaps caps;
     ScriptValue_SetReal(result, HJoy_GetDevCaps(JoystickId(args), &caps) ? caps.axes : 0);
 }
 
-ROUTINE(F_JoystickButtons)
+QS_BUILTIN(F_JoystickButtons)
 {
     HostJoystickCaps caps;
     ScriptValue_SetReal(result, HJoy_GetDevCaps(JoystickId(args), &caps) ? caps.buttons : 0);
 }
 
-ROUTINE(F_JoystickHasPov)
+QS_BUILTIN(F_JoystickHasPov)
 {
     HostJoystickCaps caps;
     SetBool(result, HJoy_GetDevCaps(JoystickId(args), &caps) && caps.hasPov);
 }
 
-ROUTINE(F_JoystickCheckButton)
+QS_BUILTIN(F_JoystickCheckButton)
 {
     const int button = Arg_Int32(args, 1);
     HostJoystickInfo info;
@@ -159,9 +155,9 @@ int32_t Joystick_GetDirection(int32_t joystick)
     return row + column;
 }
 
-ROUTINE(F_JoystickDirection) { ScriptValue_SetReal(result, Joystick_GetDirection(JoystickId(args))); }
+QS_BUILTIN(F_JoystickDirection) { ScriptValue_SetReal(result, Joystick_GetDirection(JoystickId(args))); }
 
-ROUTINE(F_JoystickPov)
+QS_BUILTIN(F_JoystickPov)
 {
     HostJoystickInfo info;
     if (!HJoy_GetPosEx(JoystickId(args), &info) || info.pov > 36000) {
@@ -173,7 +169,7 @@ ROUTINE(F_JoystickPov)
 
 // dwPos / 32767 - 1 in single precision.
 template <unsigned HostJoystickInfo::*Field>
-ROUTINE(F_JoystickPos)
+QS_BUILTIN(F_JoystickPos)
 {
     HostJoystickInfo info;
     if (!HJoy_GetPosEx(JoystickId(args), &info)) {
@@ -183,13 +179,7 @@ ROUTINE(F_JoystickPos)
     ScriptValue_SetReal(result, static_cast<float>(static_cast<int32_t>(info.*Field)) / 32767.0f - 1.0f);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kKeyboardMouse[] = {
+const BuiltinRow kKeyboardMouse[] = {
     {"keyboard_check", F_KeyboardCheck, 1},
     {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
     {"keyboard_check_released", F_KeyboardCheckReleased, 1},
@@ -208,7 +198,7 @@ const Entry kKeyboardMouse[] = {
     {"mouse_wheel_down", F_MouseWheelDown, 0},
 };
 
-const Entry kJoysticks[] = {
+const BuiltinRow kJoysticks[] = {
     {"joystick_exists", F_JoystickExists, 1},
     {"joystick_direction", F_JoystickDirection, 1},
     {"joystick_name", F_JoystickName, 1},
@@ -225,7 +215,7 @@ const Entry kJoysticks[] = {
     {"joystick_pov", F_JoystickPov, 1},
 };
 
-const Entry kClearsAndWaits[] = {
+const BuiltinRow kClearsAndWaits[] = {
     {"keyboard_clear", F_KeyboardClear, 1},
     {"mouse_clear", F_MouseClear, 1},
     {"io_clear", F_IoClear, 0},
@@ -236,9 +226,9 @@ const Entry kClearsAndWaits[] = {
 };
 
 template <size_t N>
-void RegisterAll(const Entry (&entries)[N])
+void RegisterAll(const BuiltinRow (&entries)[N])
 {
-    for (const Entry& e : entries) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(entries);
 }
 }  // namespace
 

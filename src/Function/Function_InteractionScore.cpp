@@ -15,12 +15,7 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Score.h"
 
-
 namespace {
-#define ROUTINE(name)                                                                                   \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 struct HighScoreSettings {
     int32_t background = -1;
     bool border = true;
@@ -51,29 +46,29 @@ int Place(ScriptValue* args)
     return 0;
 }
 
-ROUTINE(F_HighscoreAdd)
+QS_BUILTIN(F_HighscoreAdd)
 {
     if (!Need(argc, 2)) return;
     const std::string name = ArgText(args, 0);
     Score_Add(name.c_str(), Arg_Int32(args, 1));
 }
 
-ROUTINE(F_HighscoreAddCurrent)
+QS_BUILTIN(F_HighscoreAddCurrent)
 {
     Score_Add("DEFAULT", DoubleToInt32(score));
     IO_Clear();
 }
 
-ROUTINE(F_HighscoreClear) { Score_Clear(); }
+QS_BUILTIN(F_HighscoreClear) { Score_Clear(); }
 
-ROUTINE(F_HighscoreValue)
+QS_BUILTIN(F_HighscoreValue)
 {
     ScriptValue_SetReal(result, 0);
     if (!Need(argc, 1)) return;
     if (const int place = Place(args)) ScriptValue_SetReal(result, Score_GetValue(place));
 }
 
-ROUTINE(F_HighscoreName)
+QS_BUILTIN(F_HighscoreName)
 {
     ScriptValue_SetString(result, "");
     if (!Need(argc, 1)) return;
@@ -83,14 +78,14 @@ ROUTINE(F_HighscoreName)
     }
 }
 
-ROUTINE(F_HighscoreShow)
+QS_BUILTIN(F_HighscoreShow)
 {
     if (!Need(argc, 1)) return;
     Arg_Int32(args, 0);
     IO_Clear();
 }
 
-ROUTINE(F_HighscoreShowExt)
+QS_BUILTIN(F_HighscoreShowExt)
 {
     if (!Need(argc, 7)) return;
     Arg_Int32(args, 0);
@@ -103,30 +98,30 @@ ROUTINE(F_HighscoreShowExt)
     IO_Clear();
 }
 
-ROUTINE(F_HighscoreSetBackground)
+QS_BUILTIN(F_HighscoreSetBackground)
 {
     if (Need(argc, 1)) g_Settings.background = Arg_Int32(args, 0);
 }
 
-ROUTINE(F_HighscoreSetBorder)
+QS_BUILTIN(F_HighscoreSetBorder)
 {
     if (Need(argc, 1)) g_Settings.border = Arg_Bool(args, 0);
 }
 
-ROUTINE(F_HighscoreSetColors)
+QS_BUILTIN(F_HighscoreSetColors)
 {
     if (!Need(argc, 3)) return;
     for (int i = 0; i < 3; ++i) g_Settings.colours[i] = Arg_UInt32(args, i);
 }
 
-ROUTINE(F_HighscoreSetFont)
+QS_BUILTIN(F_HighscoreSetFont)
 {
     if (!Need(argc, 3)) return;
     g_Settings.font = ArgText(args, 0);
     g_Settings.fontSize = Arg_Int32(args, 1);
 }
 
-ROUTINE(F_HighscoreSetStrings)
+QS_BUILTIN(F_HighscoreSetStrings)
 {
     if (!Need(argc, 3)) return;
     g_Settings.caption = ArgText(args, 0);
@@ -134,18 +129,12 @@ ROUTINE(F_HighscoreSetStrings)
     g_Settings.escapeText = ArgText(args, 2);
 }
 
-ROUTINE(F_DrawHighscore)
+QS_BUILTIN(F_DrawHighscore)
 {
     if (Need(argc, 4)) Highscore_Draw(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3));
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kHighScore[] = {
+const BuiltinRow kHighScore[] = {
     {"highscore_show", F_HighscoreShow, 1},
     {"highscore_set_background", F_HighscoreSetBackground, 1},
     {"highscore_set_border", F_HighscoreSetBorder, 1},
@@ -176,6 +165,6 @@ void Highscore_Draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
 
 void InitHighScoreFunctions()
 {
-    for (const Entry& e : kHighScore) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kHighScore);
     g_Settings = HighScoreSettings{};
 }

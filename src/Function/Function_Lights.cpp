@@ -13,7 +13,6 @@
 #include "Graphics/RenderStateCache.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 constexpr const char* kIndexError = "Light index out of range - must be between 0 and 7 (inclusive)";
@@ -88,13 +87,7 @@ void F_SetShading(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (Arg_Need(argc, 1, "d3d_set_shading")) GR_SetShading(Arg_Bool(a, 0));
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kNewFormat[] = {
+const BuiltinRow kNewFormat[] = {
     {"draw_light_define_ambient", F_DefineAmbient, 1},
     {"draw_light_define_direction", F_DefineDirection, 5},
     {"draw_light_define_point", F_DefinePoint, 6},
@@ -105,7 +98,7 @@ const Row kNewFormat[] = {
     {"draw_get_lighting", F_GetLighting, 0},
 };
 
-const Row kLegacy[] = {
+const BuiltinRow kLegacy[] = {
     {"d3d_light_define_ambient", F_DefineAmbient, 1},
     {"d3d_light_define_direction", F_DefineDirection, 5},
     {"d3d_light_define_point", F_DefinePoint, 6},
@@ -120,7 +113,7 @@ const Row kLegacy[] = {
 void InitLightFunctions()
 {
     if (LayerMode)
-        for (const Row& f : kNewFormat) CodeFunction_Register(f.name, f.routine, f.count, 1);
+        CodeFunction_RegisterTable(kNewFormat, 1);
     else
-        for (const Row& f : kLegacy) CodeFunction_Register(f.name, f.routine, f.count, 1);
+        CodeFunction_RegisterTable(kLegacy, 1);
 }

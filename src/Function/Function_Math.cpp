@@ -4,17 +4,10 @@
 #include "Function/Function_MathRoutines.h"
 
 namespace {
-struct MathEntry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;  // -1: any number
-    uint8_t flag;
-};
-
 // The table order is the group's: compiled code calls these by index.
 // array_get_2D and the 2-D setters are registered with the counts their
 // routines read, so a call that passes them reaches the routine intact.
-const MathEntry kMathFunctions[] = {
+const BuiltinRow kMathFunctions[] = {
     {"is_bool", F_IsBool, 1, 0},
     {"is_real", F_IsReal, 1, 0},
     {"is_string", F_IsString, 1, 0},
@@ -137,7 +130,5 @@ static_assert(sizeof kMathFunctions / sizeof kMathFunctions[0] == 116);
 
 void InitMathFunctions()
 {
-    for (const MathEntry& entry : kMathFunctions) {
-        CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, entry.flag);
-    }
+    CodeFunction_RegisterTable(kMathFunctions);
 }

@@ -17,7 +17,6 @@
 #include "Graphics/VertexBuilderM.h"
 
 namespace {
-
 constexpr int kStackLast = 50;
 // Entry 0 is the base; top indexes the current entry.
 struct {
@@ -282,7 +281,7 @@ void Matrix_RegisterFunctions()
         {"draw_texture_flush", F_DrawTextureFlush, 0},
         {"draw_flush", F_DrawFlush, 0},
     };
-    for (const auto& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }
 
 void Matrix_Reset()
@@ -303,7 +302,7 @@ void Matrix_RegisterStackFunctions()
         {"matrix_stack_set", F_StackSet, 1},     {"matrix_stack_clear", F_StackClear, 0},
         {"matrix_stack_top", F_StackTop, 0},     {"matrix_stack_is_empty", F_StackIsEmpty, 0},
     };
-    for (const auto& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
     MatrixStack.top = 0;
     Matrix_Identity(&MatrixStack.entries[0]);
 }

@@ -19,10 +19,10 @@ constexpr uint32_t kOverlayFrameRate = 0x02;
 
 enum SpeedUnit : int32_t { SPEED_FPS = 0, SPEED_MICROSECONDS = 1 };
 
-QS_MISC_ROUTINE(F_ShowDebugMessage) { Debug_ShowValue(&args[0]); }
+QS_BUILTIN(F_ShowDebugMessage) { Debug_ShowValue(&args[0]); }
 
 // The text is traced as it is, never used as a format.
-QS_MISC_ROUTINE(F_DebugEvent)
+QS_BUILTIN(F_DebugEvent)
 {
     const char* text = Arg_String(args, 0);
     if (!text) return;
@@ -30,7 +30,7 @@ QS_MISC_ROUTINE(F_DebugEvent)
     if (std::strncmp(text, "DumpMemory", 6) == 0) MemoryManager::ReportUsage();
 }
 
-QS_MISC_ROUTINE(F_ShowDebugOverlay)
+QS_BUILTIN(F_ShowDebugOverlay)
 {
     if (Arg_Bool(args, 0))
         DebugFlags |= kOverlayFrameRate;
@@ -38,7 +38,7 @@ QS_MISC_ROUTINE(F_ShowDebugOverlay)
         DebugFlags &= ~kOverlayFrameRate;
 }
 
-QS_MISC_ROUTINE(F_GameSetSpeed)
+QS_BUILTIN(F_GameSetSpeed)
 {
     const double value = Arg_Real(args, 0);
     const int32_t unit = Arg_Int32(args, 1);
@@ -54,7 +54,7 @@ QS_MISC_ROUTINE(F_GameSetSpeed)
         GameFrameTimer.SetFPS(1000000.0 / value);
 }
 
-QS_MISC_ROUTINE(F_GameGetSpeed)
+QS_BUILTIN(F_GameGetSpeed)
 {
     const int32_t unit = Arg_Int32(args, 0);
     if (!(GameFrameTimer.targetRate > 0)) {
@@ -65,12 +65,6 @@ QS_MISC_ROUTINE(F_GameGetSpeed)
     ScriptValue_SetReal(result, unit == SPEED_FPS ? rate : 1000000.0 / rate);
 }
 
-struct MiscEntry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-    uint8_t flag;
-};
 }  // namespace
 
 void Debug_ShowValue(const ScriptValue* value)
@@ -89,7 +83,7 @@ void InitMiscFunctions(const MiscPlatformRoutines& platform)
 {
     // The table order is the group's: compiled code calls these by index.
     // game_get_speed reads one argument and is registered with one.
-    const MiscEntry entries[] = {
+    const BuiltinRow entries[] = {
         {"event_inherited", F_EventInherited, 0, 0},
         {"event_perform", F_EventPerform, 2, 0},
         {"event_user", F_EventUser, 1, 0},
@@ -169,7 +163,7 @@ void InitMiscFunctions(const MiscPlatformRoutines& platform)
     constexpr size_t kEventEntries = 4;
     for (size_t i = 0; i < std::size(entries); ++i) {
         if (i == kEventEntries && platform.registerExternalCalls) platform.registerExternalCalls();
-        const MiscEntry& entry = entries[i];
+        const BuiltinRow& entry = entries[i];
         CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, entry.flag);
     }
 }

@@ -107,96 +107,96 @@ bool ValidTime(int32_t hour, int32_t minute, int32_t second)
 }  // namespace
 
 // date_current_datetime, date_current_date and date_current_time alike: now, whole.
-QS_MISC_ROUTINE(F_DateCurrent) { Real(result, Date_FromSeconds(HostCalendar_Now())); }
+QS_BUILTIN(F_DateCurrent) { Real(result, Date_FromSeconds(HostCalendar_Now())); }
 
 // A year before 1900 counts as 1900.
-QS_MISC_ROUTINE(F_DateCreateDateTime)
+QS_BUILTIN(F_DateCreateDateTime)
 {
     const int32_t year = Arg_Int32(args, 0);
     Real(result, Create(Fields(year < 1900 ? 1900 : year, Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3),
                                Arg_Int32(args, 4), Arg_Int32(args, 5))));
 }
 
-QS_MISC_ROUTINE(F_DateCreateDate)
+QS_BUILTIN(F_DateCreateDate)
 {
     Real(result, Create(Fields(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), 0, 0, 0)));
 }
 
 // A time of day is the fraction of a date: the given time on day 0, with the
 // half second every made date carries, whatever the zone.
-QS_MISC_ROUTINE(F_DateCreateTime)
+QS_BUILTIN(F_DateCreateTime)
 {
     const double seconds = static_cast<double>(Arg_Int32(args, 0)) * 3600.0 +
                            static_cast<double>(Arg_Int32(args, 1)) * 60.0 + static_cast<double>(Arg_Int32(args, 2));
     Real(result, (seconds + 0.5) / kSecondsPerDay);
 }
 
-QS_MISC_ROUTINE(F_DateValidDateTime)
+QS_BUILTIN(F_DateValidDateTime)
 {
     const bool valid = IsValidDate(Arg_Int32(args, 2), Arg_Int32(args, 1), Arg_Int32(args, 0)) &&
                        ValidTime(Arg_Int32(args, 3), Arg_Int32(args, 4), Arg_Int32(args, 5));
     Real(result, valid ? 1 : 0);
 }
 
-QS_MISC_ROUTINE(F_DateValidDate)
+QS_BUILTIN(F_DateValidDate)
 {
     Real(result, IsValidDate(Arg_Int32(args, 2), Arg_Int32(args, 1), Arg_Int32(args, 0)) ? 1 : 0);
 }
 
-QS_MISC_ROUTINE(F_DateValidTime)
+QS_BUILTIN(F_DateValidTime)
 {
     Real(result, ValidTime(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)) ? 1 : 0);
 }
 
-QS_MISC_ROUTINE(F_DateIncYear) { Increment<&HostCalendar::year, 1>(result, args); }
-QS_MISC_ROUTINE(F_DateIncMonth) { Increment<&HostCalendar::month, 1>(result, args); }
-QS_MISC_ROUTINE(F_DateIncWeek) { Increment<&HostCalendar::day, 7>(result, args); }
-QS_MISC_ROUTINE(F_DateIncDay) { Increment<&HostCalendar::day, 1>(result, args); }
-QS_MISC_ROUTINE(F_DateIncHour) { Increment<&HostCalendar::hour, 1>(result, args); }
-QS_MISC_ROUTINE(F_DateIncMinute) { Increment<&HostCalendar::minute, 1>(result, args); }
-QS_MISC_ROUTINE(F_DateIncSecond) { Increment<&HostCalendar::second, 1>(result, args); }
+QS_BUILTIN(F_DateIncYear) { Increment<&HostCalendar::year, 1>(result, args); }
+QS_BUILTIN(F_DateIncMonth) { Increment<&HostCalendar::month, 1>(result, args); }
+QS_BUILTIN(F_DateIncWeek) { Increment<&HostCalendar::day, 7>(result, args); }
+QS_BUILTIN(F_DateIncDay) { Increment<&HostCalendar::day, 1>(result, args); }
+QS_BUILTIN(F_DateIncHour) { Increment<&HostCalendar::hour, 1>(result, args); }
+QS_BUILTIN(F_DateIncMinute) { Increment<&HostCalendar::minute, 1>(result, args); }
+QS_BUILTIN(F_DateIncSecond) { Increment<&HostCalendar::second, 1>(result, args); }
 
-QS_MISC_ROUTINE(F_DateGetYear) { GetField(result, args, Year, -1); }
-QS_MISC_ROUTINE(F_DateGetMonth) { GetField(result, args, [](const HostCalendar& f) { return f.month + 1; }, -1); }
-QS_MISC_ROUTINE(F_DateGetWeek) { GetField(result, args, [](const HostCalendar& f) { return f.yearDay / 7; }, -1); }
-QS_MISC_ROUTINE(F_DateGetDay) { GetField(result, args, [](const HostCalendar& f) { return f.day; }, -1); }
-QS_MISC_ROUTINE(F_DateGetHour) { GetField(result, args, [](const HostCalendar& f) { return f.hour; }, -1); }
-QS_MISC_ROUTINE(F_DateGetMinute) { GetField(result, args, [](const HostCalendar& f) { return f.minute; }, -1); }
-QS_MISC_ROUTINE(F_DateGetSecond) { GetField(result, args, [](const HostCalendar& f) { return f.second; }, -1); }
-QS_MISC_ROUTINE(F_DateGetWeekday) { GetField(result, args, [](const HostCalendar& f) { return f.weekday; }, -1); }
+QS_BUILTIN(F_DateGetYear) { GetField(result, args, Year, -1); }
+QS_BUILTIN(F_DateGetMonth) { GetField(result, args, [](const HostCalendar& f) { return f.month + 1; }, -1); }
+QS_BUILTIN(F_DateGetWeek) { GetField(result, args, [](const HostCalendar& f) { return f.yearDay / 7; }, -1); }
+QS_BUILTIN(F_DateGetDay) { GetField(result, args, [](const HostCalendar& f) { return f.day; }, -1); }
+QS_BUILTIN(F_DateGetHour) { GetField(result, args, [](const HostCalendar& f) { return f.hour; }, -1); }
+QS_BUILTIN(F_DateGetMinute) { GetField(result, args, [](const HostCalendar& f) { return f.minute; }, -1); }
+QS_BUILTIN(F_DateGetSecond) { GetField(result, args, [](const HostCalendar& f) { return f.second; }, -1); }
+QS_BUILTIN(F_DateGetWeekday) { GetField(result, args, [](const HostCalendar& f) { return f.weekday; }, -1); }
 
 // 1 January is day 1 of the year; the hour, minute and second counts start at 0.
-QS_MISC_ROUTINE(F_DateGetDayOfYear)
+QS_BUILTIN(F_DateGetDayOfYear)
 {
     GetField(result, args, [](const HostCalendar& f) { return static_cast<int32_t>(SecondsIntoYearOf(f, 1) / kSecondsPerDay); }, 0);
 }
-QS_MISC_ROUTINE(F_DateGetHourOfYear)
+QS_BUILTIN(F_DateGetHourOfYear)
 {
     GetField(result, args, [](const HostCalendar& f) { return static_cast<int32_t>(SecondsIntoYearOf(f, 0) / 3600); }, 0);
 }
-QS_MISC_ROUTINE(F_DateGetMinuteOfYear)
+QS_BUILTIN(F_DateGetMinuteOfYear)
 {
     GetField(result, args, [](const HostCalendar& f) { return static_cast<int32_t>(SecondsIntoYearOf(f, 0) / 60); }, 0);
 }
-QS_MISC_ROUTINE(F_DateGetSecondOfYear)
+QS_BUILTIN(F_DateGetSecondOfYear)
 {
     GetField(result, args, [](const HostCalendar& f) { return static_cast<int32_t>(SecondsIntoYearOf(f, 0)); }, 0);
 }
 
-QS_MISC_ROUTINE(F_DateDaysInMonth)
+QS_BUILTIN(F_DateDaysInMonth)
 {
     GetField(result, args, [](const HostCalendar& f) { return Date_DaysInMonth(Year(f), f.month + 1); }, 0);
 }
-QS_MISC_ROUTINE(F_DateDaysInYear)
+QS_BUILTIN(F_DateDaysInYear)
 {
     GetField(result, args, [](const HostCalendar& f) { return IsLeapYear(Year(f)) ? 366 : 365; }, 365);
 }
-QS_MISC_ROUTINE(F_DateLeapYear)
+QS_BUILTIN(F_DateLeapYear)
 {
     GetField(result, args, [](const HostCalendar& f) { return IsLeapYear(Year(f)) ? 1 : 0; }, 0);
 }
 
-QS_MISC_ROUTINE(F_DateIsToday)
+QS_BUILTIN(F_DateIsToday)
 {
     HostCalendar date, now;
     const bool today = Decode(args, &date) && Date_CurrentTime(&now) && date.year == now.year &&
@@ -204,29 +204,29 @@ QS_MISC_ROUTINE(F_DateIsToday)
     Real(result, today ? 1 : 0);
 }
 
-QS_MISC_ROUTINE(F_DateYearSpan) { Span(result, args, 0.0027378507871321013); }
-QS_MISC_ROUTINE(F_DateMonthSpan) { Span(result, args, 0.03285420944558522); }
-QS_MISC_ROUTINE(F_DateWeekSpan) { Span(result, args, 0.14285714285714285); }
-QS_MISC_ROUTINE(F_DateDaySpan) { Span(result, args, 1); }
-QS_MISC_ROUTINE(F_DateHourSpan) { Span(result, args, 24); }
-QS_MISC_ROUTINE(F_DateMinuteSpan) { Span(result, args, 1440); }
-QS_MISC_ROUTINE(F_DateSecondSpan) { Span(result, args, kSecondsPerDay); }
+QS_BUILTIN(F_DateYearSpan) { Span(result, args, 0.0027378507871321013); }
+QS_BUILTIN(F_DateMonthSpan) { Span(result, args, 0.03285420944558522); }
+QS_BUILTIN(F_DateWeekSpan) { Span(result, args, 0.14285714285714285); }
+QS_BUILTIN(F_DateDaySpan) { Span(result, args, 1); }
+QS_BUILTIN(F_DateHourSpan) { Span(result, args, 24); }
+QS_BUILTIN(F_DateMinuteSpan) { Span(result, args, 1440); }
+QS_BUILTIN(F_DateSecondSpan) { Span(result, args, kSecondsPerDay); }
 
-QS_MISC_ROUTINE(F_DateCompareDateTime) { Compare(result, Arg_Real(args, 0), Arg_Real(args, 1)); }
-QS_MISC_ROUTINE(F_DateCompareDate) { Compare(result, DayPart(Arg_Real(args, 0)), DayPart(Arg_Real(args, 1))); }
-QS_MISC_ROUTINE(F_DateCompareTime) { Compare(result, TimePart(Arg_Real(args, 0)), TimePart(Arg_Real(args, 1))); }
-QS_MISC_ROUTINE(F_DateDateOf) { Real(result, DayPart(Arg_Real(args, 0))); }
-QS_MISC_ROUTINE(F_DateTimeOf) { Real(result, TimePart(Arg_Real(args, 0))); }
+QS_BUILTIN(F_DateCompareDateTime) { Compare(result, Arg_Real(args, 0), Arg_Real(args, 1)); }
+QS_BUILTIN(F_DateCompareDate) { Compare(result, DayPart(Arg_Real(args, 0)), DayPart(Arg_Real(args, 1))); }
+QS_BUILTIN(F_DateCompareTime) { Compare(result, TimePart(Arg_Real(args, 0)), TimePart(Arg_Real(args, 1))); }
+QS_BUILTIN(F_DateDateOf) { Real(result, DayPart(Arg_Real(args, 0))); }
+QS_BUILTIN(F_DateTimeOf) { Real(result, TimePart(Arg_Real(args, 0))); }
 
-QS_MISC_ROUTINE(F_DateDateTimeString) { Format(result, args, "%c"); }
-QS_MISC_ROUTINE(F_DateDateString) { Format(result, args, "%x"); }
-QS_MISC_ROUTINE(F_DateTimeString) { Format(result, args, "%X"); }
+QS_BUILTIN(F_DateDateTimeString) { Format(result, args, "%c"); }
+QS_BUILTIN(F_DateDateString) { Format(result, args, "%x"); }
+QS_BUILTIN(F_DateTimeString) { Format(result, args, "%X"); }
 
 // 0 is the local zone; anything else is UTC.
-QS_MISC_ROUTINE(F_DateSetTimezone)
+QS_BUILTIN(F_DateSetTimezone)
 {
     DateUseLocalTime = Arg_Int32(args, 0) == 0;
     Real(result, 0);
 }
 
-QS_MISC_ROUTINE(F_DateGetTimezone) { Real(result, DateUseLocalTime ? 0 : 1); }
+QS_BUILTIN(F_DateGetTimezone) { Real(result, DateUseLocalTime ? 0 : 1); }

@@ -8,27 +8,27 @@
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 
-QS_MISC_ROUTINE(F_AlarmGet)
+QS_BUILTIN(F_AlarmGet)
 {
     const int32_t index = Arg_Int32(args, 0);
     ScriptValue_SetReal(result, self ? self->GetAlarm(index) : -1);
 }
 
-QS_MISC_ROUTINE(F_AlarmSet)
+QS_BUILTIN(F_AlarmSet)
 {
     const int32_t index = Arg_Int32(args, 0);
     const int32_t steps = Arg_Int32(args, 1);
     if (self) self->SetAlarm(index, steps);
 }
 
-QS_MISC_ROUTINE(F_EventPerform)
+QS_BUILTIN(F_EventPerform)
 {
     const int32_t kind = Arg_Int32(args, 0);
     const int32_t subKind = Arg_Int32(args, 1);
     PerformEventForInstance(self, other, kind, subKind);
 }
 
-QS_MISC_ROUTINE(F_EventPerformObject)
+QS_BUILTIN(F_EventPerformObject)
 {
     const int32_t object = Arg_Int32(args, 0);
     const int32_t kind = Arg_Int32(args, 1);
@@ -38,10 +38,10 @@ QS_MISC_ROUTINE(F_EventPerformObject)
 
 // User events 0 to 15 are other-event sub-kinds 10 to 25; a number beyond
 // any sub-kind runs nothing.
-QS_MISC_ROUTINE(F_EventUser)
+QS_BUILTIN(F_EventUser)
 {
     const int64_t subKind = static_cast<int64_t>(Arg_Int32(args, 0)) + EVENT_OTHER_USER0;
     if (subKind >= 0 && subKind <= INT32_MAX) PerformEventForInstance(self, other, EVENT_OTHER, static_cast<int32_t>(subKind));
 }
 
-QS_MISC_ROUTINE(F_EventInherited) { PerformInheritedEvent(self, other); }
+QS_BUILTIN(F_EventInherited) { PerformInheritedEvent(self, other); }

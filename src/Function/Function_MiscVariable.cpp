@@ -94,7 +94,7 @@ std::vector<const char*> SetNames(CInstance* instance)
 }
 }  // namespace
 
-QS_MISC_ROUTINE(F_VariableGlobalExists)
+QS_BUILTIN(F_VariableGlobalExists)
 {
     const char* name = Arg_String(args, 0);
     KVObjectBase* global = Variable_GlobalObject();
@@ -106,7 +106,7 @@ QS_MISC_ROUTINE(F_VariableGlobalExists)
     SetBool(result, exists);
 }
 
-QS_MISC_ROUTINE(F_VariableGlobalGet)
+QS_BUILTIN(F_VariableGlobalGet)
 {
     const char* name = Arg_String(args, 0);
     ScriptValue_SetUndefined(result);
@@ -121,7 +121,7 @@ QS_MISC_ROUTINE(F_VariableGlobalGet)
     UndefinedWhenUnset(result);
 }
 
-QS_MISC_ROUTINE(F_VariableGlobalSet)
+QS_BUILTIN(F_VariableGlobalSet)
 {
     const char* name = Arg_String(args, 0);
     KVObjectBase* global = Variable_GlobalObject();
@@ -134,7 +134,7 @@ QS_MISC_ROUTINE(F_VariableGlobalSet)
         Variable_SetGlobalValue(id, ARRAY_INDEX_NONE, &args[1]);
 }
 
-QS_MISC_ROUTINE(F_VariableInstanceExists)
+QS_BUILTIN(F_VariableInstanceExists)
 {
     const int32_t target = Arg_Int32(args, 0);
     const char* name = Arg_String(args, 1);
@@ -149,7 +149,7 @@ QS_MISC_ROUTINE(F_VariableInstanceExists)
     SetBool(result, exists);
 }
 
-QS_MISC_ROUTINE(F_VariableInstanceGet)
+QS_BUILTIN(F_VariableInstanceGet)
 {
     CInstance* instance = FindInstance(args);
     const char* name = Arg_String(args, 1);
@@ -164,7 +164,7 @@ QS_MISC_ROUTINE(F_VariableInstanceGet)
     UndefinedWhenUnset(result);
 }
 
-QS_MISC_ROUTINE(F_VariableInstanceSet)
+QS_BUILTIN(F_VariableInstanceSet)
 {
     CInstance* instance = FindInstance(args);
     const char* name = Arg_String(args, 1);
@@ -174,7 +174,7 @@ QS_MISC_ROUTINE(F_VariableInstanceSet)
 }
 
 // Built-in variables are never listed.
-QS_MISC_ROUTINE(F_VariableInstanceGetNames)
+QS_BUILTIN(F_VariableInstanceGetNames)
 {
     CInstance* instance = FindInstance(args);
     ScriptValue_SetUndefined(result);

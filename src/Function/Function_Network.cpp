@@ -194,19 +194,22 @@ void F_SetConfig(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* 
 void InitNetworkingFunctions()
 {
     Network_ClearSocketTable();
-    CodeFunction_Register("network_create_socket", F_CreateSocket, 1, 0);
-    CodeFunction_Register("network_create_socket_ext", F_CreateSocketExt, 2, 0);
-    CodeFunction_Register("network_create_server", F_CreateServer, 3, 0);
-    CodeFunction_Register("network_create_server_raw", F_CreateServerRaw, 3, 0);
-    CodeFunction_Register("network_connect", F_Connect, -1, 0);
-    CodeFunction_Register("network_connect_raw", F_ConnectRaw, 3, 0);
-    CodeFunction_Register("network_send_packet", F_SendPacket, 3, 0);
-    CodeFunction_Register("network_send_raw", F_SendRaw, 3, 0);
-    CodeFunction_Register("network_send_broadcast", F_SendBroadcast, 4, 0);
-    CodeFunction_Register("network_send_udp", F_SendUDP, 5, 0);
-    CodeFunction_Register("network_send_udp_raw", F_SendUDPRaw, 5, 0);
-    CodeFunction_Register("network_resolve", F_Resolve, 1, 0);
-    CodeFunction_Register("network_destroy", F_Destroy, 1, 0);
-    CodeFunction_Register("network_set_timeout", F_SetTimeout, 3, 0);
-    CodeFunction_Register("network_set_config", F_SetConfig, 2, 0);
+    static const BuiltinRow kRows[] = {
+        {"network_create_socket", F_CreateSocket, 1},
+        {"network_create_socket_ext", F_CreateSocketExt, 2},
+        {"network_create_server", F_CreateServer, 3},
+        {"network_create_server_raw", F_CreateServerRaw, 3},
+        {"network_connect", F_Connect, -1},
+        {"network_connect_raw", F_ConnectRaw, 3},
+        {"network_send_packet", F_SendPacket, 3},
+        {"network_send_raw", F_SendRaw, 3},
+        {"network_send_broadcast", F_SendBroadcast, 4},
+        {"network_send_udp", F_SendUDP, 5},
+        {"network_send_udp_raw", F_SendUDPRaw, 5},
+        {"network_resolve", F_Resolve, 1},
+        {"network_destroy", F_Destroy, 1},
+        {"network_set_timeout", F_SetTimeout, 3},
+        {"network_set_config", F_SetConfig, 2},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

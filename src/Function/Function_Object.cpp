@@ -18,7 +18,6 @@ void Object_SetParent(CGameObject* object, int32_t parent)
 }
 
 namespace {
-
 using Args = ScriptValue*;
 
 constexpr uint32_t kSolid = 1, kVisible = 2, kPersistent = 4, kCollisions = 16;
@@ -157,22 +156,16 @@ void F_EventClear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (o && o->GetEvent(I(a, 1), I(a, 2))) Object_BuildEventLists();
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-
-const Entry kHead[] = {
+const BuiltinRow kHead[] = {
     {"object_name", F_GetName, 1},       {"object_exists", F_Exists, 1},         {"object_get_name", F_GetName, 1},
     {"object_get_sprite", F_GetSprite, 1}, {"object_get_solid", F_GetSolid, 1}, {"object_get_visible", F_GetVisible, 1},
 };
 // Depth is an object setting only in games without layers.
-const Entry kDepth[] = {
+const BuiltinRow kDepth[] = {
     {"object_get_depth", F_GetDepth, 1},
     {"object_set_depth", F_SetDepth, 2},
 };
-const Entry kTail[] = {
+const BuiltinRow kTail[] = {
     {"object_get_persistent", F_GetPersistent, 1},
     {"object_get_mask", F_GetMask, 1},
     {"object_get_parent", F_GetParent, 1},
@@ -194,8 +187,8 @@ const Entry kTail[] = {
 
 void InitObjectFunctions()
 {
-    for (const Entry& e : kHead) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kHead);
     if (!LayerMode)
-        for (const Entry& e : kDepth) CodeFunction_Register(e.name, e.routine, e.args, 0);
-    for (const Entry& e : kTail) CodeFunction_Register(e.name, e.routine, e.args, 0);
+        CodeFunction_RegisterTable(kDepth);
+    CodeFunction_RegisterTable(kTail);
 }

@@ -12,7 +12,6 @@
 #include "Path/Path_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "path"); }
@@ -203,13 +202,7 @@ void F_SetPrecision(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (CGamePath* p = Target(argc, a, 2)) p->SetPrecision(I(a, 1));
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-
-const Entry kPath[] = {
+const BuiltinRow kPath[] = {
     {"path_name", F_GetName, 1},
     {"path_exists", F_Exists, 1},
     {"path_get_name", F_GetName, 1},
@@ -250,5 +243,5 @@ static_assert(std::size(kPath) == 34);
 
 void InitPathFunctions()
 {
-    for (const Entry& e : kPath) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kPath);
 }

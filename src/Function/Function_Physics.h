@@ -7,17 +7,11 @@
 
 class PhysicsWorld;
 
-struct PhysicsBuiltin {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-    uint8_t flag;
-};
 // Registers a family's built-ins in table order.
 template <size_t N>
-void Physics_Register(const PhysicsBuiltin (&table)[N])
+void Physics_Register(const BuiltinRow (&table)[N])
 {
-    for (const PhysicsBuiltin& b : table) CodeFunction_Register(b.name, b.routine, b.argumentCount, b.flag);
+    CodeFunction_RegisterTable(table);
 }
 
 // The current room's world, null when it has none.

@@ -19,10 +19,6 @@
 namespace {
 constexpr float kPi = 3.1415927f;
 
-#define BUILTIN(routine)                                                                                       \
-    void routine([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,                        \
-                 [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] ScriptValue* args)
-
 void Real(ScriptValue* result, double value) { ScriptValue_SetReal(result, value); }
 
 PhysicsWorld* NeedWorld()
@@ -66,7 +62,7 @@ int32_t UpdateSpeed(const CGameRoom* room)
 
 // ---- world
 
-BUILTIN(F_WorldCreate)
+QS_BUILTIN(F_WorldCreate)
 {
     if (!Arg_Need(argc, 1, "physics_world_create")) return;
     if (!Run_Room) {
@@ -83,31 +79,31 @@ BUILTIN(F_WorldCreate)
     Run_Room->physics = new PhysicsWorld(scale, UpdateSpeed(Run_Room));
 }
 
-BUILTIN(F_WorldGravity)
+QS_BUILTIN(F_WorldGravity)
 {
     if (!Arg_Need(argc, 2, "physics_world_gravity")) return;
     if (PhysicsWorld* world = NeedRoomWorld()) world->SetGravity(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
-BUILTIN(F_WorldUpdateSpeed)
+QS_BUILTIN(F_WorldUpdateSpeed)
 {
     if (!Arg_Need(argc, 1, "physics_world_update_speed")) return;
     if (PhysicsWorld* world = NeedRoomWorld()) world->updateSpeed = Arg_Int32(args, 0);
 }
 
-BUILTIN(F_WorldUpdateIterations)
+QS_BUILTIN(F_WorldUpdateIterations)
 {
     if (!Arg_Need(argc, 1, "physics_world_update_iterations")) return;
     if (PhysicsWorld* world = NeedRoomWorld()) world->iterations = Arg_UInt32(args, 0);
 }
 
-BUILTIN(F_WorldDrawDebug)
+QS_BUILTIN(F_WorldDrawDebug)
 {
     if (!Arg_Need(argc, 1, "physics_world_draw_debug")) return;
     if (PhysicsWorld* world = NeedWorld()) world->DrawDebug(Arg_UInt32(args, 0));
 }
 
-BUILTIN(F_PauseEnable)
+QS_BUILTIN(F_PauseEnable)
 {
     if (!Arg_Need(argc, 1, "physics_pause_enable")) return;
     PhysicsWorld* world = Physics_CurrentWorld();
@@ -121,10 +117,10 @@ BUILTIN(F_PauseEnable)
 
 // ---- fixture templates
 
-BUILTIN(F_FixtureCreate) { Real(result, PhysicsFixture_Create()->id); }
+QS_BUILTIN(F_FixtureCreate) { Real(result, PhysicsFixture_Create()->id); }
 
 #define FIXTURE_SETTER(routine, count, name, statement) \
-    BUILTIN(routine)                                    \
+    QS_BUILTIN(routine)                                    \
     {                                                   \
         if (!Arg_Need(argc, count, name)) return;       \
         PhysicsFixture* f = NeedFixture(args);          \
@@ -147,7 +143,7 @@ FIXTURE_SETTER(F_FixtureChain, 2, "physics_fixture_set_chain_shape", f->SetChain
 
 // The scaled shape setters need the world's scale, asked for after the fixture.
 #define SCALED_SETTER(routine, count, name, statement) \
-    BUILTIN(routine)                                   \
+    QS_BUILTIN(routine)                                   \
     {                                                  \
         if (!Arg_Need(argc, count, name)) return;      \
         PhysicsFixture* f = NeedFixture(args);         \
@@ -168,7 +164,7 @@ SCALED_SETTER(F_FixtureAddPoint, 3, "physics_fixture_add_point",
                   "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points",
                   false))
 
-BUILTIN(F_FixtureDelete)
+QS_BUILTIN(F_FixtureDelete)
 {
     if (Arg_Need(argc, 1, "physics_fixture_delete")) PhysicsFixture_Delete(Arg_Int32(args, 0));
 }
@@ -203,17 +199,17 @@ void Bind(ScriptValue* result, CInstance* self, ScriptValue* args, float offsetX
     });
 }
 
-BUILTIN(F_FixtureBind)
+QS_BUILTIN(F_FixtureBind)
 {
     if (Arg_Need(argc, 2, "physics_fixture_bind")) Bind(result, self, args, 0, 0);
 }
 
-BUILTIN(F_FixtureBindExt)
+QS_BUILTIN(F_FixtureBindExt)
 {
     if (Arg_Need(argc, 4, "physics_fixture_bind_ext")) Bind(result, self, args, Arg_Float(args, 2), Arg_Float(args, 3));
 }
 
-BUILTIN(F_RemoveFixture)
+QS_BUILTIN(F_RemoveFixture)
 {
     Real(result, -1);
     if (!Arg_Need(argc, 2, "physics_remove_fixture")) return;
@@ -230,7 +226,7 @@ BUILTIN(F_RemoveFixture)
 // ---- the calling instance's body
 
 #define BODY_FORCE(routine, count, name, statement)   \
-    BUILTIN(routine)                                  \
+    QS_BUILTIN(routine)                                  \
     {                                                 \
         if (!Arg_Need(argc, count, name)) return;     \
         PhysicsBody* body = NeedBody(self);           \
@@ -249,20 +245,20 @@ BODY_FORCE(F_ApplyLocalImpulse, 4, "physics_apply_local_impulse",
 BODY_FORCE(F_ApplyAngularImpulse, 1, "physics_apply_angular_impulse", (void)s; body->ApplyAngularImpulse(F(0)))
 BODY_FORCE(F_MassProperties, 4, "physics_mass_properties", body->SetMassProperties(F(0), F(1) * s, F(2) * s, F(3)))
 
-BUILTIN(F_ApplyTorque)
+QS_BUILTIN(F_ApplyTorque)
 {
     if (!Arg_Need(argc, 1, "physics_apply_torque")) return;
     if (PhysicsBody* body = NeedBody(self)) body->ApplyTorque(F(0));
 }
 
-BUILTIN(F_DrawDebug)
+QS_BUILTIN(F_DrawDebug)
 {
     PhysicsWorld* world = NeedWorld();
     PhysicsBody* body = self ? self->m_physicsBody : nullptr;
     if (world && body && body->body) body->DrawDebug(1.0f / world->scale);
 }
 
-BUILTIN(F_TestOverlap)
+QS_BUILTIN(F_TestOverlap)
 {
     Real(result, 0);
     if (!Arg_Need(argc, 4, "physics_test_overlap")) return;
@@ -280,7 +276,7 @@ BUILTIN(F_TestOverlap)
 #undef F
 
 #define BODY_GETTER(routine, name, getter)                                         \
-    BUILTIN(routine)                                                               \
+    QS_BUILTIN(routine)                                                               \
     {                                                                              \
         Real(result, -1);                                                          \
         if (!Arg_Need(argc, 1, name)) return;                                      \
@@ -291,7 +287,7 @@ BODY_GETTER(F_GetDensity, "physics_get_density", GetDensity)
 BODY_GETTER(F_GetRestitution, "physics_get_restitution", GetRestitution)
 
 #define BODY_SETTER(routine, name, setter)                                                   \
-    BUILTIN(routine)                                                                         \
+    QS_BUILTIN(routine)                                                                         \
     {                                                                                        \
         if (!Arg_Need(argc, 2, name)) return;                                                \
         PhysicsBody* body = NeedBody(self);                                                  \
@@ -306,7 +302,7 @@ BODY_SETTER(F_SetRestitution, "physics_set_restitution", SetRestitution)
 
 void InitPhysicsBodyFunctions()
 {
-    static const PhysicsBuiltin kFunctions[] = {
+    static const BuiltinRow kFunctions[] = {
         {"physics_world_create", F_WorldCreate, 1, 1},
         {"physics_world_gravity", F_WorldGravity, 2, 1},
         {"physics_world_update_speed", F_WorldUpdateSpeed, 1, 1},

@@ -153,7 +153,7 @@ void F_Delete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
 
 void InitPhysicsJointFunctions()
 {
-    static const PhysicsBuiltin kFunctions[] = {
+    static const BuiltinRow kFunctions[] = {
         {"physics_joint_distance_create", F_Distance, 7, 1},
         {"physics_joint_rope_create", F_Rope, 8, 1},
         {"physics_joint_revolute_create", F_Revolute, 11, 1},

@@ -35,15 +35,12 @@ PhysicsWorld* World(const char* name)
 
 void Real(ScriptValue* result, double value) { ScriptValue_SetReal(result, value); }
 
-#define PARTICLE_BUILTIN(routine)                                                                      \
-    void routine([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-                 [[maybe_unused]] ScriptValue* args)
 #define NEED(count, name)                  \
     if (!Arg_Need(argc, count, name)) return; \
     PhysicsWorld* world = World(name);     \
     if (!world) return
 
-PARTICLE_BUILTIN(F_Create)
+QS_BUILTIN(F_Create)
 {
     Real(result, -1);
     NEED(8, "physics_particle_create");
@@ -52,25 +49,25 @@ PARTICLE_BUILTIN(F_Create)
                                        Arg_Float(args, 6), Arg_Int32(args, 7)));
 }
 
-PARTICLE_BUILTIN(F_Delete)
+QS_BUILTIN(F_Delete)
 {
     NEED(1, "physics_particle_delete");
     world->DeleteParticle(Arg_Int32(args, 0));
 }
 
-PARTICLE_BUILTIN(F_DeleteCircle)
+QS_BUILTIN(F_DeleteCircle)
 {
     NEED(3, "physics_particle_delete_region_circle");
     world->DeleteParticlesInCircle(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
 
-PARTICLE_BUILTIN(F_DeleteBox)
+QS_BUILTIN(F_DeleteBox)
 {
     NEED(4, "physics_particle_delete_region_box");
     world->DeleteParticlesInBox(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
 }
 
-PARTICLE_BUILTIN(F_DeletePoly)
+QS_BUILTIN(F_DeletePoly)
 {
     NEED(1, "physics_particle_delete_region_poly");
     CDS_List* list = DsListTable.Get(Arg_Int32(args, 0));
@@ -88,13 +85,13 @@ PARTICLE_BUILTIN(F_DeletePoly)
     world->DeleteParticlesInPolygon(points.data(), n / 2);
 }
 
-PARTICLE_BUILTIN(F_SetFlags)
+QS_BUILTIN(F_SetFlags)
 {
     NEED(2, "physics_particle_set_flags");
     world->SetParticleFlags(Arg_Int32(args, 0), Arg_UInt32(args, 1));
 }
 
-PARTICLE_BUILTIN(F_SetCategoryFlags)
+QS_BUILTIN(F_SetCategoryFlags)
 {
     NEED(2, "physics_particle_set_category_flags");
     world->SetCategoryFlags(Arg_Int32(args, 0), Arg_UInt32(args, 1));
@@ -111,14 +108,14 @@ bool Image(ScriptValue* args, int n, PhysicsParticleImage* image)
     return image->entry != nullptr;
 }
 
-PARTICLE_BUILTIN(F_Draw)
+QS_BUILTIN(F_Draw)
 {
     NEED(4, "physics_particles_draw");
     PhysicsParticleImage image{};
     if (Image(args, 2, &image)) world->DrawParticles(Arg_UInt32(args, 0), Arg_Int32(args, 1), image);
 }
 
-PARTICLE_BUILTIN(F_DrawExt)
+QS_BUILTIN(F_DrawExt)
 {
     NEED(9, "physics_particle_draw_ext");
     PhysicsParticleImage image{};
@@ -128,7 +125,7 @@ PARTICLE_BUILTIN(F_DrawExt)
                                 Arg_Float(args, 8));
 }
 
-PARTICLE_BUILTIN(F_Count)
+QS_BUILTIN(F_Count)
 {
     Real(result, -1);
     PhysicsWorld* world = World("physics_particle_count");
@@ -143,14 +140,14 @@ IBuffer* Buffer(ScriptValue* args, int n)
     return buffer;
 }
 
-PARTICLE_BUILTIN(F_GetData)
+QS_BUILTIN(F_GetData)
 {
     Real(result, -1);
     NEED(2, "physics_particle_data");
     if (IBuffer* buffer = Buffer(args, 0)) world->WriteParticleData(buffer, Arg_UInt32(args, 1), 0, world->ParticleCount());
 }
 
-PARTICLE_BUILTIN(F_GetDataParticle)
+QS_BUILTIN(F_GetDataParticle)
 {
     Real(result, -1);
     NEED(3, "physics_particle_get_data_particle");
@@ -158,7 +155,7 @@ PARTICLE_BUILTIN(F_GetDataParticle)
     if (IBuffer* buffer = Buffer(args, 1)) world->WriteParticleData(buffer, Arg_UInt32(args, 2), index, index + 1);
 }
 
-PARTICLE_BUILTIN(F_GroupBegin)
+QS_BUILTIN(F_GroupBegin)
 {
     NEED(12, "physics_particle_group_begin");
     world->BeginParticleGroup(Arg_UInt32(args, 0), Arg_UInt32(args, 1), Arg_Float(args, 2), Arg_Float(args, 3),
@@ -166,57 +163,57 @@ PARTICLE_BUILTIN(F_GroupBegin)
                               Arg_Int32(args, 8), Arg_Float(args, 9), Arg_Float(args, 10), Arg_Int32(args, 11));
 }
 
-PARTICLE_BUILTIN(F_GroupCircle)
+QS_BUILTIN(F_GroupCircle)
 {
     NEED(1, "physics_particle_group_circle");
     world->SetGroupCircle(Arg_Float(args, 0));
 }
 
-PARTICLE_BUILTIN(F_GroupBox)
+QS_BUILTIN(F_GroupBox)
 {
     NEED(2, "physics_particle_group_box");
     world->SetGroupBox(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
-PARTICLE_BUILTIN(F_GroupPolygon)
+QS_BUILTIN(F_GroupPolygon)
 {
     PhysicsWorld* world = World("physics_particle_group_polygon");
     if (world) world->SetGroupPolygon();
 }
 
-PARTICLE_BUILTIN(F_GroupAddPoint)
+QS_BUILTIN(F_GroupAddPoint)
 {
     NEED(2, "physics_particle_group_add_point");
     world->AddGroupPoint(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
-PARTICLE_BUILTIN(F_GroupEnd)
+QS_BUILTIN(F_GroupEnd)
 {
     Real(result, -1);
     PhysicsWorld* world = World("physics_particle_group_end");
     if (world) Real(result, world->EndParticleGroup());
 }
 
-PARTICLE_BUILTIN(F_GroupJoin)
+QS_BUILTIN(F_GroupJoin)
 {
     NEED(2, "physics_particle_group_join");
     world->JoinParticleGroups(Arg_Int32(args, 0), Arg_Int32(args, 1));
 }
 
-PARTICLE_BUILTIN(F_GroupDelete)
+QS_BUILTIN(F_GroupDelete)
 {
     NEED(1, "physics_particle_group_delete");
     world->DeleteParticleGroup(Arg_Int32(args, 0));
 }
 
-PARTICLE_BUILTIN(F_GroupCount)
+QS_BUILTIN(F_GroupCount)
 {
     Real(result, -1);
     NEED(1, "physics_particle_group_count");
     Real(result, world->GetGroupValue(Arg_Int32(args, 0), PHYSICS_GROUP_COUNT));
 }
 
-PARTICLE_BUILTIN(F_GroupGetData)
+QS_BUILTIN(F_GroupGetData)
 {
     Real(result, -1);
     NEED(3, "physics_particle_group_get_data");
@@ -234,7 +231,7 @@ void GroupValue(ScriptValue* result, int argc, ScriptValue* args, const char* na
 }
 
 #define GROUP_GETTER(routine, value, name) \
-    PARTICLE_BUILTIN(routine) { GroupValue<value>(result, argc, args, name); }
+    QS_BUILTIN(routine) { GroupValue<value>(result, argc, args, name); }
 GROUP_GETTER(F_GroupMass, PHYSICS_GROUP_MASS, "physics_particle_group_get_mass")
 GROUP_GETTER(F_GroupInertia, PHYSICS_GROUP_INERTIA, "physics_particle_group_get_inertia")
 GROUP_GETTER(F_GroupCentreX, PHYSICS_GROUP_CENTRE_X, "physics_particle_group_get_centre_x")
@@ -246,13 +243,13 @@ GROUP_GETTER(F_GroupX, PHYSICS_GROUP_X, "physics_particle_group_get_x")
 GROUP_GETTER(F_GroupY, PHYSICS_GROUP_Y, "physics_particle_group_get_y")
 GROUP_GETTER(F_GroupAngle, PHYSICS_GROUP_ANGLE, "physics_particle_group_get_angle")
 
-PARTICLE_BUILTIN(F_SetGroupFlags)
+QS_BUILTIN(F_SetGroupFlags)
 {
     NEED(2, "physics_particle_set_group_flags");
     world->SetGroupFlags(Arg_Int32(args, 0), Arg_UInt32(args, 1));
 }
 
-PARTICLE_BUILTIN(F_GetGroupFlags)
+QS_BUILTIN(F_GetGroupFlags)
 {
     Real(result, -1);
     NEED(1, "physics_particle_get_group_flags");
@@ -260,7 +257,7 @@ PARTICLE_BUILTIN(F_GetGroupFlags)
 }
 
 #define SETTING_GETTER(routine, name, expression)  \
-    PARTICLE_BUILTIN(routine)                      \
+    QS_BUILTIN(routine)                      \
     {                                              \
         Real(result, -1);                          \
         PhysicsWorld* world = World(name);         \
@@ -273,7 +270,7 @@ SETTING_GETTER(F_GetDamping, "physics_particle_damping", world->GetParticleDampi
 SETTING_GETTER(F_GetGravityScale, "physics_particle_gravity_scale", world->GetParticleGravityScale())
 
 #define SETTING_SETTER(routine, name, setter, getter)         \
-    PARTICLE_BUILTIN(routine)                                  \
+    QS_BUILTIN(routine)                                  \
     {                                                          \
         NEED(1, name);                                         \
         world->setter(getter(args, 0));                        \
@@ -287,7 +284,7 @@ SETTING_SETTER(F_SetGravityScale, "physics_particle_set_gravity_scale", SetParti
 
 void InitPhysicsParticleFunctions()
 {
-    static const PhysicsBuiltin kFunctions[] = {
+    static const BuiltinRow kFunctions[] = {
         {"physics_particle_create", F_Create, 8, 1},
         {"physics_particle_delete", F_Delete, 1, 1},
         {"physics_particle_delete_region_circle", F_DeleteCircle, 3, 0},

@@ -21,7 +21,6 @@
 #include "Graphics/WritePNG.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "background"); }
@@ -255,13 +254,7 @@ void F_PrefetchMulti(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     SetReal(r, 0);
 }
 
-struct Row {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Row kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"background_exists", F_Exists, 1},
     {"background_name", F_Name, 1},
     {"background_get_name", F_Name, 1},
@@ -294,5 +287,5 @@ const Row kFunctions[] = {
 
 void InitResourceBackgroundFunctions()
 {
-    for (const Row& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -17,7 +17,6 @@
 #include "World/Room_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "room"); }
@@ -217,13 +216,7 @@ void F_TileClear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (CGameRoom* room = Target(argc, a, 1)) room->ClearTileDefs();
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-
-const Entry kHead[] = {
+const BuiltinRow kHead[] = {
     {"room_name", F_GetName, 1},
     {"room_exists", F_Exists, 1},
     {"room_get_name", F_GetName, 1},
@@ -236,9 +229,9 @@ const Entry kHead[] = {
     {"room_set_background_colour", F_SetBackgroundColour, 3},
     {"room_set_background", F_SetBackground, 12},
 };
-const Entry kOldViews[] = {{"room_set_view", F_SetView, 16}};
-const Entry kNewViews[] = {{"room_set_viewport", F_SetViewport, 7}, {"room_get_viewport", F_GetViewport, 2}};
-const Entry kTail[] = {
+const BuiltinRow kOldViews[] = {{"room_set_view", F_SetView, 16}};
+const BuiltinRow kNewViews[] = {{"room_set_viewport", F_SetViewport, 7}, {"room_get_viewport", F_GetViewport, 2}};
+const BuiltinRow kTail[] = {
     {"room_set_view_enabled", F_SetViewEnabled, 2},
     {"room_add", F_Add, 0},
     {"room_duplicate", F_Duplicate, 1},
@@ -249,9 +242,9 @@ const Entry kTail[] = {
     {"room_tile_add_ext", F_TileAddExt, 12},
     {"room_tile_clear", F_TileClear, 1},
 };
-const Entry kCameras[] = {{"room_get_camera", F_GetCamera, 2}, {"room_set_camera", F_SetCamera, 3}};
+const BuiltinRow kCameras[] = {{"room_get_camera", F_GetCamera, 2}, {"room_set_camera", F_SetCamera, 3}};
 
-void Register(const Entry* entries, size_t count)
+void Register(const BuiltinRow* entries, size_t count)
 {
     for (size_t k = 0; k < count; ++k) CodeFunction_Register(entries[k].name, entries[k].routine, entries[k].args, 0);
 }

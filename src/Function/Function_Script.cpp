@@ -15,7 +15,6 @@
 #include "World/Instance.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 // Arguments script_execute passes on; further ones are dropped.
@@ -55,12 +54,7 @@ void F_Execute(ScriptValue* r, CInstance* self, CInstance* other, int argc, Args
                          a + 1);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Entry kScript[] = {
+const BuiltinRow kScript[] = {
     {"script_name", F_GetName, 1},     {"script_exists", F_Exists, 1}, {"script_get_name", F_GetName, 1},
     {"script_get_text", F_GetText, 1}, {"script_execute", F_Execute, -1},
 };
@@ -85,5 +79,5 @@ void Script_ExecuteCopies(ScriptValue* result, CInstance* self, CInstance* other
 
 void InitScriptFunctions()
 {
-    for (const Entry& e : kScript) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kScript);
 }

@@ -18,7 +18,6 @@
 #include "Graphics/VertexBuilderM.h"
 
 namespace {
-
 void Report(const char* message) { ReportRuntimeError(message, false); }
 
 // Argument 0 as a shader record; an id outside the table is reported.
@@ -180,13 +179,7 @@ void F_TexelSize(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* 
     if (size > 0) ScriptValue_SetReal(result, 1.0 / size);
 }
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"shader_set", F_ShaderSet, 1},
     {"shader_reset", F_ShaderReset, 1},
     {"shader_current", F_ShaderCurrent, 0},
@@ -209,5 +202,5 @@ const Registration kFunctions[] = {
 
 void InitShaderFunctions()
 {
-    for (const Registration& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -14,7 +14,6 @@
 #include "World/Instance.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 CSkeletonInstance* SkeletonOf(CInstance* self) { return self ? self->GetSkeletonInstance() : nullptr; }
@@ -171,5 +170,5 @@ void InitSkeletonFunctions()
         {"skeleton_attachment_set", F_AttachmentSet, 2},
         {"skeleton_collision_draw_set", F_CollisionDrawSet, 1},
     };
-    for (const auto& entry : entries) CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, 0);
+    CodeFunction_RegisterTable(entries);
 }

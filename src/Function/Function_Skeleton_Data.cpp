@@ -28,7 +28,6 @@
 #include "World/Instance.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 CSkeletonInstance* SkeletonOf(CInstance* self) { return self ? self->GetSkeletonInstance() : nullptr; }
@@ -55,7 +54,6 @@ bool Skeleton_CreateAttachmentFromSprite(CSkeletonInstance* skeleton, const char
 }
 
 namespace {
-
 // skeleton_attachment_create (name, sprite, frame, xorigin, yorigin, xscale, yscale, rotation)
 void F_AttachmentCreate(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
 {
@@ -272,5 +270,5 @@ void InitSkeletonDataFunctions()
         {"skeleton_skin_list", F_SkinList, 2},
         {"skeleton_slot_data", F_SlotData, 2},
     };
-    for (const auto& entry : entries) CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, 0);
+    CodeFunction_RegisterTable(entries);
 }

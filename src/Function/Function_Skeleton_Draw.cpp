@@ -13,7 +13,6 @@
 #include "World/Instance_Lookup.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 uint32_t Colour(Args a, int n) { return static_cast<uint32_t>(Arg_Int32(a, n)); }
@@ -92,8 +91,11 @@ void F_DrawSkeletonInstance(ScriptValue* r, CInstance*, CInstance*, int argc, Ar
 
 void InitSkeletonDrawFunctions()
 {
-    CodeFunction_Register("draw_skeleton", F_DrawSkeleton, 11, 0);
-    CodeFunction_Register("draw_skeleton_time", F_DrawSkeletonTime, 11, 0);
-    CodeFunction_Register("draw_skeleton_collision", F_DrawSkeletonCollision, 9, 0);
-    CodeFunction_Register("draw_skeleton_instance", F_DrawSkeletonInstance, 4, 0);
+    static const BuiltinRow kRows[] = {
+        {"draw_skeleton", F_DrawSkeleton, 11},
+        {"draw_skeleton_time", F_DrawSkeletonTime, 11},
+        {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+        {"draw_skeleton_instance", F_DrawSkeletonInstance, 4},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

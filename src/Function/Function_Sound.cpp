@@ -10,7 +10,6 @@
 #include "Sound/Sound_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool UseNewAudio() { return GameOptions.newAudioEngine; }
@@ -80,12 +79,7 @@ void F_Restore(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (Sound_Exists(index)) Sound_Restore(index);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Entry kSound[] = {
+const BuiltinRow kSound[] = {
     {"sound_name", F_GetName, 1},     {"sound_exists", F_Exists, 1},       {"sound_get_name", F_GetName, 1},
     {"sound_get_kind", F_GetKind, 1}, {"sound_get_preload", F_GetPreload, 1}, {"sound_discard", F_Discard, 1},
     {"sound_restore", F_Restore, 1},  {"sound_add", F_Add, 3},             {"sound_replace", F_Replace, 4},
@@ -95,5 +89,5 @@ const Entry kSound[] = {
 
 void InitSoundResourceFunctions()
 {
-    for (const Entry& e : kSound) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kSound);
 }

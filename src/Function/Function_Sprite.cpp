@@ -55,7 +55,6 @@ bool Function_WritePixelsPng(const char* fileName, const uint32_t* pixels, int32
 }
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "sprite"); }
@@ -579,13 +578,7 @@ void F_GetSpeed(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     ScriptValue_SetReal(r, s ? s->playbackSpeed : -1.0);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-
-const Entry kSprite[] = {
+const BuiltinRow kSprite[] = {
     {"sprite_name", F_GetName, 1},
     {"sprite_exists", F_Exists, 1},
     {"sprite_get_name", F_GetName, 1},
@@ -632,7 +625,7 @@ const Entry kSprite[] = {
     {"sprite_flush_multi", F_FlushMulti, 1},
 };
 
-const Entry kSpriteSpeed[] = {
+const BuiltinRow kSpriteSpeed[] = {
     {"sprite_set_speed", F_SetSpeed, 3},
     {"sprite_get_speed_type", F_GetSpeedType, 1},
     {"sprite_get_speed", F_GetSpeed, 1},
@@ -641,7 +634,7 @@ const Entry kSpriteSpeed[] = {
 
 void InitSpriteFunctions()
 {
-    for (const Entry& e : kSprite) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kSprite);
     if (LayerMode)
-        for (const Entry& e : kSpriteSpeed) CodeFunction_Register(e.name, e.routine, e.args, 0);
+        CodeFunction_RegisterTable(kSpriteSpeed);
 }

@@ -10,10 +10,6 @@
 #include "World/Room_Class.h"
 
 namespace {
-#define ROUTINE(name)                                                                                   \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 // The live tile named by argument 0 of the current room; null, with the
 // message, when there is none.
 STile* FoundTile(ScriptValue* args)
@@ -41,7 +37,7 @@ void SetIdArray(ScriptValue* result, const std::vector<int32_t>& ids)
     for (int32_t k = 0; k < n; ++k) ScriptValue_SetReal(&array->rows[0].elements[k], ids[static_cast<size_t>(k)]);
 }
 
-ROUTINE(F_TileAdd)
+QS_BUILTIN(F_TileAdd)
 {
     ScriptValue_SetReal(result, -1);
     const int32_t background = Arg_Int32(args, 0);
@@ -65,27 +61,27 @@ ROUTINE(F_TileAdd)
     if (index >= 0 && index < room->tileCount) ScriptValue_SetReal(result, room->tiles[index].id);
 }
 
-ROUTINE(F_TileDelete)
+QS_BUILTIN(F_TileDelete)
 {
     if (!FoundTile(args)) return;
     Run_Room->DeleteTile(Run_Room->FindTile(Arg_Int32(args, 0)));
 }
 
-ROUTINE(F_TileExists)
+QS_BUILTIN(F_TileExists)
 {
     ScriptValue_SetReal(result, Run_Room && Run_Room->FindTile(Arg_Int32(args, 0)) >= 0 ? 1 : 0);
 }
 
-ROUTINE(F_TileGetCount) { ScriptValue_SetReal(result, Run_Room ? Run_Room->tileCount : 0); }
+QS_BUILTIN(F_TileGetCount) { ScriptValue_SetReal(result, Run_Room ? Run_Room->tileCount : 0); }
 
-ROUTINE(F_TileGetId)
+QS_BUILTIN(F_TileGetId)
 {
     const int32_t index = Arg_Int32(args, 0);
     const bool inside = Run_Room && index >= 0 && index < Run_Room->tileCount;
     ScriptValue_SetReal(result, inside ? Run_Room->tiles[index].id : -1);
 }
 
-ROUTINE(F_TileGetIds)
+QS_BUILTIN(F_TileGetIds)
 {
     CGameRoom* room = Run_Room;
     if (!room || room->tileCount == 0) return;
@@ -95,7 +91,7 @@ ROUTINE(F_TileGetIds)
     SetIdArray(result, ids);
 }
 
-ROUTINE(F_TileGetIdsAtDepth)
+QS_BUILTIN(F_TileGetIdsAtDepth)
 {
     CGameRoom* room = Run_Room;
     if (!room || room->tileCount == 0) return;
@@ -118,7 +114,7 @@ void GetField(ScriptValue* result, ScriptValue* args, F field)
 }
 
 #define TILE_GETTER(name, expression) \
-    ROUTINE(name) { GetField(result, args, [](const STile& t) { return expression; }); }
+    QS_BUILTIN(name) { GetField(result, args, [](const STile& t) { return expression; }); }
 TILE_GETTER(F_TileGetX, t.x)
 TILE_GETTER(F_TileGetY, t.y)
 TILE_GETTER(F_TileGetLeft, t.left)
@@ -134,7 +130,7 @@ TILE_GETTER(F_TileGetAlpha, t.alpha)
 TILE_GETTER(F_TileGetVisible, t.visible ? 1 : 0)
 #undef TILE_GETTER
 
-ROUTINE(F_TileSetPosition)
+QS_BUILTIN(F_TileSetPosition)
 {
     if (STile* t = FoundTile(args)) {
         t->x = Arg_Float(args, 1);
@@ -142,7 +138,7 @@ ROUTINE(F_TileSetPosition)
     }
 }
 
-ROUTINE(F_TileSetRegion)
+QS_BUILTIN(F_TileSetRegion)
 {
     if (STile* t = FoundTile(args)) {
         t->left = Arg_Int32(args, 1);
@@ -152,17 +148,17 @@ ROUTINE(F_TileSetRegion)
     }
 }
 
-ROUTINE(F_TileSetBackground)
+QS_BUILTIN(F_TileSetBackground)
 {
     if (STile* t = FoundTile(args)) t->background = Arg_Int32(args, 1);
 }
 
-ROUTINE(F_TileSetDepth)
+QS_BUILTIN(F_TileSetDepth)
 {
     if (STile* t = FoundTile(args)) t->depth = Arg_Float(args, 1);
 }
 
-ROUTINE(F_TileSetScale)
+QS_BUILTIN(F_TileSetScale)
 {
     if (STile* t = FoundTile(args)) {
         t->xscale = Arg_Float(args, 1);
@@ -170,52 +166,52 @@ ROUTINE(F_TileSetScale)
     }
 }
 
-ROUTINE(F_TileSetBlend)
+QS_BUILTIN(F_TileSetBlend)
 {
     if (STile* t = FoundTile(args)) t->blend = Arg_Int32(args, 1);
 }
 
-ROUTINE(F_TileSetAlpha)
+QS_BUILTIN(F_TileSetAlpha)
 {
     if (STile* t = FoundTile(args)) t->alpha = Arg_Float(args, 1);
 }
 
-ROUTINE(F_TileSetVisible)
+QS_BUILTIN(F_TileSetVisible)
 {
     if (STile* t = FoundTile(args)) t->visible = Arg_Bool(args, 1);
 }
 
-ROUTINE(F_TileLayerHide)
+QS_BUILTIN(F_TileLayerHide)
 {
     if (Run_Room) Run_Room->HideTileLayer(Arg_Float(args, 0));
 }
 
-ROUTINE(F_TileLayerShow)
+QS_BUILTIN(F_TileLayerShow)
 {
     if (Run_Room) Run_Room->ShowTileLayer(Arg_Float(args, 0));
 }
 
-ROUTINE(F_TileLayerDelete)
+QS_BUILTIN(F_TileLayerDelete)
 {
     if (Run_Room) Run_Room->DeleteTileLayer(Arg_Float(args, 0));
 }
 
-ROUTINE(F_TileLayerDeleteAt)
+QS_BUILTIN(F_TileLayerDeleteAt)
 {
     if (Run_Room) Run_Room->DeleteTilesAt(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
 
-ROUTINE(F_TileLayerDepth)
+QS_BUILTIN(F_TileLayerDepth)
 {
     if (Run_Room) Run_Room->SetTileLayerDepth(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
-ROUTINE(F_TileLayerShift)
+QS_BUILTIN(F_TileLayerShift)
 {
     if (Run_Room) Run_Room->ShiftTileLayer(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
 }
 
-ROUTINE(F_TileLayerFind)
+QS_BUILTIN(F_TileLayerFind)
 {
     ScriptValue_SetReal(result, -1);
     CGameRoom* room = Run_Room;
@@ -223,15 +219,8 @@ ROUTINE(F_TileLayerFind)
     const int32_t index = room->FindTileAt(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2));
     if (index >= 0 && index < room->tileCount) ScriptValue_SetReal(result, room->tiles[index].id);
 }
-#undef ROUTINE
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int argumentCount;
-};
-
-const Entry kTileFunctions[] = {
+const BuiltinRow kTileFunctions[] = {
     {"tile_add", F_TileAdd, 8},
     {"tile_delete", F_TileDelete, 1},
     {"tile_exists", F_TileExists, 1},
@@ -272,5 +261,5 @@ const Entry kTileFunctions[] = {
 
 void InitTileFunctions()
 {
-    for (const Entry& e : kTileFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kTileFunctions);
 }

@@ -9,7 +9,6 @@
 #include "World/TimeLine_Main.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "timeline"); }
@@ -79,12 +78,7 @@ void F_MomentAdd(ScriptValue*, CInstance*, CInstance*, int, Args)
     LogConsole->Output("timeline_moment_add :: deprecated function\n");
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t args;
-};
-const Entry kTimeline[] = {
+const BuiltinRow kTimeline[] = {
     {"timeline_name", F_GetName, 1},
     {"timeline_exists", F_Exists, 1},
     {"timeline_get_name", F_GetName, 1},
@@ -101,5 +95,5 @@ const Entry kTimeline[] = {
 
 void InitTimelineFunctions()
 {
-    for (const Entry& e : kTimeline) CodeFunction_Register(e.name, e.routine, e.args, 0);
+    CodeFunction_RegisterTable(kTimeline);
 }

@@ -16,7 +16,6 @@
 using namespace vertex_writers;
 
 namespace {
-
 using Args = ScriptValue*;
 
 constexpr uint32_t kDefaultSize = 32768;
@@ -301,13 +300,7 @@ void F_CreateFromBufferExt(ScriptValue* r, CInstance*, CInstance*, int argc, Arg
     ScriptValue_SetReal(r, index);
 }
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"vertex_create_buffer", F_CreateBuffer, 0},
     {"vertex_create_buffer_ext", F_CreateBufferExt, 1},
     {"vertex_delete_buffer", F_DeleteBuffer, 1},
@@ -346,7 +339,7 @@ const VertexWriterRoutine kCheckedRoutines[kVertexWriterCount] = {
 
 void InitVertexFunctions()
 {
-    for (const Registration& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }
 
 void SetVertexBuilderMode(bool checks)

@@ -10,7 +10,6 @@
 #include "Graphics/VertexFormat.h"
 
 namespace {
-
 using Args = ScriptValue*;
 
 void Report(const char* message) { ReportRuntimeError(message, false); }
@@ -89,13 +88,7 @@ void F_AddCustom(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     Add("vertex_format_add_custom", type, usage);
 }
 
-struct Registration {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t count;
-};
-
-const Registration kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"vertex_format_begin", F_Begin, 0},
     {"vertex_format_end", F_End, 0},
     {"vertex_format_delete", F_Delete, 1},
@@ -113,5 +106,5 @@ const Registration kFunctions[] = {
 
 void InitVertexFormatFunctions()
 {
-    for (const Registration& f : kFunctions) CodeFunction_Register(f.name, f.routine, f.count, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -107,13 +107,7 @@ void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
 
 void F_Paused(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_paused ? 1 : 0); }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"Kivo_LoginAchievements", F_Nothing, 0},
     {"Kivo_LogoutAchievements", F_Nothing, 0},
     {"Kivo_PostAchievement", F_Post, 2},
@@ -140,7 +134,7 @@ const Entry kFunctions[] = {
     {"achievement_show_challenge_notifications", F_Nothing, 3},
 };
 
-const Entry kPauseFunctions[] = {
+const BuiltinRow kPauseFunctions[] = {
     {"Kivo_OSPauseEvent", F_Paused, 0},
     {"os_is_paused", F_Paused, 0},
 };
@@ -300,12 +294,12 @@ void Kivo_Quit() { Kivo_WriteAchievementCache(); }
 
 void InitKivoAchievementFunctions()
 {
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kFunctions);
 }
 
 void InitKivoPauseFunctions()
 {
-    for (const Entry& e : kPauseFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kPauseFunctions);
 }
 
 void Kivo_ResetAchievements()

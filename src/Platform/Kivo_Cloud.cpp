@@ -65,7 +65,10 @@ void F_Synchronise(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptVa
 
 void InitKivoCloudFunctions()
 {
-    CodeFunction_Register("cloud_file_save", F_FileSave, 2, 1);
-    CodeFunction_Register("cloud_string_save", F_StringSave, 2, 1);
-    CodeFunction_Register("cloud_synchronise", F_Synchronise, 0, 1);
+    static const BuiltinRow kRows[] = {
+        {"cloud_file_save", F_FileSave, 2},
+        {"cloud_string_save", F_StringSave, 2},
+        {"cloud_synchronise", F_Synchronise, 0},
+    };
+    CodeFunction_RegisterTable(kRows, 1);
 }

@@ -135,13 +135,7 @@ void F_LockOrientation(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     Platform_LockOrientation({current == 0, current == 1, current == 2, current == 3});
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"Kivo_GetDevice", F_Device, 0},
     {"Kivo_GetConfig", F_Config, 0},
     {"os_get_config", F_Config, 0},
@@ -158,5 +152,5 @@ const Entry kFunctions[] = {
 
 void InitKivoOSFunctions()
 {
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kFunctions);
 }

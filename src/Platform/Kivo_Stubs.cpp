@@ -12,16 +12,10 @@
 namespace {
 using Args = ScriptValue*;
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
 template <size_t N>
-void RegisterAll(const Entry (&entries)[N], uint8_t flag = 0)
+void RegisterAll(const BuiltinRow (&entries)[N], uint8_t flag = 0)
 {
-    for (const Entry& e : entries) CodeFunction_Register(e.name, e.routine, e.argumentCount, flag);
+    CodeFunction_RegisterTable(entries, flag);
 }
 
 // Arguments are read only as far as they were given.
@@ -79,7 +73,7 @@ void F_AdsDisplaySize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     if (argc >= 1 && SlotValid(a, 0)) ScriptValue_SetReal(r, 0);
 }
 
-const Entry kAds[] = {
+const BuiltinRow kAds[] = {
     {"Kivo_EnableAds", F_ReadInts, 5},
     {"Kivo_DisableAds", F_AdsDisable, 0},
     {"Kivo_LeaveRating", F_ReadFourTexts, 4},
@@ -107,7 +101,7 @@ const Entry kAds[] = {
     {"shop_leave_rating", F_ReadFourTexts, 4},
 };
 
-const Entry kQueries[] = {
+const BuiltinRow kQueries[] = {
     {"Kivo_GetPlatform", F_Zero, 0},
     {"Kivo_GetCPUDetails", F_Zero, 0},
     {"Kivo_GetSessionKey", F_Zero, 0},
@@ -129,7 +123,7 @@ void F_SendResult(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (argc >= 2) Arg_String(a, 1);
 }
 
-const Entry kOldSocial[] = {
+const BuiltinRow kOldSocial[] = {
     {"Kivo_OF_StartDashboard", F_Nothing, 0},
     {"Kivo_OF_AddAchievement", F_ReadTwoTexts, 2},
     {"Kivo_OF_AddLeaderboard", F_MapLeaderboard, 3},
@@ -177,7 +171,7 @@ void F_SendInvite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 }
 void F_Idle(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "IDLE"); }
 
-const Entry kFacebook[] = {
+const BuiltinRow kFacebook[] = {
     {"facebook_init", F_Zero, 0},
     {"facebook_login", F_Zero, 2},
     {"facebook_status", F_Idle, 0},
@@ -255,7 +249,7 @@ void F_ReadOne(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (argc >= 1) Arg_Int32(a, 0);
 }
 
-const Entry kServices[] = {
+const BuiltinRow kServices[] = {
     {"analytics_event", F_ReadText, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},
     {"winphone_tile_title", F_Tile<kTitle>, 1},
@@ -284,7 +278,7 @@ const Entry kServices[] = {
     {"immersion_stop", F_Nothing, 0},
 };
 
-const Entry kExtensionPlaceholders[] = {
+const BuiltinRow kExtensionPlaceholders[] = {
     {"extension_stubfunc_real", F_Zero, 0},
     {"extension_stubfunc_string", F_NoText, 0},
 };
@@ -378,7 +372,7 @@ void F_PushLocal(ScriptValue* r, CInstance*, CInstance*, int, Args)
     LogConsole->Output("Push notification functionality not supported on this platform\n");
 }
 
-const Entry kPush[] = {
+const BuiltinRow kPush[] = {
     {"push_local_notification", F_PushLocal, 4},
     {"push_get_first_local_notification", F_MinusOne, 1},
     {"push_get_next_local_notification", F_MinusOne, 1},

@@ -92,13 +92,7 @@ void F_UrlOpenExt(ScriptValue* r, CInstance* self, CInstance* other, int argc, A
 
 void F_UrlGetDomain(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "localhost"); }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"Kivo_OpenURL", F_UrlOpen, 1},  {"Kivo_OpenURL_ext", F_UrlOpenExt, 2}, {"Kivo_OpenURL_full", F_UrlOpenExt, 3},
     {"url_open", F_UrlOpen, 1},      {"url_open_ext", F_UrlOpenExt, 2},     {"url_open_full", F_UrlOpenExt, 3},
     {"url_get_domain", F_UrlGetDomain, 1},
@@ -133,5 +127,5 @@ double OpenURL(const char* url)
 
 void InitKivoUrlFunctions()
 {
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kFunctions);
 }

@@ -90,13 +90,7 @@ void F_Free(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     if (Arg_Need(argc, 1, "external_free")) DLL_Free(Arg_String(a, 0));
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"external_define", F_Define, -1},        {"external_call", F_Call, -1},
     {"external_free", F_Free, 1},             {"external_define0", F_DefineN<0>, 3},
     {"external_call0", F_CallN<0>, 1},        {"external_define1", F_DefineN<1>, 4},
@@ -114,5 +108,5 @@ const Entry kFunctions[] = {
 void InitExternalFunctions()
 {
     if (NoExternalCalls) return;
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 1);
+    CodeFunction_RegisterTable(kFunctions, 1);
 }

@@ -433,13 +433,7 @@ void F_Deprecated(ScriptValue*, CInstance*, CInstance*, int, Args)
     ShowRuntimeError("IAP routine has been deprecated", true);
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argumentCount;
-};
-
-const Entry kFunctions[] = {
+const BuiltinRow kFunctions[] = {
     {"iap_activate", F_Activate, 1},
     {"iap_status", F_Status, 0},
     {"iap_enumerate_products", F_EnumerateProducts, 1},
@@ -511,7 +505,7 @@ int32_t IAP_ProductCount() { return static_cast<int32_t>(s_products.size()); }
 
 void InitIAPFunctions()
 {
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, e.argumentCount, 0);
+    CodeFunction_RegisterTable(kFunctions);
 }
 
 void IAP_Reset()

@@ -33,14 +33,20 @@ void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* ar
 
 void InitActionSaveLoadFunctions()
 {
-    CodeFunction_Register("action_save_game", F_GameSave, 1, 0);
-    CodeFunction_Register("action_load_game", F_GameLoad, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"action_save_game", F_GameSave, 1},
+        {"action_load_game", F_GameLoad, 1},
+    };
+    CodeFunction_RegisterTable(kRows);
 }
 
 void InitGameSaveLoadFunctions()
 {
-    CodeFunction_Register("game_save", F_GameSave, 1, 0);
-    CodeFunction_Register("game_save_buffer", F_GameSaveBuffer, 1, 0);
-    CodeFunction_Register("game_load", F_GameLoad, 1, 0);
-    CodeFunction_Register("game_load_buffer", F_GameLoadBuffer, 1, 0);
+    static const BuiltinRow kRows2[] = {
+        {"game_save", F_GameSave, 1},
+        {"game_save_buffer", F_GameSaveBuffer, 1},
+        {"game_load", F_GameLoad, 1},
+        {"game_load_buffer", F_GameLoadBuffer, 1},
+    };
+    CodeFunction_RegisterTable(kRows2);
 }

@@ -64,8 +64,11 @@ void F_ReleaseMode(ScriptValue*, CInstance*, CInstance*, int, Args a) { SetRelea
 
 void InitPlayerFunctions()
 {
-    CodeFunction_Register("qsc_release_mode", F_ReleaseMode, 1, 1);
-    CodeFunction_Register("kvw_player_run", F_PlayerRun, 4, 0);
-    CodeFunction_Register("kvw_player_restarted", F_PlayerRestarted, 0, 0);
-    CodeFunction_Register("kvw_player_launch_args", F_PlayerLaunchArgs, 0, 0);
+    static const BuiltinRow kRows[] = {
+        {"qsc_release_mode", F_ReleaseMode, 1, 1},
+        {"kvw_player_run", F_PlayerRun, 4},
+        {"kvw_player_restarted", F_PlayerRestarted, 0},
+        {"kvw_player_launch_args", F_PlayerLaunchArgs, 0},
+    };
+    CodeFunction_RegisterTable(kRows);
 }

@@ -495,13 +495,7 @@ void F_UgcSendQuery(ScriptValue* r, CInstance*, CInstance*, int, Args a)
     if (!Off(r)) ScriptValue_SetReal(r, Steam_SendQuery(Handle(a, 0)));
 }
 
-struct Builtin {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argc;
-};
-
-const Builtin kBuiltins[] = {
+const BuiltinRow kBuiltins[] = {
     {"steam_activate_overlay", F_ActivateOverlay, 1},
     {"steam_is_overlay_enabled", F_IsOverlayEnabled, 0},
     {"steam_is_overlay_activated", F_IsOverlayActivated, 0},
@@ -590,5 +584,5 @@ const Builtin kBuiltins[] = {
 void InitSteamFunctions()
 {
     Steam_Init();
-    for (const Builtin& builtin : kBuiltins) CodeFunction_Register(builtin.name, builtin.routine, builtin.argc, 0);
+    CodeFunction_RegisterTable(kBuiltins);
 }
