@@ -182,5 +182,5 @@ void InitSoundFunctions()
 {
     for (auto list : {AudioEngineBuiltins(), AudioEmitterBuiltins(), AudioGroupBuiltins(), LegacySoundBuiltins(),
                       CdAudioBuiltins()})
-        CodeFunction_RegisterTable(list);
+        CodeFunction_RegisterRows(list.data(), static_cast<int32_t>(list.size()), 0);
 }

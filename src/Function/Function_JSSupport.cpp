@@ -8,36 +8,31 @@
 
 void InitJSSupportFunctions()
 {
-    struct Entry {
-        const char* name;
-        int32_t argumentCount;
-        BuiltinRoutine routine;
+    static const BuiltinRow kEntries[] = {
+        {"$ERROR", JS_TestError, 1},
+        {"ERROR", JS_TestError, 1},
+        {"testFailed", JS_TestError, 1},
+        {"@@typeof@@", JS_TypeOf, 1},
+        {"@@new@@", JS_New, 1},
+        {"@@delete@@", JS_DeleteValue, 1},
+        {"@@try_hook@@", JS_TryHook, 2},
+        {"@@try_unhook@@", JS_TryUnhook, 0},
+        {"@@throw@@", JS_ThrowValue, 1},
+        {"@@finish_catch@@", JS_FinishCatch, 0},
+        {"@@finish_finally@@", JS_FinishFinally, 0},
+        {"@@script_ref@@", JS_NewScriptFunction, 0},
+        {"@@instanceof@@", JS_InstanceOf, 2},
+        {"@@This@@", JS_This, 0},
+        {"@@Null@@", JS_Null, 0},
+        {"@@Other@@", JS_Other, 0},
+        {"@@GlobalScope@@", JS_GlobalScope, 0},
+        {"@@NewQSCArray@@", JS_NewQSCArray, 0},
+        {"@@NewArray@@", JS_NewArrayLiteral, 0},
+        {"@@NewObject@@", JS_NewObjectLiteral, 0},
+        {"@@NewProperty@@", JS_NewAccessorLiteral, 0},
+        {"@@ForInIterator@@", JS_ForInIterator, 0},
+        {"@@ForInIteratorGetNext@@", JS_ForInIteratorGetNext, 0},
+        {"@@ForInIteratorDelete@@", JS_ForInIteratorDelete, 0},
     };
-    static const Entry kEntries[] = {
-        {"$ERROR", 1, JS_TestError},
-        {"ERROR", 1, JS_TestError},
-        {"testFailed", 1, JS_TestError},
-        {"@@typeof@@", 1, JS_TypeOf},
-        {"@@new@@", 1, JS_New},
-        {"@@delete@@", 1, JS_DeleteValue},
-        {"@@try_hook@@", 2, JS_TryHook},
-        {"@@try_unhook@@", 0, JS_TryUnhook},
-        {"@@throw@@", 1, JS_ThrowValue},
-        {"@@finish_catch@@", 0, JS_FinishCatch},
-        {"@@finish_finally@@", 0, JS_FinishFinally},
-        {"@@script_ref@@", 0, JS_NewScriptFunction},
-        {"@@instanceof@@", 2, JS_InstanceOf},
-        {"@@This@@", 0, JS_This},
-        {"@@Null@@", 0, JS_Null},
-        {"@@Other@@", 0, JS_Other},
-        {"@@GlobalScope@@", 0, JS_GlobalScope},
-        {"@@NewQSCArray@@", 0, JS_NewQSCArray},
-        {"@@NewArray@@", 0, JS_NewArrayLiteral},
-        {"@@NewObject@@", 0, JS_NewObjectLiteral},
-        {"@@NewProperty@@", 0, JS_NewAccessorLiteral},
-        {"@@ForInIterator@@", 0, JS_ForInIterator},
-        {"@@ForInIteratorGetNext@@", 0, JS_ForInIteratorGetNext},
-        {"@@ForInIteratorDelete@@", 0, JS_ForInIteratorDelete},
-    };
-    for (const Entry& e : kEntries) CodeFunction_Register(e.name, e.routine, e.argumentCount, 1);
+    CodeFunction_RegisterTable(kEntries, 1);
 }

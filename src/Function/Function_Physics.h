@@ -1,18 +1,10 @@
 #pragma once
 // The physics built-ins, which work on the current room's world.
-#include <cstddef>
 #include <cstdint>
 
 #include "Code/Code_Function.h"
 
 class PhysicsWorld;
-
-// Registers a family's built-ins in table order.
-template <size_t N>
-void Physics_Register(const BuiltinRow (&table)[N])
-{
-    CodeFunction_RegisterTable(table);
-}
 
 // The current room's world, null when it has none.
 PhysicsWorld* Physics_CurrentWorld();

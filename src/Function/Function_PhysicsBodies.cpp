@@ -345,5 +345,5 @@ void InitPhysicsBodyFunctions()
         {"physics_set_density", F_SetDensity, 2, 1},
         {"physics_set_restitution", F_SetRestitution, 2, 1},
     };
-    Physics_Register(kFunctions);
+    CodeFunction_RegisterTable(kFunctions);
 }

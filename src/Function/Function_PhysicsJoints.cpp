@@ -168,5 +168,5 @@ void InitPhysicsJointFunctions()
         {"physics_joint_set_value", F_SetValue, 3, 1},
         {"physics_joint_delete", F_Delete, 1, 1},
     };
-    Physics_Register(kFunctions);
+    CodeFunction_RegisterTable(kFunctions);
 }

@@ -330,5 +330,5 @@ void InitPhysicsParticleFunctions()
         {"physics_particle_set_damping", F_SetDamping, 1, 0},
         {"physics_particle_set_gravity_scale", F_SetGravityScale, 1, 0},
     };
-    Physics_Register(kFunctions);
+    CodeFunction_RegisterTable(kFunctions);
 }

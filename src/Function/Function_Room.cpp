@@ -243,20 +243,15 @@ const BuiltinRow kTail[] = {
     {"room_tile_clear", F_TileClear, 1},
 };
 const BuiltinRow kCameras[] = {{"room_get_camera", F_GetCamera, 2}, {"room_set_camera", F_SetCamera, 3}};
-
-void Register(const BuiltinRow* entries, size_t count)
-{
-    for (size_t k = 0; k < count; ++k) CodeFunction_Register(entries[k].name, entries[k].routine, entries[k].args, 0);
-}
 }  // namespace
 
 void InitRoomFunctions()
 {
-    Register(kHead, std::size(kHead));
+    CodeFunction_RegisterTable(kHead);
     if (LayerMode)
-        Register(kNewViews, std::size(kNewViews));
+        CodeFunction_RegisterTable(kNewViews);
     else
-        Register(kOldViews, std::size(kOldViews));
-    Register(kTail, std::size(kTail));
-    if (LayerMode) Register(kCameras, std::size(kCameras));
+        CodeFunction_RegisterTable(kOldViews);
+    CodeFunction_RegisterTable(kTail);
+    if (LayerMode) CodeFunction_RegisterTable(kCameras);
 }

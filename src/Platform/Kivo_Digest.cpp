@@ -103,16 +103,11 @@ void F_Base64Decode(ScriptValue* r, CInstance*, CInstance*, int, Args a)
     ScriptValue_SetString(r, reinterpret_cast<const char*>(bytes.data()));
 }
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-};
-
-const Entry kFunctions[] = {
-    {"base64_encode", F_Base64Encode},       {"base64_decode", F_Base64Decode},
-    {"md5_string_unicode", F_Md5Unicode},    {"md5_string_utf8", F_Md5Utf8},
-    {"md5_file", F_Md5File},                 {"sha1_string_unicode", F_Sha1Unicode},
-    {"sha1_string_utf8", F_Sha1Utf8},        {"sha1_file", F_Sha1File},
+const BuiltinRow kFunctions[] = {
+    {"base64_encode", F_Base64Encode, 1},       {"base64_decode", F_Base64Decode, 1},
+    {"md5_string_unicode", F_Md5Unicode, 1},    {"md5_string_utf8", F_Md5Utf8, 1},
+    {"md5_file", F_Md5File, 1},                 {"sha1_string_unicode", F_Sha1Unicode, 1},
+    {"sha1_string_utf8", F_Sha1Utf8, 1},        {"sha1_file", F_Sha1File, 1},
 };
 }  // namespace
 
@@ -133,5 +128,5 @@ std::string Kivo_Utf16Bytes(const char* utf8)
 
 void InitKivoDigestFunctions()
 {
-    for (const Entry& e : kFunctions) CodeFunction_Register(e.name, e.routine, 1, 0);
+    CodeFunction_RegisterTable(kFunctions);
 }
