@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Code/Code_Arguments.h"
+#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 #include "DataStructure/DS_Handles.h"
 

@@ -2,6 +2,7 @@
 // The instance and motion group of built-ins ("Game.."): movement, place and
 // collision queries, instances, rooms and the game. Results are reals;
 // queries give an instance id or -4.
+#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 
 class CInstance;

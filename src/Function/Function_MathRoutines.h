@@ -1,6 +1,7 @@
 #pragma once
 // The routines of the "Math.." group, shared by its three source files and
 // the registrar.
+#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 
 class CInstance;

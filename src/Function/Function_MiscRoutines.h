@@ -1,6 +1,7 @@
 #pragma once
 // The routines of the "Misc.." group, shared by its source files and the
 // registrar.
+#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 
 class CInstance;
