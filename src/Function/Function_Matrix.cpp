@@ -261,11 +261,7 @@ void F_DrawTextureFlush(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 
 void Matrix_RegisterFunctions()
 {
-    const struct {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t count;
-    } kFunctions[] = {
+    const BuiltinRow kFunctions[] = {
         {"matrix_get", F_Get, 1},
         {"matrix_set", F_Set, 2},
         {"matrix_build_identity", F_BuildIdentity, 0},
@@ -293,11 +289,7 @@ void Matrix_Reset()
 
 void Matrix_RegisterStackFunctions()
 {
-    const struct {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t count;
-    } kFunctions[] = {
+    const BuiltinRow kFunctions[] = {
         {"matrix_stack_push", F_StackPush, 0},   {"matrix_stack_pop", F_StackPop, 0},
         {"matrix_stack_set", F_StackSet, 1},     {"matrix_stack_clear", F_StackClear, 0},
         {"matrix_stack_top", F_StackTop, 0},     {"matrix_stack_is_empty", F_StackIsEmpty, 0},

@@ -149,11 +149,7 @@ void F_CollisionDrawSet(ScriptValue* r, CInstance* self, CInstance*, int argc, A
 
 void InitSkeletonFunctions()
 {
-    const struct {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argumentCount;
-    } entries[] = {
+    const BuiltinRow entries[] = {
         {"skeleton_animation_set", F_AnimationSet, 1},
         {"skeleton_animation_set_ext", F_AnimationSetExt, 2},
         {"skeleton_animation_get", F_AnimationGet, 0},

@@ -253,11 +253,7 @@ void F_SlotData(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 
 void InitSkeletonDataFunctions()
 {
-    const struct {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argumentCount;
-    } entries[] = {
+    const BuiltinRow entries[] = {
         {"skeleton_attachment_create", F_AttachmentCreate, 1},
         {"skeleton_bone_data_get", F_Bone<BoneValues::Setup, false>, 2},
         {"skeleton_bone_data_set", F_Bone<BoneValues::Setup, true>, 2},
