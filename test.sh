@@ -14,7 +14,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$root/scripts/check_test_batches.sh"
 mapfile -t archives < "$root/build/asan/engine_archives.txt"
 "$root/scripts/check_symbols.sh" "${archives[@]}"
-"$root/scripts/check_resets.sh" "${archives[@]}"
+"$root/scripts/check_resets.py" "${archives[@]}"
 cd "$root/build/asan"
 status=0
 # The unit-test binaries run as shards side by side (CTest label "shard"),

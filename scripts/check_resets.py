@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Fails, naming the variable and its file, when a mutable variable of src/
+(at namespace or file scope, or static in a function, in .data, .bss or their
+thread-local forms) is neither reached by the reset of its own layer nor
+listed in scripts/reset_exempt.txt with the reason it needs none.
+
+The reset of layer L is the functions of src/L/L_Reset.cpp. It reaches a
+variable that one of them, or a function of layer L that they call (also
+through the layer's own read-only tables), reads or writes, as the archives'
+relocations and calls show. Calls into other layers, and hooks, reach
+nothing: each layer resets its own state. An exemption that names no such
+variable, or one the reset already reaches, fails too, so the list stays true.
+  check_resets.py <library.a>...   (the engine's layer archives)
+"""
+import bisect
+import os
+import re
+import subprocess
+import sys
+from concurrent.futures import ProcessPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXEMPT = os.path.join(ROOT, "scripts", "reset_exempt.txt")
+MUTABLE = re.compile(r"^\.(bss|data|tbss|tdata)($|\.)")
+READ_ONLY = re.compile(r"^\.(rodata|data\.rel\.ro)($|\.)")
+NOT_STATE = re.compile(r"^(_ZGV|_ZTV|_ZTI|_ZTS|_ZTT|_ZSt|_ZNSt|_ZN9__gnu_cxx|__odr_asan|__asan|___asan|__sancov|DW\.ref\.|\.)")
+DROP = r"""/^RELOCATION RECORDS FOR \[/ { skip = $4 !~ /^\[\.(text|rodata|data\.rel\.ro)/ } / file format / { skip = 0 } !skip"""
+# A call or address in the same section needs no relocation: the disassembly
+# names its target. Printed as "member function target".
+DIRECT = r"""/ file format / { member = $1; sub(/:$/, "", member) }
+/^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn) }
+/^ +[0-9a-f]+:\t.*<[^+>]*>$/ { t = $NF; gsub(/[<>]/, "", t); if (t != fn) print member, fn, t }"""
+SYMBOL = re.compile(r"^([0-9a-f]{16}) (.{7}) (\S+)\t([0-9a-f]{16}) (.*)$")
+RELOCATION = re.compile(r"^([0-9a-f]{16}) (\S+)\s+(.*?)(?:([+-])0x([0-9a-f]+))?$")
+
+
+class Object:
+    def __init__(self, layer, member):
+        self.layer, self.member = layer, member
+        self.symbols = {}  # name: (section, start, size, kind)
+        self.exported = set()  # the names other objects can refer to
+        self.by_section = {}  # section: sorted [(start, end, name)]
+        self.relocations = {}  # section: sorted [(offset, target, addend, pc)]
+        self.direct = {}  # function: [what it calls or takes the address of in its own section]
+
+    def finish(self):
+        for name, (section, start, size, kind) in self.symbols.items():
+            if kind in "FO":
+                self.by_section.setdefault(section, []).append((start, start + max(size, 1), name))
+        for spans in self.by_section.values():
+            spans.sort()
+        for rows in self.relocations.values():
+            rows.sort()
+
+    def symbol_at(self, section, address):
+        spans = self.by_section.get(section, [])
+        i = bisect.bisect_right(spans, (address, float("inf"), "")) - 1
+        if i >= 0 and spans[i][0] <= address < spans[i][1]:
+            return spans[i][2]
+        return None
+
+    def references(self, name):
+        """The (object-local) targets that the bytes of symbol name refer to."""
+        yield from self.direct.get(name, ())
+        section, start, size, _ = self.symbols[name]
+        rows = self.relocations.get(section, [])
+        i = bisect.bisect_left(rows, (start,))
+        while i < len(rows) and rows[i][0] < start + size:
+            _, target, addend, pc = rows[i]
+            i += 1
+            if target in self.by_section:  # a section and an offset: a file-local symbol
+                # A relative operand's addend is less its distance to the end
+                # of the instruction: 4, or more where an immediate follows.
+                found = None
+                for delta in (4, 5, 6, 8) if pc else (0,):
+                    found = self.symbol_at(target, addend + delta)
+                    if found:
+                        break
+                yield found
+            else:
+                yield target
+
+
+def read_archive(path):
+    layer = os.path.basename(path)[len("libqs_"):-len(".a")]
+    # The relocations of debug information and of ASan's tables are most of the
+    # output and say nothing here: awk drops them before they are parsed.
+    dump = subprocess.Popen(["objdump", "-t", "-r", path], stdout=subprocess.PIPE)
+    text = subprocess.run(["awk", DROP], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
+    if dump.wait() != 0:
+        sys.exit("objdump failed on " + path)
+    objects, current, section = [], None, None
+    for line in text.splitlines():
+        if section is False and line[:1] != "R" and not line.endswith("x86-64"):
+            continue  # relocations of a section that holds no code or table
+        if line.endswith("file format elf64-x86-64"):
+            current = Object(layer, line.split(":")[0])
+            objects.append(current)
+            section = None
+            continue
+        if current is None:
+            continue
+        if line.startswith("RELOCATION RECORDS FOR ["):
+            section = line[len("RELOCATION RECORDS FOR ["):-2]
+            if section.startswith(".text") or READ_ONLY.match(section):
+                current.relocations.setdefault(section, [])
+            else:
+                section = False
+            continue
+        if section is None:
+            m = SYMBOL.match(line)
+            if m:
+                flags, sec, name = m.group(2), m.group(3), m.group(5)
+                if sec == "*UND*" or "d" in flags or "f" in flags or name in current.symbols:
+                    continue
+                kind = "F" if "F" in flags else "O" if "O" in flags else "-"
+                current.symbols[name] = (sec, int(m.group(1), 16), int(m.group(4), 16), kind)
+                if flags[0] in "gu" or flags[1] == "w":
+                    current.exported.add(name)
+            continue
+        m = RELOCATION.match(line)
+        if m:
+            addend = int(m.group(5), 16) if m.group(5) else 0
+            if m.group(4) == "-":
+                addend = -addend
+            current.relocations[section].append((int(m.group(1), 16), m.group(3), addend, "PC" in m.group(2) or "PLT" in m.group(2)))
+    by_member = {o.member: o for o in objects}
+    dump = subprocess.Popen(["objdump", "-d", "--no-show-raw-insn", path], stdout=subprocess.PIPE)
+    text = subprocess.run(["awk", DIRECT], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
+    if dump.wait() != 0:
+        sys.exit("objdump failed on " + path)
+    for line in text.splitlines():
+        member, function, target = line.split(" ")
+        if member in by_member:
+            by_member[member].direct.setdefault(function, []).append(target)
+    for o in objects:
+        o.finish()
+    return objects
+
+
+def short_name(demangled):
+    name = demangled.replace("(anonymous namespace)::", "")
+    previous = None
+    while previous != name:  # drop parameter lists, innermost first
+        previous = name
+        name = re.sub(r"\([^()]*\)( const)?", "", name)
+    return name.replace(" ", "")
+
+
+def main(archives):
+    folders = {d.lower(): d for d in os.listdir(os.path.join(ROOT, "src")) if os.path.isdir(os.path.join(ROOT, "src", d))}
+    archives = [a for a in archives if os.path.basename(a)[len("libqs_"):-len(".a")] in folders]
+    with ProcessPoolExecutor(max_workers=4) as pool:
+        per_archive = list(pool.map(read_archive, archives))
+    sources = {}
+    for dirpath, _, files in os.walk(os.path.join(ROOT, "src")):
+        for f in files:
+            rel = os.path.relpath(os.path.join(dirpath, f), ROOT)
+            sources[(rel.split("/")[1], f + ".o")] = rel
+
+    found = []
+    for objects in per_archive:
+        layer = folders[objects[0].layer] if objects else None
+        # Global definitions of the layer: name -> object (the first, for inline ones).
+        definer = {}
+        for o in objects:
+            for name in sorted(o.exported):
+                definer.setdefault(name, o)
+        reached = set()
+        seen = set()
+        stack = [(o, name) for o in objects if o.member == layer + "_Reset.cpp.o"
+                 for name, s in o.symbols.items() if s[3] == "F"]
+        while stack:
+            o, name = stack.pop()
+            if (o.member, name) in seen:
+                continue
+            seen.add((o.member, name))
+            for target in o.references(name):
+                if target is None:
+                    continue
+                owner = o if target in o.symbols else definer.get(target)
+                if owner is None:
+                    continue  # another layer's or the library's
+                section, _, _, kind = owner.symbols[target]
+                if kind == "O" and MUTABLE.match(section) and not section.startswith(".data.rel.ro"):
+                    reached.add((owner.member, target))
+                elif kind == "O" and READ_ONLY.match(section) or kind == "F":
+                    stack.append((owner, target))
+        for o in objects:
+            for name, (section, _, _, kind) in o.symbols.items():
+                if kind != "O" or not MUTABLE.match(section) or section.startswith(".data.rel.ro") or NOT_STATE.match(name):
+                    continue
+                if name in o.exported and definer.get(name) is not o:
+                    continue  # an inline variable: counted where first defined
+                source = sources.get((layer, o.member), "src/%s/%s" % (layer, o.member[:-2]))
+                found.append((source, name, (o.member, name) in reached))
+
+    demangled = subprocess.run(["c++filt"], input="\n".join(n for _, n, _ in found), capture_output=True,
+                               text=True, check=True).stdout.splitlines()
+    variables = {}
+    for (source, _, is_reset), d in zip(found, demangled):
+        variables[(source, short_name(d))] = is_reset
+
+    exempt = {}
+    bad = False
+    with open(EXEMPT) as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            words = line.split(None, 2)
+            if len(words) < 3:
+                print("scripts/reset_exempt.txt:%d: give the file, the variable and why it needs no reset" % number, file=sys.stderr)
+                bad = True
+                continue
+            key = (words[0], words[1])
+            exempt[key] = number
+            if key not in variables:
+                print("scripts/reset_exempt.txt:%d: %s has no mutable variable %s; remove the line" % (number, words[0], words[1]), file=sys.stderr)
+                bad = True
+            elif variables[key]:
+                print("scripts/reset_exempt.txt:%d: %s %s is reset by its layer; remove the line" % (number, words[0], words[1]), file=sys.stderr)
+                bad = True
+    for (source, name), is_reset in sorted(variables.items()):
+        if is_reset or (source, name) in exempt:
+            continue
+        layer = source.split("/")[1]
+        print("%s: %s: mutable state that the reset of src/%s does not reach; reset it from src/%s/%s_Reset.cpp, "
+              "or give in scripts/reset_exempt.txt why it needs none" % (source, name, layer, layer, layer), file=sys.stderr)
+        bad = True
+    if os.environ.get("QS_RESET_COUNTS"):
+        print("variables checked: %d, reset by their layer: %d, exempt: %d"
+              % (len(variables), sum(variables.values()), len(exempt)))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
