@@ -33,8 +33,10 @@ int32_t SoundHardware_SlotKind(int32_t slot);
 // Whether the slot holds OpenAL data.
 bool SoundHardware_SlotHasSound(int32_t slot);
 
-// Plays the sound of the slot, or the music file when the name ends in ".mp3",
-// ".mid" or ".midi" (compared case-sensitively).
+// Whether a sound of that file name is music: the name ends in ".mp3", ".mid"
+// or ".midi" (compared case-sensitively).
+bool SoundHardware_IsMusicName(const char* fileName);
+// Plays the sound of the slot, or the music file when the name is music's.
 void SoundHardware_PlaySound(const char* fileName, int32_t slot, bool loop);
 bool SoundHardware_IsPlaying(const char* fileName, int32_t slot);
 void SoundHardware_StopSound(const char* fileName, int32_t slot);
