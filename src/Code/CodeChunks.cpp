@@ -157,6 +157,34 @@ void MakeBuffers()
     }
 }
 
+// The first code entry whose bytecode holds the use at file offset at; false when none does.
+bool EntryHolding(uint32_t at, uint32_t* index, CodeRecordView* entry)
+{
+    if (!s_code || at < s_codeAt || at - s_codeAt >= s_codeLength) return false;
+    const auto* word = reinterpret_cast<const uint32_t*>(s_code + (at - s_codeAt));
+    for (uint32_t i = 0; i < s_recordCount; ++i) {
+        if (!CodeChunk_GetRecord(i, entry)) continue;
+        if (word >= entry->bytecode && word < entry->bytecode + entry->length / 4) {
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A call of a function the runner does not have, named with the entry that makes it.
+void ReportUnknownFunction(const char* name, uint32_t uses, uint32_t first)
+{
+    uint32_t index = 0;
+    CodeRecordView entry{};
+    if (uses == 0 || !EntryHolding(first, &index, &entry))
+        return CodeLoad_Error("Error on load\nUnable to find function %s\n", name);
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\ncalled in code entry %u (%s)\n", name,
+                  index, entry.name);
+    CodeLoad_Error("%s", text);
+}
+
 bool ResolveFunctions(const uint8_t* records, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
@@ -164,7 +192,7 @@ bool ResolveFunctions(const uint8_t* records, uint32_t count)
         const char* name = nullptr;
         if (!ReadName("FUNC", r, &name)) return false;
         int32_t id = CALLID_NONE;
-        if (!CodeFunction_Find(name, &id)) CodeLoad_Error("Error on load\nUnable to find function %s\n", name);
+        if (!CodeFunction_Find(name, &id)) ReportUnknownFunction(name, ReadWord(r + 4), ReadWord(r + 8));
         if (!PatchFunctionUses(name, id, ReadWord(r + 4), ReadWord(r + 8))) return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "DataStructure/DS_Native.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <new>
 
 #include "DataStructure/DS_Grid.h"
@@ -125,6 +126,14 @@ void DsMap_AddInt64Value(int32_t map, const char* key, int64_t value)
 void DsMap_AddStringValue(int32_t map, const char* key, const char* value)
 {
     AddToMap(map, StringValue(key), StringValue(value), true);
+}
+
+void DsMap_AddOwnedStringValue(int32_t map, const char* key, char* value)
+{
+    if (!value) return DsMap_AddStringValue(map, key, "");
+    ScriptValue v = ScriptValue_Undefined();
+    ScriptValue_AdoptString(&v, value, static_cast<int32_t>(std::strlen(value)));
+    AddToMap(map, StringValue(key), v, true);
 }
 
 void DsMap_AddListValue(int32_t map, const char* key, int32_t list)

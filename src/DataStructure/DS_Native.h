@@ -26,6 +26,9 @@ void DsMap_AddRealValue(int32_t map, const char* key, double value);
 void DsMap_AddIntValue(int32_t map, const char* key, int32_t value);  // stored as a real
 void DsMap_AddInt64Value(int32_t map, const char* key, int64_t value);
 void DsMap_AddStringValue(int32_t map, const char* key, const char* value);
+// As DsMap_AddStringValue for a memory-manager text that the map takes over
+// without a copy (its text ends at its first terminator); null adds "".
+void DsMap_AddOwnedStringValue(int32_t map, const char* key, char* value);
 // The list handle marked as a nested list: the map now owns the list.
 void DsMap_AddListValue(int32_t map, const char* key, int32_t list);
 void DsMap_Clear(int32_t map);

@@ -38,13 +38,14 @@ int32_t ResultMap(HTTP_REQ_CONTEXT* record)
     return map;
 }
 
+// The reply becomes the "result" string itself: a reply of hundreds of
+// megabytes is held once, not once per copy on its way into the map.
 int32_t CompleteString(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const int32_t received = record->received;
-    const std::string text(reinterpret_cast<const char*>(record->data), record->data ? size_t(received) : 0);
     const int32_t map = ResultMap(record);
     if (map >= 0) {
-        DsMap_AddStringValue(map, "result", text.c_str());
+        DsMap_AddOwnedStringValue(map, "result", Http_TakeReplyText(record));
         DsMap_AddIntValue(map, "status", received > 0 ? 0 : -1);
     }
     QS_FREE(userData);

@@ -162,7 +162,7 @@ bool ErrorText(int32_t code, char* text, int32_t size)
         {kHMciBadParameter, "A parameter of the command is not valid for this device."},
         {kHMciNoDevice, "The specified device is not open or is not recognized."},
         {kHMciAliasInUse, "The specified alias is already in use."},
-        {kHMciCannotOpen, "The file cannot be played: it cannot be read, holds no MPEG audio, or no sound device is open."},
+        {kHMciCannotOpen, "The file cannot be played: it cannot be read or holds no MPEG audio."},
         {kHMciNoMedia, "There is no media in the device."},
     };
     for (const auto& e : kTexts) {

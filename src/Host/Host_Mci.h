@@ -14,7 +14,7 @@ enum HMciError : int32_t {
     kHMciBadParameter = 262,
     kHMciNoDevice = 263,      // no device of that name or alias is open
     kHMciAliasInUse = 289,
-    kHMciCannotOpen = 275,    // the file cannot be read, holds no audio, or no sound device is open
+    kHMciCannotOpen = 275,    // the file cannot be read or holds no audio
     kHMciNoMedia = 276,
 };
 

@@ -1,9 +1,12 @@
 #include "Host/Host_MciPlayer.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <cstddef>
 #include <vector>
+
+#include "Host/Host_Time.h"
 
 namespace {
 constexpr int kBuffers = 4;
@@ -29,6 +32,11 @@ struct HMciPlayer {
     bool paused = false;
     bool repeat = false;
     bool ended = false;                   // nothing more to read before the end
+    // Without a sound device the player has no source and is silent: while it
+    // plays, its position follows the clock from clockFrom at clockStart.
+    bool silent = false;
+    uint64_t clockStart = 0;              // nanoseconds
+    int64_t clockFrom = 0;
 };
 
 namespace {
@@ -101,6 +109,40 @@ void Restart(HMciPlayer* p, int64_t frame)
     p->ended = reached < 0;
     p->cursor = reached < 0 ? 0 : reached;
 }
+
+// The frame a silent player stops before.
+int64_t SilentStop(HMciPlayer* p)
+{
+    const int64_t length = p->frames.length(p->frames.context);
+    return p->end >= 0 && p->end < length ? p->end : length;
+}
+
+// Where a silent player has got to by the clock; one that reaches its stop
+// starts again at its repeat point, or halts there.
+void SilentAdvance(HMciPlayer* p)
+{
+    if (!p->playing) return;
+    const uint64_t elapsed = HostTime_MonotonicNanoseconds() - p->clockStart;
+    const int64_t rate = p->frames.rate(p->frames.context);
+    int64_t position = p->clockFrom + static_cast<int64_t>(elapsed / 1000 * static_cast<uint64_t>(rate) / 1000000);
+    const int64_t stop = SilentStop(p);
+    if (position >= stop) {
+        if (!p->repeat || stop <= p->repeatFrom) {
+            p->cursor = stop > p->clockFrom ? stop : p->clockFrom;
+            p->playing = false;
+            return;
+        }
+        position = p->repeatFrom + (position - stop) % (stop - p->repeatFrom);
+    }
+    p->cursor = position;
+}
+
+void SilentStart(HMciPlayer* p, int64_t from)
+{
+    p->cursor = from;
+    p->clockFrom = from;
+    p->clockStart = HostTime_MonotonicNanoseconds();
+}
 }  // namespace
 
 HMciPlayer* HMciPlayer_Open(const HMciFrames& frames)
@@ -111,18 +153,24 @@ HMciPlayer* HMciPlayer_Open(const HMciFrames& frames)
         HMciPlayer_Close(p);
         return nullptr;
     }
-    alGetError();
-    alGenSources(1, &p->source);
-    if (alGetError() != AL_NO_ERROR) {
-        p->source = 0;
-        HMciPlayer_Close(p);
-        return nullptr;
+    p->silent = alcGetCurrentContext() == nullptr;
+    if (!p->silent) {
+        alGetError();
+        alGenSources(1, &p->source);
+        if (alGetError() != AL_NO_ERROR) p->source = 0;
+        if (p->source) alGenBuffers(kBuffers, p->buffers);
+        if (!p->source || alGetError() != AL_NO_ERROR) {
+            if (p->source) alDeleteSources(1, &p->source);
+            p->source = 0;
+            for (ALuint& b : p->buffers) b = 0;
+            p->silent = true;
+        }
     }
-    alGenBuffers(kBuffers, p->buffers);
-    if (alGetError() != AL_NO_ERROR) {
-        for (ALuint& b : p->buffers) b = 0;
-        HMciPlayer_Close(p);
-        return nullptr;
+    if (p->silent) {
+        // Nothing is decoded to be heard: the frames read to learn the format are dropped.
+        p->pending.clear();
+        p->cursor = 0;
+        return p;
     }
     for (ALuint b : p->buffers) p->freeList[p->freeCount++] = b;
     // Music is not placed in the room: it plays at the listener.
@@ -145,6 +193,7 @@ void HMciPlayer_Close(HMciPlayer* p)
 
 void HMciPlayer_Feed(HMciPlayer* p)
 {
+    if (p->silent) return SilentAdvance(p);
     if (!p->playing) return;
     Reclaim(p);
     while (p->freeCount > 0) {
@@ -160,6 +209,17 @@ void HMciPlayer_Feed(HMciPlayer* p)
 
 void HMciPlayer_Play(HMciPlayer* p, bool repeat, int64_t from, int64_t end)
 {
+    if (p->silent) {
+        const int64_t start = from >= 0 ? from : HMciPlayer_Position(p);
+        p->end = end;
+        p->repeat = repeat;
+        p->repeatFrom = from >= 0 ? from : 0;
+        // A play from the end of a repeating range starts again at once.
+        SilentStart(p, repeat && start >= SilentStop(p) ? p->repeatFrom : start);
+        p->playing = true;
+        p->paused = false;
+        return;
+    }
     // A new range drops what was decoded for the old one.
     if (from >= 0 || end >= 0 || p->end >= 0) Restart(p, from >= 0 ? from : HMciPlayer_Position(p));
     p->end = end;
@@ -173,22 +233,29 @@ void HMciPlayer_Play(HMciPlayer* p, bool repeat, int64_t from, int64_t end)
 
 void HMciPlayer_Pause(HMciPlayer* p)
 {
+    if (p->silent) SilentAdvance(p);
     if (!p->playing) return;
-    alSourcePause(p->source);
+    if (!p->silent) alSourcePause(p->source);
     p->playing = false;
     p->paused = true;
 }
 
 void HMciPlayer_Stop(HMciPlayer* p)
 {
-    alSourcePause(p->source);
+    if (p->silent) SilentAdvance(p);
+    else alSourcePause(p->source);
     p->playing = false;
     p->paused = false;
 }
 
 void HMciPlayer_Seek(HMciPlayer* p, int64_t frame)
 {
-    Restart(p, frame);
+    if (p->silent) {
+        const int64_t length = p->frames.length(p->frames.context);
+        p->cursor = frame < 0 ? 0 : frame > length ? length : frame;
+    } else {
+        Restart(p, frame);
+    }
     p->playing = p->paused = false;
 }
 
@@ -196,7 +263,7 @@ void HMciPlayer_SetVolume(HMciPlayer* p, int32_t volume)
 {
     if (volume < 0) volume = 0;
     if (volume > 1000) volume = 1000;
-    alSourcef(p->source, AL_GAIN, static_cast<float>(volume) / 1000.0f);
+    if (!p->silent) alSourcef(p->source, AL_GAIN, static_cast<float>(volume) / 1000.0f);
 }
 
 const char* HMciPlayer_Mode(HMciPlayer* p)
@@ -209,6 +276,7 @@ const char* HMciPlayer_Mode(HMciPlayer* p)
 int64_t HMciPlayer_Position(HMciPlayer* p)
 {
     HMciPlayer_Feed(p);
+    if (p->silent) return p->cursor;
     if (p->queued == 0) return p->pending.empty() ? p->cursor : p->pendingStart;
     ALint offset = 0;
     alGetSourcei(p->source, AL_SAMPLE_OFFSET, &offset);

@@ -2,7 +2,10 @@
 // A player of the media command interpreter (Host_Mci.cpp): frames from some
 // source (an MPEG audio file, the sectors of a CD) decoded as they play into a
 // few buffers queued on the player's own OpenAL source of the current context.
-// Positions are frames from the source's start.
+// Without a sound device (no current context, or no source to be had) the
+// player is silent: positions, modes, play, pause, seek and the end of play
+// follow the clock, and nothing is decoded. Positions are frames from the
+// source's start.
 #include <cstdint>
 
 // Where a player's frames come from: interleaved 16-bit samples, read on.
@@ -23,7 +26,7 @@ struct HMciFrames {
 struct HMciPlayer;
 
 // Takes the frames (closed with the player, or at once on failure). Null when
-// they give no first frames or no sound context is current.
+// they give no first frames.
 HMciPlayer* HMciPlayer_Open(const HMciFrames& frames);
 void HMciPlayer_Close(HMciPlayer* player);
 // Plays on from the current position up to the frame before end (negative: the

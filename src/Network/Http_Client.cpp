@@ -256,6 +256,19 @@ bool Http_Failed(const HTTP_REQ_CONTEXT* record)
     return !static_cast<const HttpRecord*>(record)->error.empty();
 }
 
+char* Http_TakeReplyText(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<HttpRecord*>(record);
+    int32_t received = r->received;
+    if (!r->data || received < 0 || received > r->size) received = 0;
+    if (!r->data || (received == r->size && !Reserve(r, int64_t(received) + 1))) return nullptr;
+    char* text = reinterpret_cast<char*>(r->data);
+    text[received] = '\0';
+    r->data = nullptr;
+    r->size = 0;
+    return text;
+}
+
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData)
 {
     HttpErrorLogging = true;

@@ -39,6 +39,11 @@ bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completio
 // A finished request of this client that failed (its error line is set):
 // no reply, or a refused or cut one.
 bool Http_Failed(const HTTP_REQ_CONTEXT* record);
+// The reply of a finished request as text, taken from the record without a
+// copy (the record keeps no reply afterwards): a memory-manager block ending
+// in a terminator, which the caller frees. Null when the record has no reply
+// block.
+char* Http_TakeReplyText(HTTP_REQ_CONTEXT* record);
 // Images that sprites and backgrounds load from URLs: a GET with the error
 // line on, as for the HTTP built-ins.
 bool Http_GetImage(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);

@@ -28,8 +28,10 @@ int32_t SoundHardware_LoadFromStream(MemoryStream* stream, int32_t kind);
 // A slot for an audio-chunk entry (a length word and that many bytes, or null);
 // music kinds (1 and 3) get no OpenAL data.
 int32_t SoundHardware_LoadFromData(const uint8_t* entry, int32_t kind);
-// Plays the sound of the slot, or the music file when the name ends in ".mp3",
-// ".mid" or ".midi" (compared case-sensitively).
+// Whether a sound of that file name is music: the name ends in ".mp3", ".mid"
+// or ".midi" (compared case-sensitively).
+bool SoundHardware_IsMusicName(const char* fileName);
+// Plays the sound of the slot, or the music file when the name is music's.
 void SoundHardware_PlaySound(const char* fileName, int32_t slot, bool loop);
 bool SoundHardware_IsPlaying(const char* fileName, int32_t slot);
 void SoundHardware_StopSound(const char* fileName, int32_t slot);

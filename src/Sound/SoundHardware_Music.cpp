@@ -87,12 +87,18 @@ void SoundHardware_TickMusic()
     MCIMusic_Idle();
 }
 
+bool SoundHardware_IsMusicName(const char* fileName)
+{
+    const char* name = fileName ? fileName : "";
+    return EndsWith(name, ".mp3") || EndsWith(name, ".mid") || EndsWith(name, ".midi");
+}
+
 void SoundHardware_PlaySound(const char* fileName, int32_t slot, bool loop)
 {
     if (NoAudio) return;
     const char* name = fileName ? fileName : "";
     const bool mp3 = EndsWith(name, ".mp3");
-    if (mp3 || EndsWith(name, ".mid") || EndsWith(name, ".midi")) {
+    if (SoundHardware_IsMusicName(name)) {
         s_hasCurrent = std::strlen(name) < kNameSize - 1;  // a longer name is refused below
         if (s_hasCurrent) std::strcpy(s_current, name);
         return SoundHardware_PlayMusic(name, loop, !mp3);

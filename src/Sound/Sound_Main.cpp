@@ -9,6 +9,7 @@
 #include "IO/LoadSave.h"
 #include "Options/Options_Strings.h"
 #include "Sound/Audio_Chunks.h"
+#include "Sound/Audio_Wav.h"
 #include "Sound/SoundHardware.h"
 
 namespace {
@@ -46,6 +47,22 @@ struct SoundResource {
         hardwareSlot = -1;
     }
 
+    // Music and multimedia sounds play by file name; every other sound is
+    // played from its WAV data, which must read as the audio engine reads it.
+    static bool Decodable(const char* path, const char* base, int32_t kind, const uint8_t* bytes, uint32_t size)
+    {
+        if (kind == 3 || SoundHardware_IsMusicName(base)) {
+            if (size > 0) return true;
+            LogConsole->Output("Error reading sound %s: the file is empty\n", path);
+            return false;
+        }
+        WavPcm pcm{};
+        const char* error = nullptr;
+        if (Wav_Read(bytes, size, &pcm, &error)) return true;
+        LogConsole->Output("Error reading WAV data of sound %s: %s\n", path, error);
+        return false;
+    }
+
     // Hands the sound to the hardware layer.
     void Prepare()
     {
@@ -79,6 +96,10 @@ struct SoundResource {
         const char* base = path;
         for (const char* p = path; *p; ++p)
             if (*p == '/' || *p == '\\') base = p + 1;
+        if (!Decodable(path, base, newKind, bytes, size)) {
+            QS_FREE(bytes);
+            return false;
+        }
         fileName = Runner_CopyText(base);
         const char* dot = std::strrchr(base, '.');
         extension = Runner_CopyText(dot ? dot : "");

@@ -106,16 +106,17 @@ bool CSprite::LoadJPEG(const uint8_t* bytes, int32_t size, int32_t frames, bool 
                        bool isSmooth, int32_t xorig, int32_t yorig, bool keepAlpha)
 {
     int w = 0, h = 0;
-    return LoadDecoded(ReadJPEG(bytes, size, &w, &h), w, h, frames, isPrecise, isTransparent, isSmooth, xorig,
-                       yorig, keepAlpha);
+    // Decoded first: the size is known only once the decoder has run.
+    uint8_t* rgba = ReadJPEG(bytes, size, &w, &h);
+    return LoadDecoded(rgba, w, h, frames, isPrecise, isTransparent, isSmooth, xorig, yorig, keepAlpha);
 }
 
 bool CSprite::LoadGIF(const uint8_t* bytes, int32_t size, int32_t frames, bool isPrecise, bool isTransparent,
                       bool isSmooth, int32_t xorig, int32_t yorig, bool keepAlpha)
 {
     int w = 0, h = 0;
-    return LoadDecoded(ReadGIF(bytes, size, &w, &h), w, h, frames, isPrecise, isTransparent, isSmooth, xorig,
-                       yorig, keepAlpha);
+    uint8_t* rgba = ReadGIF(bytes, size, &w, &h);
+    return LoadDecoded(rgba, w, h, frames, isPrecise, isTransparent, isSmooth, xorig, yorig, keepAlpha);
 }
 
 // Takes the decoder's red-green-blue-alpha pixels (null: the decode failed).

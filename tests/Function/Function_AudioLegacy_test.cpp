@@ -175,9 +175,9 @@ TEST_F(LegacySound, AMusicNameTooLongForTheBufferIsRefusedWithALogLine)
     EXPECT_FALSE(SoundHardware_IsPlaying(name.c_str(), -1));
 }
 
-// Damaged files through sound_add: each is taken as a sound that says, in
-// the log, why it cannot play, and plays nothing.
-TEST_F(LegacySound, DamagedWavFilesAddedPlayNothingAndSayWhy)
+// Damaged files through sound_add: each is refused with a line in the log
+// that says why, and nothing plays.
+TEST_F(LegacySound, DamagedWavFilesAreRefusedAndSayWhy)
 {
     const std::vector<uint8_t> good = audiotest::Wav16(audiotest::Square(kRate, {1}), 1);
     std::vector<uint8_t> hugeData = good;
@@ -205,9 +205,9 @@ TEST_F(LegacySound, DamagedWavFilesAddedPlayNothingAndSayWhy)
         dir.Write(f.name, std::string(f.bytes.begin(), f.bytes.end()));
         const size_t before = reports();
         const double added = Num("sound_add", {S(f.name), R(0), R(1)});
-        // Refused outright (a file with nothing in it), or taken and reported.
-        EXPECT_TRUE(added < 0 || reports() == before + 1) << added << "\n" << log.Text();
-        if (added >= 0) Call("sound_play", {R(added)});
+        EXPECT_EQ(added, -1);
+        EXPECT_EQ(reports(), before + 1) << log.Text();
+        Call("sound_play", {R(Sound_Count() - 1)});
         EXPECT_LE(audiotest::Render(2000).Max(), audiotest::kSilent);
         TakeError();
     }

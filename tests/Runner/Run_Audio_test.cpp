@@ -13,6 +13,7 @@
 #include "gamedata/FormWriter.h"
 #include "runners/audio_codes.h"
 #include "support/AudioFixtures.h"
+#include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/TempFolder.h"
 
@@ -113,6 +114,45 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     EXPECT_EQ(run.Lines("group sound "), std::vector<std::string>{"group sound 1 1"}) << all;
     EXPECT_EQ(run.Lines("unload "), std::vector<std::string>{"unload 1 0"}) << all;
     EXPECT_EQ(run.Lines("loaded again"), std::vector<std::string>{"loaded again"}) << all;
+}
+
+// A game without the audio engine: sound_add refuses what cannot be decoded
+// (nothing, garbage, a WAV of no channels) with the reason in the log, and
+// takes a WAV file and an MP3 named as music.
+TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> good = audiotest::Wav16(audiotest::Square(2000, {1}), 1);
+    std::vector<uint8_t> noChannels = good;
+    noChannels[22] = 0;
+    ASSERT_TRUE(WriteFile(dir / "empty.wav", {}));
+    ASSERT_TRUE(WriteFile(dir / "garbage.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}));
+    ASSERT_TRUE(WriteFile(dir / "silent.wav", noChannels));
+    ASSERT_TRUE(WriteFile(dir / "empty.mp3", {}));
+    ASSERT_TRUE(WriteFile(dir / "good.wav", good));
+    ASSERT_TRUE(WriteFile(dir / "tune.mp3", {0xFF, 0xFB, 0x90, 0x00}));
+    std::string create;
+    for (const char* name : {"empty.wav", "garbage.wav", "silent.wav", "empty.mp3", "good.wav", "tune.mp3"})
+        create += std::string("push.d 1\nconv.d.v\npush.d 0\nconv.d.v\npush.s \"") + name +
+                  "\"\nconv.s.v\ncall.i @sound_add 3\ncall.i @show_debug_message 1\npopz.v\n";
+    testgames::BytecodeGameParts game;
+    const int32_t entry = game.code.Add("gml_Object_obj_main_Create_0", create + "call.i @game_end 0\npopz.v");
+    ASSERT_GE(entry, 0) << game.code.Error();
+    game.events[0] = {{0, entry}};
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
+                                                  ShellQuote(dir / "log.txt"),
+                                              QS_RUNNER_PATH, "ALSOFT_DRIVERS=null");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // A refused file keeps its slot: the next add takes the next index.
+    EXPECT_NE(dir.Read("out.log").find("\n-1\n-1\n-1\n-1\n4\n5\n"), std::string::npos) << dir.Read("out.log");
+    const std::string log = dir.Read("log.txt");
+    for (const char* line : {"Error reading WAV data of sound empty.wav: not a RIFF WAVE image",
+                             "Error reading WAV data of sound garbage.wav: not a RIFF WAVE image",
+                             "Error reading WAV data of sound silent.wav: only PCM of 8 or 16 bits in one or two "
+                             "channels is played",
+                             "Error reading sound empty.mp3: the file is empty"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 }  // namespace QS_FILE_ID

@@ -141,6 +141,40 @@ TEST(RunBytecode, MalformedBytecodeIsRefusedAtLoad)
     }
 }
 
+TEST(RunBytecode, ACallOfABuiltInThatDoesNotExistIsRefusedAtLoadNamingItsCodeEntry)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", "push.d 1\nconv.d.v\npopz.v");
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", "call.i @no_such_builtin 0\npopz.v");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), "-headless");
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+    EXPECT_TRUE(Has(run.output, "Unable to find function no_such_builtin\n"
+                                "called in code entry 1 (gml_Object_obj_main_Step_0)"))
+        << run.Describe();
+}
+
+// Strings hold every code point: one above U+FFFF is its four bytes of UTF-8
+// and one character, and comes back whole.
+TEST(RunBytecode, StringsHoldCodePointsAboveTheBasicPlane)
+{
+    const std::string face = "push.d 128512\nconv.d.v\ncall.i @chr 1\npop.v.v self.$face\n";
+    const std::string create = face + "push.v self.$face\ncall.i @string_byte_length 1\ncall.i @show_debug_message 1\npopz.v\n"
+                                      "push.v self.$face\ncall.i @string_length 1\ncall.i @show_debug_message 1\npopz.v\n"
+                                      "push.v self.$face\ncall.i @ord 1\ncall.i @show_debug_message 1\npopz.v\n"
+                                      "push.d 2\nconv.d.v\npush.s \"a\"\nconv.s.v\npush.v self.$face\nadd.v.v\n"
+                                      "call.i @string_ord_at 2\ncall.i @show_debug_message 1\npopz.v\n"
+                                      "push.v self.$face\ncall.i @show_debug_message 1\npopz.v\n"
+                                      "call.i @game_end 0\npopz.v";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create), "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("out.log"), "4\n1\n128512\n128512\n\xF0\x9F\x98\x80\n")) << dir.Read("out.log");
+}
+
 TEST(RunBytecode, AGameWhoseCodeDoesNotAllAssembleIsNotWrittenAndItsRunFailsAtOnce)
 {
     testgames::BytecodeGameParts game;

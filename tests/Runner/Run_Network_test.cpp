@@ -4,12 +4,15 @@
 // hears both ends through its networking event.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Network/Network_test_support.h"
+#include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/HttpTestServer.h"
 
 namespace QS_FILE_ID {
 
@@ -73,6 +76,61 @@ TEST(RunNetwork, AGameConnectsToItsOwnServerAndReceivesItsPacketInTheNetworkingE
     // (id 2) in the first frame: "ping" and its zero byte.
     const std::string log = dir.Read("out.log");
     EXPECT_NE(log.find("\n1\n0\n17\n3\nping\n5\n2\n1\n"), std::string::npos) << log << run.Describe();
+}
+
+namespace {
+// The runner's peak resident memory, in bytes, once a game that fetches
+// bytes of reply with http_get has its reply in async_load: read from
+// /proc while the runner still runs, then the runner is ended.
+int64_t PeakWithReply(size_t bytes)
+{
+    HttpTestServer server([bytes](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.body.assign(bytes, 'q');
+        return response;
+    });
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         "push.s \"" + server.Url("/reply") + "\"\nconv.s.v\ncall.i @http_get 1\npopz.v");
+    const int32_t event = game.code.Add("gml_Object_obj_main_Other_62",
+                                        EventField("status") + "\n" + Number(0) + "set.v.v eq\nbf later\n" +
+                                            Show(EventField("result") + "\ncall.i @string_length 1") +
+                                            Show("push.s \"reply held\"\nconv.s.v") + "later:");
+    EXPECT_GE(create, 0) << game.code.Error();
+    EXPECT_GE(event, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{62, event}};
+    TempFolder dir;
+    EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    const std::string log = dir / "out.log";
+    // exec: the background job is the runner itself, whose status /proc shows.
+    // The sanitizer's quarantine keeps freed memory for a while, so that the
+    // peak would grow with the time a run takes: it is off for these runs.
+    const ProcessRun run = RunProcess(
+        "(cd " + ShellQuote(dir.Path()) + " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 XDG_DATA_HOME=" +
+        ShellQuote(dir / "save") + " exec " +
+        ShellQuote(QS_RUNNER_PATH) + " -headless -game " + ShellQuote(dir / "game.win") + " -output " +
+        ShellQuote(log) + ") & p=$!; i=0; while ! grep -q 'reply held' " + ShellQuote(log) +
+        " 2>/dev/null && [ $i -lt 1800 ]; do sleep 0.05; i=$((i+1)); done; grep VmHWM /proc/$p/status; kill $p; wait $p");
+    EXPECT_NE(dir.Read("out.log").find(std::to_string(bytes) + "\nreply held\n"), std::string::npos)
+        << dir.Read("out.log") << run.Describe();
+    const size_t at = run.output.find("VmHWM:");
+    EXPECT_NE(at, std::string::npos) << run.Describe();
+    return at == std::string::npos ? -1 : std::atoll(run.output.c_str() + at + 6) * 1024;
+}
+}  // namespace
+
+// A large reply is held once: the runner's peak grows by about the reply's
+// size over that of a run with a small reply, not by a copy more per step
+// on the reply's way into async_load.
+TEST(RunNetwork, ALargeHttpReplyIsHeldOnce)
+{
+    constexpr size_t kLarge = 48u << 20;
+    const int64_t small = PeakWithReply(1024);
+    const int64_t large = PeakWithReply(kLarge);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    EXPECT_LT(large - small, int64_t(kLarge) * 8 / 5) << "small " << small << ", large " << large;
 }
 
 }  // namespace QS_FILE_ID
