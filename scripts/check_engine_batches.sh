@@ -47,7 +47,7 @@ macros=$(awk '
 
 # Lines "library name file local|global" for the names the files define.
 names() {
-  for archive in "$@"; do
+  { for archive in "$@"; do
     nm -l -C --defined-only "$archive" 2>/dev/null | awk -F '\t' -v archive="$(basename "$archive")" '
       NF < 2 { next }
       {
@@ -66,7 +66,26 @@ names() {
         sub(/.* /, "", name)  # the result type of a template function
         print archive, name, file, (type ~ /[tdbr]/ ? "local" : "global")
       }'
-  done | sort -u
+  done
+  # Names that leave no symbol (constants folded into their uses, types), from
+  # the definitions at the start of a line at file scope. Aliases are left
+  # out: files often give one name to the same type, which a batch allows.
+  awk '
+    FNR == 1 { split(FILENAME, part, "/"); archive = "libqs_" tolower(part[2]) ".a" }
+    /^(static |inline |constexpr |const )+[^(]*[=;{]/ || /^(struct|class|union|enum|enum class) [A-Za-z_]/ {
+      line = $0
+      if (line ~ /^(struct|class|union|enum) /) {
+        if (line ~ /;$/) next  # a declaration only
+        sub(/^(struct|class|union|enum class|enum) +/, "", line)
+        if (line !~ /^[A-Za-z_][A-Za-z0-9_]*([ :{=]|$)/) next  # a specialisation or a qualified name
+        sub(/[^A-Za-z0-9_].*/, "", line)
+      } else {
+        sub(/[=;{].*/, "", line); sub(/(\[[^]]*\])+ *$/, "", line); sub(/ +$/, "", line)
+        sub(/.*[^A-Za-z0-9_]/, "", line)
+      }
+      if (line != "") print archive, line, FILENAME, "local"
+    }' "${sources[@]}"
+  } | sort -u
 }
 
 if [ "$plan" -eq 1 ]; then
