@@ -80,4 +80,34 @@ TEST(SoundHardwareProcess, WithoutASoundDeviceOrWithNoAudioTheGameRunsAfterOneLo
     }
 }
 
+// The sound and window libraries write their own lines to standard error when
+// no device or display answers; the runner keeps them quiet, unless the user
+// asks the audio library for its log, and says what failed in its own words.
+TEST(SoundHardwareProcess, WithoutADeviceOrADisplayTheLibrariesWriteNothing)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> game = GameWithASound();
+    dir.Write("g.win", std::string(game.begin(), game.end()));
+    // ALSA without a configuration has no default device, on any machine.
+    dir.Write("empty.conf", "");
+    const std::string alsa = "ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=" + ShellQuote(dir / "empty.conf");
+
+    const ProcessRun quiet = RunUntilStarted(dir, alsa, "", "quiet.txt");
+    EXPECT_TRUE(quiet.reached) << quiet.Describe();
+    EXPECT_EQ(Count(dir.Read("quiet.txt"), "Audio: no sound device could be opened"), 1u) << dir.Read("quiet.txt");
+    EXPECT_EQ(Count(quiet.output, "ALSA lib"), 0u) << quiet.output;
+    EXPECT_EQ(Count(quiet.output, "AL lib"), 0u) << quiet.output;
+
+    const ProcessRun asked = RunUntilStarted(dir, alsa + " ALSOFT_LOGLEVEL=1", "", "asked.txt");
+    EXPECT_TRUE(asked.reached) << asked.Describe();
+    EXPECT_NE(Count(asked.output, "AL lib: (EE)"), 0u) << asked.output;
+
+    // No display at all: X11 fails, then Wayland without its runtime folder.
+    const ProcessRun noDisplay = RunProcess(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER " +
+        ShellQuote(QS_RUNNER_PATH) + " -headless -noaudio -game " + ShellQuote(dir / "g.win"));
+    EXPECT_FALSE(noDisplay.timedOut) << noDisplay.Describe();
+    EXPECT_EQ(Count(noDisplay.output, "XDG_RUNTIME_DIR"), 0u) << noDisplay.output;
+}
+
 }  // namespace QS_FILE_ID
