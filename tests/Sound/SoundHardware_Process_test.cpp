@@ -102,11 +102,12 @@ TEST(SoundHardwareProcess, WithoutADeviceOrADisplayTheLibrariesWriteNothing)
     EXPECT_TRUE(asked.reached) << asked.Describe();
     EXPECT_NE(Count(asked.output, "AL lib: (EE)"), 0u) << asked.output;
 
-    // No display at all: X11 fails, then Wayland without its runtime folder.
-    const ProcessRun noDisplay = RunProcess(
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER " +
-        ShellQuote(QS_RUNNER_PATH) + " -headless -noaudio -game " + ShellQuote(dir / "g.win"));
-    EXPECT_FALSE(noDisplay.timedOut) << noDisplay.Describe();
+    // A Wayland display named, no X11 display and no runtime folder: SDL tries
+    // X11, then Wayland, which cannot be reached.
+    const ProcessRun noDisplay = RunUntilStarted(
+        dir, "env -u DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-0",
+        "-noaudio", "nodisplay.txt");
+    EXPECT_TRUE(noDisplay.reached) << noDisplay.Describe();
     EXPECT_EQ(Count(noDisplay.output, "XDG_RUNTIME_DIR"), 0u) << noDisplay.output;
 }
 
