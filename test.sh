@@ -2,7 +2,7 @@
 # Set up, build and run every test under AddressSanitizer and UBSan: ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/setup.sh" build/asan -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON
+"$root/scripts/setup.sh" build/asan all -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 # llvmpipe draws on the calling thread, and compiled shaders are not written
 # to the disk cache: worker threads still busy at process exit (the cache's
@@ -14,6 +14,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$root/scripts/check_test_batches.sh"
 mapfile -t archives < "$root/build/asan/engine_archives.txt"
 "$root/scripts/check_symbols.sh" "${archives[@]}"
+"$root/scripts/check_engine_batches.sh" "${archives[@]}"
 "$root/scripts/check_resets.py" "${archives[@]}"
 cd "$root/build/asan"
 status=0

@@ -42,6 +42,7 @@ targets=()
 for src in "$root"/tests/fuzz/*_fuzz.cpp "$root"/tests/fuzz/*_seeds.cpp; do
   [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
 done
+echo "Building the fuzz targets in build/fuzz (output in build/fuzz/build.log)"
 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
   || { tail -50 "$build/build.log"; exit 1; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# Shared set-up of run.sh and test.sh: install missing Debian packages,
-# then configure and build one build tree.
-#   setup.sh <build-dir> <cmake options...>
+# Shared set-up of run.sh and test.sh: install missing Debian packages, then
+# configure one build tree and build one of its targets ("all": everything).
+#   setup.sh <build-dir> <target> <cmake options...>
+# Each stage says what it does on standard output. The build shows its steps
+# as one line that updates (step n of N) on a terminal and one line per step
+# in a log; a failing step shows the compiler's output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$1; shift
+build=$1 target=$2
+shift 2
 
+echo "Checking the Debian packages the build needs"
 missing=()
 while read -r pkg; do
   [ -z "$pkg" ] && continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done < "$root/scripts/packages.txt"
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
+  echo "Installing ${#missing[@]} packages: ${missing[*]}"
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >&2
+  $sudo_cmd apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${missing[@]}"
 fi
 
 # One compiler cache per machine, outside the clone, with paths taken relative
@@ -24,11 +29,13 @@ fi
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-cmake -S "$root" -B "$root/$build" -G Ninja "$@" >/dev/null
-# The build's own output goes to a log; it is shown only when the build fails.
-log="$root/$build/build.log"
-if ! cmake --build "$root/$build" -j"${QS_JOBS:-$(nproc)}" >"$log" 2>&1; then
-  grep -E "error|Error" "$log" | head -40 >&2
-  tail -30 "$log" >&2
+echo "Configuring $build (compiler cache: $CCACHE_DIR)"
+mkdir -p "$root/$build"
+log="$root/$build/configure.log"
+if ! cmake -S "$root" -B "$root/$build" -G Ninja "$@" >"$log" 2>&1; then
+  cat "$log"
   exit 1
 fi
+echo "Building $target in $build"
+export NINJA_STATUS=${NINJA_STATUS:-"[step %f of %t] "}
+cmake --build "$root/$build" --target "$target" -j"${QS_JOBS:-$(nproc)}"

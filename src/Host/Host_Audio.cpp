@@ -3,6 +3,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
 
 namespace {
 ALCdevice* g_Device = nullptr;
@@ -32,12 +35,35 @@ bool MakeContext(ALCdevice* device, const ALCint* formatAttributes, int32_t want
     g_Context = context;
     return true;
 }
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound device, the audio library and the ALSA library it loads
+// write their own lines about it to standard error, before the sound layer
+// says it in one line of its own. Their logging is quietened for this process
+// unless ALSOFT_LOGLEVEL asks for the audio library's. The audio library
+// reads its log level once, when it is first used, so the setting is taken
+// back after the device is opened and no program the runner starts inherits
+// it; ALSA keeps its error handler for the process. True when it set it.
+bool QuietenSoundLibraries()
+{
+    if (std::getenv("ALSOFT_LOGLEVEL")) return false;
+    setenv("ALSOFT_LOGLEVEL", "0", 1);
+    // Loaded for good: the handler stays in force for the audio library's own load of it.
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto setHandler = reinterpret_cast<int (*)(ErrorHandler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(IgnoreAlsaError);
+    }
+    return true;
+}
 }  // namespace
 
 bool HAudio_OpenDefault(int32_t wantedSources)
 {
     HAudio_Close();
+    const bool quietened = QuietenSoundLibraries();
     ALCdevice* device = alcOpenDevice(nullptr);
+    if (quietened) unsetenv("ALSOFT_LOGLEVEL");
     if (!device) return false;
     if (!MakeContext(device, nullptr, wantedSources)) {
         alcCloseDevice(device);

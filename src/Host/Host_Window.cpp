@@ -1,8 +1,11 @@
 #include "Host/Host_Window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
 #include <deque>
 
 #include "Host/Host_WindowSdl.h"
@@ -242,9 +245,34 @@ SDL_Window* HostWindow_Sdl(HostWindow* window) { return reinterpret_cast<SDL_Win
 
 HostWindow* HostWindow_FromSdl(SDL_Window* window) { return reinterpret_cast<HostWindow*>(window); }
 
+namespace {
+void IgnoreWaylandLog(const char*, va_list) {}
+
+// Where X11 does not answer, SDL tries Wayland next, and the Wayland library
+// writes "error: XDG_RUNTIME_DIR is invalid or not set in the environment."
+// to standard error itself when that folder is not named by an absolute
+// path: it then cannot reach a compositor at all (unless handed a socket or
+// given one by an absolute path), and the runner's own message says what
+// failed. The library's log is quietened for this process in that case only.
+void QuietenUnreachableWayland()
+{
+    if (std::getenv("WAYLAND_SOCKET")) return;
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((display && display[0] == '/') || (runtime && runtime[0] == '/')) return;
+    // Loaded for good: the handler stays in force for SDL's own load of the library.
+    if (void* wayland = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL)) {
+        using LogHandler = void (*)(const char*, va_list);
+        auto setHandler = reinterpret_cast<void (*)(LogHandler)>(dlsym(wayland, "wl_log_set_handler_client"));
+        if (setHandler) setHandler(IgnoreWaylandLog);
+    }
+}
+}  // namespace
+
 bool HostWindow_InitVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    QuietenUnreachableWayland();
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 

@@ -80,4 +80,35 @@ TEST(SoundHardwareProcess, WithoutASoundDeviceOrWithNoAudioTheGameRunsAfterOneLo
     }
 }
 
+// The sound and window libraries write their own lines to standard error when
+// no device or display answers; the runner keeps them quiet, unless the user
+// asks the audio library for its log, and says what failed in its own words.
+TEST(SoundHardwareProcess, WithoutADeviceOrADisplayTheLibrariesWriteNothing)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> game = GameWithASound();
+    dir.Write("g.win", std::string(game.begin(), game.end()));
+    // ALSA without a configuration has no default device, on any machine.
+    dir.Write("empty.conf", "");
+    const std::string alsa = "ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH=" + ShellQuote(dir / "empty.conf");
+
+    const ProcessRun quiet = RunUntilStarted(dir, alsa, "", "quiet.txt");
+    EXPECT_TRUE(quiet.reached) << quiet.Describe();
+    EXPECT_EQ(Count(dir.Read("quiet.txt"), "Audio: no sound device could be opened"), 1u) << dir.Read("quiet.txt");
+    EXPECT_EQ(Count(quiet.output, "ALSA lib"), 0u) << quiet.output;
+    EXPECT_EQ(Count(quiet.output, "AL lib"), 0u) << quiet.output;
+
+    const ProcessRun asked = RunUntilStarted(dir, alsa + " ALSOFT_LOGLEVEL=1", "", "asked.txt");
+    EXPECT_TRUE(asked.reached) << asked.Describe();
+    EXPECT_NE(Count(asked.output, "AL lib: (EE)"), 0u) << asked.output;
+
+    // A Wayland display named, no X11 display and no runtime folder: SDL tries
+    // X11, then Wayland, which cannot be reached.
+    const ProcessRun noDisplay = RunUntilStarted(
+        dir, "env -u DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-0",
+        "-noaudio", "nodisplay.txt");
+    EXPECT_TRUE(noDisplay.reached) << noDisplay.Describe();
+    EXPECT_EQ(Count(noDisplay.output, "XDG_RUNTIME_DIR"), 0u) << noDisplay.output;
+}
+
 }  // namespace QS_FILE_ID
