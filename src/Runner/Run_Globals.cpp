@@ -4,12 +4,10 @@
 #include "Runner/Runner_Entry.h"
 
 int64_t StepCounter = 0;
-uint32_t GameId = 0;
 
 namespace {
 void ResetSurfaceGlobals()
 {
-    GameId = 0;
     DrawFrame_Reset();
 }
 
