@@ -168,7 +168,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     gamedata::FormWriter w;
     for (const std::string& text : parts.code.Strings()) w.AddString(text);
     gamedata::GeneralHeader header;
-    header.major = 1;  // the room speed paces the frames
+    header.major = parts.layerMode ? 2 : 1;  // before layers, the room speed paces the frames
     header.roomOrder = {0};
     header.steamAppId = parts.storefrontAppId;
     header.gameId = parts.gameId;
