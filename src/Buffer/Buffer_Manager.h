@@ -11,11 +11,9 @@ int Buffer_AllocIndex();
 // A new buffer of a kind (eBuffer_Fixed..eBuffer_VBuffer); an unknown kind is
 // a fatal error and gives -1.
 int Buffer_Create(int32_t size, int kind, int alignment);
-// The alignments a game may ask for: a power of two from 1 to 1024.
-inline bool Buffer_AlignmentAllowed(int32_t alignment)
-{
-    return alignment >= 1 && alignment <= 1024 && (alignment & (alignment - 1)) == 0;
-}
+// The alignments a game may ask for: 1 to 1024. The buffer rounds what it is
+// given to a power of two (IBuffer), so 3 gives 4 and 600 gives 128.
+inline bool Buffer_AlignmentAllowed(int32_t alignment) { return alignment >= 1 && alignment <= 1024; }
 // A fixed buffer (alignment 1) over memory, freed with it when owns.
 int Buffer_CreateWrapped(uint8_t* memory, int32_t size, bool owns);
 // Null for an id outside the table or an empty slot.

@@ -217,11 +217,18 @@ bool CVariableList::SetById(int32_t id, int32_t arrayIndex, ScriptValue* value)
 {
     g_ArrayIndexFault.set = false;
     CVariableListNode* node = FindId(id);
-    if (!node) {
+    // A new entry is enumerable, configurable and writable; one that exists
+    // keeps its attributes. Other bits of the flags word go with the value.
+    constexpr uint32_t kAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+    uint32_t attributes = kAttributes;
+    if (node) {
+        attributes = node->value.flags & kAttributes;
+    } else {
         node = NewIdNode(id);
         Insert(node);
     }
     ScriptValue_SetIndexed(&node->value, value, arrayIndex);
+    node->value.flags = (node->value.flags & ~kAttributes) | attributes;
     return !g_ArrayIndexFault.set;
 }
 

@@ -68,7 +68,15 @@ QS_BUILTIN(F_ShowQuestionAsync)
     IO_Clear();
 }
 
-QS_BUILTIN(F_ShowError) { ReportRuntimeError(ArgText(args, 0).c_str(), Arg_Bool(args, 1)); }
+QS_BUILTIN(F_ShowError)
+{
+    const bool shownBefore = FatalErrorShown;
+    ReportRuntimeError(ArgText(args, 0).c_str(), Arg_Bool(args, 1));
+    // A fatal error (asked for, or made so by the dialog's Abort) ends the
+    // run where it is raised, with 1: the code after the call must not go on
+    // as if nothing had happened, wherever it runs.
+    if (!shownBefore && FatalErrorShown) ErrorReport_EndAfterFatal(1);
+}
 
 QS_BUILTIN(F_GetInteger)
 {

@@ -30,7 +30,6 @@ namespace {
 
 int g_RenderWidth = 0, g_RenderHeight = 0;
 int g_WindowedWidth = 0, g_WindowedHeight = 0;
-RendererViewRectangle g_View = {0, 0, 0, 0, 0};
 
 bool HasPendingSize() { return GR_PendingWindowWidth > 0 && GR_PendingWindowHeight > 0; }
 
@@ -79,7 +78,6 @@ void GR_Display_Reset()
     GR_D3D_SkipWindowMove = false;
     g_RenderWidth = g_RenderHeight = 0;
     g_WindowedWidth = g_WindowedHeight = 0;
-    g_View = {0, 0, 0, 0, 0};
 }
 
 void GR_UpdateCullRect()
@@ -115,7 +113,7 @@ void GR_D3D_GetViewport(int* x, int* y, int* width, int* height) { GR_D3D_GetDev
 
 void GR_D3D_SetView(float x, float y, float w, float h, float angle)
 {
-    g_View = {x, y, w, h, angle};
+    RendererViewRect = {x, y, w, h, angle};
     GR_CalcViewBounds(x, y, w, h, angle);
     const float cx = x + w * 0.5f, cy = y + h * 0.5f;
     const float a = -angle * 3.1415927f / 180.0f;
@@ -137,7 +135,7 @@ void GR_D3D_SetView(float x, float y, float w, float h, float angle)
     GR_InvalidateCullRect();
 }
 
-RendererViewRectangle GR_D3D_GetView() { return g_View; }
+RendererViewRectangle GR_D3D_GetView() { return RendererViewRect; }
 
 void GR_D3D_SetBackBufferSize(int width, int height)
 {

@@ -7,8 +7,9 @@
 
 class TBitmap;
 
-// x, y, width, height and angle (degrees) of the view being drawn (written by
-// Camera::Apply).
+// x, y, width, height and angle (degrees) of the view being drawn: the last
+// 2D view set, or the camera last applied (Camera::Apply), so that what
+// surface_set_target saves is the view drawing was in, either way.
 struct RendererViewRectangle {
     float x, y, width, height, angle;
 };

@@ -26,6 +26,50 @@ bool DivideByZero(VMFrame* f, const char* name)
     return false;
 }
 
+// The refusals below are the instructions' own messages, which differ in
+// how they mark the operand's side (":1:" right, ":2:" left, "::" none).
+void ExecutionError(VMFrame* f, Op op, const char* name)
+{
+    if (op == Op::Sub) VM_RuntimeError(f, "DoSub:: Execution Error");
+    else VM_RuntimeError(f, "%s :: Execution Error", name);
+}
+
+// A value kind the instruction has no operation for, on side 1 (right) or 2 (left).
+void RefuseOperand(VMFrame* f, Op op, const char* name, int side, uint32_t kind)
+{
+    if (op == Op::Mul) {
+        VM_RuntimeError(f, "%s", kind == VALUE_ARRAY       ? "illegal array use"
+                                 : kind == VALUE_PTR       ? "illegal pointer use"
+                                 : kind == VALUE_UNDEFINED ? "undefined value"
+                                                           : "Variable is malformed");
+    } else if (op == Op::Shl && side == 1) {
+        VM_RuntimeError(f, "%s :: %s", name, VM_RefusalText(kind));
+    } else {
+        VM_RuntimeError(f, "%s :%d: %s", name, side, VM_RefusalText(kind));
+    }
+}
+
+// A string operand of an instruction that takes none; value: a whole value
+// of kind string rather than a string item.
+void RefuseString(VMFrame* f, Op op, const char* name, int side, bool value)
+{
+    bool marked = true;
+    switch (op) {
+    case Op::Sub: marked = false; break;
+    case Op::Div:
+    case Op::Rem:
+    case Op::Mod: marked = side == 1 && value; break;
+    case Op::And: marked = value; break;
+    case Op::Or: marked = side == 2 || value; break;
+    case Op::Shl: marked = side == 2; break;
+    default: break;
+    }
+    if (marked) VM_RuntimeError(f, "%s :%d: Execution Engine - Cannot operate on string type", name, side);
+    else VM_RuntimeError(f, "%s :: Execution Engine - Cannot operate on string type", name);
+}
+
+bool TakesStrings(Op op) { return op == Op::Add || op == Op::Mul; }
+
 // 64-bit integer operations with defined results for every input.
 bool IntegerOp(VMFrame* f, Op op, const char* name, int64_t a, int64_t b, bool wide, int64_t* out)
 {
@@ -79,8 +123,10 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
     if (left.type == VMT_STRING || right.type == VMT_STRING) {
         // add and mul take strings: a string with a partner they have no
         // operation for is their execution error, not a refused operand.
-        if (op == Op::Add || op == Op::Mul) VM_RuntimeError(f, "%s :: Execution Error", name);
-        else VM_RuntimeError(f, "%s :: Execution Engine - Cannot operate on string type", name);
+        // The right operand is looked at first.
+        if (TakesStrings(op)) ExecutionError(f, op, name);
+        else if (right.type == VMT_STRING) RefuseString(f, op, name, 1, right.kind == VALUE_STRING);
+        else RefuseString(f, op, name, 2, left.kind == VALUE_STRING);
         return false;
     }
     const bool logic = op == Op::And || op == Op::Or || op == Op::Xor;
@@ -121,7 +167,7 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
         return IntegerOp(f, op, name, left.l, right.l, true, &r->l);
     default: break;
     }
-    VM_RuntimeError(f, "%s :: Execution Error", name);
+    ExecutionError(f, op, name);
     return false;
 }
 
@@ -165,17 +211,20 @@ uint8_t* Binary(Op op, const char* name, uint32_t word, uint8_t* sp, VMFrame* f)
     const int rt = VM_FirstType(word), lt = VM_SecondType(word);
     const int32_t rs = VM_ItemSize(rt), ls = VM_ItemSize(lt);
     if (!rs || !ls || rt == VMT_FLOAT || lt == VMT_FLOAT || rt == VMT_ERROR || lt == VMT_ERROR) {
-        VM_RuntimeError(f, "%s :: Execution Error", name);
+        ExecutionError(f, op, name);
         return sp;
     }
     if (!VM_Has(f, sp, rs + ls)) return sp;
     VMOperand right, left;
     if (!VM_ReadOperand(f, sp, rt, false, &right)) {
-        if (!f->stopped) VM_RuntimeError(f, "%s :1: %s", name, VM_RefusalText(right.kind));
+        if (!f->stopped) RefuseOperand(f, op, name, 1, right.kind);
         return sp;
     }
     if (!VM_ReadOperand(f, sp + rs, lt, false, &left)) {
-        if (!f->stopped) VM_RuntimeError(f, "%s :2: %s", name, VM_RefusalText(left.kind));
+        // A string on the right is refused before the left is looked at.
+        if (f->stopped) return sp;
+        if (right.type == VMT_STRING && !TakesStrings(op)) RefuseString(f, op, name, 1, right.kind == VALUE_STRING);
+        else RefuseOperand(f, op, name, 2, left.kind);
         return sp;
     }
     Result r{};
@@ -193,6 +242,18 @@ void ReleaseForOverwrite(VMFrame* f, uint8_t* sp)
     const uint8_t tag = VM_Tag(f, sp);
     if (tag == VMTAG_PLAIN) return;
     VM_ReleaseRange(f, sp, sp + (tag == VMTAG_VALUE && VM_Has(f, sp, 16) ? 16 : 8));
+}
+
+// "neg" marks its one operand ":1:"; "not" marks no side, and names every
+// refused kind but an array malformed.
+void RefuseUnary(VMFrame* f, bool negate, const char* name, uint32_t kind)
+{
+    if (kind == VALUE_STRING)
+        VM_RuntimeError(f, "%s %s Execution Engine - Cannot operate on string type", name, negate ? ":1:" : "::");
+    else if (negate)
+        VM_RuntimeError(f, "%s :1: %s", name, VM_RefusalText(kind));
+    else
+        VM_RuntimeError(f, "%s :: %s", name, kind == VALUE_ARRAY ? "illegal array use" : "Malformed variable");
 }
 
 uint8_t* Unary(bool negate, const char* name, uint32_t word, uint8_t* sp, VMFrame* f)
@@ -234,8 +295,11 @@ uint8_t* Unary(bool negate, const char* name, uint32_t word, uint8_t* sp, VMFram
         return sp;
     default: break;
     }
-    ScriptValue* v = VM_ValueAt(f, sp, name);
-    if (f->stopped) return sp;
+    if (VM_Tag(f, sp) != VMTAG_VALUE) {
+        RefuseUnary(f, negate, name, VALUE_UNSET + 1);
+        return sp;
+    }
+    auto* v = reinterpret_cast<ScriptValue*>(sp);
     switch (v->Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL: v->real = negate ? -v->real : static_cast<double>(~DoubleToInt64(v->real)); return sp;
@@ -245,10 +309,7 @@ uint8_t* Unary(bool negate, const char* name, uint32_t word, uint8_t* sp, VMFram
     case VALUE_INT64:
         v->i64 = negate ? static_cast<int64_t>(0ull - static_cast<uint64_t>(v->i64)) : ~v->i64;
         return sp;
-    case VALUE_STRING:
-        VM_RuntimeError(f, "%s :1: Execution Engine - Cannot operate on string type", name);
-        return sp;
-    default: VM_RuntimeError(f, "%s :1: %s", name, VM_RefusalText(v->Kind())); return sp;
+    default: RefuseUnary(f, negate, name, v->Kind()); return sp;
     }
 }
 }  // namespace

@@ -160,7 +160,6 @@ VM_HANDLER(DoPush)
     const bool found = ReadByScope(f, v, &result);
     sp = VM_PushValue(f, sp, result);
     if (f->stopped) return sp;
-    const int32_t shownScope = v.scope == -1 && f->self ? f->self->id : v.scope;
     if (result.Kind() == VALUE_UNSET && !ObjectMode) {
         VM_RuntimeError(f, "Variable %s.%s(%d, %d) not set before reading it.", VM_ScopeName(f, v.scope),
                         NameOf(f, v.scope, v.id), v.id, v.index);
@@ -173,6 +172,10 @@ VM_HANDLER(DoPush)
         VM_RuntimeError(f, "Unable to find any instance for object index '%d' name '%s'", v.scope,
                         Variable_TargetName(v.scope));
     } else if (!found) {
+        // Inside a with block over an object value self is a plain object, with no id.
+        const KVObjectBase* self = f->self;
+        const bool instance = self && self->m_kind == OBJECT_KIND_INSTANCE;
+        const int32_t shownScope = v.scope == -1 && instance ? f->self->id : v.scope;
         VM_RuntimeError(f, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shownScope,
                         NameOf(f, v.scope, v.id), v.id, v.index);
     }

@@ -82,7 +82,7 @@ struct LoadedRooms {
 void WriteHeader(SaveWriter& out)
 {
     out.I32(kMarker);
-    out.I32(static_cast<int32_t>(GameId));
+    out.I32(static_cast<int32_t>(GameGeneral.gameId));
     out.I32(room);
     out.I32(PendingRoomCode);
     out.I32(transition_kind);
@@ -127,7 +127,7 @@ bool ReadHeader(SaveReader& in, SaveHeader* h)
 
 void ApplyHeader(const SaveHeader& h)
 {
-    GameId = static_cast<uint32_t>(h.gameId);
+    GameGeneral.gameId = static_cast<uint32_t>(h.gameId);
     room = h.room;
     PendingRoomCode = h.pending;
     transition_kind = h.transition;

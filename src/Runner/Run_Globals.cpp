@@ -4,7 +4,6 @@
 #include "Runner/Runner_Entry.h"
 
 int64_t StepCounter = 0;
-uint32_t GameId = 0;
 
 namespace {
 void FreeCaptions()
@@ -33,7 +32,6 @@ void SetDefaultCaptions()
     cursor_sprite = -1;
     StepCounter = 0;
     DrawEventsEnabled = true;
-    GameId = 0;
 }
 
 void Run_ResetGameGlobals()
@@ -49,5 +47,4 @@ void Run_ResetRunGlobals()
 {
     FreeCaptions();
     ErrorLast_Set(nullptr);
-    GameId = 0;
 }

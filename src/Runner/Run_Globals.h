@@ -12,7 +12,6 @@
 #include "World/World_CommandRoom.h"
 
 extern int64_t StepCounter;        // completed game steps since the game started
-extern uint32_t GameId;
 
 // Start values of the run globals (captions made afresh).
 void SetDefaultCaptions();

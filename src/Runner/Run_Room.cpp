@@ -112,8 +112,9 @@ void RunRoomCreationCode(CGameRoom* current)
         delete temporary;
     }
     ScriptValue_SetUndefined(&result);
-    // Headless runs are smoke tests of a game: it started, so the test is done.
-    if (HeadlessMode.exitAfterCreationCode) Process_End(0);
+    // Headless runs are smoke tests of a game: it started, so the test is
+    // done, and failed when the code raised a fatal error.
+    if (HeadlessMode.exitAfterCreationCode) Process_End(FatalErrorShown ? 1 : 0);
 }
 
 void CarryPersistentInstancesOut(CGameRoom* current)

@@ -111,7 +111,12 @@ bool Variable_SetValue(CInstance* self, int32_t id, int32_t arrayIndex, ScriptVa
     }
     ScriptValue* cell = SlotCell(self, id);
     if (!cell) return false;
+    // In object mode a member made by assignment (a with block over an
+    // object stores through here) is enumerable like one made by a member
+    // store, and a member that exists keeps its attributes.
+    const uint32_t attributes = cell->Kind() == VALUE_UNSET ? kFlagsNewGlobal : cell->flags & kFlagsNewGlobal;
     ScriptValue_SetIndexed(cell, value, arrayIndex);
+    if (self->m_properties) cell->flags = (cell->flags & ~kFlagsNewGlobal) | attributes;
     return true;
 }
 

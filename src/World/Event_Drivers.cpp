@@ -270,6 +270,15 @@ void RaiseJoystickEvents(int id, int32_t firstAxisEvent, int32_t firstButtonEven
 }
 }  // namespace
 
+int32_t Event_ListPositionAfter(int32_t kind, int32_t subKind, int32_t done)
+{
+    const int32_t* items = PerEventObjectLists[kind][subKind].items;
+    const int32_t count = PerEventObjectCounts[kind][subKind];
+    int32_t k = 0;
+    while (k < count && items[k] <= done) ++k;
+    return k;
+}
+
 void HandleStep(int32_t subKind)
 {
     const ProfilerSection section(SECTION_HANDLE_STEP);

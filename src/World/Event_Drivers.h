@@ -38,20 +38,32 @@ void Joystick_UpdateConnected();
 // Back to the start state of a process (the joystick bits and cache).
 void Joystick_Reset();
 
+// Where a walk of list (kind, sub-kind) goes on after its lists were rebuilt
+// while it visited object index done: the first entry above it.
+int32_t Event_ListPositionAfter(int32_t kind, int32_t subKind, int32_t done);
+
 // Visits the instances of the objects listed for (kind, sub-kind); the next
 // instance is taken before the visit, which may destroy or create instances.
+// A visit may also rebuild the lists (object_set_parent): the walk then goes
+// on in the new list after the object it was in, as the lists are ascending.
 template <typename Visit>
 void Event_WalkListed(int32_t kind, int32_t subKind, Visit visit)
 {
-    const int32_t count = Object_EventListCount(kind, subKind);
-    for (int32_t k = 0; k < count; ++k) {
-        CGameObject* object = Object_Get(PerEventObjectLists[kind][subKind].items[k]);
+    if (Object_EventListCount(kind, subKind) == 0) return;
+    uint32_t stamp = Object_EventsStamp;
+    for (int32_t k = 0; k < PerEventObjectCounts[kind][subKind]; ++k) {
+        const int32_t index = PerEventObjectLists[kind][subKind].items[k];
+        CGameObject* object = Object_Get(index);
         if (!object) continue;
         for (CInstance* instance = object->directInstances.first; instance;) {
             CInstance* next = instance->m_objectNext;
             InstancePool_Prefetch(&instance->m_objectNext);
             visit(instance);
             instance = next;
+        }
+        if (stamp != Object_EventsStamp) {
+            stamp = Object_EventsStamp;
+            k = Event_ListPositionAfter(kind, subKind, index) - 1;
         }
     }
 }

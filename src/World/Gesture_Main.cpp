@@ -283,16 +283,9 @@ void Fire(const GestureEvent& event)
             PerformEventForInstance(instance, instance, EVENT_GESTURE, event.subKind);
     }
     const int32_t global = GESTURE_GLOBAL + event.subKind;
-    const int32_t count = Object_EventListCount(EVENT_GESTURE, global);
-    for (int32_t k = 0; k < count; ++k) {
-        CGameObject* object = Object_Get(PerEventObjectLists[EVENT_GESTURE][global].items[k]);
-        if (!object) continue;
-        for (CInstance* instance = object->directInstances.first; instance;) {
-            CInstance* next = instance->m_objectNext;
-            if (Eligible(instance, pass)) PerformEventForInstance(instance, instance, EVENT_GESTURE, global);
-            instance = next;
-        }
-    }
+    Event_WalkListed(EVENT_GESTURE, global, [&](CInstance* instance) {
+        if (Eligible(instance, pass)) PerformEventForInstance(instance, instance, EVENT_GESTURE, global);
+    });
     Gesture_EventData = -1;
 }
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(BufferFunctions, CreateReadWriteAndTheirRefusals)
 {
     EXPECT_EQ(Num("buffer_create", {R(0), R(eBuffer_Grow), R(1)}), -1);
     EXPECT_THAT(TakeError(), HasSubstr("buffer_create: Illegal size"));
-    for (const double alignment : {1025.0, 3.0, 0.0, -4.0, 768.0}) {
+    for (const double alignment : {1025.0, 0.0, -4.0}) {
         EXPECT_EQ(Num("buffer_create", {R(8), R(eBuffer_Grow), R(alignment)}), -1) << alignment;
         EXPECT_THAT(TakeError(), HasSubstr("buffer_create: Illegal alignment size")) << alignment;
     }

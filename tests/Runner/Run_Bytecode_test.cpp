@@ -3,6 +3,7 @@
 // process of its own with a time limit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -596,6 +597,137 @@ TEST(RunBytecode, APassAfterAGameChangeStartsFromAFreshEngineAndKeepsTheOptions)
     int passes = 0;
     for (size_t at = log.find(fresh); at != std::string::npos; at = log.find(fresh, at + 1)) ++passes;
     EXPECT_EQ(passes, 2) << log << run.Describe();
+}
+
+namespace {
+// Headless, with what the game shows logged to out.log.
+std::string Logged(const TempFolder& dir) { return "-headless -output " + ShellQuote(dir / "out.log"); }
+
+// show_error(text, fatal) as a statement.
+std::string ShowError(const std::string& text, bool fatal)
+{
+    return std::string("push.d ") + (fatal ? "1" : "0") + "\nconv.d.v\npush.s \"" + text +
+           "\"\nconv.s.v\ncall.i @show_error 2\npopz.v\n";
+}
+}  // namespace
+
+// A fatal error ends the run with 1 where it is raised, in the room's
+// creation code during the game's start as in a step, and nothing after it
+// runs; a non-fatal one lets the code go on.
+TEST(RunBytecode, AFatalShowErrorEndsTheRunWithOneWhereverItIsRaised)
+{
+    const std::string fatal = ShowText("before") + ShowError("boom", true) + ShowText("after");
+    const struct {
+        const char* where;
+        bool inRoomCode;
+    } cases[] = {{"room creation code", true}, {"step event", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testgames::BytecodeGameParts game;
+        const int32_t code = game.code.Add(c.inRoomCode ? "gml_Room_room0_Create" : "gml_Object_obj_main_Step_0",
+                                           fatal + "call.i @game_end 0\npopz.v\n");
+        ASSERT_GE(code, 0) << game.code.Error();
+        if (c.inRoomCode) game.roomCode = code;
+        else game.events[3] = {{0, code}};
+        TempFolder dir;
+        const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+        const std::string log = dir.Read("out.log");
+        EXPECT_EQ(run.exitCode, 1) << run.Describe() << log;
+        EXPECT_TRUE(Has(run.output, "FATAL ERROR in")) << run.Describe();
+        EXPECT_TRUE(Has(run.output, "\nboom\n")) << run.Describe();
+        EXPECT_TRUE(Has(log, "before\n")) << log;
+        EXPECT_FALSE(Has(log, "after\n")) << log;
+    }
+    TempFolder dir;
+    const ProcessRun run =
+        RunGame(dir, GameWithCreate("push.d 1\nconv.d.v\npopz.v", ShowError("soft", false) + ShowText("after") +
+                                                                     "call.i @game_end 0\npopz.v\n"),
+                Logged(dir));
+    const std::string log = dir.Read("out.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    EXPECT_TRUE(Has(log, "\nsoft\n")) << log;
+    EXPECT_TRUE(Has(log, "after\n")) << log;
+}
+
+// The saved game's header carries the game's id (game_id), not 0.
+TEST(RunBytecode, GameSaveWritesTheGamesIdIntoItsHeader)
+{
+    testgames::BytecodeGameParts game;
+    game.gameId = 1592590338;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         "push.s \"slot.sav\"\nconv.s.v\ncall.i @game_save 1\npopz.v\n" +
+                                             Show("pushb @game_id") + "call.i @game_end 0\npopz.v\n");
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("out.log"), "\n1592590338\n")) << dir.Read("out.log");
+    const std::string saved = SavedFile(dir, "slot.sav");
+    ASSERT_GE(saved.size(), 8u) << saved;
+    int32_t marker = 0, id = 0;
+    std::memcpy(&marker, saved.data(), 4);
+    std::memcpy(&id, saved.data() + 4, 4);
+    EXPECT_EQ(marker, 851);
+    EXPECT_EQ(id, 1592590338);
+}
+
+// buffer_create refuses only alignments of 0 or less and above 1024; the
+// others become the smallest power of two not below the alignment mod 512.
+TEST(RunBytecode, BufferCreateRoundsAlignmentsAndRefusesOnlyThoseOutOfRange)
+{
+    std::string create;
+    for (const char* alignment : {"3", "600", "512", "1024", "1", "0", "1025"}) {
+        create += Show(std::string("push.d ") + alignment +
+                       "\nconv.d.v\npush.d 1\nconv.d.v\npush.d 8\nconv.d.v\ncall.i @buffer_create 3\n"
+                       "call.i @buffer_get_alignment 1");
+    }
+    TempFolder dir;
+    const ProcessRun run =
+        RunGame(dir, GameWithCreate(ShowText("begin") + create + "call.i @game_end 0\npopz.v\n"), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    // Each refusal reports and gives -1, which names no buffer.
+    const std::string refused = "buffer_create: Illegal alignment size\n";
+    EXPECT_TRUE(Has(log, "begin\n4\n128\n1\n1\n1\n")) << log;
+    const size_t first = log.find(refused);
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t second = log.find(refused, first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.find(refused, second + 1), std::string::npos) << log;
+}
+
+// A step handler that takes its object's inherited step away rebuilds the
+// per-event lists while the step walk is in them: the walk goes on with the
+// next object of the new list, neither skipping one nor reading past it.
+TEST(RunBytecode, AStepThatRebuildsTheEventListsLeavesTheWalkOnTheNewList)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    auto object = [&](const char* name, const std::string& step) {
+        gamedata::ObjectEntry entry;
+        entry.name = name;
+        if (!step.empty()) entry.events[3] = {{0, code.Add(std::string("gml_Object_") + name + "_Step_0", step)}};
+        return entry;
+    };
+    // obj_main (0) steps only through its parent obj_base (3), whose step
+    // unsets that parent: the list of steps goes from 0 1 2 3 to 1 2 3.
+    game.mainParent = 3;
+    game.moreObjects = {object("obj_one", ShowText("one")),
+                        object("obj_two", ShowText("two") + "call.i @game_end 0\npopz.v\n"),
+                        object("obj_base", ShowText("base step") +
+                                               "push.d -1\nconv.d.v\npush.d 0\nconv.d.v\n"
+                                               "call.i @object_set_parent 2\npopz.v\n")};
+    std::string create;
+    for (const char* index : {"1", "2"}) {
+        create += std::string("push.d ") + index +
+                  "\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall.i @instance_create 3\npopz.v\n";
+    }
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", create)}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("out.log"), "base step\none\ntwo\n")) << dir.Read("out.log");
 }
 
 }  // namespace QS_FILE_ID

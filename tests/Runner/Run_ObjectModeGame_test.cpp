@@ -2,6 +2,7 @@
 // bytecode) run by the real runner without a game module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,36 @@ TEST(RunObjectModeGame, AGameReachesTheObjectModel)
         Method("JSON", "stringify", Get("p"), 1) + kShow + Num("1") + Method("JSON", "parse", Str("[4,5]"), 1) +
         "push.v -10.$key\n" + kShow + "call.i @scr_try 0\npopz.v\n";
     EXPECT_EQ(RunBody(body, game), "4\nobject\nnumber\n2\n3-4-5\n5\nABC\n2\n7\n2\n{ \"n\": 4.000000 }\n5\nboom\n");
+}
+
+// Members stored inside a with block over an object are members like any
+// other: a new one is enumerable, one that was there stays so, for
+// JSON.stringify, for-in and Object.keys alike.
+TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
+{
+    testgames::BytecodeGameParts game;
+    const std::string forInNext = Get("it") + "call.i @@@ForInIteratorGetNext@@ 1\n" + kShow;
+    const std::string body =
+        // o = {}; o.x = 1; with (o) { y = 7; s = "t"; x = x + 1 }
+        "call.i @@@NewObject@@ 0\n" + Set("o") + Num("1") + Get("o") + "pop.v.v -9.$x\n" + Get("o") +
+        "pushenv done object\nbody:\n" + Num("7") + "pop.v.v self.$y\n" + Str("t") + "pop.v.v self.$s\n" +
+        "push.v self.$x\n" + Num("1") + "add.v.v\npop.v.v self.$x\ndone:\npopenv body\n" +
+        // JSON.stringify(o); Object.keys(o).length; for (k in o) show(k)
+        Method("JSON", "stringify", Get("o"), 1) + kShow + Method("Object", "keys", Get("o"), 1) +
+        "push.v -9.$length\n" + kShow + Get("o") + "call.i @@@ForInIterator@@ 1\n" + Set("it") + forInNext +
+        forInNext + forInNext + forInNext + Get("it") + "call.i @@@ForInIteratorDelete@@ 1\npopz.v\n";
+    const std::string shown = RunBody(body, game);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = shown.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(shown.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 6u) << shown;
+    for (const char* member : {"\"x\": 2.000000", "\"y\": 7.000000", "\"s\": \"t\""})
+        EXPECT_NE(lines[0].find(member), std::string::npos) << member << "\n" << shown;
+    EXPECT_EQ(lines[1], "3") << shown;
+    std::vector<std::string> names(lines.begin() + 2, lines.begin() + 5);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"s", "x", "y"})) << shown;
+    EXPECT_EQ(lines[5], "undefined") << shown;
 }
 
 }  // namespace QS_FILE_ID

@@ -168,9 +168,10 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     gamedata::FormWriter w;
     for (const std::string& text : parts.code.Strings()) w.AddString(text);
     gamedata::GeneralHeader header;
-    header.major = 1;  // the room speed paces the frames
+    header.major = parts.layerMode ? 2 : 1;  // before layers, the room speed paces the frames
     header.roomOrder = {0};
     header.steamAppId = parts.storefrontAppId;
+    header.gameId = parts.gameId;
     header.objectMode = parts.objectMode;
     w.Gen8(header);
     w.Optn(gamedata::Options{});
@@ -190,6 +191,10 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     room.speed = 1000;
     room.creationCode = parts.roomCode;
     room.instances = {gamedata::RoomInstanceEntry{}};
+    room.width = parts.roomWidth;
+    room.height = parts.roomHeight;
+    room.views = parts.views;
+    if (!parts.views.empty()) room.flags |= 1;
     w.Room({room});
     parts.code.Write(w);
     w.Strg();

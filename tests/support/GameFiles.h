@@ -59,7 +59,11 @@ struct BytecodeGameParts {
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
+    uint32_t gameId = 0;           // the general header's game id
     bool objectMode = false;       // the code runs in the interpreter's object mode
+    bool layerMode = false;        // a game of room layers and cameras (major version 2)
+    int32_t roomWidth = 640, roomHeight = 480;
+    std::vector<gamedata::RoomViewEntry> views;  // the room's views, enabled when any is given
 };
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
