@@ -163,10 +163,10 @@ TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALive
         return std::string(game.begin(), game.end());
     }());
     dir.Write("client.py", kClient);
-    const std::string runner = "XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) + " -game game.win";
+    const std::string runner = ShellQuote(QS_RUNNER_PATH) + " -game game.win";
     // await <file> <text>: waits (30 s at most) for the text in the file.
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; "
+        "cd " + ShellQuote(dir.Path()) + "; export XDG_DATA_HOME=save; "
         "await() { i=0; while ! grep -q \"$2\" $1 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; }; " +
         runner + " -output first.log >/dev/null 2>&1 & a=$!; await first.log server; "
         "timeout 60 python3 client.py " + std::to_string(port) + " & c=$!; await first.log 'client connected'; " +
@@ -196,11 +196,11 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
     dir.Write("peers.py", kLoginPeers);
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
-        " -game game.win -output out.log >/dev/null 2>&1 & r=$!; "
+        " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
         "i=0; while ! grep -q server out.log 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
         "timeout 60 python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
     const ProcessRun run = RunProcess(script);
-    const std::string log = dir.Read("out.log");
+    const std::string log = dir.Read("out.log") + dir.Read("run.txt");
     for (const char* line : {"A connected\n", "C refused\n", "D connected\n", "exit 0\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.Describe() << log;
     // The deadline is 5 s from the accept.
@@ -210,10 +210,11 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
     EXPECT_GE(seconds, 4) << run.Describe();
     EXPECT_LE(seconds, 8) << run.Describe();
     EXPECT_NE(log.find("sent no hello within 5000 ms"), std::string::npos) << log;
+    const std::string shown = dir.Read("out.log");
     size_t connects = 0;
-    for (size_t p = log.find("client connected"); p != std::string::npos; p = log.find("client connected", p + 1))
+    for (size_t p = shown.find("client connected"); p != std::string::npos; p = shown.find("client connected", p + 1))
         ++connects;
-    EXPECT_EQ(connects, 2u) << log;
+    EXPECT_EQ(connects, 2u) << shown;
 }
 
 }  // namespace QS_FILE_ID

@@ -129,12 +129,12 @@ std::string Call(const std::string& name, const std::vector<std::string>& argume
 
 // A bytecode game run by quillstep_plain: its create event makes a world of
 // 10 pixels a metre, then runs create; its step event ends the game on the
-// third step. Its output log.
+// third step. Its output log, then what it wrote on standard output.
 std::string RunWorldGame(const std::string& create, ProcessRun* run)
 {
     testgames::BytecodeGameParts game;
-    const std::string world = Call("physics_world_create", {"0.1"});
-    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", world + create);
+    const std::string start = "push.d 0\nconv.d.v\npop.v.v self.100000\n" + Call("physics_world_create", {"0.1"});
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", start + create);
     const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
         push.v self.100000
         push.d 1
@@ -155,7 +155,7 @@ std::string RunWorldGame(const std::string& create, ProcessRun* run)
     game.events[3] = {{0, step}};
     TempFolder dir;
     *run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-output " + ShellQuote(dir / "out.log"));
-    return dir.Read("out.log");
+    return dir.Read("out.log") + run->output;
 }
 
 // Binds a 16 x 16 box of density 1 to the instance.
@@ -367,12 +367,14 @@ TEST(RunPhysics, ParticleGroupsPastTheBoundAndPlacesThatAreNotNumbersAreRefused)
                          "call.i @physics_test_overlap 4\ncall.i @show_debug_message 1\npopz.v\n",
                      &run);
     EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
-    EXPECT_NE(log.find("Physics: a particle group of up to 113784889 particles would pass the world's 1000000 particles "
-                       "(it holds 0): it is not made\n-1\n0\n"),
+    EXPECT_NE(log.find("Physics: a particle group of up to 113806224 particles would pass the world's 1000000 particles "
+                       "(it holds 0): it is not made\n"),
               std::string::npos)
-        << log;
-    // The box of 4 x 4 metres: 107 x 107 particles at 3.75 cm, in group 0.
-    EXPECT_NE(log.find("\n0\n11449\n-1\n-1\n0\n1\n"), std::string::npos) << log;
+        << run.Describe();
+    // No group, no particles; then the box of 4 x 4 metres: 107 x 107
+    // particles at 3.75 cm, in group 0; neither particle; no overlap at no
+    // place, one at the instance's own.
+    EXPECT_NE(log.find("\n-1\n0\n0\n11449\n-1\n-1\n0\n1\n"), std::string::npos) << log;
 }
 
 }  // namespace QS_FILE_ID
