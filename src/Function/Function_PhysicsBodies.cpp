@@ -2,6 +2,7 @@
 // calling instance's body.
 #include <cmath>
 
+#include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Base/Timing.h"
 #include "Code/Code_Arguments.h"
@@ -94,7 +95,14 @@ QS_BUILTIN(F_WorldUpdateSpeed)
 QS_BUILTIN(F_WorldUpdateIterations)
 {
     if (!Arg_Need(argc, 1, "physics_world_update_iterations")) return;
-    if (PhysicsWorld* world = NeedRoomWorld()) world->iterations = Arg_UInt32(args, 0);
+    PhysicsWorld* world = NeedRoomWorld();
+    if (!world) return;
+    world->iterations = Arg_UInt32(args, 0);
+    if (world->iterations > PhysicsWorld::kMaxIterations) {
+        LogConsole->Output("physics_world_update_iterations: %u iterations are cut to %u\n", world->iterations,
+                           PhysicsWorld::kMaxIterations);
+        world->iterations = PhysicsWorld::kMaxIterations;
+    }
 }
 
 QS_BUILTIN(F_WorldDrawDebug)

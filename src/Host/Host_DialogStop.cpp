@@ -1,5 +1,6 @@
 #include "Host/Host_DialogStop.h"
 
+#include "Host/Host_Watchdog.h"
 #include "Host/Host_Window.h"
 
 #include <SDL.h>
@@ -20,7 +21,7 @@ bool s_stopped = false;
 pid_t s_runner = 0;
 // A forked child writes its id here: SDL does not tell it.
 int s_childIds[2] = {-1, -1};
-struct sigaction s_previousTerm, s_previousInt;
+struct sigaction s_previousTerm, s_previousInt, s_previousHangUp;
 
 void OnRequestToEnd(int signalNumber)
 {
@@ -36,6 +37,7 @@ void InForkedChild()
     if (!s_open) return;
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The runner may have gone, or been asked to, before the death signal was set.
     if (getppid() != s_runner || s_request) _exit(1);
@@ -58,6 +60,8 @@ HostDialogStopScope::HostDialogStopScope()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, &s_previousTerm);
     sigaction(SIGINT, &action, &s_previousInt);
+    sigaction(SIGHUP, nullptr, &s_previousHangUp);
+    if (s_previousHangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
     s_open = 1;
 }
 
@@ -66,6 +70,7 @@ HostDialogStopScope::~HostDialogStopScope()
     s_open = 0;
     sigaction(SIGTERM, &s_previousTerm, nullptr);
     sigaction(SIGINT, &s_previousInt, nullptr);
+    sigaction(SIGHUP, &s_previousHangUp, nullptr);
     for (int& end : s_childIds) {
         if (end >= 0) close(end);
         end = -1;
@@ -75,6 +80,7 @@ HostDialogStopScope::~HostDialogStopScope()
     s_request = 0;
     if (!requested) return;
     s_stopped = true;
+    HostWatchdog_NoteEndRequested();
     HostWindow_PostQuitMessage();
 }
 
@@ -86,8 +92,8 @@ void HostDialogStopScope::SetChild(pid_t child)
 
 bool HostDialogStopScope::Stopped()
 {
-    if (s_stopped) return true;
-    // A request that came before the dialog: SDL has made it a quit that nobody has taken yet.
+    if (s_stopped || HostWatchdog_RequestWaiting()) return true;
+    // A quit from elsewhere that nobody has taken yet.
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
     SDL_PumpEvents();
     return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;

@@ -1,7 +1,7 @@
 #pragma once
 // A modal dialog runs in a child process (SDL forks one for a message box;
 // text and file dialogs are zenity) while the runner waits for it. A request
-// to end the runner (SIGTERM, SIGINT) must not wait for a person: while a
+// to end the runner (SIGTERM, SIGINT, SIGHUP) must not wait for a person: while a
 // scope is open, such a request kills the dialog's child, and when the scope
 // closes a quit is posted, so the run ends as a closed window ends it (a game
 // that failed to load still ends with its error). Dialogs asked for after

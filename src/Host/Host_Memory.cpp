@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,13 +18,46 @@ size_t PageSize()
 
 // Large pages where the system offers them on request: one fault then
 // stands for hundreds of small ones.
-void AdviseLargePages(void* block, size_t length)
+[[maybe_unused]] void AdviseLargePages(void* block, size_t length)
 {
     constexpr size_t kLargePage = size_t{2} << 20;
     if (length >= kLargePage) madvise(block, length, MADV_HUGEPAGE);
 }
 }  // namespace
 
+// Under AddressSanitizer the blocks come from the C heap instead: its leak
+// checker then sees them (a block left behind is reported, and the pointers
+// held in one are followed), and their growth counts in the heap's figures.
+#if defined(__SANITIZE_ADDRESS__)
+#define QS_HOST_MEMORY_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QS_HOST_MEMORY_FROM_HEAP 1
+#endif
+#endif
+
+#if defined(QS_HOST_MEMORY_FROM_HEAP)
+void* HostMemory_Map(size_t size)
+{
+    return size == 0 ? nullptr : std::calloc(1, HostMemory_Length(size));
+}
+
+void* HostMemory_Grow(void* block, size_t oldSize, size_t newSize)
+{
+    if (newSize <= oldSize) return block;
+    const size_t oldLength = HostMemory_Length(oldSize);
+    const size_t newLength = HostMemory_Length(newSize);
+    if (newLength > oldLength) {
+        void* grown = std::realloc(block, newLength);
+        if (!grown) return nullptr;
+        block = grown;
+    }
+    std::memset(static_cast<uint8_t*>(block) + oldSize, 0, newLength - oldSize);
+    return block;
+}
+
+void HostMemory_Unmap(void* block, size_t) { std::free(block); }
+#else
 void* HostMemory_Map(size_t size)
 {
     if (size == 0) return nullptr;
@@ -55,6 +89,7 @@ void HostMemory_Unmap(void* block, size_t size)
 {
     if (block) munmap(block, HostMemory_Length(size));
 }
+#endif
 
 size_t HostMemory_Length(size_t size)
 {

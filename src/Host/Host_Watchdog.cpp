@@ -13,7 +13,7 @@
 namespace {
 // The handler writes the signal's number here; the thread reads it.
 int s_pipe[2] = {-1, -1};
-struct sigaction s_previousTerm, s_previousInt, s_ours;
+struct sigaction s_ours;
 std::atomic<void (*)(int)> s_armed{nullptr};
 std::atomic<void (*)(int, bool)> s_ending{nullptr};
 std::atomic<int> s_graceMs{3000};
@@ -21,32 +21,22 @@ std::atomic<int> s_graceMs{3000};
 // count at the last request.
 std::atomic<uint64_t> s_taken{0};
 std::atomic<uint64_t> s_takenAtRequest{0};
+// A request the message pump has not made a close yet.
+std::atomic<bool> s_waiting{false};
+std::atomic<bool> s_endRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
+              "the signal handler writes these");
 
-// Whether a handler was there to turn the request into a quit message.
-bool Chains(const struct sigaction& previous)
-{
-    if (previous.sa_flags & SA_SIGINFO) return previous.sa_sigaction != nullptr;
-    return previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
-}
-
-void Chain(const struct sigaction& previous, int signalNumber, siginfo_t* info, void* context)
-{
-    if (!Chains(previous)) return;
-    if (previous.sa_flags & SA_SIGINFO) previous.sa_sigaction(signalNumber, info, context);
-    else previous.sa_handler(signalNumber);
-}
-
-void OnRequestToEnd(int signalNumber, siginfo_t* info, void* context)
+void OnRequestToEnd(int signalNumber)
 {
     const int saved = errno;
     s_takenAtRequest = s_taken.load();
+    s_endRequested = true;
+    s_waiting = true;
     const auto byte = static_cast<unsigned char>(signalNumber);
     if (write(s_pipe[1], &byte, 1) != 1) {
         // A full pipe holds requests enough already.
     }
-    Chain(signalNumber == SIGINT ? s_previousInt : s_previousTerm, signalNumber, info, context);
-    // The window layer's handler puts itself back in place: the next request comes here again.
-    sigaction(signalNumber, &s_ours, nullptr);
     errno = saved;
 }
 
@@ -78,9 +68,6 @@ void Watch()
         unsigned char byte = 0;
         if (read(s_pipe[0], &byte, 1) != 1) continue;
         if (armed && s_taken.load() == takenAtRequest) End(byte, true);
-        // Without a handler to make it a quit message nothing would take the
-        // request: it ends the process at once, as it did before.
-        if (!Chains(byte == SIGINT ? s_previousInt : s_previousTerm)) End(byte, false);
         armed = true;
         armedSignal = byte;
         takenAtRequest = s_takenAtRequest.load();
@@ -99,12 +86,24 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     if (s_pipe[0] >= 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // The reading end blocks in poll only; reads follow a readable poll.
-    s_ours.sa_sigaction = OnRequestToEnd;
+    s_ours.sa_handler = OnRequestToEnd;
     sigemptyset(&s_ours.sa_mask);
-    s_ours.sa_flags = SA_RESTART | SA_SIGINFO;
-    sigaction(SIGTERM, &s_ours, &s_previousTerm);
-    sigaction(SIGINT, &s_ours, &s_previousInt);
+    s_ours.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &s_ours, nullptr);
+    // A background job of a shell without job control starts with SIGINT
+    // ignored; a request to end from there is still one.
+    sigaction(SIGINT, &s_ours, nullptr);
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &s_ours, nullptr);
     std::thread(Watch).detach();
 }
 
 void HostWatchdog_Taken() { s_taken.fetch_add(1); }
+
+bool HostWatchdog_TakeRequest() { return s_waiting.exchange(false); }
+
+bool HostWatchdog_RequestWaiting() { return s_waiting.load(); }
+
+bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
+
+void HostWatchdog_NoteEndRequested() { s_endRequested = true; }

@@ -1,22 +1,35 @@
 #pragma once
-// A game stuck in a step never takes a request to end (SIGTERM, SIGINT): the
-// frame loop that would take it does not come round. The watchdog ends such
-// a process: a request that the frame loop has not taken within the grace
-// time, or a second request before the first was taken, runs the ending
-// routine (which says why and flushes the log) and ends the process with
-// 128 + the signal's number. Each request also goes on to the handler that
-// was there before the watchdog (the window layer's, which turns it into a
-// quit message), so a loop that is running ends the run as a closed window
-// does. While a dialog is open its own scope (Host_DialogStop.h) holds the
+// Requests to end the runner from outside: SIGTERM, SIGINT and SIGHUP (a
+// closed terminal; left alone when the runner was started with it ignored,
+// as nohup does) each ask the running game to end as its window's close
+// does, so that its game-end events run. The window layer's message pump
+// turns a request into the close (HostWatchdog_TakeRequest).
+//
+// A game stuck in a step never takes such a request: the frame loop that
+// would take it does not come round. The watchdog ends such a process: a
+// request that the frame loop has not taken within the grace time, or a
+// second request before the first was taken, runs the ending routine (which
+// says why and flushes the log) and ends the process with 128 + the signal's
+// number. While a dialog is open its own scope (Host_DialogStop.h) holds the
 // signals instead, and on closing hands them back to the watchdog.
 
 // Installs the signal handlers and starts the watchdog's thread; later calls
-// only change the routine and the grace time. Call after the window layer
-// has installed its own handlers. Both routines run on the watchdog's
-// thread: armed when a request begins to wait for the frame loop, ending
-// before the process ends (repeated: a second request came before the first
-// was taken).
+// only change the routine and the grace time. Both routines run on the
+// watchdog's thread: armed when a request begins to wait for the frame loop,
+// ending before the process ends (repeated: a second request came before the
+// first was taken).
 void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int signalNumber, bool repeated),
                         int graceMilliseconds);
 // The frame loop took its messages: every request made before is taken.
 void HostWatchdog_Taken();
+// True once for each request to end that the message pump has not yet
+// turned into a close.
+bool HostWatchdog_TakeRequest();
+// True when a request to end has come and no pump has taken it yet.
+bool HostWatchdog_RequestWaiting();
+// True once any request to end came from outside, for the rest of the
+// process: the process ends after the running game, whatever game it was
+// to run next.
+bool HostWatchdog_EndRequested();
+// A request to end that another handler (a dialog's) took.
+void HostWatchdog_NoteEndRequested();

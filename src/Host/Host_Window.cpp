@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "Host/Host_Watchdog.h"
 #include "Host/Host_WindowSdl.h"
 
 namespace {
@@ -322,6 +323,8 @@ bool HostWindow_DispatchMessages(HostWindow_Proc proc)
         SDL_Event event;
         while (SDL_PollEvent(&event)) Translate(event);
     }
+    // A request to end from outside (a signal) closes as the window's close does.
+    if (HostWatchdog_TakeRequest() && !ClosePending()) Post(nullptr, WM_CLOSE, 0, 0);
     while (!g_QuitPosted && !g_Queue.empty()) {
         const Message message = g_Queue.front();
         g_Queue.pop_front();

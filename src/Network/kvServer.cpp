@@ -1,5 +1,6 @@
 #include "Network/kvServer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Base/Console.h"
@@ -228,6 +229,19 @@ void kvServer::CloseSilentClients()
 void kvServer::OnData(kvSocket* socket, const uint8_t* data, int32_t size)
 {
     if (type == 0 && socket->state == kvSocket_Login) {
+        // A hello may come in pieces: its start waits (within the login's
+        // deadline) for the rest.
+        const int32_t held = socket->helloReceived;
+        if (held > 0 || size < 12) {
+            const int32_t taken = std::min<int32_t>(size, 12 - held);
+            std::memcpy(socket->helloStart + held, data, size_t(taken));
+            socket->helloReceived = held + taken;
+            if (std::memcmp(socket->helloStart, kHello, size_t(socket->helloReceived)) == 0 &&
+                socket->helloReceived < 12)
+                return;
+            data = socket->helloStart;
+            size = socket->helloReceived;
+        }
         if (size >= 12 && std::memcmp(data, kHello, 12) == 0) {
             socket->Send(kReply, sizeof kReply);
             socket->state = kvSocket_Established;

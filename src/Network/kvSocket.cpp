@@ -114,6 +114,10 @@ int kvSocket::SetTimeouts(int32_t receiveMs, int32_t sendMs)
 
 int kvSocket::Bind(uint16_t bindPort, uint32_t address)
 {
+    // A TCP listener takes its port back at once while the connections of
+    // the run before wait out TIME_WAIT. On Linux the option does not let two
+    // live TCP listeners share a port (for UDP it would: those keep the retry).
+    if (type == 0) HostSocket_SetReuseAddress(handle);
     if (HostSocket_Bind(handle, address, bindPort) == 0) return 0;
     LogConsole->Output("Error (0x%8x): Can't bind port\n", HostSocket_LastError());
     LogConsole->Output("Setting SO_REUSEADDR and retrying...");

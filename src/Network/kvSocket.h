@@ -44,6 +44,9 @@ struct kvSocket {
     uint64_t handshakeTime = 0;
     uint64_t connectStart = 0;
     uint64_t acceptedAt = 0;  // a server's client: when it was accepted (for the hello's deadline)
+    // The start of a hello that came in pieces, kept until its 12 bytes are in.
+    uint8_t helloStart[12] = {};
+    int32_t helloReceived = 0;
     std::vector<uint8_t> readBuffer;
     std::vector<uint8_t> writeBuffer;
     int32_t id = -1;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Base/Console.h"
 #include "Physics/Physics_Particles.h"
 
 
@@ -28,7 +29,7 @@ void PhysicsParticleSystem::Append(const ParticleDef& def, PhysicsParticleGroup*
 
 int32_t PhysicsParticleSystem::CreateParticle(const ParticleDef& def)
 {
-    if (maxCount > 0 && Count() >= maxCount) return -1;
+    if ((maxCount > 0 && Count() >= maxCount) || Count() >= kMaxParticles) return -1;
     Append(def, nullptr);
     return Count() - 1;
 }
@@ -36,6 +37,46 @@ int32_t PhysicsParticleSystem::CreateParticle(const ParticleDef& def)
 PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const ParticleGroupDef& def)
 {
     if (!def.shape) return nullptr;
+    b2Transform identity;
+    identity.SetIdentity();
+    b2AABB box;
+    def.shape->ComputeAABB(&box, identity, 0);
+    const float stride = Stride();
+    const float values[] = {box.lowerBound.x, box.lowerBound.y, box.upperBound.x, box.upperBound.y,
+                            def.position.x,   def.position.y,   def.angle,        def.linearVelocity.x,
+                            def.linearVelocity.y, def.angularVelocity};
+    if (!std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); })) {
+        LogConsole->Output("Physics: a particle group with a place, size or speed that is not a number is not made\n");
+        return nullptr;
+    }
+    // The grid's points, in doubles: a large shape or a tiny radius makes
+    // more of them than an integer holds.
+    const double firstRow = std::floor(static_cast<double>(box.lowerBound.y) / stride);
+    const double firstColumn = std::floor(static_cast<double>(box.lowerBound.x) / stride);
+    const double points = (std::floor(static_cast<double>(box.upperBound.y) / stride) - firstRow + 1) *
+                          (std::floor(static_cast<double>(box.upperBound.x) / stride) - firstColumn + 1);
+    // Visits the grid's points inside the shape while visit says so.
+    const auto inside = [&](auto visit) {
+        for (auto row = static_cast<int64_t>(firstRow); static_cast<float>(row) * stride <= box.upperBound.y; ++row)
+            for (auto column = static_cast<int64_t>(firstColumn);
+                 static_cast<float>(column) * stride <= box.upperBound.x; ++column) {
+                const b2Vec2 local(static_cast<float>(column) * stride, static_cast<float>(row) * stride);
+                if (def.shape->TestPoint(identity, local) && !visit(local)) return;
+            }
+    };
+    const int64_t room = int64_t{kMaxParticles} - Count();
+    if (points > static_cast<double>(room)) {
+        // Only the points inside count; a grid far larger than the bound
+        // is not worth walking.
+        int64_t count = 0;
+        if (points <= 4.0 * kMaxParticles) inside([&](const b2Vec2&) { return ++count <= room; });
+        if (points > 4.0 * kMaxParticles || count > room) {
+            LogConsole->Output("Physics: a particle group of up to %.0f particles would pass the world's %d particles "
+                               "(it holds %d): it is not made\n",
+                               points, kMaxParticles, Count());
+            return nullptr;
+        }
+    }
     auto* g = new PhysicsParticleGroup;
     g->first = Count();
     g->groupFlags = def.groupFlags;
@@ -44,28 +85,17 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const ParticleGroupDef&
     g->userData = def.userData;
     g->transform.Set(def.position, def.angle);
     groups.push_back(g);
-
-    b2Transform identity;
-    identity.SetIdentity();
-    b2AABB box;
-    def.shape->ComputeAABB(&box, identity, 0);
-    const float stride = Stride();
-    const auto firstRow = static_cast<int64_t>(std::floor(box.lowerBound.y / stride));
-    const auto firstColumn = static_cast<int64_t>(std::floor(box.lowerBound.x / stride));
-    for (int64_t row = firstRow; static_cast<float>(row) * stride <= box.upperBound.y; ++row) {
-        for (int64_t column = firstColumn; static_cast<float>(column) * stride <= box.upperBound.x; ++column) {
-            const b2Vec2 local(static_cast<float>(column) * stride, static_cast<float>(row) * stride);
-            if (!def.shape->TestPoint(identity, local)) continue;
-            if (maxCount > 0 && Count() >= maxCount) break;
-            ParticleDef p;
-            p.flags = def.flags;
-            p.position = b2Mul(g->transform, local);
-            p.velocity = def.linearVelocity + b2Cross(def.angularVelocity, p.position - def.position);
-            p.colour = def.colour;
-            p.userData = def.userData;
-            Append(p, g);
-        }
-    }
+    inside([&](const b2Vec2& local) {
+        if (maxCount > 0 && Count() >= maxCount) return false;
+        ParticleDef p;
+        p.flags = def.flags;
+        p.position = b2Mul(g->transform, local);
+        p.velocity = def.linearVelocity + b2Cross(def.angularVelocity, p.position - def.position);
+        p.colour = def.colour;
+        p.userData = def.userData;
+        Append(p, g);
+        return true;
+    });
     g->count = Count() - g->first;
     if (def.flags & PARTICLE_SPRING) {
         std::vector<ParticleContact> pairs;

@@ -35,7 +35,8 @@ struct ParticleGrid {
     int32_t Cell(float v) const
     {
         const float c = std::floor(v * inverseCell);
-        return c < -1e9f ? -1000000000 : c > 1e9f ? 1000000000 : static_cast<int32_t>(c);
+        if (c >= -1e9f && c <= 1e9f) return static_cast<int32_t>(c);
+        return c > 0.0f ? 1000000000 : -1000000000;  // far away, or not a number
     }
 
     void Build(const std::vector<b2Vec2>& points, int32_t from, int32_t end, float cell)

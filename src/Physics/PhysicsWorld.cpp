@@ -1,9 +1,11 @@
 #include "Physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Physics/Physics_Box2D.h"
 
@@ -195,12 +197,29 @@ void PhysicsWorld::SavePreviousPositions()
 void PhysicsWorld::Step(int32_t roomSpeed)
 {
     if (roomSpeed <= 0 || updateSpeed <= 0) return;
-    const float dt = 1.0f / static_cast<float>(updateSpeed);
+    int32_t speed = updateSpeed;
+    if (int64_t{speed} > int64_t{roomSpeed} * kMaxStepsPerFrame) {
+        speed = static_cast<int32_t>(int64_t{roomSpeed} * kMaxStepsPerFrame);
+        if (!stepsCutReported)
+            LogConsole->Output("Physics: update speed %d at room speed %d is taken as %d: a frame makes at most %d "
+                               "steps\n",
+                               updateSpeed, roomSpeed, speed, kMaxStepsPerFrame);
+        stepsCutReported = true;
+    }
+    const float dt = 1.0f / static_cast<float>(speed);
     const auto its = static_cast<int32_t>(iterations);
-    for (float n = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed); n > 0.0f; n -= 1.0f) {
-        const float h = n > 1.0f ? dt : n * dt;
-        engine->particles.Step(h);
-        engine->world.Step(h, its, its);
+    // Whole steps of dt, then the part of one that is left; counted in an
+    // integer (a float count stops going down once 1 is below its precision).
+    const float n = static_cast<float>(speed) / static_cast<float>(roomSpeed);
+    const float whole = std::floor(n);
+    const float rest = n - whole;
+    for (auto k = static_cast<int32_t>(whole); k > 0; --k) {
+        engine->particles.Step(dt);
+        engine->world.Step(dt, its, its);
+    }
+    if (rest > 0.0f) {
+        engine->particles.Step(rest * dt);
+        engine->world.Step(rest * dt, its, its);
     }
     engine->world.ClearForces();
 }
@@ -246,6 +265,8 @@ void PhysicsWorld::DrawDebug(uint32_t flags)
 bool PhysicsWorld::TestOverlap(const PhysicsBody* self, const PhysicsBody* other, float x, float y, float angle) const
 {
     if (!self || !other || !self->body || !other->body) return false;
+    // A place that is not a number overlaps nothing.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
     const b2Body* a = LibBody(self->body);
     const b2Body* b = LibBody(other->body);
     const b2Transform placed(b2Vec2(x, y), b2Rot(angle));

@@ -72,6 +72,12 @@ class PhysicsWorld {
 public:
     static constexpr int32_t kCategories = 32;
     static constexpr int32_t kMaxManifolds = 8;
+    // What one frame may ask of the simulation: a game's update speed above
+    // room speed x steps is taken as that (each step then spans more time),
+    // and iteration counts above the bound as the bound; both say so in the
+    // log. Games use a few steps a frame and tens of iterations.
+    static constexpr int32_t kMaxStepsPerFrame = 100;
+    static constexpr uint32_t kMaxIterations = 1000;
 
     PhysicsWorld(float pixelsToMetres, int32_t updateSpeed);
     // A copy of the other's settings (update speed, iterations, scale,
@@ -218,6 +224,7 @@ public:
     int32_t updateSpeed;
     uint32_t iterations = 10;
     bool paused = false;
+    bool stepsCutReported = false;
     PhysicsCategory categories[kCategories];
 
     // Internal to src/Physics.

@@ -45,6 +45,10 @@ int32_t PhysicsWorld::CreateParticle(uint32_t flags, float x, float y, float xVe
     def.velocity.Set(xVelocity * scale, yVelocity * scale);
     def.colour = ColourOf(colour, alpha);
     def.userData = category;
+    // A particle that is nowhere cannot be placed among its neighbours.
+    if (!std::isfinite(def.position.x) || !std::isfinite(def.position.y) || !std::isfinite(def.velocity.x) ||
+        !std::isfinite(def.velocity.y))
+        return -1;
     return engine->particles.CreateParticle(def);
 }
 

@@ -102,12 +102,17 @@ public:
     PhysicsParticleSystem(const PhysicsParticleSystem&) = delete;
     PhysicsParticleSystem& operator=(const PhysicsParticleSystem&) = delete;
 
+    // A world holds at most this many particles (some 100 MB of them): a
+    // group that would pass it is not made, and says so in the log.
+    static constexpr int32_t kMaxParticles = 1000000;
+
     int32_t Count() const { return static_cast<int32_t>(flags.size()); }
-    // The new index, -1 when the maximum count is reached.
+    // The new index, -1 when the maximum count or the bound is reached.
     int32_t CreateParticle(const ParticleDef& def);
     // Fills the shape (placed at the definition's position and angle) with
     // particles on a grid of 0.75 diameters: rows from the lowest y, each
-    // from the lowest x. Null without a shape.
+    // from the lowest x. Null without a shape, for a place, size or speed
+    // that is not a finite number, or past the bound.
     PhysicsParticleGroup* CreateGroup(const ParticleGroupDef& def);
     // Marks the particle a zombie: it goes at the next step.
     void DestroyParticle(int32_t index);

@@ -85,6 +85,14 @@ void EndStuckRun(int signalNumber, bool repeated)
     Console_Flush();
 }
 
+void ForgetGameChange()
+{
+    Runner_FreeText(&PendingGameChange.nextGame);
+    Runner_FreeText(&PendingGameChange.returnGame);
+    Runner_FreeText(&PendingGameChange.saveFolder);
+    PendingGameChange.pending = false;
+}
+
 // One game, from its command line to its end; true when a fatal error ended it.
 bool RunPass()
 {
@@ -101,8 +109,6 @@ bool RunPass()
     MakeGameFilePathAbsolute();
     if (!RunnerInit()) return FatalErrorShown;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
-    // The window layer has its signal handlers by now: the watchdog goes in front.
-    HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();
@@ -110,6 +116,9 @@ bool RunPass()
         // Taken here, not by a pump within the step: a stuck step pumps too.
         HostWatchdog_Taken();
     }
+    // The request that ended the loop (or start-up) is taken; one that comes
+    // during the game's end gets its own grace.
+    HostWatchdog_Taken();
     // The game-end events run whole, however the game was closed.
     Runner_GameEndBegins();
     Run_EndGame();
@@ -138,6 +147,12 @@ char* Runner_BuildCommandLine(int argc, char** argv)
 
 void RunnerRestart()
 {
+    // A request to end from outside ends the process, not only the game.
+    if (HostWatchdog_EndRequested()) {
+        ForgetGameChange();
+        Runner_FreeText(&ExitGamePath);
+        return;
+    }
     if (PendingGameChange.pending) {
         GameChangeRequest& request = PendingGameChange;
         if (request.returnGame) {
@@ -151,10 +166,7 @@ void RunnerRestart()
         }
         RestartRequested = true;
         Runner_SetSavePrefix(request.saveFolder ? request.saveFolder : "");
-        Runner_FreeText(&request.nextGame);
-        Runner_FreeText(&request.returnGame);
-        Runner_FreeText(&request.saveFolder);
-        request.pending = false;
+        ForgetGameChange();
     } else if (ExitGamePath) {
         SetCommandLine("-game " + Quoted(ExitGamePath));
         ChildGame = false;
@@ -168,6 +180,8 @@ void RunnerRestart()
 int Runner_Main(int argc, char** argv)
 {
     Runner_InstallHooks();
+    // Before the window layer starts: requests to end are the watchdog's from the first.
+    HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
     RunnerCommandLine = Runner_BuildCommandLine(argc, argv);
     // Shipped files lie beside the executable; the current folder is wherever
     // the user happened to start the runner, and its files are not ours.

@@ -381,6 +381,100 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
     }
 }
 
+namespace {
+// A game that says "running" when it starts and saves end.txt in its
+// game-end event (and asks for gameEndCode's game change there, when given).
+std::vector<uint8_t> GameSavingAtItsEnd(const std::string& gameEndCode = "")
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         "push.s \"running\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", R"(
+        push.s "end.txt"
+        conv.s.v
+        call.i @file_text_open_write 1
+        pop.v.v self.100000
+        push.s "saved"
+        conv.s.v
+        push.v self.100000
+        call.i @file_text_write_string 2
+        popz.v
+        push.v self.100000
+        call.i @file_text_close 1
+        popz.v)" + gameEndCode);
+    EXPECT_GE(create, 0) << game.code.Error();
+    EXPECT_GE(end, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{3, end}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// Runs dir/game.win with options, sends the signal once the game runs, and
+// prints "exit <code>"; a runner still there 30 s later is killed (exit 137).
+ProcessRun RunAndSignal(const TempFolder& dir, const std::string& options, const std::string& signal)
+{
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " -output out.log >run.txt 2>&1 & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q running run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; "
+        "do sleep 0.05; i=$((i+1)); done; "
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
+        "kill -" + signal + " $r; wait $r; echo \"exit $?\"";
+    return RunProcess(script);
+}
+}  // namespace
+
+// Ctrl-C in a terminal (SIGINT), a closed terminal (SIGHUP) and SIGTERM each
+// end the game as its window's close does: the game-end event runs and what
+// it saves is kept, and the process ends with 0.
+TEST(RunBytecode, EveryRequestToEndRunsTheGameEnd)
+{
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", GameSavingAtItsEnd()));
+    for (const char* signal : {"TERM", "INT", "HUP"}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove_all(dir / "save");
+        std::filesystem::remove(dir / "out.log");
+        const ProcessRun run = RunAndSignal(dir, "", signal);
+        EXPECT_TRUE(Has(run.output, "exit 0\n")) << run.Describe() << dir.Read("run.txt");
+        EXPECT_EQ(SavedFile(dir, "end.txt"), "saved") << dir.Read("run.txt");
+    }
+}
+
+// A request to end ends the process, not only the running game: neither a
+// game change asked for in the game-end event nor the game to return to
+// (-exit) starts after it.
+TEST(RunBytecode, ARequestToEndEndsTheProcessWhateverGameComesNext)
+{
+    const std::string change = R"(
+        push.d 0
+        conv.d.v
+        push.d 0
+        conv.d.v
+        push.s "slot"
+        conv.s.v
+        push.s "game.win"
+        conv.s.v
+        call.i @kvw_player_run 4
+        popz.v)";
+    const struct {
+        const char* name;
+        std::string code, options;
+    } cases[] = {
+        {"game change", change, ""},
+        {"game to return to", "", "-exit game.win"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", GameSavingAtItsEnd(c.code)));
+        const ProcessRun run = RunAndSignal(dir, c.options, "TERM");
+        EXPECT_TRUE(Has(run.output, "exit 0\n")) << run.Describe() << dir.Read("run.txt") << dir.Read("out.log");
+        EXPECT_EQ(SavedFile(dir, "end.txt"), "saved") << dir.Read("run.txt");
+    }
+}
+
 // Sends the close request of the window's close button (WM_DELETE_WINDOW)
 // to the window of process pid on display; waits for the window to exist.
 constexpr const char* kCloseWindow = R"(import sys, time

@@ -63,6 +63,82 @@ std::vector<uint8_t> NetworkGame(int port)
     game.events[7] = {{68, event}};
     return testgames::WriteBytecodeGame(game);
 }
+
+// The create event opens a TCP server on port and shows the result ("server
+// <id or -1>"); a game whose server failed ends. The connect event says
+// "client connected".
+std::vector<uint8_t> ServerGame(int port, int maximumClients = 4)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    const int32_t create = code.Add("gml_Object_obj_main_Create_0",
+                                    Number(maximumClients) + Number(port) + Number(0) +
+                                        "call.i @network_create_server 3\npop.v.v self.100000\n" +
+                                        Show("push.s \"server \"\nconv.s.v\npush.v self.100000\n"
+                                             "call.i @string 1\nadd.v.v") +
+                                        "push.v self.100000\n" + Number(0) +
+                                        "set.v.v ge\nbt done\ncall.i @game_end 0\npopz.v\ndone:");
+    const int32_t event = code.Add("gml_Object_obj_main_Other_68",
+                                   EventField("type") + "\n" + Number(1) + "set.v.v eq\nbf done\n" +
+                                       Show("push.s \"client connected\"\nconv.s.v") + "done:");
+    EXPECT_GE(create, 0) << code.Error();
+    EXPECT_GE(event, 0) << code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{68, event}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// A client of the engine's protocol: reads the greeting, sends the hello
+// and reads until the server closes, then closes too (the server's side of
+// the connection then waits out TIME_WAIT).
+constexpr const char* kClient = R"(import socket, struct, sys
+s = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=60)
+greeting = b''
+while len(greeting) < 18:
+    greeting += s.recv(18 - len(greeting))
+s.sendall(struct.pack('<4I', 0xCAFEBABE, 0xDEADB00B, 16, 0))
+while s.recv(64):
+    pass
+s.close()
+print('client closed')
+)";
+
+// Peers of a server of two places: A sends its hello in two pieces and is
+// let in; B sends the first 8 bytes only and holds the second place until
+// the login's deadline closes it; C, meanwhile, is refused; D, after B is
+// gone, gets the place.
+constexpr const char* kLoginPeers = R"(import socket, struct, sys, time
+port = int(sys.argv[1])
+hello = struct.pack('<4I', 0xCAFEBABE, 0xDEADB00B, 16, 0)
+def read(s, n):
+    data = b''
+    while len(data) < n:
+        part = s.recv(n - len(data))
+        if not part:
+            break
+        data += part
+    return data
+def peer():
+    s = socket.create_connection(('127.0.0.1', port), timeout=30)
+    return s, read(s, 18)
+def logged_in(s):
+    return read(s, 12) == struct.pack('<3I', 0xDEAFBEAD, 0xF00DBEEB, 12)
+a, greeting = peer()
+a.sendall(hello[:8])
+time.sleep(0.5)
+a.sendall(hello[8:])
+print('A', 'connected' if logged_in(a) else 'refused')
+b, greeting = peer()
+b.sendall(hello[:8])
+start = time.time()
+time.sleep(1)
+c, greeting = peer()
+print('C', 'refused' if greeting.startswith(b'QS:BYE') else 'let in')
+print('B closed after', round(read(b, 1) == b'' and time.time() - start), 's')
+d, greeting = peer()
+d.sendall(hello)
+print('D', 'connected' if logged_in(d) else 'refused')
+)";
 }  // namespace
 
 TEST(RunNetwork, AGameConnectsToItsOwnServerAndReceivesItsPacketInTheNetworkingEvent)
@@ -131,6 +207,71 @@ TEST(RunNetwork, ALargeHttpReplyIsHeldOnce)
     ASSERT_GT(small, 0);
     ASSERT_GT(large, 0);
     EXPECT_LT(large - small, int64_t(kLarge) * 8 / 5) << "small " << small << ", large " << large;
+}
+
+// A server's port: a second live server cannot take it, but a runner that
+// ended with a client connected leaves it free for the next one at once.
+TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALiveServer)
+{
+    TempFolder dir;
+    const int port = NetworkFixture::FreePort();
+    dir.Write("game.win", [&] {
+        const std::vector<uint8_t> game = ServerGame(port);
+        return std::string(game.begin(), game.end());
+    }());
+    dir.Write("client.py", kClient);
+    const std::string runner = ShellQuote(QS_RUNNER_PATH) + " -game game.win";
+    // await <file> <text>: waits (30 s at most) for the text in the file.
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; export XDG_DATA_HOME=save; "
+        "await() { i=0; while ! grep -q \"$2\" $1 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; }; " +
+        runner + " -output first.log >/dev/null 2>&1 & a=$!; await first.log server; "
+        "timeout 60 python3 client.py " + std::to_string(port) + " & c=$!; await first.log 'client connected'; " +
+        "timeout 60 " + runner + " -output second.log >/dev/null 2>&1; echo \"second exit $?\"; "
+        "kill -TERM $a; wait $a; echo \"first exit $?\"; wait $c; " +
+        "timeout 60 " + runner + " -output third.log >/dev/null 2>&1 & t=$!; await third.log server; "
+        "kill -TERM $t; wait $t; echo \"third exit $?\"";
+    const ProcessRun run = RunProcess(script);
+    EXPECT_NE(run.output.find("client closed"), std::string::npos) << run.Describe() << dir.Read("first.log");
+    EXPECT_NE(dir.Read("first.log").find("server 0\n"), std::string::npos) << dir.Read("first.log");
+    EXPECT_NE(dir.Read("second.log").find("server -1\n"), std::string::npos) << dir.Read("second.log");
+    EXPECT_NE(dir.Read("third.log").find("server 0\n"), std::string::npos) << dir.Read("third.log");
+    for (const char* exit : {"first exit 0", "second exit 0", "third exit 0"})
+        EXPECT_NE(run.output.find(exit), std::string::npos) << exit << run.Describe();
+}
+
+// A hello in two pieces is read to its length; a login that stops half-way
+// holds its place only until the login's deadline.
+TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadline)
+{
+    TempFolder dir;
+    const int port = NetworkFixture::FreePort();
+    dir.Write("game.win", [&] {
+        const std::vector<uint8_t> game = ServerGame(port, 2);
+        return std::string(game.begin(), game.end());
+    }());
+    dir.Write("peers.py", kLoginPeers);
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
+        " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
+        "i=0; while ! grep -q server out.log 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+        "timeout 60 python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
+    const ProcessRun run = RunProcess(script);
+    const std::string log = dir.Read("out.log") + dir.Read("run.txt");
+    for (const char* line : {"A connected\n", "C refused\n", "D connected\n", "exit 0\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.Describe() << log;
+    // The deadline is 5 s from the accept.
+    const size_t at = run.output.find("B closed after ");
+    ASSERT_NE(at, std::string::npos) << run.Describe() << log;
+    const int seconds = std::atoi(run.output.c_str() + at + 15);
+    EXPECT_GE(seconds, 4) << run.Describe();
+    EXPECT_LE(seconds, 8) << run.Describe();
+    EXPECT_NE(log.find("sent no hello within 5000 ms"), std::string::npos) << log;
+    const std::string shown = dir.Read("out.log");
+    size_t connects = 0;
+    for (size_t p = shown.find("client connected"); p != std::string::npos; p = shown.find("client connected", p + 1))
+        ++connects;
+    EXPECT_EQ(connects, 2u) << shown;
 }
 
 }  // namespace QS_FILE_ID

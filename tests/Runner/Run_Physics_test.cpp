@@ -12,6 +12,7 @@
 #include "gamedata/FormWriter.h"
 #include "runners/physics_codes.h"
 #include "support/GameFiles.h"
+#include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -114,6 +115,56 @@ std::string Field(const std::string& line, const std::string& name)
     if (at == std::string::npos) return "";
     const size_t start = at + name.size() + 2;
     return line.substr(start, line.find(' ', start) - start);
+}
+
+// Bytecode that calls a built-in with these pushes (the last argument
+// first) and shows its result, or drops it.
+std::string Call(const std::string& name, const std::vector<std::string>& arguments, bool show = false)
+{
+    std::string code;
+    for (size_t i = arguments.size(); i-- > 0;) code += "push.d " + arguments[i] + "\nconv.d.v\n";
+    code += "call.i @" + name + " " + std::to_string(arguments.size()) + "\n";
+    return code + (show ? "call.i @show_debug_message 1\npopz.v\n" : "popz.v\n");
+}
+
+// A bytecode game run by quillstep_plain: its create event makes a world of
+// 10 pixels a metre, then runs create; its step event ends the game on the
+// third step. Its output log, then what it wrote on standard output.
+std::string RunWorldGame(const std::string& create, ProcessRun* run)
+{
+    testgames::BytecodeGameParts game;
+    const std::string start = "push.d 0\nconv.d.v\npop.v.v self.100000\n" + Call("physics_world_create", {"0.1"});
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", start + create);
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
+        push.v self.100000
+        push.d 1
+        conv.d.v
+        add.v.v
+        pop.v.v self.100000
+        push.v self.100000
+        push.d 3
+        conv.d.v
+        set.v.v lt
+        bt done
+        call.i @game_end 0
+        popz.v
+        done:)");
+    EXPECT_GE(made, 0) << game.code.Error();
+    EXPECT_GE(step, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    *run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-output " + ShellQuote(dir / "out.log"));
+    return dir.Read("out.log") + run->output;
+}
+
+// Binds a 16 x 16 box of density 1 to the instance.
+std::string BindBox()
+{
+    return "call.i @physics_fixture_create 0\npop.v.v self.100001\n"
+           "push.d 8\nconv.d.v\npush.d 8\nconv.d.v\npush.v self.100001\ncall.i @physics_fixture_set_box_shape 3\n"
+           "popz.v\npush.d 1\nconv.d.v\npush.v self.100001\ncall.i @physics_fixture_set_density 2\npopz.v\n"
+           "pushi -1\nconv.i.v\npush.v self.100001\ncall.i @physics_fixture_bind 2\npopz.v\n";
 }
 
 std::string All(const std::vector<std::string>& lines)
@@ -272,6 +323,58 @@ TEST(RunPhysics, APendulumBuiltByTheBuiltinsSwingsAsThePendulumEquationSays)
     // Both anchors at the hinge; a gear with a distance joint is refused.
     for (const char* key : {"a1x", "a1y", "a2x", "a2y"}) EXPECT_NEAR(std::stod(Field(swing, key)), 100, 0.05) << key;
     EXPECT_EQ(Field(swing, "gear"), "-1");
+}
+
+// Update speeds and iteration counts far past what a game uses are cut to
+// the bound, with a line in the log, and a frame ends: an update speed of
+// 2^31 - 1 used to count its sub-steps down in a float that 1 no longer
+// moved, and the frame never ended.
+TEST(RunPhysics, AFrameOfAWorldAskedForEndlessStepsAndIterationsEnds)
+{
+    ProcessRun run;
+    const std::string log = RunWorldGame(Call("physics_world_update_speed", {"2147483647"}) +
+                                             Call("physics_world_update_iterations", {"1000000000"}) + BindBox(),
+                                         &run);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    EXPECT_NE(log.find("physics_world_update_iterations: 1000000000 iterations are cut to 1000\n"), std::string::npos)
+        << log;
+    // The test games run at 1000 steps a second: 100 sub-steps a frame.
+    EXPECT_NE(log.find("Physics: update speed 2147483647 at room speed 1000 is taken as 100000: a frame makes at most "
+                       "100 steps\n"),
+              std::string::npos)
+        << log;
+}
+
+// A particle group past the world's bound is refused (a box of 400 x 400
+// metres at a particle radius of 2.5 cm would be some 114 million
+// particles); one within it is made. Particles and overlap tests at places
+// that are not numbers are refused.
+TEST(RunPhysics, ParticleGroupsPastTheBoundAndPlacesThatAreNotNumbersAreRefused)
+{
+    const auto group = [](const char* half) {
+        return Call("physics_particle_group_begin", {"0", "0", "0", "0", "0", "0", "0", "0", "0", "1", "1", "0"}) +
+               Call("physics_particle_group_box", {half, half}) + Call("physics_particle_group_end", {}, true);
+    };
+    ProcessRun run;
+    const std::string log =
+        RunWorldGame(Call("physics_particle_set_radius", {"0.25"}) + group("2000") + Call("physics_particle_count", {}, true) +
+                         group("20") + Call("physics_particle_count", {}, true) +
+                         Call("physics_particle_create", {"0", "nan", "nan", "0", "0", "0", "1", "0"}, true) +
+                         Call("physics_particle_create", {"0", "inf", "0", "0", "0", "0", "1", "0"}, true) + BindBox() +
+                         Call("physics_test_overlap", {"nan", "nan", "nan", "0"}, true) +
+                         // At its own place the instance's body overlaps itself.
+                         "push.d 0\nconv.d.v\npush.d 0\nconv.d.v\npushb @y\npushb @x\n"
+                         "call.i @physics_test_overlap 4\ncall.i @show_debug_message 1\npopz.v\n",
+                     &run);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    EXPECT_NE(log.find("Physics: a particle group of up to 113806224 particles would pass the world's 1000000 particles "
+                       "(it holds 0): it is not made\n"),
+              std::string::npos)
+        << run.Describe();
+    // No group, no particles; then the box of 4 x 4 metres: 107 x 107
+    // particles at 3.75 cm, in group 0; neither particle; no overlap at no
+    // place, one at the instance's own.
+    EXPECT_NE(log.find("\n-1\n0\n0\n11449\n-1\n-1\n0\n1\n"), std::string::npos) << log;
 }
 
 }  // namespace QS_FILE_ID

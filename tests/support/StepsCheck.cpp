@@ -17,6 +17,7 @@
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
 #include "Options/Options_Runner.h"
+#include "Runner/Engine_Reset.h"
 #include "Runner/Runner_Entry.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -130,7 +131,9 @@ std::string DumpSource(const randomentries::Names& n)
 }
 }  // namespace
 
-Game::Game()
+Game::Game() { SetUp(); }
+
+void Game::SetUp()
 {
     Console_SetStdoutSuppressed(true);
     HeadlessMode.noDialogs = true;
@@ -162,6 +165,10 @@ Game::~Game()
 bool Game::Load(const randomentries::Program& program)
 {
     Unload();
+    // As the runner between two games: the engine goes back to what a fresh
+    // process has (the next header pass registers every built-in again).
+    Engine_Reset();
+    SetUp();
     m_program = program;
     gamedata::FormWriter w;
     for (const std::string& text : program.strings) w.AddString(text);

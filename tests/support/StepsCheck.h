@@ -29,7 +29,8 @@ public:
 
     // The ids the generator is to use.
     randomentries::Names Names() const { return m_names; }
-    // Loads the program (unloading the one before); false with Error() when it does not load.
+    // Loads the program as the runner loads a game after another (the one
+    // before unloaded, the engine reset); false with Error() when it does not load.
     bool Load(const randomentries::Program& program);
     const std::string& Error() const { return m_error; }
     // Runs entry i of the loaded program, by the steps or one instruction at
@@ -42,6 +43,9 @@ public:
     bool LastRanClean() const { return m_clean; }
 
 private:
+    // The engine as these runs need it, and the harness's own built-ins
+    // (registered first, so their ids stay the same from load to load).
+    void SetUp();
     void Unload();
     void RunPlain(int entry);
 
