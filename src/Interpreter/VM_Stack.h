@@ -107,7 +107,7 @@ bool VM_TakeValue(VMFrame* f, uint8_t* p, ScriptValue* out, const char* what);
 void VM_ReleaseRange(VMFrame* f, uint8_t* from, uint8_t* to);
 // Releases the n values at p; what is not laid out as values there goes
 // through VM_ReleaseRange.
-inline void VM_ReleaseValues(VMFrame* f, uint8_t* p, int32_t n)
+[[gnu::always_inline]] inline void VM_ReleaseValues(VMFrame* f, uint8_t* p, int32_t n)
 {
     uint8_t* tags = &VM_Tag(f, p);
     for (int32_t i = 0; i < n; ++i) {
