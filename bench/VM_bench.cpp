@@ -69,6 +69,27 @@ const char* const kGameFib =
     "rec:\npushb ARG\npushi 1\nsub.i.v\ncall.i 100001 1\n"
     "pushb ARG\npushi 2\nsub.i.v\ncall.i 100001 1\nadd.v.v\nret.v";
 
+// The game file loops of the side-by-side table, locals and int constants as
+// a game's compiler emits them:
+// s = 0; for (i = 0; i < 10000000; i += 1) s = s + i
+const char* const kGameLocalSum =
+    "push.d 0\npop.v.d local.100000\npushi 0\npop.v.i local.100001\n"
+    "loop:\npushl 100001\npush.i 10000000\nset.i.v lt\nbf end\n"
+    "pushl 100000\npushl 100001\nadd.v.v\npop.v.v local.100000\n"
+    "pushl 100001\npushi 1\nadd.i.v\npop.v.v local.100001\nb loop\nend:\npushl 100000";
+// for (i = 0; i < 10000000; i += 1) s = floor(abs(i - 0.5))
+const char* const kGameFloorAbs =
+    "push.d 0\npop.v.d local.100000\npushi 0\npop.v.i local.100001\n"
+    "loop:\npushl 100001\npush.i 10000000\nset.i.v lt\nbf end\n"
+    "pushl 100001\npush.d 0.5\nsub.d.v\ncall.i ABS 1\ncall.i FLOOR 1\npop.v.v local.100000\n"
+    "pushl 100001\npushi 1\nadd.i.v\npop.v.v local.100001\nb loop\nend:\npushl 100000";
+// for (i = 0; i < 1000000; i += 1) s = string_length(string(i))
+const char* const kGameStringLength =
+    "push.d 0\npop.v.d local.100000\npushi 0\npop.v.i local.100001\n"
+    "loop:\npushl 100001\npush.i 1000000\nset.i.v lt\nbf end\n"
+    "pushl 100001\ncall.i STRING 1\ncall.i LENGTH 1\npop.v.v local.100000\n"
+    "pushl 100001\npushi 1\nadd.i.v\npop.v.v local.100001\nb loop\nend:\npushl 100000";
+
 void Replace(std::string* text, const std::string& name, int32_t value)
 {
     for (size_t at = text->find(name); at != std::string::npos; at = text->find(name))
@@ -91,17 +112,25 @@ void LoadPrograms()
     VM_SetInterpreter(VM_Interpret, &VM_HandlerSet());
     CompiledCodeMode = false;
     CodeFunction_Register("bench_argument0", FirstArgument, 0, 0);
-    int32_t arg = 0, sqrt = 0, string = 0;
+    int32_t arg = 0, sqrt = 0, string = 0, abs = 0, floor = 0, length = 0;
     CodeFunction_Find("bench_argument0", &arg);
     if (!CodeFunction_Find("sqrt", &sqrt)) InitMathFunctions();
     CodeFunction_Find("sqrt", &sqrt);
     CodeFunction_Find("string", &string);
+    CodeFunction_Find("abs", &abs);
+    CodeFunction_Find("floor", &floor);
+    CodeFunction_Find("string_length", &length);
     Variable_BuiltIn_Init();
-    std::string fib = kFib, gameSqrt = kGameSqrt, gameString = kGameString, gameFib = kGameFib;
+    std::string fib = kFib, gameSqrt = kGameSqrt, gameString = kGameString, gameFib = kGameFib,
+                floorAbs = kGameFloorAbs, stringLength = kGameStringLength;
     Replace(&fib, "ARG", arg);
     Replace(&gameSqrt, "SQRT", sqrt);
     Replace(&gameString, "STRING", string);
     Replace(&gameFib, "ARG", Variable_BuiltIn_Find("argument0"));
+    Replace(&floorAbs, "ABS", abs);
+    Replace(&floorAbs, "FLOOR", floor);
+    Replace(&stringLength, "STRING", string);
+    Replace(&stringLength, "LENGTH", length);
     gamedata::FormWriter w;
     w.AddString("");
     w.AddString("x");
@@ -110,7 +139,7 @@ void LoadPrograms()
     std::vector<gamedata::CodeEntry> entries;
     for (const std::string& source : {std::string(kSumLoop), std::string(kFibCall), fib, std::string(kConcat),
                                       std::string(kGameLoop), gameSqrt, gameString, std::string(kGameFibCall),
-                                      gameFib}) {
+                                      gameFib, std::string(kGameLocalSum), floorAbs, stringLength}) {
         gamedata::CodeEntry entry;
         entry.name = "bench";
         const gamedata::Assembled assembled = gamedata::Assemble(source);
@@ -165,4 +194,10 @@ void BM_VM_GameString1M(benchmark::State& state) { RunEntry(state, 6, 0, "999999
 BENCHMARK(BM_VM_GameString1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_VM_GameFib27(benchmark::State& state) { RunEntry(state, 7, 196418); }
 BENCHMARK(BM_VM_GameFib27)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_GameLocalSum10M(benchmark::State& state) { RunEntry(state, 9, 49999995000000.0); }
+BENCHMARK(BM_VM_GameLocalSum10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_GameFloorAbs10M(benchmark::State& state) { RunEntry(state, 10, 9999998.0); }
+BENCHMARK(BM_VM_GameFloorAbs10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_GameStringLength1M(benchmark::State& state) { RunEntry(state, 11, 6.0); }
+BENCHMARK(BM_VM_GameStringLength1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

@@ -66,20 +66,31 @@ def bench(binary, name, field="cpu_time", min_seconds=None, repetitions=None):
     return statistics.median(values)
 
 
+# The peers do in their own process what BM_JsonDecode and BM_JsonEncode
+# time in ours, each timed around its work alone: three decodes of the text
+# (the first cold, the other two warm), then three encodes of the result; the
+# mean of each three, as the benchmark reports the mean of its three
+# iterations.
 PY_JSON = r"""
 import json, sys, time
 text = open(sys.argv[1]).read()
-t = time.process_time(); obj = json.loads(text); d = time.process_time() - t
-t = time.process_time(); json.dumps(obj); e = time.process_time() - t
-print(d * 1e3, e * 1e3)
+d = 0.0
+for _ in range(3):
+    t = time.process_time(); obj = json.loads(text); d += time.process_time() - t
+e = 0.0
+for _ in range(3):
+    t = time.process_time(); json.dumps(obj); e += time.process_time() - t
+print(d / 3 * 1e3, e / 3 * 1e3)
 """
 
 LUA_JSON = r"""
 local cjson = require "cjson"
 local f = assert(io.open(arg[1], "rb")); local text = f:read("a"); f:close()
-local t = os.clock(); local obj = cjson.decode(text); local d = os.clock() - t
-t = os.clock(); cjson.encode(obj); local e = os.clock() - t
-print(d * 1e3, e * 1e3)
+local d, obj = 0
+for _ = 1, 3 do local t = os.clock(); obj = cjson.decode(text); d = d + os.clock() - t end
+local e = 0
+for _ = 1, 3 do local t = os.clock(); cjson.encode(obj); e = e + os.clock() - t end
+print(d / 3 * 1e3, e / 3 * 1e3)
 """
 
 

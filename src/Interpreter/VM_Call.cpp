@@ -21,16 +21,6 @@ namespace {
     return false;
 }
 
-// A call's n arguments must be whole values: routines read them as such.
-inline bool ArgumentsReady(VMFrame* f, uint8_t* sp, int n)
-{
-    if (!VM_Has(f, sp, 16 * n)) return false;
-    const uint8_t* tags = &VM_Tag(f, sp);
-    for (int i = 0; i < n; ++i)
-        if (tags[2 * i] != VMTAG_VALUE) return NotAValue(f, i);
-    return true;
-}
-
 // Releases the n arguments at sp and leaves result in the deepest one's slot
 // (pushed as a new item without arguments); the new stack pointer.
 uint8_t* PlaceResult(VMFrame* f, uint8_t* sp, int n, const ScriptValue& result)
@@ -49,30 +39,14 @@ uint8_t* CallBuiltinId(uint32_t word, uint8_t* sp, int32_t id, VMFrame* f)
         VM_RuntimeError(f, "DoCall :: unknown built-in function %d", id);
         return sp;
     }
-    if (!ArgumentsReady(f, sp, n)) return sp;
-    ScriptValue result = VM_Real(0.0);
-    {
-        StackTraceFrame trace(builtin->name, -1);
-        BuiltinFunction* saved = CurrentBuiltinFunction;
-        CurrentBuiltinFunction = builtin;
-        Code_ProfilerBegin(PROFILE_BUILTIN, id);
-        builtin->routine(&result, f->self, f->other, n, reinterpret_cast<ScriptValue*>(sp));
-        Code_ProfilerEnd();
-        CurrentBuiltinFunction = saved;
-        VM_CurrentFrame = f;
-    }
-    // A throw: the arguments stay for the unwinding to release.
-    if (VM_Exception.pending) {
-        ScriptValue_SetUndefined(&result);
-        return sp;
-    }
-    return PlaceResult(f, sp, n, result);
+    if (!VM_ArgumentsReady(f, sp, n)) return sp;
+    return VM_RunBuiltin(f, builtin, id, n, sp);
 }
 
 uint8_t* CallExtension(uint32_t word, uint8_t* sp, int32_t id, VMFrame* f)
 {
     const int n = static_cast<int>(word & 0xFFFF);
-    if (!ArgumentsReady(f, sp, n)) return sp;
+    if (!VM_ArgumentsReady(f, sp, n)) return sp;
     ScriptValue result = VM_Real(0.0);
     Extension_CallFunction(id - CALLID_EXTENSION_BASE, n, reinterpret_cast<ScriptValue*>(sp), &result);
     VM_CurrentFrame = f;
@@ -95,7 +69,7 @@ uint8_t* CallScriptId(uint32_t word, uint8_t* sp, int32_t id, VMFrame* f)
     int n = static_cast<int>(word & 0xFFFF);
     int32_t index = id - CALLID_SCRIPT_BASE;
     if (id == CALLID_SCRIPT_EXECUTE) {
-        if (n < 1 || !ArgumentsReady(f, sp, n)) {
+        if (n < 1 || !VM_ArgumentsReady(f, sp, n)) {
             if (n < 1) VM_RuntimeError(f, "call to non-existent script\n");
             return sp;
         }
@@ -111,7 +85,7 @@ uint8_t* CallScriptId(uint32_t word, uint8_t* sp, int32_t id, VMFrame* f)
         VM_RuntimeError(f, "call to non-existent script\n");
         return sp;
     }
-    if (!ArgumentsReady(f, sp, n)) return sp;
+    if (!VM_ArgumentsReady(f, sp, n)) return sp;
     if (!code || !code->m_bytecode) return PlaceResult(f, sp, n, VM_Real(0.0));
     return VM_CallScript(code, n, sp, f, nullptr);
 }
@@ -139,6 +113,15 @@ ScriptValue ReturnedValue(VMFrame* f, uint8_t* from, int type)
 }
 }  // namespace
 
+bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n)
+{
+    if (!VM_Has(f, sp, 16 * n)) return false;
+    const uint8_t* tags = &VM_Tag(f, sp);
+    for (int i = 0; i < n; ++i)
+        if (tags[2 * i] != VMTAG_VALUE) return NotAValue(f, i);
+    return true;
+}
+
 void VM_SetArgumentsSlot(KVObjectBase* locals, KVObjectBase* argumentsObject)
 {
     if (!ObjectMode || !argumentsObject || !locals || locals->m_slotCount <= 0) return;
@@ -147,22 +130,6 @@ void VM_SetArgumentsSlot(KVObjectBase* locals, KVObjectBase* argumentsObject)
     slot->obj = argumentsObject;
     slot->flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
     slot->kind = VALUE_OBJECT;
-}
-
-int32_t VM_LocalsNeeded(const CCode* code)
-{
-    return std::max({Variable_LocalCount(), code->m_localsCount, code->m_bytecode->m_localsCount});
-}
-
-void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
-{
-    const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
-    uint8_t* tags = &VM_Tag(f, cells);
-    for (int32_t i = 0; i < count; ++i) {
-        std::memcpy(cells + 16 * i, &unset, 16);
-        tags[2 * i] = VMTAG_VALUE;
-        tags[2 * i + 1] = VMTAG_PLAIN;
-    }
 }
 
 uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectBase* locals,
@@ -178,78 +145,27 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectB
         sp = VM_GrowStack(sp, f);
         if (f->stopped) return sp;
     }
-    uint8_t* end = f->stack + f->stackSize;
-    uint8_t* cells = sp - 16 * count;
-    auto* record = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
-    std::memset(&VM_Tag(f, reinterpret_cast<uint8_t*>(record)), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
-    VM_LayLocals(f, cells, count);
-    // Every word is written (no memset of the whole record: its string
-    // instruction costs more than the rest of the call).
-    record->callerPosition = f->position;
-    record->callerArgumentCount = VM_ArgumentCount;
-    record->previousRecord = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(f->callRecord));
-    record->callerLocalCount = f->localCount;
-    record->self = f->self;
-    record->other = f->other;
-    record->buffer = f->buffer;
-    record->debugTable = f->debugTable;
-    record->source = f->source;
-    record->name = f->name;
-    record->handlerRecord = nullptr;
-    record->locals = f->locals;
-    record->localsGiven = f->localsGiven;
-    record->argumentBase = end - reinterpret_cast<uint8_t*>(VM_ArgumentBase);
-
-    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
-    VM_ArgumentCount = argc;
-    f->callRecord = record;
-    f->debugTable = code->m_debugTable;
-    f->source = code->m_source;
-    f->name = code->m_name ? code->m_name : "<script>";
-    f->localsGiven = locals ? 1 : 0;
-    f->locals = locals ? locals : onStack ? nullptr : VM_AllocLocals(VM_LocalsNeeded(code));
-    f->localCount = count;
+    uint8_t* record = VM_EnterCall(code, argc, sp, f, count, locals, locals ? 1 : 0);
+    // Made once the record is in place: a collection it starts marks the arguments.
+    if (!locals && !onStack) f->locals = VM_AllocLocals(VM_LocalsNeeded(code));
     if (argumentsObject) VM_SetArgumentsSlot(f->locals, argumentsObject);
-    ++f->depth;
-    Code_ProfilerBegin(PROFILE_CODE, code->m_index);
-    VM_SetCode(f, code->m_bytecode, code->m_startOffset);
-    return reinterpret_cast<uint8_t*>(record);
+    return record;
+}
+
+void VM_LeaveCallCold(VMFrame* f, VMCallRecord* record, KVObjectBase* locals)
+{
+    (void)f;
+    if (locals) VM_FreeLocals(locals);
+    if (record->handlerRecord) {
+        JS_DeleteExceptionHandlers(record->handlerRecord);
+        record->handlerRecord = nullptr;
+    }
 }
 
 uint8_t* VM_PopCallFrame(uint8_t* sp, VMFrame* f)
 {
     (void)sp;
-    f->depth = std::max(0, f->depth - 1);
-    VMCallRecord* record = f->callRecord;
-    auto* above = reinterpret_cast<uint8_t*>(record) + sizeof(VMCallRecord);
-    if (!record->buffer) return above;
-    Code_ProfilerEnd();
-    uint8_t* end = f->stack + f->stackSize;
-    f->self = record->self;
-    f->other = record->other;
-    f->debugTable = record->debugTable;
-    f->source = record->source;
-    f->name = record->name;
-    f->callRecord = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
-    if (!f->localsGiven && f->locals) VM_FreeLocals(f->locals);
-    // The callee's stack locals (nothing owned once an object took them) and its arguments.
-    const int32_t calleeCells = f->localCount + VM_ArgumentCount;
-    f->locals = record->locals;
-    f->localsGiven = static_cast<int32_t>(record->localsGiven);
-    f->localCount = record->callerLocalCount;
-    VM_UseCode(f, record->buffer);
-    f->position = record->callerPosition;
-    f->handlerIndex = f->indexMap[f->position / 4];
-    if (f->stopped) f->position = f->codeSize;
-
-    if (record->handlerRecord) {
-        JS_DeleteExceptionHandlers(record->handlerRecord);
-        record->handlerRecord = nullptr;
-    }
-    VM_ReleaseValues(f, above, calleeCells);
-    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(end - record->argumentBase);
-    VM_ArgumentCount = record->callerArgumentCount;
-    return above + 16 * calleeCells;
+    return VM_LeaveCall(f);
 }
 
 VM_HANDLER(DoCall)

@@ -321,8 +321,11 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
         return;
     }
     const int32_t size = static_cast<int32_t>((needed + VM_STACK_BLOCK - 1) / VM_STACK_BLOCK * VM_STACK_BLOCK);
-    VMFrame frame{};
+    // Every field is written once, here or by VM_SetCode below: a run is
+    // short, and a zero-fill first would cost a good part of it.
+    VMFrame frame;
     const StackBlock block = TakeBlock(size);
+    frame.nested = nullptr;
     frame.stack = block.stack;
     frame.tags = block.tags;
     frame.stackSize = size;
@@ -341,25 +344,42 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(argBase);
     uint8_t* cells = argBase - 16 * count;
     VM_LayLocals(&frame, cells, count);
+    // The bottom record: what marks it as the bottom (no buffer, no previous
+    // record) and what the throw support and the collector read of every
+    // record; its other words belong to a caller it does not have.
     auto* bottom = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
-    std::memset(bottom, 0, sizeof *bottom);
     std::memset(&VM_Tag(&frame, reinterpret_cast<uint8_t*>(bottom)), VMTAG_PLAIN, sizeof *bottom / 8);
     bottom->previousRecord = -1;
+    bottom->buffer = nullptr;
+    bottom->handlerRecord = nullptr;
+    bottom->locals = nullptr;
     frame.callRecord = frame.bottomRecord = bottom;
     frame.self = self;
     frame.other = other;
     frame.debugTable = code->m_debugTable;
     frame.source = code->m_source;
     frame.name = name;
+    frame.depth = 0;
+    frame.instruction = 0;
+    frame.stopped = false;
+    frame.buffer = nullptr;
+    frame.code = nullptr;
+    frame.codeSize = 0;
+    frame.position = 0;
+    frame.handlerIndex = 0;
+    frame.handlers = nullptr;
+    frame.indexMap = nullptr;
+    frame.steps = nullptr;
+    frame.localsGiven = locals ? 1 : 0;
+    frame.locals = locals;
+    frame.localCount = count;
 
     frame.previous = VM_CurrentFrame;
     if (VM_CurrentFrame) VM_CurrentFrame->nested = &frame;
     VM_CurrentFrame = &frame;
     ++s_nestedRuns;
 
-    frame.localsGiven = locals ? 1 : 0;
-    frame.locals = locals ? locals : onStack ? nullptr : VM_AllocLocals(VM_LocalsNeeded(code));
-    frame.localCount = count;
+    if (!locals && !onStack) frame.locals = VM_AllocLocals(VM_LocalsNeeded(code));
     if (argumentsObject) VM_SetArgumentsSlot(frame.locals, argumentsObject);
     if (VM_SetCode(&frame, code->m_bytecode, code->m_startOffset)) {
         if (DebuggerConnected()) VM_RunLoopDebug(&frame, result);
@@ -373,11 +393,9 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     VM_ArgumentCount = savedCount;
     if (!frame.localsGiven && frame.locals) VM_FreeLocals(frame.locals);
     // The copies lie at the end of the block, where a grown stack kept them.
-    uint8_t* argEnd = frame.stack + frame.stackSize - 16;
-    VM_ReleaseRange(&frame, argEnd - 16 * argc, argEnd);
+    if (argc) VM_ReleaseValues(&frame, frame.stack + frame.stackSize - 16 - 16 * argc, argc);
     // The run's own local cells (nothing owned once an object took them).
-    uint8_t* laid = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
-    if (count) VM_ReleaseRange(&frame, laid, laid + 16 * count);
+    VM_ReleaseValues(&frame, reinterpret_cast<uint8_t*>(frame.bottomRecord + 1), count);
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
 }
 

@@ -3,10 +3,16 @@
 // the value-stack helpers. Every read of a whole value or of a string item
 // checks the slot's tag, so that code that mixes up its types gets an error
 // instead of releasing bytes that are no value.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "Code/Code_Function.h"
+#include "Code/Code_Link.h"
+#include "Code/Code_Profiler.h"
+#include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
+#include "Code/Code_Variable.h"
 #include "Code/MathEpsilon.h"
 #include "Code/VM_Main.h"
 
@@ -101,7 +107,7 @@ bool VM_TakeValue(VMFrame* f, uint8_t* p, ScriptValue* out, const char* what);
 void VM_ReleaseRange(VMFrame* f, uint8_t* from, uint8_t* to);
 // Releases the n values at p; what is not laid out as values there goes
 // through VM_ReleaseRange.
-inline void VM_ReleaseValues(VMFrame* f, uint8_t* p, int32_t n)
+[[gnu::always_inline]] inline void VM_ReleaseValues(VMFrame* f, uint8_t* p, int32_t n)
 {
     uint8_t* tags = &VM_Tag(f, p);
     for (int32_t i = 0; i < n; ++i) {
@@ -146,6 +152,37 @@ inline ScriptValue VM_StringValue(RefString* s)
     v.kind = VALUE_STRING;
     return v;
 }
+// The n arguments at sp are whole values, as routines read them: false
+// (after the error) when not.
+bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
+// Calls built-in id with the n argument values at sp (checked) in place, and
+// leaves its result in the deepest argument's slot (pushed as a new item
+// without arguments), releasing only the arguments that own something; the
+// new stack pointer. A throw leaves the arguments for the unwinding: sp.
+[[gnu::always_inline]] inline uint8_t* VM_RunBuiltin(VMFrame* f, BuiltinFunction* builtin, int32_t id, int n,
+                                                     uint8_t* sp)
+{
+    ScriptValue result = VM_Real(0.0);
+    {
+        StackTraceFrame trace(builtin->name, -1);
+        BuiltinFunction* saved = CurrentBuiltinFunction;
+        CurrentBuiltinFunction = builtin;
+        Code_ProfilerBegin(PROFILE_BUILTIN, id);
+        builtin->routine(&result, f->self, f->other, n, reinterpret_cast<ScriptValue*>(sp));
+        Code_ProfilerEnd();
+        CurrentBuiltinFunction = saved;
+        VM_CurrentFrame = f;
+    }
+    if (VM_Exception.pending) [[unlikely]] {
+        ScriptValue_SetUndefined(&result);
+        return sp;
+    }
+    VM_ReleaseValues(f, sp, n);
+    uint8_t* slot = sp + 16 * n - 16;
+    VM_PlaceValue(f, slot, result);
+    return slot;
+}
+
 RefString* VM_NewString(const char* text, int32_t length);
 // A new string of length bytes: the text is left to the caller but for its terminator.
 RefString* VM_NewStringOfLength(int32_t length);
@@ -210,10 +247,6 @@ void VM_FreeLocals(KVObjectBase* locals);
 // Object mode: a call's arguments object becomes slot 0 of its locals (what
 // the slot held is released). Nothing without one or without slots.
 void VM_SetArgumentsSlot(KVObjectBase* locals, KVObjectBase* argumentsObject);
-// The locals a run of the code makes room for.
-int32_t VM_LocalsNeeded(const CCode* code);
-// Lays count unset local cells at cells (which hold nothing owned).
-void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count);
 // Switches the run to a script's code with the argc arguments at sp; locals
 // given (the callee does not free them), else a new locals object in object
 // mode, else local cells on the stack; in object mode the arguments object
@@ -294,6 +327,105 @@ VM_HANDLER(DoPopEnv);
 VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 VM_HANDLER(VM_BadInstruction);
+
+// The locals a run of the code makes room for.
+inline int32_t VM_LocalsNeeded(const CCode* code)
+{
+    const int32_t own = std::max(code->m_localsCount, code->m_bytecode->m_localsCount);
+    return std::max(Variable_LocalCount(), own);
+}
+// Lays count unset local cells at cells (which hold nothing owned).
+inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
+{
+    const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
+    uint8_t* tags = &VM_Tag(f, cells);
+    for (int32_t i = 0; i < count; ++i) {
+        std::memcpy(cells + 16 * i, &unset, 16);
+        tags[2 * i] = VMTAG_VALUE;
+        tags[2 * i + 1] = VMTAG_PLAIN;
+    }
+}
+// The part of a script call that every call makes: writes the record (what
+// the return needs) and count local cells below the argc arguments at sp,
+// which has room for them, and switches the run to the callee's code, whose
+// locals are the cells (locals null) or the object given. The callee's record.
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(CCode* code, int argc, uint8_t* sp, VMFrame* f, int32_t count,
+                                                    KVObjectBase* locals, int32_t localsGiven)
+{
+    uint8_t* end = f->stack + f->stackSize;
+    uint8_t* cells = sp - 16 * count;
+    auto* record = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
+    // The record's own tags: the walks over the stack (growth, the collector)
+    // must not take its words for values.
+    std::memset(&VM_Tag(f, reinterpret_cast<uint8_t*>(record)), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
+    VM_LayLocals(f, cells, count);
+    // Every word is written (no memset of the whole record: its string
+    // instruction costs more than the rest of the call).
+    record->callerPosition = f->position;
+    record->callerArgumentCount = VM_ArgumentCount;
+    record->previousRecord = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(f->callRecord));
+    record->callerLocalCount = f->localCount;
+    record->self = f->self;
+    record->other = f->other;
+    record->buffer = f->buffer;
+    record->debugTable = f->debugTable;
+    record->source = f->source;
+    record->name = f->name;
+    record->handlerRecord = nullptr;
+    record->locals = f->locals;
+    record->localsGiven = f->localsGiven;
+    record->argumentBase = end - reinterpret_cast<uint8_t*>(VM_ArgumentBase);
+
+    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
+    VM_ArgumentCount = argc;
+    f->callRecord = record;
+    f->debugTable = code->m_debugTable;
+    f->source = code->m_source;
+    f->name = code->m_name ? code->m_name : "<script>";
+    f->localsGiven = localsGiven;
+    f->locals = locals;
+    f->localCount = count;
+    ++f->depth;
+    Code_ProfilerBegin(PROFILE_CODE, code->m_index);
+    VM_SetCode(f, code->m_bytecode, code->m_startOffset);
+    return reinterpret_cast<uint8_t*>(record);
+}
+// Frees a callee's locals object and the try blocks of its record.
+void VM_LeaveCallCold(VMFrame* f, VMCallRecord* record, KVObjectBase* locals);
+// The return step: pops the current call record, releases the callee's
+// locals and arguments and restores the caller; the address just above the
+// callee's arguments (just above the record for the run's bottom record).
+[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMFrame* f)
+{
+    f->depth = std::max(0, f->depth - 1);
+    VMCallRecord* record = f->callRecord;
+    auto* above = reinterpret_cast<uint8_t*>(record) + sizeof(VMCallRecord);
+    if (!record->buffer) return above;
+    Code_ProfilerEnd();
+    uint8_t* end = f->stack + f->stackSize;
+    f->self = record->self;
+    f->other = record->other;
+    f->debugTable = record->debugTable;
+    f->source = record->source;
+    f->name = record->name;
+    f->callRecord = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
+    KVObjectBase* calleeLocals = !f->localsGiven ? f->locals : nullptr;
+    // The callee's stack locals (nothing owned once an object took them) and its arguments.
+    const int32_t calleeCells = f->localCount + VM_ArgumentCount;
+    f->locals = record->locals;
+    f->localsGiven = static_cast<int32_t>(record->localsGiven);
+    f->localCount = record->callerLocalCount;
+    VM_UseCode(f, record->buffer);
+    f->position = record->callerPosition;
+    f->handlerIndex = f->indexMap[f->position / 4];
+    if (f->stopped) f->position = f->codeSize;
+    if (calleeLocals || record->handlerRecord) [[unlikely]]
+        VM_LeaveCallCold(f, record, calleeLocals);
+    VM_ReleaseValues(f, above, calleeCells);
+    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(end - record->argumentBase);
+    VM_ArgumentCount = record->callerArgumentCount;
+    return above + 16 * calleeCells;
+}
 
 // Checked builds (sanitizers, fuzzing) stop the process at the first place
 // where the loop would read an instruction that is not there, or leave the

@@ -4,7 +4,10 @@
 #include "Base/Timing.h"
 #include "Code/Code_Variable.h"
 #include "Code/ObjectBase.h"
+#include "GameData/GameHeader.h"
 #include "Interpreter/VM_Stack.h"
+#include "Options/Options_Runner.h"
+#include "Script/Script_Main.h"
 #include "World/Instance.h"
 
 namespace {
@@ -101,6 +104,175 @@ struct Places {
     } else {
         *cell = VM_Real(d);
     }
+}
+
+// The operand-form steps. Each leaves the stack as it found it and answers
+// false when a value is not what it runs inline: the handler takes the
+// instruction then.
+#define QS_TAG(p) tags[((p) - stack) >> 3]
+
+// Pushes operand a of step s (a constant or a real variable).
+[[gnu::always_inline]] inline bool PushSource(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                              uint8_t** sp)
+{
+    if (*sp - 16 - stack < VM_STACK_HEADROOM) return false;
+    if (s->sourceA == VM_SOURCE_CONSTANT) {
+        if (s->typeA == VMT_VAR) {
+            *sp -= 16;
+            const ScriptValue pushed = VM_Real(s->number);
+            std::memcpy(*sp, &pushed, 16);
+            QS_TAG(*sp) = VMTAG_VALUE;
+            QS_TAG(*sp + 8) = VMTAG_PLAIN;
+        } else {
+            *sp -= 8;
+            std::memcpy(*sp, &s->item, 8);
+            QS_TAG(*sp) = VMTAG_PLAIN;
+        }
+        return true;
+    }
+    const ScriptValue* cell = VariableCell(places, s->sourceA, s->a);
+    if (!cell || !IsReal(cell)) return false;
+    *sp -= 16;
+    std::memcpy(*sp, cell, 16);
+    QS_TAG(*sp) = VMTAG_VALUE;
+    QS_TAG(*sp + 8) = VMTAG_PLAIN;
+    return true;
+}
+
+// The two numbers of step s's operands (b first: it is the nearer on the
+// stack); *p moves past the items they took.
+[[gnu::always_inline]] inline bool Operands(const VMStep* s, const Places& places, const uint8_t* stack,
+                                            const uint8_t* tags, const uint8_t* floor, uint8_t** p, double* left,
+                                            double* right)
+{
+    return OperandNumber(places, s->sourceB, s->typeB, s->b, s->number, tags, stack, floor, p, right) &&
+           OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, p, left);
+}
+
+// Arithmetic of step s's operands, into the stack or variable c.
+[[gnu::always_inline]] inline bool Operate(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                           const uint8_t* floor, uint8_t** sp)
+{
+    uint8_t* p = *sp;
+    double left, right;
+    if (!Operands(s, places, stack, tags, floor, &p, &left, &right)) return false;
+    const double result = Arithmetic(s->op, left, right);
+    if (s->destination == VM_SOURCE_STACK) {
+        const int32_t bytes = s->resultType == VMT_VAR ? 16 : 8;
+        if (p - bytes - stack < VM_STACK_HEADROOM) return false;
+        for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
+        p -= bytes;
+        if (bytes == 16) {
+            const ScriptValue pushed = VM_Real(result);
+            std::memcpy(p, &pushed, 16);
+            QS_TAG(p) = VMTAG_VALUE;
+            QS_TAG(p + 8) = VMTAG_PLAIN;
+        } else {
+            std::memcpy(p, &result, 8);
+            QS_TAG(p) = VMTAG_PLAIN;
+        }
+        *sp = p;
+        return true;
+    }
+    ScriptValue* cell = ResultCell(places, s->destination, s->c);
+    if (!cell) return false;
+    StoreReal(cell, s->destination, result);
+    for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
+    *sp = p;
+    return true;
+}
+
+// The comparison of step s's operands, taken off the stack.
+[[gnu::always_inline]] inline bool TestOperands(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                                const uint8_t* floor, uint8_t** sp, bool* holds)
+{
+    uint8_t* p = *sp;
+    double left, right;
+    if (!Operands(s, places, stack, tags, floor, &p, &left, &right)) return false;
+    for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
+    *sp = p;
+    *holds = VM_CompareRealsForm(s->op, left, right);
+    return true;
+}
+
+// The top item (of type typeA) popped into variable c.
+[[gnu::always_inline]] inline bool Store(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                         const uint8_t* floor, uint8_t** sp)
+{
+    uint8_t* p = *sp;
+    ScriptValue* cell = ResultCell(places, s->destination, s->c);
+    if (!cell) return false;
+    if (s->typeA == VMT_VAR) {
+        // The value's bytes, flags and all, as its store copies them.
+        const auto* value = reinterpret_cast<const ScriptValue*>(p);
+        if (floor - p < 16 || QS_TAG(p) != VMTAG_VALUE || !IsReal(value)) return false;
+        if (s->destination == VM_SOURCE_GLOBAL) StoreReal(cell, s->destination, value->real);
+        else std::memcpy(cell, p, 16);
+        QS_TAG(p) = VMTAG_PLAIN;
+        *sp = p + 16;
+        return true;
+    }
+    double number;
+    if (!OperandNumber(places, VM_SOURCE_STACK, s->typeA, 0, 0, tags, stack, floor, &p, &number)) return false;
+    StoreReal(cell, s->destination, number);
+    *sp = p;
+    return true;
+}
+#undef QS_TAG
+
+// The n argument values of a call at sp: whole values, all on the current call's part of the stack.
+[[gnu::always_inline]] inline bool ArgumentsInPlace(const VMFrame* f, const uint8_t* sp, int n)
+{
+    if (VM_Floor(const_cast<VMFrame*>(f)) - sp < 16 * n) return false;
+    const uint8_t* tags = f->tags + ((sp - f->stack) >> 3);
+    for (int i = 0; i < n; ++i)
+        if (tags[2 * i] != VMTAG_VALUE) return false;
+    return true;
+}
+
+// The instruction of step s is the one running (for what a call reports or reads of it).
+[[gnu::always_inline]] inline void EnterInstruction(VMFrame* f, const VMStep* s)
+{
+    VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
+    f->instruction = s->at;
+    f->position = s->after;
+    f->handlerIndex = s->index + 1;
+}
+
+// A built-in call of step s run without its handler, the arguments read in
+// place; false (nothing done) for anything out of the ordinary, which the
+// handler takes and reports.
+[[gnu::always_inline]] inline bool CallBuiltinInline(VMFrame* f, const VMStep* s, uint8_t** sp)
+{
+    const auto* code = reinterpret_cast<const uint8_t*>(f->code);
+    const int n = static_cast<int>(VM_Load<uint32_t>(code + s->at) & 0xFFFF);
+    const int32_t id = VM_Load<int32_t>(code + s->at + 4);
+    BuiltinFunction* builtin = CodeFunction_At(id);
+    if (!builtin || !builtin->routine || *sp - f->stack < VM_STACK_HEADROOM || !ArgumentsInPlace(f, *sp, n))
+        return false;
+    EnterInstruction(f, s);
+    *sp = VM_RunBuiltin(f, builtin, id, n, *sp);
+    return true;
+}
+
+// A script call of step s made without its handler: a script of bytecode
+// whose locals go on the stack, which has room for them; false (nothing
+// done) for any other, and for every error, which the handler reports.
+[[gnu::always_inline]] inline bool CallScriptInline(VMFrame* f, const VMStep* s, uint8_t** sp)
+{
+    const auto* code = reinterpret_cast<const uint8_t*>(f->code);
+    const int n = static_cast<int>(VM_Load<uint32_t>(code + s->at) & 0xFFFF);
+    const int32_t id = VM_Load<int32_t>(code + s->at + 4);
+    const CScript* script = id != CALLID_SCRIPT_EXECUTE ? Script_Get(id - CALLID_SCRIPT_BASE) : nullptr;
+    CCode* callee = script ? script->GetCode() : nullptr;
+    if (!callee || !callee->m_bytecode || !callee->m_bytecode->m_steps || ObjectMode || TraceScripts ||
+        !ArgumentsInPlace(f, *sp, n))
+        return false;
+    const int32_t count = VM_LocalsNeeded(callee);
+    if (*sp - f->stack < 16 * count + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM) return false;
+    EnterInstruction(f, s);
+    *sp = VM_EnterCall(callee, n, *sp, f, count, nullptr, 0);
+    return true;
 }
 }  // namespace
 
@@ -255,84 +427,21 @@ localsBranch:
     QS_COUNT_BRANCH();
     QS_NEXT(VM_CompareRealsForm(s->op, slots[s->a].real, slots[s->b].real) == static_cast<bool>(s->onTrue) ? s->target
                                                                                                 : s->next);
-pushSource: {
-    if (!QS_ROOM(16)) goto handler;
-    if (s->sourceA == VM_SOURCE_CONSTANT) {
-        if (s->typeA == VMT_VAR) {
-            QS_PUSH(s->number);
-        } else {
-            sp -= 8;
-            std::memcpy(sp, &s->item, 8);
-            QS_TAG(sp) = VMTAG_PLAIN;
-        }
-        QS_NEXT(s->next);
-    }
-    const ScriptValue* cell = VariableCell(places, s->sourceA, s->a);
-    if (!cell || !IsReal(cell)) goto handler;
-    sp -= 16;
-    std::memcpy(sp, cell, 16);
-    QS_TAG(sp) = VMTAG_VALUE;
-    QS_TAG(sp + 8) = VMTAG_PLAIN;
+pushSource:
+    if (!PushSource(s, places, stack, tags, &sp)) goto handler;
     QS_NEXT(s->next);
-}
-operate: {
-    uint8_t* p = sp;
-    double left, right;
-    if (!OperandNumber(places, s->sourceB, s->typeB, s->b, s->number, tags, stack, floor, &p, &right) ||
-        !OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, &p, &left))
-        goto handler;
-    const double result = Arithmetic(s->op, left, right);
-    if (s->destination == VM_SOURCE_STACK) {
-        const int32_t bytes = s->resultType == VMT_VAR ? 16 : 8;
-        if (p - bytes - stack < VM_STACK_HEADROOM) goto handler;
-        for (uint8_t* q = sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
-        sp = p;
-        if (bytes == 16) {
-            QS_PUSH(result);
-        } else {
-            sp -= 8;
-            std::memcpy(sp, &result, 8);
-            QS_TAG(sp) = VMTAG_PLAIN;
-        }
-        QS_NEXT(s->next);
-    }
-    ScriptValue* cell = ResultCell(places, s->destination, s->c);
-    if (!cell) goto handler;
-    StoreReal(cell, s->destination, result);
-    for (uint8_t* q = sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
-    sp = p;
+operate:
+    if (!Operate(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
-}
 testBranch: {
-    uint8_t* p = sp;
-    double left, right;
-    if (!OperandNumber(places, s->sourceB, s->typeB, s->b, s->number, tags, stack, floor, &p, &right) ||
-        !OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, &p, &left))
-        goto handler;
-    for (uint8_t* q = sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
-    sp = p;
+    bool holds;
+    if (!TestOperands(s, places, stack, tags, floor, &sp, &holds)) goto handler;
     QS_COUNT_BRANCH();
-    QS_NEXT(VM_CompareRealsForm(s->op, left, right) == static_cast<bool>(s->onTrue) ? s->target : s->next);
+    QS_NEXT(holds == static_cast<bool>(s->onTrue) ? s->target : s->next);
 }
-store: {
-    uint8_t* p = sp;
-    ScriptValue* cell = ResultCell(places, s->destination, s->c);
-    if (!cell) goto handler;
-    if (s->typeA == VMT_VAR) {
-        // The value's bytes, flags and all, as its store copies them.
-        if (floor - p < 16 || QS_TAG(p) != VMTAG_VALUE || !IsReal(QS_TOP(0))) goto handler;
-        if (s->destination == VM_SOURCE_GLOBAL) StoreReal(cell, s->destination, QS_TOP(0)->real);
-        else std::memcpy(cell, p, 16);
-        QS_TAG(p) = VMTAG_PLAIN;
-        sp = p + 16;
-        QS_NEXT(s->next);
-    }
-    double number;
-    if (!OperandNumber(places, VM_SOURCE_STACK, s->typeA, 0, 0, tags, stack, floor, &p, &number)) goto handler;
-    StoreReal(cell, s->destination, number);
-    sp = p;
+store:
+    if (!Store(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
-}
 // The instruction through its handler; a step copied to a branch that goes
 // to it falls back to its own instruction.
 #define QS_HANDLER(call)                                                \
@@ -360,8 +469,18 @@ store: {
 handler:
     QS_HANDLER(f->handlers[index]);
 callBuiltin:
+    if (!CallBuiltinInline(f, s, &sp)) goto slowBuiltin;
+    if (f->stopped || f->position >= f->codeSize) return sp;
+    QS_LOAD();
+    QS_NEXT(f->handlerIndex);
+slowBuiltin:
     QS_HANDLER(VM_CallBuiltin);
 callScript:
+    if (!CallScriptInline(f, s, &sp)) goto slowScript;
+    if (f->stopped || f->position >= f->codeSize) return sp;
+    QS_LOAD();
+    QS_NEXT(f->handlerIndex);
+slowScript:
     QS_HANDLER(VM_CallScriptByIndex);
 ret:
     // A real returned from a script call that left nothing else on its part
@@ -371,7 +490,7 @@ ret:
         VM_FirstType(VM_Load<uint32_t>(reinterpret_cast<const uint8_t*>(f->code) + s->at)) == VMT_VAR) {
         const double returned = QS_TOP(0)->real;
         QS_TAG(sp) = VMTAG_PLAIN;
-        sp = VM_PopCallFrame(floor, f);
+        sp = VM_LeaveCall(f);
         QS_LOAD();
         QS_PUSH(returned);
         if (f->position >= f->codeSize) return sp;

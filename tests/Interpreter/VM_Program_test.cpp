@@ -2,9 +2,11 @@
 #include <limits>
 
 #include "Code/Code_Function.h"
+#include "Code/Code_Profiler.h"
 #include "Code/VM_Main.h"
 #include "Interpreter/VMFixture.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "support/RecordingConsole.h"
 
 namespace QS_FILE_ID {
 
@@ -166,6 +168,10 @@ void TestArgument(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*
     ScriptValue_AddRef(result);
 }
 
+std::vector<std::string> s_scopes;
+void RecordBegin(int32_t kind, int32_t index) { s_scopes.push_back(std::to_string(kind) + ":" + std::to_string(index)); }
+void RecordEnd() { s_scopes.push_back("end"); }
+
 struct VMCallTest : VMTest {
     int32_t sum = -1, argument = -1;
     void SetUp() override
@@ -218,6 +224,37 @@ TEST_F(VMCallTest, ScriptsGetArgumentsReturnAndRestoreTheCallersArguments)
     r = Run(4);
     EXPECT_EQ(Error(), "");
     EXPECT_DOUBLE_EQ(r.real, 1);
+}
+
+// Built-in and script calls, made by the pre-decoded steps or one
+// instruction at a time, open the profiler's scopes (a built-in by its id, a
+// script by its code entry) and close them, and a trace names every script.
+TEST_F(VMCallTest, CallsOpenProfilerScopesAndTracedScriptsAreNamed)
+{
+    // Entry 0 passes sum(2) to script 0 (entry 1), which returns its argument 0.
+    Load({"push.d 2\nconv.d.v\n" + Call(sum, 1) + "call.i 100000 1", Arg(0) + "ret.v"}, {1});
+    const std::string summed = "0:" + std::to_string(sum), read = "0:" + std::to_string(argument);
+    for (const bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "one instruction at a time" : "steps");
+        VM_OneInstructionAtATime = oneAtATime;
+        const CodeProfilerHooks savedHooks = Code_Profiler_SetHooks(CodeProfilerHooks{RecordBegin, RecordEnd});
+        tagIConsole* savedLog = LogConsole;
+        RecordingConsole log;
+        LogConsole = &log;
+        s_scopes.clear();
+        for (const bool traced : {false, true}) {
+            TraceScripts = traced;
+            Code_ProfilerActive = !traced;
+            const ScriptValue r = Run(0);
+            EXPECT_EQ(Error(), "");
+            EXPECT_DOUBLE_EQ(r.real, 1002);
+        }
+        TraceScripts = Code_ProfilerActive = VM_OneInstructionAtATime = false;
+        Code_Profiler_SetHooks(savedHooks);
+        LogConsole = savedLog;
+        EXPECT_EQ(s_scopes, (std::vector<std::string>{"1:0", summed, "end", "1:1", read, "end", "end", "end"}));
+        EXPECT_EQ(log.text, "script = code_0\nscript call = code_1\n");
+    }
 }
 
 TEST_F(VMCallTest, ScriptExecuteTakesTheScriptFromItsFirstArgument)
