@@ -50,6 +50,19 @@ void BM_JsonDecode(benchmark::State& state)
 }
 BENCHMARK(BM_JsonDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first decode of a process: its pools and pages are new. Cold only when
+// it is the one benchmark the process runs (bench/compare_peers.py runs it
+// so, beside a peer's first decode of its own process).
+void BM_JsonDecodeCold(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        const int32_t map = JSON_DecodeText(text.c_str());
+        if (map < 0) state.SkipWithError("not decoded");
+    }
+}
+BENCHMARK(BM_JsonDecodeCold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_JsonCParseAlone(benchmark::State& state)
 {
     const std::string& text = Document();
