@@ -227,9 +227,10 @@ TEST_F(DsMapTest, SmallMapsListAndFindAsTheirBucketsWouldAcrossGrowing)
                     ASSERT_TRUE(map.AddDuplicate(&Val(key.c_str()), &Val(i)));
                     expected.emplace_back(DsMap_HashKey(&Val(key.c_str())) & uint32_t(buckets - 1), key, i);
                 }
-                for (int i = 0; i < count; i += 3) {
-                    const std::string key = std::get<1>(expected[size_t(i)]);
-                    ASSERT_TRUE(map.Delete(&Val(key.c_str())));
+                std::vector<std::string> gone;
+                for (int i = 0; i < count; i += 3) gone.push_back(std::get<1>(expected[size_t(i)]));
+                for (const std::string& key : gone) {
+                    ASSERT_TRUE(map.Delete(&Val(key.c_str()))) << key;
                     // The first of equal keys goes.
                     expected.erase(std::find_if(expected.begin(), expected.end(),
                                                 [&](const auto& e) { return std::get<1>(e) == key; }));
