@@ -8,7 +8,7 @@ python3's json module, lua-cjson under lua5.4 (or luajit), and the physics
 library stepped alone (part of quillstep_bench).
 
 The cold json_decode rows are whole processes: each side's process reads the
-document and decodes it once, the first decode of that process; its time is
+document from the same file and decodes it once, the first decode of that process; its time is
 taken inside the process (the benchmark's CPU time, time.process_time(),
 os.clock()) and its peak resident memory from the kernel (wait4), which
 counts the interpreter or binary and the text as well.
@@ -102,9 +102,9 @@ local t = os.clock(); local obj = cjson.decode(text); print((os.clock() - t) * 1
 """
 
 
-def whole_process(command):
+def whole_process(command, env=None):
     """Standard output and peak resident memory (MB) of one whole process."""
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = process.stdout.read().decode()
     process.stdout.close()
     _, status, usage = os.wait4(process.pid, 0)
@@ -166,7 +166,7 @@ def main():
         cold = {}
         def ours_cold():
             out, peak = whole_process([binary, "--benchmark_filter=^BM_JsonDecodeCold/iterations:1$",
-                                       "--benchmark_format=json"])
+                                       "--benchmark_format=json"], dict(os.environ, QS_BENCH_JSON=path))
             run = json.loads(out)["benchmarks"][0]
             cold["ours"] = (run["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]], peak)
             return cold["ours"][0]
