@@ -50,6 +50,33 @@ void BM_JsonDecode(benchmark::State& state)
 }
 BENCHMARK(BM_JsonDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first decode of a process: its pools and pages are new. Cold only when
+// it is the one benchmark the process runs (bench/compare_peers.py runs it
+// so, beside a peer's first decode of its own process). The text is read
+// from the file QS_BENCH_JSON names, as the peers read it, when one is named.
+void BM_JsonDecodeCold(benchmark::State& state)
+{
+    std::string read;
+    if (const char* path = std::getenv("QS_BENCH_JSON")) {
+        FILE* file = std::fopen(path, "rb");
+        if (!file) {
+            state.SkipWithError("no document file");
+            return;
+        }
+        std::fseek(file, 0, SEEK_END);
+        read.resize(static_cast<size_t>(std::ftell(file)));
+        std::rewind(file);
+        read.resize(std::fread(read.data(), 1, read.size(), file));
+        std::fclose(file);
+    }
+    const std::string& text = read.empty() ? Document() : read;
+    for (auto _ : state) {
+        const int32_t map = JSON_DecodeText(text.c_str());
+        if (map < 0) state.SkipWithError("not decoded");
+    }
+}
+BENCHMARK(BM_JsonDecodeCold)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_JsonCParseAlone(benchmark::State& state)
 {
     const std::string& text = Document();

@@ -7,6 +7,12 @@ of the rounds and their ratio. Peers that are not installed are left out:
 python3's json module, lua-cjson under lua5.4 (or luajit), and the physics
 library stepped alone (part of quillstep_bench).
 
+The cold json_decode rows are whole processes: each side's process reads the
+document from the same file and decodes it once, the first decode of that process; its time is
+taken inside the process (the benchmark's CPU time, time.process_time(),
+os.clock()) and its peak resident memory from the kernel (wait4), which
+counts the interpreter or binary and the text as well.
+
     bench/compare_peers.py [build-dir] [--rounds N] [--only map,text,json,physics]
 """
 import argparse
@@ -94,6 +100,30 @@ print(d / 3 * 1e3, e / 3 * 1e3)
 """
 
 
+PY_JSON_COLD = r"""
+import json, sys, time
+text = open(sys.argv[1]).read()
+t = time.process_time(); obj = json.loads(text); print((time.process_time() - t) * 1e3)
+"""
+
+LUA_JSON_COLD = r"""
+local cjson = require "cjson"
+local f = assert(io.open(arg[1], "rb")); local text = f:read("a"); f:close()
+local t = os.clock(); local obj = cjson.decode(text); print((os.clock() - t) * 1e3)
+"""
+
+
+def whole_process(command, env=None):
+    """Standard output and peak resident memory (MB) of one whole process."""
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = process.stdout.read().decode()
+    process.stdout.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError("%s failed" % command[0])
+    return out, usage.ru_maxrss / 1024.0
+
+
 def lua_with_cjson():
     for lua in ("lua5.4", "luajit"):
         if shutil.which(lua) and subprocess.run([lua, "-e", 'require "cjson"'], capture_output=True).returncode == 0:
@@ -142,6 +172,26 @@ def main():
             peers.append(("%s cjson" % lua, [lua, "-e", LUA_JSON.replace("arg[1]", repr(path))]))
         else:
             print("lua-cjson is not installed: its rows are left out")
+        # Cold: one whole process a side, its time row first in each round
+        # and its peak row from the same run.
+        cold = {}
+        def ours_cold():
+            out, peak = whole_process([binary, "--benchmark_filter=^BM_JsonDecodeCold/iterations:1$",
+                                       "--benchmark_format=json"], dict(os.environ, QS_BENCH_JSON=path))
+            run = json.loads(out)["benchmarks"][0]
+            cold["ours"] = (run["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run["time_unit"]], peak)
+            return cold["ours"][0]
+        cold_peers = [("python3 json", [sys.executable, "-c", PY_JSON_COLD, path])]
+        if lua:
+            cold_peers.append(("%s cjson" % lua, [lua, "-e", LUA_JSON_COLD.replace("arg[1]", repr(path))]))
+        for name, command in cold_peers:
+            def peer_cold(name=name, command=command):
+                out, peak = whole_process(command)
+                cold[name] = (float(out.split()[0]), peak)
+                return cold[name][0]
+            rows.append(("json_decode 10 MiB, cold (ms)", ours_cold, name, peer_cold))
+            rows.append(("json_decode 10 MiB, cold: peak RSS (MB)", lambda: cold["ours"][1], name,
+                         lambda name=name: cold[name][1]))
         # One peer run gives both its decode and its encode time.
         for name, command in peers:
             def decode(name=name, command=command):
@@ -172,7 +222,7 @@ def main():
     shutil.rmtree(workdir)
     load = open("/proc/loadavg").read().split()[:3]
     print("load average after: %s" % " ".join(load))
-    print("| case | ours (ms CPU) | peer | peer (ms CPU) | ratio |")
+    print("| case | ours (ms CPU unless named) | peer | peer | ratio |")
     print("|---|---|---|---|---|")
     for i, (row, _, peer, _) in enumerate(rows):
         ours = statistics.median(times[i][0])

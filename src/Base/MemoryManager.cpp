@@ -43,8 +43,13 @@ struct MemoryBlockHeader {
 };
 static_assert(sizeof(MemoryBlockHeader) == 16, "user pointers stay 16-byte aligned");
 
+// A new slab's cells are handed out in address order from its untouched
+// remainder, after the free list: neither filled nor linked up front, so its
+// pages are written (and faulted in) only as its cells are taken.
 struct MemoryPool {
     void* freeList;  // a free cell's first word links the next free cell
+    char* fresh;     // the newest slab's first cell never handed out
+    char* freshEnd;
     int32_t cellsInUse;
     int32_t freeCells;
 };
@@ -122,13 +127,9 @@ bool AddSlab(int index)
         std::free(region);
         return false;
     }
-    std::memset(region, 0x78, pc.region);
-    char* cell = FirstCell(region, pc.cellSize);
     const size_t count = CellsPerSlab(pc);
-    for (size_t i = 0; i < count; ++i, cell += pc.cellSize) {
-        *reinterpret_cast<void**>(cell) = pool.freeList;
-        pool.freeList = cell;
-    }
+    pool.fresh = FirstCell(region, pc.cellSize);
+    pool.freshEnd = pool.fresh + count * pc.cellSize;
     pool.freeCells += static_cast<int32_t>(count);
     QS_POISON_CELL(region, pc.region);
     return true;
@@ -138,13 +139,21 @@ void* PoolAlloc(size_t size, bool clear)
 {
     const int index = PoolIndexForSize(size);
     MemoryPool& pool = s_pools[index];
-    if (!pool.freeList && !AddSlab(index)) return nullptr;
-    void* cell = pool.freeList;
-    QS_UNPOISON_CELL(cell, kPoolClasses[index].cellSize);
-    pool.freeList = *static_cast<void**>(cell);
+    const size_t cellSize = kPoolClasses[index].cellSize;
+    void* cell;
+    if (pool.freeList) {
+        cell = pool.freeList;
+        QS_UNPOISON_CELL(cell, cellSize);
+        pool.freeList = *static_cast<void**>(cell);
+    } else {
+        if (pool.fresh == pool.freshEnd && !AddSlab(index)) return nullptr;
+        cell = pool.fresh;
+        pool.fresh += cellSize;
+        QS_UNPOISON_CELL(cell, cellSize);
+    }
     --pool.freeCells;
     ++pool.cellsInUse;
-    if (clear) std::memset(cell, 0, kPoolClasses[index].cellSize);
+    if (clear) std::memset(cell, 0, cellSize);
     return cell;
 }
 

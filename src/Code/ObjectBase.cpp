@@ -77,9 +77,14 @@ void SlotHash::Grow()
 // ---------------------------------------------------------------- cell pool
 
 namespace {
+// A new block's cells are handed out in address order from its untouched
+// remainder once the free list is empty: neither filled nor linked up front,
+// so its pages are written (and faulted in) only as its cells are taken.
 struct PoolState {
     void* blocks;  // each block's first word links the next
     ScriptValue* freeCells;
+    ScriptValue* fresh;  // the newest block's first cell never handed out
+    ScriptValue* freshEnd;
 };
 PoolState s_pool = {};
 
@@ -94,21 +99,21 @@ ScriptValue* FirstCell(void* block)
 void ScriptValuePool::Grow()
 {
     void* block = ::operator new(kBlockSize);
-    std::memset(block, 0x78, kBlockSize);
     *static_cast<void**>(block) = s_pool.blocks;
     s_pool.blocks = block;
-    ScriptValue* cells = FirstCell(block);
-    for (int32_t i = kCellsPerBlock - 1; i >= 0; --i) {
-        *reinterpret_cast<ScriptValue**>(&cells[i]) = s_pool.freeCells;
-        s_pool.freeCells = &cells[i];
-    }
+    s_pool.fresh = FirstCell(block);
+    s_pool.freshEnd = s_pool.fresh + kCellsPerBlock;
 }
 
 ScriptValue* ScriptValuePool::Take()
 {
-    if (!s_pool.freeCells) Grow();
     ScriptValue* cell = s_pool.freeCells;
-    s_pool.freeCells = *reinterpret_cast<ScriptValue**>(cell);
+    if (cell) {
+        s_pool.freeCells = *reinterpret_cast<ScriptValue**>(cell);
+    } else {
+        if (s_pool.fresh == s_pool.freshEnd) Grow();
+        cell = s_pool.fresh++;
+    }
     *cell = ScriptValue_Undefined();
     return cell;
 }

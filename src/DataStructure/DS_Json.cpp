@@ -166,7 +166,7 @@ public:
     {
         switch (json_object_get_type(json)) {
         case json_type_object:
-            *out = ScriptValue_Real(NewMapFrom(json, Json_NestedBuckets(json_object_object_length(json))));
+            *out = ScriptValue_Real(NewMapFrom(json, Json_NestedBuckets(KeptMembers(json))));
             out->kind |= KIND_NESTED_MAP;
             break;
         case json_type_array:
@@ -195,10 +195,26 @@ public:
         }
     }
 
+    // The members a map keeps of an object: nulls are left out, so that a
+    // map is sized, and lists its members, as the same content read again.
+    static int32_t KeptMembers(json_object* object)
+    {
+        int32_t kept = 0;
+        json_object_object_foreach(object, name, member)
+        {
+            (void)name;
+            kept += json_object_get_type(member) != json_type_null;
+        }
+        return kept;
+    }
+
     int32_t NewMapFrom(json_object* object, int32_t buckets)
     {
         auto* map = new (std::nothrow) DsMap(buckets);
-        if (map) FillMap(map, object);
+        if (map) {
+            map->Reserve(KeptMembers(object));
+            FillMap(map, object);
+        }
         return Json_Publish(DsMapTable, map);
     }
 

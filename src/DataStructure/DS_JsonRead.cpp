@@ -123,9 +123,12 @@ private:
                 if (after == After::Closed) break;
             }
         }
-        const size_t members = (m_stack.size() - start) / 2;
-        auto* map = new (std::nothrow) DsMap(buckets > 0 ? buckets : Json_NestedBuckets(static_cast<int32_t>(members)));
+        // Sized by the members it keeps, as the same content read again is.
+        int32_t kept = 0;
+        for (size_t i = start + 1; i < m_stack.size(); i += 2) kept += m_stack[i].Kind() != VALUE_NULL;
+        auto* map = new (std::nothrow) DsMap(buckets > 0 ? buckets : Json_NestedBuckets(kept));
         if (!map) return false;
+        map->Reserve(kept);
         // A null member is left out, but its name goes in for a moment so a
         // repeat of it is seen; the tree reader keeps one member per name.
         bool nulls = false;

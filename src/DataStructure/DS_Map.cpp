@@ -9,10 +9,13 @@
 #include "DataStructure/DS_Values.h"
 
 namespace {
-int32_t BucketsFor(int32_t requested)
+// The mask of a bucket count: raised to a power of two.
+int32_t MaskFor(int32_t requested)
 {
-    if (requested < 1) return DsMap::DEFAULT_BUCKETS;
-    return requested > (1 << 20) ? (1 << 20) : requested;
+    if (requested < 1) requested = DsMap::DEFAULT_BUCKETS;
+    int32_t n = 1;
+    while (n < requested && n < (1 << 20)) n <<= 1;
+    return n - 1;
 }
 }  // namespace
 
@@ -55,16 +58,94 @@ uint32_t DsMap_HashKey(const ScriptValue* key)
     }
 }
 
-DsMap::DsMap(int32_t buckets) : m_table(BucketsFor(buckets)) {}
+DsMap::DsMap(int32_t buckets) : m_bucketMask(MaskFor(buckets)) {}
 
 DsMap::~DsMap()
 {
     Clear();
+    Forget();
 }
 
 DsMap::Node* DsMap::FindNode(const ScriptValue* key, uint32_t hash) const
 {
-    return m_index.Find(hash, [key](const Node* node) { return DsCompare(&node->value->key, key) == 0; });
+    const auto equal = [key](const Node* node) { return DsCompare(&node->value->key, key) == 0; };
+    if (m_indexed) return m_index.Find(hash, equal);
+    // A map of a few elements is one chain.
+    for (Node* node = m_few.first; node; node = node->next) {
+        if (static_cast<uint32_t>(node->key) == hash && equal(node)) return node;
+    }
+    return nullptr;
+}
+
+void DsMap::Link(Node* node)
+{
+    Bucket& bucket = m_buckets[static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_mask)];
+    Node* before = bucket.last;
+    if (m_mask != m_bucketMask) {
+        const uint32_t mine = static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_bucketMask);
+        while (before && (static_cast<uint32_t>(before->key) & static_cast<uint32_t>(m_bucketMask)) > mine)
+            before = before->prev;
+    }
+    Node* after = before ? before->next : bucket.first;
+    node->prev = before;
+    node->next = after;
+    (before ? before->next : bucket.first) = node;
+    (after ? after->prev : bucket.last) = node;
+    ++m_count;
+}
+
+void DsMap::Unlink(Node* node)
+{
+    Bucket& bucket = m_buckets[static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_mask)];
+    (node->prev ? node->prev->next : bucket.first) = node->next;
+    (node->next ? node->next->prev : bucket.last) = node->prev;
+    --m_count;
+}
+
+bool DsMap::Grow()
+{
+    // In iteration order, so that of equal keys the first is indexed.
+    for (int32_t b = 0; b <= m_mask; ++b) {
+        for (Node* node = m_buckets[b].first; node; node = node->next) {
+            const bool repeat =
+                m_repeats && m_index.Find(static_cast<uint32_t>(node->key), [node](const Node* other) {
+                    return DsCompare(&other->value->key, &node->value->key) == 0;
+                });
+            if (repeat) continue;
+            if (!m_index.Insert(node)) {
+                m_index.Clear();
+                return false;
+            }
+        }
+    }
+    m_indexed = true;
+    if (m_mask == m_bucketMask) return true;
+    auto* buckets =
+        static_cast<Bucket*>(QS_ALLOC(sizeof(Bucket) * (static_cast<size_t>(m_bucketMask) + 1), true));
+    if (!buckets) return true;
+    Node* node = m_few.first;
+    m_few = Bucket{};
+    m_buckets = buckets;
+    m_mask = m_bucketMask;
+    const int32_t count = m_count;
+    while (node) {
+        Node* next = node->next;
+        Link(node);
+        node = next;
+    }
+    m_count = count;
+    return true;
+}
+
+void DsMap::Forget()
+{
+    m_index.Clear();
+    if (m_buckets != &m_few) QS_FREE(m_buckets);
+    m_few = Bucket{};
+    m_buckets = &m_few;
+    m_mask = 0;
+    m_count = 0;
+    m_indexed = false;
 }
 
 DsMapElement* DsMap::Find(const ScriptValue* key, uint32_t hash) const
@@ -80,19 +161,20 @@ bool DsMap::Insert(const ScriptValue* key, const ScriptValue* value, uint32_t ha
     Node* node = &cell->node;
     node->key = static_cast<int32_t>(hash);
     node->value = new (&cell->element) DsMapElement(key, value);
-    m_table.Link(node);
-    if (!indexed) {
-        m_repeats = true;
+    Link(node);
+    if (!indexed) m_repeats = true;
+    if (!m_indexed) {
+        if (m_count <= kFew || Grow()) return true;
+    } else if (!indexed || m_index.Insert(node)) {
         return true;
     }
-    if (m_index.Insert(node)) return true;
     Drop(node);
     return false;
 }
 
 void DsMap::Drop(Node* node)
 {
-    m_table.Detach(node);
+    Unlink(node);
     node->value->~DsMapElement();
     m_cells.Give(reinterpret_cast<Cell*>(node));
 }
@@ -155,7 +237,7 @@ bool DsMap::Delete(const ScriptValue* key)
     const uint32_t hash = DsMap_HashKey(key);
     Node* node = FindNode(key, hash);
     if (!node) return false;
-    m_index.Erase(node);
+    if (m_indexed) m_index.Erase(node);
     Node* repeat = nullptr;
     if (m_repeats) {
         for (repeat = node->next; repeat; repeat = repeat->next) {
@@ -164,14 +246,14 @@ bool DsMap::Delete(const ScriptValue* key)
     }
     Drop(node);
     // The index had room for the deleted node, so it has room for its repeat.
-    if (repeat) m_index.Insert(repeat);
+    if (repeat && m_indexed) m_index.Insert(repeat);
     return true;
 }
 
 const ScriptValue* DsMap::FirstKeyFrom(int32_t bucket) const
 {
-    for (int32_t b = bucket; b <= m_table.mask; ++b) {
-        if (m_table.buckets[b].first) return &m_table.buckets[b].first->value->key;
+    for (int32_t b = bucket; b <= m_mask; ++b) {
+        if (m_buckets[b].first) return &m_buckets[b].first->value->key;
     }
     return nullptr;
 }
@@ -179,7 +261,7 @@ const ScriptValue* DsMap::FirstKeyFrom(int32_t bucket) const
 const ScriptValue* DsMap::LastKeyFrom(int32_t bucket) const
 {
     for (int32_t b = bucket; b >= 0; --b) {
-        if (m_table.buckets[b].last) return &m_table.buckets[b].last->value->key;
+        if (m_buckets[b].last) return &m_buckets[b].last->value->key;
     }
     return nullptr;
 }
@@ -191,14 +273,14 @@ const ScriptValue* DsMap::FindFirst()
 
 const ScriptValue* DsMap::FindLast()
 {
-    return LastKeyFrom(m_table.mask);
+    return LastKeyFrom(m_mask);
 }
 
 const ScriptValue* DsMap::FindNext(const ScriptValue* key)
 {
     if (const Node* node = FindNode(key, DsMap_HashKey(key))) {
         if (node->next) return &node->next->value->key;
-        return FirstKeyFrom(static_cast<int32_t>(static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_table.mask)) + 1);
+        return FirstKeyFrom(static_cast<int32_t>(static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_mask)) + 1);
     }
     bool found = false;
     const ScriptValue* next = nullptr;
@@ -217,7 +299,7 @@ const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
 {
     if (const Node* node = FindNode(key, DsMap_HashKey(key))) {
         if (node->prev) return &node->prev->value->key;
-        return LastKeyFrom(static_cast<int32_t>(static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_table.mask)) - 1);
+        return LastKeyFrom(static_cast<int32_t>(static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_mask)) - 1);
     }
     const ScriptValue* before = nullptr;
     const ScriptValue* result = nullptr;
@@ -237,6 +319,7 @@ const ScriptValue* DsMap::FindPrevious(const ScriptValue* key)
 void DsMap::RemoveAll(bool destroyNested)
 {
     m_index.Clear();
+    m_indexed = false;
     bool nested = false;
     if (destroyNested) {
         m_cells.ForEachTaken(
@@ -245,8 +328,8 @@ void DsMap::RemoveAll(bool destroyNested)
     if (nested) {
         // One walk in iteration order: nested structures go in the order the
         // map lists them, each element right after what it names.
-        for (int32_t b = 0; b <= m_table.mask; ++b) {
-            while (Node* node = m_table.buckets[b].first) {
+        for (int32_t b = 0; b <= m_mask; ++b) {
+            while (Node* node = m_buckets[b].first) {
                 const ScriptValue* value = &node->value->value;
                 switch (DsValue_NestedKind(value)) {
                 case DS_NESTED_MAP:
@@ -264,8 +347,8 @@ void DsMap::RemoveAll(bool destroyNested)
     } else {
         // Nothing to destroy but the elements: in the order of their cells.
         m_cells.ForEachTaken([](Cell* cell) { cell->element.~DsMapElement(); });
-        m_table.Forget();
     }
+    Forget();
     m_cells.Release();
     m_repeats = false;
 }

@@ -1,9 +1,13 @@
 #pragma once
 // A map of values to values: a bucket hash table keyed by the CRC of the key.
-// The bucket array is fixed for the map's life, so iteration order (buckets
+// The bucket count is fixed for the map's life, so iteration order (buckets
 // ascending, each bucket in insertion order) follows the hashes; an index
 // beside the buckets finds keys without walking the chains. Keys are equal
 // when their hashes are and they compare equal under DsPrecision.
+// A map of a few elements has neither bucket array nor index: its elements
+// lie in one chain in iteration order and a look-up walks it, so that the
+// many small maps of a document cost their elements and little more. The
+// bucket array and the index are made when it grows past kFew.
 // Callers hold DsMutex while a map is reachable from another thread.
 #include <cstdint>
 
@@ -34,6 +38,9 @@ public:
     DsMap(const DsMap&) = delete;
     DsMap& operator=(const DsMap&) = delete;
 
+    // Room for count elements in the first cells the map takes, when its size
+    // is known before it is filled.
+    void Reserve(int32_t count) { m_cells.Reserve(count); }
     // True when added; false when an equal key exists (map unchanged).
     bool Add(const ScriptValue* key, const ScriptValue* value);
     // Overwrites the value of an equal key (true), else adds the pair (false).
@@ -50,9 +57,9 @@ public:
     bool Delete(const ScriptValue* key);
     DsMapElement* FindElement(const ScriptValue* key);
     bool Exists(const ScriptValue* key) { return FindElement(key) != nullptr; }
-    int32_t Size() const { return m_table.count; }
-    bool Empty() const { return m_table.count == 0; }
-    int32_t BucketCount() const { return m_table.mask + 1; }
+    int32_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    int32_t BucketCount() const { return m_bucketMask + 1; }
     bool Clearing() const { return m_clearing; }
     // True once an equal key was added beside another (AddDuplicate).
     bool HasRepeats() const { return m_repeats; }
@@ -86,13 +93,17 @@ public:
     template <typename F>
     void ForEach(F&& visit)
     {
-        for (int32_t b = 0; b <= m_table.mask; ++b) {
-            for (auto* node = m_table.buckets[b].first; node; node = node->next) visit(node->value);
+        for (int32_t b = 0; b <= m_mask; ++b) {
+            for (auto* node = m_buckets[b].first; node; node = node->next) visit(node->value);
         }
     }
 
+    // Elements a map holds before it makes its bucket array and index.
+    static constexpr int32_t kFew = 8;
+
 private:
     using Node = Hash<DsMapElement>::Node;
+    using Bucket = Hash<DsMapElement>::Bucket;
     // An element in its chain node's block: a look-up reaches the key
     // without a further pointer.
     struct Cell {
@@ -101,6 +112,16 @@ private:
     };
 
     Node* FindNode(const ScriptValue* key, uint32_t hash) const;
+    // Appends the node to its bucket; in the one chain of a map without its
+    // bucket array, after the nodes of its bucket and those before it.
+    void Link(Node* node);
+    void Unlink(Node* node);
+    // Indexes every node but repeats and spreads them over the bucket array;
+    // false, map unchanged, when the index cannot be made. Without room for
+    // the bucket array the map keeps its one chain.
+    bool Grow();
+    // Back to one empty chain, bucket array and index given back.
+    void Forget();
     DsMapElement* Find(const ScriptValue* key, uint32_t hash) const;
     // indexed: no equal key is in the map. A repeated key stays out of the
     // index until the elements before it go.
@@ -113,9 +134,15 @@ private:
     const ScriptValue* FirstKeyFrom(int32_t bucket) const;
     const ScriptValue* LastKeyFrom(int32_t bucket) const;
 
-    Hash<DsMapElement> m_table;
+    Bucket m_few{};
+    Bucket* m_buckets = &m_few;  // m_few until the bucket array is made
+    int32_t m_mask = 0;          // of m_buckets
+    int32_t m_bucketMask;        // the bucket count's, fixed
+    int32_t m_count = 0;
+    bool m_indexed = false;
     DsMapCells<Cell> m_cells;
-    // Every element but the repeats of an earlier key, by hash.
+    // Every element but the repeats of an earlier key, by hash, once the map
+    // has grown past kFew.
     DsMapIndex<Node> m_index;
     bool m_repeats = false;
     bool m_clearing = false;

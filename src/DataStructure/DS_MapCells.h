@@ -3,7 +3,8 @@
 // instead of one memory-manager block each: taking a cell is mostly a step
 // along the last run, the cells of a map built in one go lie in the order
 // they were added, and emptying the map visits them in that order and frees
-// a run for every four cells. The first two runs hold 2 cells, the others 4:
+// a run for every four cells. The first two runs hold 2 cells (the first as
+// many as Reserve asks, up to 4), the others 4:
 // the largest block the memory manager pools (256 bytes), whose slabs stay
 // with the process, so that emptying and filling a large map again does not
 // hand its pages back to the system and fault them in once more (larger runs
@@ -20,6 +21,13 @@ public:
     DsMapCells(const DsMapCells&) = delete;
     DsMapCells& operator=(const DsMapCells&) = delete;
     ~DsMapCells() { Release(); }
+
+    // Room for count cells in the first run, up to a run's 4, for a map whose
+    // size is known before it is filled; nothing once a cell was taken.
+    void Reserve(int32_t count)
+    {
+        if (m_runCount == 0) m_first = count <= 1 ? 1 : count == 2 ? 2 : 4;
+    }
 
     // An unconstructed cell; null when memory runs out.
     Cell* Take()
@@ -64,15 +72,17 @@ public:
         m_runSlots = 0;
         m_used = 0;
         m_free = nullptr;
+        m_first = 2;
     }
 
 private:
-    static int32_t Capacity(int32_t run) { return run < 2 ? 2 : 4; }
+    int32_t Capacity(int32_t run) const { return run == 0 ? m_first : run < 2 ? 2 : 4; }
 
     bool AddRun()
     {
         if (m_runCount == m_runSlots) {
-            const int32_t slots = m_runSlots ? m_runSlots * 2 : 8;
+            // Few runs for a small map: its slots take a small block.
+            const int32_t slots = m_runSlots ? m_runSlots * 2 : 2;
             auto* grown = static_cast<Cell**>(QS_REALLOC(m_runs, sizeof(Cell*) * static_cast<size_t>(slots)));
             if (!grown) return false;
             m_runs = grown;
@@ -89,5 +99,6 @@ private:
     int32_t m_runCount = 0;
     int32_t m_runSlots = 0;
     int32_t m_used = 0;  // cells taken from the last run
+    int32_t m_first = 2;  // cells of the first run
     Cell* m_free = nullptr;
 };

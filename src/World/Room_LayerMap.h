@@ -11,10 +11,11 @@ template <typename T>
 struct LayerIdMap {
     static constexpr int32_t kInitialCapacity = 128;
 
+    // 16 bytes: a room's instances each take a slot, twice while it grows.
     struct Entry {
         int32_t key;
-        T* value;
         uint32_t hash;  // 0 = empty
+        T* value;
     };
 
     int32_t capacity = kInitialCapacity;
@@ -72,7 +73,7 @@ struct LayerIdMap {
     {
         if (HashKey(key) == 0 || (!entries && !Init(capacity))) return;
         if (count > growThreshold) Grow();
-        Entry carried{key, value, HashKey(key)};
+        Entry carried{key, HashKey(key), value};
         int32_t slot = static_cast<int32_t>(carried.hash) & mask;
         for (int32_t distance = 0;; ++distance, slot = (slot + 1) & mask) {
             Entry& resident = entries[slot];
@@ -105,7 +106,7 @@ struct LayerIdMap {
             entries[slot] = entries[next];
             slot = next;
         }
-        entries[slot] = Entry{0, nullptr, 0};
+        entries[slot] = Entry{0, 0, nullptr};
         --count;
     }
 

@@ -218,6 +218,31 @@ TEST_F(JsonTest, ADocumentKeepsItsNestingThroughATurn)
     EXPECT_EQ(DescribeMap(first), "{grid:[[1,2],[3,[4,{deep:'x'}]]],o:{p:{q:[]}},t:'\n'}");
     EXPECT_EQ(Encode(second), once);
 }
+// A nested object's null members are left out, and its members come out in
+// one order for one content: the same as the object read without its nulls,
+// and the same again when that text is read back, by either reader (a NaN
+// member leaves the document to the tree reader). Counts at the edges of
+// the nested maps' sizes.
+TEST_F(JsonTest, NullMembersLeaveANestedObjectInTheOrderOfItsContent)
+{
+    for (const int members : {1, 15, 16, 17, 31, 32, 33}) {
+        for (const char* extra : {"", ",\"nan\":NaN"}) {
+            std::string body;
+            for (int i = 0; i < members; ++i) body += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+            const std::string withNulls = "{\"o\":{\"z\":null," + body + ",\"n\":null}" + extra + "}";
+            const std::string without = "{\"o\":{" + body + "}" + extra + "}";
+            const int32_t read = JSON_DecodeText(withNulls.c_str());
+            const int32_t plain = JSON_DecodeText(without.c_str());
+            const std::string once = Encode(read);
+            EXPECT_EQ(once, Encode(plain)) << members << extra;
+            EXPECT_EQ(once.find("null"), std::string::npos) << once;
+            const int32_t again = JSON_DecodeText(once.c_str());
+            EXPECT_EQ(Encode(again), once) << members << extra;
+            for (const int32_t map : {read, plain, again}) DsMap_Destroy(map);
+        }
+    }
+}
+
 // Names and short texts that repeat through a document are shared between
 // the maps and lists made from it: each must still read, and outlive the
 // others, as its own string. More distinct texts than the sharing takes and

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DataStructure/DS_List.h"
@@ -206,6 +207,57 @@ TEST_F(DsMapTest, ALargeMapKeepsBucketOrderThroughDeletesAndFindsEveryKey)
     std::reverse(backward.begin(), backward.end());
     EXPECT_EQ(forward, order);
     EXPECT_EQ(backward, order);
+}
+
+// A small map keeps its elements in one chain until it grows past kFew: its
+// order, look-ups, repeats and walks must be those of the bucket array it
+// makes then, on both sides of that point, through deletes and a refill.
+TEST_F(DsMapTest, SmallMapsListAndFindAsTheirBucketsWouldAcrossGrowing)
+{
+    for (const int32_t buckets : {1, 16, 256}) {
+        for (const int count : {2, DsMap::kFew, DsMap::kFew + 1, 40}) {
+            DsMap map(buckets);
+            for (int round = 0; round < 2; ++round) {
+                // (bucket, key, value) in insertion order; every third
+                // deleted; in the first round every fifth key twice (the
+                // legacy text's repeats), in the refill none, so it walks.
+                std::vector<std::tuple<uint32_t, std::string, int>> expected;
+                for (int i = 0; i < count; ++i) {
+                    const std::string key = "k" + std::to_string(round == 0 && i % 5 == 4 ? i - 1 : i);
+                    ASSERT_TRUE(map.AddDuplicate(&Val(key.c_str()), &Val(i)));
+                    expected.emplace_back(DsMap_HashKey(&Val(key.c_str())) & uint32_t(buckets - 1), key, i);
+                }
+                std::vector<std::string> gone;
+                for (int i = 0; i < count; i += 3) gone.push_back(std::get<1>(expected[size_t(i)]));
+                for (const std::string& key : gone) {
+                    ASSERT_TRUE(map.Delete(&Val(key.c_str()))) << key;
+                    // The first of equal keys goes.
+                    expected.erase(std::find_if(expected.begin(), expected.end(),
+                                                [&](const auto& e) { return std::get<1>(e) == key; }));
+                }
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+                std::vector<std::string> order;
+                for (const auto& [bucket, key, value] : expected) {
+                    order.push_back(key);
+                    const auto first = std::find_if(expected.begin(), expected.end(),
+                                                    [&](const auto& e) { return std::get<1>(e) == key; });
+                    ASSERT_NE(map.FindElement(&Val(key.c_str())), nullptr) << key;
+                    EXPECT_EQ(map.FindElement(&Val(key.c_str()))->value.real, std::get<2>(*first)) << key;
+                }
+                const auto where = "buckets " + std::to_string(buckets) + ", count " + std::to_string(count);
+                EXPECT_EQ(map.Size(), int32_t(order.size())) << where;
+                EXPECT_EQ(KeyTexts(map), order) << where;
+                std::vector<std::string> backward;
+                for (const ScriptValue* k = map.FindLast(); k; k = map.FindPrevious(k)) backward.push_back(StringOf(k));
+                std::reverse(backward.begin(), backward.end());
+                if (round == 1) EXPECT_EQ(backward, order) << where;
+                EXPECT_EQ(map.FindElement(&Val("absent")), nullptr);
+                map.Clear();
+                EXPECT_EQ(map.Size(), 0);
+            }
+        }
+    }
 }
 
 // A repeated key (kept by the legacy text) is found, replaced and deleted
