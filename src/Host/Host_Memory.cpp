@@ -107,3 +107,5 @@ bool HostMemory_KeepFreedPages()
 {
     return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
 }
+
+#undef QS_HOST_MEMORY_FROM_HEAP
