@@ -74,6 +74,46 @@ bool Host_MakeAbsolutePath(const char* path, std::string& out)
     if (out.empty()) out = "/";
     return true;
 }
+namespace {
+bool InsideOf(const std::string& path, const std::string& folder)
+{
+    if (folder == "/") return true;
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+}  // namespace
+
+bool Host_PathStaysInside(const char* path, const char* folder)
+{
+    if (!path || !folder) return false;
+    std::string root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string text = path;
+    if (!InsideOf(text, root)) return false;
+    char real[PATH_MAX];
+    // Nothing below a folder that does not exist yet can be a link.
+    if (!realpath(root.c_str(), real)) return errno == ENOENT;
+    const std::string inside = real;
+    std::string at = inside;
+    size_t i = root == "/" ? 1 : root.size() + 1;
+    while (i < text.size()) {
+        size_t j = text.find('/', i);
+        if (j == std::string::npos) j = text.size();
+        const std::string step = text.substr(i, j - i);
+        i = j + 1;
+        if (step.empty()) continue;
+        const std::string next = at == "/" ? "/" + step : at + "/" + step;
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0) return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (!realpath(next.c_str(), real)) return false;
+        at = real;
+        if (!InsideOf(at, inside)) return false;
+    }
+    return true;
+}
 
 bool Host_FileReadable(const char* path)
 {

@@ -18,6 +18,13 @@ bool Host_UserDataFolder(std::string& out);
 // and repeated slashes resolved by text alone (the file need not exist).
 bool Host_MakeAbsolutePath(const char* path, std::string& out);
 
+// True when path, which lies textually at or below folder (both absolute,
+// without "." or ".." steps), still lies inside folder once every symbolic
+// link on the way is followed. A link that leads out of folder or nowhere
+// gives false; steps that do not exist yet stay inside (they would be made
+// as plain folders and files). Links in folder's own path are its own affair.
+bool Host_PathStaysInside(const char* path, const char* folder);
+
 // True when the file opens for reading.
 bool Host_FileReadable(const char* path);
 

@@ -118,14 +118,23 @@ void LoadSave_MakeSavePath(char* out, int size, const char* name)
     if (save.empty()) {
         // Without a save area a relative name would land in the current folder.
         redirected = false;
+    } else if (StartsWith(full, save)) {
+        // Taken first: the save area often lies below the current folder or
+        // the game's (~/.local/share/<game> from the home folder), and a path
+        // made here must name the same file when it is built again.
+        result = full;
     } else if (Below(full, CurrentFolder(), rest)) {
         result = save + rest;
     } else if (StartsWith(full, s_programDirectory)) {
         result = save + full.substr(s_programDirectory.size());
-    } else if (StartsWith(full, save)) {
-        result = full;
     } else {
         redirected = false;
+    }
+    // A link put into the save area from outside must not lead a write or a
+    // delete out of it.
+    if (redirected && !Host_PathStaysInside(result.c_str(), save.c_str())) {
+        LogConsole->Output("Error! not allowing save with filename '%s'\n", result.c_str());
+        return;
     }
     if (!redirected) {
         if (!listed) {

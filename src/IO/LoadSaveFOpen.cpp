@@ -55,9 +55,9 @@ size_t WriteBytes(LoadSaveFile* file, const void* source, size_t n)
 }
 }  // namespace
 
-LoadSaveFile* LoadSaveFile_Open(const char* name, const char* mode)
+LoadSaveFile* LoadSaveFile_Open(const char* fullPath, const char* mode)
 {
-    if (!name || !mode) return nullptr;
+    if (!fullPath || !mode) return nullptr;
     bool text = false, read = false, write = false, append = false;
     for (const char* m = mode; *m; ++m) {
         switch (*m) {
@@ -71,10 +71,9 @@ LoadSaveFile* LoadSaveFile_Open(const char* name, const char* mode)
     }
     uint8_t* contents = nullptr;
     uint32_t length = 0;
-    if (read) {
-        contents = LoadSave_ReadBundleFile(name, &length);
-        if (!contents) contents = LoadSave_ReadSaveFile(name, &length);
-    }
+    // The path was built once by the caller: building it again here would
+    // take a save-area path below the current folder for a bundle name.
+    if (read) contents = LoadSave_ReadWholeFile(fullPath, &length);
     if (!contents && !write) return nullptr;
 
     auto* file = new (std::nothrow) LoadSaveFile;
@@ -94,7 +93,7 @@ LoadSaveFile* LoadSaveFile_Open(const char* name, const char* mode)
     }
     if (write) {
         file->writable = true;
-        Runner_ReplaceText(&file->name, name);
+        Runner_ReplaceText(&file->name, fullPath);
     }
     return file;
 }

@@ -10,11 +10,15 @@
 
 #include "IO/LoadSave.h"
 
+// A handle on a full path the caller has built (in the save area or the
+// bundle): it is read as it is, and a writable handle is written back to the
+// save area under that path on close (a bundle path is re-rooted there, a
+// save-area path stays where it is).
 // Mode letters: "t" text (a UTF-8 byte-order mark is skipped), "r" read,
 // "w" write (starts empty), "a" read and write at the end, "+" write.
 // Null when the file must be read and cannot be, or the mode neither reads
 // nor writes.
-LoadSaveFile* LoadSaveFile_Open(const char* name, const char* mode);
+LoadSaveFile* LoadSaveFile_Open(const char* fullPath, const char* mode);
 // A read-only handle over a copy of size bytes, without a name.
 LoadSaveFile* LoadSaveFile_OpenMemory(const void* data, size_t size);
 

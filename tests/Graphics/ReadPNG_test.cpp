@@ -239,22 +239,24 @@ TEST_F(PngTest, NonPngLogsBothMessages)
     EXPECT_EQ(out, "Not a PNG\nReadPNG :: a PNG error occured\n");
 }
 
-// A file that takes no bytes (a link to /dev/full) fails while the pixel rows are written.
+// A file that takes no bytes (a link to /dev/full) fails while the pixel rows
+// are written. A link in the save area never leads out of it, so the file is
+// one the user chose (on the allowed list).
 TEST_F(PngTest, WriterFailingOnTheRowsLogsThatStageExactly)
 {
     const std::string folder = ::testing::TempDir() + "qs_png_full/";
     std::filesystem::create_directories(folder);
     std::filesystem::remove(folder + "full.png");
     std::filesystem::create_symlink("/dev/full", folder + "full.png");
-    Runner_SetSavePrefix(folder.c_str());
+    FileWhitelist_Add(&FileWhitelist_Write, (folder + "full.png").c_str(), 0);
     Bytes noise(size_t(128) * 128 * 4);
     uint32_t seed = 12345;
     for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);  // does not compress
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(write_png_file("full.png", noise.data(), 128, 128));
+    EXPECT_FALSE(write_png_file((folder + "full.png").c_str(), noise.data(), 128, 128));
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[write_png_file] Error during writing bytes\n");
-    Runner_SetSavePrefix("");
+    FileWhitelist_Free(&FileWhitelist_Write);
     std::filesystem::remove_all(folder);
 }
 

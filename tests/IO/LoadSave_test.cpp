@@ -99,6 +99,58 @@ TEST_F(SaveAreaTest, SavePathsAreReRootedIntoTheSaveAreaOrRefused)
     EXPECT_EQ(SavePath("test.txt"), "");
 }
 
+TEST_F(SaveAreaTest, ASavePathBuiltAgainStaysWhereItIsWhereverTheSaveAreaLies)
+{
+    // Below the current folder (a game started from the home folder), below
+    // the game's folder, and below both.
+    const std::string underCwd = cwd + "/.local/share/Game/";
+    const std::string underGame = game + "data/Game/";
+    for (const std::string& area : {underCwd, underGame}) {
+        for (const std::string& programFolder : {game, cwd + "/"}) {
+            Runner_SetSavePrefix(area.c_str());
+            InitProgramDirectory((programFolder + "data.win").c_str());
+            const std::string once = SavePath("deep/t.txt");
+            EXPECT_EQ(once, area + "deep/t.txt") << area << " " << programFolder;
+            EXPECT_EQ(SavePath(once), once) << area << " " << programFolder;
+            ASSERT_TRUE(LoadSave_WriteSaveFile(once.c_str(), "x", 1));
+            EXPECT_TRUE(LoadSave_SaveFileExists("deep/t.txt"));
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root.Path())) {
+                if (entry.path().filename() == "t.txt") {
+                    EXPECT_EQ(entry.path().string(), once) << "a nested copy";
+                }
+            }
+            std::filesystem::remove_all(area);
+        }
+    }
+}
+
+TEST_F(SaveAreaTest, LinksInTheSaveAreaLeadNoWriteOrDeleteOutOfIt)
+{
+    const std::string outside = root / "outside";
+    std::filesystem::create_directories(outside + "/victim");
+    std::filesystem::create_directories(save + "real");
+    root.Write("outside/keep.txt", "keep");
+    std::filesystem::create_directory_symlink(outside, save + "link_dir");
+    std::filesystem::create_symlink(outside + "/keep.txt", save + "link_file");
+    std::filesystem::create_symlink(outside + "/none.txt", save + "dangling");
+    std::filesystem::create_directory_symlink(save + "real", save + "inner");
+    log.text.clear();
+    for (const char* name : {"link_dir/victim", "link_dir/new.txt", "link_file", "dangling", "link_dir"})
+        EXPECT_EQ(SavePath(name), "") << name;
+    EXPECT_NE(log.text.find("Error! not allowing save with filename '" + save + "link_dir/victim'"),
+              std::string::npos) << log.text;
+    EXPECT_FALSE(LoadSave_WriteSaveFile("link_dir/new.txt", "x", 1));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("dangling", "x", 1));
+    EXPECT_FALSE(LoadSave_DeleteSaveFile("link_file"));
+    EXPECT_EQ(root.Read("outside/keep.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new.txt"));
+    EXPECT_FALSE(std::filesystem::exists(outside + "/none.txt"));
+    // A link that stays inside the save area is followed.
+    EXPECT_EQ(SavePath("inner/x.txt"), save + "inner/x.txt");
+    EXPECT_TRUE(LoadSave_WriteSaveFile("inner/x.txt", "x", 1));
+    EXPECT_EQ(root.Read("save/real/x.txt"), "x");
+}
+
 TEST_F(SaveAreaTest, AllowedListsAdmitChosenFilesAndFoldersOnly)
 {
     const std::string other = root / "other";

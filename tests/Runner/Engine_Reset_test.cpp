@@ -25,20 +25,19 @@ std::string SavePath(const std::string& name)
 }
 }  // namespace
 
-// A game loaded from a folder that holds the save area makes the save area's
-// own absolute paths resolve below the save area again; after the reset no
-// game's folder is known, and the path stays as it is.
+// A path in a game's folder is redirected into the save area; after the
+// reset no game's folder is known, and the same path is refused.
 TEST(EngineReset, TheLastGamesFolderNoLongerRedirectsSavePaths)
 {
     TempFolder root;
     const std::string save = root / "save/";
     Runner_SetSavePrefix(save.c_str());
     InitProgramDirectory((root / "g.win").c_str());
-    ASSERT_EQ(SavePath(save + "m.txt"), save + "save/m.txt");
+    ASSERT_EQ(SavePath(root / "data/m.txt"), save + "data/m.txt");
 
     Engine_Reset();
     Runner_SetSavePrefix(save.c_str());
-    EXPECT_EQ(SavePath(save + "m.txt"), save + "m.txt");
+    EXPECT_EQ(SavePath(root / "data/m.txt"), "");
 }
 
 // Between two games of one process the engine resets as for a fresh process
