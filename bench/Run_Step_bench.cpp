@@ -129,6 +129,9 @@ GameLinkRecord* GameModule_GetLinkRecord(GameLinkRecord* record)
 static void BM_DoAStep_StepEvents(benchmark::State& state)
 {
     const auto n = static_cast<int32_t>(state.range(0));
+    // The interpreter's benchmarks leave bytecode mode on: the counting step is compiled code.
+    const bool savedMode = CompiledCodeMode;
+    CompiledCodeMode = true;
     LinkRecord_Load();
     {
         StepRoom room(n, 0);
@@ -139,6 +142,7 @@ static void BM_DoAStep_StepEvents(benchmark::State& state)
         state.SetComplexityN(n);
     }
     LinkRecord_Free();
+    CompiledCodeMode = savedMode;
 }
 BENCHMARK(BM_DoAStep_StepEvents)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
