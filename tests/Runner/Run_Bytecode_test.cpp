@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -822,6 +823,33 @@ TEST(RunBytecode, AStepThatRebuildsTheEventListsLeavesTheWalkOnTheNewList)
     const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_TRUE(Has(dir.Read("out.log"), "base step\none\ntwo\n")) << dir.Read("out.log");
+}
+
+// The same content lists its members in one order: a nested object of 17
+// members whose last is null encodes as the same object read without it.
+TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)
+{
+    // The assembler's strings hold no double quote: the game puts them in.
+    auto encodeAgain = [](const std::string& text) {
+        return Show("push.d 34\nconv.d.v\ncall.i @chr 1\npush.s \"'\"\nconv.s.v\npush.s \"" + text +
+                    "\"\nconv.s.v\ncall.i @string_replace_all 3\ncall.i @json_decode 1\ncall.i @json_encode 1");
+    };
+    const std::string members = "'m0':0,'m1':1,'m2':2,'m3':3,'m4':4,'m5':5,'m6':6,'m7':7,'m8':8,'m9':9,'m10':10,'m11':11,'m12':12,'m13':13,'m14':14,'m15':15";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir,
+                                   GameWithCreate(ShowText("begin") + encodeAgain("{'a':{" + members + ",'z':null}}") +
+                                                  encodeAgain("{'a':{" + members + "}}") + "call.i @game_end 0\npopz.v\n"),
+                                   Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    const size_t begin = log.find("begin\n");
+    ASSERT_NE(begin, std::string::npos) << log;
+    std::istringstream lines(log.substr(begin + 6));
+    std::string withNull, without;
+    std::getline(lines, withNull);
+    std::getline(lines, without);
+    EXPECT_NE(withNull.find("\"m15\""), std::string::npos) << log;
+    EXPECT_EQ(withNull, without) << log;
 }
 
 }  // namespace QS_FILE_ID
