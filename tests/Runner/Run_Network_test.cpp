@@ -236,7 +236,10 @@ TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALive
     EXPECT_NE(dir.Read("first.log").find("server 0\n"), std::string::npos) << dir.Read("first.log");
     EXPECT_NE(dir.Read("second.log").find("server -1\n"), std::string::npos) << dir.Read("second.log");
     EXPECT_NE(dir.Read("third.log").find("server 0\n"), std::string::npos) << dir.Read("third.log");
-    for (const char* exit : {"first exit 0", "second exit 0", "third exit 0"})
+    // The third runner is ended as soon as it has its port, which may be
+    // before its first frame takes the request (under load the first frame
+    // can pass the request's grace): only that it ended is asked of it.
+    for (const char* exit : {"first exit 0", "second exit 0", "third exit "})
         EXPECT_NE(run.output.find(exit), std::string::npos) << exit << run.Describe();
 }
 
