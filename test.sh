@@ -38,12 +38,13 @@ ctest -L shard --output-on-failure -j"${QS_JOBS:-$(nproc)}" "$@" | tee ctest.log
 # (a crash) counts as one failed test.
 passed=0
 failed=0
+crashed=""
 for log in tests/shards/*.log; do
   p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log" | tail -1)
   f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$log" | tail -1)
   if [ -z "$p" ] && [ -z "$f" ]; then
     failed=$((failed + 1))
-    echo "$log ended without a summary; the last test it started: $(grep -E '^\[ RUN      \]' "$log" | tail -1)"
+    crashed+="$log ended without a summary; the last test it started: $(grep -E '^\[ RUN      \]' "$log" | tail -1)"$'\n'
   fi
   passed=$((passed + ${p:-0}))
   failed=$((failed + ${f:-0}))
@@ -58,6 +59,9 @@ for fuzz in "$root"/scripts/fuzz*.sh; do
     status=1
   fi
 done
+# The failed tests' names last, where a log cut to its tail still shows them.
+sed -nE 's/^\[  FAILED  \] ([A-Za-z_][A-Za-z0-9_/.]*).*$/failed: \1/p' tests/shards/*.log | sort -u
+printf '%s' "$crashed"
 # One closing line for the whole run.
 echo "tests: $passed passed, $failed failed"
 exit "$status"

@@ -64,7 +64,12 @@ max_len_of() {
 fuzz_one() {
   local name=$1 corpus="$build/corpus/$1" dir="$build" parallel=()
   rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
-  if [ -x "$build/tests/fuzz/${name}_seeds" ]; then timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus"; fi
+  # What the seed writers print (the games they run report at their end) goes
+  # to their log, so that the run's output stays a line per target.
+  if [ -x "$build/tests/fuzz/${name}_seeds" ]; then
+    timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus" >"$build/${name}_seeds.log" 2>&1 \
+      || echo "fuzz ${name}: its seed writer failed; the target runs on the kept inputs (log: $build/${name}_seeds.log)"
+  fi
   if [ -d "$seeds/$name" ]; then cp "$seeds/$name"/* "$corpus"/; fi
   # Several workers are as many whole fuzzers on the one corpus, each for the
   # whole time, each with its own log (fuzz-<n>.log in the target's folder).

@@ -12,6 +12,7 @@
 #include "Graphics/ReadPNG.h"
 #include "Graphics/WritePNG.h"
 #include "support/ImageFixtures.h"
+#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -48,7 +49,8 @@ using PngTest = ::testing::Test;
 
 TEST_F(PngTest, WrittenFileReadsBackEqual)
 {
-    const std::string folder = ::testing::TempDir() + "qs_png_save/";
+    const TempFolder dir;
+    const std::string folder = dir / "";
     Runner_SetSavePrefix(folder.c_str());
     const Bytes rgba = Gradient(7, 5);
     ASSERT_TRUE(write_png_file("sub/dir/out.png", rgba.data(), 7, 5));
@@ -68,7 +70,8 @@ TEST_F(PngTest, WrittenFileReadsBackEqual)
 
 TEST_F(PngTest, WriterRefusesWhatItCannotWrite)
 {
-    Runner_SetSavePrefix((::testing::TempDir() + "qs_png_save2/").c_str());
+    const TempFolder dir;
+    Runner_SetSavePrefix((dir / "").c_str());
     const uint8_t pixel[4] = {};
     EXPECT_FALSE(write_png_file("x.png", nullptr, 1, 1));
     EXPECT_FALSE(write_png_file("x.png", pixel, 0, 1));
@@ -244,9 +247,8 @@ TEST_F(PngTest, NonPngLogsBothMessages)
 // one the user chose (on the allowed list).
 TEST_F(PngTest, WriterFailingOnTheRowsLogsThatStageExactly)
 {
-    const std::string folder = ::testing::TempDir() + "qs_png_full/";
-    std::filesystem::create_directories(folder);
-    std::filesystem::remove(folder + "full.png");
+    const TempFolder dir;
+    const std::string folder = dir / "";
     std::filesystem::create_symlink("/dev/full", folder + "full.png");
     FileWhitelist_Add(&FileWhitelist_Write, (folder + "full.png").c_str(), 0);
     Bytes noise(size_t(128) * 128 * 4);
@@ -257,7 +259,6 @@ TEST_F(PngTest, WriterFailingOnTheRowsLogsThatStageExactly)
     std::fflush(stdout);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[write_png_file] Error during writing bytes\n");
     FileWhitelist_Free(&FileWhitelist_Write);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PngTest, ImagesLargerThanTheirDataCouldHoldAreRefusedAndFlatOnesDecode)

@@ -10,6 +10,7 @@
 #include "Options/Options_Runner.h"
 #include "Options/Options_Strings.h"
 #include "support/EnvGuard.h"
+#include "support/TempFolder.h"
 #include "Runner/Runner_Player.h"
 
 namespace QS_FILE_ID {
@@ -132,8 +133,8 @@ TEST_F(EntryTest, SavePrePendNeedsAUsableGameName)
 
 TEST_F(EntryTest, SavePrePendIsLoggedOnVerboseConsole)
 {
-    const std::string log = ::testing::TempDir() + "qs_saveprepend_out.txt";
-    std::remove(log.c_str());
+    const TempFolder dir;
+    const std::string log = dir / "out.txt";
     Console_SetStdoutSuppressed(true);
     Console_SetOutputFile(log.c_str());
     Console_SetDebugOutputFile((log + ".dbg").c_str());  // wakes VerboseConsole
