@@ -366,7 +366,7 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         std::filesystem::remove(dir / "run.txt");
         // A runner the watchdog fails to end is killed by the guard after 40 s (exit 137).
         const std::string script =
-            "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+            "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt out.log; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
             ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
             "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
             "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 800 ]; do sleep 0.05; i=$((i+1)); done; "
@@ -412,10 +412,12 @@ std::vector<uint8_t> GameSavingAtItsEnd(const std::string& gameEndCode = "")
 
 // Runs dir/game.win with options, sends the signal once the game runs, and
 // prints "exit <code>"; a runner still there 30 s later is killed (exit 137).
+// The logs of an earlier run go first: their "running" would let the signal
+// go before the runner has started.
 ProcessRun RunAndSignal(const TempFolder& dir, const std::string& options, const std::string& signal)
 {
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+        "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt out.log; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " -output out.log >run.txt 2>&1 & r=$!; "
         "i=0; while kill -0 $r 2>/dev/null && ! grep -q running run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; "
         "do sleep 0.05; i=$((i+1)); done; "

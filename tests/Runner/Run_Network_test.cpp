@@ -206,7 +206,9 @@ TEST(RunNetwork, ALargeHttpReplyIsHeldOnce)
     const int64_t large = PeakWithReply(kLarge);
     ASSERT_GT(small, 0);
     ASSERT_GT(large, 0);
-    EXPECT_LT(large - small, int64_t(kLarge) * 8 / 5) << "small " << small << ", large " << large;
+    // Held once, the growth is 1.2-1.6 times the reply (two processes' peaks
+    // differ by some megabytes under load); a copy more would pass twice it.
+    EXPECT_LT(large - small, int64_t(kLarge) * 2) << "small " << small << ", large " << large;
 }
 
 // A server's port: a second live server cannot take it, but a runner that
