@@ -38,10 +38,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DQS_FUZZ=ON -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCH=OFF >/dev/null
+# Only the named targets (and their seed writers) are built when some are named.
 targets=()
 for src in "$root"/tests/fuzz/*_fuzz.cpp "$root"/tests/fuzz/*_seeds.cpp; do
-  [ -e "$src" ] && targets+=("$(basename "$src" .cpp)")
+  [ -e "$src" ] || continue
+  target=$(basename "$src" .cpp)
+  if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "${target%_*}"; then continue; fi
+  targets+=("$target")
 done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no target named ${chosen[*]}"; exit 1; }
 echo "Building the fuzz targets in build/fuzz (output in build/fuzz/build.log)"
 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
   || { tail -50 "$build/build.log"; exit 1; }
