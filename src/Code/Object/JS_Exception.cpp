@@ -135,13 +135,13 @@ bool JS_FindExceptionHandler()
     return false;
 }
 
-void JS_TryHook(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_TryHook)
 {
     JS_InstallExceptionHandler(PositionArgument(args, argc, 0), PositionArgument(args, argc, 1), args, argc);
     ScriptValue_SetReal(result, 0.0);
 }
 
-void JS_TryUnhook(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_TryUnhook)
 {
     VMFrame* run = VM_CurrentFrame;
     if (run && run->callRecord) {
@@ -153,19 +153,19 @@ void JS_TryUnhook(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*
     ScriptValue_SetReal(result, 0.0);
 }
 
-void JS_ThrowValue(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ThrowValue)
 {
     const ScriptValue undefined = ScriptValue_Undefined();
     Throw(argc > 0 ? &args[0] : &undefined);
 }
 
-void JS_FinishCatch(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_FinishCatch)
 {
     JS_Exception.thrown = false;
     VM_Exception.handlingRun = nullptr;
 }
 
-void JS_FinishFinally(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_FinishFinally)
 {
     if (!JS_Exception.thrown) return;
     JS_FindExceptionHandler();
