@@ -22,21 +22,21 @@ double Widen(uint32_t v) { return static_cast<int32_t>(v); }  // the blend reads
 double Widen(float v) { return v; }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, Name)) return;
     if (LayerBackgroundData* data = BackgroundArg(args)) data->*Field = ReadValue(args, &(data->*Field));
 }
 
 template <const char* Name, auto Field, int Default>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, Name)) return;
     ScriptValue_SetReal(result, Default);
     if (const LayerBackgroundData* data = BackgroundArg(args)) ScriptValue_SetReal(result, Widen(data->*Field));
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_background_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -57,12 +57,12 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, element));
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_background_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     if (!LayerFn_Begin(result, 0, argc, 2, "layer_background_exists")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -71,7 +71,7 @@ void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     if (element && element->kind == LAYER_ELEMENT_BACKGROUND) ScriptValue_SetReal(result, 1);
 }
 
-void F_GetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetId)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_background_get_id")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);

@@ -14,7 +14,7 @@ uint32_t ReadValue(ScriptValue* args, uint32_t*) { return static_cast<uint32_t>(
 float ReadValue(ScriptValue* args, float*) { return Arg_Float(args, 1); }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, Name)) return;
     if (LayerElement_Sprite* sprite = SpriteArg(args)) sprite->*Field = ReadValue(args, &(sprite->*Field));
@@ -22,14 +22,14 @@ void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* a
 
 // Every field reads back as it is stored; the blend, being unsigned, as unsigned.
 template <const char* Name, auto Field, int Default>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, Name)) return;
     ScriptValue_SetReal(result, Default);
     if (const LayerElement_Sprite* sprite = SpriteArg(args)) ScriptValue_SetReal(result, sprite->*Field);
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     if (!LayerFn_Begin(result, -1, argc, 4, "layer_sprite_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -47,12 +47,12 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, element));
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_sprite_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     if (!LayerFn_Begin(result, 0, argc, 2, "layer_sprite_exists")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -61,7 +61,7 @@ void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     if (element && element->kind == LAYER_ELEMENT_SPRITE) ScriptValue_SetReal(result, 1);
 }
 
-void F_GetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetId)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_sprite_get_id")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);

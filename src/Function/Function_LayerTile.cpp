@@ -36,21 +36,21 @@ double Widen(uint32_t v) { return v; }
 double Widen(float v) { return v; }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!Begin(result, argc, 2, Name)) return;
     if (LayerElement_Tile* tile = TileArg(args)) tile->*Field = ReadValue(args, &(tile->*Field));
 }
 
 template <const char* Name, auto Field, int Default>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!Begin(result, argc, 1, Name)) return;
     ScriptValue_SetReal(result, Default);
     if (const LayerElement_Tile* tile = TileArg(args)) ScriptValue_SetReal(result, Widen(tile->*Field));
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     if (!LayerFn_Begin(result, -1, argc, 8, "layer_tile_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -77,12 +77,12 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, tile));
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_tile_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     ScriptValue_SetReal(result, 0);
     if (argc != 1 && argc != 2) return LayerFn_Error("layer_tile_exists() - takes one or two parameters");
@@ -99,7 +99,7 @@ void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     if (element && element->kind == LAYER_ELEMENT_TILE) ScriptValue_SetReal(result, 1);
 }
 
-void F_Region(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Region)
 {
     if (!LayerFn_Begin(result, -1, argc, 5, "layer_tile_region")) return;
     LayerElement_Tile* tile = TileArg(args);
@@ -110,7 +110,7 @@ void F_Region(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     tile->height = Arg_Int32(args, 4);
 }
 
-void F_GetRegion(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetRegion)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_tile_get_region")) return;
     const LayerElement_Tile* tile = TileArg(args);

@@ -17,13 +17,13 @@ bool Begin(ScriptValue* result, int argc, int count, const char* message)
     return false;
 }
 
-void F_SetEmpty(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetEmpty)
 {
     if (Begin(result, argc, 1, "tile_set_empty() - wrong number of arguments"))
         SetData(result, DataArg(args) & TILE_KEEP_MASK);
 }
 
-void F_SetIndex(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetIndex)
 {
     if (!Begin(result, argc, 2, "tile_set_index() - wrong number of arguments")) return;
     const TileData data = DataArg(args);
@@ -33,7 +33,7 @@ void F_SetIndex(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
 
 // The flag is read before the data.
 template <TileData Bit, const char* Message>
-void F_SetBit(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetBit)
 {
     if (!Begin(result, argc, 2, Message)) return;
     const bool on = Arg_Float(args, 1) > 0.5f;
@@ -42,14 +42,14 @@ void F_SetBit(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
 }
 
 template <TileData Mask, int Shift, const char* Message>
-void F_GetField(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetField)
 {
     if (!Begin(result, argc, 1, Message)) return;
     ScriptValue_SetReal(result, 0);
     SetData(result, (DataArg(args) & Mask) >> Shift);
 }
 
-void F_GetEmpty(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetEmpty)
 {
     if (!Begin(result, argc, 1, "tilemap_tile_get_empty() - wrong number of arguments")) return;
     ScriptValue_SetReal(result, 0);
