@@ -36,17 +36,17 @@ void SetNoText(ScriptValue* r)
     r->str = nullptr;
 }
 
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
-void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0); }
-void F_One(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 1); }
-void F_MinusOne(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, -1); }
-void F_EmptyText(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, ""); }
-void F_NoText(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetNoText(r); }
-void F_ReadText(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 1); }
-void F_ReadTwoTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 2); }
-void F_ReadThreeTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 3); }
-void F_ReadFourTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 4); }
-void F_ReadInts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadInts(argc, a, argc); }
+QS_BUILTIN(F_Nothing) {}
+QS_BUILTIN(F_Zero) { ScriptValue_SetReal(result, 0); }
+QS_BUILTIN(F_One) { ScriptValue_SetReal(result, 1); }
+QS_BUILTIN(F_MinusOne) { ScriptValue_SetReal(result, -1); }
+QS_BUILTIN(F_EmptyText) { ScriptValue_SetString(result, ""); }
+QS_BUILTIN(F_NoText) { SetNoText(result); }
+QS_BUILTIN(F_ReadText) { ReadTexts(argc, args, 1); }
+QS_BUILTIN(F_ReadTwoTexts) { ReadTexts(argc, args, 2); }
+QS_BUILTIN(F_ReadThreeTexts) { ReadTexts(argc, args, 3); }
+QS_BUILTIN(F_ReadFourTexts) { ReadTexts(argc, args, 4); }
+QS_BUILTIN(F_ReadInts) { ReadInts(argc, args, argc); }
 
 // ---- advertising ------------------------------------------------------------
 
@@ -60,17 +60,17 @@ bool SlotValid(Args a, int n)
 }
 
 // Kivo_DisableAds is registered without arguments: with none there is no slot to check.
-void F_AdsDisable(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AdsDisable)
 {
-    if (argc >= 1) SlotValid(a, 0);
+    if (argc >= 1) SlotValid(args, 0);
 }
-void F_AdsMove(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AdsMove)
 {
-    if (argc >= 3) SlotValid(a, 2);
+    if (argc >= 3) SlotValid(args, 2);
 }
-void F_AdsDisplaySize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AdsDisplaySize)
 {
-    if (argc >= 1 && SlotValid(a, 0)) ScriptValue_SetReal(r, 0);
+    if (argc >= 1 && SlotValid(args, 0)) ScriptValue_SetReal(result, 0);
 }
 
 const BuiltinRow kAds[] = {
@@ -112,15 +112,15 @@ const BuiltinRow kQueries[] = {
 
 // ---- social networks ---------------------------------------------------------
 
-void F_MapLeaderboard(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MapLeaderboard)
 {
-    ReadTexts(argc, a, 2);
-    if (argc == 3) Arg_Int32(a, 2);
+    ReadTexts(argc, args, 2);
+    if (argc == 3) Arg_Int32(args, 2);
 }
-void F_SendResult(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SendResult)
 {
-    if (argc >= 1) Arg_Int32(a, 0);
-    if (argc >= 2) Arg_String(a, 1);
+    if (argc >= 1) Arg_Int32(args, 0);
+    if (argc >= 2) Arg_String(args, 1);
 }
 
 const BuiltinRow kOldSocial[] = {
@@ -146,30 +146,30 @@ const BuiltinRow kOldSocial[] = {
     {"openfeint_send_result", F_SendResult, 2},
 };
 
-void F_GraphRequest(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GraphRequest)
 {
-    ReadTexts(argc, a, 2);
-    for (int i = 2; i < argc && i < 4; ++i) Arg_Int32(a, i);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 2);
+    for (int i = 2; i < argc && i < 4; ++i) Arg_Int32(args, i);
+    ScriptValue_SetReal(result, 0);
 }
-void F_Dialog(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Dialog)
 {
-    ReadTexts(argc, a, 1);
-    for (int i = 1; i < argc && i < 3; ++i) Arg_Int32(a, i);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 1);
+    for (int i = 1; i < argc && i < 3; ++i) Arg_Int32(args, i);
+    ScriptValue_SetReal(result, 0);
 }
-void F_PostMessage(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PostMessage)
 {
-    ReadTexts(argc, a, 7);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 7);
+    ScriptValue_SetReal(result, 0);
 }
-void F_SendInvite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SendInvite)
 {
-    ReadTexts(argc, a, 4);
-    if (argc >= 5) Arg_Int32(a, 4);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 4);
+    if (argc >= 5) Arg_Int32(args, 4);
+    ScriptValue_SetReal(result, 0);
 }
-void F_Idle(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "IDLE"); }
+QS_BUILTIN(F_Idle) { ScriptValue_SetString(result, "IDLE"); }
 
 const BuiltinRow kFacebook[] = {
     {"facebook_init", F_Zero, 0},
@@ -192,12 +192,12 @@ const BuiltinRow kFacebook[] = {
 
 // Pairs after the name: a string key and a real value each; a last unpaired
 // argument is ignored. One malformed pair refuses the whole event.
-void F_AnalyticsEventExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnalyticsEventExt)
 {
-    if (argc >= 1) Arg_String(a, 0);
+    if (argc >= 1) Arg_String(args, 0);
     bool wellFormed = true;
     for (int i = 1; i + 1 < argc; i += 2)
-        wellFormed &= a[i].Kind() == VALUE_STRING && a[i + 1].Kind() == VALUE_REAL;
+        wellFormed &= args[i].Kind() == VALUE_STRING && args[i + 1].Kind() == VALUE_REAL;
     if (!wellFormed) ShowRuntimeError("malformed analytics parameter must be string, number pair", false);
 }
 
@@ -205,24 +205,24 @@ constexpr char kPhoneUnsupported[] = "Windows Phone functionality not supported 
 
 // A one-argument tile: well formed with exactly one string argument.
 template <const char* Usage>
-void F_Tile(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Tile)
 {
-    const bool wellFormed = argc == 1 && a[0].Kind() == VALUE_STRING;
+    const bool wellFormed = argc == 1 && args[0].Kind() == VALUE_STRING;
     LogConsole->Output("%s", wellFormed ? kPhoneUnsupported : Usage);
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
 }
 
-void F_TileUnsupported(ScriptValue*, CInstance*, CInstance*, int, Args) { LogConsole->Output("%s", kPhoneUnsupported); }
-void F_TileUnsupportedZero(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_TileUnsupported) { LogConsole->Output("%s", kPhoneUnsupported); }
+QS_BUILTIN(F_TileUnsupportedZero)
 {
     LogConsole->Output("%s", kPhoneUnsupported);
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
 }
 
-void F_TileCycleImages(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TileCycleImages)
 {
-    ScriptValue_SetReal(r, 0);
-    if (argc < 1 || argc > 9 || a[0].Kind() != VALUE_STRING) {
+    ScriptValue_SetReal(result, 0);
+    if (argc < 1 || argc > 9 || args[0].Kind() != VALUE_STRING) {
         LogConsole->Output("incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to "
                            "filename9 )\n");
         ReportRuntimeError("Illegal argument count", false);
@@ -244,9 +244,9 @@ constexpr char kIconImage[] = "incorrect arguments to winphone_tile_icon_image( 
 constexpr char kSmallIconImage[] = "incorrect arguments to winphone_tile_small_icon_image( filename )\n";
 constexpr char kSmallBackgroundImage[] = "incorrect arguments to winphone_tile_small_background_image( filename )\n";
 
-void F_ReadOne(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ReadOne)
 {
-    if (argc >= 1) Arg_Int32(a, 0);
+    if (argc >= 1) Arg_Int32(args, 0);
 }
 
 const BuiltinRow kServices[] = {
@@ -343,9 +343,9 @@ const std::pair<const char*, int32_t> kGeneric[] = {
     {"video_draw", 0}, {"video_set_volume", 1},
 };
 
-void F_Win8(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Win8)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     LogConsole->Output("Windows8 functionality not supported\n");
 }
 
@@ -366,9 +366,9 @@ const std::pair<const char*, int32_t> kWin8[] = {
     {"win8_livetile_notification_end", 0},
 };
 
-void F_PushLocal(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_PushLocal)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     LogConsole->Output("Push notification functionality not supported on this platform\n");
 }
 
