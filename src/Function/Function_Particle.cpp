@@ -15,7 +15,7 @@ namespace {
 // report instead of reading past them.
 #define ROUTINE(name, count)                                                                                   \
     void name##_Body(ScriptValue* result, int argc, ScriptValue* args);                                        \
-    void name(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)                        \
+    QS_BUILTIN(name)                                                                                           \
     {                                                                                                          \
         if (Arg_Need(argc, count, nullptr)) name##_Body(result, argc, args);                                   \
     }                                                                                                          \

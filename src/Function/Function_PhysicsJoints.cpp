@@ -69,7 +69,7 @@ bool Bodies(CInstance* self, CInstance* other, ScriptValue* args, const char* na
 }
 
 #define JOINT_CREATOR(routine, count, name, call)                                                       \
-    void routine(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)   \
+    QS_BUILTIN(routine)                                                                                 \
     {                                                                                                   \
         Real(result, -1);                                                                               \
         if (!Arg_Need(argc, count, name)) return;                                                       \

@@ -178,9 +178,9 @@ void JS_RaiseRangeError(const char* message) { Raise(JS_ERROR_RANGE, "RangeError
 void JS_RaiseSyntaxError(const char* message) { Raise(JS_ERROR_SYNTAX, "SyntaxError", message); }
 
 #define JS_ERROR_CONSTRUCTOR(routine, type, name)                                                         \
-    void routine(ScriptValue* out, CInstance* self, CInstance*, int argc, ScriptValue* args)             \
+    QS_BUILTIN(routine)                                                                                  \
     {                                                                                                     \
-        JS_CreateErrorObject(name, JS_ErrorPrototype[type], out, reinterpret_cast<KVObjectBase*>(self), argc, \
+        JS_CreateErrorObject(name, JS_ErrorPrototype[type], result, reinterpret_cast<KVObjectBase*>(self), argc, \
                              args);                                                                       \
     }
 JS_ERROR_CONSTRUCTOR(JS_Error_Construct, JS_ERROR_ERROR, "Error")
