@@ -102,35 +102,35 @@ constexpr char kGetAlpha[] = "layer_background_get_alpha";
 constexpr char kGetIndex[] = "layer_background_get_index";
 constexpr char kGetSpeed[] = "layer_background_get_speed";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_background_get_id", F_GetId},
-    {"layer_background_exists", F_Exists},
-    {"layer_background_create", F_Create},
-    {"layer_background_destroy", F_Destroy},
-    {kVisible, F_Set<kVisible, &D::visible>},
-    {kChange, F_Set<kChange, &D::sprite>},
-    {kHtiled, F_Set<kHtiled, &D::tileX>},
-    {kVtiled, F_Set<kVtiled, &D::tileY>},
-    {kXscale, F_Set<kXscale, &D::xscale>},
-    {kYscale, F_Set<kYscale, &D::yscale>},
-    {kBlend, F_Set<kBlend, &D::blend>},
-    {kAlpha, F_Set<kAlpha, &D::alpha>},
-    {kIndex, F_Set<kIndex, &D::imageIndex>},
-    {kSpeed, F_Set<kSpeed, &D::imageSpeed>},
-    {kGetVisible, F_Get<kGetVisible, &D::visible, 1>},
-    {kGetSprite, F_Get<kGetSprite, &D::sprite, -1>},
-    {kGetHtiled, F_Get<kGetHtiled, &D::tileX, 0>},
-    {kGetVtiled, F_Get<kGetVtiled, &D::tileY, 0>},
-    {kGetXscale, F_Get<kGetXscale, &D::xscale, 1>},
-    {kGetYscale, F_Get<kGetYscale, &D::yscale, 1>},
-    {kGetBlend, F_Get<kGetBlend, &D::blend, 0>},
-    {kGetAlpha, F_Get<kGetAlpha, &D::alpha, 0>},
-    {kGetIndex, F_Get<kGetIndex, &D::imageIndex, -1>},
-    {kGetSpeed, F_Get<kGetSpeed, &D::imageSpeed, 0>},
+const BuiltinRow kRoutines[] = {
+    {"layer_background_get_id", F_GetId, 1},
+    {"layer_background_exists", F_Exists, 2},
+    {"layer_background_create", F_Create, 2},
+    {"layer_background_destroy", F_Destroy, 1},
+    {kVisible, F_Set<kVisible, &D::visible>, 2},
+    {kChange, F_Set<kChange, &D::sprite>, 2},
+    {kHtiled, F_Set<kHtiled, &D::tileX>, 2},
+    {kVtiled, F_Set<kVtiled, &D::tileY>, 2},
+    {kXscale, F_Set<kXscale, &D::xscale>, 2},
+    {kYscale, F_Set<kYscale, &D::yscale>, 2},
+    {kBlend, F_Set<kBlend, &D::blend>, 2},
+    {kAlpha, F_Set<kAlpha, &D::alpha>, 2},
+    {kIndex, F_Set<kIndex, &D::imageIndex>, 2},
+    {kSpeed, F_Set<kSpeed, &D::imageSpeed>, 2},
+    {kGetVisible, F_Get<kGetVisible, &D::visible, 1>, 1},
+    {kGetSprite, F_Get<kGetSprite, &D::sprite, -1>, 1},
+    {kGetHtiled, F_Get<kGetHtiled, &D::tileX, 0>, 1},
+    {kGetVtiled, F_Get<kGetVtiled, &D::tileY, 0>, 1},
+    {kGetXscale, F_Get<kGetXscale, &D::xscale, 1>, 1},
+    {kGetYscale, F_Get<kGetYscale, &D::yscale, 1>, 1},
+    {kGetBlend, F_Get<kGetBlend, &D::blend, 0>, 1},
+    {kGetAlpha, F_Get<kGetAlpha, &D::alpha, 0>, 1},
+    {kGetIndex, F_Get<kGetIndex, &D::imageIndex, -1>, 1},
+    {kGetSpeed, F_Get<kGetSpeed, &D::imageSpeed, 0>, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerBackgroundRoutines()
+std::span<const BuiltinRow> LayerBackgroundRoutines()
 {
     return kRoutines;
 }

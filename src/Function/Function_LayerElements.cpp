@@ -204,21 +204,21 @@ QS_BUILTIN(F_LayerInstanceGetInstance)
         ScriptValue_SetReal(result, element->instanceId);
 }
 
-const LayerRoutine kRoutines[] = {
-    {"layer_destroy_instances", F_LayerDestroyInstances},
-    {"layer_add_instance", F_LayerAddInstance},
-    {"layer_has_instance", F_LayerHasInstance},
-    {"layer_get_all_elements", F_LayerGetAllElements},
-    {"layer_get_element_layer", F_LayerGetElementLayer},
-    {"layer_get_element_type", F_LayerGetElementType},
-    {"layer_element_move", F_LayerElementMove},
-    {"instance_activate_layer", F_InstanceActivateLayer},
-    {"instance_deactivate_layer", F_InstanceDeactivateLayer},
-    {"layer_instance_get_instance", F_LayerInstanceGetInstance},
+const BuiltinRow kRoutines[] = {
+    {"layer_destroy_instances", F_LayerDestroyInstances, 1},
+    {"layer_add_instance", F_LayerAddInstance, 2},
+    {"layer_has_instance", F_LayerHasInstance, 2},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1},
+    {"layer_element_move", F_LayerElementMove, 2},
+    {"instance_activate_layer", F_InstanceActivateLayer, 1},
+    {"instance_deactivate_layer", F_InstanceDeactivateLayer, 1},
+    {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerElementRoutines()
+std::span<const BuiltinRow> LayerElementRoutines()
 {
     return kRoutines;
 }

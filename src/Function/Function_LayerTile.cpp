@@ -137,32 +137,32 @@ constexpr char kGetX[] = "layer_tile_get_x";
 constexpr char kGetY[] = "layer_tile_get_y";
 constexpr char kGetVisible[] = "layer_tile_get_visible";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_tile_exists", F_Exists},
-    {"layer_tile_create", F_Create},
-    {"layer_tile_destroy", F_Destroy},
-    {kChange, F_Set<kChange, &T::source>},
-    {kXscale, F_Set<kXscale, &T::xscale>},
-    {kYscale, F_Set<kYscale, &T::yscale>},
-    {kBlend, F_Set<kBlend, &T::blend>},
-    {kAlpha, F_Set<kAlpha, &T::alpha>},
-    {kX, F_Set<kX, &T::x>},
-    {kY, F_Set<kY, &T::y>},
-    {"layer_tile_region", F_Region},
-    {kVisible, F_Set<kVisible, &T::visible>},
-    {kGetSprite, F_Get<kGetSprite, &T::source, -1>},
-    {kGetXscale, F_Get<kGetXscale, &T::xscale, 1>},
-    {kGetYscale, F_Get<kGetYscale, &T::yscale, 1>},
-    {kGetBlend, F_Get<kGetBlend, &T::blend, 0>},
-    {kGetAlpha, F_Get<kGetAlpha, &T::alpha, 0>},
-    {kGetX, F_Get<kGetX, &T::x, 0>},
-    {kGetY, F_Get<kGetY, &T::y, 0>},
-    {"layer_tile_get_region", F_GetRegion},
-    {kGetVisible, F_Get<kGetVisible, &T::visible, 0>},
+const BuiltinRow kRoutines[] = {
+    {"layer_tile_exists", F_Exists, 2},
+    {"layer_tile_create", F_Create, 8},
+    {"layer_tile_destroy", F_Destroy, 1},
+    {kChange, F_Set<kChange, &T::source>, 2},
+    {kXscale, F_Set<kXscale, &T::xscale>, 2},
+    {kYscale, F_Set<kYscale, &T::yscale>, 2},
+    {kBlend, F_Set<kBlend, &T::blend>, 2},
+    {kAlpha, F_Set<kAlpha, &T::alpha>, 2},
+    {kX, F_Set<kX, &T::x>, 2},
+    {kY, F_Set<kY, &T::y>, 2},
+    {"layer_tile_region", F_Region, 5},
+    {kVisible, F_Set<kVisible, &T::visible>, 2},
+    {kGetSprite, F_Get<kGetSprite, &T::source, -1>, 1},
+    {kGetXscale, F_Get<kGetXscale, &T::xscale, 1>, 1},
+    {kGetYscale, F_Get<kGetYscale, &T::yscale, 1>, 1},
+    {kGetBlend, F_Get<kGetBlend, &T::blend, 0>, 1},
+    {kGetAlpha, F_Get<kGetAlpha, &T::alpha, 0>, 1},
+    {kGetX, F_Get<kGetX, &T::x, 0>, 1},
+    {kGetY, F_Get<kGetY, &T::y, 0>, 1},
+    {"layer_tile_get_region", F_GetRegion, 1},
+    {kGetVisible, F_Get<kGetVisible, &T::visible, 0>, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerTileRoutines()
+std::span<const BuiltinRow> LayerTileRoutines()
 {
     return kRoutines;
 }

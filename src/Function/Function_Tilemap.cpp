@@ -383,39 +383,39 @@ constexpr char kTileHeight[] = "tilemap_get_tile_height";
 constexpr char kCellX[] = "tilemap_get_cell_x_at_pixel";
 constexpr char kCellY[] = "tilemap_get_cell_y_at_pixel";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_tilemap_get_id", F_LayerTilemapGetId},
-    {"layer_tilemap_exists", F_LayerTilemapExists},
-    {"layer_tilemap_create", F_LayerTilemapCreate},
-    {"layer_tilemap_destroy", F_LayerTilemapDestroy},
-    {kTileset, F_Set<kTileset, &M::tileset>},
-    {kX, F_Set<kX, &M::x>},
-    {kY, F_Set<kY, &M::y>},
-    {"tilemap_set", F_TilemapSet},
-    {"tilemap_set_at_pixel", F_TilemapSetAtPixel},
-    {kGetTileset, F_Get<kGetTileset, &M::tileset>},
-    {kTileWidth, F_TileSize<kTileWidth, &Tileset::tileWidth>},
-    {kTileHeight, F_TileSize<kTileHeight, &Tileset::tileHeight>},
-    {kGetWidth, F_Get<kGetWidth, &M::width>},
-    {kGetHeight, F_Get<kGetHeight, &M::height>},
-    {kGetX, F_Get<kGetX, &M::x>},
-    {kGetY, F_Get<kGetY, &M::y>},
-    {"tilemap_get", F_TilemapGet},
-    {"tilemap_get_at_pixel", F_TilemapGetAtPixel},
-    {kCellX, F_CellAtPixel<kCellX, true>},
-    {kCellY, F_CellAtPixel<kCellY, false>},
-    {"tilemap_clear", F_TilemapClear},
-    {"draw_tilemap", F_DrawTilemap},
-    {"draw_tile", F_DrawTile},
-    {"tilemap_set_global_mask", F_TilemapSetGlobalMask},
-    {"tilemap_get_global_mask", F_TilemapGetGlobalMask},
-    {"tilemap_set_mask", F_TilemapSetMask},
-    {"tilemap_get_mask", F_TilemapGetMask},
-    {"tilemap_get_frame", F_TilemapGetFrame},
+const BuiltinRow kRoutines[] = {
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
+    {kTileset, F_Set<kTileset, &M::tileset>, 2},
+    {kX, F_Set<kX, &M::x>, 2},
+    {kY, F_Set<kY, &M::y>, 2},
+    {"tilemap_set", F_TilemapSet, 4},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {kGetTileset, F_Get<kGetTileset, &M::tileset>, 1},
+    {kTileWidth, F_TileSize<kTileWidth, &Tileset::tileWidth>, 1},
+    {kTileHeight, F_TileSize<kTileHeight, &Tileset::tileHeight>, 1},
+    {kGetWidth, F_Get<kGetWidth, &M::width>, 1},
+    {kGetHeight, F_Get<kGetHeight, &M::height>, 1},
+    {kGetX, F_Get<kGetX, &M::x>, 1},
+    {kGetY, F_Get<kGetY, &M::y>, 1},
+    {"tilemap_get", F_TilemapGet, 3},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
+    {kCellX, F_CellAtPixel<kCellX, true>, 3},
+    {kCellY, F_CellAtPixel<kCellY, false>, 3},
+    {"tilemap_clear", F_TilemapClear, 2},
+    {"draw_tilemap", F_DrawTilemap, 3},
+    {"draw_tile", F_DrawTile, 5},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
+    {"tilemap_set_mask", F_TilemapSetMask, 2},
+    {"tilemap_get_mask", F_TilemapGetMask, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> TilemapRoutines()
+std::span<const BuiltinRow> TilemapRoutines()
 {
     return kRoutines;
 }

@@ -306,6 +306,10 @@ const BuiltinRow kFunctions[] = {
     {"vertex_delete_buffer", F_DeleteBuffer, 1},
     {"vertex_begin", F_Begin, 2},
     {"vertex_end", F_End, 1},
+};
+
+// The writers, registered checked; the release-mode switch swaps them by name.
+const BuiltinRow kCheckedWriters[kVertexWriterCount] = {
     {"vertex_position", F_Position, 3},
     {"vertex_position_3d", F_Position3D, 4},
     {"vertex_colour", F_Colour, 3},
@@ -320,19 +324,13 @@ const BuiltinRow kFunctions[] = {
     {"vertex_ubyte4", F_UByte4, 5},
     {"vertex_submit", F_Submit, 3},
     {"vertex_freeze", F_Freeze, 1},
+};
+
+const BuiltinRow kQueries[] = {
     {"vertex_get_number", F_GetNumber, 1},
     {"vertex_get_buffer_size", F_GetBufferSize, 1},
     {"vertex_create_buffer_from_buffer", F_CreateFromBuffer, 2},
     {"vertex_create_buffer_from_buffer_ext", F_CreateFromBufferExt, 4},
-};
-
-// The routines the release-mode switch swaps, by name, in the checked set.
-const VertexWriterRoutine kCheckedRoutines[kVertexWriterCount] = {
-    {"vertex_position", F_Position},   {"vertex_position_3d", F_Position3D}, {"vertex_colour", F_Colour},
-    {"vertex_color", F_Colour},        {"vertex_argb", F_Argb},              {"vertex_texcoord", F_Texcoord},
-    {"vertex_normal", F_Normal},       {"vertex_float1", F_Float<1>},        {"vertex_float2", F_Float<2>},
-    {"vertex_float3", F_Float<3>},     {"vertex_float4", F_Float<4>},        {"vertex_ubyte4", F_UByte4},
-    {"vertex_submit", F_Submit},       {"vertex_freeze", F_Freeze},
 };
 
 }  // namespace
@@ -340,10 +338,12 @@ const VertexWriterRoutine kCheckedRoutines[kVertexWriterCount] = {
 void InitVertexFunctions()
 {
     CodeFunction_RegisterTable(kFunctions, 1);
+    CodeFunction_RegisterTable(kCheckedWriters, 1);
+    CodeFunction_RegisterTable(kQueries, 1);
 }
 
 void SetVertexBuilderMode(bool checks)
 {
-    const VertexWriterRoutine* set = checks ? kCheckedRoutines : FastVertexRoutines;
-    for (int i = 0; i < kVertexWriterCount; ++i) CodeFunction_ReplaceRoutine(set[i].name, set[i].routine);
+    for (int i = 0; i < kVertexWriterCount; ++i)
+        CodeFunction_ReplaceRoutine(kCheckedWriters[i].name, checks ? kCheckedWriters[i].routine : FastVertexRoutines[i]);
 }

@@ -77,10 +77,7 @@ QS_BUILTIN(F_Freeze)
 
 }  // namespace
 
-const VertexWriterRoutine FastVertexRoutines[kVertexWriterCount] = {
-    {"vertex_position", F_Position},   {"vertex_position_3d", F_Position3D}, {"vertex_colour", F_Colour},
-    {"vertex_color", F_Colour},        {"vertex_argb", F_Argb},              {"vertex_texcoord", F_Texcoord},
-    {"vertex_normal", F_Normal},       {"vertex_float1", F_Float<1>},        {"vertex_float2", F_Float<2>},
-    {"vertex_float3", F_Float<3>},     {"vertex_float4", F_Float<4>},        {"vertex_ubyte4", F_UByte4},
-    {"vertex_submit", F_Submit},       {"vertex_freeze", F_Freeze},
+const BuiltinRoutine FastVertexRoutines[kVertexWriterCount] = {
+    F_Position, F_Position3D, F_Colour, F_Colour, F_Argb, F_Texcoord, F_Normal,
+    F_Float<1>, F_Float<2>, F_Float<3>, F_Float<4>, F_UByte4, F_Submit, F_Freeze,
 };
