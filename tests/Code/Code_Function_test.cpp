@@ -16,12 +16,12 @@ namespace QS_FILE_ID {
 namespace {
 using FunctionTable = ::testing::Test;
 
-void Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(Nothing) {}
 
 // Adds its arguments, reports who it runs as, and leaves the arguments alone.
 const BuiltinFunction* s_seenCurrent = nullptr;
 int s_seenArgc = -1;
-void Sum(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(Sum)
 {
     s_seenCurrent = CurrentBuiltinFunction;
     s_seenArgc = argc;
@@ -30,7 +30,7 @@ void Sum(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* arg
     ScriptValue_SetReal(result, total);
 }
 
-void ThirdIsReal(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(ThirdIsReal)
 {
     ScriptValue_SetReal(result, Arg_Real(args, 2));
 }
