@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "Code/Code_Arguments.h"
@@ -62,6 +63,40 @@ TEST_F(FunctionTable, RegistrationGrowsBy500AndKeepsOrder)
         EXPECT_EQ(argc, i % 3 - 1);
         EXPECT_EQ(flag, static_cast<uint8_t>(i));
     }
+}
+
+TEST_F(FunctionTable, TablesRegisterInOrderWithTheTableFlagAndOnlyTheRowsKept)
+{
+    const BuiltinRow rows[] = {
+        {"first", Nothing, 0},
+        {"skipped", Sum, -1, 4},
+        {"third", Sum, 2, 2},
+        {"fourth", ThirdIsReal, 3},
+    };
+    CodeFunction_RegisterTable(std::span(rows).first(1), 1);
+    CodeFunction_RegisterTable(std::span(rows).subspan(1), 1,
+                               [](const BuiltinRow& row) { return std::strcmp(row.name, "skipped") != 0; });
+    struct Expected {
+        const char* name;
+        BuiltinRoutine routine;
+        int32_t count;
+        uint8_t flag;
+    };
+    const Expected expected[] = {{"first", Nothing, 0, 1}, {"third", Sum, 2, 3}, {"fourth", ThirdIsReal, 3, 1}};
+    ASSERT_EQ(CodeFunction_Count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        const char* name = nullptr;
+        BuiltinRoutine routine = nullptr;
+        int32_t count = 0;
+        uint8_t flag = 0;
+        CodeFunction_GetInfo(i, &name, &routine, &count, &flag);
+        EXPECT_STREQ(name, expected[i].name);
+        EXPECT_EQ(routine, expected[i].routine);
+        EXPECT_EQ(count, expected[i].count);
+        EXPECT_EQ(flag, expected[i].flag);
+    }
+    int32_t id = 0;
+    EXPECT_FALSE(CodeFunction_Find("skipped", &id));
 }
 
 TEST_F(FunctionTable, FindMissesAndFirstRegistrationWins)
