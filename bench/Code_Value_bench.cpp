@@ -43,12 +43,12 @@ void BM_StringAppend(benchmark::State& state)
 }
 BENCHMARK(BM_StringAppend);
 
-void Add2(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(Add2)
 {
     ScriptValue_SetReal(result, Arg_Real(args, 0) + Arg_Real(args, 1));
 }
 
-void Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(Nothing) {}
 
 // A table the size of the engine's (some 2,560 built-ins).
 void FillTable()

@@ -96,7 +96,7 @@ void Replace(std::string* text, const std::string& name, int32_t value)
         text->replace(at, name.size(), std::to_string(value));
 }
 
-void FirstArgument(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(FirstArgument)
 {
     *result = VM_ArgumentCount > 0 ? VM_ArgumentBase[0] : ScriptValue_Real(0);
 }

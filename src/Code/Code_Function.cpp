@@ -101,10 +101,11 @@ int (*s_findScript)(const char*) = NoSuchName;
 int (*s_findExtension)(const char*) = NoSuchName;
 }  // namespace
 
-void CodeFunction_RegisterRows(const BuiltinRow* rows, int32_t count, uint8_t flag)
+void CodeFunction_RegisterTable(std::span<const BuiltinRow> rows, uint8_t flag, bool (*keep)(const BuiltinRow& row))
 {
-    for (int32_t i = 0; i < count; ++i)
-        CodeFunction_Register(rows[i].name, rows[i].routine, rows[i].argumentCount, uint8_t(rows[i].flag | flag));
+    for (const BuiltinRow& row : rows) {
+        if (!keep || keep(row)) CodeFunction_Register(row.name, row.routine, row.argumentCount, uint8_t(row.flag | flag));
+    }
 }
 
 void CodeFunction_SetNameFinders(int (*findScript)(const char*), int (*findExtension)(const char*))

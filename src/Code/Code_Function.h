@@ -2,6 +2,7 @@
 // The table of built-in functions: registration by script name, look-up of a
 // name as a callable id, and calls by table index from compiled code.
 #include <cstdint>
+#include <span>
 
 #include "Code/Code_Value.h"
 
@@ -39,13 +40,10 @@ struct BuiltinRow {
 
 // Registers the rows in their order (compiled code calls a built-in by its
 // table index, so a group keeps the order the game format gives it), each
-// with its own flag or'ed with the table's.
-void CodeFunction_RegisterRows(const BuiltinRow* rows, int32_t count, uint8_t flag);
-template <int32_t N>
-void CodeFunction_RegisterTable(const BuiltinRow (&rows)[N], uint8_t flag = 0)
-{
-    CodeFunction_RegisterRows(rows, N, flag);
-}
+// with its own flag or'ed with the table's. With keep, only the rows it keeps:
+// a group with built-ins that exist in one mode only.
+void CodeFunction_RegisterTable(std::span<const BuiltinRow> rows, uint8_t flag = 0,
+                                bool (*keep)(const BuiltinRow& row) = nullptr);
 
 // The head of a built-in routine: QS_BUILTIN(F_Name) { ... }.
 #define QS_BUILTIN(name)                                                                               \

@@ -61,7 +61,7 @@ void FromJSON(json_object* json, ScriptValue* out)
 bool IsJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 }  // namespace
 
-void JS_JSON_parse(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_JSON_parse)
 {
     const ScriptValue undefined = ScriptValue_Undefined();
     ScriptValue text = ScriptValue_Undefined();
@@ -97,7 +97,7 @@ void JS_JSON_parse(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     json_object_put(json);
 }
 
-void JS_JSON_stringify(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_JSON_stringify)
 {
     ScriptValue_SetUndefined(result);
     if (argc < 1) return;

@@ -16,5 +16,5 @@ class CInstance;
 // Makes JSON and names it "JSON" on the global object.
 void JS_InitJSON();
 
-void JS_JSON_parse(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_JSON_stringify(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_JSON_parse);
+QS_BUILTIN(JS_JSON_stringify);

@@ -14,56 +14,56 @@
 namespace {
 float F(ScriptValue* args, int n) { return Arg_Float(args, n); }
 
-void F_Start(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(r, GR_3D_SetMode(true)); }
-void F_End(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(r, GR_3D_SetMode(false)); }
-void F_SetPerspective(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a) { GR_SetPerspective(Arg_Bool(a, 0)); }
-void F_SetDepth(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a) { GR_3D_SetDepth(F(a, 0)); }
+QS_BUILTIN(F_Start) { ScriptValue_SetReal(result, GR_3D_SetMode(true)); }
+QS_BUILTIN(F_End) { ScriptValue_SetReal(result, GR_3D_SetMode(false)); }
+QS_BUILTIN(F_SetPerspective) { GR_SetPerspective(Arg_Bool(args, 0)); }
+QS_BUILTIN(F_SetDepth) { GR_3D_SetDepth(F(args, 0)); }
 
-void F_SetProjection(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_SetProjection)
 {
-    GR_3D_SetProjection(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+    GR_3D_SetProjection(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8));
 }
 
-void F_SetProjectionExt(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_SetProjectionExt)
 {
-    GR_3D_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                           F(a, 10), F(a, 11), F(a, 12));
+    GR_3D_SetProjectionExt(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9),
+                           F(args, 10), F(args, 11), F(args, 12));
 }
 
-void F_SetProjectionOrtho(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_SetProjectionOrtho)
 {
-    GR_3D_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    GR_3D_SetProjectionOrtho(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
 
-void F_SetProjectionPerspective(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_SetProjectionPerspective)
 {
-    GR_3D_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    GR_3D_SetProjectionPerspective(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
 
 template <void (*Op)()>
-void F_Op0(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) { Op(); }
+QS_BUILTIN(F_Op0) { Op(); }
 template <void (*Op)(float)>
-void F_Op1(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a) { Op(F(a, 0)); }
+QS_BUILTIN(F_Op1) { Op(F(args, 0)); }
 template <void (*Op)(float, float, float)>
-void F_Op3(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a) { Op(F(a, 0), F(a, 1), F(a, 2)); }
+QS_BUILTIN(F_Op3) { Op(F(args, 0), F(args, 1), F(args, 2)); }
 template <void (*Op)(float, float, float, float)>
-void F_Op4(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a) { Op(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+QS_BUILTIN(F_Op4) { Op(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
 template <bool (*Op)()>
-void F_Bool(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(r, Op() ? 1 : 0); }
+QS_BUILTIN(F_Bool) { ScriptValue_SetReal(result, Op() ? 1 : 0); }
 
-void F_TransformVertex(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_TransformVertex)
 {
     float out[3];
-    GR_3D_TransformVertex(F(a, 0), F(a, 1), F(a, 2), out);
+    GR_3D_TransformVertex(F(args, 0), F(args, 1), F(args, 2), out);
     ScriptValue array = ScriptValue_Undefined();
     for (int32_t k = 2; k >= 0; --k) {
         ScriptValue* element = ScriptValue_ArrayElementForWrite(&array, k);
         if (!element) break;
         ScriptValue_SetReal(element, out[k]);
     }
-    ScriptValue_SetUndefined(r);
-    *r = array;
-    if (r->Kind() == VALUE_ARRAY && r->arr) r->arr->owner = r;
+    ScriptValue_SetUndefined(result);
+    *result = array;
+    if (result->Kind() == VALUE_ARRAY && result->arr) result->arr->owner = result;
 }
 
 const BuiltinRow kLegacyFunctions[] = {

@@ -88,7 +88,7 @@ QS_ACTION(F_PotentialStep, 4)
 }
 
 // Names kept for old games that do nothing at all.
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(F_Nothing) {}
 
 const BuiltinRow kActions[] = {
     {"action_set_relative", F_SetRelative, 1},

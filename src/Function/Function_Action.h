@@ -15,7 +15,7 @@ void InitActionFunctions();
 
 #define QS_ACTION(name, count)                                                                               \
     void name##_Body(ScriptValue* result, CInstance* self, ScriptValue* args);                              \
-    void name(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)                \
+    QS_BUILTIN(name)                                                                                        \
     {                                                                                                       \
         if (self && Arg_Need(argc, count, nullptr)) name##_Body(result, self, args);                       \
     }                                                                                                       \

@@ -107,13 +107,13 @@ QS_ACTION(F_IfVariable, 3)
 // ---------------------------------------------------------------- scripts and events
 
 // Self and other of the calling event; the script's result is the action's.
-void F_ExecuteScript(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(F_ExecuteScript)
 {
     if (!self || !Arg_Need(argc, 6, nullptr)) return;
     const int32_t script = Arg_Int32(args, 0);
     if (Script_IsValid(script)) Script_ExecuteCopies(result, self, other, script, 5, args + 1);
 }
-void F_Inherited(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue*)
+QS_BUILTIN(F_Inherited)
 {
     if (self) PerformInheritedEvent(self, other);
 }

@@ -19,14 +19,12 @@
 #include "World/TimeLine_Main.h"
 
 namespace {
-using Args = ScriptValue*;
-
-void F_GetIndex(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetIndex)
 {
     if (!Arg_Need(argc, 1, "asset_get_index")) return;
-    const char* name = Arg_String(a, 0);
-    if (!name) return ScriptValue_SetReal(r, -1.0);
-    Code_Constant_Lookup(name, r);
+    const char* name = Arg_String(args, 0);
+    if (!name) return ScriptValue_SetReal(result, -1.0);
+    Code_Constant_Lookup(name, result);
 }
 
 // The asset kinds of asset_get_type, in the order it searches them.
@@ -43,10 +41,10 @@ const KindFinder kKinds[] = {
     {Shader_Find, 10},
 };
 
-void F_GetType(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetType)
 {
     if (!Arg_Need(argc, 1, "asset_get_type")) return;
-    const char* name = Arg_String(a, 0);
+    const char* name = Arg_String(args, 0);
     double kind = -1;
     for (const KindFinder& k : kKinds) {
         if (!name) break;
@@ -55,7 +53,7 @@ void F_GetType(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
             break;
         }
     }
-    ScriptValue_SetReal(r, kind);
+    ScriptValue_SetReal(result, kind);
 }
 }  // namespace
 

@@ -182,5 +182,5 @@ void InitSoundFunctions()
 {
     for (auto list : {AudioEngineBuiltins(), AudioEmitterBuiltins(), AudioGroupBuiltins(), LegacySoundBuiltins(),
                       CdAudioBuiltins()})
-        CodeFunction_RegisterRows(list.data(), static_cast<int32_t>(list.size()), 0);
+        CodeFunction_RegisterTable(list);
 }

@@ -24,7 +24,7 @@ std::span<const BuiltinRow> CdAudioBuiltins();
 
 #define AUDIO_ROUTINE_WITH(name, count, guard)                                                               \
     void name##_Body(ScriptValue* result, ScriptValue* args);                                               \
-    void name(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)                     \
+    QS_BUILTIN(name)                                                                                        \
     {                                                                                                       \
         if (guard) return;                                                                                  \
         if (Arg_Need(argc, count, nullptr)) name##_Body(result, args);                                      \

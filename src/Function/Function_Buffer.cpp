@@ -51,7 +51,7 @@ void SetNewText(ScriptValue* result, char* text)
     if (text) QS_FREE(text);
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     SetReal(result, -1);
     if (!Arg_Need(argc, 3, "buffer_create")) return;
@@ -69,7 +69,7 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     SetReal(result, Buffer_Create(size, kind, alignment));
 }
 
-void F_Delete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Delete)
 {
     if (!Arg_Need(argc, 1, "buffer_delete")) return;
     const int32_t id = Arg_Int32(args, 0);
@@ -82,13 +82,13 @@ void F_Delete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
     Buffer_Delete(id);
 }
 
-void F_Write(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Write)
 {
     if (!Arg_Need(argc, 3, "buffer_write")) return;
     SetReal(result, Buffer_Write(Arg_Int32(args, 0), Arg_Int32(args, 1), &args[2]));
 }
 
-void F_Read(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Read)
 {
     SetReal(result, 0);
     if (!Arg_Need(argc, 2, "buffer_read")) return;
@@ -100,78 +100,78 @@ void F_Read(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* 
     }
 }
 
-void F_Poke(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Poke)
 {
     if (!Arg_Need(argc, 4, "buffer_poke")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Poke(Arg_Int32(args, 1), Arg_Int32(args, 2), &args[3]);
 }
 
-void F_Peek(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Peek)
 {
     if (!Arg_Need(argc, 3, "buffer_peek")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Peek(Arg_Int32(args, 1), Arg_Int32(args, 2), result);
 }
 
-void F_Seek(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Seek)
 {
     SetReal(result, -1);
     if (!Arg_Need(argc, 3, "buffer_seek")) return;
     if (IBuffer* buffer = Checked(args)) SetReal(result, buffer->Seek(Arg_Int32(args, 1), Arg_Int32(args, 2)));
 }
 
-void F_Tell(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Tell)
 {
     SetReal(result, -1);
     if (!Arg_Need(argc, 1, "buffer_tell")) return;
     if (IBuffer* buffer = Checked(args)) SetReal(result, buffer->Position());
 }
 
-void F_GetSize(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetSize)
 {
     SetReal(result, -1);
     if (!Arg_Need(argc, 1, "buffer_get_size")) return;
     if (IBuffer* buffer = Checked(args)) SetReal(result, buffer->Size());
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     const bool exists = argc >= 1 && Named(&args[0]);
     SetReal(result, exists ? 1 : 0);
     result->kind = VALUE_BOOL;
 }
 
-void F_GetType(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetType)
 {
     const IBuffer* buffer = argc >= 1 ? Named(&args[0]) : nullptr;
     SetReal(result, buffer ? buffer->Kind() : -1);
 }
 
-void F_GetAlignment(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetAlignment)
 {
     const IBuffer* buffer = argc >= 1 ? Named(&args[0]) : nullptr;
     SetReal(result, buffer ? buffer->Alignment() : -1);
 }
 
-void F_Sizeof(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Sizeof)
 {
     if (!Arg_Need(argc, 1, "buffer_sizeof")) return;
     SetReal(result, IBuffer_TypeSize(Arg_Int32(args, 0)));
 }
 
-void F_Resize(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Resize)
 {
     if (!Arg_Need(argc, 2, "buffer_resize")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Resize(Arg_Int32(args, 1));
 }
 
-void F_Fill(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Fill)
 {
     if (!Arg_Need(argc, 5, "buffer_fill")) return;
     if (IBuffer* buffer = Checked(args))
         buffer->Fill(Arg_Int32(args, 1), Arg_Int32(args, 4), Arg_Int32(args, 2), &args[3], -1, true);
 }
 
-void F_Copy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Copy)
 {
     SetReal(result, 0);
     if (!Arg_Need(argc, 5, "buffer_copy")) return;
@@ -190,14 +190,14 @@ void F_Copy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* 
     from->Copy(Arg_Int32(args, 1), Arg_Int32(args, 2), to, Arg_Int32(args, 4));
 }
 
-void F_Save(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Save)
 {
     SetReal(result, 0);
     if (!Arg_Need(argc, 2, "buffer_save")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Save(Arg_String(args, 1), 0, -1);
 }
 
-void F_SaveExt(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SaveExt)
 {
     if (!Arg_Need(argc, 4, "buffer_save_ext")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Save(Arg_String(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3));
@@ -219,27 +219,27 @@ void CreateFilled(ScriptValue* result, Fill fill)
     ReportRuntimeError("Cannot load buffer file", false);
 }
 
-void F_Load(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Load)
 {
     if (!Arg_Need(argc, 1, "buffer_load")) return;
     const char* name = Arg_String(args, 0);
     CreateFilled(result, [name](IBuffer* buffer) { return buffer->Load(name, 0, -1, 0) != 0; });
 }
 
-void F_LoadExt(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LoadExt)
 {
     if (!Arg_Need(argc, 3, "buffer_load_ext")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Load(Arg_String(args, 1), 0, -1, Arg_Int32(args, 2));
 }
 
-void F_LoadPartial(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LoadPartial)
 {
     if (!Arg_Need(argc, 5, "buffer_load_partial")) return;
     if (IBuffer* buffer = Checked(args))
         buffer->Load(Arg_String(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3), Arg_Int32(args, 4));
 }
 
-void F_Md5(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Md5)
 {
     if (!Arg_Need(argc, 3, "buffer_md5")) return;
     IBuffer* buffer = Checked(args);
@@ -249,7 +249,7 @@ void F_Md5(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* a
     ScriptValue_SetString(result, digest);
 }
 
-void F_Sha1(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Sha1)
 {
     if (!Arg_Need(argc, 3, "buffer_sha1")) return;
     IBuffer* buffer = Checked(args);
@@ -259,26 +259,26 @@ void F_Sha1(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* 
     ScriptValue_SetString(result, digest);
 }
 
-void F_Base64Encode(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Base64Encode)
 {
     if (!Arg_Need(argc, 3, "buffer_base64_encode")) return;
     if (IBuffer* buffer = Checked(args)) SetNewText(result, buffer->Base64Encode(Arg_Int32(args, 1), Arg_Int32(args, 2)));
 }
 
-void F_Base64Decode(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Base64Decode)
 {
     if (!Arg_Need(argc, 1, "buffer_base64_decode")) return;
     const char* text = Arg_String(args, 0);
     CreateFilled(result, [text](IBuffer* buffer) { return buffer->Base64Decode(text, 0, -1) != 0; });
 }
 
-void F_Base64DecodeExt(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Base64DecodeExt)
 {
     if (!Arg_Need(argc, 3, "buffer_base64_decode_ext")) return;
     if (IBuffer* buffer = Checked(args)) buffer->Base64Decode(Arg_String(args, 1), Arg_Int32(args, 2), -1);
 }
 
-void F_GetAddress(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetAddress)
 {
     if (!Arg_Need(argc, 1, "buffer_get_address")) return;
     IBuffer* buffer = Buffer_Get(Arg_Int32(args, 0));

@@ -95,7 +95,7 @@ int32_t Start(bool save, const char* group)
     return Buffer_StartAsyncSaveLoad(save, std::move(nodes), group);
 }
 
-void F_SaveAsync(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SaveAsync)
 {
     ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 4, "buffer_save_async")) return;
@@ -122,7 +122,7 @@ void F_SaveAsync(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVa
     if (!s_group.groupOpen) ScriptValue_SetReal(result, Start(true, "default"));
 }
 
-void F_LoadAsync(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LoadAsync)
 {
     ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 4, "buffer_load_async")) return;
@@ -140,7 +140,7 @@ void F_LoadAsync(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVa
     if (!s_group.groupOpen) ScriptValue_SetReal(result, Start(false, "default"));
 }
 
-void F_GroupBegin(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GroupBegin)
 {
     if (!Arg_Need(argc, 1, "buffer_async_group_begin")) return;
     if (s_group.groupOpen) {
@@ -156,7 +156,7 @@ void F_GroupBegin(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a
     s_group.name = name;
 }
 
-void F_GroupEnd(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_GroupEnd)
 {
     ScriptValue_SetReal(result, -1);
     if (!s_group.groupOpen) {
@@ -175,7 +175,7 @@ void F_GroupEnd(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 
 // The options a console's save dialog would take have no effect here; only
 // "temprloc" does: it admits writes below the folder it names.
-void F_GroupOption(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GroupOption)
 {
     ScriptValue_SetReal(result, 0);
     if (!Arg_Need(argc, 2, "buffer_async_group_option")) return;

@@ -28,18 +28,18 @@ IBuffer* Checked(int argc, ScriptValue* a, const char* illegalBuffer, const char
     return buffer;
 }
 
-void F_GetSurface(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_GetSurface)
 {
-    IBuffer* buffer = Checked(argc, a, "Error in buffer_get_surface(): Illegal Buffer Index",
+    IBuffer* buffer = Checked(argc, args, "Error in buffer_get_surface(): Illegal Buffer Index",
                               "Error in buffer_get_surface(): surface does not exist");
-    if (buffer) buffer->GetSurface(Arg_Int32(a, 1), Arg_Int32(a, 2), Arg_Int32(a, 3), Arg_Int32(a, 4));
+    if (buffer) buffer->GetSurface(Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3), Arg_Int32(args, 4));
 }
 
-void F_SetSurface(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_SetSurface)
 {
-    IBuffer* buffer = Checked(argc, a, "Error in buffer_set_surface(): Illegal Buffer Index",
+    IBuffer* buffer = Checked(argc, args, "Error in buffer_set_surface(): Illegal Buffer Index",
                               "Error in buffer_set_surface(): surface does not exist");
-    if (buffer) buffer->SetSurface(Arg_Int32(a, 1), Arg_Int32(a, 3), Arg_Int32(a, 4));
+    if (buffer) buffer->SetSurface(Arg_Int32(args, 1), Arg_Int32(args, 3), Arg_Int32(args, 4));
 }
 
 }  // namespace

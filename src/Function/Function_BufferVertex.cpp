@@ -82,7 +82,7 @@ bool AlignmentValid(const std::string& prefix, int32_t alignment)
     return Buffer_AlignmentAllowed(alignment) || Fail(prefix, "Illegal alignment size");
 }
 
-void F_CreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CreateFromVertexBuffer)
 {
     ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 3, "buffer_create_from_vertex_buffer")) return;
@@ -97,7 +97,7 @@ void F_CreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*, int a
     ScriptValue_SetReal(result, CreateFrom(source, 0, source.vertexCount, kind, alignment));
 }
 
-void F_CreateFromVertexBufferExt(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CreateFromVertexBufferExt)
 {
     ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 5, "buffer_create_from_vertex_buffer_ext")) return;
@@ -116,7 +116,7 @@ void F_CreateFromVertexBufferExt(ScriptValue* result, CInstance*, CInstance*, in
     ScriptValue_SetReal(result, CreateFrom(source, first, count, kind, alignment));
 }
 
-void F_CopyFromVertexBuffer(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CopyFromVertexBuffer)
 {
     if (!Arg_Need(argc, 5, "buffer_copy_from_vertex_buffer")) return;
     const std::string prefix = "buffer_copy_from_vertex_buffer: ";

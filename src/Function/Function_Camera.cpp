@@ -38,14 +38,14 @@ int32_t ReadArg(ScriptValue* args, int n, int32_t*) { return Arg_Int32(args, n);
 // ------------------------------------------------------------ generic forms
 
 template <const char* Name, auto Field>
-void F_CameraGet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraGet)
 {
     if (Camera* camera = CameraArg(result, argc, args, 1, Name)) ScriptValue_SetReal(result, camera->*Field);
 }
 
 // One value; Changes marks the view changed (position, size and angle do).
 template <const char* Name, auto Field, bool Changes>
-void F_CameraSet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraSet)
 {
     Camera* camera = CameraArg(result, argc, args, 2, Name);
     if (!camera) return;
@@ -54,7 +54,7 @@ void F_CameraSet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVa
 }
 
 template <const char* Name, auto FieldX, auto FieldY, bool Changes>
-void F_CameraSetPair(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraSetPair)
 {
     Camera* camera = CameraArg(result, argc, args, 3, Name);
     if (!camera) return;
@@ -64,7 +64,7 @@ void F_CameraSetPair(ScriptValue* result, CInstance*, CInstance*, int argc, Scri
 }
 
 template <const char* Name, auto Field>
-void F_CameraGetMatrix(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraGetMatrix)
 {
     Camera* camera = CameraArg(result, argc, args, 1, Name);
     if (!camera) return;
@@ -73,7 +73,7 @@ void F_CameraGetMatrix(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
 
 // The 16 values of row 0 of an array, with the two reported faults.
 template <const char* Name, void (Camera::*Setter)(const float*)>
-void F_CameraSetMatrix(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraSetMatrix)
 {
     Camera* camera = CameraArg(result, argc, args, 2, Name);
     if (!camera) return;
@@ -96,7 +96,7 @@ void F_CameraSetMatrix(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
 
 // ------------------------------------------------------------ the rest
 
-void F_CameraCreate(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue*)
+QS_BUILTIN(F_CameraCreate)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 0) {
@@ -106,7 +106,7 @@ void F_CameraCreate(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     if (const Camera* camera = CameraList::CreateCamera()) ScriptValue_SetReal(result, camera->id);
 }
 
-void F_CameraCreateView(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraCreateView)
 {
     ScriptValue_SetReal(result, -1);
     if (argc < 4) {
@@ -129,30 +129,30 @@ void F_CameraCreateView(ScriptValue* result, CInstance*, CInstance*, int argc, S
     ScriptValue_SetReal(result, camera->id);
 }
 
-void F_CameraDestroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraDestroy)
 {
     // Destroying clears the active camera when it is this one.
     if (const Camera* camera = CameraArg(result, argc, args, 1, "camera_destroy"))
         CameraList::DestroyCamera(camera->id);
 }
 
-void F_CameraApply(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraApply)
 {
     if (Camera* camera = CameraArg(result, argc, args, 1, "camera_apply")) camera->Apply();
 }
 
-void F_CameraGetActive(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_CameraGetActive)
 {
     const Camera* camera = CameraList::GetActiveCamera();
     ScriptValue_SetReal(result, camera ? camera->id : -1);
 }
 
-void F_CameraGetDefault(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_CameraGetDefault)
 {
     ScriptValue_SetReal(result, CameraList::GetCamera(DefaultCameraId) ? DefaultCameraId : -1);
 }
 
-void F_CameraSetDefault(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CameraSetDefault)
 {
     if (argc < 1) return;
     const int32_t id = Arg_Int32(args, 0);
@@ -172,25 +172,25 @@ RoomView* ViewArg(int argc, ScriptValue* args, int count)
 int32_t RoundedArg(ScriptValue* args, int n) { return DoubleToInt32(std::nearbyint(Arg_Real(args, n))); }
 
 template <int32_t RoomView::*Field>
-void F_ViewGet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ViewGet)
 {
     RoomView* view = ViewArg(argc, args, 1);
     ScriptValue_SetReal(result, view ? view->*Field : 0);
 }
 
 template <int32_t RoomView::*Field>
-void F_ViewSet(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ViewSet)
 {
     if (RoomView* view = ViewArg(argc, args, 2)) view->*Field = RoundedArg(args, 1);
 }
 
-void F_ViewGetVisible(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ViewGetVisible)
 {
     RoomView* view = ViewArg(argc, args, 1);
     ScriptValue_SetReal(result, view && view->visible ? 1 : 0);
 }
 
-void F_ViewSetVisible(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ViewSetVisible)
 {
     if (RoomView* view = ViewArg(argc, args, 2)) view->visible = RoundedArg(args, 1) > 0.5;
 }

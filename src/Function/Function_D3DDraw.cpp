@@ -14,96 +14,96 @@ using Args = ScriptValue*;
 float F(Args a, int n) { return Arg_Float(a, n); }
 uint32_t Colour(Args a, int n) { return static_cast<uint32_t>(Arg_Int32(a, n)); }
 
-void F_Begin(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Begin)
 {
-    if (Arg_Need(argc, 1, "d3d_primitive_begin")) D3DPrim_Begin(Arg_Int32(a, 0), -1);
+    if (Arg_Need(argc, 1, "d3d_primitive_begin")) D3DPrim_Begin(Arg_Int32(args, 0), -1);
 }
 
-void F_BeginTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_BeginTexture)
 {
     if (!Arg_Need(argc, 2, "d3d_primitive_begin_texture")) return;
-    const int kind = Arg_Int32(a, 0);
-    D3DPrim_Begin(kind, D3D_TextureArgument(a, 1));
+    const int kind = Arg_Int32(args, 0);
+    D3DPrim_Begin(kind, D3D_TextureArgument(args, 1));
 }
 
-void F_End(ScriptValue*, CInstance*, CInstance*, int, Args) { D3DPrim_End(); }
+QS_BUILTIN(F_End) { D3DPrim_End(); }
 
-void F_Vertex(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Vertex)
 {
-    if (Arg_Need(argc, 3, "d3d_vertex")) D3DPrim_Vertex(F(a, 0), F(a, 1), F(a, 2));
+    if (Arg_Need(argc, 3, "d3d_vertex")) D3DPrim_Vertex(F(args, 0), F(args, 1), F(args, 2));
 }
 
-void F_VertexColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexColour)
 {
-    if (Arg_Need(argc, 5, "d3d_vertex_colour")) D3DPrim_VertexColour(F(a, 0), F(a, 1), F(a, 2), Colour(a, 3), F(a, 4));
+    if (Arg_Need(argc, 5, "d3d_vertex_colour")) D3DPrim_VertexColour(F(args, 0), F(args, 1), F(args, 2), Colour(args, 3), F(args, 4));
 }
 
-void F_VertexTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexTexture)
 {
-    if (Arg_Need(argc, 5, "d3d_vertex_texture")) D3DPrim_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    if (Arg_Need(argc, 5, "d3d_vertex_texture")) D3DPrim_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
 
-void F_VertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexTextureColour)
 {
     if (!Arg_Need(argc, 7, "d3d_vertex_texture_colour")) return;
-    D3DPrim_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Colour(a, 5), F(a, 6));
+    D3DPrim_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), Colour(args, 5), F(args, 6));
 }
 
-void F_VertexNormal(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormal)
 {
     if (Arg_Need(argc, 6, "d3d_vertex_normal"))
-        D3DPrim_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+        D3DPrim_VertexNormal(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
 }
 
-void F_VertexNormalColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormalColour)
 {
     if (!Arg_Need(argc, 8, "d3d_vertex_normal_colour")) return;
-    D3DPrim_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Colour(a, 6), F(a, 7));
+    D3DPrim_VertexNormalColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), Colour(args, 6), F(args, 7));
 }
 
-void F_VertexNormalTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormalTexture)
 {
     if (!Arg_Need(argc, 8, "d3d_vertex_normal_texture")) return;
-    D3DPrim_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+    D3DPrim_VertexNormalTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7));
 }
 
-void F_VertexNormalTextureColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormalTextureColour)
 {
     if (!Arg_Need(argc, 10, "d3d_vertex_normal_texture_colour")) return;
-    D3DPrim_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
-                                      Colour(a, 8), F(a, 9));
+    D3DPrim_VertexNormalTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                                      Colour(args, 8), F(args, 9));
 }
 
 // Block, wall and floor: two corners, texture, repeats.
 template <void (*Shape)(float, float, float, float, float, float, int, float, float)>
-void F_BoxShape(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_BoxShape)
 {
     if (!Arg_Need(argc, 9, "d3d_draw")) return;
-    const float x1 = F(a, 0), y1 = F(a, 1), z1 = F(a, 2), x2 = F(a, 3), y2 = F(a, 4), z2 = F(a, 5);
-    const int texture = D3D_TextureArgument(a, 6);
-    const float hrep = F(a, 7), vrep = F(a, 8);
+    const float x1 = F(args, 0), y1 = F(args, 1), z1 = F(args, 2), x2 = F(args, 3), y2 = F(args, 4), z2 = F(args, 5);
+    const int texture = D3D_TextureArgument(args, 6);
+    const float hrep = F(args, 7), vrep = F(args, 8);
     Shape(x1, y1, z1, x2, y2, z2, texture, hrep, vrep);
 }
 
 // Cone and cylinder: the same, then the closed flag and the steps.
 template <void (*Shape)(float, float, float, float, float, float, int, float, float, bool, int)>
-void F_RoundShape(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RoundShape)
 {
     if (!Arg_Need(argc, 11, "d3d_draw")) return;
-    const float x1 = F(a, 0), y1 = F(a, 1), z1 = F(a, 2), x2 = F(a, 3), y2 = F(a, 4), z2 = F(a, 5);
-    const int texture = D3D_TextureArgument(a, 6);
-    const float hrep = F(a, 7), vrep = F(a, 8);
-    const bool closed = Arg_Bool(a, 9);
-    Shape(x1, y1, z1, x2, y2, z2, texture, hrep, vrep, closed, Arg_Int32(a, 10));
+    const float x1 = F(args, 0), y1 = F(args, 1), z1 = F(args, 2), x2 = F(args, 3), y2 = F(args, 4), z2 = F(args, 5);
+    const int texture = D3D_TextureArgument(args, 6);
+    const float hrep = F(args, 7), vrep = F(args, 8);
+    const bool closed = Arg_Bool(args, 9);
+    Shape(x1, y1, z1, x2, y2, z2, texture, hrep, vrep, closed, Arg_Int32(args, 10));
 }
 
-void F_Ellipsoid(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Ellipsoid)
 {
     if (!Arg_Need(argc, 10, "d3d_draw_ellipsoid")) return;
-    const float x1 = F(a, 0), y1 = F(a, 1), z1 = F(a, 2), x2 = F(a, 3), y2 = F(a, 4), z2 = F(a, 5);
-    const int texture = D3D_TextureArgument(a, 6);
-    const float hrep = F(a, 7), vrep = F(a, 8);
-    D3D_DrawEllipsoid(x1, y1, z1, x2, y2, z2, texture, hrep, vrep, Arg_Int32(a, 9));
+    const float x1 = F(args, 0), y1 = F(args, 1), z1 = F(args, 2), x2 = F(args, 3), y2 = F(args, 4), z2 = F(args, 5);
+    const int texture = D3D_TextureArgument(args, 6);
+    const float hrep = F(args, 7), vrep = F(args, 8);
+    D3D_DrawEllipsoid(x1, y1, z1, x2, y2, z2, texture, hrep, vrep, Arg_Int32(args, 9));
 }
 
 const BuiltinRow kDrawFunctions[] = {

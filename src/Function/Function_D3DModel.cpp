@@ -33,164 +33,164 @@ bool Need(int argc, int count, const char* name, Args a, int* id)
     return Arg_Need(argc, count, name) && Model(a, name, id);
 }
 
-void F_Create(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, Model_Create()); }
+QS_BUILTIN(F_Create) { ScriptValue_SetReal(result, Model_Create()); }
 
-void F_Destroy(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Destroy)
 {
     int id;
-    if (Need(argc, 1, "d3d_model_destroy", a, &id)) Model_Destroy(id);
+    if (Need(argc, 1, "d3d_model_destroy", args, &id)) Model_Destroy(id);
 }
 
-void F_Clear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Clear)
 {
     int id;
-    if (Need(argc, 1, "d3d_model_clear", a, &id)) Model_Clear(id);
+    if (Need(argc, 1, "d3d_model_clear", args, &id)) Model_Clear(id);
 }
 
 // 1 when the file was found in the save area or the bundle and read as a
 // model; why a found file was refused is logged by the loader.
-void F_Load(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Load)
 {
     if (!Arg_Need(argc, 2, "d3d_model_load")) return;
     int id;
-    const bool exists = Model(a, "d3d_model_load", &id);
-    const char* name = Arg_String(a, 1);
+    const bool exists = Model(args, "d3d_model_load", &id);
+    const char* name = Arg_String(args, 1);
     char path[1024];
     if (!LoadSave_ResolvePath(name, path, sizeof path)) {
-        ScriptValue_SetReal(r, 0);
+        ScriptValue_SetReal(result, 0);
         LogConsole->Output("d3d_model_load - unable to find file %s\n", name ? name : "");
         return;
     }
-    ScriptValue_SetReal(r, exists && Model_Load(id, path) ? 1 : 0);
+    ScriptValue_SetReal(result, exists && Model_Load(id, path) ? 1 : 0);
 }
 
-void F_Save(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Save)
 {
     int id;
-    if (!Need(argc, 2, "d3d_model_save", a, &id)) return;
-    const char* name = Arg_String(a, 1);
+    if (!Need(argc, 2, "d3d_model_save", args, &id)) return;
+    const char* name = Arg_String(args, 1);
     char path[1024];
     LoadSave_MakeSavePath(path, sizeof path, name);
     if (path[0]) EnsureFileDirectory(path);
     if (!Model_Save(id, path)) LogConsole->Output("d3d_model_save: %s cannot be written\n", name ? name : "");
 }
 
-void F_Draw(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Draw)
 {
     int id;
-    if (!Need(argc, 5, "d3d_model_draw", a, &id)) return;
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3);
-    Model_Draw(id, x, y, z, D3D_TextureArgument(a, 4));
+    if (!Need(argc, 5, "d3d_model_draw", args, &id)) return;
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3);
+    Model_Draw(id, x, y, z, D3D_TextureArgument(args, 4));
 }
 
-void F_PrimitiveBegin(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrimitiveBegin)
 {
     int id;
-    if (Need(argc, 2, "d3d_model_primitive_begin", a, &id)) Model_PrimitiveBegin(id, Arg_Int32(a, 1));
+    if (Need(argc, 2, "d3d_model_primitive_begin", args, &id)) Model_PrimitiveBegin(id, Arg_Int32(args, 1));
 }
 
-void F_PrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrimitiveEnd)
 {
     int id;
-    if (Need(argc, 1, "d3d_model_primitive_end", a, &id)) Model_PrimitiveEnd(id);
+    if (Need(argc, 1, "d3d_model_primitive_end", args, &id)) Model_PrimitiveEnd(id);
 }
 
-void F_Vertex(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Vertex)
 {
     int id;
-    if (Need(argc, 4, "d3d_model_vertex", a, &id)) Model_Vertex(id, F(a, 1), F(a, 2), F(a, 3));
+    if (Need(argc, 4, "d3d_model_vertex", args, &id)) Model_Vertex(id, F(args, 1), F(args, 2), F(args, 3));
 }
 
-void F_VertexColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexColour)
 {
     int id;
-    if (!Need(argc, 6, "d3d_model_vertex_colour", a, &id)) return;
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3);
-    const int32_t colour = Arg_Int32(a, 4);
-    Model_VertexColour(id, x, y, z, colour, F(a, 5));
+    if (!Need(argc, 6, "d3d_model_vertex_colour", args, &id)) return;
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3);
+    const int32_t colour = Arg_Int32(args, 4);
+    Model_VertexColour(id, x, y, z, colour, F(args, 5));
 }
 
-void F_VertexTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexTexture)
 {
     int id;
-    if (Need(argc, 6, "d3d_model_vertex_texture", a, &id))
-        Model_VertexTexture(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5));
+    if (Need(argc, 6, "d3d_model_vertex_texture", args, &id))
+        Model_VertexTexture(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
 }
 
-void F_VertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexTextureColour)
 {
     int id;
-    if (!Need(argc, 8, "d3d_model_vertex_texture_colour", a, &id)) return;
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3), u = F(a, 4), v = F(a, 5);
-    const int32_t colour = Arg_Int32(a, 6);
-    Model_VertexTextureColour(id, x, y, z, u, v, colour, F(a, 7));
+    if (!Need(argc, 8, "d3d_model_vertex_texture_colour", args, &id)) return;
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3), u = F(args, 4), v = F(args, 5);
+    const int32_t colour = Arg_Int32(args, 6);
+    Model_VertexTextureColour(id, x, y, z, u, v, colour, F(args, 7));
 }
 
-void F_VertexNormal(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormal)
 {
     int id;
-    if (Need(argc, 7, "d3d_model_vertex_normal", a, &id))
-        Model_VertexNormal(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6));
+    if (Need(argc, 7, "d3d_model_vertex_normal", args, &id))
+        Model_VertexNormal(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6));
 }
 
-void F_VertexNormalColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormalColour)
 {
     int id;
-    if (!Need(argc, 9, "d3d_model_vertex_normal_colour", a, &id)) return;
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3), nx = F(a, 4), ny = F(a, 5), nz = F(a, 6);
-    const int32_t colour = Arg_Int32(a, 7);
-    Model_VertexNormalColour(id, x, y, z, nx, ny, nz, colour, F(a, 8));
+    if (!Need(argc, 9, "d3d_model_vertex_normal_colour", args, &id)) return;
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3), nx = F(args, 4), ny = F(args, 5), nz = F(args, 6);
+    const int32_t colour = Arg_Int32(args, 7);
+    Model_VertexNormalColour(id, x, y, z, nx, ny, nz, colour, F(args, 8));
 }
 
-void F_VertexNormalTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormalTexture)
 {
     int id;
-    if (!Need(argc, 9, "d3d_model_vertex_normal_texture", a, &id)) return;
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3), nx = F(a, 4), ny = F(a, 5), nz = F(a, 6);
-    const float u = F(a, 7), v = F(a, 8);
+    if (!Need(argc, 9, "d3d_model_vertex_normal_texture", args, &id)) return;
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3), nx = F(args, 4), ny = F(args, 5), nz = F(args, 6);
+    const float u = F(args, 7), v = F(args, 8);
     Model_VertexNormalTexture(id, x, y, z, nx, ny, nz, u, v);
 }
 
-void F_VertexNormalTextureColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexNormalTextureColour)
 {
     int id;
-    if (!Need(argc, 11, "d3d_model_vertex_normal_texture_colour", a, &id)) return;
-    const float x = F(a, 1), y = F(a, 2), z = F(a, 3), nx = F(a, 4), ny = F(a, 5), nz = F(a, 6);
-    const float u = F(a, 7), v = F(a, 8);
-    const int32_t colour = Arg_Int32(a, 9);
-    Model_VertexNormalTextureColour(id, x, y, z, nx, ny, nz, u, v, colour, F(a, 10));
+    if (!Need(argc, 11, "d3d_model_vertex_normal_texture_colour", args, &id)) return;
+    const float x = F(args, 1), y = F(args, 2), z = F(args, 3), nx = F(args, 4), ny = F(args, 5), nz = F(args, 6);
+    const float u = F(args, 7), v = F(args, 8);
+    const int32_t colour = Arg_Int32(args, 9);
+    Model_VertexNormalTextureColour(id, x, y, z, nx, ny, nz, u, v, colour, F(args, 10));
 }
 
 // Block, wall and floor: two corners and the repeats.
 template <void (*Shape)(int, float, float, float, float, float, float, float, float)>
-void F_BoxShape(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_BoxShape)
 {
     int id;
-    if (!Need(argc, 9, "d3d_model", a, &id)) return;
-    const float x1 = F(a, 1), y1 = F(a, 2), z1 = F(a, 3), x2 = F(a, 4), y2 = F(a, 5), z2 = F(a, 6);
-    const float hrep = F(a, 7), vrep = F(a, 8);
+    if (!Need(argc, 9, "d3d_model", args, &id)) return;
+    const float x1 = F(args, 1), y1 = F(args, 2), z1 = F(args, 3), x2 = F(args, 4), y2 = F(args, 5), z2 = F(args, 6);
+    const float hrep = F(args, 7), vrep = F(args, 8);
     Shape(id, x1, y1, z1, x2, y2, z2, hrep, vrep);
 }
 
 // Cone and cylinder: the same, then the closed flag and the steps.
 template <void (*Shape)(int, float, float, float, float, float, float, float, float, bool, int32_t)>
-void F_RoundShape(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RoundShape)
 {
     int id;
-    if (!Need(argc, 11, "d3d_model", a, &id)) return;
-    const float x1 = F(a, 1), y1 = F(a, 2), z1 = F(a, 3), x2 = F(a, 4), y2 = F(a, 5), z2 = F(a, 6);
-    const float hrep = F(a, 7), vrep = F(a, 8);
-    const bool closed = Arg_Bool(a, 9);
-    Shape(id, x1, y1, z1, x2, y2, z2, hrep, vrep, closed, Arg_Int32(a, 10));
+    if (!Need(argc, 11, "d3d_model", args, &id)) return;
+    const float x1 = F(args, 1), y1 = F(args, 2), z1 = F(args, 3), x2 = F(args, 4), y2 = F(args, 5), z2 = F(args, 6);
+    const float hrep = F(args, 7), vrep = F(args, 8);
+    const bool closed = Arg_Bool(args, 9);
+    Shape(id, x1, y1, z1, x2, y2, z2, hrep, vrep, closed, Arg_Int32(args, 10));
 }
 
-void F_Ellipsoid(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Ellipsoid)
 {
     int id;
-    if (!Need(argc, 10, "d3d_model_ellipsoid", a, &id)) return;
-    const float x1 = F(a, 1), y1 = F(a, 2), z1 = F(a, 3), x2 = F(a, 4), y2 = F(a, 5), z2 = F(a, 6);
-    const float hrep = F(a, 7), vrep = F(a, 8);
-    Model_Ellipsoid(id, x1, y1, z1, x2, y2, z2, hrep, vrep, Arg_Int32(a, 9));
+    if (!Need(argc, 10, "d3d_model_ellipsoid", args, &id)) return;
+    const float x1 = F(args, 1), y1 = F(args, 2), z1 = F(args, 3), x2 = F(args, 4), y2 = F(args, 5), z2 = F(args, 6);
+    const float hrep = F(args, 7), vrep = F(args, 8);
+    Model_Ellipsoid(id, x1, y1, z1, x2, y2, z2, hrep, vrep, Arg_Int32(args, 9));
 }
 
 const BuiltinRow kModelFunctions[] = {

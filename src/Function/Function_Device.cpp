@@ -21,33 +21,33 @@ bool s_keypadOpen = false;
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < IO_DEVICE_COUNT; }
 
-void F_CheckButton(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_CheckButton)
 {
-    ScriptValue_SetReal(r, IO_MouseCheckButton(Arg_Int32(a, 0), Arg_Int32(a, 1)));
+    ScriptValue_SetReal(result, IO_MouseCheckButton(Arg_Int32(args, 0), Arg_Int32(args, 1)));
 }
-void F_CheckButtonPressed(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_CheckButtonPressed)
 {
-    ScriptValue_SetReal(r, IO_MouseCheckButtonPressed(Arg_Int32(a, 0), Arg_Int32(a, 1)));
+    ScriptValue_SetReal(result, IO_MouseCheckButtonPressed(Arg_Int32(args, 0), Arg_Int32(args, 1)));
 }
-void F_CheckButtonReleased(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_CheckButtonReleased)
 {
-    ScriptValue_SetReal(r, IO_MouseCheckButtonReleased(Arg_Int32(a, 0), Arg_Int32(a, 1)));
+    ScriptValue_SetReal(result, IO_MouseCheckButtonReleased(Arg_Int32(args, 0), Arg_Int32(args, 1)));
 }
-void F_MouseX(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_MouseX)
 {
-    ScriptValue_SetReal(r, GR_Window_DeviceMouseX(Arg_Int32(a, 0)));
+    ScriptValue_SetReal(result, GR_Window_DeviceMouseX(Arg_Int32(args, 0)));
 }
-void F_MouseY(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_MouseY)
 {
-    ScriptValue_SetReal(r, GR_Window_DeviceMouseY(Arg_Int32(a, 0)));
+    ScriptValue_SetReal(result, GR_Window_DeviceMouseY(Arg_Int32(args, 0)));
 }
-void F_MouseRawX(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_MouseRawX)
 {
-    ScriptValue_SetReal(r, IO_GetDeviceRawMouseX(Arg_Int32(a, 0)));
+    ScriptValue_SetReal(result, IO_GetDeviceRawMouseX(Arg_Int32(args, 0)));
 }
-void F_MouseRawY(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_MouseRawY)
 {
-    ScriptValue_SetReal(r, IO_GetDeviceRawMouseY(Arg_Int32(a, 0)));
+    ScriptValue_SetReal(result, IO_GetDeviceRawMouseY(Arg_Int32(args, 0)));
 }
 
 // The device's window position in GUI space, rounded down; another device
@@ -61,38 +61,38 @@ void MouseToGui(ScriptValue* r, Args a, bool y)
                    static_cast<float>(IO_GetDeviceRawMouseY(device)), &gx, &gy);
     ScriptValue_SetReal(r, std::floor(y ? gy : gx));
 }
-void F_MouseXToGui(ScriptValue* r, CInstance*, CInstance*, int, Args a) { MouseToGui(r, a, false); }
-void F_MouseYToGui(ScriptValue* r, CInstance*, CInstance*, int, Args a) { MouseToGui(r, a, true); }
+QS_BUILTIN(F_MouseXToGui) { MouseToGui(result, args, false); }
+QS_BUILTIN(F_MouseYToGui) { MouseToGui(result, args, true); }
 
-void F_TiltX(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_tilt[0]); }
-void F_TiltY(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_tilt[1]); }
-void F_TiltZ(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_tilt[2]); }
-void F_KeypadOpen(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_keypadOpen ? 1 : 0); }
+QS_BUILTIN(F_TiltX) { ScriptValue_SetReal(result, s_tilt[0]); }
+QS_BUILTIN(F_TiltY) { ScriptValue_SetReal(result, s_tilt[1]); }
+QS_BUILTIN(F_TiltZ) { ScriptValue_SetReal(result, s_tilt[2]); }
+QS_BUILTIN(F_KeypadOpen) { ScriptValue_SetReal(result, s_keypadOpen ? 1 : 0); }
 
-void F_GetTimer(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetTimer)
 {
-    ScriptValue_SetReal(r, static_cast<double>(Timing_Microseconds()));
+    ScriptValue_SetReal(result, static_cast<double>(Timing_Microseconds()));
 }
 
-void F_SurfaceEnable(ScriptValue*, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SurfaceEnable)
 {
-    ApplicationSurfaceEnabled = Arg_Real(a, 0) > 0.5;
+    ApplicationSurfaceEnabled = Arg_Real(args, 0) > 0.5;
 }
-void F_SurfaceIsEnabled(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_SurfaceIsEnabled)
 {
-    ScriptValue_SetReal(r, ApplicationSurfaceEnabled ? 1 : 0);
+    ScriptValue_SetReal(result, ApplicationSurfaceEnabled ? 1 : 0);
 }
-void F_SurfaceDrawEnable(ScriptValue*, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SurfaceDrawEnable)
 {
-    ApplicationSurfaceDrawEnabled = Arg_Real(a, 0) > 0.5;
+    ApplicationSurfaceDrawEnabled = Arg_Real(args, 0) > 0.5;
 }
-void F_GetPosition(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetPosition)
 {
     int32_t left, top, right, bottom;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
     const double rect[4] = {static_cast<double>(left), static_cast<double>(top), static_cast<double>(right),
                             static_cast<double>(bottom)};
-    Function_ReturnRealArray(r, 4, rect);
+    Function_ReturnRealArray(result, 4, rect);
 }
 
 void RebuildGui()
@@ -100,36 +100,36 @@ void RebuildGui()
     if (GR_D3D_DeviceExists()) GUI_UpdateMatrices();
 }
 
-void F_SetGuiSize(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SetGuiSize)
 {
-    GUI_Width = Arg_Int32(a, 0);
-    GUI_Height = Arg_Int32(a, 1);
+    GUI_Width = Arg_Int32(args, 0);
+    GUI_Height = Arg_Int32(args, 1);
     GUI_Maximise = false;
     GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
     GUI_ScaleX = GUI_ScaleY = 1.0f;
     RebuildGui();
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
 }
 
 // Scales and offsets as far as they are given.
-void F_SetGuiMaximise(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetGuiMaximise)
 {
     GUI_Maximise = true;
     GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
     GUI_ScaleX = GUI_ScaleY = 1.0f;
     GUI_Width = GUI_Height = -1;
     float* targets[] = {&GUI_ScaleX, &GUI_ScaleY, &GUI_OffsetX, &GUI_OffsetY};
-    for (int i = 0; i < argc && i < 4; ++i) *targets[i] = Arg_Float(a, i);
+    for (int i = 0; i < argc && i < 4; ++i) *targets[i] = Arg_Float(args, i);
     RebuildGui();
 }
 
-void F_GuiWidth(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GuiWidth)
 {
-    ScriptValue_SetReal(r, GUI_Width >= 0 ? GUI_Width : GR_D3D_BackBufferWidth);
+    ScriptValue_SetReal(result, GUI_Width >= 0 ? GUI_Width : GR_D3D_BackBufferWidth);
 }
-void F_GuiHeight(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GuiHeight)
 {
-    ScriptValue_SetReal(r, GUI_Height >= 0 ? GUI_Height : GR_D3D_BackBufferHeight);
+    ScriptValue_SetReal(result, GUI_Height >= 0 ? GUI_Height : GR_D3D_BackBufferHeight);
 }
 
 const BuiltinRow kFunctions[] = {

@@ -18,11 +18,11 @@ void SetReal(ScriptValue* r, double d) { ScriptValue_SetReal(r, d); }
 // ---------------------------------------------------------------- display
 
 template <int (*Get)()>
-void F_Get(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, Get()); }
+QS_BUILTIN(F_Get) { SetReal(result, Get()); }
 
-void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, 0); }
-void F_One(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, 1); }
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
+QS_BUILTIN(F_Zero) { SetReal(result, 0); }
+QS_BUILTIN(F_One) { SetReal(result, 1); }
+QS_BUILTIN(F_Nothing) {}
 
 // A mode change is tried, its outcome is the result, and the device is reset whatever it was.
 void ModeResult(ScriptValue* r, bool changed)
@@ -31,112 +31,112 @@ void ModeResult(ScriptValue* r, bool changed)
     GR_D3D_Reset();
 }
 
-void F_SetSize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetSize)
 {
-    if (Arg_Need(argc, 2, "display_set_size")) ModeResult(r, GR_Display_SetSize(I(a, 0), I(a, 1)));
+    if (Arg_Need(argc, 2, "display_set_size")) ModeResult(result, GR_Display_SetSize(I(args, 0), I(args, 1)));
 }
-void F_SetColourDepth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetColourDepth)
 {
-    if (Arg_Need(argc, 1, "display_set_colordepth")) ModeResult(r, GR_Display_SetColourDepth(I(a, 0)));
+    if (Arg_Need(argc, 1, "display_set_colordepth")) ModeResult(result, GR_Display_SetColourDepth(I(args, 0)));
 }
-void F_SetFrequency(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetFrequency)
 {
-    if (Arg_Need(argc, 1, "display_set_frequency")) ModeResult(r, GR_Display_SetFrequency(I(a, 0)));
+    if (Arg_Need(argc, 1, "display_set_frequency")) ModeResult(result, GR_Display_SetFrequency(I(args, 0)));
 }
-void F_SetAll(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetAll)
 {
-    if (Arg_Need(argc, 4, "display_set_all")) ModeResult(r, GR_Display_SetAll(I(a, 0), I(a, 1), I(a, 2), I(a, 3)));
+    if (Arg_Need(argc, 4, "display_set_all")) ModeResult(result, GR_Display_SetAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
 }
-void F_TestAll(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TestAll)
 {
-    if (Arg_Need(argc, 4, "display_test_all")) SetReal(r, GR_Display_TestAll(I(a, 0), I(a, 1), I(a, 2), I(a, 3)) ? 1 : 0);
+    if (Arg_Need(argc, 4, "display_test_all")) SetReal(result, GR_Display_TestAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)) ? 1 : 0);
 }
 
 // Anti-aliasing and vertical sync take effect with a device reset at the end
 // of this frame. Called with the level alone, the vertical sync stays as it is.
-void F_Reset(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Reset)
 {
     if (!Arg_Need(argc, 1, "display_reset")) return;
-    GR_D3D_SetAntialias(I(a, 0) & 0xFF);
-    if (argc >= 2) GR_D3D_SetVSync(Arg_Bool(a, 1));
+    GR_D3D_SetAntialias(I(args, 0) & 0xFF);
+    if (argc >= 2) GR_D3D_SetVSync(Arg_Bool(args, 1));
     DeviceResetCountdown = 1;
 }
 
-void F_MouseSet(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MouseSet)
 {
-    if (Arg_Need(argc, 2, "display_mouse_set")) GR_Display_SetMouse(I(a, 0), I(a, 1));
+    if (Arg_Need(argc, 2, "display_mouse_set")) GR_Display_SetMouse(I(args, 0), I(args, 1));
 }
 
-void F_VisibleRects(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_VisibleRects)
 {
     // The desktop keeps no list of the window's visible parts: 0 rectangles of 8 reals.
-    Function_ReturnRealArray(r, 8 * Win32Window_GetVisibleRects(), nullptr);
+    Function_ReturnRealArray(result, 8 * Win32Window_GetVisibleRects(), nullptr);
 }
 
 // ---------------------------------------------------------------- window
 
-void F_SetCaption(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetCaption)
 {
-    if (Arg_Need(argc, 1, "window_set_caption")) GR_Window_SetCaption(Arg_String(a, 0));
+    if (Arg_Need(argc, 1, "window_set_caption")) GR_Window_SetCaption(Arg_String(args, 0));
 }
-void F_GetCaption(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetCaption)
 {
-    ScriptValue_SetUndefined(r);
-    ScriptValue_InitString(r, GR_Window_GetCaption());
+    ScriptValue_SetUndefined(result);
+    ScriptValue_InitString(result, GR_Window_GetCaption());
 }
-void F_SetColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetColour)
 {
-    if (Arg_Need(argc, 1, "window_set_colour")) GR_Window_SetColour(static_cast<uint32_t>(I(a, 0)));
+    if (Arg_Need(argc, 1, "window_set_colour")) GR_Window_SetColour(static_cast<uint32_t>(I(args, 0)));
 }
-void F_GetColour(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, GR_Window_GetColour()); }
-void F_SetCursor(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetColour) { SetReal(result, GR_Window_GetColour()); }
+QS_BUILTIN(F_SetCursor)
 {
-    if (Arg_Need(argc, 1, "window_set_cursor")) Win32Window_SetCursor(I(a, 0));
+    if (Arg_Need(argc, 1, "window_set_cursor")) Win32Window_SetCursor(I(args, 0));
 }
-void F_SetFullscreen(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetFullscreen)
 {
-    if (Arg_Need(argc, 1, "window_set_fullscreen")) Win32Window_SetFullscreen(Arg_Bool(a, 0));
+    if (Arg_Need(argc, 1, "window_set_fullscreen")) Win32Window_SetFullscreen(Arg_Bool(args, 0));
 }
-void F_GetFullscreen(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetFullscreen)
 {
-    SetReal(r, Win32Window_GetFullscreen() ? 1 : 0);
+    SetReal(result, Win32Window_GetFullscreen() ? 1 : 0);
 }
-void F_SetSizeWindow(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetSizeWindow)
 {
-    if (Arg_Need(argc, 2, "window_set_size")) Win32Window_SetSize(I(a, 0), I(a, 1));
+    if (Arg_Need(argc, 2, "window_set_size")) Win32Window_SetSize(I(args, 0), I(args, 1));
 }
-void F_SetPosition(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetPosition)
 {
-    if (Arg_Need(argc, 2, "window_set_position")) Win32Window_SetPosition(I(a, 0), I(a, 1));
+    if (Arg_Need(argc, 2, "window_set_position")) Win32Window_SetPosition(I(args, 0), I(args, 1));
 }
-void F_SetRectangle(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetRectangle)
 {
-    if (Arg_Need(argc, 4, "window_set_rectangle")) GR_Window_SetRectangle(I(a, 0), I(a, 1), I(a, 2), I(a, 3));
+    if (Arg_Need(argc, 4, "window_set_rectangle")) GR_Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
-void F_Center(ScriptValue*, CInstance*, CInstance*, int, Args) { Win32Window_Center(); }
+QS_BUILTIN(F_Center) { Win32Window_Center(); }
 
 template <void (*Set)(int32_t)>
-void F_Limit(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Limit)
 {
-    if (Arg_Need(argc, 1, "window_set_min_width")) Set(I(a, 0));
+    if (Arg_Need(argc, 1, "window_set_min_width")) Set(I(args, 0));
 }
 
-void F_WindowMouseSet(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_WindowMouseSet)
 {
-    if (Arg_Need(argc, 2, "window_mouse_set")) Win32Window_MouseSet(I(a, 0), I(a, 1));
-}
-
-template <int32_t (*Get)(int32_t)>
-void F_ViewMouse(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
-{
-    if (Arg_Need(argc, 1, "window_view_mouse_get_x")) SetReal(r, Get(I(a, 0)));
+    if (Arg_Need(argc, 2, "window_mouse_set")) Win32Window_MouseSet(I(args, 0), I(args, 1));
 }
 
 template <int32_t (*Get)(int32_t)>
-void F_ViewsMouse(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, Get(0)); }
+QS_BUILTIN(F_ViewMouse)
+{
+    if (Arg_Need(argc, 1, "window_view_mouse_get_x")) SetReal(result, Get(I(args, 0)));
+}
+
+template <int32_t (*Get)(int32_t)>
+QS_BUILTIN(F_ViewsMouse) { SetReal(result, Get(0)); }
 
 template <int32_t (*Get)()>
-void F_Get32(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, Get()); }
+QS_BUILTIN(F_Get32) { SetReal(result, Get()); }
 
 const BuiltinRow kFunctions[] = {
     {"display_get_width", F_Get<GR_Display_GetWidth>, 0},

@@ -113,7 +113,7 @@ void CloseBinary(BinaryFile& file)
     file.open = false;
 }
 
-void F_FileBinOpen(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinOpen)
 {
     SetReal(result, -1);
     const char* name = Arg_String(args, 0);
@@ -141,12 +141,12 @@ void F_FileBinOpen(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     SetReal(result, slot);
 }
 
-void F_FileBinClose(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinClose)
 {
     if (BinaryFile* file = Binary(args, "Trying to close unopened file.")) CloseBinary(*file);
 }
 
-void F_FileBinRewrite(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinRewrite)
 {
     BinaryFile* file = Binary(args, "Trying to rewrite unopened file.");
     if (!file) return;
@@ -156,12 +156,12 @@ void F_FileBinRewrite(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* ar
     file->mode = 1;
 }
 
-void F_FileBinPosition(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinPosition)
 {
     if (BinaryFile* file = Binary(args, "File is not opened.")) SetReal(result, double(LoadSaveFile_Tell(file->handle)));
 }
 
-void F_FileBinSize(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinSize)
 {
     BinaryFile* file = Binary(args, "File is not opened.");
     if (!file) return;
@@ -170,12 +170,12 @@ void F_FileBinSize(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     LoadSaveFile_Seek(file->handle, saved, 0);
 }
 
-void F_FileBinSeek(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinSeek)
 {
     if (BinaryFile* file = Binary(args, "File is not opened.")) LoadSaveFile_Seek(file->handle, Arg_Int64(args, 1), 0);
 }
 
-void F_FileBinReadByte(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinReadByte)
 {
     BinaryFile* file = Binary(args, "File is not opened.");
     if (!file) return;
@@ -188,7 +188,7 @@ void F_FileBinReadByte(ScriptValue* result, CInstance*, CInstance*, int, ScriptV
     SetReal(result, 0);
 }
 
-void F_FileBinWriteByte(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileBinWriteByte)
 {
     BinaryFile* file = Binary(args, "File is not opened.");
     if (!file || (file->mode != 1 && file->mode != 2)) return;
@@ -237,7 +237,7 @@ TextFile* Text(ScriptValue* args, TextState state)
     return nullptr;
 }
 
-void F_FileTextOpenRead(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextOpenRead)
 {
     SetReal(result, -1);
     const char* name = Arg_String(args, 0);
@@ -252,7 +252,7 @@ void F_FileTextOpenRead(ScriptValue* result, CInstance*, CInstance*, int, Script
     SetReal(result, OpenText(slot, path, "rt", TEXT_READ));
 }
 
-void F_FileTextOpenWrite(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextOpenWrite)
 {
     SetReal(result, -1);
     const char* name = Arg_String(args, 0);
@@ -263,7 +263,7 @@ void F_FileTextOpenWrite(ScriptValue* result, CInstance*, CInstance*, int, Scrip
     SetReal(result, OpenText(slot, path, "w", TEXT_WRITE));
 }
 
-void F_FileTextOpenAppend(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextOpenAppend)
 {
     SetReal(result, -1);
     const char* name = Arg_String(args, 0);
@@ -283,7 +283,7 @@ void F_FileTextOpenAppend(ScriptValue* result, CInstance*, CInstance*, int, Scri
     SetReal(result, OpenText(slot, path, "a+", TEXT_WRITE));
 }
 
-void F_FileTextOpenFromString(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextOpenFromString)
 {
     SetReal(result, -1);
     const int slot = FreeTextSlot();
@@ -300,7 +300,7 @@ void F_FileTextOpenFromString(ScriptValue* result, CInstance*, CInstance*, int, 
     SetReal(result, slot);
 }
 
-void F_FileTextClose(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextClose)
 {
     const int32_t id = Arg_Int32(args, 0);
     if (id <= 0 || id >= kFileSlots) {
@@ -310,7 +310,7 @@ void F_FileTextClose(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* arg
     CloseText(s_text[id]);
 }
 
-void F_FileTextReadString(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextReadString)
 {
     TextFile* file = Text(args, TEXT_READ);
     if (!file) return;
@@ -327,7 +327,7 @@ void F_FileTextReadString(ScriptValue* result, CInstance*, CInstance*, int, Scri
     SetText(result, text);
 }
 
-void F_FileTextReadLn(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextReadLn)
 {
     TextFile* file = Text(args, TEXT_READ);
     if (!file) return;
@@ -340,7 +340,7 @@ void F_FileTextReadLn(ScriptValue* result, CInstance*, CInstance*, int, ScriptVa
     SetText(result, text);
 }
 
-void F_FileTextReadReal(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextReadReal)
 {
     TextFile* file = Text(args, TEXT_READ);
     if (!file) return;
@@ -349,24 +349,24 @@ void F_FileTextReadReal(ScriptValue* result, CInstance*, CInstance*, int, Script
     SetReal(result, value);
 }
 
-void F_FileTextEof(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextEof)
 {
     if (TextFile* file = Text(args, TEXT_READ)) SetReal(result, LoadSaveFile_Eof(file->handle) ? 1 : 0);
 }
 
-void F_FileTextEoln(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextEoln)
 {
     if (TextFile* file = Text(args, TEXT_READ)) SetReal(result, LoadSaveFile_Eoln(file->handle) ? 1 : 0);
 }
 
-void F_FileTextWriteString(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextWriteString)
 {
     TextFile* file = Text(args, TEXT_WRITE);
     if (!file) return;
     LoadSaveFile_WriteString(file->handle, Arg_String(args, 1));
 }
 
-void F_FileTextWriteReal(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextWriteReal)
 {
     TextFile* file = Text(args, TEXT_WRITE);
     if (!file) return;
@@ -375,7 +375,7 @@ void F_FileTextWriteReal(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*
     if (n > 0) LoadSaveFile_Write(text, 1, size_t(n), file->handle);
 }
 
-void F_FileTextWriteLn(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileTextWriteLn)
 {
     if (TextFile* file = Text(args, TEXT_WRITE)) LoadSaveFile_Write("\r\n", 1, 2, file->handle);
 }
@@ -422,7 +422,7 @@ bool LegacyWritable()
     return false;
 }
 
-void F_FileOpenRead(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileOpenRead)
 {
     const char* name = Arg_String(args, 0);
     CloseLegacy();
@@ -433,17 +433,17 @@ void F_FileOpenRead(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args
     s_legacy.state = TEXT_READ;
 }
 
-void F_FileOpenWrite(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileOpenWrite)
 {
     OpenLegacyForWriting(Arg_String(args, 0), "w+", "Error opening file for writing.");
 }
 
-void F_FileOpenAppend(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileOpenAppend)
 {
     OpenLegacyForWriting(Arg_String(args, 0), "a+", "Error opening file for appending.");
 }
 
-void F_FileClose(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileClose)
 {
     if (s_legacy.state != TEXT_CLOSED) CloseLegacy();
 }
@@ -462,17 +462,17 @@ std::string ReadLegacyLine(bool keepLineEnd)
     return text;
 }
 
-void F_FileReadString(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileReadString)
 {
     if (LegacyReadable()) SetText(result, ReadLegacyLine(false));
 }
 
-void F_FileReadLn(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileReadLn)
 {
     if (LegacyReadable()) SetText(result, ReadLegacyLine(true));
 }
 
-void F_FileReadReal(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileReadReal)
 {
     if (!LegacyReadable()) return;
     double value = 0;
@@ -480,7 +480,7 @@ void F_FileReadReal(ScriptValue* result, CInstance*, CInstance*, int, ScriptValu
     SetReal(result, value);
 }
 
-void F_FileEof(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileEof)
 {
     if (!LegacyReadable("File is not opened for reading.")) return;
     // The end shows only once a read meets it, so look one character ahead.
@@ -489,19 +489,19 @@ void F_FileEof(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
     SetReal(result, c == EOF ? 1 : 0);
 }
 
-void F_FileWriteString(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileWriteString)
 {
     if (!LegacyWritable()) return;
     const char* text = Arg_String(args, 0);
     std::fprintf(s_legacy.stream, "%s", text ? text : "");
 }
 
-void F_FileWriteReal(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FileWriteReal)
 {
     if (LegacyWritable()) std::fprintf(s_legacy.stream, "%10.4f", Arg_Real(args, 0));
 }
 
-void F_FileWriteLn(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileWriteLn)
 {
     if (LegacyWritable()) std::fputs("\n", s_legacy.stream);
 }

@@ -26,7 +26,7 @@ int32_t CSV_Load(const char* name)
     return handle;
 }
 
-void F_LoadCsv(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_LoadCsv)
 {
     if (args[0].Kind() != VALUE_STRING) {
         ReportRuntimeError("load_csv - parameter should be a filename", false);
@@ -36,7 +36,7 @@ void F_LoadCsv(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* ar
     ScriptValue_SetReal(result, CSV_Load(ScriptValue_StringText(&args[0])));
 }
 
-void F_JsonEncode(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_JsonEncode)
 {
     char* text = nullptr;
     JSON_EncodeDsMap(Arg_Int32(args, 0), &text);
@@ -46,7 +46,7 @@ void F_JsonEncode(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*
         ScriptValue_SetString(result, "");
 }
 
-void F_JsonDecode(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_JsonDecode)
 {
     const char* text = args[0].Kind() == VALUE_STRING ? ScriptValue_StringText(&args[0]) : nullptr;
     if (text && *text) {

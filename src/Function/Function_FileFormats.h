@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Code/Code_Function.h"
+
 struct ScriptValue;
 class CInstance;
 
@@ -13,9 +15,9 @@ class CInstance;
 int32_t CSV_Load(const char* name);
 
 // A file of comma-separated fields as a new grid of strings (-1 when none).
-void F_LoadCsv(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(F_LoadCsv);
 // A map as JSON text ("" for a handle that names no map).
-void F_JsonEncode(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(F_JsonEncode);
 // JSON text (or a number, as the text of its two-decimal form under the key
 // "default") as a new map.
-void F_JsonDecode(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(F_JsonDecode);

@@ -51,7 +51,7 @@ void SetText(ScriptValue* result, const std::string& text)
 
 // ---------------------------------------------------------------- files and folders
 
-void F_FileExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FileExists)
 {
     if (!Arg_Need(argc, 1, "file_exists")) return;
     const char* name = Arg_String(args, 0);
@@ -59,14 +59,14 @@ void F_FileExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptV
 }
 
 // Bundle files are never changed: a name the save area lacks does nothing.
-void F_FileDelete(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FileDelete)
 {
     if (!Arg_Need(argc, 1, "file_delete")) return;
     const char* name = Arg_String(args, 0);
     if (LoadSave_SaveFileExists(name)) ScriptValue_SetReal(result, LoadSave_DeleteSaveFile(name) ? 1 : 0);
 }
 
-void F_FileRename(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FileRename)
 {
     if (!Arg_Need(argc, 2, "file_rename")) return;
     const char* from = Arg_String(args, 0);
@@ -76,7 +76,7 @@ void F_FileRename(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptV
     ScriptValue_SetReal(result, !target.empty() && Host_RenameFile(SavePath(from).c_str(), target.c_str()) ? 1 : 0);
 }
 
-void F_FileCopy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FileCopy)
 {
     ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 2, "file_copy")) return;
@@ -98,7 +98,7 @@ void F_FileCopy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
     ScriptValue_SetReal(result, 0);
 }
 
-void F_FileAttributes(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FileAttributes)
 {
     if (!Arg_Need(argc, 1, "file_attributes")) return;
     const char* name = Arg_String(args, 0);
@@ -107,7 +107,7 @@ void F_FileAttributes(ScriptValue* result, CInstance*, CInstance*, int argc, Scr
     ScriptValue_SetReal(result, bits & kAttributeMask);
 }
 
-void F_DirectoryExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_DirectoryExists)
 {
     if (!Arg_Need(argc, 1, "directory_exists")) return;
     const char* name = Arg_String(args, 0);
@@ -115,13 +115,13 @@ void F_DirectoryExists(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
     ScriptValue_SetReal(result, exists ? 1 : 0);
 }
 
-void F_DirectoryCreate(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_DirectoryCreate)
 {
     if (!Arg_Need(argc, 1, "directory_create")) return;
     ScriptValue_SetReal(result, CreateDirectoryRecursive(SavePath(Arg_String(args, 0)).c_str()) ? 1 : 0);
 }
 
-void F_DirectoryDestroy(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_DirectoryDestroy)
 {
     if (!Arg_Need(argc, 1, "directory_destroy")) return;
     Host_DeleteTree(SavePath(Arg_String(args, 0)).c_str());
@@ -166,7 +166,7 @@ void CloseSearch()
     s_search = FileSearch{};
 }
 
-void F_FileFindFirst(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FileFindFirst)
 {
     CloseSearch();
     SetText(result, "");
@@ -180,7 +180,7 @@ void F_FileFindFirst(ScriptValue* result, CInstance*, CInstance*, int argc, Scri
     SetText(result, s_search.names[0]);
 }
 
-void F_FileFindNext(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileFindNext)
 {
     SetText(result, "");
     if (!s_search.open || s_search.position + 1 >= s_search.names.size()) {
@@ -190,7 +190,7 @@ void F_FileFindNext(ScriptValue* result, CInstance*, CInstance*, int, ScriptValu
     SetText(result, s_search.names[++s_search.position]);
 }
 
-void F_FileFindClose(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FileFindClose)
 {
     if (s_search.open) CloseSearch();
 }
@@ -241,14 +241,14 @@ std::string FolderOf(const char* path, char* separator)
     return full.substr(0, full.rfind('/'));
 }
 
-void F_FilenameName(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FilenameName)
 {
     if (!Arg_Need(argc, 1, "filename_name")) return;
     const char* path = Arg_String(args, 0);
     SetText(result, path ? FilenameName(path) : "");
 }
 
-void F_FilenameDir(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FilenameDir)
 {
     if (!Arg_Need(argc, 1, "filename_dir")) return;
     const char* path = Arg_String(args, 0);
@@ -262,7 +262,7 @@ void F_FilenameDir(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     SetText(result, folder);
 }
 
-void F_FilenamePath(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FilenamePath)
 {
     if (!Arg_Need(argc, 1, "filename_path")) return;
     const char* path = Arg_String(args, 0);
@@ -277,7 +277,7 @@ void F_FilenamePath(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
 }
 
 // No drive letters here, but a name written with one ("c:\games") keeps it.
-void F_FilenameDrive(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FilenameDrive)
 {
     if (!Arg_Need(argc, 1, "filename_drive")) return;
     const char* path = Arg_String(args, 0);
@@ -285,14 +285,14 @@ void F_FilenameDrive(ScriptValue* result, CInstance*, CInstance*, int argc, Scri
     SetText(result, drive ? std::string(path, 2) : "");
 }
 
-void F_FilenameExt(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FilenameExt)
 {
     if (!Arg_Need(argc, 1, "filename_ext")) return;
     const char* path = Arg_String(args, 0);
     SetText(result, path ? FilenameExtension(path) : "");
 }
 
-void F_FilenameChangeExt(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_FilenameChangeExt)
 {
     if (!Arg_Need(argc, 2, "filename_change_ext")) return;
     const char* path = Arg_String(args, 0);
@@ -343,7 +343,7 @@ void PumpMessages()
     Timing_PumpMessages();
 }
 
-void F_ExecuteProgram(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ExecuteProgram)
 {
     ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 3, "execute_program")) return;
@@ -360,7 +360,7 @@ void F_ExecuteProgram(ScriptValue* result, CInstance*, CInstance*, int argc, Scr
     LogConsole->Output("Cannot execute %s\n", program ? program : "");
 }
 
-void F_ExecuteShell(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ExecuteShell)
 {
     ScriptValue_SetReal(result, 0);
     if (!Arg_Need(argc, 2, "execute_shell")) return;
@@ -371,7 +371,7 @@ void F_ExecuteShell(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     ScriptValue_SetReal(result, -1);
 }
 
-void F_EnvironmentGetVariable(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_EnvironmentGetVariable)
 {
     if (!Arg_Need(argc, 1, "environment_get_variable")) return;
     char* value = Platform_GetEnvironmentVariable(Arg_String(args, 0));
@@ -379,12 +379,12 @@ void F_EnvironmentGetVariable(ScriptValue* result, CInstance*, CInstance*, int a
     if (value) QS_FREE(value);
 }
 
-void F_ParameterCount(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_ParameterCount)
 {
     ScriptValue_SetReal(result, CommandLineTokens.count);
 }
 
-void F_ParameterString(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ParameterString)
 {
     SetText(result, "");
     if (!Arg_Need(argc, 1, "parameter_string")) return;
@@ -392,7 +392,7 @@ void F_ParameterString(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
     if (n >= 0 && n < CommandLineTokens.count && CommandLineTokens.items[n]) SetText(result, CommandLineTokens.items[n]);
 }
 
-void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_ZipUnzip)
 {
     if (!Arg_Need(argc, 2, "zip_unzip")) return;
     ScriptValue_SetReal(result, Zip_Unzip(Arg_String(args, 0), Arg_String(args, 1)));

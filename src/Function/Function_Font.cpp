@@ -23,99 +23,99 @@ CFontQS* Target(int argc, Args a)
     return Font_Get(I(a, 0));
 }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Font_Exists(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Font_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, Font_Name(I(a, 0)));
+    ScriptValue_SetString(result, Font_Name(I(args, 0)));
 }
-void F_GetFontName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetFontName)
 {
-    const CFontQS* f = Target(argc, a);
+    const CFontQS* f = Target(argc, args);
     const char* name = f ? f->GetName() : nullptr;
-    ScriptValue_SetString(r, name ? name : "");
+    ScriptValue_SetString(result, name ? name : "");
 }
-void F_GetSize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSize)
 {
-    const CFontQS* f = Target(argc, a);
-    ScriptValue_SetReal(r, f ? f->GetSize() : 0.0);
+    const CFontQS* f = Target(argc, args);
+    ScriptValue_SetReal(result, f ? f->GetSize() : 0.0);
 }
-void F_GetBold(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBold)
 {
-    const CFontQS* f = Target(argc, a);
-    ScriptValue_SetReal(r, f && f->GetBold() ? 1.0 : 0.0);
+    const CFontQS* f = Target(argc, args);
+    ScriptValue_SetReal(result, f && f->GetBold() ? 1.0 : 0.0);
 }
-void F_GetItalic(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetItalic)
 {
-    const CFontQS* f = Target(argc, a);
-    ScriptValue_SetReal(r, f && f->GetItalic() ? 1.0 : 0.0);
+    const CFontQS* f = Target(argc, args);
+    ScriptValue_SetReal(result, f && f->GetItalic() ? 1.0 : 0.0);
 }
-void F_GetFirst(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetFirst)
 {
-    const CFontQS* f = Target(argc, a);
-    ScriptValue_SetReal(r, f ? f->GetFirst() : -1.0);
+    const CFontQS* f = Target(argc, args);
+    ScriptValue_SetReal(result, f ? f->GetFirst() : -1.0);
 }
-void F_GetLast(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetLast)
 {
-    const CFontQS* f = Target(argc, a);
-    ScriptValue_SetReal(r, f ? f->GetLast() : -1.0);
+    const CFontQS* f = Target(argc, args);
+    ScriptValue_SetReal(result, f ? f->GetLast() : -1.0);
 }
 
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Add)
 {
     if (!Need(argc, 6)) return;
-    const char* name = Arg_String(a, 0);
-    const int size = I(a, 1);
-    const bool bold = Arg_Bool(a, 2), italic = Arg_Bool(a, 3);
-    const int first = I(a, 4), last = I(a, 5);
-    ScriptValue_SetReal(r, Font_Add(name, size, bold, italic, first, last));
+    const char* name = Arg_String(args, 0);
+    const int size = I(args, 1);
+    const bool bold = Arg_Bool(args, 2), italic = Arg_Bool(args, 3);
+    const int first = I(args, 4), last = I(args, 5);
+    ScriptValue_SetReal(result, Font_Add(name, size, bold, italic, first, last));
 }
 
-void F_AddSprite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AddSprite)
 {
     if (!Need(argc, 4)) return;
-    const int32_t sprite = I(a, 0);
-    const int first = I(a, 1);
-    const int proportional = Arg_Bool(a, 2) ? 1 : 0;
-    const int separation = I(a, 3);
+    const int32_t sprite = I(args, 0);
+    const int first = I(args, 1);
+    const int proportional = Arg_Bool(args, 2) ? 1 : 0;
+    const int separation = I(args, 3);
     if (!Sprite_Exists(sprite)) {
         Error("Trying to create font from non-existing sprite.");
-        return ScriptValue_SetReal(r, -1.0);
+        return ScriptValue_SetReal(result, -1.0);
     }
-    ScriptValue_SetReal(r, Font_AddSprite(sprite, first, proportional, separation));
+    ScriptValue_SetReal(result, Font_AddSprite(sprite, first, proportional, separation));
 }
 
-void F_AddSpriteExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AddSpriteExt)
 {
     if (!Need(argc, 4)) return;
-    const int32_t sprite = I(a, 0);
-    const char* map = Arg_String(a, 1);
-    const int proportional = Arg_Bool(a, 2) ? 1 : 0;
-    const int separation = I(a, 3);
+    const int32_t sprite = I(args, 0);
+    const char* map = Arg_String(args, 1);
+    const int proportional = Arg_Bool(args, 2) ? 1 : 0;
+    const int separation = I(args, 3);
     if (!Sprite_Exists(sprite)) {
         Error("Trying to create font from non-existing sprite.");
-        return ScriptValue_SetReal(r, -1.0);
+        return ScriptValue_SetReal(result, -1.0);
     }
-    ScriptValue_SetReal(r, Font_AddSpriteExt(sprite, map ? map : "", proportional, separation));
+    ScriptValue_SetReal(result, Font_AddSpriteExt(sprite, map ? map : "", proportional, separation));
 }
 
-void F_Replace(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Replace)
 {
     if (!Need(argc, 7)) return;
-    const int32_t index = I(a, 0);
-    const char* name = Arg_String(a, 1);
-    const int size = I(a, 2);
-    const bool bold = Arg_Bool(a, 3), italic = Arg_Bool(a, 4);
-    const int first = I(a, 5), last = I(a, 6);
+    const int32_t index = I(args, 0);
+    const char* name = Arg_String(args, 1);
+    const int size = I(args, 2);
+    const bool bold = Arg_Bool(args, 3), italic = Arg_Bool(args, 4);
+    const int first = I(args, 5), last = I(args, 6);
     if (!Font_Exists(index)) {
         Error("Trying to replace non-existing font.");
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
-    ScriptValue_SetReal(r, Font_Replace(index, name, size, bold, italic, first, last) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Font_Replace(index, name, size, bold, italic, first, last) ? 1.0 : 0.0);
 }
 
 // The checks of both sprite replacements: a missing font is reported but the
@@ -129,42 +129,42 @@ bool ReplaceSpriteAllowed(ScriptValue* r, int32_t index, int32_t sprite)
     return false;
 }
 
-void F_ReplaceSprite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ReplaceSprite)
 {
     if (!Need(argc, 5)) return;
-    const int32_t index = I(a, 0), sprite = I(a, 1);
-    const int first = I(a, 2);
-    const int proportional = Arg_Bool(a, 3) ? 1 : 0;
-    const int separation = I(a, 4);
-    if (!ReplaceSpriteAllowed(r, index, sprite)) return;
-    ScriptValue_SetReal(r, Font_ReplaceSprite(index, sprite, first, proportional, separation) ? 1.0 : 0.0);
+    const int32_t index = I(args, 0), sprite = I(args, 1);
+    const int first = I(args, 2);
+    const int proportional = Arg_Bool(args, 3) ? 1 : 0;
+    const int separation = I(args, 4);
+    if (!ReplaceSpriteAllowed(result, index, sprite)) return;
+    ScriptValue_SetReal(result, Font_ReplaceSprite(index, sprite, first, proportional, separation) ? 1.0 : 0.0);
 }
 
-void F_ReplaceSpriteExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ReplaceSpriteExt)
 {
     if (!Need(argc, 5)) return;
-    const int32_t index = I(a, 0), sprite = I(a, 1);
-    const char* map = Arg_String(a, 2);
-    const int proportional = Arg_Bool(a, 3) ? 1 : 0;
-    const int separation = I(a, 4);
-    if (!ReplaceSpriteAllowed(r, index, sprite)) return;
-    ScriptValue_SetReal(r, Font_ReplaceSpriteExt(index, sprite, map ? map : "", proportional, separation) ? 1.0 : 0.0);
+    const int32_t index = I(args, 0), sprite = I(args, 1);
+    const char* map = Arg_String(args, 2);
+    const int proportional = Arg_Bool(args, 3) ? 1 : 0;
+    const int separation = I(args, 4);
+    if (!ReplaceSpriteAllowed(result, index, sprite)) return;
+    ScriptValue_SetReal(result, Font_ReplaceSpriteExt(index, sprite, map ? map : "", proportional, separation) ? 1.0 : 0.0);
 }
 
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Font_Exists(index)) {
         Error("Trying to delete non-existing font.");
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
     Font_Delete(index);
-    ScriptValue_SetReal(r, 1.0);
+    ScriptValue_SetReal(result, 1.0);
 }
 
 // Glyph caches size themselves; the setting is accepted and ignored.
-void F_SetCacheSize(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0.0); }
+QS_BUILTIN(F_SetCacheSize) { ScriptValue_SetReal(result, 0.0); }
 
 const BuiltinRow kFont[] = {
     {"font_set_cache_size", F_SetCacheSize, 2},

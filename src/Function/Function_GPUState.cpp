@@ -75,37 +75,37 @@ void SetFlag(ScriptValue* r, int argc, Args a, const char* message)
     Cache().SetRenderState(State, AsBool ? (Arg_Bool(a, 0) ? 1 : 0) : Arg_Int32(a, 0));
 }
 
-void F_SetBlendEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBlendEnable)
 {
-    SetFlag<RS_BLENDENABLE, false>(r, argc, a, QS_FLAG_MESSAGE("gpu_set_blendenable"));
+    SetFlag<RS_BLENDENABLE, false>(result, argc, args, QS_FLAG_MESSAGE("gpu_set_blendenable"));
 }
-void F_SetZTestEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetZTestEnable)
 {
-    SetFlag<RS_ZTESTENABLE, false>(r, argc, a, QS_FLAG_MESSAGE("gpu_set_ztestenable"));
+    SetFlag<RS_ZTESTENABLE, false>(result, argc, args, QS_FLAG_MESSAGE("gpu_set_ztestenable"));
 }
-void F_SetZWriteEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetZWriteEnable)
 {
-    SetFlag<RS_ZWRITEENABLE, true>(r, argc, a, QS_FLAG_MESSAGE("gpu_set_zwriteenable"));
+    SetFlag<RS_ZWRITEENABLE, true>(result, argc, args, QS_FLAG_MESSAGE("gpu_set_zwriteenable"));
 }
-void F_SetAlphaTestEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetAlphaTestEnable)
 {
-    SetFlag<RS_ALPHATESTENABLE, true>(r, argc, a, QS_FLAG_MESSAGE("gpu_set_alphatestenable"));
+    SetFlag<RS_ALPHATESTENABLE, true>(result, argc, args, QS_FLAG_MESSAGE("gpu_set_alphatestenable"));
 }
-void F_SetAlphaTestRef(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetAlphaTestRef)
 {
-    SetFlag<RS_ALPHAREF, false>(r, argc, a, "gpu_set_alphatestref() - should be passed a single parameter");
+    SetFlag<RS_ALPHAREF, false>(result, argc, args, "gpu_set_alphatestref() - should be passed a single parameter");
 }
-void F_SetAlphaTestFunc(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetAlphaTestFunc)
 {
-    SetFlag<RS_ALPHATESTFUNC, false>(r, argc, a, "gpu_set_alphatestfunc() - should be passed a single parameter");
+    SetFlag<RS_ALPHATESTFUNC, false>(result, argc, args, "gpu_set_alphatestfunc() - should be passed a single parameter");
 }
-void F_SetZFunc(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetZFunc)
 {
-    SetFlag<RS_ZFUNC, false>(r, argc, a, "gpu_set_zfunc() - should be passed a single parameter");
+    SetFlag<RS_ZFUNC, false>(result, argc, args, "gpu_set_zfunc() - should be passed a single parameter");
 }
-void F_SetCullMode(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetCullMode)
 {
-    SetFlag<RS_CULLMODE, false>(r, argc, a, "gpu_set_cullmode() - should be passed a single parameter");
+    SetFlag<RS_CULLMODE, false>(result, argc, args, "gpu_set_cullmode() - should be passed a single parameter");
 }
 
 void SetBlendFactors(int32_t src, int32_t dest, int32_t srcAlpha, int32_t destAlpha, bool separate)
@@ -117,40 +117,40 @@ void SetBlendFactors(int32_t src, int32_t dest, int32_t srcAlpha, int32_t destAl
     Cache().SetRenderState(RS_SEPALPHAENABLE, separate ? 1 : 0);
 }
 
-void F_SetBlendMode(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBlendMode)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (argc != 1) {
         Error("gpu_set_blendmode() - should be passed a single parameter");
         return;
     }
-    GR_SetBlendMode(Arg_Int32(a, 0));
+    GR_SetBlendMode(Arg_Int32(args, 0));
     Cache().SetRenderState(RS_SEPALPHAENABLE, 0);
 }
 
-void F_SetBlendModeExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBlendModeExt)
 {
-    ScriptValue_SetReal(r, -1);
-    Args v = SetterValues(argc, a, 2, 2, "gpu_set_blendmode_ext() - should be passed two parameters",
+    ScriptValue_SetReal(result, -1);
+    Args v = SetterValues(argc, args, 2, 2, "gpu_set_blendmode_ext() - should be passed two parameters",
                           "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
     if (!v) return;
     const int32_t src = Arg_Int32(v, 0), dest = Arg_Int32(v, 1);
     SetBlendFactors(src, dest, src, dest, false);
 }
 
-void F_SetBlendModeExtSepAlpha(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBlendModeExtSepAlpha)
 {
-    ScriptValue_SetReal(r, -1);
-    Args v = SetterValues(argc, a, 4, 4, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
+    ScriptValue_SetReal(result, -1);
+    Args v = SetterValues(argc, args, 4, 4, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                           "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
     if (!v) return;
     SetBlendFactors(Arg_Int32(v, 0), Arg_Int32(v, 1), Arg_Int32(v, 2), Arg_Int32(v, 3), true);
 }
 
-void F_SetColourWriteEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetColourWriteEnable)
 {
-    ScriptValue_SetReal(r, -1);
-    Args v = SetterValues(argc, a, 4, 4, "gpu_set_colourwriteenable() - should be passed four parameters",
+    ScriptValue_SetReal(result, -1);
+    Args v = SetterValues(argc, args, 4, 4, "gpu_set_colourwriteenable() - should be passed four parameters",
                           "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
     if (!v) return;
     int32_t mask = 0;
@@ -159,10 +159,10 @@ void F_SetColourWriteEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Ar
     Cache().SetRenderState(RS_COLORWRITEENABLE, mask);
 }
 
-void F_SetFog(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetFog)
 {
-    ScriptValue_SetReal(r, -1);
-    Args v = SetterValues(argc, a, 4, 4, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+    ScriptValue_SetReal(result, -1);
+    Args v = SetterValues(argc, args, 4, 4, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
                           "gpu_set_fog() - invalid array (must be 4 values)");
     if (!v) return;
     const int32_t enable = Arg_Int32(v, 0);
@@ -211,21 +211,21 @@ void SetOneStage(ScriptValue* r, int argc, Args a, const char* message)
     if (stage >= 0 && stage < SAMPLER_STAGE_COUNT) Set(stage, on);
 }
 
-void F_SetTexFilter(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetTexFilter)
 {
-    SetAllStages<SetFilter>(r, argc, a, "gpu_set_texfilter() - should be passed a single parameter");
+    SetAllStages<SetFilter>(result, argc, args, "gpu_set_texfilter() - should be passed a single parameter");
 }
-void F_SetTexFilterExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetTexFilterExt)
 {
-    SetOneStage<SetFilter>(r, argc, a, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
+    SetOneStage<SetFilter>(result, argc, args, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
 }
-void F_SetTexRepeat(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetTexRepeat)
 {
-    SetAllStages<SetRepeat>(r, argc, a, "gpu_set_texrepeat() - should be passed a single parameter");
+    SetAllStages<SetRepeat>(result, argc, args, "gpu_set_texrepeat() - should be passed a single parameter");
 }
-void F_SetTexRepeatExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetTexRepeatExt)
 {
-    SetOneStage<SetRepeat>(r, argc, a, "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
+    SetOneStage<SetRepeat>(result, argc, args, "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
 }
 
 // ---------------------------------------------------------------- getters
@@ -252,7 +252,7 @@ void GetValue(ScriptValue* r, int argc, const char* name)
 }
 
 #define QS_GETTER(Routine, Kind, State, Name) \
-    void Routine(ScriptValue* r, CInstance*, CInstance*, int argc, Args) { Kind<State>(r, argc, Name); }
+    QS_BUILTIN(Routine) { Kind<State>(result, argc, Name); }
 
 QS_GETTER(F_GetBlendEnable, GetFlag, RS_BLENDENABLE, "gpu_get_blendenable")
 QS_GETTER(F_GetZTestEnable, GetFlag, RS_ZTESTENABLE, "gpu_get_ztestenable")
@@ -267,9 +267,9 @@ QS_GETTER(F_GetBlendDest, GetValue, RS_DESTBLEND, "gpu_get_blendmode_dest")
 QS_GETTER(F_GetBlendSrcAlpha, GetValue, RS_SRCBLENDALPHA, "gpu_get_blendmode_srcalpha")
 QS_GETTER(F_GetBlendDestAlpha, GetValue, RS_DESTBLENDALPHA, "gpu_get_blendmode_destalpha")
 
-void F_GetBlendMode(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
+QS_BUILTIN(F_GetBlendMode)
 {
-    if (!NoArguments(r, argc, "gpu_get_blendmode", -1)) return;
+    if (!NoArguments(result, argc, "gpu_get_blendmode", -1)) return;
     const int32_t src = Cache().GetRenderState(RS_SRCBLEND), dest = Cache().GetRenderState(RS_DESTBLEND);
     int mode = -1;
     if (src == Cache().GetRenderState(RS_SRCBLENDALPHA) && dest == Cache().GetRenderState(RS_DESTBLENDALPHA)) {
@@ -278,7 +278,7 @@ void F_GetBlendMode(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
         else if (src == 5 && dest == 4) mode = 2;
         else if (src == 1 && dest == 4) mode = 3;
     }
-    ScriptValue_SetReal(r, mode);
+    ScriptValue_SetReal(result, mode);
 }
 
 void ReturnStates(ScriptValue* r, std::initializer_list<int> states)
@@ -289,33 +289,33 @@ void ReturnStates(ScriptValue* r, std::initializer_list<int> states)
     Function_ReturnRealArray(r, count, values);
 }
 
-void F_GetBlendModeExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
+QS_BUILTIN(F_GetBlendModeExt)
 {
-    if (NoArguments(r, argc, "gpu_get_blendmode_ext", -1)) ReturnStates(r, {RS_SRCBLEND, RS_DESTBLEND});
+    if (NoArguments(result, argc, "gpu_get_blendmode_ext", -1)) ReturnStates(result, {RS_SRCBLEND, RS_DESTBLEND});
 }
 
-void F_GetBlendModeExtSepAlpha(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
+QS_BUILTIN(F_GetBlendModeExtSepAlpha)
 {
-    if (NoArguments(r, argc, "gpu_get_blendmode_ext_sepalpha", -1))
-        ReturnStates(r, {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA});
+    if (NoArguments(result, argc, "gpu_get_blendmode_ext_sepalpha", -1))
+        ReturnStates(result, {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA});
 }
 
-void F_GetColourWriteEnable(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
+QS_BUILTIN(F_GetColourWriteEnable)
 {
-    if (!NoArguments(r, argc, "gpu_get_colorwriteenable_r", 0)) return;
+    if (!NoArguments(result, argc, "gpu_get_colorwriteenable_r", 0)) return;
     const int32_t mask = Cache().GetRenderState(RS_COLORWRITEENABLE);
     double values[4];
     for (int k = 0; k < 4; ++k) values[k] = (mask & (1 << k)) ? 1 : 0;
-    Function_ReturnRealArray(r, 4, values);
+    Function_ReturnRealArray(result, 4, values);
 }
 
-void F_GetFog(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetFog)
 {
     const double values[4] = {Cache().GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
                               Unsigned(Cache().GetRenderState(RS_FOGCOLOR)),
                               BitsFloat(Cache().GetRenderState(RS_FOGSTART)),
                               BitsFloat(Cache().GetRenderState(RS_FOGEND))};
-    Function_ReturnRealArray(r, 4, values);
+    Function_ReturnRealArray(result, 4, values);
 }
 
 template <int Type>
@@ -340,23 +340,23 @@ void GetStage(ScriptValue* r, int argc, Args a, const char* message)
 QS_GETTER(F_GetTexFilter, GetStage0, SS_MAGFILTER, "gpu_get_texfilter")
 QS_GETTER(F_GetTexRepeat, GetStage0, SS_ADDRESSU, "gpu_get_texrepeat")
 
-void F_GetTexFilterExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetTexFilterExt)
 {
-    GetStage<SS_MAGFILTER>(r, argc, a, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index");
+    GetStage<SS_MAGFILTER>(result, argc, args, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index");
 }
-void F_GetTexRepeatExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetTexRepeatExt)
 {
-    GetStage<SS_ADDRESSU>(r, argc, a, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index");
+    GetStage<SS_ADDRESSU>(result, argc, args, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index");
 }
 
 // ---------------------------------------------------------------- stack and maps
 
-void F_PushState(ScriptValue*, CInstance*, CInstance*, int, Args) { Cache().PushState(); }
-void F_PopState(ScriptValue*, CInstance*, CInstance*, int, Args) { Cache().PopState(); }
+QS_BUILTIN(F_PushState) { Cache().PushState(); }
+QS_BUILTIN(F_PopState) { Cache().PopState(); }
 
-void F_GetState(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetState)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     DsMutexLock lock;
     const int32_t handle = DsMap_CreateFromTriples(0);
     DsMap* map = DsMap_FromIndex(handle);
@@ -371,7 +371,7 @@ void F_GetState(ScriptValue* r, CInstance*, CInstance*, int, Args)
             map->AddRealOrString(name.c_str(), Unsigned(Cache().GetSamplerState(stage, key.index)), nullptr);
         }
     }
-    ScriptValue_SetReal(r, handle);
+    ScriptValue_SetReal(result, handle);
 }
 
 // The stage number after a sampler prefix: its leading decimal digits, 0 when
@@ -402,14 +402,14 @@ void ApplyStateKey(const char* key, ScriptValue* value)
     }
 }
 
-void F_SetState(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetState)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (argc != 1) {
         Error("gpu_set_state() - wrong number of arguments - should take ds_map");
         return;
     }
-    const int32_t handle = Arg_Int32(a, 0);
+    const int32_t handle = Arg_Int32(args, 0);
     DsMutexLock lock;
     DsMap* map = DsMap_FromIndex(handle);
     if (!map) {
@@ -425,15 +425,15 @@ void F_SetState(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
 
 // ---------------------------------------------------------------- legacy switches
 
-void F_EnableAlphaBlend(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_EnableAlphaBlend)
 {
-    if (Arg_Need(argc, 1, "draw_enable_alphablend")) Cache().SetRenderState(RS_BLENDENABLE, Arg_Int32(a, 0));
+    if (Arg_Need(argc, 1, "draw_enable_alphablend")) Cache().SetRenderState(RS_BLENDENABLE, Arg_Int32(args, 0));
 }
 
 template <void (*Set)(bool)>
-void F_Switch(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Switch)
 {
-    if (Arg_Need(argc, 1, "d3d")) Set(Arg_Bool(a, 0));
+    if (Arg_Need(argc, 1, "d3d")) Set(Arg_Bool(args, 0));
 }
 
 const BuiltinRow kNewFormat[] = {

@@ -102,8 +102,7 @@ const BuiltinRow kGameBuiltins[] = {
 
 void InitGameFunctions()
 {
-    for (const BuiltinRow& builtin : kGameBuiltins) {
-        if (LayerMode && builtin.routine == F_InstanceCreate) continue;
-        CodeFunction_Register(builtin.name, builtin.routine, builtin.argumentCount, builtin.flag);
-    }
+    CodeFunction_RegisterTable(kGameBuiltins, 0, [](const BuiltinRow& row) {
+        return !LayerMode || row.routine != F_InstanceCreate;
+    });
 }

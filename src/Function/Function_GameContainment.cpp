@@ -41,59 +41,59 @@ double Corners(float x1, float y1, float x2, float y2, Contains contains)
 }
 }  // namespace
 
-void F_PointInRectangle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_PointInRectangle)
 {
-    const float px = Arg_Float(a, 0), py = Arg_Float(a, 1);
-    const float x1 = Arg_Float(a, 2), y1 = Arg_Float(a, 3), x2 = Arg_Float(a, 4), y2 = Arg_Float(a, 5);
-    ScriptValue_SetReal(r, x1 <= px && px <= x2 && y1 <= py && py <= y2 ? 1.0 : 0.0);
+    const float px = Arg_Float(args, 0), py = Arg_Float(args, 1);
+    const float x1 = Arg_Float(args, 2), y1 = Arg_Float(args, 3), x2 = Arg_Float(args, 4), y2 = Arg_Float(args, 5);
+    ScriptValue_SetReal(result, x1 <= px && px <= x2 && y1 <= py && py <= y2 ? 1.0 : 0.0);
 }
 
-void F_PointInTriangle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_PointInTriangle)
 {
     float v[8];
-    for (int i = 0; i < 8; ++i) v[i] = Arg_Float(a, i);
-    ScriptValue_SetReal(r, InTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1.0 : 0.0);
+    for (int i = 0; i < 8; ++i) v[i] = Arg_Float(args, i);
+    ScriptValue_SetReal(result, InTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1.0 : 0.0);
 }
 
-void F_PointInCircle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_PointInCircle)
 {
-    const float px = Arg_Float(a, 0), py = Arg_Float(a, 1);
-    const float cx = Arg_Float(a, 2), cy = Arg_Float(a, 3), radius = Arg_Float(a, 4);
-    ScriptValue_SetReal(r, std::sqrt(SquaredDistance(px, py, cx, cy)) <= radius ? 1.0 : 0.0);
+    const float px = Arg_Float(args, 0), py = Arg_Float(args, 1);
+    const float cx = Arg_Float(args, 2), cy = Arg_Float(args, 3), radius = Arg_Float(args, 4);
+    ScriptValue_SetReal(result, std::sqrt(SquaredDistance(px, py, cx, cy)) <= radius ? 1.0 : 0.0);
 }
 
-void F_RectangleInRectangle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RectangleInRectangle)
 {
     float v[8];
-    for (int i = 0; i < 8; ++i) v[i] = Arg_Float(a, i);
+    for (int i = 0; i < 8; ++i) v[i] = Arg_Float(args, i);
     const float sl = std::min(v[0], v[2]), sr = std::max(v[0], v[2]), st = std::min(v[1], v[3]), sb = std::max(v[1], v[3]);
     const float dl = std::min(v[4], v[6]), dr = std::max(v[4], v[6]), dt = std::min(v[5], v[7]), db = std::max(v[5], v[7]);
-    double result = 2.0;
-    if (sl >= dl && sr <= dr && st >= dt && sb <= db) result = 1.0;
-    else if (sl > dr || sr < dl || st > db || sb < dt) result = 0.0;
-    ScriptValue_SetReal(r, result);
+    double answer = 2.0;
+    if (sl >= dl && sr <= dr && st >= dt && sb <= db) answer = 1.0;
+    else if (sl > dr || sr < dl || st > db || sb < dt) answer = 0.0;
+    ScriptValue_SetReal(result, answer);
 }
 
-void F_RectangleInTriangle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RectangleInTriangle)
 {
     float v[10];
-    for (int i = 0; i < 10; ++i) v[i] = Arg_Float(a, i);
-    ScriptValue_SetReal(r, Corners(v[0], v[1], v[2], v[3], [&v](float x, float y) {
+    for (int i = 0; i < 10; ++i) v[i] = Arg_Float(args, i);
+    ScriptValue_SetReal(result, Corners(v[0], v[1], v[2], v[3], [&v](float x, float y) {
                             return InTriangle(x, y, v[4], v[5], v[6], v[7], v[8], v[9]) ? 1 : 0;
                         }));
 }
 
-void F_RectangleInCircle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RectangleInCircle)
 {
-    const float x1 = Arg_Float(a, 0), y1 = Arg_Float(a, 1), x2 = Arg_Float(a, 2), y2 = Arg_Float(a, 3);
-    const float cx = Arg_Float(a, 4), cy = Arg_Float(a, 5), radius = Arg_Float(a, 6);
+    const float x1 = Arg_Float(args, 0), y1 = Arg_Float(args, 1), x2 = Arg_Float(args, 2), y2 = Arg_Float(args, 3);
+    const float cx = Arg_Float(args, 4), cy = Arg_Float(args, 5), radius = Arg_Float(args, 6);
     const float limit = radius * radius;
     // The rectangle's point nearest the centre (the corners as given, not reordered).
     const float nx = std::min(x2, std::max(x1, cx)), ny = std::min(y2, std::max(y1, cy));
     if (SquaredDistance(nx, ny, cx, cy) > limit) {
-        ScriptValue_SetReal(r, 0.0);
+        ScriptValue_SetReal(result, 0.0);
         return;
     }
     const auto within = [&](float x, float y) { return SquaredDistance(x, y, cx, cy) <= limit; };
-    ScriptValue_SetReal(r, within(x1, y1) && within(x2, y1) && within(x1, y2) && within(x2, y2) ? 1.0 : 2.0);
+    ScriptValue_SetReal(result, within(x1, y1) && within(x2, y1) && within(x1, y2) && within(x2, y2) ? 1.0 : 2.0);
 }

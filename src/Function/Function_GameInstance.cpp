@@ -23,20 +23,20 @@ void SetId(ScriptValue* result, CInstance* instance, double none)
 }
 }  // namespace
 
-void F_InstanceCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceCreate)
 {
     const float x = Arg_Float(args, 0), y = Arg_Float(args, 1);
     SetId(result, Instance_Create(Arg_Int32(args, 2), x, y), -1);
 }
 
-void F_InstanceCreateDepth(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceCreateDepth)
 {
     const float x = Arg_Float(args, 0), y = Arg_Float(args, 1);
     const int32_t depth = Arg_Int32(args, 2);
     SetId(result, Instance_CreateDepth(Arg_Int32(args, 3), x, y, depth), -1);
 }
 
-void F_InstanceCreateLayer(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceCreateLayer)
 {
     const float x = Arg_Float(args, 0), y = Arg_Float(args, 1);
     const int32_t object = Arg_Int32(args, 3);
@@ -45,42 +45,42 @@ void F_InstanceCreateLayer(ScriptValue* result, CInstance*, CInstance*, int, Scr
     SetId(result, created, -4);
 }
 
-void F_InstanceCopy(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceCopy)
 {
     SetId(result, Instance_Copy(self, Arg_Bool(args, 0)), -4);
 }
 
-void F_InstanceChange(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceChange)
 {
     const int32_t object = Arg_Int32(args, 0);
     Instance_Change(self, object, Arg_Bool(args, 1));
 }
 
-void F_InstanceDestroy(ScriptValue*, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(F_InstanceDestroy)
 {
     const int32_t target = argc > 0 ? Arg_Int32(args, 0) : -1;
     const bool runEvents = argc > 1 ? Arg_Bool(args, 1) : true;
     Instance_DestroyByTarget(self, other, target, runEvents);
 }
 
-void F_PositionDestroy(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_PositionDestroy)
 {
     Instance_DestroyAtPoint(Arg_Float(args, 0), Arg_Float(args, 1));
 }
 
-void F_PositionChange(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_PositionChange)
 {
     const float x = Arg_Float(args, 0), y = Arg_Float(args, 1);
     const int32_t object = Arg_Int32(args, 2);
     Instance_ChangeAtPoint(x, y, object, Arg_Bool(args, 3));
 }
 
-void F_InstanceExists(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceExists)
 {
     ScriptValue_SetReal(result, Instance_AnyActive(self, other, Arg_Int32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_InstanceNumber(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceNumber)
 {
     const int32_t target = Arg_Int32(args, 0);
     if (target == -1 || target == -2) {
@@ -91,47 +91,47 @@ void F_InstanceNumber(ScriptValue* result, CInstance* self, CInstance* other, in
     ScriptValue_SetReal(result, Instance_Count(target));
 }
 
-void F_InstanceFind(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceFind)
 {
     const int32_t target = Arg_Int32(args, 0);
     SetId(result, Instance_FindNth(self, other, target, Arg_Int32(args, 1)), -4);
 }
 
-void F_InstanceIdGet(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceIdGet)
 {
     ScriptValue_SetReal(result, Instance_IdAt(Arg_Int32(args, 0)));
 }
 
-void F_InstanceSprite(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceSprite)
 {
     Instance_SetSprite(self, Arg_Int32(args, 0));
 }
 
-void F_InstanceDeactivateAll(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceDeactivateAll)
 {
     Instance_DeactivateAll(self, Arg_Bool(args, 0));
 }
 
-void F_InstanceDeactivateObject(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceDeactivateObject)
 {
     Instance_DeactivateObject(self, other, Arg_Int32(args, 0));
 }
 
-void F_InstanceDeactivateRegion(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceDeactivateRegion)
 {
     const float left = Arg_Float(args, 0), top = Arg_Float(args, 1), width = Arg_Float(args, 2), height = Arg_Float(args, 3);
     const bool inside = Arg_Bool(args, 4);
     Instance_DeactivateRegion(self, left, top, width, height, inside, Arg_Bool(args, 5));
 }
 
-void F_InstanceActivateAll(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) { Instance_ActivateAll(); }
+QS_BUILTIN(F_InstanceActivateAll) { Instance_ActivateAll(); }
 
-void F_InstanceActivateObject(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceActivateObject)
 {
     Instance_ActivateObject(self, other, Arg_Int32(args, 0));
 }
 
-void F_InstanceActivateRegion(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_InstanceActivateRegion)
 {
     const float left = Arg_Float(args, 0), top = Arg_Float(args, 1), width = Arg_Float(args, 2), height = Arg_Float(args, 3);
     Instance_ActivateRegion(left, top, width, height, Arg_Bool(args, 4));

@@ -11,10 +11,6 @@
 #include "World/Instance.h"
 #include "World/WithIterator.h"
 
-#define QS_MP_BUILTIN(name)                                                                          \
-    void name([[maybe_unused]] ScriptValue* r, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              int, ScriptValue* a)
-
 namespace {
 void SetFlag(ScriptValue* r, bool flag) { ScriptValue_SetReal(r, flag ? 1.0 : 0.0); }
 
@@ -70,47 +66,47 @@ void PotentialPath(ScriptValue* r, CInstance* self, ScriptValue* a, bool byObjec
 
 }  // namespace
 
-QS_MP_BUILTIN(F_MpLinearStep) { LinearStep(r, self, a, false); }
-QS_MP_BUILTIN(F_MpLinearStepObject) { LinearStep(r, self, a, true); }
-QS_MP_BUILTIN(F_MpLinearPath) { LinearPath(r, self, a, false); }
-QS_MP_BUILTIN(F_MpLinearPathObject) { LinearPath(r, self, a, true); }
-QS_MP_BUILTIN(F_MpPotentialStep) { PotentialStep(r, self, a, false); }
-QS_MP_BUILTIN(F_MpPotentialStepObject) { PotentialStep(r, self, a, true); }
-QS_MP_BUILTIN(F_MpPotentialPath) { PotentialPath(r, self, a, false); }
-QS_MP_BUILTIN(F_MpPotentialPathObject) { PotentialPath(r, self, a, true); }
+QS_BUILTIN(F_MpLinearStep) { LinearStep(result, self, args, false); }
+QS_BUILTIN(F_MpLinearStepObject) { LinearStep(result, self, args, true); }
+QS_BUILTIN(F_MpLinearPath) { LinearPath(result, self, args, false); }
+QS_BUILTIN(F_MpLinearPathObject) { LinearPath(result, self, args, true); }
+QS_BUILTIN(F_MpPotentialStep) { PotentialStep(result, self, args, false); }
+QS_BUILTIN(F_MpPotentialStepObject) { PotentialStep(result, self, args, true); }
+QS_BUILTIN(F_MpPotentialPath) { PotentialPath(result, self, args, false); }
+QS_BUILTIN(F_MpPotentialPathObject) { PotentialPath(result, self, args, true); }
 
-QS_MP_BUILTIN(F_MpPotentialSettings)
+QS_BUILTIN(F_MpPotentialSettings)
 {
-    MP_PotentialSettings(Arg_Float(a, 0), Arg_Float(a, 1), Arg_Float(a, 2), Arg_Bool(a, 3));
-}
-
-QS_MP_BUILTIN(F_MpGridCreate)
-{
-    ScriptValue_SetReal(r, MP_Grid_Create(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2), Arg_Int32(a, 3),
-                                          Arg_Int32(a, 4), Arg_Int32(a, 5)));
-}
-QS_MP_BUILTIN(F_MpGridDestroy) { MP_Grid_Destroy(Arg_Int32(a, 0)); }
-QS_MP_BUILTIN(F_MpGridClearAll) { MP_Grid_ClearAll(Arg_Int32(a, 0)); }
-QS_MP_BUILTIN(F_MpGridClearCell) { MP_Grid_ClearCell(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)); }
-QS_MP_BUILTIN(F_MpGridClearRectangle)
-{
-    MP_Grid_ClearRectangle(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2), Arg_Int32(a, 3), Arg_Int32(a, 4));
-}
-QS_MP_BUILTIN(F_MpGridAddCell) { MP_Grid_AddCell(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)); }
-QS_MP_BUILTIN(F_MpGridGetCell)
-{
-    ScriptValue_SetReal(r, MP_Grid_GetCell(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)));
-}
-QS_MP_BUILTIN(F_MpGridAddRectangle)
-{
-    MP_Grid_AddRectangle(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2), Arg_Int32(a, 3), Arg_Int32(a, 4));
+    MP_PotentialSettings(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Bool(args, 3));
 }
 
-QS_MP_BUILTIN(F_MpGridAddInstances)
+QS_BUILTIN(F_MpGridCreate)
 {
-    const int32_t grid = Arg_Int32(a, 0);
-    const int32_t target = Arg_Int32(a, 1);
-    const bool precise = Arg_Bool(a, 2);
+    ScriptValue_SetReal(result, MP_Grid_Create(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3),
+                                          Arg_Int32(args, 4), Arg_Int32(args, 5)));
+}
+QS_BUILTIN(F_MpGridDestroy) { MP_Grid_Destroy(Arg_Int32(args, 0)); }
+QS_BUILTIN(F_MpGridClearAll) { MP_Grid_ClearAll(Arg_Int32(args, 0)); }
+QS_BUILTIN(F_MpGridClearCell) { MP_Grid_ClearCell(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)); }
+QS_BUILTIN(F_MpGridClearRectangle)
+{
+    MP_Grid_ClearRectangle(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3), Arg_Int32(args, 4));
+}
+QS_BUILTIN(F_MpGridAddCell) { MP_Grid_AddCell(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)); }
+QS_BUILTIN(F_MpGridGetCell)
+{
+    ScriptValue_SetReal(result, MP_Grid_GetCell(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)));
+}
+QS_BUILTIN(F_MpGridAddRectangle)
+{
+    MP_Grid_AddRectangle(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3), Arg_Int32(args, 4));
+}
+
+QS_BUILTIN(F_MpGridAddInstances)
+{
+    const int32_t grid = Arg_Int32(args, 0);
+    const int32_t target = Arg_Int32(args, 1);
+    const bool precise = Arg_Bool(args, 2);
     WithIterator it;
     it.Init(target, self, other, false);
     while (CInstance* instance = it.Current()) {
@@ -119,15 +115,14 @@ QS_MP_BUILTIN(F_MpGridAddInstances)
     }
 }
 
-QS_MP_BUILTIN(F_MpGridPath)
+QS_BUILTIN(F_MpGridPath)
 {
-    const int32_t grid = Arg_Int32(a, 0);
-    CGamePath* path = TargetPath(a, 1);
+    const int32_t grid = Arg_Int32(args, 0);
+    CGamePath* path = TargetPath(args, 1);
     if (!path) return;
-    SetFlag(r, MP_Grid_Path(grid, path, Arg_Int32(a, 2), Arg_Int32(a, 3), Arg_Int32(a, 4), Arg_Int32(a, 5),
-                            Arg_Bool(a, 6)));
+    SetFlag(result, MP_Grid_Path(grid, path, Arg_Int32(args, 2), Arg_Int32(args, 3), Arg_Int32(args, 4), Arg_Int32(args, 5),
+                            Arg_Bool(args, 6)));
 }
 
-QS_MP_BUILTIN(F_MpGridDraw) { MP_Grid_Draw(Arg_Int32(a, 0)); }
-QS_MP_BUILTIN(F_MpGridToDsGrid) { MP_Grid_ToDsGrid(Arg_Int32(a, 0), Arg_Int32(a, 1)); }
-#undef QS_MP_BUILTIN
+QS_BUILTIN(F_MpGridDraw) { MP_Grid_Draw(Arg_Int32(args, 0)); }
+QS_BUILTIN(F_MpGridToDsGrid) { MP_Grid_ToDsGrid(Arg_Int32(args, 0), Arg_Int32(args, 1)); }

@@ -32,35 +32,35 @@ bool Target(int argc, int count, Args a, BackgroundResource** background, CSprit
     return false;
 }
 
-void F_Draw(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Draw)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (!Target(argc, 3, a, &b, &s)) return;
-    if (s) s->Draw(0, F(a, 1), F(a, 2));
-    else b->Draw(F(a, 1), F(a, 2));
+    if (!Target(argc, 3, args, &b, &s)) return;
+    if (s) s->Draw(0, F(args, 1), F(args, 2));
+    else b->Draw(F(args, 1), F(args, 2));
 }
 
-void F_DrawExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawExt)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (!Target(argc, 8, a, &b, &s)) return;
-    if (s) s->DrawExt(0, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
-    else b->DrawExt(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+    if (!Target(argc, 8, args, &b, &s)) return;
+    if (s) s->DrawExt(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+    else b->DrawExt(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
 }
 
-void F_DrawGeneral(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawGeneral)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (!Target(argc, 15, a, &b, &s)) return;
+    if (!Target(argc, 15, args, &b, &s)) return;
     if (s)
-        s->DrawGeneral(0, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), C(a, 10),
-                       C(a, 11), C(a, 12), C(a, 13), F(a, 14));
+        s->DrawGeneral(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9), C(args, 10),
+                       C(args, 11), C(args, 12), C(args, 13), F(args, 14));
     else
-        b->DrawGeneral(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), C(a, 10),
-                       C(a, 11), C(a, 12), C(a, 13), F(a, 14));
+        b->DrawGeneral(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9), C(args, 10),
+                       C(args, 11), C(args, 12), C(args, 13), F(args, 14));
 }
 
 void DrawPart(BackgroundResource* b, CSprite* s, Args a, float xscale, float yscale, uint32_t colour, float alpha)
@@ -69,18 +69,18 @@ void DrawPart(BackgroundResource* b, CSprite* s, Args a, float xscale, float ysc
     else b->DrawPart(F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), xscale, yscale, colour, alpha);
 }
 
-void F_DrawPart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawPart)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (Target(argc, 7, a, &b, &s)) DrawPart(b, s, a, 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
+    if (Target(argc, 7, args, &b, &s)) DrawPart(b, s, args, 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
 }
 
-void F_DrawPartExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawPartExt)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (Target(argc, 11, a, &b, &s)) DrawPart(b, s, a, F(a, 7), F(a, 8), C(a, 9), F(a, 10));
+    if (Target(argc, 11, args, &b, &s)) DrawPart(b, s, args, F(args, 7), F(args, 8), C(args, 9), F(args, 10));
 }
 
 void DrawStretched(BackgroundResource* b, CSprite* s, Args a, uint32_t colour, float alpha)
@@ -89,18 +89,18 @@ void DrawStretched(BackgroundResource* b, CSprite* s, Args a, uint32_t colour, f
     else b->DrawStretched(F(a, 1), F(a, 2), F(a, 3), F(a, 4), colour, alpha);
 }
 
-void F_DrawStretched(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawStretched)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (Target(argc, 5, a, &b, &s)) DrawStretched(b, s, a, 0xFFFFFF, GR_Draw_GetAlpha());
+    if (Target(argc, 5, args, &b, &s)) DrawStretched(b, s, args, 0xFFFFFF, GR_Draw_GetAlpha());
 }
 
-void F_DrawStretchedExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawStretchedExt)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (Target(argc, 7, a, &b, &s)) DrawStretched(b, s, a, C(a, 5), F(a, 6));
+    if (Target(argc, 7, args, &b, &s)) DrawStretched(b, s, args, C(args, 5), F(args, 6));
 }
 
 void DrawTiled(BackgroundResource* b, CSprite* s, Args a, float xscale, float yscale, uint32_t colour, float alpha)
@@ -110,18 +110,18 @@ void DrawTiled(BackgroundResource* b, CSprite* s, Args a, float xscale, float ys
     else b->DrawTiled(F(a, 1), F(a, 2), xscale, yscale, true, true, 0, 0, w, h, colour, alpha);
 }
 
-void F_DrawTiled(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTiled)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (Target(argc, 3, a, &b, &s)) DrawTiled(b, s, a, 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
+    if (Target(argc, 3, args, &b, &s)) DrawTiled(b, s, args, 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
 }
 
-void F_DrawTiledExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTiledExt)
 {
     BackgroundResource* b;
     CSprite* s;
-    if (Target(argc, 7, a, &b, &s)) DrawTiled(b, s, a, F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+    if (Target(argc, 7, args, &b, &s)) DrawTiled(b, s, args, F(args, 3), F(args, 4), C(args, 5), F(args, 6));
 }
 
 // The texture queries always look in the background table.
@@ -133,18 +133,18 @@ BackgroundResource* TextureBackground(int argc, Args a)
     return b;
 }
 
-void F_GetTexture(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetTexture)
 {
-    if (const BackgroundResource* b = TextureBackground(argc, a)) {
-        ScriptValue_SetUndefined(r);
-        r->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(b->GetTexture()));
-        r->kind = VALUE_PTR;
+    if (const BackgroundResource* b = TextureBackground(argc, args)) {
+        ScriptValue_SetUndefined(result);
+        result->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(b->GetTexture()));
+        result->kind = VALUE_PTR;
     }
 }
 
-void F_GetUVs(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetUVs)
 {
-    if (const BackgroundResource* b = TextureBackground(argc, a)) Graphics_ReturnTextureUVs(r, b->GetTexture(), 8);
+    if (const BackgroundResource* b = TextureBackground(argc, args)) Graphics_ReturnTextureUVs(result, b->GetTexture(), 8);
 }
 
 const BuiltinRow kFunctions[] = {

@@ -34,185 +34,185 @@ void SetReal(ScriptValue* r, double d) { ScriptValue_SetReal(r, d); }
 
 // ---------------------------------------------------------------- state
 
-void F_SetColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetColour)
 {
-    if (Need(argc, 1)) GR_Draw_SetColour(C(a, 0));
+    if (Need(argc, 1)) GR_Draw_SetColour(C(args, 0));
 }
-void F_GetColour(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, GR_Draw_GetColour() & 0xFFFFFFu); }
-void F_SetAlpha(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetColour) { SetReal(result, GR_Draw_GetColour() & 0xFFFFFFu); }
+QS_BUILTIN(F_SetAlpha)
 {
-    if (Need(argc, 1)) GR_Draw_SetAlpha(F(a, 0));
+    if (Need(argc, 1)) GR_Draw_SetAlpha(F(args, 0));
 }
-void F_GetAlpha(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, GR_Draw_GetAlpha()); }
-void F_SetAlphaTest(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetAlpha) { SetReal(result, GR_Draw_GetAlpha()); }
+QS_BUILTIN(F_SetAlphaTest)
 {
-    if (Need(argc, 1)) GR_SetAlphaTest(B(a, 0));
+    if (Need(argc, 1)) GR_SetAlphaTest(B(args, 0));
 }
-void F_GetAlphaTest(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, GR_GetAlphaTest() ? 1 : 0); }
-void F_SetAlphaTestRef(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetAlphaTest) { SetReal(result, GR_GetAlphaTest() ? 1 : 0); }
+QS_BUILTIN(F_SetAlphaTestRef)
 {
-    if (Need(argc, 1)) GR_SetAlphaTestRef(Arg_Int32(a, 0));
+    if (Need(argc, 1)) GR_SetAlphaTestRef(Arg_Int32(args, 0));
 }
-void F_GetAlphaTestRef(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetAlphaTestRef)
 {
-    SetReal(r, static_cast<uint32_t>(GR_GetAlphaTestRef()));
+    SetReal(result, static_cast<uint32_t>(GR_GetAlphaTestRef()));
 }
-void F_SetBlendMode(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBlendMode)
 {
-    if (Need(argc, 1)) GR_SetBlendMode(Arg_Int32(a, 0));
+    if (Need(argc, 1)) GR_SetBlendMode(Arg_Int32(args, 0));
 }
-void F_SetBlendModeExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBlendModeExt)
 {
-    if (Need(argc, 2)) GR_SetBlendModeExt(Arg_Int32(a, 0), Arg_Int32(a, 1));
+    if (Need(argc, 2)) GR_SetBlendModeExt(Arg_Int32(args, 0), Arg_Int32(args, 1));
 }
-void F_SetColourWriteEnable(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetColourWriteEnable)
 {
-    if (Need(argc, 4)) GR_SetColourWriteEnable(B(a, 0), B(a, 1), B(a, 2), B(a, 3));
+    if (Need(argc, 4)) GR_SetColourWriteEnable(B(args, 0), B(args, 1), B(args, 2), B(args, 3));
 }
-void F_SetCirclePrecision(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetCirclePrecision)
 {
-    if (Need(argc, 1)) GR_SetCirclePrecision(Arg_Int32(a, 0));
+    if (Need(argc, 1)) GR_SetCirclePrecision(Arg_Int32(args, 0));
 }
-void F_SetFont(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetFont)
 {
-    if (Need(argc, 1)) Text_SetFont(Arg_Int32(a, 0));
+    if (Need(argc, 1)) Text_SetFont(Arg_Int32(args, 0));
 }
-void F_SetHAlign(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetHAlign)
 {
-    if (Need(argc, 1)) Text_SetHAlign(Arg_Int32(a, 0));
+    if (Need(argc, 1)) Text_SetHAlign(Arg_Int32(args, 0));
 }
-void F_SetVAlign(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetVAlign)
 {
-    if (Need(argc, 1)) Text_SetVAlign(Arg_Int32(a, 0));
+    if (Need(argc, 1)) Text_SetVAlign(Arg_Int32(args, 0));
 }
-void F_EnableCornerId(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_EnableCornerId)
 {
-    if (Need(argc, 1)) GR_CornerIdEnabled = B(a, 0);
+    if (Need(argc, 1)) GR_CornerIdEnabled = B(args, 0);
 }
-void F_EnableDrawEvent(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_EnableDrawEvent)
 {
-    if (Need(argc, 1)) DrawEventsEnabled = B(a, 0);
+    if (Need(argc, 1)) DrawEventsEnabled = B(args, 0);
 }
-void F_EnableSwfAA(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_EnableSwfAA)
 {
-    if (Need(argc, 1)) VectorAntiAliasEnabled = B(a, 0);
+    if (Need(argc, 1)) VectorAntiAliasEnabled = B(args, 0);
 }
-void F_SetSwfAALevel(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetSwfAALevel)
 {
     if (!Need(argc, 1)) return;
-    const float level = F(a, 0);
+    const float level = F(args, 0);
     VectorAntiAliasLevel = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
 }
-void F_GetSwfAALevel(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, VectorAntiAliasLevel); }
-void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetReal(r, 0); }
+QS_BUILTIN(F_GetSwfAALevel) { SetReal(result, VectorAntiAliasLevel); }
+QS_BUILTIN(F_Zero) { SetReal(result, 0); }
 
 // ---------------------------------------------------------------- shapes
 
-void F_Point(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Point)
 {
-    if (Need(argc, 2)) GR_Draw_Point(F(a, 0), F(a, 1));
+    if (Need(argc, 2)) GR_Draw_Point(F(args, 0), F(args, 1));
 }
-void F_PointColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PointColour)
 {
-    if (Need(argc, 3)) GR_Draw_PointColour(F(a, 0), F(a, 1), C(a, 2));
+    if (Need(argc, 3)) GR_Draw_PointColour(F(args, 0), F(args, 1), C(args, 2));
 }
-void F_Line(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Line)
 {
-    if (Need(argc, 4)) GR_Draw_Line(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    if (Need(argc, 4)) GR_Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-void F_LineColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_LineColour)
 {
-    if (Need(argc, 6)) GR_Draw_LineColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5));
+    if (Need(argc, 6)) GR_Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5));
 }
-void F_LineWidth(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_LineWidth)
 {
-    if (Need(argc, 5)) GR_Draw_LineWidth(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    if (Need(argc, 5)) GR_Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-void F_LineWidthColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_LineWidthColour)
 {
-    if (Need(argc, 7)) GR_Draw_LineWidthColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), C(a, 6));
+    if (Need(argc, 7)) GR_Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), C(args, 6));
 }
-void F_Arrow(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Arrow)
 {
-    if (Need(argc, 5)) GR_Draw_Arrow(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    if (Need(argc, 5)) GR_Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-void F_Rectangle(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Rectangle)
 {
-    if (Need(argc, 5)) GR_Draw_Rectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
+    if (Need(argc, 5)) GR_Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-void F_RectangleColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
-{
-    if (Need(argc, 9))
-        GR_Draw_RectangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), C(a, 6), C(a, 7), B(a, 8));
-}
-void F_RoundRect(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
-{
-    if (Need(argc, 5)) GR_Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), 10, 10, B(a, 4));
-}
-void F_RoundRectExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
-{
-    if (Need(argc, 7)) GR_Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), FloatFlag(a, 6));
-}
-void F_RoundRectColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
-{
-    if (Need(argc, 7)) GR_Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), 10, 10, C(a, 4), C(a, 5), B(a, 6));
-}
-void F_RoundRectColourExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RectangleColour)
 {
     if (Need(argc, 9))
-        GR_Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), B(a, 8));
+        GR_Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), C(args, 6), C(args, 7), B(args, 8));
 }
-void F_Circle(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RoundRect)
 {
-    if (Need(argc, 4)) GR_Draw_Circle(F(a, 0), F(a, 1), F(a, 2), B(a, 3));
+    if (Need(argc, 5)) GR_Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, B(args, 4));
 }
-void F_CircleColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RoundRectExt)
 {
-    if (Need(argc, 6)) GR_Draw_CircleColour(F(a, 0), F(a, 1), F(a, 2), C(a, 3), C(a, 4), B(a, 5));
+    if (Need(argc, 7)) GR_Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), FloatFlag(args, 6));
 }
-void F_Ellipse(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RoundRectColour)
 {
-    if (Need(argc, 5)) GR_Draw_Ellipse(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
+    if (Need(argc, 7)) GR_Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10, 10, C(args, 4), C(args, 5), B(args, 6));
 }
-void F_EllipseColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_RoundRectColourExt)
 {
-    if (Need(argc, 7)) GR_Draw_EllipseColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), C(a, 5), B(a, 6));
+    if (Need(argc, 9))
+        GR_Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), C(args, 7), B(args, 8));
 }
-void F_Triangle(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Circle)
 {
-    if (Need(argc, 7)) GR_Draw_Triangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), FloatFlag(a, 6));
+    if (Need(argc, 4)) GR_Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3));
 }
-void F_TriangleColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CircleColour)
+{
+    if (Need(argc, 6)) GR_Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), C(args, 3), C(args, 4), B(args, 5));
+}
+QS_BUILTIN(F_Ellipse)
+{
+    if (Need(argc, 5)) GR_Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+}
+QS_BUILTIN(F_EllipseColour)
+{
+    if (Need(argc, 7)) GR_Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), B(args, 6));
+}
+QS_BUILTIN(F_Triangle)
+{
+    if (Need(argc, 7)) GR_Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), FloatFlag(args, 6));
+}
+QS_BUILTIN(F_TriangleColour)
 {
     if (Need(argc, 10))
-        GR_Draw_TriangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), C(a, 7), C(a, 8),
-                               B(a, 9));
+        GR_Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), C(args, 7), C(args, 8),
+                               B(args, 9));
 }
-void F_Button(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Button)
 {
-    if (Need(argc, 5)) GR_Draw_Button(F(a, 0), F(a, 1), F(a, 2), F(a, 3), B(a, 4));
+    if (Need(argc, 5)) GR_Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-void F_Healthbar(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Healthbar)
 {
     if (!Need(argc, 11)) return;
-    const uint32_t minColour = C(a, 6), maxColour = C(a, 7);
-    GR_Draw_Healthbar(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), minColour, Colour_Merge(minColour, maxColour, 0.5f),
-                      maxColour, Arg_Int32(a, 8), B(a, 9), B(a, 10));
+    const uint32_t minColour = C(args, 6), maxColour = C(args, 7);
+    GR_Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), minColour, Colour_Merge(minColour, maxColour, 0.5f),
+                      maxColour, Arg_Int32(args, 8), B(args, 9), B(args, 10));
 }
-void F_Clear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Clear)
 {
-    if (Need(argc, 1)) GR_Draw_Clear(C(a, 0) | 0xFF000000u);
+    if (Need(argc, 1)) GR_Draw_Clear(C(args, 0) | 0xFF000000u);
 }
-void F_ClearAlpha(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ClearAlpha)
 {
-    if (Need(argc, 2)) GR_Draw_ClearAlpha(C(a, 0), F(a, 1));
+    if (Need(argc, 2)) GR_Draw_ClearAlpha(C(args, 0), F(args, 1));
 }
-void F_Path(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Path)
 {
     if (!Need(argc, 4)) return;
-    const int32_t index = Arg_Int32(a, 0);
-    const float x = F(a, 1), y = F(a, 2);
-    const bool absolute = B(a, 3);
+    const int32_t index = Arg_Int32(args, 0);
+    const float x = F(args, 1), y = F(args, 2);
+    const bool absolute = B(args, 3);
     if (!Path_Exists(index)) {
         ReportRuntimeError("Trying to drawn non-existing path.", false);
         return;
@@ -220,79 +220,79 @@ void F_Path(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (absolute) Path_Get(index)->Draw(0, 0, true);
     else Path_Get(index)->Draw(x, y, false);
 }
-void F_PrimitiveBegin(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrimitiveBegin)
 {
-    if (Need(argc, 1)) GR_Draw_PrimitiveBegin(Arg_Int32(a, 0), -1);
+    if (Need(argc, 1)) GR_Draw_PrimitiveBegin(Arg_Int32(args, 0), -1);
 }
-void F_PrimitiveBeginTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrimitiveBeginTexture)
 {
     if (!Need(argc, 2)) return;
-    const int kind = Arg_Int32(a, 0);
+    const int kind = Arg_Int32(args, 0);
     // A handle outside the int range can name no texture; the back end refuses it.
-    const intptr_t handle = Arg_NumberOrPointer(a, 1);
+    const intptr_t handle = Arg_NumberOrPointer(args, 1);
     GR_Draw_PrimitiveBegin(kind, handle < -1 || handle > INT32_MAX ? -2 : static_cast<int>(handle));
 }
-void F_PrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int, Args) { GR_Draw_PrimitiveEnd(); }
-void F_Vertex(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrimitiveEnd) { GR_Draw_PrimitiveEnd(); }
+QS_BUILTIN(F_Vertex)
 {
-    if (Need(argc, 2)) GR_Draw_Vertex(F(a, 0), F(a, 1));
+    if (Need(argc, 2)) GR_Draw_Vertex(F(args, 0), F(args, 1));
 }
-void F_VertexColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexColour)
 {
-    if (Need(argc, 4)) GR_Draw_VertexColour(F(a, 0), F(a, 1), C(a, 2), F(a, 3));
+    if (Need(argc, 4)) GR_Draw_VertexColour(F(args, 0), F(args, 1), C(args, 2), F(args, 3));
 }
-void F_VertexTexture(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexTexture)
 {
-    if (Need(argc, 4)) GR_Draw_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3));
+    if (Need(argc, 4)) GR_Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-void F_VertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_VertexTextureColour)
 {
-    if (Need(argc, 6)) GR_Draw_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), C(a, 4), F(a, 5));
+    if (Need(argc, 6)) GR_Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), F(args, 5));
 }
 
 // ---------------------------------------------------------------- colours
 
-void F_GetRed(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetRed)
 {
-    if (Need(argc, 1)) SetReal(r, Arg_Int32(a, 0) % 256);
+    if (Need(argc, 1)) SetReal(result, Arg_Int32(args, 0) % 256);
 }
-void F_GetGreen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetGreen)
 {
-    if (Need(argc, 1)) SetReal(r, (Arg_Int32(a, 0) / 256) % 256);
+    if (Need(argc, 1)) SetReal(result, (Arg_Int32(args, 0) / 256) % 256);
 }
-void F_GetBlue(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBlue)
 {
-    if (Need(argc, 1)) SetReal(r, (Arg_Int32(a, 0) / 65536) % 256);
+    if (Need(argc, 1)) SetReal(result, (Arg_Int32(args, 0) / 65536) % 256);
 }
-void F_GetHue(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetHue)
 {
-    if (Need(argc, 1)) SetReal(r, Colour_GetHSV(C(a, 0)).b[0]);
+    if (Need(argc, 1)) SetReal(result, Colour_GetHSV(C(args, 0)).b[0]);
 }
-void F_GetSaturation(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSaturation)
 {
-    if (Need(argc, 1)) SetReal(r, Colour_GetHSV(C(a, 0)).b[1]);
+    if (Need(argc, 1)) SetReal(result, Colour_GetHSV(C(args, 0)).b[1]);
 }
-void F_GetValue(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetValue)
 {
-    if (Need(argc, 1)) SetReal(r, Colour_GetHSV(C(a, 0)).b[2]);
+    if (Need(argc, 1)) SetReal(result, Colour_GetHSV(C(args, 0)).b[2]);
 }
-void F_MakeRGB(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MakeRGB)
 {
     if (!Need(argc, 3)) return;
     // 32-bit wrap-around, as the colour word would have it; no clamping.
-    const uint32_t sum = C(a, 0) + C(a, 1) * 256u + C(a, 2) * 65536u;
-    SetReal(r, static_cast<int32_t>(sum));
+    const uint32_t sum = C(args, 0) + C(args, 1) * 256u + C(args, 2) * 65536u;
+    SetReal(result, static_cast<int32_t>(sum));
 }
-void F_MakeHSV(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MakeHSV)
 {
     if (!Need(argc, 3)) return;
-    const ColourBytes hsv{{static_cast<uint8_t>(Arg_Int32(a, 0)), static_cast<uint8_t>(Arg_Int32(a, 1)),
-                           static_cast<uint8_t>(Arg_Int32(a, 2))}};
-    SetReal(r, Colour_FromHSV(hsv));
+    const ColourBytes hsv{{static_cast<uint8_t>(Arg_Int32(args, 0)), static_cast<uint8_t>(Arg_Int32(args, 1)),
+                           static_cast<uint8_t>(Arg_Int32(args, 2))}};
+    SetReal(result, Colour_FromHSV(hsv));
 }
-void F_Merge(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Merge)
 {
-    if (Need(argc, 3)) SetReal(r, Colour_Merge(C(a, 0), C(a, 1), F(a, 2)));
+    if (Need(argc, 3)) SetReal(result, Colour_Merge(C(args, 0), C(args, 1), F(args, 2)));
 }
 
 const BuiltinRow kFunctions[] = {

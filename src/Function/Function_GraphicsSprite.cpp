@@ -58,100 +58,100 @@ bool KindAllowed(const CSprite* sprite, const char* name)
     return false;
 }
 
-void F_DrawSprite(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSprite)
 {
     int32_t frame = 0;
     if (!Need(argc, 4)) return;
-    if (CSprite* s = GetDrawSpriteArgs(self, a, &frame)) s->Draw(frame, F(a, 2), F(a, 3));
+    if (CSprite* s = GetDrawSpriteArgs(self, args, &frame)) s->Draw(frame, F(args, 2), F(args, 3));
 }
 
-void F_DrawSpriteExt(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpriteExt)
 {
     int32_t frame = 0;
     if (!Need(argc, 9)) return;
-    if (CSprite* s = GetDrawSpriteArgs(self, a, &frame))
-        s->DrawExt(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), C(a, 7), F(a, 8));
+    if (CSprite* s = GetDrawSpriteArgs(self, args, &frame))
+        s->DrawExt(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), C(args, 7), F(args, 8));
 }
 
-void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpriteGeneral)
 {
     int32_t frame = 0;
     if (!Need(argc, 16)) return;
-    CSprite* s = GetDrawSpriteArgs(self, a, &frame);
+    CSprite* s = GetDrawSpriteArgs(self, args, &frame);
     if (s && KindAllowed(s, "draw_sprite_general"))
-        s->DrawGeneral(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), F(a, 10),
-                       C(a, 11), C(a, 12), C(a, 13), C(a, 14), F(a, 15));
+        s->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
+                       C(args, 11), C(args, 12), C(args, 13), C(args, 14), F(args, 15));
 }
 
-void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpritePart)
 {
     int32_t frame = 0;
     if (!Need(argc, 8)) return;
-    CSprite* s = GetDrawSpriteArgs(self, a, &frame);
+    CSprite* s = GetDrawSpriteArgs(self, args, &frame);
     if (s && KindAllowed(s, "draw_sprite_part"))
-        s->DrawPart(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
+        s->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
 }
 
-void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpritePartExt)
 {
     int32_t frame = 0;
     if (!Need(argc, 12)) return;
-    CSprite* s = GetDrawSpriteArgs(self, a, &frame);
+    CSprite* s = GetDrawSpriteArgs(self, args, &frame);
     if (s && KindAllowed(s, "draw_sprite_part_ext"))
-        s->DrawPart(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), C(a, 10),
-                    F(a, 11));
+        s->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9), C(args, 10),
+                    F(args, 11));
 }
 
 // The frame is passed on as given: the back end wraps negative frames itself.
-void F_DrawSpritePos(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpritePos)
 {
     if (!Need(argc, 11)) return;
-    const int32_t frame = Arg_Int32(a, 1);
-    CSprite* s = Sprite_Get(Arg_Int32(a, 0));
+    const int32_t frame = Arg_Int32(args, 1);
+    CSprite* s = Sprite_Get(Arg_Int32(args, 0));
     if (!s) {
         ReportRuntimeError("Trying to draw non-existing sprite.", false);
         return;
     }
     if (KindAllowed(s, "draw_sprite_pos"))
-        s->DrawPos(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9), 0xFFFFFFFFu,
-                   F(a, 10));
+        s->DrawPos(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9), 0xFFFFFFFFu,
+                   F(args, 10));
 }
 
-void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpriteStretched)
 {
     int32_t frame = 0;
     if (!Need(argc, 6)) return;
-    if (CSprite* s = GetDrawSpriteArgs(self, a, &frame))
-        s->DrawStretched(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), 0xFFFFFF, GR_Draw_GetAlpha());
+    if (CSprite* s = GetDrawSpriteArgs(self, args, &frame))
+        s->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), 0xFFFFFF, GR_Draw_GetAlpha());
 }
 
-void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpriteStretchedExt)
 {
     int32_t frame = 0;
     if (!Need(argc, 8)) return;
-    if (CSprite* s = GetDrawSpriteArgs(self, a, &frame))
-        s->DrawStretched(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+    if (CSprite* s = GetDrawSpriteArgs(self, args, &frame))
+        s->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
 }
 
-void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpriteTiled)
 {
     int32_t frame = 0;
     if (!Need(argc, 4)) return;
-    if (CSprite* s = GetDrawSpriteArgs(self, a, &frame))
-        s->DrawTiled(frame, F(a, 2), F(a, 3), 1, 1, true, true, 0, 0, Graphics_RoomWidth(), Graphics_RoomHeight(),
+    if (CSprite* s = GetDrawSpriteArgs(self, args, &frame))
+        s->DrawTiled(frame, F(args, 2), F(args, 3), 1, 1, true, true, 0, 0, Graphics_RoomWidth(), Graphics_RoomHeight(),
                      0xFFFFFF, GR_Draw_GetAlpha());
 }
 
-void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSpriteTiledExt)
 {
     int32_t frame = 0;
     if (!Need(argc, 8)) return;
-    if (CSprite* s = GetDrawSpriteArgs(self, a, &frame))
-        s->DrawTiled(frame, F(a, 2), F(a, 3), F(a, 4), F(a, 5), true, true, 0, 0, Graphics_RoomWidth(),
-                     Graphics_RoomHeight(), C(a, 6), F(a, 7));
+    if (CSprite* s = GetDrawSpriteArgs(self, args, &frame))
+        s->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0, 0, Graphics_RoomWidth(),
+                     Graphics_RoomHeight(), C(args, 6), F(args, 7));
 }
 
-void F_DrawSelf(ScriptValue*, CInstance* self, CInstance*, int, Args)
+QS_BUILTIN(F_DrawSelf)
 {
     CSprite* s = self ? Sprite_Get(self->sprite_index) : nullptr;
     if (!s) {
@@ -183,29 +183,29 @@ CSprite* TextureSprite(CInstance* self, Args a, int32_t* frame)
     return s;
 }
 
-void F_SpriteGetTexture(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SpriteGetTexture)
 {
     int32_t frame = 0;
     if (!Need(argc, 2)) return;
-    CSprite* s = TextureSprite(self, a, &frame);
+    CSprite* s = TextureSprite(self, args, &frame);
     if (!s) return;
     if (s->kind != SPRITE_KIND_BITMAP) {
-        ScriptValue_SetReal(r, -1);
+        ScriptValue_SetReal(result, -1);
         KindAllowed(s, "sprite_get_texture");
         return;
     }
-    SetPointer(r, s->GetTexture(frame));
+    SetPointer(result, s->GetTexture(frame));
 }
 
-void F_SpriteGetUVs(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SpriteGetUVs)
 {
     int32_t frame = 0;
     if (!Need(argc, 2)) return;
-    CSprite* s = TextureSprite(self, a, &frame);
+    CSprite* s = TextureSprite(self, args, &frame);
     if (!s) return;
     // Skeleton sprites get the vector-sprite text too.
     if (s->kind != SPRITE_KIND_BITMAP) return ReportRuntimeError("sprite_get_uvs: not supported for vector sprites", false);
-    Graphics_ReturnTextureUVs(r, s->GetTexture(frame), 8);
+    Graphics_ReturnTextureUVs(result, s->GetTexture(frame), 8);
 }
 
 int32_t FontTexture(int32_t index)
@@ -215,20 +215,20 @@ int32_t FontTexture(int32_t index)
     return font->GetOwnTexture();
 }
 
-void F_FontGetTexture(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_FontGetTexture)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = Arg_Int32(a, 0);
+    const int32_t index = Arg_Int32(args, 0);
     if (!Font_Exists(index)) return ReportRuntimeError("trying to get texture from non-existing font", false);
-    SetPointer(r, FontTexture(index));
+    SetPointer(result, FontTexture(index));
 }
 
-void F_FontGetUVs(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_FontGetUVs)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = Arg_Int32(a, 0);
+    const int32_t index = Arg_Int32(args, 0);
     if (!Font_Exists(index)) return ReportRuntimeError("trying to get texture from non-existing font", false);
-    Graphics_ReturnTextureUVs(r, FontTexture(index), 4);
+    Graphics_ReturnTextureUVs(result, FontTexture(index), 4);
 }
 
 // The frame pixel under a room point of the view being drawn, 0xAABBGGRR.
@@ -241,14 +241,14 @@ uint32_t PixelAt(Args a)
     return GR_D3D_GetPixel(px, py);
 }
 
-void F_GetPixel(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPixel)
 {
-    if (Need(argc, 2)) ScriptValue_SetReal(r, PixelAt(a) & 0xFFFFFFu);
+    if (Need(argc, 2)) ScriptValue_SetReal(result, PixelAt(args) & 0xFFFFFFu);
 }
 
-void F_GetPixelExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPixelExt)
 {
-    if (Need(argc, 2)) ScriptValue_SetReal(r, PixelAt(a));
+    if (Need(argc, 2)) ScriptValue_SetReal(result, PixelAt(args));
 }
 
 const BuiltinRow kFunctions[] = {

@@ -34,71 +34,71 @@ void RoomSize(float* width, float* height)
     *height = Run_Room ? static_cast<float>(Run_Room->height) : 0.0f;
 }
 
-void F_Draw(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Draw)
 {
     int32_t id;
-    if (Surface(argc, 3, a, &id)) GR_Surface_Draw(id, F(a, 1), F(a, 2));
+    if (Surface(argc, 3, args, &id)) GR_Surface_Draw(id, F(args, 1), F(args, 2));
 }
 
-void F_DrawExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawExt)
 {
     int32_t id;
-    if (Surface(argc, 8, a, &id))
-        GR_Surface_DrawExt(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), C(a, 6), F(a, 7));
+    if (Surface(argc, 8, args, &id))
+        GR_Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
 }
 
-void F_DrawStretched(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawStretched)
 {
     int32_t id;
-    if (Surface(argc, 5, a, &id))
-        GR_Surface_DrawStretched(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), kWhite, GR_Draw_GetAlpha());
+    if (Surface(argc, 5, args, &id))
+        GR_Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawStretchedExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawStretchedExt)
 {
     int32_t id;
-    if (Surface(argc, 7, a, &id)) GR_Surface_DrawStretched(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), C(a, 5), F(a, 6));
+    if (Surface(argc, 7, args, &id)) GR_Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
 }
 
 // The part forms leave the check to the drawer, which reports a missing surface.
-void F_DrawPart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawPart)
 {
     if (!Arg_Need(argc, 7, "draw_surface_part")) return;
-    GR_Surface_DrawPart(Arg_Int32(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), 1, 1, kWhite,
+    GR_Surface_DrawPart(Arg_Int32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), 1, 1, kWhite,
                         GR_Draw_GetAlpha());
 }
 
-void F_DrawPartExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawPartExt)
 {
     if (!Arg_Need(argc, 11, "draw_surface_part_ext")) return;
-    GR_Surface_DrawPart(Arg_Int32(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8),
-                        C(a, 9), F(a, 10));
+    GR_Surface_DrawPart(Arg_Int32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                        C(args, 9), F(args, 10));
 }
 
-void F_DrawGeneral(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawGeneral)
 {
     int32_t id;
-    if (Surface(argc, 15, a, &id))
-        GR_Surface_DrawGeneral(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
-                               C(a, 10), C(a, 11), C(a, 12), C(a, 13), F(a, 14));
+    if (Surface(argc, 15, args, &id))
+        GR_Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8), F(args, 9),
+                               C(args, 10), C(args, 11), C(args, 12), C(args, 13), F(args, 14));
 }
 
-void F_DrawTiled(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTiled)
 {
     int32_t id;
-    if (!Surface(argc, 3, a, &id)) return;
+    if (!Surface(argc, 3, args, &id)) return;
     float width, height;
     RoomSize(&width, &height);
-    GR_Surface_DrawTiled(id, F(a, 1), F(a, 2), 1, 1, true, true, 0, 0, width, height, kWhite, GR_Draw_GetAlpha());
+    GR_Surface_DrawTiled(id, F(args, 1), F(args, 2), 1, 1, true, true, 0, 0, width, height, kWhite, GR_Draw_GetAlpha());
 }
 
-void F_DrawTiledExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTiledExt)
 {
     int32_t id;
-    if (!Surface(argc, 7, a, &id)) return;
+    if (!Surface(argc, 7, args, &id)) return;
     float width, height;
     RoomSize(&width, &height);
-    GR_Surface_DrawTiled(id, F(a, 1), F(a, 2), F(a, 3), F(a, 4), true, true, 0, 0, width, height, C(a, 5), F(a, 6));
+    GR_Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0, 0, width, height, C(args, 5), F(args, 6));
 }
 
 const BuiltinRow kFunctions[] = {

@@ -58,102 +58,102 @@ struct StringCopy {
     StringCopy& operator=(const StringCopy&) = delete;
 };
 
-void F_DrawText(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawText)
 {
     if (!Need(argc, 3)) return;
-    const float x = F(a, 0), y = F(a, 1);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1);
+    ValueText t(&args[2]);
     Text_Draw(x, y, t.text, -1, -1);
 }
-void F_DrawTextExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextExt)
 {
     if (!Need(argc, 5)) return;
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    ValueText t(&args[2]);
     Text_Draw(x, y, t.text, separation, width);
 }
-void F_DrawTextColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextColour)
 {
     if (!Need(argc, 8)) return;
-    const float x = F(a, 0), y = F(a, 1);
-    const uint32_t c1 = C(a, 3), c2 = C(a, 4), c3 = C(a, 5), c4 = C(a, 6);
-    const float alpha = F(a, 7);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1);
+    const uint32_t c1 = C(args, 3), c2 = C(args, 4), c3 = C(args, 5), c4 = C(args, 6);
+    const float alpha = F(args, 7);
+    ValueText t(&args[2]);
     Text_DrawColour(x, y, t.text, -1, -1, c1, c2, c3, c4, alpha);
 }
-void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextExtColour)
 {
     if (!Need(argc, 10)) return;
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    const uint32_t c1 = C(a, 5), c2 = C(a, 6), c3 = C(a, 7), c4 = C(a, 8);
-    const float alpha = F(a, 9);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    const uint32_t c1 = C(args, 5), c2 = C(args, 6), c3 = C(args, 7), c4 = C(args, 8);
+    const float alpha = F(args, 9);
+    ValueText t(&args[2]);
     Text_DrawColour(x, y, t.text, separation, width, c1, c2, c3, c4, alpha);
 }
-void F_DrawTextTransformed(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextTransformed)
 {
     if (!Need(argc, 6)) return;
-    const float x = F(a, 0), y = F(a, 1), xs = F(a, 3), ys = F(a, 4), angle = F(a, 5);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1), xs = F(args, 3), ys = F(args, 4), angle = F(args, 5);
+    ValueText t(&args[2]);
     Text_DrawTransformed(x, y, t.text, -1, -1, xs, ys, angle);
 }
-void F_DrawTextExtTransformed(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextExtTransformed)
 {
     if (!Need(argc, 8)) return;
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    const float xs = F(a, 5), ys = F(a, 6), angle = F(a, 7);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    const float xs = F(args, 5), ys = F(args, 6), angle = F(args, 7);
+    ValueText t(&args[2]);
     Text_DrawTransformed(x, y, t.text, separation, width, xs, ys, angle);
 }
-void F_DrawTextTransformedColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextTransformedColour)
 {
     if (!Need(argc, 11)) return;
-    const float x = F(a, 0), y = F(a, 1), xs = F(a, 3), ys = F(a, 4), angle = F(a, 5);
-    const uint32_t c1 = C(a, 6), c2 = C(a, 7), c3 = C(a, 8), c4 = C(a, 9);
-    const float alpha = F(a, 10);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1), xs = F(args, 3), ys = F(args, 4), angle = F(args, 5);
+    const uint32_t c1 = C(args, 6), c2 = C(args, 7), c3 = C(args, 8), c4 = C(args, 9);
+    const float alpha = F(args, 10);
+    ValueText t(&args[2]);
     Text_DrawTransformedColour(x, y, t.text, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
-void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawTextExtTransformedColour)
 {
     if (!Need(argc, 13)) return;
-    const float x = F(a, 0), y = F(a, 1);
-    const int separation = I(a, 3), width = I(a, 4);
-    const float xs = F(a, 5), ys = F(a, 6), angle = F(a, 7);
-    const uint32_t c1 = C(a, 8), c2 = C(a, 9), c3 = C(a, 10), c4 = C(a, 11);
-    const float alpha = F(a, 12);
-    ValueText t(&a[2]);
+    const float x = F(args, 0), y = F(args, 1);
+    const int separation = I(args, 3), width = I(args, 4);
+    const float xs = F(args, 5), ys = F(args, 6), angle = F(args, 7);
+    const uint32_t c1 = C(args, 8), c2 = C(args, 9), c3 = C(args, 10), c4 = C(args, 11);
+    const float alpha = F(args, 12);
+    ValueText t(&args[2]);
     Text_DrawTransformedColour(x, y, t.text, separation, width, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 
-void F_StringWidth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_StringWidth)
 {
     if (!Need(argc, 1)) return;
-    StringCopy s(a, 0);
-    ScriptValue_SetReal(r, Text_GetWidth(s.text, -1, -1));
+    StringCopy s(args, 0);
+    ScriptValue_SetReal(result, Text_GetWidth(s.text, -1, -1));
 }
-void F_StringWidthExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_StringWidthExt)
 {
     if (!Need(argc, 3)) return;
-    StringCopy s(a, 0);
-    const int separation = I(a, 1), width = I(a, 2);
-    ScriptValue_SetReal(r, Text_GetWidth(s.text, separation, width));
+    StringCopy s(args, 0);
+    const int separation = I(args, 1), width = I(args, 2);
+    ScriptValue_SetReal(result, Text_GetWidth(s.text, separation, width));
 }
-void F_StringHeight(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_StringHeight)
 {
     if (!Need(argc, 1)) return;
-    StringCopy s(a, 0);
-    ScriptValue_SetReal(r, Text_GetHeight(s.text, -1, -1));
+    StringCopy s(args, 0);
+    ScriptValue_SetReal(result, Text_GetHeight(s.text, -1, -1));
 }
-void F_StringHeightExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_StringHeightExt)
 {
     if (!Need(argc, 3)) return;
-    StringCopy s(a, 0);
-    const int separation = I(a, 1), width = I(a, 2);
-    ScriptValue_SetReal(r, Text_GetHeight(s.text, separation, width));
+    StringCopy s(args, 0);
+    const int separation = I(args, 1), width = I(args, 2);
+    ScriptValue_SetReal(result, Text_GetHeight(s.text, separation, width));
 }
 
 const BuiltinRow kFunctions[] = {

@@ -99,101 +99,101 @@ void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
 
 // ---------------------------------------------------------------- surfaces
 
-void F_SurfaceCreate(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceCreate)
 {
-    if (Need(argc, 2)) SetReal(r, GR_Surface_Create(I(a, 0), I(a, 1), -1));
+    if (Need(argc, 2)) SetReal(result, GR_Surface_Create(I(args, 0), I(args, 1), -1));
 }
 
-void F_SurfaceCreateSpecial(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceCreateSpecial)
 {
-    if (Need(argc, 3)) SetReal(r, GR_Surface_CreateSpecial(I(a, 0), I(a, 1), -1, I(a, 2)));
+    if (Need(argc, 3)) SetReal(result, GR_Surface_CreateSpecial(I(args, 0), I(args, 1), -1, I(args, 2)));
 }
 
-void F_SurfaceCreateExt(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_SurfaceCreateExt)
 {
     ReportRuntimeError("surface_create_ext() not supported", false);
-    SetReal(r, -1);
+    SetReal(result, -1);
 }
 
-void F_SurfaceExists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceExists)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Surface_Exists(I(a, 0)) ? 1 : 0);
+    if (Need(argc, 1)) SetReal(result, GR_Surface_Exists(I(args, 0)) ? 1 : 0);
 }
 
-void F_SurfaceFree(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceFree)
 {
-    if (Need(argc, 1)) GR_Surface_Free(I(a, 0), false);
+    if (Need(argc, 1)) GR_Surface_Free(I(args, 0), false);
 }
 
-void F_SurfaceGetWidth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceGetWidth)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Surface_GetWidth(I(a, 0)));
+    if (Need(argc, 1)) SetReal(result, GR_Surface_GetWidth(I(args, 0)));
 }
 
-void F_SurfaceGetHeight(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceGetHeight)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Surface_GetHeight(I(a, 0)));
+    if (Need(argc, 1)) SetReal(result, GR_Surface_GetHeight(I(args, 0)));
 }
 
-void F_SurfaceGetTexture(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceGetTexture)
 {
-    if (Need(argc, 1)) SetPointer(r, GR_Surface_GetTexture(I(a, 0)));
+    if (Need(argc, 1)) SetPointer(result, GR_Surface_GetTexture(I(args, 0)));
 }
 
-void F_SurfaceSetTarget(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceSetTarget)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Surface_SetTarget(0, I(a, 0)) ? 1 : 0);
+    if (Need(argc, 1)) SetReal(result, GR_Surface_SetTarget(0, I(args, 0)) ? 1 : 0);
 }
 
-void F_SurfaceSetTargetExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceSetTargetExt)
 {
-    if (Need(argc, 2)) SetReal(r, GR_Surface_SetTarget(I(a, 0), I(a, 1)) ? 1 : 0);
+    if (Need(argc, 2)) SetReal(result, GR_Surface_SetTarget(I(args, 0), I(args, 1)) ? 1 : 0);
 }
 
-void F_SurfaceResetTarget(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_SurfaceResetTarget)
 {
-    SetReal(r, GR_Surface_ResetTarget() ? 1 : 0);
+    SetReal(result, GR_Surface_ResetTarget() ? 1 : 0);
 }
 
-void F_SurfaceResize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceResize)
 {
     if (!Need(argc, 3)) return;
-    const int32_t id = I(a, 0), w = I(a, 1), h = I(a, 2);
+    const int32_t id = I(args, 0), w = I(args, 1), h = I(args, 2);
     if (w < 0 || h <= 0 || w > kMaxSurfaceSide || h > kMaxSurfaceSide) {
         ReportRuntimeError("Invalid surface dimensions", false);
         return;
     }
     if (id == ApplicationSurface && id != APPLICATION_SURFACE_NONE) {
         ApplicationSurface_RequestResize(w, h);
-        SetReal(r, 1);
+        SetReal(result, 1);
         return;
     }
     if (!GR_Surface_Exists(id)) {
         ReportRuntimeError("Surface does not exist", false);
         return;
     }
-    if (GR_Surface_Resize(id, w, h)) SetReal(r, 1);
+    if (GR_Surface_Resize(id, w, h)) SetReal(result, 1);
 }
 
-void F_SurfaceGetPixelExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceGetPixelExt)
 {
     if (!Need(argc, 3)) return;
-    const int32_t id = I(a, 0);
+    const int32_t id = I(args, 0);
     if (!GR_Surface_Exists(id)) {
         ReportRuntimeError(kNoSurface, false);
         return;
     }
-    SetReal(r, 0);
-    uint32_t* pixel = GR_Surface_ReadPixels(id, I(a, 1), I(a, 2), 1, 1);
+    SetReal(result, 0);
+    uint32_t* pixel = GR_Surface_ReadPixels(id, I(args, 1), I(args, 2), 1, 1);
     if (!pixel) return;
-    SetReal(r, static_cast<double>(pixel[0]));
+    SetReal(result, static_cast<double>(pixel[0]));
     MemoryManager::Free(pixel);
 }
 
-void F_SurfaceGetPixel(ScriptValue* r, CInstance* self, CInstance* other, int argc, Args a)
+QS_BUILTIN(F_SurfaceGetPixel)
 {
-    F_SurfaceGetPixelExt(r, self, other, argc, a);
-    SetReal(r, r->Kind() == VALUE_REAL ? static_cast<double>(static_cast<uint32_t>(r->real) & 0xFFFFFFu) : 0);
+    F_SurfaceGetPixelExt(result, self, other, argc, args);
+    SetReal(result, result->Kind() == VALUE_REAL ? static_cast<double>(static_cast<uint32_t>(result->real) & 0xFFFFFFu) : 0);
 }
 
 void CopyPart(int32_t destination, int32_t x, int32_t y, int32_t source, int32_t sx, int32_t sy, int32_t w,
@@ -215,72 +215,72 @@ void CopyPart(int32_t destination, int32_t x, int32_t y, int32_t source, int32_t
     MemoryManager::Free(pixels);
 }
 
-void F_SurfaceCopy(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceCopy)
 {
     if (!Need(argc, 4)) return;
-    const int32_t destination = I(a, 0), source = I(a, 3);
+    const int32_t destination = I(args, 0), source = I(args, 3);
     if (!GR_Surface_Exists(destination) || !GR_Surface_Exists(source)) {
         ReportRuntimeError(kNoSurface, false);
         return;
     }
-    CopyPart(destination, I(a, 1), I(a, 2), source, 0, 0, GR_Surface_GetWidth(source), GR_Surface_GetHeight(source));
+    CopyPart(destination, I(args, 1), I(args, 2), source, 0, 0, GR_Surface_GetWidth(source), GR_Surface_GetHeight(source));
 }
 
-void F_SurfaceCopyPart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceCopyPart)
 {
     if (!Need(argc, 8)) return;
-    const int32_t destination = I(a, 0), source = I(a, 3);
+    const int32_t destination = I(args, 0), source = I(args, 3);
     if (!GR_Surface_Exists(destination) || !GR_Surface_Exists(source)) {
         ReportRuntimeError(kNoSurface, false);
         return;
     }
-    CopyPart(destination, I(a, 1), I(a, 2), source, I(a, 4), I(a, 5), I(a, 6), I(a, 7));
+    CopyPart(destination, I(args, 1), I(args, 2), source, I(args, 4), I(args, 5), I(args, 6), I(args, 7));
 }
 
-void F_SurfaceSave(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceSave)
 {
     if (!Need(argc, 2)) return;
-    const int32_t id = I(a, 0);
+    const int32_t id = I(args, 0);
     if (!GR_Surface_Exists(id)) {
         ReportRuntimeError(kNoSurface, false);
         return;
     }
-    SavePart(id, Arg_String(a, 1), 0, 0, GR_Surface_GetWidth(id), GR_Surface_GetHeight(id));
+    SavePart(id, Arg_String(args, 1), 0, 0, GR_Surface_GetWidth(id), GR_Surface_GetHeight(id));
 }
 
-void F_SurfaceSavePart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SurfaceSavePart)
 {
     if (!Need(argc, 6)) return;
-    const int32_t id = I(a, 0);
+    const int32_t id = I(args, 0);
     if (!GR_Surface_Exists(id)) {
         ReportRuntimeError(kNoSurface, false);
         return;
     }
-    SavePart(id, Arg_String(a, 1), I(a, 2), I(a, 3), I(a, 4), I(a, 5));
+    SavePart(id, Arg_String(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
 }
 
 // ---------------------------------------------------------------- textures
 
-void F_TextureExists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureExists)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Texture_Exists(TextureOf(Handle(a, 0))) ? 1 : 0);
+    if (Need(argc, 1)) SetReal(result, GR_Texture_Exists(TextureOf(Handle(args, 0))) ? 1 : 0);
 }
 
-void F_TextureGetWidth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureGetWidth)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Texture_GetWidth(TextureOf(Handle(a, 0))));
+    if (Need(argc, 1)) SetReal(result, GR_Texture_GetWidth(TextureOf(Handle(args, 0))));
 }
 
-void F_TextureGetHeight(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureGetHeight)
 {
-    if (Need(argc, 1)) SetReal(r, GR_Texture_GetHeight(TextureOf(Handle(a, 0))));
+    if (Need(argc, 1)) SetReal(result, GR_Texture_GetHeight(TextureOf(Handle(args, 0))));
 }
 
-void F_TextureGetUVs(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureGetUVs)
 {
     if (!Need(argc, 1)) return;
     double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    const STexturePageEntry* entry = EntryOf(Handle(a, 0));
+    const STexturePageEntry* entry = EntryOf(Handle(args, 0));
     const D3DTexture* page = entry ? GR_Texture_GetD3D(entry->texture) : nullptr;
     if (page && page->width > 0 && page->height > 0) {
         const float texelW = 1.0f / static_cast<float>(page->width);
@@ -294,23 +294,23 @@ void F_TextureGetUVs(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
         uvs[6] = entry->fullWidth ? static_cast<double>(entry->width) / entry->fullWidth : 0.0;
         uvs[7] = entry->fullHeight ? static_cast<double>(entry->height) / entry->fullHeight : 0.0;
     }
-    Function_ReturnRealArray(r, 8, uvs);
+    Function_ReturnRealArray(result, 8, uvs);
 }
 
-void F_TexturePreload(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TexturePreload)
 {
-    if (Need(argc, 1)) GR_Texture_Preload(TextureOf(Handle(a, 0)));
+    if (Need(argc, 1)) GR_Texture_Preload(TextureOf(Handle(args, 0)));
 }
 
-void F_TextureSetPriority(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureSetPriority)
 {
-    if (Need(argc, 2)) GR_Texture_SetPriority(TextureOf(Handle(a, 0)), I(a, 1));
+    if (Need(argc, 2)) GR_Texture_SetPriority(TextureOf(Handle(args, 0)), I(args, 1));
 }
 
-void F_TextureGlobalScale(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureGlobalScale)
 {
     if (!Need(argc, 1)) return;
-    const int32_t scale = I(a, 0);
+    const int32_t scale = I(args, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0) {
         ReportRuntimeError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)",
                            true);
@@ -319,42 +319,42 @@ void F_TextureGlobalScale(ScriptValue*, CInstance*, CInstance*, int argc, Args a
     TextureGlobalScale = scale;
 }
 
-void F_TextureSetBlending(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureSetBlending)
 {
-    if (Need(argc, 1)) GR_SetTextureBlending(Arg_Bool(a, 0));
+    if (Need(argc, 1)) GR_SetTextureBlending(Arg_Bool(args, 0));
 }
 
-void F_TextureSetInterpolation(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureSetInterpolation)
 {
-    if (Need(argc, 1)) GR_SetTextureInterpolation(Arg_Bool(a, 0));
+    if (Need(argc, 1)) GR_SetTextureInterpolation(Arg_Bool(args, 0));
 }
 
-void F_TextureSetInterpolationExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureSetInterpolationExt)
 {
-    if (Need(argc, 2)) GR_SetTextureInterpolationExt(I(a, 0), Arg_Bool(a, 1));
+    if (Need(argc, 2)) GR_SetTextureInterpolationExt(I(args, 0), Arg_Bool(args, 1));
 }
 
-void F_TextureSetRepeat(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureSetRepeat)
 {
-    if (Need(argc, 1)) GR_SetTextureRepeat(Arg_Bool(a, 0));
+    if (Need(argc, 1)) GR_SetTextureRepeat(Arg_Bool(args, 0));
 }
 
-void F_TextureSetRepeatExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TextureSetRepeatExt)
 {
-    if (Need(argc, 2)) GR_SetTextureRepeatExt(I(a, 0), Arg_Bool(a, 1));
+    if (Need(argc, 2)) GR_SetTextureRepeatExt(I(args, 0), Arg_Bool(args, 1));
 }
 
 // ---------------------------------------------------------------- screen
 
-void F_ScreenSave(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ScreenSave)
 {
-    if (Need(argc, 1)) Screen_Save(Arg_String(a, 0));
+    if (Need(argc, 1)) Screen_Save(Arg_String(args, 0));
 }
 
-void F_ScreenSavePart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ScreenSavePart)
 {
     if (!Need(argc, 5)) return;
-    int32_t x = I(a, 1), y = I(a, 2), w = I(a, 3), h = I(a, 4);
+    int32_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
     int32_t limitW, limitH;
     ScreenSize(&limitW, &limitH);
     if (x < 0) {
@@ -368,7 +368,7 @@ void F_ScreenSavePart(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (x + w > limitW) w = limitW - x;
     if (y + h > limitH) h = limitH - y;
     if (w <= 0 || h <= 0) return;
-    SaveScreen(Arg_String(a, 0), x, y, w, h);
+    SaveScreen(Arg_String(args, 0), x, y, w, h);
 }
 
 const BuiltinRow kFunctions[] = {

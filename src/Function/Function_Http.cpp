@@ -138,7 +138,7 @@ double Started(bool made, int32_t id)
     return made ? id : -1;
 }
 
-void F_HttpGet(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_HttpGet)
 {
     HttpErrorLogging = true;
     ScriptValue_SetReal(result, -1);
@@ -148,7 +148,7 @@ void F_HttpGet(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* ar
     ScriptValue_SetReal(result, Started(Http_Get(url, CompleteString, nullptr, nullptr), id));
 }
 
-void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_HttpGetFile)
 {
     HttpErrorLogging = true;
     ScriptValue_SetReal(result, -1);
@@ -167,7 +167,7 @@ void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     ScriptValue_SetReal(result, Started(made, id));
 }
 
-void F_HttpPostString(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_HttpPostString)
 {
     HttpErrorLogging = true;
     ScriptValue_SetReal(result, -1);
@@ -178,7 +178,7 @@ void F_HttpPostString(ScriptValue* result, CInstance*, CInstance*, int, ScriptVa
     ScriptValue_SetReal(result, Started(Http_Post(url, body ? body : "", CompleteString, nullptr, nullptr), id));
 }
 
-void F_HttpRequest(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_HttpRequest)
 {
     HttpErrorLogging = true;
     ScriptValue_SetReal(result, -1);

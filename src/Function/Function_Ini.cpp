@@ -41,7 +41,7 @@ void SetNewText(ScriptValue* result, char* text)
     QS_FREE(text);
 }
 
-void F_IniOpen(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniOpen)
 {
     if (!Arg_Need(argc, 1, "ini_open")) return;
     const char* name = Arg_String(args, 0);
@@ -50,7 +50,7 @@ void F_IniOpen(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args
     s_ini = new IniFile(name);
 }
 
-void F_IniOpenFromString(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniOpenFromString)
 {
     if (!Arg_Need(argc, 1, "ini_open_from_string")) return;
     const char* text = Arg_String(args, 0);
@@ -59,7 +59,7 @@ void F_IniOpenFromString(ScriptValue*, CInstance*, CInstance*, int argc, ScriptV
     s_ini->LoadFromString(text ? text : "");
 }
 
-void F_IniClose(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_IniClose)
 {
     if (!s_ini) {
         ScriptValue_SetString(result, "");
@@ -70,7 +70,7 @@ void F_IniClose(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
     s_ini = nullptr;
 }
 
-void F_IniReadString(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniReadString)
 {
     if (!Arg_Need(argc, 3, "ini_read_string")) return;
     const char* section = Arg_String(args, 0);
@@ -80,7 +80,7 @@ void F_IniReadString(ScriptValue* result, CInstance*, CInstance*, int argc, Scri
     else SetNewText(result, ValueToNewString(&args[2]));
 }
 
-void F_IniReadReal(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniReadReal)
 {
     if (!Arg_Need(argc, 3, "ini_read_real")) return;
     const char* section = Arg_String(args, 0);
@@ -89,7 +89,7 @@ void F_IniReadReal(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     ScriptValue_SetReal(result, entry ? std::atof(entry->value) : Arg_Real(args, 2));
 }
 
-void F_IniWriteString(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniWriteString)
 {
     if (!Arg_Need(argc, 3, "ini_write_string")) return;
     const char* section = Arg_String(args, 0);
@@ -101,7 +101,7 @@ void F_IniWriteString(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValu
     QS_FREE(value);
 }
 
-void F_IniWriteReal(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniWriteReal)
 {
     if (!Arg_Need(argc, 3, "ini_write_real")) return;
     const char* section = Arg_String(args, 0);
@@ -113,7 +113,7 @@ void F_IniWriteReal(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue*
     s_ini->WriteString(section, key, text);
 }
 
-void F_IniKeyExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniKeyExists)
 {
     if (!Arg_Need(argc, 2, "ini_key_exists")) return;
     const char* section = Arg_String(args, 0);
@@ -121,14 +121,14 @@ void F_IniKeyExists(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     ScriptValue_SetReal(result, ForReading() && s_ini->GetKey(section, key) ? 1 : 0);
 }
 
-void F_IniSectionExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniSectionExists)
 {
     if (!Arg_Need(argc, 1, "ini_section_exists")) return;
     const char* section = Arg_String(args, 0);
     ScriptValue_SetReal(result, ForReading() && s_ini->FindSection(section) ? 1 : 0);
 }
 
-void F_IniKeyDelete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniKeyDelete)
 {
     if (!Arg_Need(argc, 2, "ini_key_delete")) return;
     const char* section = Arg_String(args, 0);
@@ -136,7 +136,7 @@ void F_IniKeyDelete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue*
     if (ForChanging()) s_ini->DeleteKey(section, key);
 }
 
-void F_IniSectionDelete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_IniSectionDelete)
 {
     if (!Arg_Need(argc, 1, "ini_section_delete")) return;
     const char* section = Arg_String(args, 0);

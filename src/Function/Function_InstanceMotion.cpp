@@ -4,7 +4,7 @@
 #include "Code/Code_Function.h"
 #include "World/Instance.h"
 
-void F_MotionSet(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_MotionSet)
 {
     const float dir = Arg_Float(args, 0);
     const float speed = Arg_Float(args, 1);
@@ -13,14 +13,14 @@ void F_MotionSet(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* ar
     self->SetSpeed(speed);
 }
 
-void F_MotionAdd(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_MotionAdd)
 {
     const float dir = Arg_Float(args, 0);
     const float length = Arg_Float(args, 1);
     if (self) self->AddMotion(dir, length);
 }
 
-void F_PathStart(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_PathStart)
 {
     const int32_t path = Arg_Int32(args, 0);
     const float speed = Arg_Float(args, 1);
@@ -29,7 +29,7 @@ void F_PathStart(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue* ar
     if (self) self->SetPath(path, speed, 1.0f, 0.0f, !absolute, endAction);
 }
 
-void F_PathEnd(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_PathEnd)
 {
     if (self) self->SetPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }

@@ -22,21 +22,21 @@ double Widen(uint32_t v) { return static_cast<int32_t>(v); }  // the blend reads
 double Widen(float v) { return v; }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, Name)) return;
     if (LayerBackgroundData* data = BackgroundArg(args)) data->*Field = ReadValue(args, &(data->*Field));
 }
 
 template <const char* Name, auto Field, int Default>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, Name)) return;
     ScriptValue_SetReal(result, Default);
     if (const LayerBackgroundData* data = BackgroundArg(args)) ScriptValue_SetReal(result, Widen(data->*Field));
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_background_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -57,12 +57,12 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, element));
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_background_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     if (!LayerFn_Begin(result, 0, argc, 2, "layer_background_exists")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -71,7 +71,7 @@ void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     if (element && element->kind == LAYER_ELEMENT_BACKGROUND) ScriptValue_SetReal(result, 1);
 }
 
-void F_GetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetId)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_background_get_id")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -102,35 +102,35 @@ constexpr char kGetAlpha[] = "layer_background_get_alpha";
 constexpr char kGetIndex[] = "layer_background_get_index";
 constexpr char kGetSpeed[] = "layer_background_get_speed";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_background_get_id", F_GetId},
-    {"layer_background_exists", F_Exists},
-    {"layer_background_create", F_Create},
-    {"layer_background_destroy", F_Destroy},
-    {kVisible, F_Set<kVisible, &D::visible>},
-    {kChange, F_Set<kChange, &D::sprite>},
-    {kHtiled, F_Set<kHtiled, &D::tileX>},
-    {kVtiled, F_Set<kVtiled, &D::tileY>},
-    {kXscale, F_Set<kXscale, &D::xscale>},
-    {kYscale, F_Set<kYscale, &D::yscale>},
-    {kBlend, F_Set<kBlend, &D::blend>},
-    {kAlpha, F_Set<kAlpha, &D::alpha>},
-    {kIndex, F_Set<kIndex, &D::imageIndex>},
-    {kSpeed, F_Set<kSpeed, &D::imageSpeed>},
-    {kGetVisible, F_Get<kGetVisible, &D::visible, 1>},
-    {kGetSprite, F_Get<kGetSprite, &D::sprite, -1>},
-    {kGetHtiled, F_Get<kGetHtiled, &D::tileX, 0>},
-    {kGetVtiled, F_Get<kGetVtiled, &D::tileY, 0>},
-    {kGetXscale, F_Get<kGetXscale, &D::xscale, 1>},
-    {kGetYscale, F_Get<kGetYscale, &D::yscale, 1>},
-    {kGetBlend, F_Get<kGetBlend, &D::blend, 0>},
-    {kGetAlpha, F_Get<kGetAlpha, &D::alpha, 0>},
-    {kGetIndex, F_Get<kGetIndex, &D::imageIndex, -1>},
-    {kGetSpeed, F_Get<kGetSpeed, &D::imageSpeed, 0>},
+const BuiltinRow kRoutines[] = {
+    {"layer_background_get_id", F_GetId, 1},
+    {"layer_background_exists", F_Exists, 2},
+    {"layer_background_create", F_Create, 2},
+    {"layer_background_destroy", F_Destroy, 1},
+    {kVisible, F_Set<kVisible, &D::visible>, 2},
+    {kChange, F_Set<kChange, &D::sprite>, 2},
+    {kHtiled, F_Set<kHtiled, &D::tileX>, 2},
+    {kVtiled, F_Set<kVtiled, &D::tileY>, 2},
+    {kXscale, F_Set<kXscale, &D::xscale>, 2},
+    {kYscale, F_Set<kYscale, &D::yscale>, 2},
+    {kBlend, F_Set<kBlend, &D::blend>, 2},
+    {kAlpha, F_Set<kAlpha, &D::alpha>, 2},
+    {kIndex, F_Set<kIndex, &D::imageIndex>, 2},
+    {kSpeed, F_Set<kSpeed, &D::imageSpeed>, 2},
+    {kGetVisible, F_Get<kGetVisible, &D::visible, 1>, 1},
+    {kGetSprite, F_Get<kGetSprite, &D::sprite, -1>, 1},
+    {kGetHtiled, F_Get<kGetHtiled, &D::tileX, 0>, 1},
+    {kGetVtiled, F_Get<kGetVtiled, &D::tileY, 0>, 1},
+    {kGetXscale, F_Get<kGetXscale, &D::xscale, 1>, 1},
+    {kGetYscale, F_Get<kGetYscale, &D::yscale, 1>, 1},
+    {kGetBlend, F_Get<kGetBlend, &D::blend, 0>, 1},
+    {kGetAlpha, F_Get<kGetAlpha, &D::alpha, 0>, 1},
+    {kGetIndex, F_Get<kGetIndex, &D::imageIndex, -1>, 1},
+    {kGetSpeed, F_Get<kGetSpeed, &D::imageSpeed, 0>, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerBackgroundRoutines()
+std::span<const BuiltinRow> LayerBackgroundRoutines()
 {
     return kRoutines;
 }

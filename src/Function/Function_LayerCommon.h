@@ -11,19 +11,14 @@
 
 class CGameRoom;
 
-struct LayerRoutine {
-    const char* name;
-    BuiltinRoutine routine;
-};
-
-// The routines of each family, looked up by name when they are registered.
-std::span<const LayerRoutine> LayerPropertyRoutines();
-std::span<const LayerRoutine> LayerElementRoutines();
-std::span<const LayerRoutine> LayerBackgroundRoutines();
-std::span<const LayerRoutine> LayerSpriteRoutines();
-std::span<const LayerRoutine> LayerTileRoutines();
-std::span<const LayerRoutine> TilemapRoutines();
-std::span<const LayerRoutine> TileDataRoutines();
+// The rows of each family, looked up by name when they are registered.
+std::span<const BuiltinRow> LayerPropertyRoutines();
+std::span<const BuiltinRow> LayerElementRoutines();
+std::span<const BuiltinRow> LayerBackgroundRoutines();
+std::span<const BuiltinRow> LayerSpriteRoutines();
+std::span<const BuiltinRow> LayerTileRoutines();
+std::span<const BuiltinRow> TilemapRoutines();
+std::span<const BuiltinRow> TileDataRoutines();
 
 // Shows "<name>() - wrong number of arguments" (not fatal).
 void LayerFn_WrongCount(const char* name);

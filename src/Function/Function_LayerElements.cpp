@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kNoInstance = -4;
 constexpr int32_t kFirstInstanceId = 100000;
 
-void F_LayerGetAllElements(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetAllElements)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 1) return LayerFn_Error("layer_get_all_elements() - takes one argument");
@@ -37,7 +37,7 @@ LayerElement* AnyElement(CGameRoom* room, ScriptValue* args, const char* roomInv
     return element;
 }
 
-void F_LayerGetElementLayer(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetElementLayer)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 1) return LayerFn_Error("layer_get_element_layer() - takes a single parameter");
@@ -48,7 +48,7 @@ void F_LayerGetElementLayer(ScriptValue* result, CInstance*, CInstance*, int arg
     ScriptValue_SetReal(result, element->layer->id);
 }
 
-void F_LayerGetElementType(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetElementType)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 1) return LayerFn_Error("layer_get_element_type() - takes a single parameter");
@@ -57,7 +57,7 @@ void F_LayerGetElementType(ScriptValue* result, CInstance*, CInstance*, int argc
     if (element) ScriptValue_SetReal(result, element->kind);
 }
 
-void F_LayerElementMove(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerElementMove)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 2) return LayerFn_Error("layer_element_move() - takes two parameters");
@@ -72,7 +72,7 @@ void F_LayerElementMove(ScriptValue* result, CInstance*, CInstance*, int argc, S
 
 constexpr char kAddLayerMissing[] = "layer_add_instance() - could not find specified layer in current room";
 
-void F_LayerAddInstance(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerAddInstance)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_add_instance")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -120,7 +120,7 @@ bool IsOfObject(const CInstance* instance, int32_t objectIndex)
     return object && object->HasAncestor(objectIndex);
 }
 
-void F_LayerHasInstance(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerHasInstance)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_has_instance")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -141,7 +141,7 @@ void F_LayerHasInstance(ScriptValue* result, CInstance*, CInstance*, int argc, S
     }
 }
 
-void F_LayerDestroyInstances(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerDestroyInstances)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 1) return LayerFn_Error("layer_destroy_instances() - takes one argument");
@@ -185,40 +185,40 @@ void SetLayerActivation(ScriptValue* args, bool deactivate)
     }
 }
 
-void F_InstanceDeactivateLayer(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_InstanceDeactivateLayer)
 {
     if (LayerFn_Begin(result, 0, argc, 1, "instance_deactivate_layer"))
         SetLayerActivation(args, true);
 }
 
-void F_InstanceActivateLayer(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_InstanceActivateLayer)
 {
     if (LayerFn_Begin(result, 0, argc, 1, "instance_activate_layer"))
         SetLayerActivation(args, false);
 }
 
-void F_LayerInstanceGetInstance(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerInstanceGetInstance)
 {
     if (!LayerFn_Begin(result, kNoInstance, argc, 1, "layer_instance_get_instance")) return;
     if (const auto* element = LayerFn_ElementArg<LayerElement_Instance>(Layer_GetTargetRoom(), args, 0))
         ScriptValue_SetReal(result, element->instanceId);
 }
 
-const LayerRoutine kRoutines[] = {
-    {"layer_destroy_instances", F_LayerDestroyInstances},
-    {"layer_add_instance", F_LayerAddInstance},
-    {"layer_has_instance", F_LayerHasInstance},
-    {"layer_get_all_elements", F_LayerGetAllElements},
-    {"layer_get_element_layer", F_LayerGetElementLayer},
-    {"layer_get_element_type", F_LayerGetElementType},
-    {"layer_element_move", F_LayerElementMove},
-    {"instance_activate_layer", F_InstanceActivateLayer},
-    {"instance_deactivate_layer", F_InstanceDeactivateLayer},
-    {"layer_instance_get_instance", F_LayerInstanceGetInstance},
+const BuiltinRow kRoutines[] = {
+    {"layer_destroy_instances", F_LayerDestroyInstances, 1},
+    {"layer_add_instance", F_LayerAddInstance, 2},
+    {"layer_has_instance", F_LayerHasInstance, 2},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1},
+    {"layer_element_move", F_LayerElementMove, 2},
+    {"instance_activate_layer", F_InstanceActivateLayer, 1},
+    {"instance_deactivate_layer", F_InstanceDeactivateLayer, 1},
+    {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerElementRoutines()
+std::span<const BuiltinRow> LayerElementRoutines()
 {
     return kRoutines;
 }

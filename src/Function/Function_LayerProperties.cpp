@@ -18,7 +18,7 @@ RoomLayer* LayerOf(ScriptValue* result, double preset, int argc, ScriptValue* ar
     return LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
 }
 
-void F_LayerGetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetId)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_get_id")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -26,7 +26,7 @@ void F_LayerGetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptV
     if (const RoomLayer* layer = Layer_FindByName(room, Arg_String(args, 0))) ScriptValue_SetReal(result, layer->id);
 }
 
-void F_LayerGetIdAtDepth(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetIdAtDepth)
 {
     const int32_t none = -1;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -44,7 +44,7 @@ void F_LayerGetIdAtDepth(ScriptValue* result, CInstance*, CInstance*, int argc, 
     LayerFn_IdArray(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
-void F_LayerGetDepth(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetDepth)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_get_depth")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -55,7 +55,7 @@ void F_LayerGetDepth(ScriptValue* result, CInstance*, CInstance*, int argc, Scri
         LayerFn_Log("layer_get_depth() - layer not found in current room\n");
 }
 
-void F_LayerGetAll(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue*)
+QS_BUILTIN(F_LayerGetAll)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 0) return LayerFn_Error("layer_get_all() - doesn't take any arguments");
@@ -68,7 +68,7 @@ void F_LayerGetAll(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     LayerFn_IdArray(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
-void F_LayerGetName(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetName)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 1) return LayerFn_Error("layer_get_name() - takes a layer name or ID");
@@ -76,12 +76,12 @@ void F_LayerGetName(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
         ScriptValue_SetString(result, layer->name ? layer->name : "");
 }
 
-void F_LayerExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerExists)
 {
     if (LayerOf(result, 0, argc, args, 1, "layer_exists")) ScriptValue_SetReal(result, 1);
 }
 
-void F_LayerCreate(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerCreate)
 {
     ScriptValue_SetReal(result, -1);
     if (argc < 1) return LayerFn_Error("layer_create() - must have at least 1 argument");
@@ -99,7 +99,7 @@ void F_LayerCreate(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     ScriptValue_SetReal(result, layer->id);
 }
 
-void F_LayerDestroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerDestroy)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_destroy")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -118,7 +118,7 @@ void F_LayerDestroy(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     Layer_Destroy(room, layer->id);
 }
 
-void F_LayerDepth(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerDepth)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 2) return LayerFn_Error("layer_depth() - wrong number of parameters");
@@ -139,24 +139,24 @@ void F_LayerDepth(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptV
 }
 
 template <const char* Name, auto Field>
-void F_LayerSetFloat(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerSetFloat)
 {
     if (RoomLayer* layer = LayerOf(result, -1, argc, args, 2, Name)) layer->*Field = Arg_Float(args, 1);
 }
 
 template <const char* Name, auto Field>
-void F_LayerSetInt(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerSetInt)
 {
     if (RoomLayer* layer = LayerOf(result, -1, argc, args, 2, Name)) layer->*Field = Arg_Int32(args, 1);
 }
 
 template <const char* Name, auto Field, int Preset>
-void F_LayerGet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGet)
 {
     if (const RoomLayer* layer = LayerOf(result, Preset, argc, args, 1, Name)) ScriptValue_SetReal(result, layer->*Field);
 }
 
-void F_LayerSetVisible(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerSetVisible)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_set_visible")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -166,7 +166,7 @@ void F_LayerSetVisible(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
     layer->visible = Arg_Bool(args, 1);
 }
 
-void F_LayerGetVisible(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerGetVisible)
 {
     if (!LayerFn_Begin(result, 0, argc, 1, "layer_get_visible")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -178,34 +178,34 @@ void F_LayerGetVisible(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
 
 // The target-room built-ins check no count; a call without the room index
 // has nothing to store.
-void F_LayerSetTargetRoom(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerSetTargetRoom)
 {
     if (argc >= 1) LayerTargetRoom = Arg_Int32(args, 0);
 }
 
-void F_LayerGetTargetRoom(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_LayerGetTargetRoom)
 {
     ScriptValue_SetReal(result, LayerTargetRoom);
 }
 
-void F_LayerResetTargetRoom(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_LayerResetTargetRoom)
 {
     LayerTargetRoom = -1;
 }
 
-void F_LayerForceDrawDepth(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerForceDrawDepth)
 {
     if (argc != 2) return LayerFn_Error("layer_force_draw_depth() - takes two parameters");
     LayerForceDrawDepth = Arg_Bool(args, 0);
     LayerForcedDepth = Arg_Int32(args, 1);
 }
 
-void F_LayerIsDrawDepthForced(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_LayerIsDrawDepthForced)
 {
     ScriptValue_SetReal(result, LayerForceDrawDepth ? 1 : 0);
 }
 
-void F_LayerGetForcedDepth(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_LayerGetForcedDepth)
 {
     ScriptValue_SetReal(result, LayerForcedDepth);
 }
@@ -225,42 +225,42 @@ constexpr char kGetScriptBegin[] = "layer_get_script_begin";
 constexpr char kGetScriptEnd[] = "layer_get_script_end";
 constexpr char kGetShader[] = "layer_get_shader";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_get_id", F_LayerGetId},
-    {"layer_get_id_at_depth", F_LayerGetIdAtDepth},
-    {"layer_get_depth", F_LayerGetDepth},
-    {"layer_create", F_LayerCreate},
-    {"layer_destroy", F_LayerDestroy},
-    {"layer_set_visible", F_LayerSetVisible},
-    {"layer_get_visible", F_LayerGetVisible},
-    {"layer_exists", F_LayerExists},
-    {kX, F_LayerSetFloat<kX, &RoomLayer::x>},
-    {kY, F_LayerSetFloat<kY, &RoomLayer::y>},
-    {kGetX, F_LayerGet<kGetX, &RoomLayer::x, 0>},
-    {kGetY, F_LayerGet<kGetY, &RoomLayer::y, 0>},
-    {kHspeed, F_LayerSetFloat<kHspeed, &RoomLayer::hspeed>},
-    {kVspeed, F_LayerSetFloat<kVspeed, &RoomLayer::vspeed>},
-    {kGetHspeed, F_LayerGet<kGetHspeed, &RoomLayer::hspeed, 0>},
-    {kGetVspeed, F_LayerGet<kGetVspeed, &RoomLayer::vspeed, 0>},
-    {kScriptBegin, F_LayerSetInt<kScriptBegin, &RoomLayer::beginScript>},
-    {kScriptEnd, F_LayerSetInt<kScriptEnd, &RoomLayer::endScript>},
-    {kShader, F_LayerSetInt<kShader, &RoomLayer::shader>},
-    {kGetScriptBegin, F_LayerGet<kGetScriptBegin, &RoomLayer::beginScript, -1>},
-    {kGetScriptEnd, F_LayerGet<kGetScriptEnd, &RoomLayer::endScript, -1>},
-    {kGetShader, F_LayerGet<kGetShader, &RoomLayer::shader, -1>},
-    {"layer_set_target_room", F_LayerSetTargetRoom},
-    {"layer_get_target_room", F_LayerGetTargetRoom},
-    {"layer_reset_target_room", F_LayerResetTargetRoom},
-    {"layer_get_all", F_LayerGetAll},
-    {"layer_get_name", F_LayerGetName},
-    {"layer_depth", F_LayerDepth},
-    {"layer_force_draw_depth", F_LayerForceDrawDepth},
-    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced},
-    {"layer_get_forced_depth", F_LayerGetForcedDepth},
+const BuiltinRow kRoutines[] = {
+    {"layer_get_id", F_LayerGetId, 1},
+    {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1},
+    {"layer_get_depth", F_LayerGetDepth, 1},
+    {"layer_create", F_LayerCreate, 2},
+    {"layer_destroy", F_LayerDestroy, 1},
+    {"layer_set_visible", F_LayerSetVisible, 2},
+    {"layer_get_visible", F_LayerGetVisible, 1},
+    {"layer_exists", F_LayerExists, 1},
+    {kX, F_LayerSetFloat<kX, &RoomLayer::x>, 2},
+    {kY, F_LayerSetFloat<kY, &RoomLayer::y>, 2},
+    {kGetX, F_LayerGet<kGetX, &RoomLayer::x, 0>, 1},
+    {kGetY, F_LayerGet<kGetY, &RoomLayer::y, 0>, 1},
+    {kHspeed, F_LayerSetFloat<kHspeed, &RoomLayer::hspeed>, 2},
+    {kVspeed, F_LayerSetFloat<kVspeed, &RoomLayer::vspeed>, 2},
+    {kGetHspeed, F_LayerGet<kGetHspeed, &RoomLayer::hspeed, 0>, 1},
+    {kGetVspeed, F_LayerGet<kGetVspeed, &RoomLayer::vspeed, 0>, 1},
+    {kScriptBegin, F_LayerSetInt<kScriptBegin, &RoomLayer::beginScript>, 2},
+    {kScriptEnd, F_LayerSetInt<kScriptEnd, &RoomLayer::endScript>, 2},
+    {kShader, F_LayerSetInt<kShader, &RoomLayer::shader>, 2},
+    {kGetScriptBegin, F_LayerGet<kGetScriptBegin, &RoomLayer::beginScript, -1>, 1},
+    {kGetScriptEnd, F_LayerGet<kGetScriptEnd, &RoomLayer::endScript, -1>, 1},
+    {kGetShader, F_LayerGet<kGetShader, &RoomLayer::shader, -1>, 1},
+    {"layer_set_target_room", F_LayerSetTargetRoom, 1},
+    {"layer_get_target_room", F_LayerGetTargetRoom, 0},
+    {"layer_reset_target_room", F_LayerResetTargetRoom, 0},
+    {"layer_get_all", F_LayerGetAll, 0},
+    {"layer_get_name", F_LayerGetName, 1},
+    {"layer_depth", F_LayerDepth, 2},
+    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
+    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
+    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerPropertyRoutines()
+std::span<const BuiltinRow> LayerPropertyRoutines()
 {
     return kRoutines;
 }

@@ -14,7 +14,7 @@ uint32_t ReadValue(ScriptValue* args, uint32_t*) { return static_cast<uint32_t>(
 float ReadValue(ScriptValue* args, float*) { return Arg_Float(args, 1); }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, Name)) return;
     if (LayerElement_Sprite* sprite = SpriteArg(args)) sprite->*Field = ReadValue(args, &(sprite->*Field));
@@ -22,14 +22,14 @@ void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* a
 
 // Every field reads back as it is stored; the blend, being unsigned, as unsigned.
 template <const char* Name, auto Field, int Default>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, Name)) return;
     ScriptValue_SetReal(result, Default);
     if (const LayerElement_Sprite* sprite = SpriteArg(args)) ScriptValue_SetReal(result, sprite->*Field);
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     if (!LayerFn_Begin(result, -1, argc, 4, "layer_sprite_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -47,12 +47,12 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, element));
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_sprite_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     if (!LayerFn_Begin(result, 0, argc, 2, "layer_sprite_exists")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -61,7 +61,7 @@ void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     if (element && element->kind == LAYER_ELEMENT_SPRITE) ScriptValue_SetReal(result, 1);
 }
 
-void F_GetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetId)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "layer_sprite_get_id")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -92,35 +92,35 @@ constexpr char kGetAlpha[] = "layer_sprite_get_alpha";
 constexpr char kGetX[] = "layer_sprite_get_x";
 constexpr char kGetY[] = "layer_sprite_get_y";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_sprite_get_id", F_GetId},
-    {"layer_sprite_exists", F_Exists},
-    {"layer_sprite_create", F_Create},
-    {"layer_sprite_destroy", F_Destroy},
-    {kChange, F_Set<kChange, &S::sprite>},
-    {kIndex, F_Set<kIndex, &S::imageIndex>},
-    {kSpeed, F_Set<kSpeed, &S::imageSpeed>},
-    {kXscale, F_Set<kXscale, &S::xscale>},
-    {kYscale, F_Set<kYscale, &S::yscale>},
-    {kAngle, F_Set<kAngle, &S::angle>},
-    {kBlend, F_Set<kBlend, &S::blend>},
-    {kAlpha, F_Set<kAlpha, &S::alpha>},
-    {kX, F_Set<kX, &S::x>},
-    {kY, F_Set<kY, &S::y>},
-    {kGetSprite, F_Get<kGetSprite, &S::sprite, -1>},
-    {kGetIndex, F_Get<kGetIndex, &S::imageIndex, -1>},
-    {kGetSpeed, F_Get<kGetSpeed, &S::imageSpeed, 0>},
-    {kGetXscale, F_Get<kGetXscale, &S::xscale, 1>},
-    {kGetYscale, F_Get<kGetYscale, &S::yscale, 1>},
-    {kGetAngle, F_Get<kGetAngle, &S::angle, 0>},
-    {kGetBlend, F_Get<kGetBlend, &S::blend, 0>},
-    {kGetAlpha, F_Get<kGetAlpha, &S::alpha, 0>},
-    {kGetX, F_Get<kGetX, &S::x, 0>},
-    {kGetY, F_Get<kGetY, &S::y, 0>},
+const BuiltinRow kRoutines[] = {
+    {"layer_sprite_get_id", F_GetId, 2},
+    {"layer_sprite_exists", F_Exists, 2},
+    {"layer_sprite_create", F_Create, 4},
+    {"layer_sprite_destroy", F_Destroy, 1},
+    {kChange, F_Set<kChange, &S::sprite>, 2},
+    {kIndex, F_Set<kIndex, &S::imageIndex>, 2},
+    {kSpeed, F_Set<kSpeed, &S::imageSpeed>, 2},
+    {kXscale, F_Set<kXscale, &S::xscale>, 2},
+    {kYscale, F_Set<kYscale, &S::yscale>, 2},
+    {kAngle, F_Set<kAngle, &S::angle>, 2},
+    {kBlend, F_Set<kBlend, &S::blend>, 2},
+    {kAlpha, F_Set<kAlpha, &S::alpha>, 2},
+    {kX, F_Set<kX, &S::x>, 2},
+    {kY, F_Set<kY, &S::y>, 2},
+    {kGetSprite, F_Get<kGetSprite, &S::sprite, -1>, 1},
+    {kGetIndex, F_Get<kGetIndex, &S::imageIndex, -1>, 1},
+    {kGetSpeed, F_Get<kGetSpeed, &S::imageSpeed, 0>, 1},
+    {kGetXscale, F_Get<kGetXscale, &S::xscale, 1>, 1},
+    {kGetYscale, F_Get<kGetYscale, &S::yscale, 1>, 1},
+    {kGetAngle, F_Get<kGetAngle, &S::angle, 0>, 1},
+    {kGetBlend, F_Get<kGetBlend, &S::blend, 0>, 1},
+    {kGetAlpha, F_Get<kGetAlpha, &S::alpha, 0>, 1},
+    {kGetX, F_Get<kGetX, &S::x, 0>, 1},
+    {kGetY, F_Get<kGetY, &S::y, 0>, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerSpriteRoutines()
+std::span<const BuiltinRow> LayerSpriteRoutines()
 {
     return kRoutines;
 }

@@ -36,21 +36,21 @@ double Widen(uint32_t v) { return v; }
 double Widen(float v) { return v; }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!Begin(result, argc, 2, Name)) return;
     if (LayerElement_Tile* tile = TileArg(args)) tile->*Field = ReadValue(args, &(tile->*Field));
 }
 
 template <const char* Name, auto Field, int Default>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!Begin(result, argc, 1, Name)) return;
     ScriptValue_SetReal(result, Default);
     if (const LayerElement_Tile* tile = TileArg(args)) ScriptValue_SetReal(result, Widen(tile->*Field));
 }
 
-void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Create)
 {
     if (!LayerFn_Begin(result, -1, argc, 8, "layer_tile_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -77,12 +77,12 @@ void F_Create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, tile));
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_tile_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Exists)
 {
     ScriptValue_SetReal(result, 0);
     if (argc != 1 && argc != 2) return LayerFn_Error("layer_tile_exists() - takes one or two parameters");
@@ -99,7 +99,7 @@ void F_Exists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     if (element && element->kind == LAYER_ELEMENT_TILE) ScriptValue_SetReal(result, 1);
 }
 
-void F_Region(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Region)
 {
     if (!LayerFn_Begin(result, -1, argc, 5, "layer_tile_region")) return;
     LayerElement_Tile* tile = TileArg(args);
@@ -110,7 +110,7 @@ void F_Region(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
     tile->height = Arg_Int32(args, 4);
 }
 
-void F_GetRegion(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetRegion)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_tile_get_region")) return;
     const LayerElement_Tile* tile = TileArg(args);
@@ -137,32 +137,32 @@ constexpr char kGetX[] = "layer_tile_get_x";
 constexpr char kGetY[] = "layer_tile_get_y";
 constexpr char kGetVisible[] = "layer_tile_get_visible";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_tile_exists", F_Exists},
-    {"layer_tile_create", F_Create},
-    {"layer_tile_destroy", F_Destroy},
-    {kChange, F_Set<kChange, &T::source>},
-    {kXscale, F_Set<kXscale, &T::xscale>},
-    {kYscale, F_Set<kYscale, &T::yscale>},
-    {kBlend, F_Set<kBlend, &T::blend>},
-    {kAlpha, F_Set<kAlpha, &T::alpha>},
-    {kX, F_Set<kX, &T::x>},
-    {kY, F_Set<kY, &T::y>},
-    {"layer_tile_region", F_Region},
-    {kVisible, F_Set<kVisible, &T::visible>},
-    {kGetSprite, F_Get<kGetSprite, &T::source, -1>},
-    {kGetXscale, F_Get<kGetXscale, &T::xscale, 1>},
-    {kGetYscale, F_Get<kGetYscale, &T::yscale, 1>},
-    {kGetBlend, F_Get<kGetBlend, &T::blend, 0>},
-    {kGetAlpha, F_Get<kGetAlpha, &T::alpha, 0>},
-    {kGetX, F_Get<kGetX, &T::x, 0>},
-    {kGetY, F_Get<kGetY, &T::y, 0>},
-    {"layer_tile_get_region", F_GetRegion},
-    {kGetVisible, F_Get<kGetVisible, &T::visible, 0>},
+const BuiltinRow kRoutines[] = {
+    {"layer_tile_exists", F_Exists, 2},
+    {"layer_tile_create", F_Create, 8},
+    {"layer_tile_destroy", F_Destroy, 1},
+    {kChange, F_Set<kChange, &T::source>, 2},
+    {kXscale, F_Set<kXscale, &T::xscale>, 2},
+    {kYscale, F_Set<kYscale, &T::yscale>, 2},
+    {kBlend, F_Set<kBlend, &T::blend>, 2},
+    {kAlpha, F_Set<kAlpha, &T::alpha>, 2},
+    {kX, F_Set<kX, &T::x>, 2},
+    {kY, F_Set<kY, &T::y>, 2},
+    {"layer_tile_region", F_Region, 5},
+    {kVisible, F_Set<kVisible, &T::visible>, 2},
+    {kGetSprite, F_Get<kGetSprite, &T::source, -1>, 1},
+    {kGetXscale, F_Get<kGetXscale, &T::xscale, 1>, 1},
+    {kGetYscale, F_Get<kGetYscale, &T::yscale, 1>, 1},
+    {kGetBlend, F_Get<kGetBlend, &T::blend, 0>, 1},
+    {kGetAlpha, F_Get<kGetAlpha, &T::alpha, 0>, 1},
+    {kGetX, F_Get<kGetX, &T::x, 0>, 1},
+    {kGetY, F_Get<kGetY, &T::y, 0>, 1},
+    {"layer_tile_get_region", F_GetRegion, 1},
+    {kGetVisible, F_Get<kGetVisible, &T::visible, 0>, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> LayerTileRoutines()
+std::span<const BuiltinRow> LayerTileRoutines()
 {
     return kRoutines;
 }

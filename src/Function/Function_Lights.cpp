@@ -19,51 +19,51 @@ constexpr const char* kIndexError = "Light index out of range - must be between 
 
 uint32_t Colour(Args a, int n) { return static_cast<uint32_t>(Arg_Int32(a, n)); }
 
-void F_DefineDirection(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DefineDirection)
 {
     if (!Arg_Need(argc, 5, "draw_light_define_direction")) return;
-    if (!GR_Light_DefineDirection(Arg_Int32(a, 0), Arg_Float(a, 1), Arg_Float(a, 2), Arg_Float(a, 3), Colour(a, 4)))
+    if (!GR_Light_DefineDirection(Arg_Int32(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Colour(args, 4)))
         ReportRuntimeError(kIndexError, false);
 }
 
-void F_DefinePoint(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DefinePoint)
 {
     if (!Arg_Need(argc, 6, "draw_light_define_point")) return;
-    if (!GR_Light_DefinePoint(Arg_Int32(a, 0), Arg_Float(a, 1), Arg_Float(a, 2), Arg_Float(a, 3), Arg_Float(a, 4),
-                              Colour(a, 5)))
+    if (!GR_Light_DefinePoint(Arg_Int32(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3), Arg_Float(args, 4),
+                              Colour(args, 5)))
         ReportRuntimeError(kIndexError, false);
 }
 
-void F_Enable(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Enable)
 {
     if (!Arg_Need(argc, 2, "draw_light_enable")) return;
-    if (!GR_Light_Enable(Arg_Int32(a, 0), Arg_Bool(a, 1))) ReportRuntimeError(kIndexError, false);
+    if (!GR_Light_Enable(Arg_Int32(args, 0), Arg_Bool(args, 1))) ReportRuntimeError(kIndexError, false);
 }
 
-void F_DefineAmbient(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DefineAmbient)
 {
-    if (Arg_Need(argc, 1, "draw_light_define_ambient")) GR_Light_SetAmbient(Colour(a, 0));
+    if (Arg_Need(argc, 1, "draw_light_define_ambient")) GR_Light_SetAmbient(Colour(args, 0));
 }
 
-void F_SetLighting(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetLighting)
 {
-    if (Arg_Need(argc, 1, "draw_set_lighting")) GR_Light_SetLighting(Arg_Bool(a, 0));
+    if (Arg_Need(argc, 1, "draw_set_lighting")) GR_Light_SetLighting(Arg_Bool(args, 0));
 }
 
-void F_GetAmbient(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, LightState.ambient); }
+QS_BUILTIN(F_GetAmbient) { ScriptValue_SetReal(result, LightState.ambient); }
 
-void F_GetLighting(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetLighting)
 {
-    ScriptValue_SetReal(r, LightState.lighting ? 1 : 0);
+    ScriptValue_SetReal(result, LightState.lighting ? 1 : 0);
 }
 
-void F_Get(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Get)
 {
     if (argc != 1) {
         ReportRuntimeError("draw_light_get() - wrong number of arguments - should take light index", false);
         return;
     }
-    const int32_t index = Arg_Int32(a, 0);
+    const int32_t index = Arg_Int32(args, 0);
     if (index < 0 || index >= LIGHT_COUNT) {
         ReportRuntimeError("draw_light_get() - light index out of range", false);
         return;
@@ -72,19 +72,19 @@ void F_Get(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     const float* place = light.kind == 1 ? light.positionRange : light.direction;
     const double values[7] = {light.enable, static_cast<double>(light.kind), place[0], place[1], place[2], place[3],
                               static_cast<double>(GR_Light_GetColourWord(index))};
-    Function_ReturnRealArray(r, 7, values);
+    Function_ReturnRealArray(result, 7, values);
 }
 
-void F_SetFog(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetFog)
 {
     if (!Arg_Need(argc, 4, "d3d_set_fog")) return;
-    const uint32_t colour = static_cast<uint32_t>(DoubleToInt32(std::nearbyint(Arg_Real(a, 1))));
-    GR_SetFog(Arg_Bool(a, 0), colour, Arg_Int32(a, 2), Arg_Int32(a, 3));
+    const uint32_t colour = static_cast<uint32_t>(DoubleToInt32(std::nearbyint(Arg_Real(args, 1))));
+    GR_SetFog(Arg_Bool(args, 0), colour, Arg_Int32(args, 2), Arg_Int32(args, 3));
 }
 
-void F_SetShading(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetShading)
 {
-    if (Arg_Need(argc, 1, "d3d_set_shading")) GR_SetShading(Arg_Bool(a, 0));
+    if (Arg_Need(argc, 1, "d3d_set_shading")) GR_SetShading(Arg_Bool(args, 0));
 }
 
 const BuiltinRow kNewFormat[] = {

@@ -82,21 +82,21 @@ namespace {
 void KindIs(ScriptValue* result, ScriptValue* args, uint32_t kind) { ScriptValue_SetReal(result, args[0].kind == kind ? 1.0 : 0.0); }
 }  // namespace
 
-void F_IsBool(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_BOOL); }
-void F_IsReal(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_REAL); }
-void F_IsString(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_STRING); }
-void F_IsArray(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_ARRAY); }
-void F_IsUndefined(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_UNDEFINED); }
-void F_IsInt32(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_INT32); }
-void F_IsInt64(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_INT64); }
-void F_IsPtr(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_PTR); }
-void F_IsVec3(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_VEC3); }
-void F_IsVec4(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_VEC4); }
-void F_IsMatrix(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { KindIs(r, a, VALUE_VEC44); }
+QS_BUILTIN(F_IsBool) { KindIs(result, args, VALUE_BOOL); }
+QS_BUILTIN(F_IsReal) { KindIs(result, args, VALUE_REAL); }
+QS_BUILTIN(F_IsString) { KindIs(result, args, VALUE_STRING); }
+QS_BUILTIN(F_IsArray) { KindIs(result, args, VALUE_ARRAY); }
+QS_BUILTIN(F_IsUndefined) { KindIs(result, args, VALUE_UNDEFINED); }
+QS_BUILTIN(F_IsInt32) { KindIs(result, args, VALUE_INT32); }
+QS_BUILTIN(F_IsInt64) { KindIs(result, args, VALUE_INT64); }
+QS_BUILTIN(F_IsPtr) { KindIs(result, args, VALUE_PTR); }
+QS_BUILTIN(F_IsVec3) { KindIs(result, args, VALUE_VEC3); }
+QS_BUILTIN(F_IsVec4) { KindIs(result, args, VALUE_VEC4); }
+QS_BUILTIN(F_IsMatrix) { KindIs(result, args, VALUE_VEC44); }
 
-void F_TypeOf(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_TypeOf)
 {
-    ScriptValue_SetString(r, ScriptValue_KindName(&a[0]));
+    ScriptValue_SetString(result, ScriptValue_KindName(&args[0]));
 }
 
 // ---------------------------------------------------------------- conversions
@@ -111,62 +111,62 @@ const ScriptValue* ConversionSource(const ScriptValue& v, const ScriptValue& zer
 }
 }  // namespace
 
-void F_Real(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Real)
 {
     const ScriptValue zero = ScriptValue_Real(0.0);
-    ScriptValue source = *ConversionSource(a[0], zero);
-    ScriptValue_SetReal(r, ScriptValue_ToReal(&source));
+    ScriptValue source = *ConversionSource(args[0], zero);
+    ScriptValue_SetReal(result, ScriptValue_ToReal(&source));
 }
 
-void F_Int64(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Int64)
 {
     const ScriptValue zero = ScriptValue_Real(0.0);
-    ScriptValue source = *ConversionSource(a[0], zero);
+    ScriptValue source = *ConversionSource(args[0], zero);
     const int64_t v = ScriptValue_ToInt64(&source);
-    ScriptValue_SetUndefined(r);
-    r->i64 = v;
-    r->kind = VALUE_INT64;
+    ScriptValue_SetUndefined(result);
+    result->i64 = v;
+    result->kind = VALUE_INT64;
 }
 
-void F_Ptr(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Ptr)
 {
     const ScriptValue zero = ScriptValue_Real(0.0);
-    ScriptValue source = *ConversionSource(a[0], zero);
+    ScriptValue source = *ConversionSource(args[0], zero);
     const intptr_t v = ScriptValue_ToPointer(&source);
-    ScriptValue_SetUndefined(r);
-    r->ptr = reinterpret_cast<void*>(v);
-    r->kind = VALUE_PTR;
+    ScriptValue_SetUndefined(result);
+    result->ptr = reinterpret_cast<void*>(v);
+    result->kind = VALUE_PTR;
 }
 
 // ---------------------------------------------------------------- measuring and reading
 
-void F_ArrayLength1D(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ArrayLength1D)
 {
-    const int32_t length = IsArray(a[0]) ? RowLength(a[0].arr, 0) : -1;
-    ScriptValue_SetReal(r, length > 0 ? length : 0);
+    const int32_t length = IsArray(args[0]) ? RowLength(args[0].arr, 0) : -1;
+    ScriptValue_SetReal(result, length > 0 ? length : 0);
 }
 
-void F_ArrayLength2D(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ArrayLength2D)
 {
-    const bool array = IsArray(a[0]);
-    const int32_t row = Arg_Int32(a, 1);
-    const int32_t length = array ? RowLength(a[0].arr, row) : -1;
-    ScriptValue_SetReal(r, length > 0 ? length : 0);
+    const bool array = IsArray(args[0]);
+    const int32_t row = Arg_Int32(args, 1);
+    const int32_t length = array ? RowLength(args[0].arr, row) : -1;
+    ScriptValue_SetReal(result, length > 0 ? length : 0);
 }
 
-void F_ArrayHeight2D(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArrayHeight2D)
 {
-    const bool counted = argc == 1 && IsArray(a[0]) && a[0].arr;
-    ScriptValue_SetReal(r, counted ? a[0].arr->rowCount : 0);
+    const bool counted = argc == 1 && IsArray(args[0]) && args[0].arr;
+    ScriptValue_SetReal(result, counted ? args[0].arr->rowCount : 0);
 }
 
-void F_ArrayGet(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ArrayGet)
 {
-    if (!IsArray(a[0]) || !a[0].arr) return;
-    const RefArray* array = a[0].arr;
-    const int32_t index = Arg_Int32(a, 1);
+    if (!IsArray(args[0]) || !args[0].arr) return;
+    const RefArray* array = args[0].arr;
+    const int32_t index = Arg_Int32(args, 1);
     if (const ScriptValue* e = ElementAt(array, index)) {
-        r->Assign(*e);
+        result->Assign(*e);
         return;
     }
     int32_t row, column;
@@ -175,95 +175,95 @@ void F_ArrayGet(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
                       RowLength(array, row));
 }
 
-void F_ArrayGet2D(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArrayGet2D)
 {
-    if (argc != 3 || !IsArray(a[0]) || !a[0].arr) return;
-    const ScriptValue* e = Element(a[0].arr, Arg_Int32(a, 1), Arg_Int32(a, 2));
-    if (e) r->Assign(*e);
-    else ScriptValue_SetReal(r, 0.0);
+    if (argc != 3 || !IsArray(args[0]) || !args[0].arr) return;
+    const ScriptValue* e = Element(args[0].arr, Arg_Int32(args, 1), Arg_Int32(args, 2));
+    if (e) result->Assign(*e);
+    else ScriptValue_SetReal(result, 0.0);
 }
 
 // ---------------------------------------------------------------- writing
 
-void F_ArraySet(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArraySet)
 {
-    if (SetterArgumentsOk(argc, a, 3, "array_set")) Store(&a[0], Arg_Int32(a, 1), &a[2]);
+    if (SetterArgumentsOk(argc, args, 3, "array_set")) Store(&args[0], Arg_Int32(args, 1), &args[2]);
 }
 
-void F_ArraySetPre(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArraySetPre)
 {
-    if (!SetterArgumentsOk(argc, a, 3, "array_set")) return;
-    Store(&a[0], Arg_Int32(a, 1), &a[2]);
-    r->Assign(a[2]);
+    if (!SetterArgumentsOk(argc, args, 3, "array_set")) return;
+    Store(&args[0], Arg_Int32(args, 1), &args[2]);
+    result->Assign(args[2]);
 }
 
-void F_ArraySetPost(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArraySetPost)
 {
     if (argc != 3) {
         FatalRuntimeError("array_set :: takes 3 arguments");
         return;
     }
-    if (!IsArray(a[0]) || !a[0].arr) {
+    if (!IsArray(args[0]) || !args[0].arr) {
         FatalRuntimeError("trying to index a variable which is not an array");
         return;
     }
-    StorePost(r, &a[0], true, Arg_Int32(a, 1), &a[2]);
+    StorePost(result, &args[0], true, Arg_Int32(args, 1), &args[2]);
 }
 
-void F_ArraySet2D(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArraySet2D)
 {
-    if (!SetterArgumentsOk(argc, a, 4, "array_set_2d")) return;
+    if (!SetterArgumentsOk(argc, args, 4, "array_set_2d")) return;
     int32_t index;
-    if (Index2D(Arg_Int32(a, 1), Arg_Int32(a, 2), &index)) Store(&a[0], index, &a[3]);
+    if (Index2D(Arg_Int32(args, 1), Arg_Int32(args, 2), &index)) Store(&args[0], index, &args[3]);
 }
 
-void F_ArraySet2DPre(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArraySet2DPre)
 {
-    if (!SetterArgumentsOk(argc, a, 4, "array_set_2d")) return;
+    if (!SetterArgumentsOk(argc, args, 4, "array_set_2d")) return;
     int32_t index;
-    if (Index2D(Arg_Int32(a, 1), Arg_Int32(a, 2), &index)) Store(&a[0], index, &a[3]);
-    r->Assign(a[3]);
+    if (Index2D(Arg_Int32(args, 1), Arg_Int32(args, 2), &index)) Store(&args[0], index, &args[3]);
+    result->Assign(args[3]);
 }
 
-void F_ArraySet2DPost(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArraySet2DPost)
 {
-    if (!SetterArgumentsOk(argc, a, 4, "array_set_2d")) return;
+    if (!SetterArgumentsOk(argc, args, 4, "array_set_2d")) return;
     int32_t index = 0;
-    const bool hasIndex = Index2D(Arg_Int32(a, 1), Arg_Int32(a, 2), &index);
-    StorePost(r, &a[0], hasIndex, index, &a[3]);
+    const bool hasIndex = Index2D(Arg_Int32(args, 1), Arg_Int32(args, 2), &index);
+    StorePost(result, &args[0], hasIndex, index, &args[3]);
 }
 
-void F_ArrayCreate(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArrayCreate)
 {
-    ScriptValue_SetUndefined(r);
-    r->kind = VALUE_ARRAY;
-    r->arr = RefArray_New(r);
-    if (!r->arr || argc < 1) return;
-    const int32_t size = Arg_Int32(a, 0);
+    ScriptValue_SetUndefined(result);
+    result->kind = VALUE_ARRAY;
+    result->arr = RefArray_New(result);
+    if (!result->arr || argc < 1) return;
+    const int32_t size = Arg_Int32(args, 0);
     if (size <= 0) return;
     if (argc < 2) {
         const ScriptValue zero = ScriptValue_Real(0.0);
-        Store(r, size - 1, &zero);
+        Store(result, size - 1, &zero);
         return;
     }
-    for (int32_t i = size - 1; i >= 0; --i) Store(r, i, &a[1]);
+    for (int32_t i = size - 1; i >= 0; --i) Store(result, i, &args[1]);
 }
 
 // ---------------------------------------------------------------- comparing and copying
 
-void F_ArrayEquals(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArrayEquals)
 {
     if (argc != 2) {
         FatalRuntimeError("array_equals :: takes 2 arguments");
         return;
     }
-    if (!IsArray(a[0]) || !IsArray(a[1])) {
-        FatalRuntimeError(IsArray(a[0]) ? "array_equals :: argument 1 is not an array"
+    if (!IsArray(args[0]) || !IsArray(args[1])) {
+        FatalRuntimeError(IsArray(args[0]) ? "array_equals :: argument 1 is not an array"
                                         : "array_equals :: argument 0 is not an array");
         return;
     }
-    const RefArray* x = a[0].arr;
-    const RefArray* y = a[1].arr;
+    const RefArray* x = args[0].arr;
+    const RefArray* y = args[1].arr;
     const int32_t rows = x ? x->rowCount : 0;
     bool equal = rows == (y ? y->rowCount : 0);
     for (int32_t row = 0; equal && row < rows; ++row) {
@@ -274,7 +274,7 @@ void F_ArrayEquals(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue
             equal = Value_CompareEpsilon(&ry.elements[c], &rx.elements[c], MathEpsilon) == 0;
         }
     }
-    SetBool(r, equal);
+    SetBool(result, equal);
 }
 
 // Copies n elements from source index s on to destination index d on. The
@@ -282,25 +282,25 @@ void F_ArrayEquals(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue
 // array behaves like a move whichever way the ranges overlap, and the
 // destination may grow (and move its rows) freely. Source elements that do not
 // exist are not stored.
-void F_ArrayCopy(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_ArrayCopy)
 {
     if (argc != 5) {
         FatalRuntimeError("array_copy :: takes 5 arguments");
         return;
     }
-    if (!IsArray(a[0]) || !IsArray(a[2])) {
-        FatalRuntimeError(IsArray(a[0]) ? "array_copy :: argument 2 is not an array"
+    if (!IsArray(args[0]) || !IsArray(args[2])) {
+        FatalRuntimeError(IsArray(args[0]) ? "array_copy :: argument 2 is not an array"
                                         : "array_copy :: argument 0 is not an array");
         return;
     }
-    if (!a[0].arr) {
+    if (!args[0].arr) {
         FatalRuntimeError("array_copy :: takes 5 arguments");
         return;
     }
-    const int64_t d = Arg_Int32(a, 1);
-    const int64_t s = Arg_Int32(a, 3);
-    const int64_t n = Arg_Int32(a, 4);
-    const RefArray* source = a[2].arr;
+    const int64_t d = Arg_Int32(args, 1);
+    const int64_t s = Arg_Int32(args, 3);
+    const int64_t n = Arg_Int32(args, 4);
+    const RefArray* source = args[2].arr;
     if (n <= 0 || !source) return;
     // No element lies at or beyond the end of the source's last row.
     const int64_t sourceEnd = static_cast<int64_t>(source->rowCount) * ARRAY_ROW_STRIDE;
@@ -318,7 +318,7 @@ void F_ArrayCopy(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* a)
         pending.push_back(p);
     }
     for (Pending& p : pending) {
-        Store(&a[0], p.index, &p.value);
+        Store(&args[0], p.index, &p.value);
         ScriptValue_SetUndefined(&p.value);
     }
 }

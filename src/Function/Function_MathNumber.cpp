@@ -60,192 +60,192 @@ float PointDirection(float x1, float y1, float x2, float y2)
 
 // ---------------------------------------------------------------- rounding and elementary
 
-void F_Abs(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::fabs(Arg_Real(a, 0))); }
+QS_BUILTIN(F_Abs) { ScriptValue_SetReal(result, std::fabs(Arg_Real(args, 0))); }
 
-void F_Round(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Round)
 {
-    const double rounded = std::nearbyint(Arg_Real(a, 0));  // default mode: ties to even
+    const double rounded = std::nearbyint(Arg_Real(args, 0));  // default mode: ties to even
     const bool fits = rounded >= -2147483648.0 && rounded <= 2147483647.0;  // NaN fails
-    ScriptValue_SetReal(r, fits ? rounded : 0.0);
+    ScriptValue_SetReal(result, fits ? rounded : 0.0);
 }
 
-void F_Floor(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::floor(Arg_Real(a, 0))); }
-void F_Ceil(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::ceil(Arg_Real(a, 0))); }
+QS_BUILTIN(F_Floor) { ScriptValue_SetReal(result, std::floor(Arg_Real(args, 0))); }
+QS_BUILTIN(F_Ceil) { ScriptValue_SetReal(result, std::ceil(Arg_Real(args, 0))); }
 
-void F_Sign(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Sign)
 {
-    const double x = Arg_Real(a, 0);
-    ScriptValue_SetReal(r, x > 0.0 ? 1.0 : (x == 0.0 ? 0.0 : -1.0));
+    const double x = Arg_Real(args, 0);
+    ScriptValue_SetReal(result, x > 0.0 ? 1.0 : (x == 0.0 ? 0.0 : -1.0));
 }
 
-void F_Frac(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Frac)
 {
-    const double x = Arg_Real(a, 0);
-    ScriptValue_SetReal(r, x - std::trunc(x));
+    const double x = Arg_Real(args, 0);
+    ScriptValue_SetReal(result, x - std::trunc(x));
 }
 
-void F_Sqrt(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Sqrt)
 {
-    const double x = Arg_Real(a, 0);
+    const double x = Arg_Real(args, 0);
     if (x < 0.0) {
         ReportRuntimeError("Cannot apply sqrt to negative number.", false);
-        ScriptValue_SetReal(r, 0.0);
+        ScriptValue_SetReal(result, 0.0);
         return;
     }
-    ScriptValue_SetReal(r, std::sqrt(x));
+    ScriptValue_SetReal(result, std::sqrt(x));
 }
 
-void F_Sqr(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Sqr)
 {
-    const double x = Arg_Real(a, 0);
-    ScriptValue_SetReal(r, x * x);
+    const double x = Arg_Real(args, 0);
+    ScriptValue_SetReal(result, x * x);
 }
 
-void F_Exp(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::exp(Arg_Real(a, 0))); }
-void F_Ln(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::log(Arg_Real(a, 0))); }
-void F_Log2(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::log(Arg_Real(a, 0)) / std::log(2.0)); }
-void F_Log10(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, std::log10(Arg_Real(a, 0))); }
+QS_BUILTIN(F_Exp) { ScriptValue_SetReal(result, std::exp(Arg_Real(args, 0))); }
+QS_BUILTIN(F_Ln) { ScriptValue_SetReal(result, std::log(Arg_Real(args, 0))); }
+QS_BUILTIN(F_Log2) { ScriptValue_SetReal(result, std::log(Arg_Real(args, 0)) / std::log(2.0)); }
+QS_BUILTIN(F_Log10) { ScriptValue_SetReal(result, std::log10(Arg_Real(args, 0))); }
 
-void F_LogN(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_LogN)
 {
-    const double n = Arg_Real(a, 0);
-    const double x = Arg_Real(a, 1);
-    ScriptValue_SetReal(r, std::log(x) / std::log(n));
+    const double n = Arg_Real(args, 0);
+    const double x = Arg_Real(args, 1);
+    ScriptValue_SetReal(result, std::log(x) / std::log(n));
 }
 
-void F_Power(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Power)
 {
-    const double x = Arg_Real(a, 0);
-    const double n = Arg_Real(a, 1);
-    ScriptValue_SetReal(r, std::pow(x, n));
+    const double x = Arg_Real(args, 0);
+    const double n = Arg_Real(args, 1);
+    ScriptValue_SetReal(result, std::pow(x, n));
 }
 
 // ---------------------------------------------------------------- trigonometry
 
-void F_Sin(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::sin, Arg_Float(a, 0))); }
-void F_Cos(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::cos, Arg_Float(a, 0))); }
-void F_Tan(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::tan, Arg_Float(a, 0))); }
-void F_ArcTan(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::atan, Arg_Float(a, 0))); }
+QS_BUILTIN(F_Sin) { SetSnapped(result, Library(std::sin, Arg_Float(args, 0))); }
+QS_BUILTIN(F_Cos) { SetSnapped(result, Library(std::cos, Arg_Float(args, 0))); }
+QS_BUILTIN(F_Tan) { SetSnapped(result, Library(std::tan, Arg_Float(args, 0))); }
+QS_BUILTIN(F_ArcTan) { SetSnapped(result, Library(std::atan, Arg_Float(args, 0))); }
 
-void F_ArcSin(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ArcSin)
 {
-    const float x = Arg_Float(a, 0);
-    if (InUnitRange(r, x, kArcSinError)) SetSnapped(r, Library(std::asin, x));
+    const float x = Arg_Float(args, 0);
+    if (InUnitRange(result, x, kArcSinError)) SetSnapped(result, Library(std::asin, x));
 }
 
-void F_ArcCos(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ArcCos)
 {
-    const float x = Arg_Float(a, 0);
-    if (InUnitRange(r, x, kArcCosError)) SetSnapped(r, Library(std::acos, x));
+    const float x = Arg_Float(args, 0);
+    if (InUnitRange(result, x, kArcCosError)) SetSnapped(result, Library(std::acos, x));
 }
 
-void F_ArcTan2(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ArcTan2)
 {
-    const float y = Arg_Float(a, 0);
-    const float x = Arg_Float(a, 1);
-    SetSnapped(r, static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))));
+    const float y = Arg_Float(args, 0);
+    const float x = Arg_Float(args, 1);
+    SetSnapped(result, static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))));
 }
 
-void F_DSin(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::sin, ToRadians(Arg_Float(a, 0)))); }
-void F_DCos(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::cos, ToRadians(Arg_Float(a, 0)))); }
-void F_DTan(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, Library(std::tan, ToRadians(Arg_Float(a, 0)))); }
-void F_DArcTan(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { SetSnapped(r, ToDegrees(Library(std::atan, Arg_Float(a, 0)))); }
+QS_BUILTIN(F_DSin) { SetSnapped(result, Library(std::sin, ToRadians(Arg_Float(args, 0)))); }
+QS_BUILTIN(F_DCos) { SetSnapped(result, Library(std::cos, ToRadians(Arg_Float(args, 0)))); }
+QS_BUILTIN(F_DTan) { SetSnapped(result, Library(std::tan, ToRadians(Arg_Float(args, 0)))); }
+QS_BUILTIN(F_DArcTan) { SetSnapped(result, ToDegrees(Library(std::atan, Arg_Float(args, 0)))); }
 
-void F_DArcSin(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DArcSin)
 {
-    const float x = Arg_Float(a, 0);
-    if (InUnitRange(r, x, kArcSinError)) SetSnapped(r, ToDegrees(Library(std::asin, x)));
+    const float x = Arg_Float(args, 0);
+    if (InUnitRange(result, x, kArcSinError)) SetSnapped(result, ToDegrees(Library(std::asin, x)));
 }
 
-void F_DArcCos(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DArcCos)
 {
-    const float x = Arg_Float(a, 0);
-    if (InUnitRange(r, x, kArcCosError)) SetSnapped(r, ToDegrees(Library(std::acos, x)));
+    const float x = Arg_Float(args, 0);
+    if (InUnitRange(result, x, kArcCosError)) SetSnapped(result, ToDegrees(Library(std::acos, x)));
 }
 
-void F_DArcTan2(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DArcTan2)
 {
-    const float y = Arg_Float(a, 0);
-    const float x = Arg_Float(a, 1);
-    SetSnapped(r, ToDegrees(static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)))));
+    const float y = Arg_Float(args, 0);
+    const float x = Arg_Float(args, 1);
+    SetSnapped(result, ToDegrees(static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)))));
 }
 
-void F_DegToRad(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { ScriptValue_SetReal(r, DegToRad(Arg_Real(a, 0))); }
+QS_BUILTIN(F_DegToRad) { ScriptValue_SetReal(result, DegToRad(Arg_Real(args, 0))); }
 
-void F_RadToDeg(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RadToDeg)
 {
-    ScriptValue_SetReal(r, Arg_Real(a, 0) * 180.0 / static_cast<double>(kPi));
+    ScriptValue_SetReal(result, Arg_Real(args, 0) * 180.0 / static_cast<double>(kPi));
 }
 
 // ---------------------------------------------------------------- geometry
 
-void F_PointDistance(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_PointDistance)
 {
-    const float dx = Arg_Float(a, 2) - Arg_Float(a, 0);
-    const float dy = Arg_Float(a, 3) - Arg_Float(a, 1);
-    ScriptValue_SetReal(r, static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
+    const float dx = Arg_Float(args, 2) - Arg_Float(args, 0);
+    const float dy = Arg_Float(args, 3) - Arg_Float(args, 1);
+    ScriptValue_SetReal(result, static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
 }
 
-void F_PointDistance3D(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_PointDistance3D)
 {
-    const float dx = Arg_Float(a, 3) - Arg_Float(a, 0);
-    const float dy = Arg_Float(a, 4) - Arg_Float(a, 1);
-    const float dz = Arg_Float(a, 5) - Arg_Float(a, 2);
-    ScriptValue_SetReal(r, static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz))));
+    const float dx = Arg_Float(args, 3) - Arg_Float(args, 0);
+    const float dy = Arg_Float(args, 4) - Arg_Float(args, 1);
+    const float dz = Arg_Float(args, 5) - Arg_Float(args, 2);
+    ScriptValue_SetReal(result, static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz))));
 }
 
-void F_PointDirection(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_PointDirection)
 {
-    ScriptValue_SetReal(r, PointDirection(Arg_Float(a, 0), Arg_Float(a, 1), Arg_Float(a, 2), Arg_Float(a, 3)));
+    ScriptValue_SetReal(result, PointDirection(Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3)));
 }
 
-void F_LengthDirX(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_LengthDirX)
 {
-    const float length = Arg_Float(a, 0);
-    const float c = Library(std::cos, ToRadians(Arg_Float(a, 1)));
-    ScriptValue_SetReal(r, LengthDirSnap(length * c));
+    const float length = Arg_Float(args, 0);
+    const float c = Library(std::cos, ToRadians(Arg_Float(args, 1)));
+    ScriptValue_SetReal(result, LengthDirSnap(length * c));
 }
 
-void F_LengthDirY(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_LengthDirY)
 {
-    const float length = Arg_Float(a, 0);
-    const float s = Library(std::sin, ToRadians(Arg_Float(a, 1)));
-    ScriptValue_SetReal(r, LengthDirSnap(-(length * s)));
+    const float length = Arg_Float(args, 0);
+    const float s = Library(std::sin, ToRadians(Arg_Float(args, 1)));
+    ScriptValue_SetReal(result, LengthDirSnap(-(length * s)));
 }
 
-void F_DotProduct(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DotProduct)
 {
-    ScriptValue_SetReal(r, Arg_Real(a, 0) * Arg_Real(a, 2) + Arg_Real(a, 1) * Arg_Real(a, 3));
+    ScriptValue_SetReal(result, Arg_Real(args, 0) * Arg_Real(args, 2) + Arg_Real(args, 1) * Arg_Real(args, 3));
 }
 
-void F_DotProduct3D(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DotProduct3D)
 {
-    const double x1 = Arg_Real(a, 0), y1 = Arg_Real(a, 1), z1 = Arg_Real(a, 2);
-    const double x2 = Arg_Real(a, 3), y2 = Arg_Real(a, 4), z2 = Arg_Real(a, 5);
-    ScriptValue_SetReal(r, z1 * z2 + (y1 * y2 + x1 * x2));
+    const double x1 = Arg_Real(args, 0), y1 = Arg_Real(args, 1), z1 = Arg_Real(args, 2);
+    const double x2 = Arg_Real(args, 3), y2 = Arg_Real(args, 4), z2 = Arg_Real(args, 5);
+    ScriptValue_SetReal(result, z1 * z2 + (y1 * y2 + x1 * x2));
 }
 
-void F_DotProductNormalised(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DotProductNormalised)
 {
-    const float x1 = Arg_Float(a, 0), y1 = Arg_Float(a, 1), x2 = Arg_Float(a, 2), y2 = Arg_Float(a, 3);
+    const float x1 = Arg_Float(args, 0), y1 = Arg_Float(args, 1), x2 = Arg_Float(args, 2), y2 = Arg_Float(args, 3);
     const float l1 = static_cast<float>(std::sqrt(static_cast<double>(x1 * x1 + y1 * y1)));
     const float l2 = static_cast<float>(std::sqrt(static_cast<double>(x2 * x2 + y2 * y2)));
-    ScriptValue_SetReal(r, (x1 * x2 + y1 * y2) / (l1 * l2));
+    ScriptValue_SetReal(result, (x1 * x2 + y1 * y2) / (l1 * l2));
 }
 
-void F_DotProduct3DNormalised(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_DotProduct3DNormalised)
 {
-    const float x1 = Arg_Float(a, 0), y1 = Arg_Float(a, 1), z1 = Arg_Float(a, 2);
-    const float x2 = Arg_Float(a, 3), y2 = Arg_Float(a, 4), z2 = Arg_Float(a, 5);
+    const float x1 = Arg_Float(args, 0), y1 = Arg_Float(args, 1), z1 = Arg_Float(args, 2);
+    const float x2 = Arg_Float(args, 3), y2 = Arg_Float(args, 4), z2 = Arg_Float(args, 5);
     const float l1 = static_cast<float>(std::sqrt(static_cast<double>(x1 * x1 + y1 * y1 + z1 * z1)));
     const float l2 = static_cast<float>(std::sqrt(static_cast<double>(x2 * x2 + y2 * y2 + z2 * z2)));
-    ScriptValue_SetReal(r, (x1 * x2 + y1 * y2 + z1 * z2) / (l1 * l2));
+    ScriptValue_SetReal(result, (x1 * x2 + y1 * y2 + z1 * z2) / (l1 * l2));
 }
 
-void F_AngleDifference(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_AngleDifference)
 {
-    const float d = std::fmod(Arg_Float(a, 0) - Arg_Float(a, 1), 360.0f);
-    ScriptValue_SetReal(r, std::fmod(d + 540.0f, 360.0f) - 180.0f);
+    const float d = std::fmod(Arg_Float(args, 0) - Arg_Float(args, 1), 360.0f);
+    ScriptValue_SetReal(result, std::fmod(d + 540.0f, 360.0f) - 180.0f);
 }
 
 // ---------------------------------------------------------------- aggregates
@@ -271,48 +271,48 @@ void Extreme(ScriptValue* result, int argc, ScriptValue* args, bool wantMax)
 }
 }  // namespace
 
-void F_Min(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a) { Extreme(r, argc, a, false); }
-void F_Max(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a) { Extreme(r, argc, a, true); }
+QS_BUILTIN(F_Min) { Extreme(result, argc, args, false); }
+QS_BUILTIN(F_Max) { Extreme(result, argc, args, true); }
 
-void F_Mean(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_Mean)
 {
     double sum = 0.0;
-    for (int i = 0; i < argc; ++i) sum += Arg_Real(a, i);
-    ScriptValue_SetReal(r, argc > 0 ? sum / argc : 0.0);
+    for (int i = 0; i < argc; ++i) sum += Arg_Real(args, i);
+    ScriptValue_SetReal(result, argc > 0 ? sum / argc : 0.0);
 }
 
-void F_Median(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_Median)
 {
     if (argc <= 0) {
-        ScriptValue_SetReal(r, 0.0);
+        ScriptValue_SetReal(result, 0.0);
         return;
     }
     std::vector<double> values;
     values.reserve(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) values.push_back(Arg_Real(a, i));
+    for (int i = 0; i < argc; ++i) values.push_back(Arg_Real(args, i));
     std::sort(values.begin(), values.end(), LessNanLast);
-    ScriptValue_SetReal(r, values[static_cast<size_t>(argc / 2)]);
+    ScriptValue_SetReal(result, values[static_cast<size_t>(argc / 2)]);
 }
 
-void F_Clamp(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Clamp)
 {
-    const double value = Arg_Real(a, 0), lo = Arg_Real(a, 1), hi = Arg_Real(a, 2);
-    ScriptValue_SetReal(r, std::min(hi, std::max(lo, value)));
+    const double value = Arg_Real(args, 0), lo = Arg_Real(args, 1), hi = Arg_Real(args, 2);
+    ScriptValue_SetReal(result, std::min(hi, std::max(lo, value)));
 }
 
-void F_Lerp(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Lerp)
 {
-    const double from = Arg_Real(a, 0), to = Arg_Real(a, 1), t = Arg_Real(a, 2);
-    ScriptValue_SetReal(r, from + (to - from) * t);
+    const double from = Arg_Real(args, 0), to = Arg_Real(args, 1), t = Arg_Real(args, 2);
+    ScriptValue_SetReal(result, from + (to - from) * t);
 }
 
 // ---------------------------------------------------------------- tolerance
 
-void F_MathSetEpsilon(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_MathSetEpsilon)
 {
-    double e = Arg_Real(a, 0);
+    double e = Arg_Real(args, 0);
     if (!(e >= 0.0 && e < 1.0)) return;
     MathEpsilon = e == 0.0 ? 1e-11 : e;
 }
 
-void F_MathGetEpsilon(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(r, MathEpsilon); }
+QS_BUILTIN(F_MathGetEpsilon) { ScriptValue_SetReal(result, MathEpsilon); }

@@ -47,63 +47,63 @@ int64_t Random_IntBetween(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<uint64_t>(base) + Random_NextInt64(span));
 }
 
-void F_Random(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Random)
 {
-    const double x = Arg_Real(a, 0);
-    ScriptValue_SetReal(r, Random_NextReal(1.0) * x);
+    const double x = Arg_Real(args, 0);
+    ScriptValue_SetReal(result, Random_NextReal(1.0) * x);
 }
 
-void F_RandomRange(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RandomRange)
 {
-    const double lo = Arg_Real(a, 0), hi = Arg_Real(a, 1);
-    ScriptValue_SetReal(r, std::min(lo, hi) + Random_NextReal(1.0) * std::fabs(lo - hi));
+    const double lo = Arg_Real(args, 0), hi = Arg_Real(args, 1);
+    ScriptValue_SetReal(result, std::min(lo, hi) + Random_NextReal(1.0) * std::fabs(lo - hi));
 }
 
-void F_IRandom(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_IRandom)
 {
-    ScriptValue_SetReal(r, static_cast<double>(Random_IntUpTo(Arg_Int64(a, 0))));
+    ScriptValue_SetReal(result, static_cast<double>(Random_IntUpTo(Arg_Int64(args, 0))));
 }
 
-void F_IRandomRange(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_IRandomRange)
 {
-    const int64_t lo = Arg_Int64(a, 0), hi = Arg_Int64(a, 1);
-    ScriptValue_SetReal(r, static_cast<double>(Random_IntBetween(lo, hi)));
+    const int64_t lo = Arg_Int64(args, 0), hi = Arg_Int64(args, 1);
+    ScriptValue_SetReal(result, static_cast<double>(Random_IntBetween(lo, hi)));
 }
 
-void F_RandomUseOldVersion(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RandomUseOldVersion)
 {
-    Random_SetOldVersion(Arg_Int32(a, 0) > 0);
-    ScriptValue_SetReal(r, 0.0);
+    Random_SetOldVersion(Arg_Int32(args, 0) > 0);
+    ScriptValue_SetReal(result, 0.0);
 }
 
-void F_RandomSetSeed(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_RandomSetSeed)
 {
-    Random_Seed(Arg_UInt32(a, 0));
-    ScriptValue_SetReal(r, 0.0);
+    Random_Seed(Arg_UInt32(args, 0));
+    ScriptValue_SetReal(result, 0.0);
 }
 
-void F_RandomGetSeed(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_RandomGetSeed)
 {
-    ScriptValue_SetReal(r, static_cast<double>(Random_GetSeed()));
+    ScriptValue_SetReal(result, static_cast<double>(Random_GetSeed()));
 }
 
 // Seeds from the clock: the time since start-up plus the raw clock count.
-void F_Randomize(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_Randomize)
 {
     const uint64_t t = Timing_Microseconds() + HostTime_MonotonicNanoseconds();
     const auto lo = static_cast<uint32_t>(t);
     const auto hi = static_cast<uint32_t>(t >> 32);
     const uint32_t seed = (lo + hi) ^ static_cast<uint32_t>((t >> 16) & 0xFFFF) ^ (lo << 16);
     Random_Seed(seed);
-    ScriptValue_SetReal(r, static_cast<double>(seed));
+    ScriptValue_SetReal(result, static_cast<double>(seed));
 }
 
-void F_Choose(ScriptValue* r, CInstance*, CInstance*, int argc, ScriptValue* a)
+QS_BUILTIN(F_Choose)
 {
     if (argc <= 0) {
-        ScriptValue_SetReal(r, 0.0);
+        ScriptValue_SetReal(result, 0.0);
         return;
     }
     const int i = std::min(static_cast<int>(Random_NextInt(argc)), argc - 1);
-    r->Assign(a[i]);
+    result->Assign(args[i]);
 }

@@ -140,39 +140,39 @@ std::string String_Replace(std::string_view text, std::string_view needle, std::
 
 // ---------------------------------------------------------------- conversions to text
 
-void F_String(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_String)
 {
-    char* text = ValueToNewString(&a[0]);
-    ScriptValue_SetString(r, TextOr(text));
+    char* text = ValueToNewString(&args[0]);
+    ScriptValue_SetString(result, TextOr(text));
     Code_FreeMemory(text);
 }
 
-void F_StringFormat(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringFormat)
 {
-    if (a[0].kind == VALUE_STRING) {
-        ScriptValue_SetString(r, TextOr(ScriptValue_StringText(&a[0])));
+    if (args[0].kind == VALUE_STRING) {
+        ScriptValue_SetString(result, TextOr(ScriptValue_StringText(&args[0])));
         return;
     }
-    const double x = Arg_Real(a, 0);
-    const int64_t tot = Arg_Int32(a, 1);
-    const int64_t dec = Arg_Int32(a, 2);
+    const double x = Arg_Real(args, 0);
+    const int64_t tot = Arg_Int32(args, 1);
+    const int64_t dec = Arg_Int32(args, 2);
     // The text is measured first, so very wide or precise numbers are grown, never cut.
     const int width = static_cast<int>(std::clamp<int64_t>(tot + dec, INT32_MIN + 1, INT32_MAX));
     const int precision = static_cast<int>(dec < 0 ? 0 : dec);
     const int needed = std::snprintf(nullptr, 0, "%*.*f", width, precision, x);
     if (needed < 0) {
-        ScriptValue_SetString(r, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     std::string text(static_cast<size_t>(needed), '\0');
     std::snprintf(text.data(), text.size() + 1, "%*.*f", width, precision, x);
-    SetResult(r, text);
+    SetResult(result, text);
 }
 
-void F_StringHashToNewline(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringHashToNewline)
 {
-    char* owned = a[0].Kind() == VALUE_STRING ? nullptr : ValueToNewString(&a[0]);
-    const char* text = owned ? owned : TextOr(ScriptValue_StringText(&a[0]));
+    char* owned = args[0].Kind() == VALUE_STRING ? nullptr : ValueToNewString(&args[0]);
+    const char* text = owned ? owned : TextOr(ScriptValue_StringText(&args[0]));
     // '#' and '\' never occur inside a multi-byte character, so a byte walk
     // sees the same characters a code-point walk would.
     std::string out;
@@ -186,14 +186,14 @@ void F_StringHashToNewline(ScriptValue* r, CInstance*, CInstance*, int, ScriptVa
         afterBackslash = *p == '\\';
     }
     Code_FreeMemory(owned);
-    SetResult(r, out);
+    SetResult(result, out);
 }
 
 // ---------------------------------------------------------------- characters and bytes
 
-void F_Chr(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Chr)
 {
-    const int32_t cp = Arg_Int32(a, 0);
+    const int32_t cp = Arg_Int32(args, 0);
     char bytes[8] = {};
     if (cp <= 0x7F) {
         bytes[0] = static_cast<char>(cp & 0x7F);
@@ -201,97 +201,97 @@ void F_Chr(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
         char* cursor = bytes;
         UTF8_EncodeChar(&cursor, static_cast<uint32_t>(cp));
     }
-    ScriptValue_SetString(r, bytes);
+    ScriptValue_SetString(result, bytes);
 }
 
-void F_AnsiChar(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_AnsiChar)
 {
-    const char bytes[2] = {static_cast<char>(Arg_Int32(a, 0) & 0xFF), 0};
-    ScriptValue_SetString(r, bytes);
+    const char bytes[2] = {static_cast<char>(Arg_Int32(args, 0) & 0xFF), 0};
+    ScriptValue_SetString(result, bytes);
 }
 
-void F_Ord(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_Ord)
 {
-    ScriptValue_SetReal(r, UTF8_Decode(TextOr(Arg_String(a, 0))));
+    ScriptValue_SetReal(result, UTF8_Decode(TextOr(Arg_String(args, 0))));
 }
 
-void F_StringLength(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringLength)
 {
-    ScriptValue_SetReal(r, static_cast<double>(CharCount(&a[0], Arg_String(a, 0))));
+    ScriptValue_SetReal(result, static_cast<double>(CharCount(&args[0], Arg_String(args, 0))));
 }
 
-void F_StringByteLength(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringByteLength)
 {
-    ScriptValue_SetReal(r, static_cast<double>(std::strlen(TextOr(Arg_String(a, 0)))));
+    ScriptValue_SetReal(result, static_cast<double>(std::strlen(TextOr(Arg_String(args, 0)))));
 }
 
-void F_StringCharAt(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringCharAt)
 {
-    const char* text = TextOr(Arg_String(a, 0));
-    const int64_t index = static_cast<int64_t>(Arg_Int32(a, 1)) - 1;
-    const char* start = CharStart(&a[0], text, index);
+    const char* text = TextOr(Arg_String(args, 0));
+    const int64_t index = static_cast<int64_t>(Arg_Int32(args, 1)) - 1;
+    const char* start = CharStart(&args[0], text, index);
     const char* end = start;
     UTF8_DecodeAdvance(&end);
-    SetResult(r, std::string_view(start, static_cast<size_t>(end - start)));
+    SetResult(result, std::string_view(start, static_cast<size_t>(end - start)));
 }
 
-void F_StringOrdAt(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringOrdAt)
 {
-    const char* text = TextOr(Arg_String(a, 0));
-    const int64_t index = static_cast<int64_t>(Arg_Int32(a, 1)) - 1;
-    const char* start = CharStart(&a[0], text, index);
-    ScriptValue_SetReal(r, *start ? static_cast<double>(UTF8_Decode(start)) : -1.0);
+    const char* text = TextOr(Arg_String(args, 0));
+    const int64_t index = static_cast<int64_t>(Arg_Int32(args, 1)) - 1;
+    const char* start = CharStart(&args[0], text, index);
+    ScriptValue_SetReal(result, *start ? static_cast<double>(UTF8_Decode(start)) : -1.0);
 }
 
-void F_StringByteAt(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringByteAt)
 {
-    const char* text = TextOr(Arg_String(a, 0));
+    const char* text = TextOr(Arg_String(args, 0));
     const int64_t length = static_cast<int64_t>(std::strlen(text));
-    int64_t index = static_cast<int64_t>(Arg_Int32(a, 1)) - 1;
+    int64_t index = static_cast<int64_t>(Arg_Int32(args, 1)) - 1;
     if (length == 0) {
-        ScriptValue_SetReal(r, 0.0);
+        ScriptValue_SetReal(result, 0.0);
         return;
     }
     if (index < 0) index = 0;
     if (index >= length) index = length - 1;
-    ScriptValue_SetReal(r, static_cast<int8_t>(text[index]));
+    ScriptValue_SetReal(result, static_cast<int8_t>(text[index]));
 }
 
-void F_StringSetByteAt(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringSetByteAt)
 {
-    std::string text = TextOr(Arg_String(a, 0));
-    const int64_t index = static_cast<int64_t>(Arg_Int32(a, 1)) - 1;
-    const int32_t value = Arg_Int32(a, 2);
+    std::string text = TextOr(Arg_String(args, 0));
+    const int64_t index = static_cast<int64_t>(Arg_Int32(args, 1)) - 1;
+    const int32_t value = Arg_Int32(args, 2);
     if (index < 0 || index >= static_cast<int64_t>(text.size())) {
         ReportRuntimeError("string_set_byte_at : index beyond end of string", false);
     } else {
         text[static_cast<size_t>(index)] = static_cast<char>(value & 0xFF);
     }
-    ScriptValue_SetString(r, text.c_str());
+    ScriptValue_SetString(result, text.c_str());
 }
 
 // ---------------------------------------------------------------- searching and counting
 
-void F_StringPos(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringPos)
 {
-    const std::string_view needle = TextOr(Arg_String(a, 0));
-    const std::string_view text = TextOr(Arg_String(a, 1));
+    const std::string_view needle = TextOr(Arg_String(args, 0));
+    const std::string_view text = TextOr(Arg_String(args, 1));
     if (needle.empty() || text.empty()) {
-        ScriptValue_SetReal(r, 0.0);
+        ScriptValue_SetReal(result, 0.0);
         return;
     }
     const Match m = UTF8_FindString(text, 0, needle);
-    ScriptValue_SetReal(r, m.offset == kNoMatch ? 0.0 : static_cast<double>(m.index + 1));
+    ScriptValue_SetReal(result, m.offset == kNoMatch ? 0.0 : static_cast<double>(m.index + 1));
 }
 
 // Overlapping occurrences count: after a match the search goes on from the
 // next character. An empty substring matches at every byte.
-void F_StringCount(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringCount)
 {
-    const std::string_view needle = TextOr(Arg_String(a, 0));
-    const std::string_view text = TextOr(Arg_String(a, 1));
+    const std::string_view needle = TextOr(Arg_String(args, 0));
+    const std::string_view text = TextOr(Arg_String(args, 1));
     if (needle.empty()) {
-        ScriptValue_SetReal(r, static_cast<double>(text.size()));
+        ScriptValue_SetReal(result, static_cast<double>(text.size()));
         return;
     }
     int64_t count = 0;
@@ -304,89 +304,89 @@ void F_StringCount(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
         UTF8_DecodeAdvance(&next);
         from = static_cast<size_t>(next - text.data());
     }
-    ScriptValue_SetReal(r, static_cast<double>(count));
+    ScriptValue_SetReal(result, static_cast<double>(count));
 }
 
 // ---------------------------------------------------------------- building strings
 
-void F_StringCopy(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringCopy)
 {
-    const char* text = TextOr(Arg_String(a, 0));
-    const int64_t position = Arg_Int32(a, 1);
-    const int64_t count = Arg_Int32(a, 2);
-    const char* start = CharStart(&a[0], text, (position < 1 ? 1 : position) - 1);
+    const char* text = TextOr(Arg_String(args, 0));
+    const int64_t position = Arg_Int32(args, 1);
+    const int64_t count = Arg_Int32(args, 2);
+    const char* start = CharStart(&args[0], text, (position < 1 ? 1 : position) - 1);
     int64_t taken = 0;
     const char* end = Walk(start, &taken, count < 0 ? 0 : count);
-    SetResult(r, std::string_view(start, static_cast<size_t>(end - start)));
+    SetResult(result, std::string_view(start, static_cast<size_t>(end - start)));
 }
 
-void F_StringDelete(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringDelete)
 {
-    const char* text = TextOr(Arg_String(a, 0));
-    const int64_t start = static_cast<int64_t>(Arg_Int32(a, 1)) - 1;
-    const int64_t count = Arg_Int32(a, 2);
-    const int64_t length = CharCount(&a[0], text);
+    const char* text = TextOr(Arg_String(args, 0));
+    const int64_t start = static_cast<int64_t>(Arg_Int32(args, 1)) - 1;
+    const int64_t count = Arg_Int32(args, 2);
+    const int64_t length = CharCount(&args[0], text);
     if (start < 0 || start >= length || count <= 0) {
-        ScriptValue_SetString(r, text);
+        ScriptValue_SetString(result, text);
         return;
     }
-    const char* from = CharStart(&a[0], text, start);
+    const char* from = CharStart(&args[0], text, start);
     int64_t removed = 0;
     const char* to = Walk(from, &removed, count);
     std::string out(text, static_cast<size_t>(from - text));
     out.append(to);
-    SetResult(r, out);
+    SetResult(result, out);
 }
 
-void F_StringInsert(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringInsert)
 {
-    const char* insert = TextOr(Arg_String(a, 0));
-    const char* text = TextOr(Arg_String(a, 1));
-    const int64_t length = CharCount(&a[1], text);
-    int64_t index = static_cast<int64_t>(Arg_Int32(a, 2)) - 1;
+    const char* insert = TextOr(Arg_String(args, 0));
+    const char* text = TextOr(Arg_String(args, 1));
+    const int64_t length = CharCount(&args[1], text);
+    int64_t index = static_cast<int64_t>(Arg_Int32(args, 2)) - 1;
     if (index < 0) index = 0;
     if (index > length) index = length;
-    const char* at = CharStart(&a[1], text, index);
+    const char* at = CharStart(&args[1], text, index);
     std::string out(text, static_cast<size_t>(at - text));
     out.append(insert);
     out.append(at);
-    SetResult(r, out);
+    SetResult(result, out);
 }
 
-void F_StringReplace(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringReplace)
 {
-    const char* text = TextOr(Arg_String(a, 0));
-    const char* needle = TextOr(Arg_String(a, 1));
-    const char* with = TextOr(Arg_String(a, 2));
-    SetResult(r, String_Replace(text, needle, with, false));
+    const char* text = TextOr(Arg_String(args, 0));
+    const char* needle = TextOr(Arg_String(args, 1));
+    const char* with = TextOr(Arg_String(args, 2));
+    SetResult(result, String_Replace(text, needle, with, false));
 }
 
-void F_StringReplaceAll(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringReplaceAll)
 {
-    const char* text = TextOr(Arg_String(a, 0));
-    const char* needle = TextOr(Arg_String(a, 1));
-    const char* with = TextOr(Arg_String(a, 2));
-    SetResult(r, String_Replace(text, needle, with, true));
+    const char* text = TextOr(Arg_String(args, 0));
+    const char* needle = TextOr(Arg_String(args, 1));
+    const char* with = TextOr(Arg_String(args, 2));
+    SetResult(result, String_Replace(text, needle, with, true));
 }
 
-void F_StringRepeat(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_StringRepeat)
 {
-    const std::string_view text = TextOr(Arg_String(a, 0));
-    const int32_t count = Arg_Int32(a, 1);
+    const std::string_view text = TextOr(Arg_String(args, 0));
+    const int32_t count = Arg_Int32(args, 1);
     if (count <= 0 || text.empty()) {
-        ScriptValue_SetString(r, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     // A string's length is a 32-bit count.
     if (text.size() * static_cast<uint64_t>(count) > static_cast<uint64_t>(INT32_MAX)) {
         ReportRuntimeError("string_repeat : result too long", false);
-        ScriptValue_SetString(r, "");
+        ScriptValue_SetString(result, "");
         return;
     }
     std::string out;
     out.reserve(text.size() * static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) out.append(text);
-    SetResult(r, out);
+    SetResult(result, out);
 }
 
 namespace {
@@ -418,8 +418,8 @@ void Filter(ScriptValue* r, ScriptValue* a, bool letters, bool digits)
 }
 }  // namespace
 
-void F_StringLower(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { MapCase(r, a, Host_ToLowerUser); }
-void F_StringUpper(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { MapCase(r, a, Host_ToUpperUser); }
-void F_StringLetters(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { Filter(r, a, true, false); }
-void F_StringDigits(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { Filter(r, a, false, true); }
-void F_StringLettersDigits(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a) { Filter(r, a, true, true); }
+QS_BUILTIN(F_StringLower) { MapCase(result, args, Host_ToLowerUser); }
+QS_BUILTIN(F_StringUpper) { MapCase(result, args, Host_ToUpperUser); }
+QS_BUILTIN(F_StringLetters) { Filter(result, args, true, false); }
+QS_BUILTIN(F_StringDigits) { Filter(result, args, false, true); }
+QS_BUILTIN(F_StringLettersDigits) { Filter(result, args, true, true); }

@@ -51,14 +51,14 @@ void ReturnMatrix(ScriptValue* result, const Matrix& m) { Function_ReturnFloatAr
 
 void Fatal(const char* message) { ReportRuntimeError(message, true); }
 
-void F_BuildIdentity(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_BuildIdentity)
 {
     Matrix m;
     Matrix_Identity(&m);
     ReturnMatrix(result, m);
 }
 
-void F_Build(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Build)
 {
     if (argc != 9) {
         Fatal("Illegal argument count or type");
@@ -80,7 +80,7 @@ void F_Build(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue*
     ReturnMatrix(result, m);
 }
 
-void F_BuildLookAt(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_BuildLookAt)
 {
     Matrix m;
     Matrix_LookAt(&m, {Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2)},
@@ -89,14 +89,14 @@ void F_BuildLookAt(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     ReturnMatrix(result, m);
 }
 
-void F_BuildOrtho(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_BuildOrtho)
 {
     Matrix m;
     Matrix_Ortho(&m, Arg_Float(args, 0), Arg_Float(args, 1), Arg_Float(args, 2), Arg_Float(args, 3));
     ReturnMatrix(result, m);
 }
 
-void F_BuildPerspective(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_BuildPerspective)
 {
     const float w = Arg_Float(args, 0), h = Arg_Float(args, 1);
     if (w == 0.0f || h == 0.0f) {
@@ -108,7 +108,7 @@ void F_BuildPerspective(ScriptValue* result, CInstance*, CInstance*, int, Script
     ReturnMatrix(result, m);
 }
 
-void F_BuildPerspectiveFov(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_BuildPerspectiveFov)
 {
     const float fov = Arg_Float(args, 0), aspect = Arg_Float(args, 1);
     if (fov == 0.0f || aspect == 0.0f) {
@@ -120,7 +120,7 @@ void F_BuildPerspectiveFov(ScriptValue* result, CInstance*, CInstance*, int, Scr
     ReturnMatrix(result, m);
 }
 
-void F_Multiply(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Multiply)
 {
     if (argc != 2) return Fatal("Illegal argument count");
     if (args[0].Kind() != VALUE_ARRAY || args[1].Kind() != VALUE_ARRAY) return Fatal("Illegal argument type");
@@ -131,7 +131,7 @@ void F_Multiply(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
     ReturnMatrix(result, m);
 }
 
-void F_TransformVertex(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TransformVertex)
 {
     if (argc < 4 || args[0].Kind() != VALUE_ARRAY) return Fatal("Illegal argument type");
     // A short first row would be read past its end.
@@ -143,7 +143,7 @@ void F_TransformVertex(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
     Function_ReturnFloatArray(result, 3, out);
 }
 
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     const int slot = argc >= 1 ? Arg_Int32(args, 0) : -1;
     if (slot < 0 || slot > 2) return Fatal("Illegal matrix type");
@@ -152,7 +152,7 @@ void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* a
     ReturnMatrix(result, m);
 }
 
-void F_Set(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     const int slot = argc >= 1 ? Arg_Int32(args, 0) : -1;
     if (slot < 0 || slot > 2) return Fatal("Illegal matrix type");
@@ -162,7 +162,7 @@ void F_Set(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
     if (slot == MATRIX_WORLD) GR_InvalidateCullRect();
 }
 
-void F_StackPush(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_StackPush)
 {
     if (MatrixStack.top >= kStackLast) return Fatal("matrix_stack_push() - stack is full");
     if (argc == 0) {
@@ -181,7 +181,7 @@ void F_StackPush(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* ar
     ++MatrixStack.top;
 }
 
-void F_StackPop(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_StackPop)
 {
     if (--MatrixStack.top < 0) {
         MatrixStack.top = 0;
@@ -189,7 +189,7 @@ void F_StackPop(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
     }
 }
 
-void F_StackSet(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_StackSet)
 {
     if (argc != 1 || args[0].Kind() != VALUE_ARRAY) {
         ReportRuntimeError("matrix_stack_set() - expects matrix", false);
@@ -199,23 +199,23 @@ void F_StackSet(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* arg
     MatrixStack.entries[MatrixStack.top] = ToMatrix(args[0]);
 }
 
-void F_StackClear(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_StackClear)
 {
     MatrixStack.top = 0;
     Matrix_Identity(&MatrixStack.entries[0]);
 }
 
-void F_StackTop(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_StackTop)
 {
     ReturnMatrix(result, MatrixStack.entries[MatrixStack.top]);
 }
 
-void F_StackIsEmpty(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_StackIsEmpty)
 {
     ScriptValue_SetReal(result, MatrixStack.top == 0 ? 1 : 0);
 }
 
-void F_FrustumBuild(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_FrustumBuild)
 {
     Matrix view, projection, m;
     GR_D3D_GetMatrix(MATRIX_VIEW, &view.m[0][0]);
@@ -237,7 +237,7 @@ void F_FrustumBuild(ScriptValue* result, CInstance*, CInstance*, int, ScriptValu
     ScriptValue_SetReal(result, 0);
 }
 
-void F_FrustumTestSphere(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_FrustumTestSphere)
 {
     const float x = Arg_Float(args, 0), y = Arg_Float(args, 1), z = Arg_Float(args, 2), r = Arg_Float(args, 3);
     for (const auto& p : g_Frustum.planes) {
@@ -249,9 +249,9 @@ void F_FrustumTestSphere(ScriptValue* result, CInstance*, CInstance*, int, Scrip
     ScriptValue_SetReal(result, 1);
 }
 
-void F_DrawFlush(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) { GR_VertexBuilder_Flush(); }
+QS_BUILTIN(F_DrawFlush) { GR_VertexBuilder_Flush(); }
 
-void F_DrawTextureFlush(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_DrawTextureFlush)
 {
     GR_VertexBuilder_Flush();
     GR_Texture_FlushAll();

@@ -1,7 +1,7 @@
 #include "Function/Function_Misc.h"
 
 #include <cstring>
-#include <iterator>
+#include <span>
 
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
@@ -161,9 +161,7 @@ void InitMiscFunctions(const MiscPlatformRoutines& platform)
     };
     // The event built-ins come before the external-library ones.
     constexpr size_t kEventEntries = 4;
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        if (i == kEventEntries && platform.registerExternalCalls) platform.registerExternalCalls();
-        const BuiltinRow& entry = entries[i];
-        CodeFunction_Register(entry.name, entry.routine, entry.argumentCount, entry.flag);
-    }
+    CodeFunction_RegisterTable(std::span(entries).first(kEventEntries));
+    if (platform.registerExternalCalls) platform.registerExternalCalls();
+    CodeFunction_RegisterTable(std::span(entries).subspan(kEventEntries));
 }

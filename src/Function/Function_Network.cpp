@@ -30,12 +30,12 @@ const IBuffer* SendSource(ScriptValue* args, int bufferArg, int sizeArg, int32_t
     return buffer;
 }
 
-void F_CreateSocket(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_CreateSocket)
 {
     ScriptValue_SetReal(result, Network_CreateSocket(Arg_Int32(args, 0)));
 }
 
-void F_CreateSocketExt(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_CreateSocketExt)
 {
     int32_t id = Network_CreateSocket(Arg_Int32(args, 0));
     if (NetworkSocketEntry* entry = Network_Entry(id)) {
@@ -49,12 +49,12 @@ void F_CreateSocketExt(ScriptValue* result, CInstance*, CInstance*, int, ScriptV
     ScriptValue_SetReal(result, id);
 }
 
-void F_CreateServer(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_CreateServer)
 {
     ScriptValue_SetReal(result, Network_CreateServer(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), false));
 }
 
-void F_CreateServerRaw(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_CreateServerRaw)
 {
     ScriptValue_SetReal(result, Network_CreateServer(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), true));
 }
@@ -71,7 +71,7 @@ kvSocket* ConnectTarget(ScriptValue* args)
     return entry->socket;
 }
 
-void F_Connect(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Connect)
 {
     ScriptValue_SetReal(result, -1);
     if (argc != 3) {
@@ -86,7 +86,7 @@ void F_Connect(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValu
         ScriptValue_SetReal(result, socket->ConnectBlocking(Arg_String(args, 1), Arg_Int32(args, 2)) == 0 ? 0 : -1);
 }
 
-void F_ConnectRaw(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_ConnectRaw)
 {
     ScriptValue_SetReal(result, -1);
     if (kvSocket* socket = ConnectTarget(args))
@@ -104,17 +104,17 @@ void Send(ScriptValue* result, ScriptValue* args, bool framed)
                                               : socket->Send(buffer->Data(), size)));
 }
 
-void F_SendPacket(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SendPacket)
 {
     Send(result, args, true);
 }
 
-void F_SendRaw(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SendRaw)
 {
     Send(result, args, false);
 }
 
-void F_SendBroadcast(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SendBroadcast)
 {
     ScriptValue_SetReal(result, -1);
     int32_t size = 0;
@@ -135,17 +135,17 @@ void SendUDP(ScriptValue* result, ScriptValue* args, bool framed)
                                                        Arg_Int32(args, 3), Arg_Int32(args, 4), framed)));
 }
 
-void F_SendUDP(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SendUDP)
 {
     SendUDP(result, args, true);
 }
 
-void F_SendUDPRaw(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SendUDPRaw)
 {
     SendUDP(result, args, false);
 }
 
-void F_Resolve(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_Resolve)
 {
     const char* host = Arg_String(args, 0);
     uint32_t address = 0;
@@ -156,20 +156,20 @@ void F_Resolve(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* ar
     ScriptValue_InitString(result, text);
 }
 
-void F_Destroy(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_Destroy)
 {
     ScriptValue_SetReal(result, 0);
     const double id = Arg_Real(args, 0);
     if (Network_Entry(id)) Network_DestroySocket(int32_t(id));
 }
 
-void F_SetTimeout(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SetTimeout)
 {
     kvSocket* socket = Network_EntrySocket(Network_Entry(Arg_Real(args, 0)));
     ScriptValue_SetReal(result, socket ? socket->SetTimeouts(Arg_Int32(args, 1), Arg_Int32(args, 2)) : 0);
 }
 
-void F_SetConfig(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SetConfig)
 {
     ScriptValue_SetReal(result, 0);
     switch (Arg_Int32(args, 0)) {

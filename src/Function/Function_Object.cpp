@@ -31,15 +31,15 @@ CGameObject* Target(int argc, Args a, int count)
     return Object_Get(I(a, 0));
 }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Object_IsValid(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Object_IsValid(I(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, Object_NameOf(I(a, 0)));
+    ScriptValue_SetString(result, Object_NameOf(I(args, 0)));
 }
 
 template <typename Field>
@@ -48,21 +48,21 @@ void Index(ScriptValue* r, int argc, Args a, Field field)
     const CGameObject* o = Target(argc, a, 1);
     ScriptValue_SetReal(r, o ? field(o) : -1.0);
 }
-void F_GetSprite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSprite)
 {
-    Index(r, argc, a, [](const CGameObject* o) { return double(o->sprite); });
+    Index(result, argc, args, [](const CGameObject* o) { return double(o->sprite); });
 }
-void F_GetDepth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetDepth)
 {
-    Index(r, argc, a, [](const CGameObject* o) { return double(o->depth); });
+    Index(result, argc, args, [](const CGameObject* o) { return double(o->depth); });
 }
-void F_GetParent(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetParent)
 {
-    Index(r, argc, a, [](const CGameObject* o) { return double(o->parent); });
+    Index(result, argc, args, [](const CGameObject* o) { return double(o->parent); });
 }
-void F_GetMask(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetMask)
 {
-    Index(r, argc, a, [](const CGameObject* o) { return double(o->mask); });
+    Index(result, argc, args, [](const CGameObject* o) { return double(o->mask); });
 }
 
 void FlagOf(ScriptValue* r, int argc, Args a, uint32_t bit)
@@ -70,32 +70,32 @@ void FlagOf(ScriptValue* r, int argc, Args a, uint32_t bit)
     const CGameObject* o = Target(argc, a, 1);
     ScriptValue_SetReal(r, o && (o->flags & bit) ? 1.0 : 0.0);
 }
-void F_GetSolid(ScriptValue* r, CInstance*, CInstance*, int argc, Args a) { FlagOf(r, argc, a, kSolid); }
-void F_GetVisible(ScriptValue* r, CInstance*, CInstance*, int argc, Args a) { FlagOf(r, argc, a, kVisible); }
-void F_GetPersistent(ScriptValue* r, CInstance*, CInstance*, int argc, Args a) { FlagOf(r, argc, a, kPersistent); }
-void F_GetPhysics(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSolid) { FlagOf(result, argc, args, kSolid); }
+QS_BUILTIN(F_GetVisible) { FlagOf(result, argc, args, kVisible); }
+QS_BUILTIN(F_GetPersistent) { FlagOf(result, argc, args, kPersistent); }
+QS_BUILTIN(F_GetPhysics)
 {
-    const CGameObject* o = Target(argc, a, 1);
-    ScriptValue_SetReal(r, o && o->usesPhysics ? 1.0 : 0.0);
+    const CGameObject* o = Target(argc, args, 1);
+    ScriptValue_SetReal(result, o && o->usesPhysics ? 1.0 : 0.0);
 }
 
-void F_IsAncestor(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_IsAncestor)
 {
-    const CGameObject* o = Target(argc, a, 2);
-    ScriptValue_SetReal(r, o && o->HasAncestor(I(a, 1)) ? 1.0 : 0.0);
+    const CGameObject* o = Target(argc, args, 2);
+    ScriptValue_SetReal(result, o && o->HasAncestor(I(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_SetSprite(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetSprite)
 {
-    if (CGameObject* o = Target(argc, a, 2)) o->sprite = I(a, 1);
+    if (CGameObject* o = Target(argc, args, 2)) o->sprite = I(args, 1);
 }
-void F_SetDepth(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetDepth)
 {
-    if (CGameObject* o = Target(argc, a, 2)) o->depth = I(a, 1);
+    if (CGameObject* o = Target(argc, args, 2)) o->depth = I(args, 1);
 }
-void F_SetMask(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetMask)
 {
-    if (CGameObject* o = Target(argc, a, 2)) o->mask = I(a, 1);
+    if (CGameObject* o = Target(argc, args, 2)) o->mask = I(args, 1);
 }
 
 void SetFlag(int argc, Args a, uint32_t bit)
@@ -107,15 +107,15 @@ void SetFlag(int argc, Args a, uint32_t bit)
     else
         o->flags &= ~bit;
 }
-void F_SetSolid(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { SetFlag(argc, a, kSolid); }
-void F_SetVisible(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { SetFlag(argc, a, kVisible); }
-void F_SetPersistent(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { SetFlag(argc, a, kPersistent); }
-void F_SetCollisions(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { SetFlag(argc, a, kCollisions); }
+QS_BUILTIN(F_SetSolid) { SetFlag(argc, args, kSolid); }
+QS_BUILTIN(F_SetVisible) { SetFlag(argc, args, kVisible); }
+QS_BUILTIN(F_SetPersistent) { SetFlag(argc, args, kPersistent); }
+QS_BUILTIN(F_SetCollisions) { SetFlag(argc, args, kCollisions); }
 
-void F_SetParent(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetParent)
 {
     if (!Need(argc, 2)) return;
-    const int32_t index = I(a, 0), parent = I(a, 1);
+    const int32_t index = I(args, 0), parent = I(args, 1);
     CGameObject* o = Object_Get(index);
     if (index == parent || !o) return;
     if (parent < 0) {
@@ -130,30 +130,30 @@ void F_SetParent(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     Object_BuildEventLists();
 }
 
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, Object_CreateEmpty()); }
+QS_BUILTIN(F_Add) { ScriptValue_SetReal(result, Object_CreateEmpty()); }
 
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Object_IsValid(index)) {
         ReportRuntimeError("Trying to delete non-existing object.", false);
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
     Object_Remove(index);
-    ScriptValue_SetReal(r, 1.0);
+    ScriptValue_SetReal(result, 1.0);
 }
 
-void F_EventAdd(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_EventAdd)
 {
     LogConsole->Output("object_event_add :: deprecated function\n");
 }
 
 // The event and its code stay; the per-event lists are rebuilt.
-void F_EventClear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_EventClear)
 {
-    CGameObject* o = Target(argc, a, 3);
-    if (o && o->GetEvent(I(a, 1), I(a, 2))) Object_BuildEventLists();
+    CGameObject* o = Target(argc, args, 3);
+    if (o && o->GetEvent(I(args, 1), I(args, 2))) Object_BuildEventLists();
 }
 
 const BuiltinRow kHead[] = {

@@ -34,41 +34,41 @@ void Query(ScriptValue* r, int argc, Args a, int count, Field field)
     ScriptValue_SetReal(r, p ? field(p) : -1.0);
 }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Path_Exists(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Path_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, Path_Name(I(a, 0)));
+    ScriptValue_SetString(result, Path_Name(I(args, 0)));
 }
-void F_GetLength(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetLength)
 {
-    Query(r, argc, a, 1, [](const CGamePath* p) { return double(p->GetLength()); });
+    Query(result, argc, args, 1, [](const CGamePath* p) { return double(p->GetLength()); });
 }
-void F_GetKind(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetKind)
 {
-    Query(r, argc, a, 1, [](const CGamePath* p) { return double(p->GetKind()); });
+    Query(result, argc, args, 1, [](const CGamePath* p) { return double(p->GetKind()); });
 }
-void F_GetPrecision(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPrecision)
 {
-    Query(r, argc, a, 1, [](const CGamePath* p) { return double(p->GetPrecision()); });
+    Query(result, argc, args, 1, [](const CGamePath* p) { return double(p->GetPrecision()); });
 }
-void F_GetNumber(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetNumber)
 {
-    Query(r, argc, a, 1, [](const CGamePath* p) { return double(p->GetPointCount()); });
+    Query(result, argc, args, 1, [](const CGamePath* p) { return double(p->GetPointCount()); });
 }
-void F_GetClosed(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetClosed)
 {
     if (!Need(argc, 1)) return;
-    const CGamePath* p = Path_Get(I(a, 0));
-    ScriptValue_SetReal(r, p && p->GetClosed() ? 1.0 : 0.0);
+    const CGamePath* p = Path_Get(I(args, 0));
+    ScriptValue_SetReal(result, p && p->GetClosed() ? 1.0 : 0.0);
 }
-void F_GetTime(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetTime)
 {
-    Query(r, argc, a, 2, [a](const CGamePath* p) { return double(static_cast<float>(p->GetTime() * Arg_Real(a, 1))); });
+    Query(result, argc, args, 2, [args](const CGamePath* p) { return double(static_cast<float>(p->GetTime() * Arg_Real(args, 1))); });
 }
 
 // A control point's field; 0 for an index outside the points.
@@ -80,126 +80,126 @@ void PointField(ScriptValue* r, int argc, Args a, Field field)
         return n >= 0 && n < p->GetPointCount() ? double(field(p->GetPoint(n))) : 0.0;
     });
 }
-void F_GetPointX(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPointX)
 {
-    PointField(r, argc, a, [](const PathPoint& q) { return q.x; });
+    PointField(result, argc, args, [](const PathPoint& q) { return q.x; });
 }
-void F_GetPointY(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPointY)
 {
-    PointField(r, argc, a, [](const PathPoint& q) { return q.y; });
+    PointField(result, argc, args, [](const PathPoint& q) { return q.y; });
 }
-void F_GetPointSpeed(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPointSpeed)
 {
-    PointField(r, argc, a, [](const PathPoint& q) { return q.speed; });
+    PointField(result, argc, args, [](const PathPoint& q) { return q.speed; });
 }
-void F_GetX(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetX)
 {
-    Query(r, argc, a, 2, [a](const CGamePath* p) { return double(p->GetXAt(F(a, 1))); });
+    Query(result, argc, args, 2, [args](const CGamePath* p) { return double(p->GetXAt(F(args, 1))); });
 }
-void F_GetY(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetY)
 {
-    Query(r, argc, a, 2, [a](const CGamePath* p) { return double(p->GetYAt(F(a, 1))); });
+    Query(result, argc, args, 2, [args](const CGamePath* p) { return double(p->GetYAt(F(args, 1))); });
 }
-void F_GetSpeed(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSpeed)
 {
-    Query(r, argc, a, 2, [a](const CGamePath* p) { return double(p->GetSpeedAt(F(a, 1))); });
+    Query(result, argc, args, 2, [args](const CGamePath* p) { return double(p->GetSpeedAt(F(args, 1))); });
 }
 
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, Path_Add()); }
+QS_BUILTIN(F_Add) { ScriptValue_SetReal(result, Path_Add()); }
 
-void F_Duplicate(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Duplicate)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Path_Exists(index)) {
         Error("Trying to duplicate non-existing path.");
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
-    ScriptValue_SetReal(r, Path_Duplicate(index));
+    ScriptValue_SetReal(result, Path_Duplicate(index));
 }
 
-void F_Assign(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Assign)
 {
     if (!Need(argc, 2)) return;
-    if (!Path_Assign(I(a, 0), I(a, 1))) Error("Error assigning a path.");
+    if (!Path_Assign(I(args, 0), I(args, 1))) Error("Error assigning a path.");
 }
 
-void F_Append(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Append)
 {
     if (!Need(argc, 2)) return;
-    CGamePath* path = Path_Get(I(a, 0));
+    CGamePath* path = Path_Get(I(args, 0));
     if (!path) return Error("Appending to non-existing path.");
-    const CGamePath* other = Path_Get(I(a, 1));
-    if (!other) return Error("Appending a non-existing path.");
-    path->Append(other);
+    const CGamePath* appended = Path_Get(I(args, 1));
+    if (!appended) return Error("Appending a non-existing path.");
+    path->Append(appended);
 }
 
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Path_Exists(index)) {
         Error("Trying to delete non-existing path.");
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
-    ScriptValue_SetReal(r, Path_Delete(index) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Path_Delete(index) ? 1.0 : 0.0);
 }
 
-void F_AddPoint(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AddPoint)
 {
-    if (CGamePath* p = Target(argc, a, 4)) p->AddPoint(F(a, 1), F(a, 2), F(a, 3));
+    if (CGamePath* p = Target(argc, args, 4)) p->AddPoint(F(args, 1), F(args, 2), F(args, 3));
 }
-void F_InsertPoint(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_InsertPoint)
 {
-    if (CGamePath* p = Target(argc, a, 5)) p->InsertPoint(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    if (CGamePath* p = Target(argc, args, 5)) p->InsertPoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-void F_ChangePoint(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ChangePoint)
 {
-    if (CGamePath* p = Target(argc, a, 5)) p->ChangePoint(I(a, 1), F(a, 2), F(a, 3), F(a, 4));
+    if (CGamePath* p = Target(argc, args, 5)) p->ChangePoint(I(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-void F_DeletePoint(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DeletePoint)
 {
-    if (CGamePath* p = Target(argc, a, 2)) p->DeletePoint(I(a, 1));
+    if (CGamePath* p = Target(argc, args, 2)) p->DeletePoint(I(args, 1));
 }
-void F_ClearPoints(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ClearPoints)
 {
-    if (CGamePath* p = Target(argc, a, 1)) p->Clear();
+    if (CGamePath* p = Target(argc, args, 1)) p->Clear();
 }
-void F_Reverse(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Reverse)
 {
-    if (CGamePath* p = Target(argc, a, 1)) p->Reverse();
+    if (CGamePath* p = Target(argc, args, 1)) p->Reverse();
 }
-void F_Mirror(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Mirror)
 {
-    if (CGamePath* p = Target(argc, a, 1)) p->Mirror();
+    if (CGamePath* p = Target(argc, args, 1)) p->Mirror();
 }
-void F_Flip(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Flip)
 {
-    if (CGamePath* p = Target(argc, a, 1)) p->Flip();
+    if (CGamePath* p = Target(argc, args, 1)) p->Flip();
 }
-void F_Rotate(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Rotate)
 {
-    if (CGamePath* p = Target(argc, a, 2)) p->Rotate(F(a, 1));
+    if (CGamePath* p = Target(argc, args, 2)) p->Rotate(F(args, 1));
 }
-void F_Rescale(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Rescale)
 {
-    if (CGamePath* p = Target(argc, a, 3)) p->Rescale(F(a, 1), F(a, 2));
+    if (CGamePath* p = Target(argc, args, 3)) p->Rescale(F(args, 1), F(args, 2));
 }
-void F_Shift(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Shift)
 {
-    if (CGamePath* p = Target(argc, a, 3)) p->Shift(F(a, 1), F(a, 2));
+    if (CGamePath* p = Target(argc, args, 3)) p->Shift(F(args, 1), F(args, 2));
 }
-void F_SetKind(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetKind)
 {
-    if (CGamePath* p = Target(argc, a, 2)) p->SetKind(static_cast<uint32_t>(I(a, 1)));
+    if (CGamePath* p = Target(argc, args, 2)) p->SetKind(static_cast<uint32_t>(I(args, 1)));
 }
-void F_SetClosed(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetClosed)
 {
-    if (CGamePath* p = Target(argc, a, 2)) p->SetClosed(Arg_Bool(a, 1));
+    if (CGamePath* p = Target(argc, args, 2)) p->SetClosed(Arg_Bool(args, 1));
 }
-void F_SetPrecision(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetPrecision)
 {
-    if (CGamePath* p = Target(argc, a, 2)) p->SetPrecision(I(a, 1));
+    if (CGamePath* p = Target(argc, args, 2)) p->SetPrecision(I(args, 1));
 }
 
 const BuiltinRow kPath[] = {

@@ -69,7 +69,7 @@ bool Bodies(CInstance* self, CInstance* other, ScriptValue* args, const char* na
 }
 
 #define JOINT_CREATOR(routine, count, name, call)                                                       \
-    void routine(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)   \
+    QS_BUILTIN(routine)                                                                                 \
     {                                                                                                   \
         Real(result, -1);                                                                               \
         if (!Arg_Need(argc, count, name)) return;                                                       \
@@ -106,7 +106,7 @@ PhysicsJointRecord* Joint(int32_t id)
     return record;
 }
 
-void F_Gear(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(F_Gear)
 {
     Real(result, -1);
     if (!Arg_Need(argc, 5, "physics_joint_gear_create")) return;
@@ -119,27 +119,27 @@ void F_Gear(ScriptValue* result, CInstance* self, CInstance* other, int argc, Sc
     Real(result, world->CreateGearJoint(a, b, first, second, Arg_Float(args, 4)));
 }
 
-void F_EnableMotor(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_EnableMotor)
 {
     if (!Arg_Need(argc, 2, "physics_joint_enable_motor")) return;
     if (PhysicsJointRecord* record = Joint(Arg_Int32(args, 0))) PhysicsJoint_EnableMotor(record, Arg_Bool(args, 1));
 }
 
-void F_GetValue(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetValue)
 {
     if (!Arg_Need(argc, 2, "physics_joint_get_value")) return;
     if (const PhysicsJointRecord* record = Joint(Arg_Int32(args, 0)))
         Real(result, PhysicsJoint_GetValue(record, Arg_Int32(args, 1)));
 }
 
-void F_SetValue(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetValue)
 {
     if (!Arg_Need(argc, 3, "physics_joint_set_value")) return;
     if (PhysicsJointRecord* record = Joint(Arg_Int32(args, 0)))
         PhysicsJoint_SetValue(record, Arg_Int32(args, 1), Arg_Float(args, 2));
 }
 
-void F_Delete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Delete)
 {
     if (!Arg_Need(argc, 1, "physics_joint_delete")) return;
     PhysicsWorld* world = Physics_CurrentWorld();

@@ -30,16 +30,16 @@ int32_t I(Args a, int n) { return Arg_Int32(a, n); }
 // The optional trailing preload argument of the creating forms (true when absent).
 bool Preload(int argc, Args a, int at) { return argc > at ? Arg_Bool(a, at) : true; }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
-    if (Need(argc, 1)) SetReal(r, Background_Exists(I(a, 0)) ? 1 : 0);
+    if (Need(argc, 1)) SetReal(result, Background_Exists(I(args, 0)) ? 1 : 0);
 }
 
-void F_Name(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Name)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetUndefined(r);
-    ScriptValue_InitString(r, Background_Name(I(a, 0)));
+    ScriptValue_SetUndefined(result);
+    ScriptValue_InitString(result, Background_Name(I(args, 0)));
 }
 
 // Getters of a missing background give -1.
@@ -51,145 +51,145 @@ void Query(ScriptValue* r, int argc, Args a, Get get)
     SetReal(r, b ? get(b) : -1.0);
 }
 
-void F_Width(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Width)
 {
-    Query(r, argc, a, [](const BackgroundResource* b) { return double(b->GetWidth()); });
+    Query(result, argc, args, [](const BackgroundResource* b) { return double(b->GetWidth()); });
 }
-void F_Height(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Height)
 {
-    Query(r, argc, a, [](const BackgroundResource* b) { return double(b->GetHeight()); });
+    Query(result, argc, args, [](const BackgroundResource* b) { return double(b->GetHeight()); });
 }
-void F_Transparent(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Transparent)
 {
-    Query(r, argc, a, [](const BackgroundResource* b) { return b->GetTransparent() ? 1.0 : 0.0; });
+    Query(result, argc, args, [](const BackgroundResource* b) { return b->GetTransparent() ? 1.0 : 0.0; });
 }
-void F_Smooth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Smooth)
 {
-    Query(r, argc, a, [](const BackgroundResource* b) { return b->GetSmooth() ? 1.0 : 0.0; });
+    Query(result, argc, args, [](const BackgroundResource* b) { return b->GetSmooth() ? 1.0 : 0.0; });
 }
-void F_Preload(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Preload)
 {
-    Query(r, argc, a, [](const BackgroundResource* b) { return b->GetPreload() ? 1.0 : 0.0; });
+    Query(result, argc, args, [](const BackgroundResource* b) { return b->GetPreload() ? 1.0 : 0.0; });
 }
 
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Add)
 {
     if (!Need(argc, 3)) return;
-    const char* name = Arg_String(a, 0);
-    SetReal(r, Background_Add(name, Arg_Bool(a, 1), Arg_Bool(a, 2), Preload(argc, a, 3)));
+    const char* name = Arg_String(args, 0);
+    SetReal(result, Background_Add(name, Arg_Bool(args, 1), Arg_Bool(args, 2), Preload(argc, args, 3)));
 }
 
-void F_CreateColour(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CreateColour)
 {
     if (!Need(argc, 3)) return;
     const int32_t index = Background_AddEmpty();
     if (BackgroundResource* b = Background_Get(index))
-        b->CreateColour(I(a, 0), I(a, 1), static_cast<uint32_t>(I(a, 2)), Preload(argc, a, 3));
-    SetReal(r, index);
+        b->CreateColour(I(args, 0), I(args, 1), static_cast<uint32_t>(I(args, 2)), Preload(argc, args, 3));
+    SetReal(result, index);
 }
 
-void F_CreateGradient(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CreateGradient)
 {
     if (!Need(argc, 5)) return;
     const int32_t index = Background_AddEmpty();
     if (BackgroundResource* b = Background_Get(index))
-        b->CreateGradient(I(a, 0), I(a, 1), static_cast<uint32_t>(I(a, 2)), static_cast<uint32_t>(I(a, 3)), I(a, 4),
-                          Preload(argc, a, 5));
-    SetReal(r, index);
+        b->CreateGradient(I(args, 0), I(args, 1), static_cast<uint32_t>(I(args, 2)), static_cast<uint32_t>(I(args, 3)), I(args, 4),
+                          Preload(argc, args, 5));
+    SetReal(result, index);
 }
 
-void F_CreateFromScreen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CreateFromScreen)
 {
     if (!Need(argc, 6)) return;
     const int32_t index = Background_AddEmpty();
-    SetReal(r, index);
+    SetReal(result, index);
     BackgroundResource* b = Background_Get(index);
-    TBitmap* bitmap = b ? GR_ScreenToBitmap(I(a, 0), I(a, 1), I(a, 2), I(a, 3)) : nullptr;
+    TBitmap* bitmap = b ? GR_ScreenToBitmap(I(args, 0), I(args, 1), I(args, 2), I(args, 3)) : nullptr;
     if (!bitmap) return;
-    const bool removeBack = I(a, 4) > 0, smooth = I(a, 5) > 0;
+    const bool removeBack = I(args, 4) > 0, smooth = I(args, 5) > 0;
     // The form with preload keeps no alpha.
-    if (argc > 6) b->CreateFromTBitmap(bitmap, removeBack, smooth, I(a, 6) > 0, false);
+    if (argc > 6) b->CreateFromTBitmap(bitmap, removeBack, smooth, I(args, 6) > 0, false);
     else b->CreateFromTBitmap(bitmap, removeBack, smooth, false, !removeBack);
     delete bitmap;
 }
 
-void F_CreateFromSurface(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CreateFromSurface)
 {
     if (!Need(argc, 7)) return;
     const int32_t index = Background_AddEmpty();
-    SetReal(r, index);
+    SetReal(result, index);
     BackgroundResource* b = Background_Get(index);
-    TBitmap* bitmap = b ? GR_Surface_ToBitmap(I(a, 0), I(a, 1), I(a, 2), I(a, 3), I(a, 4)) : nullptr;
+    TBitmap* bitmap = b ? GR_Surface_ToBitmap(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4)) : nullptr;
     if (!bitmap) return;
-    const bool removeBack = I(a, 5) > 0;
-    b->CreateFromTBitmap(bitmap, removeBack, I(a, 6) > 0, Preload(argc, a, 7), !removeBack);
+    const bool removeBack = I(args, 5) > 0;
+    b->CreateFromTBitmap(bitmap, removeBack, I(args, 6) > 0, Preload(argc, args, 7), !removeBack);
     delete bitmap;
 }
 
-void F_Replace(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Replace)
 {
     if (!Need(argc, 4)) return;
-    const int32_t index = I(a, 0);
-    const char* name = Arg_String(a, 1);
+    const int32_t index = I(args, 0);
+    const char* name = Arg_String(args, 1);
     if (!Background_Exists(index)) {
         ReportRuntimeError("Trying to replace non-existing background.", false);
-        SetReal(r, 0);
+        SetReal(result, 0);
         return;
     }
-    SetReal(r, Background_Replace(index, name, Arg_Bool(a, 2), Arg_Bool(a, 3), Preload(argc, a, 4)) ? 1 : 0);
+    SetReal(result, Background_Replace(index, name, Arg_Bool(args, 2), Arg_Bool(args, 3), Preload(argc, args, 4)) ? 1 : 0);
 }
 
-void F_Unsupported(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Unsupported)
 {
     LogConsole->Output("%s: unsupported function\n",
                        CurrentBuiltinFunction ? CurrentBuiltinFunction->name : "background");
-    SetReal(r, -1);
+    SetReal(result, -1);
 }
 
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Background_Exists(index)) {
         ReportRuntimeError("Trying to delete non-existing background.", false);
-        SetReal(r, 0);
+        SetReal(result, 0);
         return;
     }
     Background_Delete(index);
-    SetReal(r, 1);
+    SetReal(result, 1);
 }
 
-void F_Duplicate(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Duplicate)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Background_Exists(index)) {
         ReportRuntimeError("Trying to duplicate non-existing background.", false);
-        SetReal(r, -1);
+        SetReal(result, -1);
         return;
     }
-    SetReal(r, Background_Duplicate(index));
+    SetReal(result, Background_Duplicate(index));
 }
 
-void F_Assign(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Assign)
 {
-    if (Need(argc, 2) && !Background_Assign(I(a, 0), I(a, 1)))
+    if (Need(argc, 2) && !Background_Assign(I(args, 0), I(args, 1)))
         ReportRuntimeError("Error assigning a background.", false);
 }
 
-void F_SetAlphaFrom(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetAlphaFrom)
 {
     if (!Need(argc, 2)) return;
-    BackgroundResource* target = Background_Get(I(a, 0));
-    const BackgroundResource* source = Background_Get(I(a, 1));
+    BackgroundResource* target = Background_Get(I(args, 0));
+    const BackgroundResource* source = Background_Get(I(args, 1));
     if (target && source) target->SetAlphaFrom(source);
 }
 
-void F_Save(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Save)
 {
     if (!Need(argc, 2)) return;
-    const BackgroundResource* b = Background_Get(I(a, 0));
-    const char* name = a[1].Kind() == VALUE_STRING ? ScriptValue_StringText(&a[1]) : nullptr;
+    const BackgroundResource* b = Background_Get(I(args, 0));
+    const char* name = args[1].Kind() == VALUE_STRING ? ScriptValue_StringText(&args[1]) : nullptr;
     if (!b || !name) return ReportRuntimeError("Trying to save non-existing background bitmap.", false);
     const CBitmap32* bitmap = b->GetBitmap();
     if (!bitmap) {
@@ -220,23 +220,23 @@ bool Prefetch(int32_t index)
     return true;
 }
 
-void F_Prefetch(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Prefetch)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Prefetch(index)) LogConsole->Output("background_prefetch: Background id %d not found\n", index);
-    SetReal(r, 0);
+    SetReal(result, 0);
 }
 
-void F_PrefetchMulti(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrefetchMulti)
 {
     if (!Need(argc, 1)) return;
-    SetReal(r, -1);
-    if (a[0].Kind() != VALUE_ARRAY) {
+    SetReal(result, -1);
+    if (args[0].Kind() != VALUE_ARRAY) {
         LogConsole->Output("background_prefetch_multi: parameter should be array of sprite indices\n");
         return;
     }
-    const RefArray* array = a[0].arr;
+    const RefArray* array = args[0].arr;
     if (!array || array->rowCount != 1 || !array->rows) {
         LogConsole->Output("background_prefetch_multi: array parameter invalid\n");
         return;
@@ -251,7 +251,7 @@ void F_PrefetchMulti(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
         const int32_t index = Arg_Int32(entry, 0);
         if (!Prefetch(index)) LogConsole->Output("background_prefetch_multi: Background id %d not found\n", index);
     }
-    SetReal(r, 0);
+    SetReal(result, 0);
 }
 
 const BuiltinRow kFunctions[] = {

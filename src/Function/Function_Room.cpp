@@ -31,40 +31,40 @@ CGameRoom* Target(int argc, Args a, int count)
 
 bool InSlots(int32_t slot) { return slot >= 0 && slot < ROOM_VIEWS; }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Room_Exists(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Room_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, Room_Name(I(a, 0)));
+    ScriptValue_SetString(result, Room_Name(I(args, 0)));
 }
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, Room_Add()); }
-void F_Duplicate(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Add) { ScriptValue_SetReal(result, Room_Add()); }
+QS_BUILTIN(F_Duplicate)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
-    ScriptValue_SetReal(r, Room_Exists(index) ? Room_Duplicate(index) : -1.0);
+    const int32_t index = I(args, 0);
+    ScriptValue_SetReal(result, Room_Exists(index) ? Room_Duplicate(index) : -1.0);
 }
-void F_Assign(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Assign)
 {
     if (!Need(argc, 2)) return;
-    if (!Room_Assign(I(a, 0), I(a, 1))) ReportRuntimeError("Error assigning a room.", false);
+    if (!Room_Assign(I(args, 0), I(args, 1))) ReportRuntimeError("Error assigning a room.", false);
 }
 
-void F_SetWidth(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetWidth)
 {
-    if (CGameRoom* room = Target(argc, a, 2)) room->width = I(a, 1);
+    if (CGameRoom* room = Target(argc, args, 2)) room->width = I(args, 1);
 }
-void F_SetHeight(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetHeight)
 {
-    if (CGameRoom* room = Target(argc, a, 2)) room->height = I(a, 1);
+    if (CGameRoom* room = Target(argc, args, 2)) room->height = I(args, 1);
 }
-void F_SetPersistent(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetPersistent)
 {
-    if (CGameRoom* room = Target(argc, a, 2)) room->persistent = Arg_Bool(a, 1);
+    if (CGameRoom* room = Target(argc, args, 2)) room->persistent = Arg_Bool(args, 1);
 }
 
 // A tracked copy of the text replaces the old one.
@@ -74,44 +74,44 @@ void ReplaceText(char** field, const char* text)
     QS_FREE(*field);
     *field = copy;
 }
-void F_SetCaption(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetCaption)
 {
-    if (CGameRoom* room = Target(argc, a, 2)) ReplaceText(&room->caption, Arg_String(a, 1));
+    if (CGameRoom* room = Target(argc, args, 2)) ReplaceText(&room->caption, Arg_String(args, 1));
 }
-void F_SetCode(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetCode)
 {
-    if (CGameRoom* room = Target(argc, a, 2)) ReplaceText(&room->creationCodeName, Arg_String(a, 1));
+    if (CGameRoom* room = Target(argc, args, 2)) ReplaceText(&room->creationCodeName, Arg_String(args, 1));
 }
 
-void F_SetBackgroundColour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBackgroundColour)
 {
-    CGameRoom* room = Target(argc, a, 3);
+    CGameRoom* room = Target(argc, args, 3);
     if (!room) return;
-    room->colour = static_cast<uint32_t>(I(a, 1));
-    room->showColour = Arg_Bool(a, 2);
+    room->colour = static_cast<uint32_t>(I(args, 1));
+    room->showColour = Arg_Bool(args, 2);
 }
-void F_SetViewEnabled(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetViewEnabled)
 {
-    if (CGameRoom* room = Target(argc, a, 2)) room->enableViews = Arg_Bool(a, 1);
+    if (CGameRoom* room = Target(argc, args, 2)) room->enableViews = Arg_Bool(args, 1);
 }
 
-void F_SetBackground(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBackground)
 {
-    CGameRoom* room = Target(argc, a, 12);
-    const int32_t slot = room ? I(a, 1) : -1;
+    CGameRoom* room = Target(argc, args, 12);
+    const int32_t slot = room ? I(args, 1) : -1;
     if (!room || !InSlots(slot)) return;
     RoomBackground& b = room->backgrounds[slot];
-    b.visible = Arg_Bool(a, 2);
-    b.foreground = Arg_Bool(a, 3);
-    b.index = I(a, 4);
-    b.x = F(a, 5);
-    b.y = F(a, 6);
-    b.tileX = Arg_Bool(a, 7);
-    b.tileY = Arg_Bool(a, 8);
+    b.visible = Arg_Bool(args, 2);
+    b.foreground = Arg_Bool(args, 3);
+    b.index = I(args, 4);
+    b.x = F(args, 5);
+    b.y = F(args, 6);
+    b.tileX = Arg_Bool(args, 7);
+    b.tileY = Arg_Bool(args, 8);
     b.xscale = b.yscale = 1.0f;
-    b.hspeed = F(a, 9);
-    b.vspeed = F(a, 10);
-    b.alpha = F(a, 11);
+    b.hspeed = F(args, 9);
+    b.vspeed = F(args, 10);
+    b.alpha = F(args, 11);
 }
 
 RoomView* ViewSlot(int argc, Args a, int count)
@@ -121,40 +121,40 @@ RoomView* ViewSlot(int argc, Args a, int count)
     return room && InSlots(slot) ? &room->views[slot] : nullptr;
 }
 
-void F_SetView(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetView)
 {
-    RoomView* v = ViewSlot(argc, a, 16);
+    RoomView* v = ViewSlot(argc, args, 16);
     if (!v) return;
-    v->visible = Arg_Bool(a, 2);
-    v->viewX = F(a, 3);
-    v->viewY = F(a, 4);
-    v->viewWidth = F(a, 5);
-    v->viewHeight = F(a, 6);
-    v->portX = I(a, 7);
-    v->portY = I(a, 8);
-    v->portWidth = I(a, 9);
-    v->portHeight = I(a, 10);
-    v->borderH = I(a, 11);
-    v->borderV = I(a, 12);
-    v->hspeed = I(a, 13);
-    v->vspeed = I(a, 14);
-    v->followObject = I(a, 15);
+    v->visible = Arg_Bool(args, 2);
+    v->viewX = F(args, 3);
+    v->viewY = F(args, 4);
+    v->viewWidth = F(args, 5);
+    v->viewHeight = F(args, 6);
+    v->portX = I(args, 7);
+    v->portY = I(args, 8);
+    v->portWidth = I(args, 9);
+    v->portHeight = I(args, 10);
+    v->borderH = I(args, 11);
+    v->borderV = I(args, 12);
+    v->hspeed = I(args, 13);
+    v->vspeed = I(args, 14);
+    v->followObject = I(args, 15);
 }
 
-void F_SetViewport(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetViewport)
 {
-    RoomView* v = ViewSlot(argc, a, 7);
+    RoomView* v = ViewSlot(argc, args, 7);
     if (!v) return;
-    v->visible = Arg_Bool(a, 2);
-    v->portX = I(a, 3);
-    v->portY = I(a, 4);
-    v->portWidth = I(a, 5);
-    v->portHeight = I(a, 6);
+    v->visible = Arg_Bool(args, 2);
+    v->portX = I(args, 3);
+    v->portY = I(args, 4);
+    v->portWidth = I(args, 5);
+    v->portHeight = I(args, 6);
 }
 
-void F_GetViewport(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetViewport)
 {
-    const RoomView* v = ViewSlot(argc, a, 2);
+    const RoomView* v = ViewSlot(argc, args, 2);
     if (!v && argc < 2) return;
     double values[5] = {0, 0, 0, 0, 0};
     if (v) {
@@ -164,28 +164,28 @@ void F_GetViewport(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
         values[3] = v->portWidth;
         values[4] = v->portHeight;
     }
-    Function_ReturnRealArray(r, 5, values);
+    Function_ReturnRealArray(result, 5, values);
 }
 
-void F_GetCamera(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetCamera)
 {
     if (!Need(argc, 2)) return;
-    const RoomView* v = ViewSlot(argc, a, 2);
-    ScriptValue_SetReal(r, v ? v->camera : -1.0);
+    const RoomView* v = ViewSlot(argc, args, 2);
+    ScriptValue_SetReal(result, v ? v->camera : -1.0);
 }
-void F_SetCamera(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetCamera)
 {
-    if (RoomView* v = ViewSlot(argc, a, 3)) v->camera = I(a, 2);
+    if (RoomView* v = ViewSlot(argc, args, 3)) v->camera = I(args, 2);
 }
 
-void F_InstanceAdd(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_InstanceAdd)
 {
-    CGameRoom* room = Target(argc, a, 4);
+    CGameRoom* room = Target(argc, args, 4);
     if (!room && argc < 4) return;
-    ScriptValue_SetReal(r, room ? room->AddInstanceDef(F(a, 1), F(a, 2), I(a, 3)) : -1.0);
+    ScriptValue_SetReal(result, room ? room->AddInstanceDef(F(args, 1), F(args, 2), I(args, 3)) : -1.0);
 }
 // The definitions stay: the room is only looked up.
-void F_InstanceClear(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { Target(argc, a, 1); }
+QS_BUILTIN(F_InstanceClear) { Target(argc, args, 1); }
 
 void TileAdd(ScriptValue* r, int argc, Args a, bool extended)
 {
@@ -209,11 +209,11 @@ void TileAdd(ScriptValue* r, int argc, Args a, bool extended)
                                         static_cast<float>(I(a, 7)), I(a, 8), xscale, yscale, colour);
     ScriptValue_SetReal(r, id);
 }
-void F_TileAdd(ScriptValue* r, CInstance*, CInstance*, int argc, Args a) { TileAdd(r, argc, a, false); }
-void F_TileAddExt(ScriptValue* r, CInstance*, CInstance*, int argc, Args a) { TileAdd(r, argc, a, true); }
-void F_TileClear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TileAdd) { TileAdd(result, argc, args, false); }
+QS_BUILTIN(F_TileAddExt) { TileAdd(result, argc, args, true); }
+QS_BUILTIN(F_TileClear)
 {
-    if (CGameRoom* room = Target(argc, a, 1)) room->ClearTileDefs();
+    if (CGameRoom* room = Target(argc, args, 1)) room->ClearTileDefs();
 }
 
 const BuiltinRow kHead[] = {

@@ -15,43 +15,41 @@
 #include "World/Instance.h"
 
 namespace {
-using Args = ScriptValue*;
-
 // Arguments script_execute passes on; further ones are dropped.
 constexpr int kMaxScriptArguments = 15;
 
 bool Need(int argc, int count) { return Arg_Need(argc, count, "script"); }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Script_IsValid(Arg_Int32(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Script_IsValid(Arg_Int32(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, Script_NameOf(Arg_Int32(a, 0)));
+    ScriptValue_SetString(result, Script_NameOf(Arg_Int32(args, 0)));
 }
-void F_GetText(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetText)
 {
     if (!Need(argc, 1)) return;
-    const CScript* script = Script_Get(Arg_Int32(a, 0));
+    const CScript* script = Script_Get(Arg_Int32(args, 0));
     char* text = script ? script->GetText() : nullptr;
-    ScriptValue_SetString(r, text ? text : "");
+    ScriptValue_SetString(result, text ? text : "");
     QS_FREE(text);
 }
 
-void F_Execute(ScriptValue* r, CInstance* self, CInstance* other, int argc, Args a)
+QS_BUILTIN(F_Execute)
 {
     if (!Need(argc, 1)) return;
-    if (ObjectMode && a[0].Kind() == VALUE_OBJECT && JS_IsCallable(&a[0])) {
-        JS_CallValue(self, r, &a[0], argc - 1, a + 1);
+    if (ObjectMode && args[0].Kind() == VALUE_OBJECT && JS_IsCallable(&args[0])) {
+        JS_CallValue(self, result, &args[0], argc - 1, args + 1);
         return;
     }
-    const int32_t index = Arg_Int32(a, 0);
+    const int32_t index = Arg_Int32(args, 0);
     if (!Script_IsValid(index)) return ReportRuntimeError("Trying to execute non-existing script.", false);
-    Script_ExecuteCopies(r, self, other, index, argc - 1 < kMaxScriptArguments ? argc - 1 : kMaxScriptArguments,
-                         a + 1);
+    Script_ExecuteCopies(result, self, other, index, argc - 1 < kMaxScriptArguments ? argc - 1 : kMaxScriptArguments,
+                         args + 1);
 }
 
 const BuiltinRow kScript[] = {

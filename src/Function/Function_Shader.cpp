@@ -28,12 +28,12 @@ bool ShaderArg(ScriptValue* args, ShaderResource** out)
     return *out != nullptr;
 }
 
-void F_ShaderSet(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_ShaderSet)
 {
     if (!Shader_Select(Arg_Int32(args, 0))) Report("Illegal shader handle");
 }
 
-void F_ShaderReset(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue*)
+QS_BUILTIN(F_ShaderReset)
 {
     if (argc != 0) {
         Report("shader_set: Illegal argument count");
@@ -42,33 +42,33 @@ void F_ShaderReset(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue*)
     Shader_Reset();
 }
 
-void F_ShaderCurrent(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_ShaderCurrent)
 {
     ScriptValue_SetReal(result, Shader_GetPending());
 }
 
-void F_ShaderGetUniform(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_ShaderGetUniform)
 {
     ScriptValue_SetReal(result, -1);
     ShaderResource* record = nullptr;
     if (ShaderArg(args, &record)) ScriptValue_SetReal(result, Shader_GetUniformIndex(record, Arg_String(args, 1)));
 }
 
-void F_ShaderGetSamplerIndex(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_ShaderGetSamplerIndex)
 {
     ScriptValue_SetReal(result, -1);
     ShaderResource* record = nullptr;
     if (ShaderArg(args, &record)) ScriptValue_SetReal(result, Shader_GetSamplerIndex(record, Arg_String(args, 1)));
 }
 
-void F_ShaderIsCompiled(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_ShaderIsCompiled)
 {
     ScriptValue_SetReal(result, 0);
     ShaderResource* record = nullptr;
     if (ShaderArg(args, &record)) ScriptValue_SetReal(result, record->errorText.empty() ? 1 : 0);
 }
 
-void F_ShadersAreSupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_ShadersAreSupported)
 {
     ScriptValue_SetReal(result, GR_D3D_ShadersSupported() ? 1 : 0);
 }
@@ -81,7 +81,7 @@ void BeforeUniform()
 }
 
 template <bool (*Set)(int, int, const float*)>
-void F_SetUniformValues(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetUniformValues)
 {
     BeforeUniform();
     // Four values at most exist to pass; further arguments are ignored.
@@ -105,7 +105,7 @@ const RefArrayRow* ArrayArg(ScriptValue* args)
 
 // The elements of row 0 of the array argument, each converted, set as one uniform array.
 template <typename T, T (*Convert)(double), bool (*Set)(int, int, const T*)>
-void F_SetUniformArray(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SetUniformArray)
 {
     const RefArrayRow* row = ArrayArg(args);
     if (!row) return;
@@ -120,7 +120,7 @@ void F_SetUniformArray(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a
     Set(Arg_Int32(args, 0), row->length, values.data());
 }
 
-void F_SetUniformMatrix(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SetUniformMatrix)
 {
     BeforeUniform();
     float world[16];
@@ -128,7 +128,7 @@ void F_SetUniformMatrix(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* 
     Shader_SetUniformMatrix(Arg_Int32(args, 0), 1, world);
 }
 
-void F_SetUniformMatrixArray(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_SetUniformMatrixArray)
 {
     const RefArrayRow* row = ArrayArg(args);
     if (!row) return;
@@ -162,7 +162,7 @@ bool TextureArg(ScriptValue* args, int n, D3DTexture** out)
     return true;
 }
 
-void F_TextureSetStage(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_TextureSetStage)
 {
     GR_VertexBuilder_Flush();
     D3DTexture* texture = nullptr;
@@ -170,7 +170,7 @@ void F_TextureSetStage(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a
 }
 
 template <bool Width>
-void F_TexelSize(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_TexelSize)
 {
     ScriptValue_SetReal(result, 1);
     D3DTexture* texture = nullptr;

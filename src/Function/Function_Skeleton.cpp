@@ -23,109 +23,109 @@ void SetText(ScriptValue* r, const std::string& text) { ScriptValue_SetString(r,
 const char* Name(int argc, Args a, int n) { return n < argc ? Arg_String(a, n) : nullptr; }
 int32_t Int(int argc, Args a, int n) { return n < argc ? Arg_Int32(a, n) : 0; }
 
-void F_AnimationSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationSet)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton) return;
-    skeleton->SetAnimation(Name(argc, a, 0));
+    skeleton->SetAnimation(Name(argc, args, 0));
     self->image_index = 0;
-    ScriptValue_SetReal(r, 1);
+    ScriptValue_SetReal(result, 1);
 }
 
-void F_AnimationSetExt(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationSetExt)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton) return;
-    const int32_t track = Int(argc, a, 1);
-    skeleton->SetAnimationExt(Name(argc, a, 0), track);
+    const int32_t track = Int(argc, args, 1);
+    skeleton->SetAnimationExt(Name(argc, args, 0), track);
     if (track == 0) self->image_index = 0;
-    ScriptValue_SetReal(r, 1);
+    ScriptValue_SetReal(result, 1);
 }
 
 // skeleton_animation_get and skeleton_animation_get_ext: the track is read
 // only when exactly one argument is passed.
-void F_AnimationGet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationGet)
 {
-    ScriptValue_SetString(r, "");
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetText(r, skeleton->GetTrackAnimationName(argc == 1 ? Arg_Int32(a, 0) : 0));
+    ScriptValue_SetString(result, "");
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetText(result, skeleton->GetTrackAnimationName(argc == 1 ? Arg_Int32(args, 0) : 0));
 }
 
-void F_AnimationMix(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationMix)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton || argc < 3) return;
-    skeleton->SetMix(Arg_String(a, 0), Arg_String(a, 1), Arg_Float(a, 2));
-    ScriptValue_SetReal(r, 1);
+    skeleton->SetMix(Arg_String(args, 0), Arg_String(args, 1), Arg_Float(args, 2));
+    ScriptValue_SetReal(result, 1);
 }
 
-void F_AnimationClear(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationClear)
 {
-    ScriptValue_SetReal(r, 0);
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) skeleton->ClearTrack(Int(argc, a, 0));
+    ScriptValue_SetReal(result, 0);
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) skeleton->ClearTrack(Int(argc, args, 0));
 }
 
-void F_AnimationGetFrame(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationGetFrame)
 {
-    ScriptValue_SetReal(r, 0);
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) ScriptValue_SetReal(r, skeleton->GetTrackFrame(Int(argc, a, 0)));
+    ScriptValue_SetReal(result, 0);
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) ScriptValue_SetReal(result, skeleton->GetTrackFrame(Int(argc, args, 0)));
 }
 
-void F_AnimationSetFrame(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationSetFrame)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     CSkeletonInstance* skeleton = SkeletonOf(self);
-    if (skeleton && argc >= 2) skeleton->SetTrackFrame(Arg_Int32(a, 0), Arg_Float(a, 1));
+    if (skeleton && argc >= 2) skeleton->SetTrackFrame(Arg_Int32(args, 0), Arg_Float(args, 1));
 }
 
-void F_AnimationGetDuration(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationGetDuration)
 {
-    ScriptValue_SetReal(r, 0);
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) ScriptValue_SetReal(r, skeleton->GetAnimationDuration(Name(argc, a, 0)));
+    ScriptValue_SetReal(result, 0);
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) ScriptValue_SetReal(result, skeleton->GetAnimationDuration(Name(argc, args, 0)));
 }
 
-void F_AnimationGetFrames(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationGetFrames)
 {
-    ScriptValue_SetReal(r, 0);
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) ScriptValue_SetReal(r, skeleton->GetAnimationFrames(Name(argc, a, 0)));
+    ScriptValue_SetReal(result, 0);
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) ScriptValue_SetReal(result, skeleton->GetAnimationFrames(Name(argc, args, 0)));
 }
 
-void F_SkinSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SkinSet)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton) return;
-    skeleton->SetSkin(Name(argc, a, 0));
-    ScriptValue_SetReal(r, 1);
+    skeleton->SetSkin(Name(argc, args, 0));
+    ScriptValue_SetReal(result, 1);
 }
 
-void F_SkinGet(ScriptValue* r, CInstance* self, CInstance*, int, Args)
+QS_BUILTIN(F_SkinGet)
 {
-    ScriptValue_SetString(r, "");
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetText(r, skeleton->GetSkinName());
+    ScriptValue_SetString(result, "");
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetText(result, skeleton->GetSkinName());
 }
 
-void F_AttachmentGet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AttachmentGet)
 {
-    ScriptValue_SetString(r, "");
-    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetText(r, skeleton->GetSlotAttachmentName(Name(argc, a, 0)));
+    ScriptValue_SetString(result, "");
+    if (CSkeletonInstance* skeleton = SkeletonOf(self)) SetText(result, skeleton->GetSlotAttachmentName(Name(argc, args, 0)));
 }
 
 // A text names the attachment; a number names a sprite, whose name is looked
 // up among the attachments and made from the sprite when there is none (no
 // sprite: the slot is emptied).
-void F_AttachmentSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AttachmentSet)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton || argc < 2) return;
-    const char* slot = Arg_String(a, 0);
-    if (a[1].Kind() == VALUE_STRING) {
-        skeleton->SetAttachment(slot, Arg_String(a, 1));
+    const char* slot = Arg_String(args, 0);
+    if (args[1].Kind() == VALUE_STRING) {
+        skeleton->SetAttachment(slot, Arg_String(args, 1));
     } else {
-        const int32_t sprite = Arg_Int32(a, 1);
+        const int32_t sprite = Arg_Int32(args, 1);
         const CSprite* found = Sprite_Get(sprite);
         const char* name = found ? Sprite_GetName(sprite) : nullptr;
         if (name && !skeleton->FindAttachment(slot, name))
@@ -133,16 +133,16 @@ void F_AttachmentSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args
                                                 static_cast<float>(found->yorigin), 1, 1, 0);
         skeleton->SetAttachment(slot, name);
     }
-    ScriptValue_SetReal(r, 1);
+    ScriptValue_SetReal(result, 1);
 }
 
-void F_CollisionDrawSet(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CollisionDrawSet)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton) return;
-    skeleton->drawCollision = argc > 0 && Arg_Bool(a, 0);
-    ScriptValue_SetReal(r, 1);
+    skeleton->drawCollision = argc > 0 && Arg_Bool(args, 0);
+    ScriptValue_SetReal(result, 1);
 }
 
 } // namespace

@@ -55,16 +55,16 @@ bool Skeleton_CreateAttachmentFromSprite(CSkeletonInstance* skeleton, const char
 
 namespace {
 // skeleton_attachment_create (name, sprite, frame, xorigin, yorigin, xscale, yscale, rotation)
-void F_AttachmentCreate(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AttachmentCreate)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton || !Arg_Need(argc, 8, "skeleton_attachment_create")) return;
-    const int32_t sprite = Arg_Int32(a, 1), frame = Arg_Int32(a, 2);
+    const int32_t sprite = Arg_Int32(args, 1), frame = Arg_Int32(args, 2);
     if (!Sprite_Exists(sprite) || frame < 0) return;
-    Skeleton_CreateAttachmentFromSprite(skeleton, Arg_String(a, 0), sprite, frame, Arg_Float(a, 3), Arg_Float(a, 4), Arg_Float(a, 5),
-                                        Arg_Float(a, 6), Arg_Float(a, 7));
-    ScriptValue_SetReal(r, 1);
+    Skeleton_CreateAttachmentFromSprite(skeleton, Arg_String(args, 0), sprite, frame, Arg_Float(args, 3), Arg_Float(args, 4), Arg_Float(args, 5),
+                                        Arg_Float(args, 6), Arg_Float(args, 7));
+    ScriptValue_SetReal(result, 1);
 }
 
 // Map values of the bone built-ins; the map is looked up and used under DsMutex.
@@ -131,13 +131,13 @@ void GetBone(DsMap* map, SkeletonBoneValues* bone, BoneValues which)
 
 // The four bone built-ins: 1 when the bone and the map exist, else 0.
 template <BoneValues which, bool write>
-void F_Bone(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Bone)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton || !Arg_Need(argc, 2, nullptr)) return;
-    const char* bone = Arg_String(a, 0);
-    const int32_t handle = Arg_Int32(a, 1);
+    const char* bone = Arg_String(args, 0);
+    const int32_t handle = Arg_Int32(args, 1);
     DsMutexLock lock;
     DsMap* map = DsMapTable.Get(handle);
     SkeletonBoneValues values;
@@ -149,32 +149,32 @@ void F_Bone(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
     } else if (done) {
         PutBone(map, values, which);
     }
-    ScriptValue_SetReal(r, done ? 1 : 0);
+    ScriptValue_SetReal(result, done ? 1 : 0);
 }
 
-void F_GetNumBounds(ScriptValue* r, CInstance* self, CInstance*, int, Args)
+QS_BUILTIN(F_GetNumBounds)
 {
     CSkeletonInstance* skeleton = SkeletonOf(self);
-    ScriptValue_SetReal(r, skeleton ? skeleton->GetNumBounds() : 0);
+    ScriptValue_SetReal(result, skeleton ? skeleton->GetNumBounds() : 0);
 }
 
-void F_GetMinMax(ScriptValue* r, CInstance* self, CInstance*, int, Args)
+QS_BUILTIN(F_GetMinMax)
 {
     float extent[4] = {0, 0, 0, 0};
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (skeleton && !skeleton->GetMinMax(extent)) extent[0] = extent[1] = extent[2] = extent[3] = 0;
-    Function_ReturnFloatArray(r, 4, extent);
+    Function_ReturnFloatArray(result, 4, extent);
 }
 
 // [point count, name, x0, y0, x1, y1, ...]; [0, ""] when there is no such polygon.
-void F_GetBounds(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBounds)
 {
     CSkeletonInstance* skeleton = SkeletonOf(self);
     std::string name;
     std::vector<float> points;
-    if (!skeleton || argc < 1 || !skeleton->GetBounds(Arg_Int32(a, 0), &name, &points)) {
+    if (!skeleton || argc < 1 || !skeleton->GetBounds(Arg_Int32(args, 0), &name, &points)) {
         const MixedValue none[2] = {{0, nullptr}, {0, ""}};
-        Function_ReturnMixedArray(r, 2, none);
+        Function_ReturnMixedArray(result, 2, none);
         return;
     }
     std::vector<MixedValue> values;
@@ -182,7 +182,7 @@ void F_GetBounds(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
     values.push_back({static_cast<double>(points.size() / 2), nullptr});
     values.push_back({0, name.c_str()});
     for (float p : points) values.push_back({p, nullptr});
-    Function_ReturnMixedArray(r, static_cast<int32_t>(values.size()), values.data());
+    Function_ReturnMixedArray(result, static_cast<int32_t>(values.size()), values.data());
 }
 
 // The list built-ins: a skeleton sprite's data and an existing list, else a report.
@@ -221,24 +221,24 @@ void ListBuiltin(ScriptValue* r, int argc, Args a, const char* message, Fill fil
     if (CDS_List* list = TargetList(Arg_Int32(a, 1))) fill(data, list);
 }
 
-void F_AnimationList(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnimationList)
 {
-    ListBuiltin(r, argc, a, "skeleton_animation_list: Sprite is not a Skeleton", [](const SkeletonData* data, CDS_List* list) {
+    ListBuiltin(result, argc, args, "skeleton_animation_list: Sprite is not a Skeleton", [](const SkeletonData* data, CDS_List* list) {
         for (const auto& animation : data->animations) AddText(list, animation->name);
     });
 }
 
-void F_SkinList(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SkinList)
 {
-    ListBuiltin(r, argc, a, "skeleton_skin_list: Sprite is not a Skeleton", [](const SkeletonData* data, CDS_List* list) {
+    ListBuiltin(result, argc, args, "skeleton_skin_list: Sprite is not a Skeleton", [](const SkeletonData* data, CDS_List* list) {
         for (const auto& skin : data->skins) AddText(list, skin->name);
     });
 }
 
 // One new map per slot: its name, bone and setup attachment ("(none)" without one).
-void F_SlotData(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SlotData)
 {
-    ListBuiltin(r, argc, a, "skeleton_slot_map: Sprite is not a Skeleton", [](const SkeletonData* data, CDS_List* list) {
+    ListBuiltin(result, argc, args, "skeleton_slot_map: Sprite is not a Skeleton", [](const SkeletonData* data, CDS_List* list) {
         for (const auto& slot : data->slots) {
             const char* attachment = slot->hasAttachmentName ? slot->attachmentName.c_str() : "(none)";
             const int32_t map = DsMap_CreateFromTriples(3, "name", 0.0, slot->name.c_str(), "bone", 0.0, slot->bone->name.c_str(),

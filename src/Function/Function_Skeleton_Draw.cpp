@@ -28,49 +28,49 @@ Placement PlacementAt(Args a, int first)
 
 // draw_skeleton(sprite, animation, skin, frame, x, y, xscale, yscale, rotation, colour, alpha): the caller's own
 // skeleton is posed when it has one.
-void F_DrawSkeleton(ScriptValue* r, CInstance* self, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSkeleton)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 11, "draw_skeleton")) return;
-    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(a, 0));
+    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(args, 0));
     if (!sprite) return;
-    const Placement p = PlacementAt(a, 4);
-    SkeletonSprite_DrawSkeleton(sprite, Arg_String(a, 1), Arg_String(a, 2), Arg_Int32(a, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
-                                Colour(a, 9), Arg_Float(a, 10), self ? self->GetSkeletonInstance() : nullptr);
+    const Placement p = PlacementAt(args, 4);
+    SkeletonSprite_DrawSkeleton(sprite, Arg_String(args, 1), Arg_String(args, 2), Arg_Int32(args, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
+                                Colour(args, 9), Arg_Float(args, 10), self ? self->GetSkeletonInstance() : nullptr);
 }
 
 // draw_skeleton_time(sprite, animation, skin, time, x, y, xscale, yscale, rotation, colour, alpha)
-void F_DrawSkeletonTime(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSkeletonTime)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 11, "draw_skeleton_time")) return;
-    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(a, 0));
+    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(args, 0));
     if (!sprite) return;
-    const Placement p = PlacementAt(a, 4);
-    SkeletonSprite_DrawTime(sprite, Arg_String(a, 1), Arg_String(a, 2), Arg_Float(a, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
-                            Colour(a, 9), Arg_Float(a, 10));
+    const Placement p = PlacementAt(args, 4);
+    SkeletonSprite_DrawTime(sprite, Arg_String(args, 1), Arg_String(args, 2), Arg_Float(args, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
+                            Colour(args, 9), Arg_Float(args, 10));
 }
 
 // draw_skeleton_collision(sprite, animation, frame, x, y, xscale, yscale, rotation, colour): the outlines take
 // the draw colour; the colour argument is read but not used.
-void F_DrawSkeletonCollision(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSkeletonCollision)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 9, "draw_skeleton_collision")) return;
-    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(a, 0));
+    const CSkeletonSprite* sprite = Sprite_GetSkeleton(Arg_Int32(args, 0));
     if (!sprite) return;
-    const Placement p = PlacementAt(a, 3);
-    Colour(a, 8);
-    SkeletonSprite_DrawCollision(sprite, Arg_String(a, 1), Arg_Int32(a, 2), p.x, p.y, p.xscale, p.yscale, p.angle);
+    const Placement p = PlacementAt(args, 3);
+    Colour(args, 8);
+    SkeletonSprite_DrawCollision(sprite, Arg_String(args, 1), Arg_Int32(args, 2), p.x, p.y, p.xscale, p.yscale, p.angle);
 }
 
 // draw_skeleton_instance(id, animation, skin, frame, x, y, xscale, yscale, rotation, colour, alpha): a copy of
 // the instance's skeleton is drawn; the instance is not changed.
-void F_DrawSkeletonInstance(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DrawSkeletonInstance)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 11, "draw_skeleton_instance")) return;
-    const int32_t id = Arg_Int32(a, 0);
+    const int32_t id = Arg_Int32(args, 0);
     CInstance* instance = Instance_Find(id);
     if (!instance) {
         LogConsole->Output("skeleton_draw_instance: could not find specified instance %d\n", id);
@@ -82,9 +82,9 @@ void F_DrawSkeletonInstance(ScriptValue* r, CInstance*, CInstance*, int argc, Ar
         return;
     }
     if (!Sprite_GetSkeleton(instance->sprite_index)) return;
-    const Placement p = PlacementAt(a, 4);
-    SkeletonSprite_DrawInstance(skeleton, Arg_String(a, 1), Arg_String(a, 2), Arg_Int32(a, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
-                                Colour(a, 9), Arg_Float(a, 10));
+    const Placement p = PlacementAt(args, 4);
+    SkeletonSprite_DrawInstance(skeleton, Arg_String(args, 1), Arg_String(args, 2), Arg_Int32(args, 3), p.x, p.y, p.xscale, p.yscale, p.angle,
+                                Colour(args, 9), Arg_Float(args, 10));
 }
 
 } // namespace

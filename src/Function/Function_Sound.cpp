@@ -16,66 +16,66 @@ bool UseNewAudio() { return GameOptions.newAudioEngine; }
 bool Need(int argc, int count) { return Arg_Need(argc, count, "sound"); }
 int I(Args a, int n) { return Arg_Int32(a, n); }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
-    ScriptValue_SetReal(r, (UseNewAudio() ? Audio_SoundExists(index) : Sound_Exists(index)) ? 1.0 : 0.0);
+    const int32_t index = I(args, 0);
+    ScriptValue_SetReal(result, (UseNewAudio() ? Audio_SoundExists(index) : Sound_Exists(index)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
-    ScriptValue_SetString(r, UseNewAudio() ? Audio_GetSoundName(index) : Sound_Name(index));
+    const int32_t index = I(args, 0);
+    ScriptValue_SetString(result, UseNewAudio() ? Audio_GetSoundName(index) : Sound_Name(index));
 }
-void F_GetKind(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetKind)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Sound_GetKind(I(a, 0)));
+    ScriptValue_SetReal(result, Sound_GetKind(I(args, 0)));
 }
-void F_GetPreload(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPreload)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Sound_GetPreload(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Sound_GetPreload(I(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Add)
 {
     if (UseNewAudio() || !Need(argc, 3)) return;
-    const char* name = Arg_String(a, 0);
-    const int32_t kind = I(a, 1);
-    const bool preload = Arg_Bool(a, 2);
-    ScriptValue_SetReal(r, name ? Sound_Add(name, kind, preload) : -1.0);
+    const char* name = Arg_String(args, 0);
+    const int32_t kind = I(args, 1);
+    const bool preload = Arg_Bool(args, 2);
+    ScriptValue_SetReal(result, name ? Sound_Add(name, kind, preload) : -1.0);
 }
-void F_Replace(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Replace)
 {
     if (UseNewAudio() || !Need(argc, 4)) return;
-    const int32_t index = I(a, 0);
-    const char* name = Arg_String(a, 1);
-    const int32_t kind = I(a, 2);
-    const bool preload = Arg_Bool(a, 3);
-    ScriptValue_SetReal(r, Sound_Exists(index) && name && Sound_Replace(index, name, kind, preload) ? 1.0 : 0.0);
+    const int32_t index = I(args, 0);
+    const char* name = Arg_String(args, 1);
+    const int32_t kind = I(args, 2);
+    const bool preload = Arg_Bool(args, 3);
+    ScriptValue_SetReal(result, Sound_Exists(index) && name && Sound_Replace(index, name, kind, preload) ? 1.0 : 0.0);
 }
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     if (UseNewAudio() || !Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Sound_Exists(index)) {
         ReportRuntimeError("Trying to delete non-existing sound.", false);
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
-    ScriptValue_SetReal(r, Sound_Delete(index) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Sound_Delete(index) ? 1.0 : 0.0);
 }
-void F_Discard(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Discard)
 {
     if (UseNewAudio() || !Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (Sound_Exists(index)) Sound_Discard(index);
 }
-void F_Restore(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Restore)
 {
     if (UseNewAudio() || !Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (Sound_Exists(index)) Sound_Restore(index);
 }
 

@@ -81,121 +81,121 @@ void Query(ScriptValue* r, int argc, Args a, Field field)
     ScriptValue_SetReal(r, s ? field(s) : -1.0);
 }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, Sprite_Exists(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, Sprite_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, Sprite_GetName(I(a, 0)));
+    ScriptValue_SetString(result, Sprite_GetName(I(args, 0)));
 }
-void F_GetNumber(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetNumber)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->frameCount); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->frameCount); });
 }
-void F_GetWidth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetWidth)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->width); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->width); });
 }
-void F_GetHeight(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetHeight)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->height); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->height); });
 }
-void F_GetTransparent(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetTransparent)
 {
-    Query(r, argc, a, [](CSprite* s) { return s->transparent ? 1.0 : 0.0; });
+    Query(result, argc, args, [](CSprite* s) { return s->transparent ? 1.0 : 0.0; });
 }
-void F_GetSmooth(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSmooth)
 {
-    Query(r, argc, a, [](CSprite* s) { return s->smooth ? 1.0 : 0.0; });
+    Query(result, argc, args, [](CSprite* s) { return s->smooth ? 1.0 : 0.0; });
 }
-void F_GetPreload(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPreload)
 {
-    Query(r, argc, a, [](CSprite* s) { return s->preload ? 1.0 : 0.0; });
+    Query(result, argc, args, [](CSprite* s) { return s->preload ? 1.0 : 0.0; });
 }
-void F_GetXOffset(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetXOffset)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->xorigin); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->xorigin); });
 }
-void F_GetYOffset(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetYOffset)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->yorigin); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->yorigin); });
 }
-void F_GetBBoxMode(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBBoxMode)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->bboxMode); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->bboxMode); });
 }
-void F_GetBBoxLeft(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBBoxLeft)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->bboxLeft); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->bboxLeft); });
 }
-void F_GetBBoxRight(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBBoxRight)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->bboxRight); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->bboxRight); });
 }
-void F_GetBBoxTop(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBBoxTop)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->bboxTop); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->bboxTop); });
 }
-void F_GetBBoxBottom(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetBBoxBottom)
 {
-    Query(r, argc, a, [](CSprite* s) { return double(s->bboxBottom); });
+    Query(result, argc, args, [](CSprite* s) { return double(s->bboxBottom); });
 }
-void F_GetPrecise(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetPrecise)
 {
-    Query(r, argc, a, [](CSprite* s) { return s->precise ? 1.0 : 0.0; });
+    Query(result, argc, args, [](CSprite* s) { return s->precise ? 1.0 : 0.0; });
 }
 
 // Accepted for compatibility; the texture cache has no size to set.
-void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0.0); }
+QS_BUILTIN(F_Zero) { ScriptValue_SetReal(result, 0.0); }
 
 // ------------------------------------------------------------ settings
 
-void F_CollisionMask(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CollisionMask)
 {
-    CSprite* s = Target(argc, a, 9);
+    CSprite* s = Target(argc, args, 9);
     if (!s || s->frameCount <= 0) return;
     if (IsVectorOrSkeleton(s)) return Error("sprite_collision_mask: not supported for vector sprites");
-    const bool separate = Flag(a, 1);
-    const int32_t boxKind = I(a, 2);
-    const SpriteRect box{I(a, 3), I(a, 4), I(a, 5), I(a, 6)};
-    const int32_t shape = I(a, 7), tolerance = I(a, 8);
+    const bool separate = Flag(args, 1);
+    const int32_t boxKind = I(args, 2);
+    const SpriteRect box{I(args, 3), I(args, 4), I(args, 5), I(args, 6)};
+    const int32_t shape = I(args, 7), tolerance = I(args, 8);
     s->precise = true;
     s->CreateCollisionMask(separate, boxKind, box, shape, tolerance);
 }
 
-void F_SetOffset(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetOffset)
 {
-    CSprite* s = Target(argc, a, 3);
+    CSprite* s = Target(argc, args, 3);
     if (!s) return;
-    s->xorigin = I(a, 1);
-    s->yorigin = I(a, 2);
+    s->xorigin = I(args, 1);
+    s->yorigin = I(args, 2);
     Sprite_RefreshInstances(s->index);
 }
 
-void F_SetBBoxMode(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBBoxMode)
 {
-    CSprite* s = Target(argc, a, 2);
+    CSprite* s = Target(argc, args, 2);
     if (!s) return;
-    s->SetBoundingBoxMode(I(a, 1));
+    s->SetBoundingBoxMode(I(args, 1));
     Sprite_RefreshInstances(s->index);
 }
 
-void F_SetBBox(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetBBox)
 {
-    CSprite* s = Target(argc, a, 5);
+    CSprite* s = Target(argc, args, 5);
     if (!s) return;
-    s->SetBoundingBox(I(a, 1), I(a, 2), I(a, 3), I(a, 4));
+    s->SetBoundingBox(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
     Sprite_RefreshInstances(s->index);
 }
 
-void F_SetPrecise(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetPrecise)
 {
-    CSprite* s = Target(argc, a, 2);
+    CSprite* s = Target(argc, args, 2);
     if (!s) return;
-    const bool on = Flag(a, 1);
+    const bool on = Flag(args, 1);
     if (on && IsVectorOrSkeleton(s) && s->GetMaskCount() == 0)
         return Error(
             "sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated");
@@ -203,11 +203,11 @@ void F_SetPrecise(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     Sprite_RefreshInstances(s->index);
 }
 
-void F_SetAlphaFromSprite(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetAlphaFromSprite)
 {
     if (!Need(argc, 2)) return;
-    CSprite* s = Sprite_Get(I(a, 0));
-    const CSprite* source = Sprite_Get(I(a, 1));
+    CSprite* s = Sprite_Get(I(args, 0));
+    const CSprite* source = Sprite_Get(I(args, 1));
     if (!s || !source) return;
     if (IsVectorOrSkeleton(s))
         return Error(
@@ -220,43 +220,43 @@ void F_SetAlphaFromSprite(ScriptValue*, CInstance*, CInstance*, int argc, Args a
 
 // ------------------------------------------------------------ creation
 
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Add)
 {
-    ScriptValue_SetReal(r, -1.0);
+    ScriptValue_SetReal(result, -1.0);
     // Six arguments are the short form; any other count the form with all four flags.
     if (argc == 6) {
-        const char* name = Arg_String(a, 0);
-        const int32_t frames = I(a, 1);
-        const bool removeBack = Flag(a, 2), smooth = Flag(a, 3);
-        const int32_t x = I(a, 4), y = I(a, 5);
-        ScriptValue_SetReal(r, Sprite_Add(name, frames, false, removeBack, smooth, false, x, y));
+        const char* name = Arg_String(args, 0);
+        const int32_t frames = I(args, 1);
+        const bool removeBack = Flag(args, 2), smooth = Flag(args, 3);
+        const int32_t x = I(args, 4), y = I(args, 5);
+        ScriptValue_SetReal(result, Sprite_Add(name, frames, false, removeBack, smooth, false, x, y));
         return;
     }
     if (!Need(argc, 8)) return;
-    const char* name = Arg_String(a, 0);
-    const int32_t frames = I(a, 1);
-    const bool precise = Flag(a, 2), transparent = Flag(a, 3), smooth = Flag(a, 4), preload = Flag(a, 5);
-    const int32_t x = I(a, 6), y = I(a, 7);
-    ScriptValue_SetReal(r, Sprite_Add(name, frames, precise, transparent, smooth, preload, x, y));
+    const char* name = Arg_String(args, 0);
+    const int32_t frames = I(args, 1);
+    const bool precise = Flag(args, 2), transparent = Flag(args, 3), smooth = Flag(args, 4), preload = Flag(args, 5);
+    const int32_t x = I(args, 6), y = I(args, 7);
+    ScriptValue_SetReal(result, Sprite_Add(name, frames, precise, transparent, smooth, preload, x, y));
 }
 
-void F_Replace(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Replace)
 {
-    ScriptValue_SetReal(r, -1.0);
+    ScriptValue_SetReal(result, -1.0);
     if (argc != 7 && argc != 9) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!Sprite_Exists(index)) return;
-    const char* name = Arg_String(a, 1);
-    const int32_t frames = I(a, 2);
+    const char* name = Arg_String(args, 1);
+    const int32_t frames = I(args, 2);
     bool ok;
     if (argc == 7) {
-        const bool removeBack = Flag(a, 3), smooth = Flag(a, 4);
-        ok = Sprite_Replace(index, name, frames, true, removeBack, smooth, true, I(a, 5), I(a, 6));
+        const bool removeBack = Flag(args, 3), smooth = Flag(args, 4);
+        ok = Sprite_Replace(index, name, frames, true, removeBack, smooth, true, I(args, 5), I(args, 6));
     } else {
-        const bool precise = Flag(a, 3), transparent = Flag(a, 4), smooth = Flag(a, 5), preload = Flag(a, 6);
-        ok = Sprite_Replace(index, name, frames, precise, transparent, smooth, preload, I(a, 7), I(a, 8));
+        const bool precise = Flag(args, 3), transparent = Flag(args, 4), smooth = Flag(args, 5), preload = Flag(args, 6);
+        ok = Sprite_Replace(index, name, frames, precise, transparent, smooth, preload, I(args, 7), I(args, 8));
     }
-    ScriptValue_SetReal(r, ok ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
 // A rectangle of a surface; null, with the report for an unknown surface, when there are no pixels.
@@ -285,34 +285,34 @@ void CreateFrom(ScriptValue* r, TBitmap* bitmap, const CreateFlags& f)
     delete bitmap;
 }
 
-void F_CreateFromScreen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CreateFromScreen)
 {
     const bool shortForm = argc == 8;
     if (!Need(argc, shortForm ? 8 : 10)) return;
-    const int32_t x = I(a, 0), y = I(a, 1), w = I(a, 2), h = I(a, 3);
+    const int32_t x = I(args, 0), y = I(args, 1), w = I(args, 2), h = I(args, 3);
     CreateFlags f{};
     if (shortForm) {
-        const bool removeBack = Flag(a, 4);
-        f = {true, removeBack, Flag(a, 5), true, !removeBack, I(a, 6), I(a, 7)};
+        const bool removeBack = Flag(args, 4);
+        f = {true, removeBack, Flag(args, 5), true, !removeBack, I(args, 6), I(args, 7)};
     } else {
-        f = {Flag(a, 4), Flag(a, 5), Flag(a, 6), Flag(a, 7), false, I(a, 8), I(a, 9)};
+        f = {Flag(args, 4), Flag(args, 5), Flag(args, 6), Flag(args, 7), false, I(args, 8), I(args, 9)};
     }
-    CreateFrom(r, GR_ScreenToBitmap(x, y, w, h), f);
+    CreateFrom(result, GR_ScreenToBitmap(x, y, w, h), f);
 }
 
-void F_CreateFromSurface(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CreateFromSurface)
 {
     const bool longForm = argc == 11;
     if (!Need(argc, 9)) return;
-    const int32_t surface = I(a, 0), x = I(a, 1), y = I(a, 2), w = I(a, 3), h = I(a, 4);
+    const int32_t surface = I(args, 0), x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
     CreateFlags f{};
     if (longForm) {
-        f = {Flag(a, 5), Flag(a, 6), Flag(a, 7), Flag(a, 8), true, I(a, 9), I(a, 10)};
+        f = {Flag(args, 5), Flag(args, 6), Flag(args, 7), Flag(args, 8), true, I(args, 9), I(args, 10)};
     } else {
-        const bool removeBack = Flag(a, 5);
-        f = {true, removeBack, Flag(a, 6), false, !removeBack, I(a, 7), I(a, 8)};
+        const bool removeBack = Flag(args, 5);
+        f = {true, removeBack, Flag(args, 6), false, !removeBack, I(args, 7), I(args, 8)};
     }
-    CreateFrom(r, SurfaceToBitmap(surface, x, y, w, h), f);
+    CreateFrom(result, SurfaceToBitmap(surface, x, y, w, h), f);
 }
 
 void AddFrameFrom(CSprite* s, TBitmap* bitmap, bool removeBack, bool smooth)
@@ -322,49 +322,49 @@ void AddFrameFrom(CSprite* s, TBitmap* bitmap, bool removeBack, bool smooth)
     delete bitmap;
 }
 
-void F_AddFromScreen(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AddFromScreen)
 {
-    CSprite* s = Target(argc, a, 7);
+    CSprite* s = Target(argc, args, 7);
     if (!s) return;
     if (IsVectorOrSkeleton(s)) return Error("sprite_add_from_screen: not supported with vector sprites");
-    const int32_t x = I(a, 1), y = I(a, 2), w = I(a, 3), h = I(a, 4);
-    const bool removeBack = Flag(a, 5), smooth = Flag(a, 6);
+    const int32_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
+    const bool removeBack = Flag(args, 5), smooth = Flag(args, 6);
     AddFrameFrom(s, GR_ScreenToBitmap(x, y, w, h), removeBack, smooth);
 }
 
-void F_AddFromSurface(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AddFromSurface)
 {
-    CSprite* s = Target(argc, a, 8);
+    CSprite* s = Target(argc, args, 8);
     if (!s) return;
     if (IsVectorOrSkeleton(s)) return Error("sprite_add_from_surface: not supported with vector sprites");
-    const int32_t surface = I(a, 1), x = I(a, 2), y = I(a, 3), w = I(a, 4), h = I(a, 5);
-    const bool removeBack = Flag(a, 6), smooth = Flag(a, 7);
+    const int32_t surface = I(args, 1), x = I(args, 2), y = I(args, 3), w = I(args, 4), h = I(args, 5);
+    const bool removeBack = Flag(args, 6), smooth = Flag(args, 7);
     AddFrameFrom(s, SurfaceToBitmap(surface, x, y, w, h), removeBack, smooth);
 }
 
-void F_Unsupported(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Unsupported)
 {
     LogConsole->Output("%s: unsupported function\n", CurrentBuiltinFunction ? CurrentBuiltinFunction->name : "sprite");
-    ScriptValue_SetReal(r, -1.0);
+    ScriptValue_SetReal(result, -1.0);
 }
 
 // ------------------------------------------------------------ copies and deletion
 
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
-    if (!Sprite_Exists(index)) return ScriptValue_SetReal(r, -1.0);
-    ScriptValue_SetReal(r, Sprite_Delete(index) ? 1.0 : 0.0);
+    const int32_t index = I(args, 0);
+    if (!Sprite_Exists(index)) return ScriptValue_SetReal(result, -1.0);
+    ScriptValue_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
 }
 
-void F_Duplicate(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Duplicate)
 {
-    CSprite* s = Target(argc, a, 1);
-    if (!s) return ScriptValue_SetReal(r, -1.0);
+    CSprite* s = Target(argc, args, 1);
+    if (!s) return ScriptValue_SetReal(result, -1.0);
     if (s->kind == SPRITE_KIND_VECTOR) return Error("sprite_duplicate: not supported for vector sprites");
     if (s->kind == SPRITE_KIND_SKELETON) return Error("sprite_duplicate: not supported for skeleton based sprites");
-    ScriptValue_SetReal(r, Sprite_Duplicate(s->index));
+    ScriptValue_SetReal(result, Sprite_Duplicate(s->index));
 }
 
 // The checks shared by sprite_assign and sprite_merge; false after reporting the first that fails.
@@ -395,34 +395,34 @@ bool CopyAllowed(const char* verb, const char* missing, const CSprite* destinati
     return true;
 }
 
-void F_Assign(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Assign)
 {
     if (!Need(argc, 2)) return;
-    const int32_t destination = I(a, 0), source = I(a, 1);
+    const int32_t destination = I(args, 0), source = I(args, 1);
     if (!CopyAllowed("sprite_assign", "Cannot assign to or from non-existing sprite", Sprite_Get(destination),
                      Sprite_Get(source)))
         return;
     if (!Sprite_Assign(destination, source)) Error("Error assigning a sprite.");
 }
 
-void F_Merge(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Merge)
 {
     if (!Need(argc, 2)) return;
-    CSprite* destination = Sprite_Get(I(a, 0));
-    const CSprite* source = Sprite_Get(I(a, 1));
+    CSprite* destination = Sprite_Get(I(args, 0));
+    const CSprite* source = Sprite_Get(I(args, 1));
     if (!CopyAllowed("sprite_merge", "Cannot merge to or from non-existing sprite", destination, source)) return;
     destination->Merge(source);
 }
 
 // ------------------------------------------------------------ saving
 
-void F_Save(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Save)
 {
-    CSprite* s = Target(argc, a, 3);
+    CSprite* s = Target(argc, args, 3);
     if (!s) return;
     if (IsVectorOrSkeleton(s)) return Error("sprite_save: not supported for vector sprites");
-    const int32_t frame = I(a, 1);
-    const char* name = Arg_String(a, 2);
+    const int32_t frame = I(args, 1);
+    const char* name = Arg_String(args, 2);
     const CBitmap32* bitmap = frame >= 0 && frame < s->frameCount ? s->GetFrameBitmap(frame) : nullptr;
     if (!bitmap || !bitmap->IsValid()) {
         LogConsole->Output("sprite_save() failed - no bitmap data available\n");
@@ -431,10 +431,10 @@ void F_Save(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     Function_WritePixelsPng(name, bitmap->GetPixels(), bitmap->GetWidth(), bitmap->GetHeight());
 }
 
-void F_SaveStrip(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SaveStrip)
 {
-    CSprite* s = Target(argc, a, 2);
-    const char* name = s ? Arg_String(a, 1) : nullptr;
+    CSprite* s = Target(argc, args, 2);
+    const char* name = s ? Arg_String(args, 1) : nullptr;
     if (!s || !name) return;
     if (IsVectorOrSkeleton(s)) return Error("sprite_save_strip: not supported for vector sprites");
     if (s->frameCount <= 0) return;
@@ -532,21 +532,21 @@ void Multi(ScriptValue* r, int argc, Args a, const char* name, TextureOp op)
     ScriptValue_SetReal(r, 0.0);
 }
 
-void F_Prefetch(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Prefetch)
 {
-    Single(r, argc, a, "sprite_prefetch", GR_D3D_PrepareTexture);
+    Single(result, argc, args, "sprite_prefetch", GR_D3D_PrepareTexture);
 }
-void F_Flush(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Flush)
 {
-    Single(r, argc, a, "sprite_flush", GR_D3D_FlushTexture);
+    Single(result, argc, args, "sprite_flush", GR_D3D_FlushTexture);
 }
-void F_PrefetchMulti(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PrefetchMulti)
 {
-    Multi(r, argc, a, "sprite_prefetch_multi", GR_D3D_PrepareTexture);
+    Multi(result, argc, args, "sprite_prefetch_multi", GR_D3D_PrepareTexture);
 }
-void F_FlushMulti(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_FlushMulti)
 {
-    Multi(r, argc, a, "sprite_flush_multi", GR_D3D_FlushTexture);
+    Multi(result, argc, args, "sprite_flush_multi", GR_D3D_FlushTexture);
 }
 
 // ------------------------------------------------------------ playback speed
@@ -560,22 +560,22 @@ CSprite* SpeedTarget(int argc, Args a, int count)
     return s;
 }
 
-void F_SetSpeed(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SetSpeed)
 {
-    if (CSprite* s = SpeedTarget(argc, a, 3)) {
-        s->playbackSpeed = Arg_Float(a, 1);
-        s->playbackSpeedType = I(a, 2);
+    if (CSprite* s = SpeedTarget(argc, args, 3)) {
+        s->playbackSpeed = Arg_Float(args, 1);
+        s->playbackSpeedType = I(args, 2);
     }
 }
-void F_GetSpeedType(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSpeedType)
 {
-    const CSprite* s = SpeedTarget(argc, a, 1);
-    ScriptValue_SetReal(r, s ? s->playbackSpeedType : -1.0);
+    const CSprite* s = SpeedTarget(argc, args, 1);
+    ScriptValue_SetReal(result, s ? s->playbackSpeedType : -1.0);
 }
-void F_GetSpeed(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetSpeed)
 {
-    const CSprite* s = SpeedTarget(argc, a, 1);
-    ScriptValue_SetReal(r, s ? s->playbackSpeed : -1.0);
+    const CSprite* s = SpeedTarget(argc, args, 1);
+    ScriptValue_SetReal(result, s ? s->playbackSpeed : -1.0);
 }
 
 const BuiltinRow kSprite[] = {

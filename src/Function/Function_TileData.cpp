@@ -17,13 +17,13 @@ bool Begin(ScriptValue* result, int argc, int count, const char* message)
     return false;
 }
 
-void F_SetEmpty(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetEmpty)
 {
     if (Begin(result, argc, 1, "tile_set_empty() - wrong number of arguments"))
         SetData(result, DataArg(args) & TILE_KEEP_MASK);
 }
 
-void F_SetIndex(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetIndex)
 {
     if (!Begin(result, argc, 2, "tile_set_index() - wrong number of arguments")) return;
     const TileData data = DataArg(args);
@@ -33,7 +33,7 @@ void F_SetIndex(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
 
 // The flag is read before the data.
 template <TileData Bit, const char* Message>
-void F_SetBit(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_SetBit)
 {
     if (!Begin(result, argc, 2, Message)) return;
     const bool on = Arg_Float(args, 1) > 0.5f;
@@ -42,14 +42,14 @@ void F_SetBit(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue
 }
 
 template <TileData Mask, int Shift, const char* Message>
-void F_GetField(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetField)
 {
     if (!Begin(result, argc, 1, Message)) return;
     ScriptValue_SetReal(result, 0);
     SetData(result, (DataArg(args) & Mask) >> Shift);
 }
 
-void F_GetEmpty(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_GetEmpty)
 {
     if (!Begin(result, argc, 1, "tilemap_tile_get_empty() - wrong number of arguments")) return;
     ScriptValue_SetReal(result, 0);
@@ -64,21 +64,21 @@ constexpr char kGetMirror[] = "tilemap_tile_get_mirror() - wrong number of argum
 constexpr char kGetFlip[] = "tilemap_tile_get_flip() - wrong number of arguments";
 constexpr char kGetRotate[] = "tilemap_tile_get_rotate() - wrong number of arguments";
 
-const LayerRoutine kRoutines[] = {
-    {"tile_set_empty", F_SetEmpty},
-    {"tile_set_index", F_SetIndex},
-    {"tile_set_flip", F_SetBit<TILE_FLIP, kSetFlip>},
-    {"tile_set_mirror", F_SetBit<TILE_MIRROR, kSetMirror>},
-    {"tile_set_rotate", F_SetBit<TILE_ROTATE, kSetRotate>},
-    {"tile_get_empty", F_GetEmpty},
-    {"tile_get_index", F_GetField<TILE_INDEX_MASK, 0, kGetIndex>},
-    {"tile_get_flip", F_GetField<TILE_FLIP, 29, kGetFlip>},
-    {"tile_get_mirror", F_GetField<TILE_MIRROR, 28, kGetMirror>},
-    {"tile_get_rotate", F_GetField<TILE_ROTATE, 30, kGetRotate>},
+const BuiltinRow kRoutines[] = {
+    {"tile_set_empty", F_SetEmpty, 1},
+    {"tile_set_index", F_SetIndex, 2},
+    {"tile_set_flip", F_SetBit<TILE_FLIP, kSetFlip>, 2},
+    {"tile_set_mirror", F_SetBit<TILE_MIRROR, kSetMirror>, 2},
+    {"tile_set_rotate", F_SetBit<TILE_ROTATE, kSetRotate>, 2},
+    {"tile_get_empty", F_GetEmpty, 1},
+    {"tile_get_index", F_GetField<TILE_INDEX_MASK, 0, kGetIndex>, 1},
+    {"tile_get_flip", F_GetField<TILE_FLIP, 29, kGetFlip>, 1},
+    {"tile_get_mirror", F_GetField<TILE_MIRROR, 28, kGetMirror>, 1},
+    {"tile_get_rotate", F_GetField<TILE_ROTATE, 30, kGetRotate>, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> TileDataRoutines()
+std::span<const BuiltinRow> TileDataRoutines()
 {
     return kRoutines;
 }

@@ -80,7 +80,7 @@ LayerElement_Tilemap* FoundMap(ScriptValue* args, const char* name, RoomLayer** 
 
 // ------------------------------------------------------------ elements
 
-void F_LayerTilemapCreate(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerTilemapCreate)
 {
     if (!LayerFn_Begin(result, -1, argc, 6, "layer_tilemap_create")) return;
     CGameRoom* room = Layer_GetTargetRoom();
@@ -117,12 +117,12 @@ void F_LayerTilemapCreate(ScriptValue* result, CInstance*, CInstance*, int argc,
     ScriptValue_SetReal(result, LayerFn_AddElement(room, layer, map));
 }
 
-void F_LayerTilemapDestroy(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerTilemapDestroy)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "layer_tilemap_destroy")) LayerFn_DestroyElement(args);
 }
 
-void F_LayerTilemapExists(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerTilemapExists)
 {
     if (!LayerFn_Begin(result, 0, argc, 2, "layer_tilemap_exists")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -131,7 +131,7 @@ void F_LayerTilemapExists(ScriptValue* result, CInstance*, CInstance*, int argc,
     if (element && element->kind == LAYER_ELEMENT_TILEMAP) ScriptValue_SetReal(result, 1);
 }
 
-void F_LayerTilemapGetId(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_LayerTilemapGetId)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "layer_tilemap_get_id")) return;
     RoomLayer* layer = LayerFn_LayerArg(Layer_GetTargetRoom(), args, 0);
@@ -144,27 +144,27 @@ int32_t ReadValue(ScriptValue* args, int32_t*) { return Arg_Int32(args, 1); }
 float ReadValue(ScriptValue* args, float*) { return Arg_Float(args, 1); }
 
 template <const char* Name, auto Field>
-void F_Set(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Set)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, Name)) return;
     if (LayerElement_Tilemap* map = MapArg(args)) map->*Field = ReadValue(args, &(map->*Field));
 }
 
 template <const char* Name, auto Field>
-void F_Get(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_Get)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, Name)) return;
     if (const LayerElement_Tilemap* map = MapArg(args)) ScriptValue_SetReal(result, map->*Field);
 }
 
-void F_TilemapGetFrame(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapGetFrame)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "tilemap_get_frame")) return;
     if (const LayerElement_Tilemap* map = FoundMap(args, "tilemap_get_frame")) ScriptValue_SetReal(result, map->frame);
 }
 
 template <const char* Name, int32_t Tileset::*Field>
-void F_TileSize(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TileSize)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, Name)) return;
     const LayerElement_Tilemap* map = MapArg(args);
@@ -174,24 +174,24 @@ void F_TileSize(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
     ScriptValue_SetReal(result, tileset.*Field);
 }
 
-void F_TilemapSetMask(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapSetMask)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "tilemap_set_mask")) return;
     if (LayerElement_Tilemap* map = FoundMap(args, "tilemap_set_mask")) map->mask = Arg_UInt32(args, 1);
 }
 
-void F_TilemapGetMask(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapGetMask)
 {
     if (!LayerFn_Begin(result, -1, argc, 1, "tilemap_get_mask")) return;
     if (const LayerElement_Tilemap* map = MapArg(args)) LayerFn_SetUnsigned(result, map->mask);
 }
 
-void F_TilemapSetGlobalMask(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapSetGlobalMask)
 {
     if (LayerFn_Begin(result, -1, argc, 1, "tilemap_set_global_mask")) TilemapGlobalMask = Arg_UInt32(args, 0);
 }
 
-void F_TilemapGetGlobalMask(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_TilemapGetGlobalMask)
 {
     LayerFn_SetUnsigned(result, TilemapGlobalMask);
 }
@@ -227,7 +227,7 @@ void SetBool(ScriptValue* result, bool value)
     result->kind = VALUE_BOOL;
 }
 
-void F_TilemapGet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapGet)
 {
     if (!LayerFn_Begin(result, -1, argc, 3, "tilemap_get")) return;
     const LayerElement_Tilemap* map = FoundMap(args, "tilemap_get");
@@ -238,7 +238,7 @@ void F_TilemapGet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptV
     if (Inside(map, x, y)) LayerFn_SetUnsigned(result, ReadCell(map, CellIndex(map, x, y)));
 }
 
-void F_TilemapSet(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapSet)
 {
     SetBool(result, false);
     if (argc != 4) return LayerFn_Error("tilemap_set() - wrong number of arguments\n");
@@ -302,7 +302,7 @@ void Limit(PixelCell* cell)
     if (cell->row >= cell->map->height) cell->row = cell->map->height - 1;
 }
 
-void F_TilemapGetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapGetAtPixel)
 {
     if (!LayerFn_Begin(result, -1, argc, 3, "tilemap_get_at_pixel")) return;
     PixelCell cell;
@@ -311,7 +311,7 @@ void F_TilemapGetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argc, 
     LayerFn_SetUnsigned(result, ReadCell(cell.map, CellIndex(cell.map, cell.column, cell.row)));
 }
 
-void F_TilemapSetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapSetAtPixel)
 {
     SetBool(result, false);
     if (argc != 4) return LayerFn_WrongCount("tilemap_set_at_pixel");
@@ -324,7 +324,7 @@ void F_TilemapSetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argc, 
 }
 
 template <const char* Name, bool Column>
-void F_CellAtPixel(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_CellAtPixel)
 {
     if (!LayerFn_Begin(result, -1, argc, 3, Name)) return;
     PixelCell cell;
@@ -332,7 +332,7 @@ void F_CellAtPixel(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     ScriptValue_SetReal(result, Column ? cell.column : cell.row);
 }
 
-void F_TilemapClear(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_TilemapClear)
 {
     if (!LayerFn_Begin(result, -1, argc, 2, "tilemap_clear")) return;
     LayerElement_Tilemap* map = MapArg(args);
@@ -347,7 +347,7 @@ void F_TilemapClear(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
 
 // ------------------------------------------------------------ drawing on demand
 
-void F_DrawTilemap(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_DrawTilemap)
 {
     if (!LayerFn_Begin(result, -1, argc, 3, "draw_tilemap")) return;
     const LayerElement_Tilemap* map = FoundMap(args, "draw_tilemap");
@@ -356,7 +356,7 @@ void F_DrawTilemap(ScriptValue* result, CInstance* self, CInstance*, int argc, S
     DrawTilemap(map, nullptr, Arg_Float(args, 1), Arg_Float(args, 2), self ? self->depth : 0.0f);
 }
 
-void F_DrawTile(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(F_DrawTile)
 {
     if (!LayerFn_Begin(result, -1, argc, 5, "draw_tile")) return;
     const int32_t index = Arg_Int32(args, 0);
@@ -383,39 +383,39 @@ constexpr char kTileHeight[] = "tilemap_get_tile_height";
 constexpr char kCellX[] = "tilemap_get_cell_x_at_pixel";
 constexpr char kCellY[] = "tilemap_get_cell_y_at_pixel";
 
-const LayerRoutine kRoutines[] = {
-    {"layer_tilemap_get_id", F_LayerTilemapGetId},
-    {"layer_tilemap_exists", F_LayerTilemapExists},
-    {"layer_tilemap_create", F_LayerTilemapCreate},
-    {"layer_tilemap_destroy", F_LayerTilemapDestroy},
-    {kTileset, F_Set<kTileset, &M::tileset>},
-    {kX, F_Set<kX, &M::x>},
-    {kY, F_Set<kY, &M::y>},
-    {"tilemap_set", F_TilemapSet},
-    {"tilemap_set_at_pixel", F_TilemapSetAtPixel},
-    {kGetTileset, F_Get<kGetTileset, &M::tileset>},
-    {kTileWidth, F_TileSize<kTileWidth, &Tileset::tileWidth>},
-    {kTileHeight, F_TileSize<kTileHeight, &Tileset::tileHeight>},
-    {kGetWidth, F_Get<kGetWidth, &M::width>},
-    {kGetHeight, F_Get<kGetHeight, &M::height>},
-    {kGetX, F_Get<kGetX, &M::x>},
-    {kGetY, F_Get<kGetY, &M::y>},
-    {"tilemap_get", F_TilemapGet},
-    {"tilemap_get_at_pixel", F_TilemapGetAtPixel},
-    {kCellX, F_CellAtPixel<kCellX, true>},
-    {kCellY, F_CellAtPixel<kCellY, false>},
-    {"tilemap_clear", F_TilemapClear},
-    {"draw_tilemap", F_DrawTilemap},
-    {"draw_tile", F_DrawTile},
-    {"tilemap_set_global_mask", F_TilemapSetGlobalMask},
-    {"tilemap_get_global_mask", F_TilemapGetGlobalMask},
-    {"tilemap_set_mask", F_TilemapSetMask},
-    {"tilemap_get_mask", F_TilemapGetMask},
-    {"tilemap_get_frame", F_TilemapGetFrame},
+const BuiltinRow kRoutines[] = {
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
+    {kTileset, F_Set<kTileset, &M::tileset>, 2},
+    {kX, F_Set<kX, &M::x>, 2},
+    {kY, F_Set<kY, &M::y>, 2},
+    {"tilemap_set", F_TilemapSet, 4},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {kGetTileset, F_Get<kGetTileset, &M::tileset>, 1},
+    {kTileWidth, F_TileSize<kTileWidth, &Tileset::tileWidth>, 1},
+    {kTileHeight, F_TileSize<kTileHeight, &Tileset::tileHeight>, 1},
+    {kGetWidth, F_Get<kGetWidth, &M::width>, 1},
+    {kGetHeight, F_Get<kGetHeight, &M::height>, 1},
+    {kGetX, F_Get<kGetX, &M::x>, 1},
+    {kGetY, F_Get<kGetY, &M::y>, 1},
+    {"tilemap_get", F_TilemapGet, 3},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
+    {kCellX, F_CellAtPixel<kCellX, true>, 3},
+    {kCellY, F_CellAtPixel<kCellY, false>, 3},
+    {"tilemap_clear", F_TilemapClear, 2},
+    {"draw_tilemap", F_DrawTilemap, 3},
+    {"draw_tile", F_DrawTile, 5},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
+    {"tilemap_set_mask", F_TilemapSetMask, 2},
+    {"tilemap_get_mask", F_TilemapGetMask, 1},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1},
 };
 }  // namespace
 
-std::span<const LayerRoutine> TilemapRoutines()
+std::span<const BuiltinRow> TilemapRoutines()
 {
     return kRoutines;
 }

@@ -20,60 +20,60 @@ CTimeLine* Target(int argc, Args a, int count)
     return TimeLine_Get(I(a, 0));
 }
 
-void F_Exists(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Exists)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetReal(r, TimeLine_Exists(I(a, 0)) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, TimeLine_Exists(I(args, 0)) ? 1.0 : 0.0);
 }
-void F_GetName(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GetName)
 {
     if (!Need(argc, 1)) return;
-    ScriptValue_SetString(r, TimeLine_Name(I(a, 0)));
+    ScriptValue_SetString(result, TimeLine_Name(I(args, 0)));
 }
-void F_Add(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, TimeLine_Add()); }
-void F_Delete(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Add) { ScriptValue_SetReal(result, TimeLine_Add()); }
+QS_BUILTIN(F_Delete)
 {
     if (!Need(argc, 1)) return;
-    const int32_t index = I(a, 0);
+    const int32_t index = I(args, 0);
     if (!TimeLine_Exists(index)) {
         ReportRuntimeError("Trying to delete non-existing timeline.", false);
-        return ScriptValue_SetReal(r, 0.0);
+        return ScriptValue_SetReal(result, 0.0);
     }
-    ScriptValue_SetReal(r, TimeLine_Delete(index) ? 1.0 : 0.0);
+    ScriptValue_SetReal(result, TimeLine_Delete(index) ? 1.0 : 0.0);
 }
-void F_Clear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Clear)
 {
-    if (CTimeLine* t = Target(argc, a, 1)) t->Clear();
+    if (CTimeLine* t = Target(argc, args, 1)) t->Clear();
 }
-void F_Size(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
-{
-    if (!Need(argc, 1)) return;
-    const CTimeLine* t = TimeLine_Get(I(a, 0));
-    ScriptValue_SetReal(r, t ? t->GetMomentCount() : -1.0);
-}
-void F_MaxMoment(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Size)
 {
     if (!Need(argc, 1)) return;
-    const CTimeLine* t = TimeLine_Get(I(a, 0));
-    if (!t) return ScriptValue_SetReal(r, -1.0);
+    const CTimeLine* t = TimeLine_Get(I(args, 0));
+    ScriptValue_SetReal(result, t ? t->GetMomentCount() : -1.0);
+}
+QS_BUILTIN(F_MaxMoment)
+{
+    if (!Need(argc, 1)) return;
+    const CTimeLine* t = TimeLine_Get(I(args, 0));
+    if (!t) return ScriptValue_SetReal(result, -1.0);
     const int32_t count = t->GetMomentCount();
-    ScriptValue_SetReal(r, count > 0 ? t->GetMomentTime(count - 1) : 0.0);
+    ScriptValue_SetReal(result, count > 0 ? t->GetMomentTime(count - 1) : 0.0);
 }
-void F_MomentAddScript(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MomentAddScript)
 {
-    CTimeLine* t = Target(argc, a, 3);
+    CTimeLine* t = Target(argc, args, 3);
     if (!t) return;
-    const int32_t step = I(a, 1), script = I(a, 2);
+    const int32_t step = I(args, 1), script = I(args, 2);
     if (t->FindMoment(step) < 0)
         t->AddMoment(step, script);
     else
         t->SetMomentScript(step, script);
 }
-void F_MomentClear(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MomentClear)
 {
-    if (CTimeLine* t = Target(argc, a, 2)) t->DeleteMoment(I(a, 1));
+    if (CTimeLine* t = Target(argc, args, 2)) t->DeleteMoment(I(args, 1));
 }
-void F_MomentAdd(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_MomentAdd)
 {
     LogConsole->Output("timeline_moment_add :: deprecated function\n");
 }

@@ -29,58 +29,55 @@ uint8_t* Next(int argc, Args a, int count, uint32_t size)
     return place;
 }
 
-void F_Position(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Position)
 {
-    if (uint8_t* p = Next(argc, a, 3, 8)) StoreFloats(p, a, 1, 2);
+    if (uint8_t* p = Next(argc, args, 3, 8)) StoreFloats(p, args, 1, 2);
 }
-void F_Position3D(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Position3D)
 {
-    if (uint8_t* p = Next(argc, a, 4, 12)) StoreFloats(p, a, 1, 3);
+    if (uint8_t* p = Next(argc, args, 4, 12)) StoreFloats(p, args, 1, 3);
 }
-void F_Colour(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Colour)
 {
-    if (uint8_t* p = Next(argc, a, 3, 4)) StoreWord(p, ColourWord(Arg_UInt32(a, 1), Arg_Float(a, 2)));
+    if (uint8_t* p = Next(argc, args, 3, 4)) StoreWord(p, ColourWord(Arg_UInt32(args, 1), Arg_Float(args, 2)));
 }
-void F_Argb(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Argb)
 {
-    if (uint8_t* p = Next(argc, a, 2, 4)) StoreWord(p, Arg_UInt32(a, 1));
+    if (uint8_t* p = Next(argc, args, 2, 4)) StoreWord(p, Arg_UInt32(args, 1));
 }
-void F_Texcoord(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Texcoord)
 {
-    if (uint8_t* p = Next(argc, a, 3, 8)) StoreFloats(p, a, 1, 2);
+    if (uint8_t* p = Next(argc, args, 3, 8)) StoreFloats(p, args, 1, 2);
 }
-void F_Normal(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Normal)
 {
-    if (uint8_t* p = Next(argc, a, 4, 12)) StoreFloats(p, a, 1, 3);
+    if (uint8_t* p = Next(argc, args, 4, 12)) StoreFloats(p, args, 1, 3);
 }
 template <int N>
-void F_Float(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Float)
 {
-    if (uint8_t* p = Next(argc, a, N + 1, 4 * N)) StoreFloats(p, a, 1, N);
+    if (uint8_t* p = Next(argc, args, N + 1, 4 * N)) StoreFloats(p, args, 1, N);
 }
-void F_UByte4(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_UByte4)
 {
-    if (uint8_t* p = Next(argc, a, 5, 4)) StoreUByte4(p, a);
+    if (uint8_t* p = Next(argc, args, 5, 4)) StoreUByte4(p, args);
 }
 
-void F_Submit(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Submit)
 {
     if (argc < 3) return;
-    if (VertexBuffer* buffer = VertexBuffer_Get(Arg_Int32(a, 0)))
-        VertexBuffer_Submit(buffer, Arg_Int32(a, 1), TextureArgument(a, 2));
+    if (VertexBuffer* buffer = VertexBuffer_Get(Arg_Int32(args, 0)))
+        VertexBuffer_Submit(buffer, Arg_Int32(args, 1), TextureArgument(args, 2));
 }
 
-void F_Freeze(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Freeze)
 {
-    if (argc >= 1) VertexBuffer_Freeze(VertexBuffer_Get(Arg_Int32(a, 0)));
+    if (argc >= 1) VertexBuffer_Freeze(VertexBuffer_Get(Arg_Int32(args, 0)));
 }
 
 }  // namespace
 
-const VertexWriterRoutine FastVertexRoutines[kVertexWriterCount] = {
-    {"vertex_position", F_Position},   {"vertex_position_3d", F_Position3D}, {"vertex_colour", F_Colour},
-    {"vertex_color", F_Colour},        {"vertex_argb", F_Argb},              {"vertex_texcoord", F_Texcoord},
-    {"vertex_normal", F_Normal},       {"vertex_float1", F_Float<1>},        {"vertex_float2", F_Float<2>},
-    {"vertex_float3", F_Float<3>},     {"vertex_float4", F_Float<4>},        {"vertex_ubyte4", F_UByte4},
-    {"vertex_submit", F_Submit},       {"vertex_freeze", F_Freeze},
+const BuiltinRoutine FastVertexRoutines[kVertexWriterCount] = {
+    F_Position, F_Position3D, F_Colour, F_Colour, F_Argb, F_Texcoord, F_Normal,
+    F_Float<1>, F_Float<2>, F_Float<3>, F_Float<4>, F_UByte4, F_Submit, F_Freeze,
 };

@@ -10,8 +10,6 @@
 #include "Graphics/VertexFormat.h"
 
 namespace {
-using Args = ScriptValue*;
-
 void Report(const char* message) { ReportRuntimeError(message, false); }
 
 // Adds an element and reports, in the name of the routine, an add with no
@@ -26,9 +24,9 @@ void Add(const char* routine, int type, int usage)
     Report(text);
 }
 
-void F_Begin(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
+QS_BUILTIN(F_Begin)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (argc != 0) {
         Report("vertex_format_begin(): Illegal argument count");
         return;
@@ -36,47 +34,47 @@ void F_Begin(ScriptValue* r, CInstance*, CInstance*, int argc, Args)
     if (!VertexFormat_Begin()) Report("vertex_format_begin(): Can't start a new format, still creating another one.");
 }
 
-void F_End(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_End)
 {
     const int id = VertexFormat_End();
     if (id < 0) {
         Report("vertex_format_end(): Can't end format, you haven't started one yet.");
         return;
     }
-    ScriptValue_SetReal(r, id);
+    ScriptValue_SetReal(result, id);
 }
 
-void F_Delete(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Delete)
 {
     // Nothing to read: the batch is flushed all the same.
-    VertexFormat_Delete(argc >= 1 ? static_cast<int>(Arg_UInt32(a, 0)) : -1);
+    VertexFormat_Delete(argc >= 1 ? static_cast<int>(Arg_UInt32(args, 0)) : -1);
 }
 
-void F_AddPosition(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_AddPosition)
 {
     Add("vertex_format_add_position", VERTEX_TYPE_FLOAT2, VERTEX_USE_POSITION);
 }
-void F_AddPosition3D(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_AddPosition3D)
 {
     Add("vertex_format_add_position_3d", VERTEX_TYPE_FLOAT3, VERTEX_USE_POSITION);
 }
-void F_AddColour(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_AddColour)
 {
     Add("vertex_format_add_colour", VERTEX_TYPE_COLOUR, VERTEX_USE_COLOUR);
 }
-void F_AddNormal(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_AddNormal)
 {
     Add("vertex_format_add_normal", VERTEX_TYPE_FLOAT3, VERTEX_USE_NORMAL);
 }
-void F_AddTexcoord(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_AddTexcoord)
 {
     Add("vertex_format_add_textcoord", VERTEX_TYPE_FLOAT2, VERTEX_USE_TEXCOORD);
 }
 
-void F_AddCustom(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AddCustom)
 {
     if (!Arg_Need(argc, 2, "vertex_format_add_custom")) return;
-    const int type = Arg_Int32(a, 0), usage = Arg_Int32(a, 1);
+    const int type = Arg_Int32(args, 0), usage = Arg_Int32(args, 1);
     if (type < VERTEX_TYPE_FLOAT1 || type > VERTEX_TYPE_UBYTE4) {
         Report("vertex_format_add_custom(): illegal types");
         return;

@@ -50,10 +50,7 @@ inline int TextureArgument(ScriptValue* args, int n)
 }  // namespace vertex_writers
 
 // The built-ins whose routines the release-mode switch swaps.
-struct VertexWriterRoutine {
-    const char* name;
-    BuiltinRoutine routine;
-};
 constexpr int kVertexWriterCount = 14;
-// The fast set, installed by SetVertexBuilderMode(false).
-extern const VertexWriterRoutine FastVertexRoutines[kVertexWriterCount];
+// The fast set, installed by SetVertexBuilderMode(false): the routines of the
+// checked writers' rows, in their order.
+extern const BuiltinRoutine FastVertexRoutines[kVertexWriterCount];

@@ -25,29 +25,29 @@ void SetPointer(ScriptValue* r, intptr_t handle)
 }
 }  // namespace
 
-void F_ClipboardHasText(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_ClipboardHasText)
 {
-    ScriptValue_SetReal(r, Host_Clipboard_HasText() ? 1 : 0);
+    ScriptValue_SetReal(result, Host_Clipboard_HasText() ? 1 : 0);
 }
 
-void F_ClipboardGetText(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_ClipboardGetText)
 {
-    ScriptValue_SetString(r, Host_Clipboard_GetText().c_str());
+    ScriptValue_SetString(result, Host_Clipboard_GetText().c_str());
 }
 
-void F_ClipboardSetText(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_ClipboardSetText)
 {
-    const char* text = Arg_String(a, 0);
+    const char* text = Arg_String(args, 0);
     if (!text) {
-        ScriptValue_SetReal(r, 0);
+        ScriptValue_SetReal(result, 0);
         return;
     }
     Host_Clipboard_SetText(text);
 }
 
-void F_SetApplicationTitle(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_SetApplicationTitle)
 {
-    const char* title = Arg_String(a, 0);
+    const char* title = Arg_String(args, 0);
     GR_Window_SetCaption(title ? title : "");
 }
 
@@ -59,26 +59,26 @@ bool s_refusalLogged = false;
 
 void Window_ResetPriorityLog() { s_refusalLogged = false; }
 
-void F_SetProgramPriority(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* a)
+QS_BUILTIN(F_SetProgramPriority)
 {
-    const int32_t level = Arg_Int32(a, 0);
+    const int32_t level = Arg_Int32(args, 0);
     std::string reason;
     if (Host_SetProgramPriority(level, &reason) || s_refusalLogged) return;
     s_refusalLogged = true;
     LogConsole->Output("set_program_priority: the system refused priority %d: %s\n", level, reason.c_str());
 }
 
-void F_WindowHandle(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_WindowHandle)
 {
-    SetPointer(r, GR_Window_Handle ? kWindowHandle : 0);
+    SetPointer(result, GR_Window_Handle ? kWindowHandle : 0);
 }
 
-void F_WindowDevice(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_WindowDevice)
 {
-    SetPointer(r, GR_D3D_DeviceExists() ? kDeviceHandle : 0);
+    SetPointer(result, GR_D3D_DeviceExists() ? kDeviceHandle : 0);
 }
 
-void F_WindowHasFocus(ScriptValue* r, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(F_WindowHasFocus)
 {
-    ScriptValue_SetReal(r, GR_Window_HasFocus() ? 1 : 0);
+    ScriptValue_SetReal(result, GR_Window_HasFocus() ? 1 : 0);
 }

@@ -82,30 +82,30 @@ bool PostArgumentsValid(int argc, Args a)
 
 // achievement_post, achievement_increment and achievement_post_score: the
 // service's hooks would get the name and value; without a service nothing.
-void F_Post(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Post)
 {
-    ScriptValue_SetReal(r, 0);
-    if (!PostArgumentsValid(argc, a) || !s_queue.serviceAvailable) return;
-    Arg_String(a, 0);
-    Arg_Real(a, 1);
+    ScriptValue_SetReal(result, 0);
+    if (!PostArgumentsValid(argc, args) || !s_queue.serviceAvailable) return;
+    Arg_String(args, 0);
+    Arg_Real(args, 1);
 }
 
-void F_Available(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Available)
 {
-    ScriptValue_SetReal(r, s_queue.serviceAvailable ? 1 : 0);
+    ScriptValue_SetReal(result, s_queue.serviceAvailable ? 1 : 0);
 }
 
-void F_Event(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Event)
 {
     OutputConsole->Output("Calling F_Kivo_AchievementEvent\n");
-    ScriptValue_SetReal(r, 0);
-    if (argc >= 1) Arg_String(a, 0);
+    ScriptValue_SetReal(result, 0);
+    if (argc >= 1) Arg_String(args, 0);
 }
 
-void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0); }
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
+QS_BUILTIN(F_Zero) { ScriptValue_SetReal(result, 0); }
+QS_BUILTIN(F_Nothing) {}
 
-void F_Paused(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_paused ? 1 : 0); }
+QS_BUILTIN(F_Paused) { ScriptValue_SetReal(result, s_paused ? 1 : 0); }
 
 const BuiltinRow kFunctions[] = {
     {"Kivo_LoginAchievements", F_Nothing, 0},

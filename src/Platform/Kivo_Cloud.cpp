@@ -26,12 +26,12 @@ bool SaveArgumentsValid(int argc, Args a)
     return true;
 }
 
-void F_FileSave(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_FileSave)
 {
-    ScriptValue_SetReal(r, 0);
-    if (!SaveArgumentsValid(argc, a)) return;
-    const char* name = Arg_String(a, 0);
-    Arg_String(a, 1);
+    ScriptValue_SetReal(result, 0);
+    if (!SaveArgumentsValid(argc, args)) return;
+    const char* name = Arg_String(args, 0);
+    Arg_String(args, 1);
     char path[kPathSize];
     path[0] = '\0';
     if (LoadSave_SaveFileExists(name))
@@ -47,20 +47,20 @@ void F_FileSave(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
         LogConsole->Output("ERROR!!! :: Failed to open file: %s\n", path);
         return;
     }
-    ScriptValue_SetReal(r, AsyncId_Peek());
+    ScriptValue_SetReal(result, AsyncId_Peek());
     MemoryManager::Free(data);
 }
 
-void F_StringSave(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_StringSave)
 {
-    ScriptValue_SetReal(r, 0);
-    if (!SaveArgumentsValid(argc, a)) return;
-    Arg_String(a, 0);
-    Arg_String(a, 1);
-    ScriptValue_SetReal(r, AsyncId_Peek());
+    ScriptValue_SetReal(result, 0);
+    if (!SaveArgumentsValid(argc, args)) return;
+    Arg_String(args, 0);
+    Arg_String(args, 1);
+    ScriptValue_SetReal(result, AsyncId_Peek());
 }
 
-void F_Synchronise(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, AsyncId_Peek()); }
+QS_BUILTIN(F_Synchronise) { ScriptValue_SetReal(result, AsyncId_Peek()); }
 }  // namespace
 
 void InitKivoCloudFunctions()

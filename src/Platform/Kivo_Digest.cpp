@@ -78,29 +78,29 @@ void DigestFile(ScriptValue* r, Args a, Digest digest)
     MemoryManager::Free(data);
 }
 
-void F_Md5Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Md5Hex); }
-void F_Md5Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Md5Hex); }
-void F_Md5File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Md5Hex); }
-void F_Sha1Utf8(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestText(r, a, Sha1Hex); }
-void F_Sha1Unicode(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestUnicode(r, a, Sha1Hex); }
-void F_Sha1File(ScriptValue* r, CInstance*, CInstance*, int, Args a) { DigestFile(r, a, Sha1Hex); }
+QS_BUILTIN(F_Md5Utf8) { DigestText(result, args, Md5Hex); }
+QS_BUILTIN(F_Md5Unicode) { DigestUnicode(result, args, Md5Hex); }
+QS_BUILTIN(F_Md5File) { DigestFile(result, args, Md5Hex); }
+QS_BUILTIN(F_Sha1Utf8) { DigestText(result, args, Sha1Hex); }
+QS_BUILTIN(F_Sha1Unicode) { DigestUnicode(result, args, Sha1Hex); }
+QS_BUILTIN(F_Sha1File) { DigestFile(result, args, Sha1Hex); }
 
-void F_Base64Encode(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_Base64Encode)
 {
-    const char* text = TextArg(a);
+    const char* text = TextArg(args);
     char* encoded = Base64_Encode(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-    ScriptValue_SetString(r, encoded ? encoded : "");
+    ScriptValue_SetString(result, encoded ? encoded : "");
     MemoryManager::Free(encoded);
 }
 
 // The decoded bytes as text: it ends at the first NUL they hold.
-void F_Base64Decode(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_Base64Decode)
 {
-    const char* text = TextArg(a);
+    const char* text = TextArg(args);
     std::vector<uint8_t> bytes(3 * std::strlen(text) / 4 + 4, 0);
     const size_t length = Base64_Decode(text, bytes.data(), bytes.size() - 1);
     bytes[length] = 0;
-    ScriptValue_SetString(r, reinterpret_cast<const char*>(bytes.data()));
+    ScriptValue_SetString(result, reinterpret_cast<const char*>(bytes.data()));
 }
 
 const BuiltinRow kFunctions[] = {

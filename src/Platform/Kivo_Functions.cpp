@@ -13,6 +13,11 @@
 #include "Platform/Kivo_Stubs.h"
 #include "Platform/Kivo_Url.h"
 
+namespace {
+// The window's own query, registered among the platform groups.
+const BuiltinRow kWindowFocus[] = {{"window_has_focus", F_WindowHasFocus, 0}};
+}  // namespace
+
 void InitKivoFunctions(const KivoRunnerRoutines& runner)
 {
     Kivo_InitAchievementQueue();
@@ -31,7 +36,7 @@ void InitKivoFunctions(const KivoRunnerRoutines& runner)
     InitDeviceFunctions();
     InitKivoFacebookFunctions();
     InitKivoPauseFunctions();
-    CodeFunction_Register("window_has_focus", F_WindowHasFocus, 0, 0);
+    CodeFunction_RegisterTable(kWindowFocus);
     InitKivoDigestFunctions();
     InitKivoServiceStubs();
     if (runner.registerPlayerFunctions) runner.registerPlayerFunctions();

@@ -15,8 +15,6 @@
 #include "Platform/Platform_OS.h"
 
 namespace {
-using Args = ScriptValue*;
-
 // The languages the platform names, by code.
 const char* const kLanguages[] = {
     "af",  "sq",  "gsw", "am",  "ar",  "hy",  "as",  "az",  "ba",  "eu",  "be",  "bn",  "br",  "bg",  "ku",
@@ -42,7 +40,7 @@ void SetText(ScriptValue* r, const std::string& text)
 }
 
 // The user's language by the table's code, "--" for a language it lacks.
-void F_Language(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Language)
 {
     std::string language;
     std::string region;
@@ -51,34 +49,34 @@ void F_Language(ScriptValue* r, CInstance*, CInstance*, int, Args)
         if (language == shared[0]) language = shared[1];
     for (const char* code : kLanguages) {
         if (language == code) {
-            SetText(r, language);
+            SetText(result, language);
             return;
         }
     }
-    SetText(r, "--");
+    SetText(result, "--");
 }
 
 // The user's country as its two-letter code, empty when the locale names none.
-void F_Region(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Region)
 {
     std::string language;
     std::string region;
     Host_UserLocale(&language, &region);
-    SetText(r, region);
+    SetText(result, region);
 }
 
-void F_Config(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Config)
 {
-    ScriptValue_SetString(r, GameGeneral.configName ? GameGeneral.configName : "");
+    ScriptValue_SetString(result, GameGeneral.configName ? GameGeneral.configName : "");
 }
 
 // A new map describing the graphics adapter; the game destroys it. The GL
 // driver names the renderer but gives no PCI ids or memory sizes (0), and
 // there is no Direct3D device or context to hand out (null pointers).
-void F_Info(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Info)
 {
     const int32_t map = DsMap_CreateFromTriples(0);
-    ScriptValue_SetReal(r, map);
+    ScriptValue_SetReal(result, map);
     if (map < 0) return;
     const HGPU_DeviceInfo* device = HGPU_HasDevice() ? HGPU_GetDeviceInfo() : nullptr;
     DsMutexLock lock;
@@ -104,30 +102,30 @@ void F_Info(ScriptValue* r, CInstance*, CInstance*, int, Args)
     }
 }
 
-void F_DpiX(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, Platform_GetDpiX()); }
-void F_DpiY(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, Platform_GetDpiY()); }
+QS_BUILTIN(F_DpiX) { ScriptValue_SetReal(result, Platform_GetDpiX()); }
+QS_BUILTIN(F_DpiY) { ScriptValue_SetReal(result, Platform_GetDpiY()); }
 
-void F_NetworkConnected(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_NetworkConnected)
 {
-    ScriptValue_SetReal(r, Host_NetworkConnected() ? 1 : 0);
+    ScriptValue_SetReal(result, Host_NetworkConnected() ? 1 : 0);
 }
 
 // Not a phone or tablet.
-void F_Device(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, -1); }
+QS_BUILTIN(F_Device) { ScriptValue_SetReal(result, -1); }
 
 // A desktop has no power-saving mode to switch: the flag is read, nothing changes.
-void F_PowerSave(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PowerSave)
 {
-    if (Arg_Need(argc, 1, "os_powersave_enable")) Arg_Bool(a, 0);
+    if (Arg_Need(argc, 1, "os_powersave_enable")) Arg_Bool(args, 0);
 }
 
 // Above 0 locks the display to its current orientation; otherwise the
 // orientations the game's options allow are allowed again.
-void F_LockOrientation(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_LockOrientation)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     if (!Arg_Need(argc, 1, "os_lock_orientation")) return;
-    if (Arg_Real(a, 0) <= 0) {
+    if (Arg_Real(args, 0) <= 0) {
         Platform_LockOrientation(AllowedOrientations);
         return;
     }

@@ -1,7 +1,5 @@
 #include "Platform/Kivo_Stubs.h"
 
-#include <utility>
-
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Code/Code_Arguments.h"
@@ -12,11 +10,6 @@
 namespace {
 using Args = ScriptValue*;
 
-template <size_t N>
-void RegisterAll(const BuiltinRow (&entries)[N], uint8_t flag = 0)
-{
-    CodeFunction_RegisterTable(entries, flag);
-}
 
 // Arguments are read only as far as they were given.
 void ReadTexts(int argc, Args a, int count)
@@ -36,17 +29,17 @@ void SetNoText(ScriptValue* r)
     r->str = nullptr;
 }
 
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
-void F_Zero(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 0); }
-void F_One(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, 1); }
-void F_MinusOne(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, -1); }
-void F_EmptyText(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, ""); }
-void F_NoText(ScriptValue* r, CInstance*, CInstance*, int, Args) { SetNoText(r); }
-void F_ReadText(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 1); }
-void F_ReadTwoTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 2); }
-void F_ReadThreeTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 3); }
-void F_ReadFourTexts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadTexts(argc, a, 4); }
-void F_ReadInts(ScriptValue*, CInstance*, CInstance*, int argc, Args a) { ReadInts(argc, a, argc); }
+QS_BUILTIN(F_Nothing) {}
+QS_BUILTIN(F_Zero) { ScriptValue_SetReal(result, 0); }
+QS_BUILTIN(F_One) { ScriptValue_SetReal(result, 1); }
+QS_BUILTIN(F_MinusOne) { ScriptValue_SetReal(result, -1); }
+QS_BUILTIN(F_EmptyText) { ScriptValue_SetString(result, ""); }
+QS_BUILTIN(F_NoText) { SetNoText(result); }
+QS_BUILTIN(F_ReadText) { ReadTexts(argc, args, 1); }
+QS_BUILTIN(F_ReadTwoTexts) { ReadTexts(argc, args, 2); }
+QS_BUILTIN(F_ReadThreeTexts) { ReadTexts(argc, args, 3); }
+QS_BUILTIN(F_ReadFourTexts) { ReadTexts(argc, args, 4); }
+QS_BUILTIN(F_ReadInts) { ReadInts(argc, args, argc); }
 
 // ---- advertising ------------------------------------------------------------
 
@@ -60,17 +53,17 @@ bool SlotValid(Args a, int n)
 }
 
 // Kivo_DisableAds is registered without arguments: with none there is no slot to check.
-void F_AdsDisable(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AdsDisable)
 {
-    if (argc >= 1) SlotValid(a, 0);
+    if (argc >= 1) SlotValid(args, 0);
 }
-void F_AdsMove(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AdsMove)
 {
-    if (argc >= 3) SlotValid(a, 2);
+    if (argc >= 3) SlotValid(args, 2);
 }
-void F_AdsDisplaySize(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AdsDisplaySize)
 {
-    if (argc >= 1 && SlotValid(a, 0)) ScriptValue_SetReal(r, 0);
+    if (argc >= 1 && SlotValid(args, 0)) ScriptValue_SetReal(result, 0);
 }
 
 const BuiltinRow kAds[] = {
@@ -112,15 +105,15 @@ const BuiltinRow kQueries[] = {
 
 // ---- social networks ---------------------------------------------------------
 
-void F_MapLeaderboard(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_MapLeaderboard)
 {
-    ReadTexts(argc, a, 2);
-    if (argc == 3) Arg_Int32(a, 2);
+    ReadTexts(argc, args, 2);
+    if (argc == 3) Arg_Int32(args, 2);
 }
-void F_SendResult(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SendResult)
 {
-    if (argc >= 1) Arg_Int32(a, 0);
-    if (argc >= 2) Arg_String(a, 1);
+    if (argc >= 1) Arg_Int32(args, 0);
+    if (argc >= 2) Arg_String(args, 1);
 }
 
 const BuiltinRow kOldSocial[] = {
@@ -146,30 +139,30 @@ const BuiltinRow kOldSocial[] = {
     {"openfeint_send_result", F_SendResult, 2},
 };
 
-void F_GraphRequest(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_GraphRequest)
 {
-    ReadTexts(argc, a, 2);
-    for (int i = 2; i < argc && i < 4; ++i) Arg_Int32(a, i);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 2);
+    for (int i = 2; i < argc && i < 4; ++i) Arg_Int32(args, i);
+    ScriptValue_SetReal(result, 0);
 }
-void F_Dialog(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Dialog)
 {
-    ReadTexts(argc, a, 1);
-    for (int i = 1; i < argc && i < 3; ++i) Arg_Int32(a, i);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 1);
+    for (int i = 1; i < argc && i < 3; ++i) Arg_Int32(args, i);
+    ScriptValue_SetReal(result, 0);
 }
-void F_PostMessage(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PostMessage)
 {
-    ReadTexts(argc, a, 7);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 7);
+    ScriptValue_SetReal(result, 0);
 }
-void F_SendInvite(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_SendInvite)
 {
-    ReadTexts(argc, a, 4);
-    if (argc >= 5) Arg_Int32(a, 4);
-    ScriptValue_SetReal(r, 0);
+    ReadTexts(argc, args, 4);
+    if (argc >= 5) Arg_Int32(args, 4);
+    ScriptValue_SetReal(result, 0);
 }
-void F_Idle(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "IDLE"); }
+QS_BUILTIN(F_Idle) { ScriptValue_SetString(result, "IDLE"); }
 
 const BuiltinRow kFacebook[] = {
     {"facebook_init", F_Zero, 0},
@@ -192,12 +185,12 @@ const BuiltinRow kFacebook[] = {
 
 // Pairs after the name: a string key and a real value each; a last unpaired
 // argument is ignored. One malformed pair refuses the whole event.
-void F_AnalyticsEventExt(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_AnalyticsEventExt)
 {
-    if (argc >= 1) Arg_String(a, 0);
+    if (argc >= 1) Arg_String(args, 0);
     bool wellFormed = true;
     for (int i = 1; i + 1 < argc; i += 2)
-        wellFormed &= a[i].Kind() == VALUE_STRING && a[i + 1].Kind() == VALUE_REAL;
+        wellFormed &= args[i].Kind() == VALUE_STRING && args[i + 1].Kind() == VALUE_REAL;
     if (!wellFormed) ShowRuntimeError("malformed analytics parameter must be string, number pair", false);
 }
 
@@ -205,24 +198,24 @@ constexpr char kPhoneUnsupported[] = "Windows Phone functionality not supported 
 
 // A one-argument tile: well formed with exactly one string argument.
 template <const char* Usage>
-void F_Tile(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Tile)
 {
-    const bool wellFormed = argc == 1 && a[0].Kind() == VALUE_STRING;
+    const bool wellFormed = argc == 1 && args[0].Kind() == VALUE_STRING;
     LogConsole->Output("%s", wellFormed ? kPhoneUnsupported : Usage);
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
 }
 
-void F_TileUnsupported(ScriptValue*, CInstance*, CInstance*, int, Args) { LogConsole->Output("%s", kPhoneUnsupported); }
-void F_TileUnsupportedZero(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_TileUnsupported) { LogConsole->Output("%s", kPhoneUnsupported); }
+QS_BUILTIN(F_TileUnsupportedZero)
 {
     LogConsole->Output("%s", kPhoneUnsupported);
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
 }
 
-void F_TileCycleImages(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_TileCycleImages)
 {
-    ScriptValue_SetReal(r, 0);
-    if (argc < 1 || argc > 9 || a[0].Kind() != VALUE_STRING) {
+    ScriptValue_SetReal(result, 0);
+    if (argc < 1 || argc > 9 || args[0].Kind() != VALUE_STRING) {
         LogConsole->Output("incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to "
                            "filename9 )\n");
         ReportRuntimeError("Illegal argument count", false);
@@ -244,9 +237,9 @@ constexpr char kIconImage[] = "incorrect arguments to winphone_tile_icon_image( 
 constexpr char kSmallIconImage[] = "incorrect arguments to winphone_tile_small_icon_image( filename )\n";
 constexpr char kSmallBackgroundImage[] = "incorrect arguments to winphone_tile_small_background_image( filename )\n";
 
-void F_ReadOne(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ReadOne)
 {
-    if (argc >= 1) Arg_Int32(a, 0);
+    if (argc >= 1) Arg_Int32(args, 0);
 }
 
 const BuiltinRow kServices[] = {
@@ -283,92 +276,112 @@ const BuiltinRow kExtensionPlaceholders[] = {
     {"extension_stubfunc_string", F_NoText, 0},
 };
 
-// Name and registered argument count (-1 for any) of each service answering -1.
-const std::pair<const char*, int32_t> kGeneric[] = {
-    {"ps4_share_screenshot_enable", 1}, {"ps4_share_video_enable", 1}, {"xboxone_get_user_count", 0},
-    {"xboxone_get_user", 1}, {"xboxone_get_activating_user", 1}, {"xboxone_user_is_active", 1},
-    {"xboxone_user_is_guest", 1}, {"xboxone_user_is_signed_in", 1}, {"xboxone_user_is_remote", 1},
-    {"xboxone_gamedisplayname_for_user", 1}, {"xboxone_appdisplayname_for_user", 1},
-    {"xboxone_user_id_for_user", 1}, {"xboxone_agegroup_for_user", 1}, {"xboxone_gamerscore_for_user", 1},
-    {"xboxone_reputation_for_user", 1}, {"xboxone_user_for_pad", 1}, {"xboxone_pad_count_for_user", 1},
-    {"xboxone_pad_for_user", 2}, {"xboxone_sponsor_for_user", 2}, {"xboxone_show_account_picker", 2},
-    {"xboxone_sprite_add_from_gamerpicture", 4}, {"xboxone_show_profile_card_for_user", 2},
-    {"xboxone_generate_player_session_id", 0}, {"xboxone_set_savedata_user", 1},
-    {"xboxone_get_savedata_user", 0}, {"xboxone_get_file_error", 0}, {"xboxone_was_terminated", 0},
-    {"xboxone_is_suspending", 0}, {"xboxone_is_constrained", 0}, {"xboxone_suspend", 0},
-    {"xboxone_show_help", 1}, {"xboxone_check_privilege", 3}, {"xboxone_fire_event", -1},
-    {"xboxone_get_stats_for_user", -1}, {"xboxone_stats_setup", 2}, {"xboxone_set_rich_presence", 3},
-    {"xboxone_matchmaking_create", 4}, {"xboxone_matchmaking_find", 3}, {"xboxone_matchmaking_start", 1},
-    {"xboxone_matchmaking_stop", 1}, {"xboxone_matchmaking_session_get_users", 1},
-    {"xboxone_matchmaking_session_leave", 1}, {"xboxone_matchmaking_send_invites", 3},
-    {"xboxone_matchmaking_set_joinable_session", 2}, {"xboxone_matchmaking_join_invite", 4},
-    {"xboxone_chat_add_user_to_channel", 2}, {"xboxone_chat_remove_user_from_channel", 2},
-    {"xboxone_chat_set_muted", 1}, {"xboxone_set_service_configuration_id", 1},
-    {"xboxone_read_player_leaderboard", 4}, {"xboxlive_get_user_count", 0}, {"xboxlive_get_user", 1},
-    {"xboxlive_get_activating_user", 1}, {"xboxlive_user_is_active", 1}, {"xboxlive_user_is_guest", 1},
-    {"xboxlive_user_is_signed_in", 1}, {"xboxlive_user_is_remote", 1}, {"xboxlive_gamedisplayname_for_user", 1},
-    {"xboxlive_appdisplayname_for_user", 1}, {"xboxlive_user_id_for_user", 1}, {"xboxlive_agegroup_for_user", 1},
-    {"xboxlive_gamerscore_for_user", 1}, {"xboxlive_reputation_for_user", 1}, {"xboxlive_user_for_pad", 1},
-    {"xboxlive_pad_count_for_user", 1}, {"xboxlive_pad_for_user", 2}, {"xboxlive_sponsor_for_user", 2},
-    {"xboxlive_show_account_picker", 2}, {"xboxlive_sprite_add_from_gamerpicture", 4},
-    {"xboxlive_show_profile_card_for_user", 2}, {"xboxlive_generate_player_session_id", 0},
-    {"xboxlive_read_player_leaderboard", 4}, {"xboxlive_set_savedata_user", 1},
-    {"xboxlive_get_savedata_user", 0}, {"xboxlive_get_file_error", 0}, {"uwp_was_terminated", 0},
-    {"uwp_is_suspending", 0}, {"uwp_is_constrained", 0}, {"uwp_suspend", 0}, {"uwp_show_help", 1},
-    {"uwp_check_privilege", 3}, {"xboxlive_fire_event", -1}, {"xboxlive_get_stats_for_user", -1},
-    {"xboxlive_stats_setup", 2}, {"xboxlive_set_rich_presence", 3}, {"xboxlive_matchmaking_create", 4},
-    {"xboxlive_matchmaking_find", 3}, {"xboxlive_matchmaking_start", 1}, {"xboxlive_matchmaking_stop", 1},
-    {"xboxlive_matchmaking_session_get_users", 1}, {"xboxlive_matchmaking_session_leave", 1},
-    {"xboxlive_matchmaking_send_invites", 3}, {"xboxlive_matchmaking_set_joinable_session", 2},
-    {"xboxlive_matchmaking_join_invite", 4}, {"xboxlive_chat_add_user_to_channel", 2},
-    {"xboxlive_chat_remove_user_from_channel", 2}, {"xboxlive_chat_set_muted", 2},
-    {"xboxlive_set_service_configuration_id", 1}, {"psn_get_leaderboard_score_range", 4},
-    {"psn_default_user_name", 0}, {"psn_name_for_pad", 1}, {"psn_unlock_trophy", 2}, {"psn_init_np_libs", 3},
-    {"psn_exit_np_libs", 0}, {"psn_get_leaderboard_score", 2}, {"psn_post_leaderboard_score", 3},
-    {"psn_post_leaderboard_score_comment", 4}, {"psn_check_np_availability", 2}, {"psn_tick_error_dialog", 0},
-    {"psn_get_friends_scores", 4}, {"psn_name_for_user", 1}, {"psn_default_user", 0}, {"psn_user_for_pad", 1},
-    {"matchmaking_reset_create_params", 0}, {"matchmaking_add_create_param", 2},
-    {"matchmaking_session_create", 2}, {"matchmaking_session_get_users", 1},
-    {"matchmaking_session_get_owner", 1}, {"matchmaking_session_set_closed", 1},
-    {"matchmaking_session_set_open", 1}, {"matchmaking_reset_find_params", 0}, {"matchmaking_add_find_param", 3},
-    {"matchmaking_session_find", 0}, {"matchmaking_session_join", 1}, {"matchmaking_session_leave", 1},
-    {"matchmaking_session_update", 1}, {"matchmaking_start", 2}, {"matchmaking_stop", 0},
-    {"matchmaking_send_invites", 3}, {"matchmaking_tick_invites", 0}, {"matchmaking_join_invite", 1},
-    {"psn_np_commerce_dialog_open", 3}, {"psn_np_commerce_dialog_tick", 0}, {"psn_np_notify_plus_feature", 3},
-    {"psn_set_content_restriction", 1}, {"psn_load_modules", 0}, {"psn_get_avatar_url", 1},
-    {"psn_get_tus_data", 2}, {"psn_set_tus_data", 4}, {"psn_get_tus_variable", 2}, {"psn_set_tus_variable", 3},
-    {"psn_delete_tus_data", 2}, {"psn_content_restriction_add", 2}, {"psn_net_check", 1},
-    {"psn_setup_trophies", 0}, {"psn_tick", 0}, {"psn_init_trophy", 1}, {"psn_np_status", 1},
-    {"psn_show_error_dialog", 1}, {"psn_check_free_space", 2}, {"video_open", 1}, {"video_close", 0},
-    {"video_draw", 0}, {"video_set_volume", 1},
+// The services that answer -1.
+const BuiltinRow kGeneric[] = {
+    {"ps4_share_screenshot_enable", F_MinusOne, 1}, {"ps4_share_video_enable", F_MinusOne, 1},
+    {"xboxone_get_user_count", F_MinusOne, 0}, {"xboxone_get_user", F_MinusOne, 1},
+    {"xboxone_get_activating_user", F_MinusOne, 1}, {"xboxone_user_is_active", F_MinusOne, 1},
+    {"xboxone_user_is_guest", F_MinusOne, 1}, {"xboxone_user_is_signed_in", F_MinusOne, 1},
+    {"xboxone_user_is_remote", F_MinusOne, 1}, {"xboxone_gamedisplayname_for_user", F_MinusOne, 1},
+    {"xboxone_appdisplayname_for_user", F_MinusOne, 1}, {"xboxone_user_id_for_user", F_MinusOne, 1},
+    {"xboxone_agegroup_for_user", F_MinusOne, 1}, {"xboxone_gamerscore_for_user", F_MinusOne, 1},
+    {"xboxone_reputation_for_user", F_MinusOne, 1}, {"xboxone_user_for_pad", F_MinusOne, 1},
+    {"xboxone_pad_count_for_user", F_MinusOne, 1}, {"xboxone_pad_for_user", F_MinusOne, 2},
+    {"xboxone_sponsor_for_user", F_MinusOne, 2}, {"xboxone_show_account_picker", F_MinusOne, 2},
+    {"xboxone_sprite_add_from_gamerpicture", F_MinusOne, 4}, {"xboxone_show_profile_card_for_user", F_MinusOne, 2},
+    {"xboxone_generate_player_session_id", F_MinusOne, 0}, {"xboxone_set_savedata_user", F_MinusOne, 1},
+    {"xboxone_get_savedata_user", F_MinusOne, 0}, {"xboxone_get_file_error", F_MinusOne, 0},
+    {"xboxone_was_terminated", F_MinusOne, 0}, {"xboxone_is_suspending", F_MinusOne, 0},
+    {"xboxone_is_constrained", F_MinusOne, 0}, {"xboxone_suspend", F_MinusOne, 0},
+    {"xboxone_show_help", F_MinusOne, 1}, {"xboxone_check_privilege", F_MinusOne, 3},
+    {"xboxone_fire_event", F_MinusOne, -1}, {"xboxone_get_stats_for_user", F_MinusOne, -1},
+    {"xboxone_stats_setup", F_MinusOne, 2}, {"xboxone_set_rich_presence", F_MinusOne, 3},
+    {"xboxone_matchmaking_create", F_MinusOne, 4}, {"xboxone_matchmaking_find", F_MinusOne, 3},
+    {"xboxone_matchmaking_start", F_MinusOne, 1}, {"xboxone_matchmaking_stop", F_MinusOne, 1},
+    {"xboxone_matchmaking_session_get_users", F_MinusOne, 1}, {"xboxone_matchmaking_session_leave", F_MinusOne, 1},
+    {"xboxone_matchmaking_send_invites", F_MinusOne, 3}, {"xboxone_matchmaking_set_joinable_session", F_MinusOne, 2},
+    {"xboxone_matchmaking_join_invite", F_MinusOne, 4}, {"xboxone_chat_add_user_to_channel", F_MinusOne, 2},
+    {"xboxone_chat_remove_user_from_channel", F_MinusOne, 2}, {"xboxone_chat_set_muted", F_MinusOne, 1},
+    {"xboxone_set_service_configuration_id", F_MinusOne, 1}, {"xboxone_read_player_leaderboard", F_MinusOne, 4},
+    {"xboxlive_get_user_count", F_MinusOne, 0}, {"xboxlive_get_user", F_MinusOne, 1},
+    {"xboxlive_get_activating_user", F_MinusOne, 1}, {"xboxlive_user_is_active", F_MinusOne, 1},
+    {"xboxlive_user_is_guest", F_MinusOne, 1}, {"xboxlive_user_is_signed_in", F_MinusOne, 1},
+    {"xboxlive_user_is_remote", F_MinusOne, 1}, {"xboxlive_gamedisplayname_for_user", F_MinusOne, 1},
+    {"xboxlive_appdisplayname_for_user", F_MinusOne, 1}, {"xboxlive_user_id_for_user", F_MinusOne, 1},
+    {"xboxlive_agegroup_for_user", F_MinusOne, 1}, {"xboxlive_gamerscore_for_user", F_MinusOne, 1},
+    {"xboxlive_reputation_for_user", F_MinusOne, 1}, {"xboxlive_user_for_pad", F_MinusOne, 1},
+    {"xboxlive_pad_count_for_user", F_MinusOne, 1}, {"xboxlive_pad_for_user", F_MinusOne, 2},
+    {"xboxlive_sponsor_for_user", F_MinusOne, 2}, {"xboxlive_show_account_picker", F_MinusOne, 2},
+    {"xboxlive_sprite_add_from_gamerpicture", F_MinusOne, 4}, {"xboxlive_show_profile_card_for_user", F_MinusOne, 2},
+    {"xboxlive_generate_player_session_id", F_MinusOne, 0}, {"xboxlive_read_player_leaderboard", F_MinusOne, 4},
+    {"xboxlive_set_savedata_user", F_MinusOne, 1}, {"xboxlive_get_savedata_user", F_MinusOne, 0},
+    {"xboxlive_get_file_error", F_MinusOne, 0}, {"uwp_was_terminated", F_MinusOne, 0},
+    {"uwp_is_suspending", F_MinusOne, 0}, {"uwp_is_constrained", F_MinusOne, 0}, {"uwp_suspend", F_MinusOne, 0},
+    {"uwp_show_help", F_MinusOne, 1}, {"uwp_check_privilege", F_MinusOne, 3}, {"xboxlive_fire_event", F_MinusOne, -1},
+    {"xboxlive_get_stats_for_user", F_MinusOne, -1}, {"xboxlive_stats_setup", F_MinusOne, 2},
+    {"xboxlive_set_rich_presence", F_MinusOne, 3}, {"xboxlive_matchmaking_create", F_MinusOne, 4},
+    {"xboxlive_matchmaking_find", F_MinusOne, 3}, {"xboxlive_matchmaking_start", F_MinusOne, 1},
+    {"xboxlive_matchmaking_stop", F_MinusOne, 1}, {"xboxlive_matchmaking_session_get_users", F_MinusOne, 1},
+    {"xboxlive_matchmaking_session_leave", F_MinusOne, 1}, {"xboxlive_matchmaking_send_invites", F_MinusOne, 3},
+    {"xboxlive_matchmaking_set_joinable_session", F_MinusOne, 2}, {"xboxlive_matchmaking_join_invite", F_MinusOne, 4},
+    {"xboxlive_chat_add_user_to_channel", F_MinusOne, 2}, {"xboxlive_chat_remove_user_from_channel", F_MinusOne, 2},
+    {"xboxlive_chat_set_muted", F_MinusOne, 2}, {"xboxlive_set_service_configuration_id", F_MinusOne, 1},
+    {"psn_get_leaderboard_score_range", F_MinusOne, 4}, {"psn_default_user_name", F_MinusOne, 0},
+    {"psn_name_for_pad", F_MinusOne, 1}, {"psn_unlock_trophy", F_MinusOne, 2}, {"psn_init_np_libs", F_MinusOne, 3},
+    {"psn_exit_np_libs", F_MinusOne, 0}, {"psn_get_leaderboard_score", F_MinusOne, 2},
+    {"psn_post_leaderboard_score", F_MinusOne, 3}, {"psn_post_leaderboard_score_comment", F_MinusOne, 4},
+    {"psn_check_np_availability", F_MinusOne, 2}, {"psn_tick_error_dialog", F_MinusOne, 0},
+    {"psn_get_friends_scores", F_MinusOne, 4}, {"psn_name_for_user", F_MinusOne, 1},
+    {"psn_default_user", F_MinusOne, 0}, {"psn_user_for_pad", F_MinusOne, 1},
+    {"matchmaking_reset_create_params", F_MinusOne, 0}, {"matchmaking_add_create_param", F_MinusOne, 2},
+    {"matchmaking_session_create", F_MinusOne, 2}, {"matchmaking_session_get_users", F_MinusOne, 1},
+    {"matchmaking_session_get_owner", F_MinusOne, 1}, {"matchmaking_session_set_closed", F_MinusOne, 1},
+    {"matchmaking_session_set_open", F_MinusOne, 1}, {"matchmaking_reset_find_params", F_MinusOne, 0},
+    {"matchmaking_add_find_param", F_MinusOne, 3}, {"matchmaking_session_find", F_MinusOne, 0},
+    {"matchmaking_session_join", F_MinusOne, 1}, {"matchmaking_session_leave", F_MinusOne, 1},
+    {"matchmaking_session_update", F_MinusOne, 1}, {"matchmaking_start", F_MinusOne, 2},
+    {"matchmaking_stop", F_MinusOne, 0}, {"matchmaking_send_invites", F_MinusOne, 3},
+    {"matchmaking_tick_invites", F_MinusOne, 0}, {"matchmaking_join_invite", F_MinusOne, 1},
+    {"psn_np_commerce_dialog_open", F_MinusOne, 3}, {"psn_np_commerce_dialog_tick", F_MinusOne, 0},
+    {"psn_np_notify_plus_feature", F_MinusOne, 3}, {"psn_set_content_restriction", F_MinusOne, 1},
+    {"psn_load_modules", F_MinusOne, 0}, {"psn_get_avatar_url", F_MinusOne, 1}, {"psn_get_tus_data", F_MinusOne, 2},
+    {"psn_set_tus_data", F_MinusOne, 4}, {"psn_get_tus_variable", F_MinusOne, 2},
+    {"psn_set_tus_variable", F_MinusOne, 3}, {"psn_delete_tus_data", F_MinusOne, 2},
+    {"psn_content_restriction_add", F_MinusOne, 2}, {"psn_net_check", F_MinusOne, 1},
+    {"psn_setup_trophies", F_MinusOne, 0}, {"psn_tick", F_MinusOne, 0}, {"psn_init_trophy", F_MinusOne, 1},
+    {"psn_np_status", F_MinusOne, 1}, {"psn_show_error_dialog", F_MinusOne, 1},
+    {"psn_check_free_space", F_MinusOne, 2}, {"video_open", F_MinusOne, 1}, {"video_close", F_MinusOne, 0},
+    {"video_draw", F_MinusOne, 0}, {"video_set_volume", F_MinusOne, 1},
 };
 
-void F_Win8(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Win8)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     LogConsole->Output("Windows8 functionality not supported\n");
 }
 
-const std::pair<const char*, int32_t> kWin8[] = {
-    {"win8_livetile_tile_notification", 4}, {"win8_livetile_tile_clear", 0},
-    {"win8_livetile_badge_notification", 1}, {"win8_livetile_badge_clear", 0},
-    {"win8_livetile_queue_enable", 1}, {"win8_appbar_enable", 1}, {"win8_appbar_add_element", 6},
-    {"win8_appbar_remove_element", 1}, {"win8_share_image", 3}, {"win8_share_screenshot", 2},
-    {"win8_share_file", 3}, {"win8_share_url", 3}, {"win8_share_text", 3}, {"win8_settingscharm_add_entry", 2},
-    {"win8_settingscharm_add_html_entry", 3}, {"win8_settingscharm_add_xaml_entry", 4},
-    {"win8_settingscharm_set_xaml_property", 4}, {"win8_settingscharm_get_xaml_property", 3},
-    {"win8_settingscharm_remove_entry", 1}, {"win8_search_enable", 1}, {"win8_search_disable", 0},
-    {"win8_search_add_suggestions", 1}, {"win8_device_touchscreen_available", 0}, {"win8_secondarytile_pin", 8},
-    {"win8_secondarytile_delete", 1}, {"win8_secondarytile_badge_notification", 2},
-    {"win8_livetile_notification_begin", 1}, {"win8_livetile_notification_secondary_begin", 2},
-    {"win8_livetile_notification_expiry", 1}, {"win8_livetile_notification_tag", 1},
-    {"win8_livetile_notification_text_add", 1}, {"win8_livetile_notification_image_add", 1},
-    {"win8_livetile_notification_end", 0},
+const BuiltinRow kWin8[] = {
+    {"win8_livetile_tile_notification", F_Win8, 4}, {"win8_livetile_tile_clear", F_Win8, 0},
+    {"win8_livetile_badge_notification", F_Win8, 1}, {"win8_livetile_badge_clear", F_Win8, 0},
+    {"win8_livetile_queue_enable", F_Win8, 1}, {"win8_appbar_enable", F_Win8, 1},
+    {"win8_appbar_add_element", F_Win8, 6}, {"win8_appbar_remove_element", F_Win8, 1},
+    {"win8_share_image", F_Win8, 3}, {"win8_share_screenshot", F_Win8, 2}, {"win8_share_file", F_Win8, 3},
+    {"win8_share_url", F_Win8, 3}, {"win8_share_text", F_Win8, 3}, {"win8_settingscharm_add_entry", F_Win8, 2},
+    {"win8_settingscharm_add_html_entry", F_Win8, 3}, {"win8_settingscharm_add_xaml_entry", F_Win8, 4},
+    {"win8_settingscharm_set_xaml_property", F_Win8, 4}, {"win8_settingscharm_get_xaml_property", F_Win8, 3},
+    {"win8_settingscharm_remove_entry", F_Win8, 1}, {"win8_search_enable", F_Win8, 1},
+    {"win8_search_disable", F_Win8, 0}, {"win8_search_add_suggestions", F_Win8, 1},
+    {"win8_device_touchscreen_available", F_Win8, 0}, {"win8_secondarytile_pin", F_Win8, 8},
+    {"win8_secondarytile_delete", F_Win8, 1}, {"win8_secondarytile_badge_notification", F_Win8, 2},
+    {"win8_livetile_notification_begin", F_Win8, 1}, {"win8_livetile_notification_secondary_begin", F_Win8, 2},
+    {"win8_livetile_notification_expiry", F_Win8, 1}, {"win8_livetile_notification_tag", F_Win8, 1},
+    {"win8_livetile_notification_text_add", F_Win8, 1}, {"win8_livetile_notification_image_add", F_Win8, 1},
+    {"win8_livetile_notification_end", F_Win8, 0},
 };
 
-void F_PushLocal(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_PushLocal)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     LogConsole->Output("Push notification functionality not supported on this platform\n");
 }
 
@@ -380,27 +393,27 @@ const BuiltinRow kPush[] = {
 };
 }  // namespace
 
-void InitKivoAdFunctions() { RegisterAll(kAds); }
-void InitKivoQueryStubs() { RegisterAll(kQueries); }
-void InitKivoOldSocialFunctions() { RegisterAll(kOldSocial); }
-void InitKivoFacebookFunctions() { RegisterAll(kFacebook); }
-void InitKivoServiceStubs() { RegisterAll(kServices); }
-void InitKivoExtensionPlaceholders() { RegisterAll(kExtensionPlaceholders); }
+void InitKivoAdFunctions() { CodeFunction_RegisterTable(kAds); }
+void InitKivoQueryStubs() { CodeFunction_RegisterTable(kQueries); }
+void InitKivoOldSocialFunctions() { CodeFunction_RegisterTable(kOldSocial); }
+void InitKivoFacebookFunctions() { CodeFunction_RegisterTable(kFacebook); }
+void InitKivoServiceStubs() { CodeFunction_RegisterTable(kServices); }
+void InitKivoExtensionPlaceholders() { CodeFunction_RegisterTable(kExtensionPlaceholders); }
 
 void InitKivoGenericStubs()
 {
-    for (const auto& [name, count] : kGeneric) CodeFunction_Register(name, F_MinusOne, count, 1);
+    CodeFunction_RegisterTable(kGeneric, 1);
 }
 
 void InitWin8Functions()
 {
-    for (const auto& [name, count] : kWin8) CodeFunction_Register(name, F_Win8, count, 0);
+    CodeFunction_RegisterTable(kWin8);
 }
 
 void InitPushFunctions()
 {
     VerboseConsole->Output("InitPushFunctions...");
-    RegisterAll(kPush);
+    CodeFunction_RegisterTable(kPush);
 }
 
 // No push service: nothing arrives.

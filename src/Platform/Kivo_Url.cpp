@@ -14,8 +14,6 @@
 #include "IO/LoadSave.h"
 
 namespace {
-using Args = ScriptValue*;
-
 constexpr int kPathSize = 1024;
 // The opener's command line holds at most this many UTF-16 units.
 constexpr size_t kMaxUrlUnits = 1024;
@@ -48,18 +46,18 @@ bool LocalFilePath(const char* name, char (&path)[kPathSize])
     return true;
 }
 
-void F_UrlOpen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_UrlOpen)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     if (argc != 1) {
         ReportRuntimeError("Illegal argument count", false);
         return;
     }
-    if (a[0].Kind() != VALUE_STRING) {
+    if (args[0].Kind() != VALUE_STRING) {
         ReportRuntimeError("Illegal argument type", false);
         return;
     }
-    const char* text = Arg_String(a, 0);
+    const char* text = Arg_String(args, 0);
     if (!text) text = "";
     const char* colon = std::strchr(text, ':');
     // No protocol, or a drive letter: a file of the game.
@@ -73,7 +71,7 @@ void F_UrlOpen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
         }
         // A path that could not be made falls through to the text as given.
         if (path[0]) {
-            ScriptValue_SetReal(r, OpenURL((std::string("file://") + path).c_str()));
+            ScriptValue_SetReal(result, OpenURL((std::string("file://") + path).c_str()));
             return;
         }
     }
@@ -81,16 +79,16 @@ void F_UrlOpen(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
         ReportRuntimeError("file URI protocol not support.", false);
         return;
     }
-    ScriptValue_SetReal(r, OpenURL(text));
+    ScriptValue_SetReal(result, OpenURL(text));
 }
 
 // The longer forms take the first argument alone.
-void F_UrlOpenExt(ScriptValue* r, CInstance* self, CInstance* other, int argc, Args a)
+QS_BUILTIN(F_UrlOpenExt)
 {
-    F_UrlOpen(r, self, other, argc > 0 ? 1 : 0, a);
+    F_UrlOpen(result, self, other, argc > 0 ? 1 : 0, args);
 }
 
-void F_UrlGetDomain(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetString(r, "localhost"); }
+QS_BUILTIN(F_UrlGetDomain) { ScriptValue_SetString(result, "localhost"); }
 
 const BuiltinRow kFunctions[] = {
     {"Kivo_OpenURL", F_UrlOpen, 1},  {"Kivo_OpenURL_ext", F_UrlOpenExt, 2}, {"Kivo_OpenURL_full", F_UrlOpenExt, 3},

@@ -23,10 +23,10 @@ void Define(ScriptValue* r, Args a, int32_t callType, int32_t n, const int32_t* 
 }
 
 // external_define(dll, name, call type, result type, n, type 1 ... type n)
-void F_Define(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Define)
 {
-    ScriptValue_SetReal(r, -1);
-    if (argc < 5 || argc != int64_t{Arg_Int32(a, 4)} + 5) {
+    ScriptValue_SetReal(result, -1);
+    if (argc < 5 || argc != int64_t{Arg_Int32(args, 4)} + 5) {
         ReportRuntimeError("Wrong number of arguments to external_define()", false);
         return;
     }
@@ -37,57 +37,57 @@ void F_Define(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
     }
     int32_t types[kDllMaxArguments + 1] = {};
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t type = Arg_Int32(a, 5 + k);
+        const int32_t type = Arg_Int32(args, 5 + k);
         if (n > kDllMaxMixedArguments && type != 0) {
             ReportRuntimeError("DLL functions with more than 4 arguments cannot have string arguments", false);
             return;
         }
         types[k] = type == kTypeString ? 1 : 0;
     }
-    Define(r, a, Arg_Int32(a, 2), n, types, Arg_Int32(a, 3));
+    Define(result, args, Arg_Int32(args, 2), n, types, Arg_Int32(args, 3));
 }
 
 // external_defineN(dll, name, type 1 ... type N, result type) for N up to 4;
 // (dll, name, result type) with N real arguments above.
 template <int N>
-void F_DefineN(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_DefineN)
 {
     constexpr int kTyped = N <= kDllMaxMixedArguments ? N : 0;
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 3 + kTyped, "external_define")) return;
     int32_t types[kDllMaxArguments + 1] = {};
-    for (int k = 0; k < kTyped; ++k) types[k] = Arg_Int32(a, 2 + k) == kTypeString ? 1 : 0;
-    Define(r, a, 0, N, types, Arg_Int32(a, 2 + kTyped));
+    for (int k = 0; k < kTyped; ++k) types[k] = Arg_Int32(args, 2 + k) == kTypeString ? 1 : 0;
+    Define(result, args, 0, N, types, Arg_Int32(args, 2 + kTyped));
 }
 
 // external_call(index, arguments ...): -1 for a negative index.
-void F_Call(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Call)
 {
     if (!Arg_Need(argc, 1, "external_call")) return;
-    const int32_t index = Arg_Int32(a, 0);
+    const int32_t index = Arg_Int32(args, 0);
     if (index < 0) {
-        ScriptValue_SetReal(r, -1);
+        ScriptValue_SetReal(result, -1);
         return;
     }
     // More arguments than any definition takes match none.
     if (argc - 1 > kDllMaxArguments) {
-        ScriptValue_SetReal(r, 0);
+        ScriptValue_SetReal(result, 0);
         return;
     }
-    DLL_Call(index, argc - 1, a + 1, r);
+    DLL_Call(index, argc - 1, args + 1, result);
 }
 
 template <int N>
-void F_CallN(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_CallN)
 {
-    ScriptValue_SetReal(r, 0);
-    if (Arg_Need(argc, N + 1, "external_call")) DLL_Call(Arg_Int32(a, 0), N, a + 1, r);
+    ScriptValue_SetReal(result, 0);
+    if (Arg_Need(argc, N + 1, "external_call")) DLL_Call(Arg_Int32(args, 0), N, args + 1, result);
 }
 
-void F_Free(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Free)
 {
-    ScriptValue_SetUndefined(r);
-    if (Arg_Need(argc, 1, "external_free")) DLL_Free(Arg_String(a, 0));
+    ScriptValue_SetUndefined(result);
+    if (Arg_Need(argc, 1, "external_free")) DLL_Free(Arg_String(args, 0));
 }
 
 const BuiltinRow kFunctions[] = {

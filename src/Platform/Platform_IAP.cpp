@@ -26,8 +26,6 @@
 #include "World/Event_Drivers.h"
 
 namespace {
-using Args = ScriptValue*;
-
 enum StoreState : int32_t {
     kNotActivated = -2,
     kUnavailable = -1,
@@ -338,39 +336,39 @@ std::string ArgumentText(const ScriptValue* value)
     return text;
 }
 
-void F_Activate(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Activate)
 {
     if (argc < 1) return;
-    if (a[0].Kind() == VALUE_STRING)
-        SetProductsFromJson(Arg_String(a, 0));
+    if (args[0].Kind() == VALUE_STRING)
+        SetProductsFromJson(Arg_String(args, 0));
     else
-        SetProductsFromList(Arg_Int32(a, 0));
+        SetProductsFromList(Arg_Int32(args, 0));
     IAP_SubmitRequest({kActivate, "", "", -1});
 }
 
-void F_Status(ScriptValue* r, CInstance*, CInstance*, int, Args) { ScriptValue_SetReal(r, s_state); }
+QS_BUILTIN(F_Status) { ScriptValue_SetReal(result, s_state); }
 
-void F_Acquire(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Acquire)
 {
-    ScriptValue_SetReal(r, -1);
+    ScriptValue_SetReal(result, -1);
     if (!Arg_Need(argc, 2, "iap_acquire")) return;
-    const int32_t index = IAP_FindProduct(&a[0]);
+    const int32_t index = IAP_FindProduct(&args[0]);
     if (index < 0) {
-        OutputConsole->Output("BILLING(R): Error, product %s does not exist\n", ArgumentText(&a[0]).c_str());
+        OutputConsole->Output("BILLING(R): Error, product %s does not exist\n", ArgumentText(&args[0]).c_str());
         return;
     }
-    const char* payload = Arg_String(a, 1);
+    const char* payload = Arg_String(args, 1);
     const std::string id = Text(s_products[static_cast<size_t>(index)]->id);
     const int32_t slot = IAP_AllocPurchaseSlot();
     s_purchases[static_cast<size_t>(slot)]->productId = id;
     IAP_SubmitRequest({kPurchase, id, payload ? payload : "", slot});
-    ScriptValue_SetReal(r, slot);
+    ScriptValue_SetReal(result, slot);
 }
 
-void F_Consume(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_Consume)
 {
     if (!Arg_Need(argc, 1, "iap_consume")) return;
-    const int32_t index = IAP_FindProduct(&a[0]);
+    const int32_t index = IAP_FindProduct(&args[0]);
     if (index < 0) {
         OutputConsole->Output("BILLING(R): Error, product %d does not exist\n", index);
         return;
@@ -378,19 +376,19 @@ void F_Consume(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     IAP_SubmitRequest({kConsume, Text(s_products[static_cast<size_t>(index)]->id), "", -1});
 }
 
-void F_IsPurchased(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_IsPurchased)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     if (argc < 1) return;
-    const char* id = Arg_String(a, 0);
-    ScriptValue_SetReal(r, id && IAP_FindOwnedPurchase(id) >= 0 ? 1 : 0);
+    const char* id = Arg_String(args, 0);
+    ScriptValue_SetReal(result, id && IAP_FindOwnedPurchase(id) >= 0 ? 1 : 0);
 }
 
-void F_EnumerateProducts(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_EnumerateProducts)
 {
     if (!Arg_Need(argc, 1, "iap_enumerate_products")) return;
     DsMutexLock lock;
-    CDS_List* list = DsListTable.Get(Arg_Int32(a, 0));
+    CDS_List* list = DsListTable.Get(Arg_Int32(args, 0));
     if (!list) {
         ReportRuntimeError("Data structure with index does not exist.", false);
         return;
@@ -403,32 +401,32 @@ void F_EnumerateProducts(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     }
 }
 
-void F_RestoreAll(ScriptValue*, CInstance*, CInstance*, int, Args) { IAP_SubmitRequest({kRestore, "", "", -1}); }
+QS_BUILTIN(F_RestoreAll) { IAP_SubmitRequest({kRestore, "", "", -1}); }
 
-void F_ProductDetails(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_ProductDetails)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     if (!Arg_Need(argc, 2, "iap_product_details")) return;
-    const int32_t index = IAP_FindProduct(&a[0]);
+    const int32_t index = IAP_FindProduct(&args[0]);
     if (index < 0) return;
     const IAPProduct& product = *s_products[static_cast<size_t>(index)];
     if (!product.verified) IAP_SubmitRequest({kProductData, Text(product.id), "", -1});
-    product.FillMap(Arg_Int32(a, 1));
-    ScriptValue_SetReal(r, 1);
+    product.FillMap(Arg_Int32(args, 1));
+    ScriptValue_SetReal(result, 1);
 }
 
 // An emptied slot (a consumed purchase) has no details: 0.
-void F_PurchaseDetails(ScriptValue* r, CInstance*, CInstance*, int argc, Args a)
+QS_BUILTIN(F_PurchaseDetails)
 {
-    ScriptValue_SetReal(r, 0);
+    ScriptValue_SetReal(result, 0);
     if (!Arg_Need(argc, 2, "iap_purchase_details")) return;
-    const IAPPurchase* purchase = IAP_FindPurchase(&a[0]);
+    const IAPPurchase* purchase = IAP_FindPurchase(&args[0]);
     if (!purchase) return;
-    purchase->FillMap(Arg_Int32(a, 1));
-    ScriptValue_SetReal(r, 1);
+    purchase->FillMap(Arg_Int32(args, 1));
+    ScriptValue_SetReal(result, 1);
 }
 
-void F_Deprecated(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Deprecated)
 {
     ShowRuntimeError("IAP routine has been deprecated", true);
 }

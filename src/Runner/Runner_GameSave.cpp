@@ -6,25 +6,25 @@
 
 namespace {
 // None of them hands a result back to game code.
-void F_GameSave(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_GameSave)
 {
     const char* name = Arg_String(args, 0);
     Game_Save(name);
 }
 
-void F_GameSaveBuffer(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_GameSaveBuffer)
 {
     const int32_t buffer = Arg_Int32(args, 0);
     Game_SaveBuffer(buffer);
 }
 
-void F_GameLoad(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_GameLoad)
 {
     const char* name = Arg_String(args, 0);
     Game_Load(name);
 }
 
-void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(F_GameLoadBuffer)
 {
     const int32_t buffer = Arg_Int32(args, 0);
     Game_LoadBuffer(buffer);

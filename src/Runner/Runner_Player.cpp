@@ -30,15 +30,14 @@ const char* kvw_player_launch_args()
 }
 
 namespace {
-using Args = ScriptValue*;
 constexpr int kPathSize = 1024;
 
 // The game from the save area when it is there or the bundle lacks it; the
 // save folder always in the save area; back to the first game afterwards.
-void F_PlayerRun(ScriptValue*, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_PlayerRun)
 {
-    const char* game = Arg_String(a, 0);
-    const char* folder = Arg_String(a, 1);
+    const char* game = Arg_String(args, 0);
+    const char* folder = Arg_String(args, 1);
     char gamePath[kPathSize];
     char folderPath[kPathSize];
     if (LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game))
@@ -49,17 +48,17 @@ void F_PlayerRun(ScriptValue*, CInstance*, CInstance*, int, Args a)
     kvw_player_run(gamePath, FirstGameFile, folderPath);
 }
 
-void F_PlayerRestarted(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_PlayerRestarted)
 {
-    ScriptValue_SetReal(r, kvw_player_restarted() ? 1 : 0);
+    ScriptValue_SetReal(result, kvw_player_restarted() ? 1 : 0);
 }
 
-void F_PlayerLaunchArgs(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_PlayerLaunchArgs)
 {
-    ScriptValue_SetString(r, kvw_player_launch_args() ? kvw_player_launch_args() : "");
+    ScriptValue_SetString(result, kvw_player_launch_args() ? kvw_player_launch_args() : "");
 }
 
-void F_ReleaseMode(ScriptValue*, CInstance*, CInstance*, int, Args a) { SetReleaseMode(Arg_Real(a, 0) < 0.5); }
+QS_BUILTIN(F_ReleaseMode) { SetReleaseMode(Arg_Real(args, 0) < 0.5); }
 }  // namespace
 
 void InitPlayerFunctions()

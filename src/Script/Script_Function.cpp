@@ -9,13 +9,13 @@
 #include "Code/VM_Main.h"
 #include "Script/Script_Main.h"
 
-void JS_NewScriptFunction(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_NewScriptFunction)
 {
     if (argc < 1) return;
     CScript* script = Script_Get(Arg_Int32(args, 0) - CALLID_SCRIPT_BASE);
     if (!script) return;
-    JS_NewStandardObject(out, nullptr, nullptr, 0, nullptr);
-    KVObjectBase* function = out->obj;
+    JS_NewStandardObject(result, nullptr, nullptr, 0, nullptr);
+    KVObjectBase* function = result->obj;
     if (JS_FunctionPrototype) function->AddObject("[[Prototype]]", JS_FunctionPrototype, 0);
     else function->AddNull("[[Prototype]]", 0);
     function->AddString("[[Class]]", "Function", 0);

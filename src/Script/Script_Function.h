@@ -4,6 +4,8 @@
 // one whose script has no interpreter code.
 #include <cstdint>
 
+#include "Code/Code_Function.h"
+
 class CInstance;
 class KVObjectBase;
 struct ScriptValue;
@@ -12,7 +14,7 @@ struct ScriptValue;
 // code's argument count, its scope the running call's activation object
 // (kept for it), constructible, with a prototype object in slot 0. Nothing
 // (out untouched) when there is no such script.
-void JS_NewScriptFunction(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_NewScriptFunction);
 
 // Compiled-code mode: runs the script's compiled function with self as self
 // and other and the arguments (kept); false when it has none.

@@ -53,274 +53,274 @@ bool OffNoText(ScriptValue* r)
 
 // ---- Overlay, user and app --------------------------------------------------
 
-void F_ActivateOverlay(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_ActivateOverlay)
 {
-    const int32_t index = Arg_Int32(a, 0);
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_ActivateOverlay(index));
+    const int32_t index = Arg_Int32(args, 0);
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_ActivateOverlay(index));
 }
 
-void F_IsOverlayEnabled(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_IsOverlayEnabled)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsOverlayEnabled());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_IsOverlayEnabled());
 }
 
-void F_IsOverlayActivated(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_IsOverlayActivated)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsOverlayActivated());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_IsOverlayActivated());
 }
 
-void F_GetPersonaName(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetPersonaName)
 {
-    if (!OffNoText(r)) SetText(r, Steam_GetPersonaName());
+    if (!OffNoText(result)) SetText(result, Steam_GetPersonaName());
 }
 
-void F_Initialised(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_Initialised)
 {
-    ScriptValue_SetReal(r, Steam_IsInitialised() ? 1 : 0);
+    ScriptValue_SetReal(result, Steam_IsInitialised() ? 1 : 0);
 }
 
-void F_IsUserLoggedOn(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_IsUserLoggedOn)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsUserLoggedOn());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_IsUserLoggedOn());
 }
 
-void F_GetUserSteamId(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetUserSteamId)
 {
-    SetInt64(r, Steam_IsInitialised() ? Steam_GetUserSteamId() : -1);
+    SetInt64(result, Steam_IsInitialised() ? Steam_GetUserSteamId() : -1);
 }
 
-void F_CurrentGameLanguage(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_CurrentGameLanguage)
 {
-    if (!OffNoText(r)) SetText(r, Steam_CurrentGameLanguage());
+    if (!OffNoText(result)) SetText(result, Steam_CurrentGameLanguage());
 }
 
-void F_AvailableLanguages(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_AvailableLanguages)
 {
-    if (!OffNoText(r)) SetText(r, Steam_AvailableLanguages());
+    if (!OffNoText(result)) SetText(result, Steam_AvailableLanguages());
 }
 
-void F_ActivateOverlayBrowser(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_ActivateOverlayBrowser)
 {
-    if (!OffZero(r)) ScriptValue_SetReal(r, Steam_ActivateOverlayWebPage(Arg_String(a, 0)));
+    if (!OffZero(result)) ScriptValue_SetReal(result, Steam_ActivateOverlayWebPage(Arg_String(args, 0)));
 }
 
-void F_ActivateOverlayUser(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_ActivateOverlayUser)
 {
-    if (!OffZero(r)) ScriptValue_SetReal(r, Steam_ActivateOverlayUser(Arg_String(a, 0), Arg_Int64(a, 1)));
+    if (!OffZero(result)) ScriptValue_SetReal(result, Steam_ActivateOverlayUser(Arg_String(args, 0), Arg_Int64(args, 1)));
 }
 
-void F_ActivateOverlayStore(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_ActivateOverlayStore)
 {
-    if (!OffZero(r)) ScriptValue_SetReal(r, Steam_ActivateOverlayStore(Arg_Int32(a, 0)));
+    if (!OffZero(result)) ScriptValue_SetReal(result, Steam_ActivateOverlayStore(Arg_Int32(args, 0)));
 }
 
-void F_GetUserPersonaName(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_GetUserPersonaName)
 {
-    if (!OffZero(r)) ScriptValue_SetReal(r, Steam_GetUserPersonaName(Arg_Int64(a, 0)));
+    if (!OffZero(result)) ScriptValue_SetReal(result, Steam_GetUserPersonaName(Arg_Int64(args, 0)));
 }
 
-void F_GetAppId(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetAppId)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetAppId());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetAppId());
 }
 
-void F_GetUserAccountId(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetUserAccountId)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetUserAccountId());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetUserAccountId());
 }
 
 // ---- Screenshots --------------------------------------------------------------
 
-void F_IsScreenshotRequested(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_IsScreenshotRequested)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsScreenshotRequested());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_IsScreenshotRequested());
 }
 
-void F_SendScreenshot(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SendScreenshot)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SendScreenshot(Arg_String(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SendScreenshot(Arg_String(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)));
 }
 
 // ---- Stats and achievements ---------------------------------------------------
 
-void F_SetAchievement(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SetAchievement)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetAchievement(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetAchievement(Arg_String(args, 0)));
 }
 
-void F_GetAchievement(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_GetAchievement)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetAchievement(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetAchievement(Arg_String(args, 0)));
 }
 
-void F_ClearAchievement(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_ClearAchievement)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_ClearAchievement(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_ClearAchievement(Arg_String(args, 0)));
 }
 
-void F_SetStatInt(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SetStatInt)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetStatInt(Arg_String(a, 0), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetStatInt(Arg_String(args, 0), Arg_Int32(args, 1)));
 }
 
 // The value is read as an integer: 1.5 sets 1.
-void F_SetStatFloat(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SetStatFloat)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetStatFloat(Arg_String(a, 0), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetStatFloat(Arg_String(args, 0), Arg_Int32(args, 1)));
 }
 
-void F_SetStatAvgRate(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_SetStatAvgRate)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetStatAvgRate(Arg_String(a, 0), Arg_Real(a, 1), Arg_Real(a, 2)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetStatAvgRate(Arg_String(args, 0), Arg_Real(args, 1), Arg_Real(args, 2)));
 }
 
-void F_GetStatInt(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_GetStatInt)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetStatInt(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetStatInt(Arg_String(args, 0)));
 }
 
-void F_GetStatFloat(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_GetStatFloat)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetStatFloat(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetStatFloat(Arg_String(args, 0)));
 }
 
 // The two resets never set their result.
-void F_ResetAllStats(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_ResetAllStats)
 {
     if (Steam_IsInitialised()) Steam_ResetAllStats(false);
 }
 
-void F_ResetAllStatsAchievements(ScriptValue*, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_ResetAllStatsAchievements)
 {
     if (Steam_IsInitialised()) Steam_ResetAllStats(true);
 }
 
-void F_StatsReady(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_StatsReady)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_StatsReady());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_StatsReady());
 }
 
 // ---- Leaderboards -------------------------------------------------------------
 
-void F_CreateLeaderboard(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_CreateLeaderboard)
 {
-    if (!Off(r))
-        ScriptValue_SetReal(r, Steam_CreateLeaderboardCall(Arg_String(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)));
+    if (!Off(result))
+        ScriptValue_SetReal(result, Steam_CreateLeaderboardCall(Arg_String(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)));
 }
 
-void F_UploadScore(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UploadScore)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_UploadScore(Arg_String(a, 0), Arg_Int32(a, 1), -1, false));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_UploadScore(Arg_String(args, 0), Arg_Int32(args, 1), -1, false));
 }
 
-void F_UploadScoreBuffer(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UploadScoreBuffer)
 {
-    if (!Off(r))
-        ScriptValue_SetReal(r, Steam_UploadScore(Arg_String(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2), false));
+    if (!Off(result))
+        ScriptValue_SetReal(result, Steam_UploadScore(Arg_String(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), false));
 }
 
-void F_UploadScoreExt(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UploadScoreExt)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_UploadScore(Arg_String(a, 0), Arg_Int32(a, 1), -1, Arg_Bool(a, 2)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_UploadScore(Arg_String(args, 0), Arg_Int32(args, 1), -1, Arg_Bool(args, 2)));
 }
 
-void F_UploadScoreBufferExt(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UploadScoreBufferExt)
 {
-    if (!Off(r))
-        ScriptValue_SetReal(r,
-                            Steam_UploadScore(Arg_String(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2), Arg_Bool(a, 3)));
+    if (!Off(result))
+        ScriptValue_SetReal(result,
+                            Steam_UploadScore(Arg_String(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2), Arg_Bool(args, 3)));
 }
 
-void F_DownloadScores(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_DownloadScores)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_DownloadScores(Arg_String(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_DownloadScores(Arg_String(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)));
 }
 
-void F_DownloadScoresAroundUser(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_DownloadScoresAroundUser)
 {
-    if (!Off(r))
-        ScriptValue_SetReal(r, Steam_DownloadScoresAroundUser(Arg_String(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2)));
+    if (!Off(result))
+        ScriptValue_SetReal(result, Steam_DownloadScoresAroundUser(Arg_String(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2)));
 }
 
-void F_DownloadFriendsScores(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_DownloadFriendsScores)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_DownloadFriendsScores(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_DownloadFriendsScores(Arg_String(args, 0)));
 }
 
 // ---- Cloud files --------------------------------------------------------------
 
-void F_IsCloudEnabledForApp(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_IsCloudEnabledForApp)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsCloudEnabledForApp());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_IsCloudEnabledForApp());
 }
 
-void F_IsCloudEnabledForAccount(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_IsCloudEnabledForAccount)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_IsCloudEnabledForAccount());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_IsCloudEnabledForAccount());
 }
 
-void F_FilePersisted(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FilePersisted)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_FilePersisted(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_FilePersisted(Arg_String(args, 0)));
 }
 
-void F_GetQuotaTotal(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetQuotaTotal)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_QuotaTotal());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_QuotaTotal());
 }
 
-void F_GetQuotaFree(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_GetQuotaFree)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_QuotaFree());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_QuotaFree());
 }
 
-void F_FileWrite(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileWrite)
 {
-    if (Off(r)) return;
-    const char* data = Arg_String(a, 1);
+    if (Off(result)) return;
+    const char* data = Arg_String(args, 1);
     const int32_t length = data ? static_cast<int32_t>(std::strlen(data)) : 0;
-    ScriptValue_SetReal(r, Steam_FileWrite(Arg_String(a, 0), data, length, Arg_Int32(a, 2)));
+    ScriptValue_SetReal(result, Steam_FileWrite(Arg_String(args, 0), data, length, Arg_Int32(args, 2)));
 }
 
-void F_FileWriteFile(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileWriteFile)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileWriteFile(Arg_String(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_FileWriteFile(Arg_String(args, 0), Arg_String(args, 1)));
 }
 
-void F_FileRead(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileRead)
 {
     std::string text;
-    if (Steam_IsInitialised() && Steam_FileRead(Arg_String(a, 0), &text))
-        SetText(r, text);
+    if (Steam_IsInitialised() && Steam_FileRead(Arg_String(args, 0), &text))
+        SetText(result, text);
     else
-        ScriptValue_SetString(r, nullptr);
+        ScriptValue_SetString(result, nullptr);
 }
 
-void F_FileDelete(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileDelete)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileDelete(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_FileDelete(Arg_String(args, 0)));
 }
 
-void F_FileExists(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileExists)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileExists(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_FileExists(Arg_String(args, 0)));
 }
 
-void F_FileSize(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileSize)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileSize(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_FileSize(Arg_String(args, 0)));
 }
 
-void F_FileShare(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_FileShare)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_FileShare(Arg_String(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_FileShare(Arg_String(args, 0)));
 }
 
-void F_PublishWorkshopFile(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_PublishWorkshopFile)
 {
-    if (!Off(r))
-        ScriptValue_SetReal(r, Steam_PublishWorkshopFile(Arg_String(a, 0), Arg_String(a, 1), Arg_String(a, 2),
-                                                         Arg_String(a, 3)));
+    if (!Off(result))
+        ScriptValue_SetReal(result, Steam_PublishWorkshopFile(Arg_String(args, 0), Arg_String(args, 1), Arg_String(args, 2),
+                                                         Arg_String(args, 3)));
 }
 
 // ---- Workshop items -------------------------------------------------------------
@@ -330,51 +330,51 @@ uint64_t Handle(Args a, int n)
     return static_cast<uint64_t>(Arg_Int64(a, n));
 }
 
-void F_UgcDownload(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcDownload)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_DownloadUGC(Handle(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_DownloadUGC(Handle(args, 0), Arg_String(args, 1)));
 }
 
-void F_UgcCreateItem(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcCreateItem)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_CreateItem(static_cast<uint32_t>(Arg_Int32(a, 0)), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_CreateItem(static_cast<uint32_t>(Arg_Int32(args, 0)), Arg_Int32(args, 1)));
 }
 
 // Off, the result is left as it was.
-void F_UgcStartItemUpdate(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcStartItemUpdate)
 {
     if (Steam_IsInitialised())
-        SetInt64(r, static_cast<int64_t>(Steam_StartItemUpdate(static_cast<uint32_t>(Arg_Int32(a, 0)), Handle(a, 1))));
+        SetInt64(result, static_cast<int64_t>(Steam_StartItemUpdate(static_cast<uint32_t>(Arg_Int32(args, 0)), Handle(args, 1))));
 }
 
-void F_UgcSetItemTitle(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSetItemTitle)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemTitle(Handle(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetItemTitle(Handle(args, 0), Arg_String(args, 1)));
 }
 
-void F_UgcSetItemDescription(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSetItemDescription)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemDescription(Handle(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetItemDescription(Handle(args, 0), Arg_String(args, 1)));
 }
 
-void F_UgcSetItemVisibility(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSetItemVisibility)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemVisibility(Handle(a, 0), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetItemVisibility(Handle(args, 0), Arg_Int32(args, 1)));
 }
 
 // The texts of the array's first row; elements of other kinds are skipped,
 // and an argument that is no array is reported and sends nothing.
-void F_UgcSetItemTags(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSetItemTags)
 {
-    if (Off(r)) return;
-    const uint64_t update = Handle(a, 0);
-    ScriptValue_SetReal(r, 0);
-    if (a[1].Kind() != VALUE_ARRAY) {
+    if (Off(result)) return;
+    const uint64_t update = Handle(args, 0);
+    ScriptValue_SetReal(result, 0);
+    if (args[1].Kind() != VALUE_ARRAY) {
         ReportRuntimeError("steam_ugc_set_item_tags: argument 2 is not an array; no tags were sent", false);
         return;
     }
     std::vector<const char*> tags;
-    const RefArray* array = a[1].arr;
+    const RefArray* array = args[1].arr;
     if (array && array->rowCount >= 1) {
         const RefArrayRow& row = array->rows[0];
         for (int32_t i = 0; i < row.length; ++i) {
@@ -383,63 +383,63 @@ void F_UgcSetItemTags(ScriptValue* r, CInstance*, CInstance*, int, Args a)
             if (text) tags.push_back(text);
         }
     }
-    if (!tags.empty()) ScriptValue_SetReal(r, Steam_SetItemTags(update, tags));
+    if (!tags.empty()) ScriptValue_SetReal(result, Steam_SetItemTags(update, tags));
 }
 
-void F_UgcSetItemContent(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSetItemContent)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemContent(Handle(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetItemContent(Handle(args, 0), Arg_String(args, 1)));
 }
 
-void F_UgcSetItemPreview(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSetItemPreview)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetItemPreview(Handle(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetItemPreview(Handle(args, 0), Arg_String(args, 1)));
 }
 
-void F_UgcSubmitItemUpdate(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSubmitItemUpdate)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SubmitItemUpdate(Handle(a, 0), Arg_String(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SubmitItemUpdate(Handle(args, 0), Arg_String(args, 1)));
 }
 
-void F_UgcGetItemUpdateProgress(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcGetItemUpdateProgress)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetItemUpdateProgress(Handle(a, 0), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetItemUpdateProgress(Handle(args, 0), Arg_Int32(args, 1)));
 }
 
-void F_UgcSubscribeItem(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSubscribeItem)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SubscribeItem(Handle(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SubscribeItem(Handle(args, 0)));
 }
 
-void F_UgcUnsubscribeItem(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcUnsubscribeItem)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_UnsubscribeItem(Handle(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_UnsubscribeItem(Handle(args, 0)));
 }
 
-void F_UgcNumSubscribedItems(ScriptValue* r, CInstance*, CInstance*, int, Args)
+QS_BUILTIN(F_UgcNumSubscribedItems)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_NumSubscribedItems());
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_NumSubscribedItems());
 }
 
-void F_UgcGetSubscribedItems(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcGetSubscribedItems)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetSubscribedItems(Arg_Int32(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetSubscribedItems(Arg_Int32(args, 0)));
 }
 
-void F_UgcGetItemInstallInfo(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcGetItemInstallInfo)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetItemInstallInfo(Handle(a, 0), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetItemInstallInfo(Handle(args, 0), Arg_Int32(args, 1)));
 }
 
-void F_UgcGetItemUpdateInfo(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcGetItemUpdateInfo)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_GetItemUpdateInfo(Handle(a, 0), Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_GetItemUpdateInfo(Handle(args, 0), Arg_Int32(args, 1)));
 }
 
-void F_UgcRequestItemDetails(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcRequestItemDetails)
 {
-    if (!Off(r))
-        ScriptValue_SetReal(r, Steam_RequestItemDetails(Handle(a, 0), static_cast<uint32_t>(Arg_Int32(a, 1))));
+    if (!Off(result))
+        ScriptValue_SetReal(result, Steam_RequestItemDetails(Handle(args, 0), static_cast<uint32_t>(Arg_Int32(args, 1))));
 }
 
 uint32_t U(Args a, int n)
@@ -447,52 +447,52 @@ uint32_t U(Args a, int n)
     return static_cast<uint32_t>(Arg_Int32(a, n));
 }
 
-void F_UgcCreateQueryUser(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcCreateQueryUser)
 {
-    SetInt64(r, Steam_IsInitialised() ? static_cast<int64_t>(Steam_CreateQueryUser(Arg_Int32(a, 0), Arg_Int32(a, 1),
-                                                                                   Arg_Int32(a, 2), U(a, 3)))
+    SetInt64(result, Steam_IsInitialised() ? static_cast<int64_t>(Steam_CreateQueryUser(Arg_Int32(args, 0), Arg_Int32(args, 1),
+                                                                                   Arg_Int32(args, 2), U(args, 3)))
                                       : -1);
 }
 
-void F_UgcCreateQueryUserEx(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcCreateQueryUserEx)
 {
-    SetInt64(r, Steam_IsInitialised()
-                    ? static_cast<int64_t>(Steam_CreateQueryUserEx(Arg_Int32(a, 0), Arg_Int32(a, 1), Arg_Int32(a, 2),
-                                                                   U(a, 3), U(a, 4), U(a, 5), U(a, 6)))
+    SetInt64(result, Steam_IsInitialised()
+                    ? static_cast<int64_t>(Steam_CreateQueryUserEx(Arg_Int32(args, 0), Arg_Int32(args, 1), Arg_Int32(args, 2),
+                                                                   U(args, 3), U(args, 4), U(args, 5), U(args, 6)))
                     : -1);
 }
 
-void F_UgcCreateQueryAll(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcCreateQueryAll)
 {
-    SetInt64(r, Steam_IsInitialised()
-                    ? static_cast<int64_t>(Steam_CreateQueryAll(Arg_Int32(a, 0), Arg_Int32(a, 1), U(a, 2)))
+    SetInt64(result, Steam_IsInitialised()
+                    ? static_cast<int64_t>(Steam_CreateQueryAll(Arg_Int32(args, 0), Arg_Int32(args, 1), U(args, 2)))
                     : -1);
 }
 
-void F_UgcCreateQueryAllEx(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcCreateQueryAllEx)
 {
-    SetInt64(r, Steam_IsInitialised() ? static_cast<int64_t>(Steam_CreateQueryAllEx(
-                                            Arg_Int32(a, 0), Arg_Int32(a, 1), U(a, 2), U(a, 3), U(a, 4)))
+    SetInt64(result, Steam_IsInitialised() ? static_cast<int64_t>(Steam_CreateQueryAllEx(
+                                            Arg_Int32(args, 0), Arg_Int32(args, 1), U(args, 2), U(args, 3), U(args, 4)))
                                       : -1);
 }
 
 // A query option whose value is a text.
 template <UgcQueryOption option>
-void F_QueryText(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_QueryText)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetQueryOption(option, Handle(a, 0), Arg_String(a, 1), 0));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetQueryOption(option, Handle(args, 0), Arg_String(args, 1), 0));
 }
 
 // A query option whose value is a number (a flag when not 0).
 template <UgcQueryOption option>
-void F_QueryNumber(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_QueryNumber)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SetQueryOption(option, Handle(a, 0), nullptr, Arg_Int32(a, 1)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SetQueryOption(option, Handle(args, 0), nullptr, Arg_Int32(args, 1)));
 }
 
-void F_UgcSendQuery(ScriptValue* r, CInstance*, CInstance*, int, Args a)
+QS_BUILTIN(F_UgcSendQuery)
 {
-    if (!Off(r)) ScriptValue_SetReal(r, Steam_SendQuery(Handle(a, 0)));
+    if (!Off(result)) ScriptValue_SetReal(result, Steam_SendQuery(Handle(args, 0)));
 }
 
 const BuiltinRow kBuiltins[] = {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "Code/Code_Arguments.h"
@@ -16,12 +17,12 @@ namespace QS_FILE_ID {
 namespace {
 using FunctionTable = ::testing::Test;
 
-void Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(Nothing) {}
 
 // Adds its arguments, reports who it runs as, and leaves the arguments alone.
 const BuiltinFunction* s_seenCurrent = nullptr;
 int s_seenArgc = -1;
-void Sum(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(Sum)
 {
     s_seenCurrent = CurrentBuiltinFunction;
     s_seenArgc = argc;
@@ -30,7 +31,7 @@ void Sum(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* arg
     ScriptValue_SetReal(result, total);
 }
 
-void ThirdIsReal(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(ThirdIsReal)
 {
     ScriptValue_SetReal(result, Arg_Real(args, 2));
 }
@@ -62,6 +63,40 @@ TEST_F(FunctionTable, RegistrationGrowsBy500AndKeepsOrder)
         EXPECT_EQ(argc, i % 3 - 1);
         EXPECT_EQ(flag, static_cast<uint8_t>(i));
     }
+}
+
+TEST_F(FunctionTable, TablesRegisterInOrderWithTheTableFlagAndOnlyTheRowsKept)
+{
+    const BuiltinRow rows[] = {
+        {"first", Nothing, 0},
+        {"skipped", Sum, -1, 4},
+        {"third", Sum, 2, 2},
+        {"fourth", ThirdIsReal, 3},
+    };
+    CodeFunction_RegisterTable(std::span(rows).first(1), 1);
+    CodeFunction_RegisterTable(std::span(rows).subspan(1), 1,
+                               [](const BuiltinRow& row) { return std::strcmp(row.name, "skipped") != 0; });
+    struct Expected {
+        const char* name;
+        BuiltinRoutine routine;
+        int32_t count;
+        uint8_t flag;
+    };
+    const Expected expected[] = {{"first", Nothing, 0, 1}, {"third", Sum, 2, 3}, {"fourth", ThirdIsReal, 3, 1}};
+    ASSERT_EQ(CodeFunction_Count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        const char* name = nullptr;
+        BuiltinRoutine routine = nullptr;
+        int32_t count = 0;
+        uint8_t flag = 0;
+        CodeFunction_GetInfo(i, &name, &routine, &count, &flag);
+        EXPECT_STREQ(name, expected[i].name);
+        EXPECT_EQ(routine, expected[i].routine);
+        EXPECT_EQ(count, expected[i].count);
+        EXPECT_EQ(flag, expected[i].flag);
+    }
+    int32_t id = 0;
+    EXPECT_FALSE(CodeFunction_Find("skipped", &id));
 }
 
 TEST_F(FunctionTable, FindMissesAndFirstRegistrationWins)

@@ -26,7 +26,7 @@ const char* const kProgram = "push.d 1\nconv.d.v\npopz.v\npush.d 2\nconv.d.v";
 const char* const kLocalsProgram =
     "push.d 7\nconv.d.v\npop.v.v local.100000\npush.d 1\nconv.d.v\npopz.v\npushl 100000";
 
-void WatchProbe(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(WatchProbe)
 {
     *result = ScriptValue_Real(self ? self->id : -1);
 }

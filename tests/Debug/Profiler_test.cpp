@@ -15,7 +15,7 @@
 namespace QS_FILE_ID {
 
 namespace {
-void Noop(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(Noop) {}
 
 struct Profiler : ::testing::Test, FileWorld {
     int32_t builtin = -1;

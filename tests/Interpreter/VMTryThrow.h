@@ -11,7 +11,7 @@
 
 namespace vmtest {
 // Runs code entry argument 0 in a run of its own.
-inline void TestRun(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue* args)
+inline QS_BUILTIN(TestRun)
 {
     CCode code(Arg_Int32(args, 0), 0);
     Code_Run(self, other, &code, result, 0);

@@ -58,12 +58,12 @@ struct VMExceptionTest : VMTest {
 };
 
 std::vector<int> s_notes;
-void Note(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(Note)
 {
     s_notes.push_back(argc > 0 ? static_cast<int>(args[0].real) : -1);
     *result = ScriptValue_Real(0);
 }
-void RaiseTypeError(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) { JS_RaiseTypeError("boom"); }
+QS_BUILTIN(RaiseTypeError) { JS_RaiseTypeError("boom"); }
 
 // The ends of try blocks, a note of what ran, and a built-in that raises TypeError.
 struct VMFinallyTest : VMExceptionTest {

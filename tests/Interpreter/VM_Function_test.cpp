@@ -23,7 +23,7 @@ ScriptValue s_kept = ScriptValue_Undefined();
 
 // Remembers this and the running call's Arguments object (slot 0 of its
 // activation object), and returns a fresh object.
-void Inspect(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(Inspect)
 {
     s_this = reinterpret_cast<KVObjectBase*>(self);
     KVObjectBase* activation = VM_CurrentFrame ? VM_CurrentFrame->locals : nullptr;
@@ -33,7 +33,7 @@ void Inspect(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*
     s_returned = result->obj;
 }
 
-void Keep(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(Keep)
 {
     s_kept = args[0];
     *result = ScriptValue_Real(0);

@@ -15,26 +15,26 @@ KVObjectBase* s_taken = nullptr;
 KVObjectBase* s_made[3] = {};
 int s_madeCount = 0;
 
-void TakeLocals(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(TakeLocals)
 {
     s_taken = VM_LocalsObject(VM_CurrentFrame);
     *result = ScriptValue_Real(0);
 }
 // Slot 0 of the taken object, read through the object.
-void ReadTaken(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ReadTaken)
 {
     *result = s_taken ? *s_taken->SlotAt(0) : ScriptValue_Real(-1);
 }
-void ArgumentZero(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ArgumentZero)
 {
     *result = VM_ArgumentCount > 0 ? VM_ArgumentBase[0] : ScriptValue_Real(-1);
 }
-void MakeObject(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(MakeObject)
 {
     ScriptValue_NewObject(result);
     s_made[s_madeCount++ % 3] = result->obj;
 }
-void Collect(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(Collect)
 {
     GC_CollectNow();
     *result = ScriptValue_Real(0);

@@ -134,7 +134,7 @@ TEST_F(VMObjectTest, UnsetOperandsAndFailedConversionsThrow)
 
 // A built-in handing out the test's object as an object value.
 KVObjectBase* s_object = nullptr;
-void TestObject(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(TestObject)
 {
     result->obj = s_object;
     result->flags = 0;
@@ -237,12 +237,12 @@ TEST_F(VMScopeTest, MembersOfObjectValues)
 // ------------------------------------------------------------------ function values and with-blocks
 
 // 1 when the running self is the test's object.
-void TestSelf(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(TestSelf)
 {
     *result = ScriptValue_Real(self == reinterpret_cast<CInstance*>(s_object) ? 1 : 0);
 }
 // A native function of the object model: 100 plus its arguments, 1000 more when this is the object.
-void TestNative(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(TestNative)
 {
     double sum = 100;
     for (int i = 0; i < argc; ++i) sum += args[i].real;

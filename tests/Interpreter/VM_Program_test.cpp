@@ -153,7 +153,7 @@ TEST_F(VMTest, RefusedOperandsNameTheInstructionAndSide)
 // ------------------------------------------------------------------ calls
 
 int s_calls = 0;
-void TestSum(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(TestSum)
 {
     ++s_calls;
     double sum = 0;
@@ -161,7 +161,7 @@ void TestSum(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue*
     *result = ScriptValue_Real(sum + 1000 * argc);
 }
 // The running call's argument i (as the argument variables read it).
-void TestArgument(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(TestArgument)
 {
     const int i = static_cast<int>(args[0].real);
     *result = i < VM_ArgumentCount ? VM_ArgumentBase[i] : ScriptValue_Real(-1);

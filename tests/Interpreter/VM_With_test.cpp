@@ -26,7 +26,7 @@ struct Visit {
 std::vector<Visit> s_visits;
 int32_t s_forget = -1;  // an instance id the first visit takes out of the id table
 
-void RecordVisit(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(RecordVisit)
 {
     std::string note;
     if (argc > 0 && args[0].Kind() == VALUE_STRING) note = ScriptValue_StringText(&args[0]);

@@ -27,7 +27,7 @@ uint32_t U32(const std::string& s, size_t at)
 }
 
 // A built-in that takes a block from the memory manager and gives it back.
-void AllocateOnce(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(AllocateOnce)
 {
     QS_FREE(QS_ALLOC(16, false));
     ScriptValue_SetReal(result, 0);

@@ -313,7 +313,7 @@ TEST_F(DemoGameTest, SpritesAndTileSetsPointAtEntriesOnTheTexturePage)
 }
 
 // An error raised inside a built-in called from line 2 names the event and line.
-void FailingTilemapLookup(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(FailingTilemapLookup)
 {
     ScriptValue_SetReal(result, -1);
     ReportRuntimeError("tile map lookup failed", false);

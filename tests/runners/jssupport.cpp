@@ -88,7 +88,7 @@ double Number(KVObjectBase* object, const char* name)
     return v.Kind() == VALUE_REAL ? v.real : -1;
 }
 
-void Noop(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(Noop) {}
 
 void RoomCode(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
 {

@@ -34,11 +34,11 @@ void Put(KVObjectBase* object, const char* name, double d)
 }
 
 // "area": width * height, read through this; writing it sets the width.
-void GetArea(ScriptValue* out, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(GetArea)
 {
-    ScriptValue_SetReal(out, NumberOf(AsObject(self), "w") * NumberOf(AsObject(self), "h"));
+    ScriptValue_SetReal(result, NumberOf(AsObject(self), "w") * NumberOf(AsObject(self), "h"));
 }
-void SetArea(ScriptValue*, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(SetArea)
 {
     if (argc > 0) Put(AsObject(self), "w", args[0].real / NumberOf(AsObject(self), "h"));
 }

@@ -101,13 +101,13 @@ CompiledCodeEntry s_code[CODE_COUNT] = {
     {"qsc_Script_scr_twice", ScrTwice},
 };
 
-void TestRecord(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(TestRecord)
 {
     Recorded.push_back(argc > 0 ? ScriptValue_ToReal(&args[0]) : -1);
     ScriptValue_SetReal(result, 0);
 }
 
-void TestFail(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(TestFail)
 {
     ReportRuntimeError(argc > 0 ? ScriptValue_StringText(&args[0]) : "", false);
 }

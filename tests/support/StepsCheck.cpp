@@ -48,7 +48,7 @@ std::string Describe(const ScriptValue& v)
     }
 }
 
-void Print(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(Print)
 {
     s_output += "print(";
     for (int i = 0; i < argc; ++i) s_output += (i ? ", " : "") + Describe(args[i]);
@@ -70,7 +70,7 @@ int Budget()
     return 0;
 }
 
-void Fail(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(Fail)
 {
     VM_RuntimeError(VM_CurrentFrame, "the failing built-in was called");
 }

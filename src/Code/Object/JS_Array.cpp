@@ -130,13 +130,13 @@ bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* v
     return true;
 }
 
-void JS_NewArrayObject(ScriptValue* out, CInstance*, CInstance*, int count, ScriptValue*)
+QS_BUILTIN(JS_NewArrayObject)
 {
-    const uint32_t length = count > 0 ? static_cast<uint32_t>(count) : 0;
-    if (KVObjectBase* array = NewArray(out, length)) StoreOf(array)->m_slotCount = static_cast<int32_t>(length);
+    const uint32_t length = argc > 0 ? static_cast<uint32_t>(argc) : 0;
+    if (KVObjectBase* array = NewArray(result, length)) StoreOf(array)->m_slotCount = static_cast<int32_t>(length);
 }
 
-void JS_Array_Construct(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Array_Construct)
 {
     if (argc < 0) argc = 0;
     const uint32_t kind = argc == 1 ? args[0].Kind() : VALUE_UNSET;
@@ -145,8 +145,8 @@ void JS_Array_Construct(ScriptValue* out, CInstance*, CInstance*, int argc, Scri
         ScriptValue made = ScriptValue_Undefined();
         if (!LengthArgument(&args[0], &length) || !NewArray(&made, length)) return;
         StoreOf(made.obj)->m_slotCount = static_cast<int32_t>(length);
-        ScriptValue_SetUndefined(out);
-        *out = made;
+        ScriptValue_SetUndefined(result);
+        *result = made;
         return;
     }
     ScriptValue made = ScriptValue_Undefined();
@@ -159,22 +159,22 @@ void JS_Array_Construct(ScriptValue* out, CInstance*, CInstance*, int argc, Scri
         cell->flags = argc == 1 ? args[i].flags & ~VALUE_FLAG_OWNED_PTR : kElementFlags;
     }
     store->m_slotCount = argc;
-    ScriptValue_SetUndefined(out);
-    *out = made;
+    ScriptValue_SetUndefined(result);
+    *result = made;
 }
 
-void JS_Array_IsArray(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Array_IsArray)
 {
-    SetBool(out, argc > 0 && args[0].kind == VALUE_OBJECT && args[0].obj && JS_HasClass(args[0].obj, "Array"));
+    SetBool(result, argc > 0 && args[0].kind == VALUE_OBJECT && args[0].obj && JS_HasClass(args[0].obj, "Array"));
 }
 
-void JS_Array_GetLength(ScriptValue* out, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Array_GetLength)
 {
     const KVObjectBase* store = StoreOf(reinterpret_cast<KVObjectBase*>(self));
-    ScriptValue_SetReal(out, store ? store->m_slotCount : 0);
+    ScriptValue_SetReal(result, store ? store->m_slotCount : 0);
 }
 
-void JS_Array_SetLength(ScriptValue*, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Array_SetLength)
 {
     KVObjectBase* store = StoreOf(reinterpret_cast<KVObjectBase*>(self));
     if (!store || argc < 1) return;

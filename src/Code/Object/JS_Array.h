@@ -21,13 +21,13 @@ constexpr uint32_t JS_ARRAY_MAX_ELEMENTS = 1u << 26;
 // Array.prototype, null until JS_InitArrayBuiltins ran.
 extern KVObjectBase* JS_ArrayPrototype;
 
-// out (released first) becomes a new Array of count holes (argc is the count).
-void JS_NewArrayObject(ScriptValue* out, CInstance* self, CInstance* other, int count, ScriptValue* args);
-void JS_Array_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Array_IsArray(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+// result (released first) becomes a new Array of argc holes.
+QS_BUILTIN(JS_NewArrayObject);
+QS_BUILTIN(JS_Array_Construct);
+QS_BUILTIN(JS_Array_IsArray);
 // The "length" accessor's routines.
-void JS_Array_GetLength(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Array_SetLength(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Array_GetLength);
+QS_BUILTIN(JS_Array_SetLength);
 // Internal methods: index names (decimal digits; "" is index 0) reach the
 // element store, other names the ordinary routines.
 void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);

@@ -381,7 +381,7 @@ int JS_Array_QuickSort(ScriptValue* cells, int32_t first, int32_t last, const Sc
 // ------------------------------------------------------------------ the methods
 
 namespace {
-void ArrayToString(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue*)
+QS_BUILTIN(ArrayToString)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -392,7 +392,7 @@ void ArrayToString(ScriptValue* result, CInstance* self, CInstance* other, int, 
     ScriptValue_SetUndefined(&join);
 }
 
-void ArrayJoin(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArrayJoin)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -406,7 +406,7 @@ void ArrayJoin(ScriptValue* result, CInstance* self, CInstance*, int argc, Scrip
     });
 }
 
-void ArrayToLocaleString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ArrayToLocaleString)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -430,7 +430,7 @@ void ArrayToLocaleString(ScriptValue* result, CInstance* self, CInstance*, int, 
     });
 }
 
-void ArrayPop(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ArrayPop)
 {
     KVObjectBase* object = Receiver(self);
     ScriptValue_SetUndefined(result);
@@ -443,7 +443,7 @@ void ArrayPop(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue
     PutLength(object, length - 1);
 }
 
-void ArrayPush(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArrayPush)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -459,7 +459,7 @@ void ArrayPush(ScriptValue* result, CInstance* self, CInstance*, int argc, Scrip
     ScriptValue_SetReal(result, length);
 }
 
-void ArrayReverse(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ArrayReverse)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -484,7 +484,7 @@ void ArrayReverse(ScriptValue* result, CInstance* self, CInstance*, int, ScriptV
     SetObject(result, object);
 }
 
-void ArrayShift(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ArrayShift)
 {
     KVObjectBase* object = Receiver(self);
     ScriptValue_SetUndefined(result);
@@ -501,7 +501,7 @@ void ArrayShift(ScriptValue* result, CInstance* self, CInstance*, int, ScriptVal
     PutLength(object, length - 1);
 }
 
-void ArraySlice(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArraySlice)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -518,7 +518,7 @@ void ArraySlice(ScriptValue* result, CInstance* self, CInstance*, int argc, Scri
     }
 }
 
-void ArraySplice(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArraySplice)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
@@ -545,7 +545,7 @@ void ArraySplice(ScriptValue* result, CInstance* self, CInstance*, int argc, Scr
     PutLength(object, static_cast<double>(length) - deleteCount + itemCount);
 }
 
-void ArrayUnshift(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArrayUnshift)
 {
     KVObjectBase* store = JS_Array_Store(Receiver(self));
     const int32_t count = store ? store->m_slotCount : 0;
@@ -569,7 +569,7 @@ void ArrayUnshift(ScriptValue* result, CInstance* self, CInstance*, int argc, Sc
     ScriptValue_SetReal(result, static_cast<double>(total));
 }
 
-void ArrayConcat(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArrayConcat)
 {
     ScriptValue made = ScriptValue_Undefined();
     KVObjectBase* array = NewArray(&made, 0);
@@ -613,7 +613,7 @@ void Search(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, b
     ScriptValue_SetReal(result, found);
 }
 
-void ArraySort(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ArraySort)
 {
     KVObjectBase* object = Receiver(self);
     JSArrayComparator comparator = JS_Array_DefaultCompare;
@@ -632,6 +632,16 @@ void ArraySort(ScriptValue* result, CInstance* self, CInstance*, int argc, Scrip
     if (rc == -5) JS_RaiseTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
     if (rc == 0 && object) SetObject(result, object);
 }
+
+QS_BUILTIN(ArrayIndexOf) { Search(result, self, argc, args, false); }
+QS_BUILTIN(ArrayLastIndexOf) { Search(result, self, argc, args, true); }
+QS_BUILTIN(ArrayEvery) { Iterate(result, self, argc, args, Walk::Every, "every"); }
+QS_BUILTIN(ArraySome) { Iterate(result, self, argc, args, Walk::Some, "some"); }
+QS_BUILTIN(ArrayForEach) { Iterate(result, self, argc, args, Walk::ForEach, "forEach"); }
+QS_BUILTIN(ArrayMap) { Iterate(result, self, argc, args, Walk::Map, "map"); }
+QS_BUILTIN(ArrayFilter) { Iterate(result, self, argc, args, Walk::Filter, "filter"); }
+QS_BUILTIN(ArrayReduce) { Reduce(result, self, argc, args, false); }
+QS_BUILTIN(ArrayReduceRight) { Reduce(result, self, argc, args, true); }
 }  // namespace
 
 void JS_InstallArrayMethods(KVObjectBase* prototype)
@@ -653,15 +663,15 @@ void JS_InstallArrayMethods(KVObjectBase* prototype)
         {"sort", ArraySort, 1},
         {"splice", ArraySplice, 2},
         {"unshift", ArrayUnshift, 1},
-        {"indexOf", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Search(r, s, c, a, false); }, 1},
-        {"lastIndexOf", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Search(r, s, c, a, true); }, 1},
-        {"every", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Every, "every"); }, 1},
-        {"some", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Some, "some"); }, 1},
-        {"forEach", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::ForEach, "forEach"); }, 1},
-        {"map", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Map, "map"); }, 1},
-        {"filter", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Iterate(r, s, c, a, Walk::Filter, "filter"); }, 1},
-        {"reduce", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Reduce(r, s, c, a, false); }, 1},
-        {"reduceRight", [](ScriptValue* r, CInstance* s, CInstance*, int c, ScriptValue* a) { Reduce(r, s, c, a, true); }, 1},
+        {"indexOf", ArrayIndexOf, 1},
+        {"lastIndexOf", ArrayLastIndexOf, 1},
+        {"every", ArrayEvery, 1},
+        {"some", ArraySome, 1},
+        {"forEach", ArrayForEach, 1},
+        {"map", ArrayMap, 1},
+        {"filter", ArrayFilter, 1},
+        {"reduce", ArrayReduce, 1},
+        {"reduceRight", ArrayReduceRight, 1},
     };
     for (const auto& m : kMethods) JS_AddNativeMethod(prototype, m.name, m.routine, m.length, kMethodFlags);
 }

@@ -211,18 +211,18 @@ int JS_Arguments_Put(KVObjectBase* object, const ScriptValue* value, const char*
 
 // ------------------------------------------------------------------ construction
 
-void JS_ScriptFunction_Construct(ScriptValue* out, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ScriptFunction_Construct)
 {
     auto* function = reinterpret_cast<KVObjectBase*>(self);
-    JS_NewStandardObject(out, nullptr, nullptr, 0, nullptr);
-    KVObjectBase* made = out->obj;
+    JS_NewStandardObject(result, nullptr, nullptr, 0, nullptr);
+    KVObjectBase* made = result->obj;
     const ScriptValue* prototype = function->PeekSlot(0);
     if (prototype && prototype->Kind() == VALUE_OBJECT && prototype->obj) made->AddObject("[[Prototype]]", prototype->obj, 0);
     else made->AddNull("[[Prototype]]", 0);
     if (!OwnInternal(function, "[[Call_Script]]", VALUE_PTR)) return;
-    ScriptValue result = ScriptValue_Undefined();
-    JS_CallFunction(made, &result, function, argc, args);
-    ScriptValue_SetUndefined(&result);
+    ScriptValue returned = ScriptValue_Undefined();
+    JS_CallFunction(made, &returned, function, argc, args);
+    ScriptValue_SetUndefined(&returned);
 }
 
 int JS_HasInstance(KVObjectBase* function, const ScriptValue* value)
@@ -236,7 +236,7 @@ int JS_HasInstance(KVObjectBase* function, const ScriptValue* value)
     return 0;
 }
 
-void JS_New(ScriptValue* out, CInstance*, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(JS_New)
 {
     if (argc > 0 && (args[0].Kind() != VALUE_OBJECT || !args[0].obj)) {
         if (args[0].Kind() == VALUE_UNSET) JS_RaiseReferenceError("Trying to find a constructor which does not exist");
@@ -245,13 +245,13 @@ void JS_New(ScriptValue* out, CInstance*, CInstance* other, int argc, ScriptValu
     }
     KVObjectBase* constructor = argc > 0 ? args[0].obj : nullptr;
     if (auto routine = reinterpret_cast<BuiltinRoutine>(OwnPointer(constructor, "[[Construct]]"))) {
-        routine(out, AsSelf(constructor), other, argc - 1, args + 1);
+        routine(result, AsSelf(constructor), other, argc - 1, args + 1);
         return;
     }
     JS_RaiseTypeError("Trying to construct something that isn't a function");
 }
 
-void JS_InstanceOf(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_InstanceOf)
 {
     const bool rhsGiven = argc > 0 && args[0].Kind() != VALUE_UNSET;
     const bool lhsGiven = argc > 1 && args[1].Kind() != VALUE_UNSET;
@@ -263,9 +263,9 @@ void JS_InstanceOf(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptVal
         JS_RaiseReferenceError("rhs of instanceof does not exist");
         return;
     }
-    ScriptValue_SetUndefined(out);
-    out->real = 0.0;
-    out->kind = VALUE_BOOL;
+    ScriptValue_SetUndefined(result);
+    result->real = 0.0;
+    result->kind = VALUE_BOOL;
     if (args[0].Kind() != VALUE_OBJECT || !args[0].obj) {
         JS_RaiseTypeError("Trying to look for instances of something which isn't an object");
         return;
@@ -285,5 +285,5 @@ void JS_InstanceOf(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptVal
     }
     const int answer = hasInstance(function, &args[1]);
     if (answer == 2) JS_RaiseTypeError("Left-hand side of instanceof is not an object");
-    else if (answer == 1) out->real = 1.0;
+    else if (answer == 1) result->real = 1.0;
 }

@@ -31,12 +31,12 @@ int JS_Arguments_Put(KVObjectBase* object, const ScriptValue* value, const char*
 // The [[Construct]] of script function objects (self is the function): a
 // plain object whose prototype is the function's slot 0 (null when that holds
 // no object), on which the function runs; what the function returns is dropped.
-void JS_ScriptFunction_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_ScriptFunction_Construct);
 int JS_HasInstance(KVObjectBase* function, const ScriptValue* value);
 // The routines of "@@new@@" (argument 0 the constructor, then its arguments)
 // and "@@instanceof@@" (argument 0 the constructor, argument 1 the value).
-void JS_New(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_InstanceOf(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_New);
+QS_BUILTIN(JS_InstanceOf);
 
 // A script function object without interpreter code (compiled-code mode)
 // runs its script's compiled function through this routine; false when the

@@ -319,18 +319,18 @@ void JS_NewWrapperObject(ScriptValue* out, KVObjectBase* prototype, const char* 
     *out = made;
 }
 
-void JS_Boolean_Construct(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Boolean_Construct)
 {
     ScriptValue primitive = ScriptValue_Real(argc > 0 && JS_ToBoolean(&args[0]) ? 1.0 : 0.0);
-    JS_NewWrapperObject(out, JS_BooleanPrototype, "Boolean", &primitive);
+    JS_NewWrapperObject(result, JS_BooleanPrototype, "Boolean", &primitive);
 }
 
-void JS_Boolean_Call(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Boolean_Call)
 {
     SetBool(result, argc > 0 && JS_ToBoolean(&args[0]));
 }
 
-void JS_String_Call(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_Call)
 {
     if (argc < 1 || args[0].Kind() == VALUE_UNSET) {
         SetText(result, "");
@@ -348,12 +348,12 @@ double NumberOfArgument(int argc, ScriptValue* args)
 }
 }  // namespace
 
-void JS_IsNaN(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_IsNaN)
 {
     SetBool(result, std::isnan(NumberOfArgument(argc, args)));
 }
 
-void JS_IsFinite(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_IsFinite)
 {
     SetBool(result, std::isfinite(NumberOfArgument(argc, args)));
 }

@@ -206,7 +206,7 @@ double JS_Date_ParseText(const char* text)
 
 // ------------------------------------------------------------------ built-ins
 
-void JS_Date_Construct(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Date_Construct)
 {
     double time = 0;
     if (argc <= 0) {
@@ -221,7 +221,7 @@ void JS_Date_Construct(ScriptValue* result, CInstance*, CInstance*, int argc, Sc
     NewDate(result, time);
 }
 
-void JS_Date_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Date_Call)
 {
     ScriptValue date = ScriptValue_Undefined();
     JS_Date_Construct(&date, self, other, argc, args);
@@ -232,14 +232,14 @@ void JS_Date_Call(ScriptValue* result, CInstance* self, CInstance* other, int ar
     }
 }
 
-void JS_Date_now(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(result, Now()); }
+QS_BUILTIN(JS_Date_now) { ScriptValue_SetReal(result, Now()); }
 
-void JS_Date_UTC(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Date_UTC)
 {
     ScriptValue_SetReal(result, FromFields(argc, args, 0));
 }
 
-void JS_Date_parse(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Date_parse)
 {
     ScriptValue text = ScriptValue_Undefined();
     if (argc > 0) JS_ConvertToString(&text, &args[0]);
@@ -247,7 +247,7 @@ void JS_Date_parse(ScriptValue* result, CInstance*, CInstance*, int argc, Script
     ScriptValue_SetUndefined(&text);
 }
 
-void JS_Date_toISOString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Date_toISOString)
 {
     auto* object = reinterpret_cast<KVObjectBase*>(self);
     const CVariableListNode* node =

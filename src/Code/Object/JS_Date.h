@@ -19,12 +19,12 @@ extern KVObjectBase* JS_DatePrototype;
 // Makes Date.prototype and the Date constructor ("Date" on the global object).
 void JS_InitDate();
 
-void JS_Date_Construct(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Date_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Date_now(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Date_UTC(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Date_parse(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Date_toISOString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Date_Construct);
+QS_BUILTIN(JS_Date_Call);
+QS_BUILTIN(JS_Date_now);
+QS_BUILTIN(JS_Date_UTC);
+QS_BUILTIN(JS_Date_parse);
+QS_BUILTIN(JS_Date_toISOString);
 
 // The time arithmetic: NaN in (or an infinity) gives NaN out.
 double JS_MakeTime(double hour, double minute, double second, double ms);

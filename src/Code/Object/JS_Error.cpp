@@ -30,7 +30,7 @@ const char* TextOf(const ScriptValue& v)
 }
 }  // namespace
 
-void JS_Error_toString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Error_toString)
 {
     auto* error = reinterpret_cast<KVObjectBase*>(self);
     if (!error || !JS_HasClass(error, "Error")) {

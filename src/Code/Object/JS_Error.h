@@ -37,4 +37,4 @@ KVObjectBase* JS_MakeErrorType(const char* typeName, BuiltinRoutine routine, KVO
 void JS_InitErrors();
 // "name: message"; the name or the message alone when the other is empty.
 // TypeError "NoMessage" for a receiver that is no error object.
-void JS_Error_toString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Error_toString);

@@ -135,13 +135,13 @@ bool JS_FindExceptionHandler()
     return false;
 }
 
-void JS_TryHook(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_TryHook)
 {
     JS_InstallExceptionHandler(PositionArgument(args, argc, 0), PositionArgument(args, argc, 1), args, argc);
     ScriptValue_SetReal(result, 0.0);
 }
 
-void JS_TryUnhook(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_TryUnhook)
 {
     VMFrame* run = VM_CurrentFrame;
     if (run && run->callRecord) {
@@ -153,19 +153,19 @@ void JS_TryUnhook(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*
     ScriptValue_SetReal(result, 0.0);
 }
 
-void JS_ThrowValue(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ThrowValue)
 {
     const ScriptValue undefined = ScriptValue_Undefined();
     Throw(argc > 0 ? &args[0] : &undefined);
 }
 
-void JS_FinishCatch(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_FinishCatch)
 {
     JS_Exception.thrown = false;
     VM_Exception.handlingRun = nullptr;
 }
 
-void JS_FinishFinally(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_FinishFinally)
 {
     if (!JS_Exception.thrown) return;
     JS_FindExceptionHandler();
@@ -178,9 +178,9 @@ void JS_RaiseRangeError(const char* message) { Raise(JS_ERROR_RANGE, "RangeError
 void JS_RaiseSyntaxError(const char* message) { Raise(JS_ERROR_SYNTAX, "SyntaxError", message); }
 
 #define JS_ERROR_CONSTRUCTOR(routine, type, name)                                                         \
-    void routine(ScriptValue* out, CInstance* self, CInstance*, int argc, ScriptValue* args)             \
+    QS_BUILTIN(routine)                                                                                  \
     {                                                                                                     \
-        JS_CreateErrorObject(name, JS_ErrorPrototype[type], out, reinterpret_cast<KVObjectBase*>(self), argc, \
+        JS_CreateErrorObject(name, JS_ErrorPrototype[type], result, reinterpret_cast<KVObjectBase*>(self), argc, \
                              args);                                                                       \
     }
 JS_ERROR_CONSTRUCTOR(JS_Error_Construct, JS_ERROR_ERROR, "Error")

@@ -7,6 +7,7 @@
 // JS_EXCEPTION_PENDING of calls and conversions) and return in turn.
 #include <cstdint>
 
+#include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
 
 class CInstance;
@@ -55,13 +56,13 @@ void JS_DropPendingException();
 // The built-ins compiled code calls (registered as "@@try_hook@@" with the
 // catch and finally positions, "@@try_unhook@@", "@@throw@@" with the value,
 // "@@finish_catch@@" and "@@finish_finally@@").
-void JS_TryHook(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_TryUnhook(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ThrowValue(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_FinishCatch(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_TryHook);
+QS_BUILTIN(JS_TryUnhook);
+QS_BUILTIN(JS_ThrowValue);
+QS_BUILTIN(JS_FinishCatch);
 // A finally block ended while its exception was not caught: the exception
 // goes on outwards, and the result is a copy of it.
-void JS_FinishFinally(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_FinishFinally);
 
 // Throws an error object of the type with the message; the caller returns at once.
 void JS_RaiseTypeError(const char* message);
@@ -69,12 +70,12 @@ void JS_RaiseReferenceError(const char* message);
 void JS_RaiseRangeError(const char* message);
 void JS_RaiseSyntaxError(const char* message);
 
-// The error constructors' call and construct routines: out becomes an error
+// The error constructors' call and construct routines: result becomes an error
 // object of the type whose "message" is argument 0.
-void JS_Error_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_EvalError_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_RangeError_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ReferenceError_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_SyntaxError_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_TypeError_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_URIError_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Error_Construct);
+QS_BUILTIN(JS_EvalError_Construct);
+QS_BUILTIN(JS_RangeError_Construct);
+QS_BUILTIN(JS_ReferenceError_Construct);
+QS_BUILTIN(JS_SyntaxError_Construct);
+QS_BUILTIN(JS_TypeError_Construct);
+QS_BUILTIN(JS_URIError_Construct);

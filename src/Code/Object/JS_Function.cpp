@@ -21,9 +21,9 @@ void* RoutinePointer(F routine)
 
 KVObjectBase* Receiver(CInstance* self) { return reinterpret_cast<KVObjectBase*>(self); }
 
-void Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
+QS_BUILTIN(Nothing) {}
 
-void ReturnUndefined(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetUndefined(result); }
+QS_BUILTIN(ReturnUndefined) { ScriptValue_SetUndefined(result); }
 
 // The this of apply and call: an object as it is, a primitive as its object,
 // anything else (undefined and null included) the global object.
@@ -67,7 +67,7 @@ const ScriptValue* BooleanPrimitive(CInstance* self, const char* message, bool* 
 }
 }  // namespace
 
-void JS_Function_toString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Function_toString)
 {
     if (!Receiver(self) || !JS_HasClass(Receiver(self), "Function")) {
         JS_RaiseTypeError("NoMessage");
@@ -77,7 +77,7 @@ void JS_Function_toString(ScriptValue* result, CInstance* self, CInstance*, int,
     ScriptValue_InitString(result, "function () {}");
 }
 
-void JS_Function_apply(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Function_apply)
 {
     KVObjectBase* function = CallableReceiver(self, "Using Function.prototype.apply on a non-callable object");
     if (!function) return;
@@ -111,7 +111,7 @@ void JS_Function_apply(ScriptValue* result, CInstance* self, CInstance*, int arg
         if (v.Kind() != VALUE_UNSET) ScriptValue_SetUndefined(&v);
 }
 
-void JS_Function_call(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Function_call)
 {
     KVObjectBase* function = CallableReceiver(self, "Using Function.prototype.call on a non-callable object");
     if (!function) return;
@@ -120,7 +120,7 @@ void JS_Function_call(ScriptValue* result, CInstance* self, CInstance*, int argc
     JS_CallFunction(thisObject, result, function, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
-void JS_Boolean_toString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Boolean_toString)
 {
     bool isBoolean = false;
     const ScriptValue* primitive = BooleanPrimitive(self, "Boolean.toString : object is not a Boolean", &isBoolean);
@@ -129,7 +129,7 @@ void JS_Boolean_toString(ScriptValue* result, CInstance* self, CInstance*, int, 
     ScriptValue_InitString(result, !primitive ? "unknown-bool" : primitive->real != 0.0 ? "true" : "false");
 }
 
-void JS_Boolean_valueOf(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Boolean_valueOf)
 {
     bool isBoolean = false;
     const ScriptValue* primitive = BooleanPrimitive(self, "Boolean.valueOf : object is not a Boolean", &isBoolean);

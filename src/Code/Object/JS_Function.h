@@ -20,8 +20,8 @@ void JS_InitFunction();
 // Makes Boolean.prototype and the Boolean constructor ("Boolean" on the global object).
 void JS_InitBoolean();
 
-void JS_Function_toString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Function_apply(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Function_call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Boolean_toString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Boolean_valueOf(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Function_toString);
+QS_BUILTIN(JS_Function_apply);
+QS_BUILTIN(JS_Function_call);
+QS_BUILTIN(JS_Boolean_toString);
+QS_BUILTIN(JS_Boolean_valueOf);

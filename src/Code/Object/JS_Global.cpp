@@ -61,7 +61,7 @@ double JS_NaN()
     return d;
 }
 
-void JS_Unimplemented(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Unimplemented)
 {
     JS_RaiseReferenceError("unimplemented function");
 }

@@ -25,4 +25,4 @@ void JS_ForgetGlobalObject(const KVObjectBase* global);
 // RegExp and RegExp.prototype, every routine of them unimplemented.
 void JS_InitRegExp();
 // Raises ReferenceError "unimplemented function".
-void JS_Unimplemented(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Unimplemented);

@@ -4,6 +4,7 @@
 // (JS_Object.h), calls (JS_Call.h) and exceptions (JS_Exception.h).
 #include <cstdint>
 
+#include "Code/Code_Function.h"
 #include "Code/Object/JS_Call.h"
 #include "Code/Object/JS_Exception.h"
 #include "Code/Object/JS_Object.h"
@@ -48,14 +49,14 @@ void JS_NewWrapperObject(ScriptValue* out, KVObjectBase* prototype, const char* 
                          const ScriptValue* primitive);
 // Boolean.prototype, null until the Boolean built-ins are made.
 extern KVObjectBase* JS_BooleanPrototype;
-void JS_Boolean_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Boolean_Construct);
 // String objects: their constructor comes with the String built-ins.
-void JS_String_Construct(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_String_Construct);
 // Boolean and String called as functions, the global isNaN and isFinite.
-void JS_Boolean_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_String_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_IsNaN(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_IsFinite(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Boolean_Call);
+QS_BUILTIN(JS_String_Call);
+QS_BUILTIN(JS_IsNaN);
+QS_BUILTIN(JS_IsFinite);
 // out becomes the number 1 when x == y, else 0.
 int JS_AbstractEqualityCompare(ScriptValue* out, const ScriptValue* x, const ScriptValue* y);
 bool JS_StrictEqualityCompare(const ScriptValue* x, const ScriptValue* y);

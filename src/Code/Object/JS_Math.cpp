@@ -25,7 +25,7 @@ bool NumberArgument(ScriptValue* args, int i, double* out)
 
 // The one-argument functions: NaN without an argument.
 template <double (*F)(double)>
-void Unary(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(Unary)
 {
     double x = NAN;
     if (argc > 0 && !NumberArgument(args, 0, &x)) return;
@@ -100,41 +100,41 @@ double Pow(double x, double y)
 
 void JS_Math_Seed() { s_state = kSeed; }
 
-void JS_Math_abs(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Math_abs)
 {
     Unary<Abs>(result, self, other, argc, args);
 }
 
-void JS_Math_round(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Math_round)
 {
     Unary<Round>(result, self, other, argc, args);
 }
 
-void JS_Math_atan2(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Math_atan2)
 {
     double y = NAN, x = NAN;
     if (argc >= 2 && (!NumberArgument(args, 0, &y) || !NumberArgument(args, 1, &x))) return;
     ScriptValue_SetReal(result, argc >= 2 ? std::atan2(y, x) : NAN);
 }
 
-void JS_Math_max(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Math_max)
 {
     Extreme(result, argc, args, false);
 }
 
-void JS_Math_min(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Math_min)
 {
     Extreme(result, argc, args, true);
 }
 
-void JS_Math_pow(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Math_pow)
 {
     double x = NAN, y = NAN;
     if (argc >= 2 && (!NumberArgument(args, 1, &y) || !NumberArgument(args, 0, &x))) return;
     ScriptValue_SetReal(result, argc >= 2 ? Pow(x, y) : NAN);
 }
 
-void JS_Math_random(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Math_random)
 {
     s_state = s_state * 214013u + 2531011u;
     ScriptValue_SetReal(result, static_cast<double>((s_state >> 16) & 0x7FFF) / 32767.0);

@@ -13,10 +13,10 @@ void JS_InitMath();
 // Seeds Math.random's generator (the game starts or restarts).
 void JS_Math_Seed();
 
-void JS_Math_abs(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Math_round(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Math_atan2(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Math_max(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Math_min(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Math_pow(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Math_random(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Math_abs);
+QS_BUILTIN(JS_Math_round);
+QS_BUILTIN(JS_Math_atan2);
+QS_BUILTIN(JS_Math_max);
+QS_BUILTIN(JS_Math_min);
+QS_BUILTIN(JS_Math_pow);
+QS_BUILTIN(JS_Math_random);

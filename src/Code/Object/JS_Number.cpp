@@ -224,7 +224,7 @@ double JS_ParseFloatText(const char* text)
 
 // ------------------------------------------------------------------ constructor
 
-void JS_Number_Call(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Number_Call)
 {
     if (argc < 1) {
         ScriptValue_SetReal(result, 0.0);
@@ -233,7 +233,7 @@ void JS_Number_Call(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     if (JS_ConvertToNumber(result, &args[0]) == JS_FAILED) JS_RaiseTypeError("Could not convert to a number");
 }
 
-void JS_Number_Construct(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Number_Construct)
 {
     ScriptValue n = ScriptValue_Real(0.0);
     if (argc > 0) JS_ConvertToNumber(&n, &args[0]);
@@ -243,19 +243,19 @@ void JS_Number_Construct(ScriptValue* result, CInstance*, CInstance*, int argc, 
 
 // ------------------------------------------------------------------ prototype methods
 
-void JS_Number_valueOf(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Number_valueOf)
 {
     double value = 0.0;
     if (NumberReceiver(self, &value, "NoMessage")) ScriptValue_SetReal(result, value);
 }
 
-void JS_Number_toLocaleString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Number_toLocaleString)
 {
     double value = 0.0;
     if (NumberReceiver(self, &value, "NoMessage")) NumberText(result, value);
 }
 
-void JS_Number_toString(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Number_toString)
 {
     double value = 0.0;
     if (!NumberReceiver(self, &value,
@@ -278,7 +278,7 @@ void JS_Number_toString(ScriptValue* result, CInstance* self, CInstance*, int ar
     else RadixText(result, value, static_cast<int>(radix));
 }
 
-void JS_Number_toFixed(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Number_toFixed)
 {
     double value = 0.0;
     int digits = 0;
@@ -294,7 +294,7 @@ void JS_Number_toFixed(ScriptValue* result, CInstance* self, CInstance*, int arg
     SetText(result, text);
 }
 
-void JS_Number_toExponential(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Number_toExponential)
 {
     double value = 0.0;
     int digits = 0;
@@ -311,7 +311,7 @@ void JS_Number_toExponential(ScriptValue* result, CInstance* self, CInstance*, i
     SetText(result, text);
 }
 
-void JS_Number_toPrecision(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Number_toPrecision)
 {
     double value = 0.0;
     if (!FormattedNumber(self, &value)) return;
@@ -346,7 +346,7 @@ void JS_Number_toPrecision(ScriptValue* result, CInstance* self, CInstance*, int
 
 // ------------------------------------------------------------------ global functions
 
-void JS_parseInt(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_parseInt)
 {
     ScriptValue text = ScriptValue_Undefined();
     if (argc < 1) {
@@ -362,7 +362,7 @@ void JS_parseInt(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVa
     ScriptValue_SetReal(result, value);
 }
 
-void JS_parseFloat(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_parseFloat)
 {
     ScriptValue text = ScriptValue_Undefined();
     if (argc < 1) {

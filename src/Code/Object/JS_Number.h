@@ -18,16 +18,16 @@ extern KVObjectBase* JS_NumberPrototype;
 void JS_InitNumber();
 
 // Built-in routines (result, self = the receiver, other, argc, args).
-void JS_Number_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_Construct(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_valueOf(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_toLocaleString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_toString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_toFixed(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_toExponential(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Number_toPrecision(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_parseInt(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_parseFloat(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Number_Call);
+QS_BUILTIN(JS_Number_Construct);
+QS_BUILTIN(JS_Number_valueOf);
+QS_BUILTIN(JS_Number_toLocaleString);
+QS_BUILTIN(JS_Number_toString);
+QS_BUILTIN(JS_Number_toFixed);
+QS_BUILTIN(JS_Number_toExponential);
+QS_BUILTIN(JS_Number_toPrecision);
+QS_BUILTIN(JS_parseInt);
+QS_BUILTIN(JS_parseFloat);
 
 // The value of the character as a digit of radix (0-9, then a-z or A-Z), or -1.
 int JS_RadixDigitValue(uint32_t character, int radix);

@@ -165,7 +165,7 @@ bool KeyIndex(const ScriptValue* key, uint32_t* index)
 
 // ------------------------------------------------------------------ making objects
 
-void JS_NewStandardObject(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_NewStandardObject)
 {
     KVObjectBase* object = NewObject();
     AddPrototype(object, JS_ObjectPrototype);
@@ -174,9 +174,9 @@ void JS_NewStandardObject(ScriptValue* out, CInstance*, CInstance*, int, ScriptV
     object->AddPointer("[[GetOwnProperty]]", RoutinePointer(JS_DefaultGetOwnProperty), 0);
     object->AddPointer("[[Delete]]", RoutinePointer(JS_DefaultDelete), 0);
     object->AddPointer("[[DefineOwnProperty]]", RoutinePointer(JS_DefaultDefineOwnProperty), 0);
-    ScriptValue_SetUndefined(out);
-    out->obj = object;
-    out->kind = VALUE_OBJECT;
+    ScriptValue_SetUndefined(result);
+    result->obj = object;
+    result->kind = VALUE_OBJECT;
 }
 
 KVObjectBase* JS_NewNativeFunction(BuiltinRoutine routine, int32_t length, bool constructible)

@@ -41,10 +41,10 @@ enum : int {
 extern KVObjectBase* JS_ObjectPrototype;
 extern KVObjectBase* JS_FunctionPrototype;
 
-// out (released first) becomes a new plain object: prototype Object.prototype,
+// result (released first) becomes a new plain object: prototype Object.prototype,
 // class "Object", extensible, the default internal methods. The other
 // arguments are ignored: this is also the [[Construct]] of native functions.
-void JS_NewStandardObject(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_NewStandardObject);
 // A function object for a native routine ("length" = length); constructible
 // ones construct plain objects.
 KVObjectBase* JS_NewNativeFunction(BuiltinRoutine routine, int32_t length, bool constructible);

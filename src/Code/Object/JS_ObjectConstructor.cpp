@@ -265,7 +265,7 @@ void JS_FromPropertyDescriptor(ScriptValue* out, const ScriptValue* desc)
 
 // ------------------------------------------------------------------ the constructor
 
-void JS_Object_Call(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_Call)
 {
     const uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNDEFINED;
     switch (kind) {
@@ -283,7 +283,7 @@ void JS_Object_Call(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     }
 }
 
-void JS_Object_Construct(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_Construct)
 {
     const uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNDEFINED;
     switch (kind) {
@@ -301,7 +301,7 @@ void JS_Object_Construct(ScriptValue* result, CInstance*, CInstance*, int argc, 
 
 // ------------------------------------------------------------------ Object.prototype
 
-void JS_ObjectProto_toString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_ObjectProto_toString)
 {
     KVObjectBase* object = Receiver(self);
     const CVariableListNode* node = object && object->m_properties ? object->m_properties->Find("[[Class]]") : nullptr;
@@ -311,7 +311,7 @@ void JS_ObjectProto_toString(ScriptValue* result, CInstance* self, CInstance*, i
     ScriptValue_InitString(result, text.c_str());
 }
 
-void JS_ObjectProto_toLocaleString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_ObjectProto_toLocaleString)
 {
     KVObjectBase* object = Receiver(self);
     ScriptValue function = ScriptValue_Undefined();
@@ -321,12 +321,12 @@ void JS_ObjectProto_toLocaleString(ScriptValue* result, CInstance* self, CInstan
     ScriptValue_SetUndefined(&function);
 }
 
-void JS_ObjectProto_valueOf(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_ObjectProto_valueOf)
 {
     SetObject(result, Receiver(self));
 }
 
-void JS_ObjectProto_hasOwnProperty(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ObjectProto_hasOwnProperty)
 {
     std::string name;
     if (NameOf(argc, args, 0, &name) != JS_CONVERTED || !self) return;
@@ -337,7 +337,7 @@ void JS_ObjectProto_hasOwnProperty(ScriptValue* result, CInstance* self, CInstan
     SetBool(result, found);
 }
 
-void JS_ObjectProto_isPrototypeOf(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ObjectProto_isPrototypeOf)
 {
     if (argc < 1 || args[0].Kind() != VALUE_OBJECT || !args[0].obj) {
         ScriptValue_SetReal(result, 0);
@@ -350,7 +350,7 @@ void JS_ObjectProto_isPrototypeOf(ScriptValue* result, CInstance* self, CInstanc
     SetBool(result, found);
 }
 
-void JS_ObjectProto_propertyIsEnumerable(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ObjectProto_propertyIsEnumerable)
 {
     std::string name;
     if (NameOf(argc, args, 0, &name) != JS_CONVERTED || !self) return;
@@ -364,7 +364,7 @@ void JS_ObjectProto_propertyIsEnumerable(ScriptValue* result, CInstance* self, C
 
 // ------------------------------------------------------------------ Object functions
 
-void JS_Object_getPrototypeOf(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_getPrototypeOf)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -374,7 +374,7 @@ void JS_Object_getPrototypeOf(ScriptValue* result, CInstance*, CInstance*, int a
     result->flags = 0;
 }
 
-void JS_Object_getOwnPropertyDescriptor(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_getOwnPropertyDescriptor)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -388,17 +388,17 @@ void JS_Object_getOwnPropertyDescriptor(ScriptValue* result, CInstance*, CInstan
     ScriptValue_SetUndefined(&desc);
 }
 
-void JS_Object_getOwnPropertyNames(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_getOwnPropertyNames)
 {
     NamesArray(result, argc, args, 0);
 }
 
-void JS_Object_keys(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_keys)
 {
     NamesArray(result, argc, args, VALUE_FLAG_ENUMERABLE);
 }
 
-void JS_Object_create(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_create)
 {
     const uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNDEFINED;
     if (!((kind == VALUE_OBJECT && args[0].obj) || kind == VALUE_NULL)) {
@@ -417,7 +417,7 @@ void JS_Object_create(ScriptValue* result, CInstance*, CInstance*, int argc, Scr
     *result = made;
 }
 
-void JS_Object_defineProperty(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_defineProperty)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -436,7 +436,7 @@ void JS_Object_defineProperty(ScriptValue* result, CInstance*, CInstance*, int a
     SetObject(result, object);
 }
 
-void JS_Object_defineProperties(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_defineProperties)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -448,17 +448,17 @@ void JS_Object_defineProperties(ScriptValue* result, CInstance*, CInstance*, int
     SetObject(result, object);
 }
 
-void JS_Object_seal(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_seal)
 {
     Close(result, argc, args, VALUE_FLAG_CONFIGURABLE);
 }
 
-void JS_Object_freeze(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_freeze)
 {
     Close(result, argc, args, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 }
 
-void JS_Object_preventExtensions(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_preventExtensions)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -466,19 +466,19 @@ void JS_Object_preventExtensions(ScriptValue* result, CInstance*, CInstance*, in
     SetObject(result, object);
 }
 
-void JS_Object_isSealed(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_isSealed)
 {
     IsClosed(result, argc, args, [](const ScriptValue& desc) { return (desc.flags & VALUE_FLAG_CONFIGURABLE) != 0; });
 }
 
-void JS_Object_isFrozen(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_isFrozen)
 {
     IsClosed(result, argc, args, [](const ScriptValue& desc) {
         return (desc.flags & VALUE_FLAG_CONFIGURABLE) || (JS_IsDataValue(&desc) && (desc.flags & VALUE_FLAG_WRITABLE));
     });
 }
 
-void JS_Object_isExtensible(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_Object_isExtensible)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;

@@ -24,28 +24,26 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* object);
 // out (released first) becomes a new descriptor object for desc (undefined for none).
 void JS_FromPropertyDescriptor(ScriptValue* out, const ScriptValue* desc);
 
-void JS_Object_Call(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_Construct(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Object_Call);
+QS_BUILTIN(JS_Object_Construct);
 
-void JS_ObjectProto_toString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ObjectProto_toLocaleString(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ObjectProto_valueOf(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ObjectProto_hasOwnProperty(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ObjectProto_isPrototypeOf(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ObjectProto_propertyIsEnumerable(ScriptValue* result, CInstance* self, CInstance* other, int argc,
-                                         ScriptValue* args);
+QS_BUILTIN(JS_ObjectProto_toString);
+QS_BUILTIN(JS_ObjectProto_toLocaleString);
+QS_BUILTIN(JS_ObjectProto_valueOf);
+QS_BUILTIN(JS_ObjectProto_hasOwnProperty);
+QS_BUILTIN(JS_ObjectProto_isPrototypeOf);
+QS_BUILTIN(JS_ObjectProto_propertyIsEnumerable);
 
-void JS_Object_getPrototypeOf(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_getOwnPropertyDescriptor(ScriptValue* result, CInstance* self, CInstance* other, int argc,
-                                        ScriptValue* args);
-void JS_Object_getOwnPropertyNames(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_create(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_defineProperty(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_defineProperties(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_seal(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_freeze(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_preventExtensions(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_isSealed(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_isFrozen(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_isExtensible(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Object_keys(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_Object_getPrototypeOf);
+QS_BUILTIN(JS_Object_getOwnPropertyDescriptor);
+QS_BUILTIN(JS_Object_getOwnPropertyNames);
+QS_BUILTIN(JS_Object_create);
+QS_BUILTIN(JS_Object_defineProperty);
+QS_BUILTIN(JS_Object_defineProperties);
+QS_BUILTIN(JS_Object_seal);
+QS_BUILTIN(JS_Object_freeze);
+QS_BUILTIN(JS_Object_preventExtensions);
+QS_BUILTIN(JS_Object_isSealed);
+QS_BUILTIN(JS_Object_isFrozen);
+QS_BUILTIN(JS_Object_isExtensible);
+QS_BUILTIN(JS_Object_keys);

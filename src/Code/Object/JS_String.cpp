@@ -202,7 +202,7 @@ bool AppendText(KVObjectBase* array, const char* text, size_t length)
 
 // ------------------------------------------------------------------ objects
 
-void JS_String_Construct(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_Construct)
 {
     ScriptValue made = ScriptValue_Undefined();
     JS_NewStandardObject(&made, nullptr, nullptr, 0, nullptr);
@@ -210,8 +210,8 @@ void JS_String_Construct(ScriptValue* out, CInstance*, CInstance*, int argc, Scr
     object->AddString("[[Class]]", "String", 0);
     if (JS_StringPrototype) object->AddObject("[[Prototype]]", JS_StringPrototype, 0);
     object->AddPointer("[[GetOwnProperty]]", RoutinePointer(JS_String_GetOwnProperty), 0);
-    ScriptValue_SetUndefined(out);
-    *out = made;
+    ScriptValue_SetUndefined(result);
+    *result = made;
 
     std::string text;
     if (argc > 0) {
@@ -256,7 +256,7 @@ void JS_String_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char
 
 // ------------------------------------------------------------------ methods
 
-void JS_String_toString(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_String_toString)
 {
     KVObjectBase* object = Receiver(self);
     if (!object || !JS_HasClass(object, "String")) {
@@ -270,7 +270,7 @@ void JS_String_toString(ScriptValue* result, CInstance* self, CInstance*, int, S
     result->flags = 0;
 }
 
-void JS_String_charAt(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_charAt)
 {
     std::string text;
     if (!ReceiverText(self, &text)) return;
@@ -278,14 +278,14 @@ void JS_String_charAt(ScriptValue* result, CInstance* self, CInstance*, int argc
     SetText(result, UTF16_ToUTF8(&unit, 1).c_str());
 }
 
-void JS_String_charCodeAt(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_charCodeAt)
 {
     std::string text;
     if (!ReceiverText(self, &text)) return;
     ScriptValue_SetReal(result, UnitAt(text, IntegerArgument(argc, args, 0)));
 }
 
-void JS_String_concat(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_concat)
 {
     std::string text, piece;
     if (!ReceiverText(self, &text)) return;
@@ -300,7 +300,7 @@ void JS_String_concat(ScriptValue* result, CInstance* self, CInstance*, int argc
     SetText(result, text.c_str());
 }
 
-void JS_String_indexOf(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_indexOf)
 {
     std::string text, needle;
     if (!ReceiverText(self, &text) || !ArgumentText(argc, args, 0, &needle)) return;
@@ -309,7 +309,7 @@ void JS_String_indexOf(ScriptValue* result, CInstance* self, CInstance*, int arg
     ScriptValue_SetReal(result, s.IndexOf(&t, start));
 }
 
-void JS_String_lastIndexOf(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_lastIndexOf)
 {
     std::string text, needle;
     if (!ReceiverText(self, &text) || !ArgumentText(argc, args, 0, &needle)) return;
@@ -326,15 +326,15 @@ void JS_String_lastIndexOf(ScriptValue* result, CInstance* self, CInstance*, int
     ScriptValue_SetReal(result, found);
 }
 
-void JS_String_localeCompare(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_localeCompare)
 {
-    std::string text, other;
-    if (!ReceiverText(self, &text) || !ArgumentText(argc, args, 0, &other)) return;
-    const int order = std::strcmp(text.c_str(), other.c_str());
+    std::string text, compared;
+    if (!ReceiverText(self, &text) || !ArgumentText(argc, args, 0, &compared)) return;
+    const int order = std::strcmp(text.c_str(), compared.c_str());
     ScriptValue_SetReal(result, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
 
-void JS_String_replace(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_replace)
 {
     std::string source, search;
     if (!ReceiverText(self, &source) || !ArgumentText(argc, args, 0, &search)) return;
@@ -371,7 +371,7 @@ void JS_String_replace(ScriptValue* result, CInstance* self, CInstance*, int arg
     SetText(result, built.c_str());
 }
 
-void JS_String_slice(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_slice)
 {
     std::string text;
     if (!ReceiverText(self, &text)) return;
@@ -382,7 +382,7 @@ void JS_String_slice(ScriptValue* result, CInstance* self, CInstance*, int argc,
     s.ToUTF8Range(result, start, end > start ? end - start : 0);
 }
 
-void JS_String_substring(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_substring)
 {
     std::string text;
     if (!ReceiverText(self, &text)) return;
@@ -394,7 +394,7 @@ void JS_String_substring(ScriptValue* result, CInstance* self, CInstance*, int a
     s.ToUTF8Range(result, start, end - start);
 }
 
-void JS_String_split(ScriptValue* result, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_split)
 {
     std::string text, separator;
     if (!ReceiverText(self, &text)) return;
@@ -441,19 +441,19 @@ void JS_String_split(ScriptValue* result, CInstance* self, CInstance*, int argc,
     AppendText(array, s + pieceStart, text.size() - pieceStart);
 }
 
-void JS_String_toLowerCase(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_String_toLowerCase)
 {
     MapCase(result, self, utf8proc_tolower);
 }
 
-void JS_String_toUpperCase(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_String_toUpperCase)
 {
     // The sharp s has no single-letter upper case in the character database;
     // the library maps it to the capital sharp s all the same.
     MapCase(result, self, [](utf8proc_int32_t c) { return c == 0xDF ? c : utf8proc_toupper(c); });
 }
 
-void JS_String_trim(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_String_trim)
 {
     std::string text;
     if (!ReceiverText(self, &text)) return;
@@ -470,7 +470,7 @@ void JS_String_trim(ScriptValue* result, CInstance* self, CInstance*, int, Scrip
     SetText(result, first == std::string::npos ? "" : text.substr(first, last - first).c_str());
 }
 
-void JS_String_fromCharCode(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_String_fromCharCode)
 {
     std::u16string units;
     for (int i = 0; i < argc; ++i) {

@@ -42,13 +42,13 @@ PropertyIterator* IteratorArgument(int argc, ScriptValue* args)
 }
 }  // namespace
 
-void JS_TestError(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_TestError)
 {
     const char* text = argc > 0 && args[0].Kind() == VALUE_STRING ? ScriptValue_StringText(&args[0]) : nullptr;
     FatalRuntimeError("%s", text ? text : "");
 }
 
-void JS_TypeOf(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_TypeOf)
 {
     const uint32_t kind = argc > 0 ? args[0].Kind() : VALUE_UNDEFINED;
     const char* name = "[[unknown]]";
@@ -68,34 +68,34 @@ void JS_TypeOf(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValu
     ScriptValue_InitString(result, name);
 }
 
-void JS_DeleteValue(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_DeleteValue)
 {
     if (argc > 0) ScriptValue_SetUndefined(&args[0]);
     ScriptValue_SetUndefined(result);
 }
 
-void JS_This(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_This)
 {
     SetObject(result, reinterpret_cast<KVObjectBase*>(self));
 }
 
-void JS_Other(ScriptValue* result, CInstance*, CInstance* other, int, ScriptValue*)
+QS_BUILTIN(JS_Other)
 {
     SetObject(result, reinterpret_cast<KVObjectBase*>(other));
 }
 
-void JS_Null(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_Null)
 {
     ScriptValue_SetUndefined(result);
     result->kind = VALUE_NULL;
 }
 
-void JS_GlobalScope(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(JS_GlobalScope)
 {
     SetObject(result, Variable_GlobalObject());
 }
 
-void JS_NewQSCArray(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_NewQSCArray)
 {
     ScriptValue_SetUndefined(result);
     RefArray* array = RefArray_New(result);
@@ -107,7 +107,7 @@ void JS_NewQSCArray(ScriptValue* result, CInstance*, CInstance*, int argc, Scrip
     for (int i = 0; i < argc; ++i) array->rows[0].elements[i].Assign(args[i]);
 }
 
-void JS_NewArrayLiteral(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_NewArrayLiteral)
 {
     if (argc < 0) argc = 0;
     ScriptValue made = ScriptValue_Undefined();
@@ -119,7 +119,7 @@ void JS_NewArrayLiteral(ScriptValue* result, CInstance*, CInstance*, int argc, S
     *result = made;
 }
 
-void JS_NewObjectLiteral(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_NewObjectLiteral)
 {
     ScriptValue made = ScriptValue_Undefined();
     JS_NewStandardObject(&made, nullptr, nullptr, 0, nullptr);
@@ -144,7 +144,7 @@ void JS_NewObjectLiteral(ScriptValue* result, CInstance*, CInstance*, int argc, 
     *result = made;
 }
 
-void JS_NewAccessorLiteral(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_NewAccessorLiteral)
 {
     KVObjectBase* getter = argc > 1 && args[1].Kind() == VALUE_OBJECT ? args[1].obj : nullptr;
     KVObjectBase* setter = argc > 0 && args[0].Kind() == VALUE_OBJECT ? args[0].obj : nullptr;
@@ -152,7 +152,7 @@ void JS_NewAccessorLiteral(ScriptValue* result, CInstance*, CInstance*, int argc
     SetObject(result, pair);
 }
 
-void JS_ForInIterator(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ForInIterator)
 {
     ScriptValue_SetUndefined(result);
     if (argc < 1 || args[0].Kind() == VALUE_UNDEFINED || args[0].Kind() == VALUE_NULL) return;
@@ -167,7 +167,7 @@ void JS_ForInIterator(ScriptValue* result, CInstance*, CInstance*, int argc, Scr
     result->kind = VALUE_ITERATOR;
 }
 
-void JS_ForInIteratorGetNext(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ForInIteratorGetNext)
 {
     PropertyIterator* iterator = IteratorArgument(argc, args);
     ScriptValue_SetUndefined(result);
@@ -175,7 +175,7 @@ void JS_ForInIteratorGetNext(ScriptValue* result, CInstance*, CInstance*, int ar
     if (iterator && iterator->Next(&name)) ScriptValue_InitString(result, name.c_str());
 }
 
-void JS_ForInIteratorDelete(ScriptValue*, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(JS_ForInIteratorDelete)
 {
     if (argc > 0 && args[0].Kind() == VALUE_UNDEFINED) return;
     if (PropertyIterator* iterator = IteratorArgument(argc, args)) {

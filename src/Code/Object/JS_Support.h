@@ -10,20 +10,20 @@
 struct ScriptValue;
 class CInstance;
 
-void JS_TestError(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_TypeOf(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_DeleteValue(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_This(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Null(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_Other(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_GlobalScope(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_NewQSCArray(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_NewArrayLiteral(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_NewObjectLiteral(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_TestError);
+QS_BUILTIN(JS_TypeOf);
+QS_BUILTIN(JS_DeleteValue);
+QS_BUILTIN(JS_This);
+QS_BUILTIN(JS_Null);
+QS_BUILTIN(JS_Other);
+QS_BUILTIN(JS_GlobalScope);
+QS_BUILTIN(JS_NewQSCArray);
+QS_BUILTIN(JS_NewArrayLiteral);
+QS_BUILTIN(JS_NewObjectLiteral);
 // Arguments (setter, getter).
-void JS_NewAccessorLiteral(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_NewAccessorLiteral);
 // The loop's iterator (a value of kind iterator), or undefined for undefined and null.
-void JS_ForInIterator(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_ForInIterator);
 // The next name, or undefined when the walk is over.
-void JS_ForInIteratorGetNext(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
-void JS_ForInIteratorDelete(ScriptValue* result, CInstance* self, CInstance* other, int argc, ScriptValue* args);
+QS_BUILTIN(JS_ForInIteratorGetNext);
+QS_BUILTIN(JS_ForInIteratorDelete);

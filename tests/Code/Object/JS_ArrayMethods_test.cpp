@@ -16,26 +16,26 @@ int s_visits = 0;
 KVObjectBase* s_shrink = nullptr;
 
 // forEach's callback: counts its calls and cuts the array to one element.
-void VisitAndShrink(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(VisitAndShrink)
 {
     ++s_visits;
     const ScriptValue one = ScriptValue_Real(1);
     JS_Object_Put(s_shrink, &one, "length", false);
 }
-void Half(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(out, 0.5); }
-void Difference(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(Half) { ScriptValue_SetReal(result, 0.5); }
+QS_BUILTIN(Difference)
 {
-    ScriptValue_SetReal(out, args[0].real - args[1].real);
+    ScriptValue_SetReal(result, args[0].real - args[1].real);
 }
-void Sum(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(Sum)
 {
-    ScriptValue_SetReal(out, args[0].real + args[1].real);
+    ScriptValue_SetReal(result, args[0].real + args[1].real);
 }
-void IsBig(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue* args)
+QS_BUILTIN(IsBig)
 {
-    ScriptValue_SetUndefined(out);
-    out->real = args[0].real > 2 ? 1 : 0;
-    out->kind = VALUE_BOOL;
+    ScriptValue_SetUndefined(result);
+    result->real = args[0].real > 2 ? 1 : 0;
+    result->kind = VALUE_BOOL;
 }
 
 class ArrayMethodsTest : public JSBuiltinsTest {

@@ -15,12 +15,12 @@ namespace {
 KVObjectBase* s_self = nullptr;
 int s_argc = -1;
 
-void Remember(ScriptValue* out, CInstance* self, CInstance* other, int argc, ScriptValue*)
+QS_BUILTIN(Remember)
 {
     s_self = reinterpret_cast<KVObjectBase*>(self);
     s_argc = argc;
     EXPECT_EQ(self, other);
-    ScriptValue_SetReal(out, 5);
+    ScriptValue_SetReal(result, 5);
 }
 
 // The compiled function of a script function object: remembers this and

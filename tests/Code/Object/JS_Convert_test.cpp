@@ -68,22 +68,22 @@ std::string ToText(ScriptValue v, int* status = nullptr)
 
 // What valueOf and toString routines of the object under test return, and in which order they ran.
 std::string s_calls;
-void ValueOfSeven(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ValueOfSeven)
 {
     s_calls += "valueOf ";
-    ScriptValue_SetReal(out, 7);
+    ScriptValue_SetReal(result, 7);
 }
-void ToStringText(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ToStringText)
 {
     s_calls += "toString ";
-    ScriptValue_SetUndefined(out);
-    ScriptValue_InitString(out, "text");
+    ScriptValue_SetUndefined(result);
+    ScriptValue_InitString(result, "text");
 }
-void ReturnsObject(ScriptValue* out, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(ReturnsObject)
 {
     s_calls += "object ";
-    ScriptValue_SetUndefined(out);
-    *out = ObjectValue(reinterpret_cast<KVObjectBase*>(self));
+    ScriptValue_SetUndefined(result);
+    *result = ObjectValue(reinterpret_cast<KVObjectBase*>(self));
 }
 
 class JSConvertTest : public ::testing::Test {

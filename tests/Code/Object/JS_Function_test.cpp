@@ -17,7 +17,7 @@ KVObjectBase* s_this = nullptr;
 std::vector<uint32_t> s_kinds;
 std::vector<double> s_numbers;
 
-void Record(ScriptValue* out, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(Record)
 {
     s_this = reinterpret_cast<KVObjectBase*>(self);
     s_kinds.clear();
@@ -26,7 +26,7 @@ void Record(ScriptValue* out, CInstance* self, CInstance*, int argc, ScriptValue
         s_kinds.push_back(args[i].Kind());
         s_numbers.push_back(args[i].Kind() == VALUE_REAL ? args[i].real : -1);
     }
-    ScriptValue_SetReal(out, argc);
+    ScriptValue_SetReal(result, argc);
 }
 
 class FunctionTest : public JSBuiltinsTest {

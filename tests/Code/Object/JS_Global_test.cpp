@@ -32,7 +32,7 @@ bool SetRoomSpeed(CInstance*, int32_t, ScriptValue* value)
     s_roomSpeed = value->real;
     return true;
 }
-void DrawThing(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(out, 1); }
+QS_BUILTIN(DrawThing) { ScriptValue_SetReal(result, 1); }
 
 ScriptValue ObjectValue(KVObjectBase* object)
 {

@@ -17,7 +17,7 @@ constexpr uint32_t E = VALUE_FLAG_ENUMERABLE;
 constexpr uint32_t C = VALUE_FLAG_CONFIGURABLE;
 constexpr uint32_t W = VALUE_FLAG_WRITABLE;
 
-void ReturnOne(ScriptValue* out, CInstance*, CInstance*, int, ScriptValue*) { ScriptValue_SetReal(out, 1); }
+QS_BUILTIN(ReturnOne) { ScriptValue_SetReal(result, 1); }
 
 class ObjectFunctionsTest : public JSBuiltinsTest {
 protected:

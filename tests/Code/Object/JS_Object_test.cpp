@@ -47,13 +47,13 @@ ScriptValue ObjectValue(KVObjectBase* object, uint32_t flags = 0)
 KVObjectBase* s_this = nullptr;
 double s_stored = 0;
 
-void GetSeven(ScriptValue* out, CInstance* self, CInstance*, int, ScriptValue*)
+QS_BUILTIN(GetSeven)
 {
     s_this = reinterpret_cast<KVObjectBase*>(self);
-    ScriptValue_SetReal(out, 7);
+    ScriptValue_SetReal(result, 7);
 }
 
-void StoreArgument(ScriptValue*, CInstance* self, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(StoreArgument)
 {
     s_this = reinterpret_cast<KVObjectBase*>(self);
     s_stored = argc > 0 ? args[0].real : -1;

@@ -18,12 +18,12 @@ using StringTest = JSBuiltinsTest;
 // Returns "x" whatever it is given; counts its calls and keeps the offset it saw.
 int s_replacerCalls = 0;
 double s_replacerOffset = -1;
-void ReturnX(ScriptValue* out, CInstance*, CInstance*, int argc, ScriptValue* args)
+QS_BUILTIN(ReturnX)
 {
     ++s_replacerCalls;
     s_replacerOffset = argc > 1 ? args[1].real : -1;
-    ScriptValue_SetUndefined(out);
-    ScriptValue_InitString(out, "x");
+    ScriptValue_SetUndefined(result);
+    ScriptValue_InitString(result, "x");
 }
 }  // namespace
 
