@@ -20,11 +20,6 @@ const VMHandlerSet& VM_HandlerSet();
 // Installs the interpreter's entries (VM_SetInterpreter).
 void VM_Install();
 
-// The two loops over a prepared frame: the second also stops at breakpoints
-// and steps, for a connected debugger.
-void VM_RunLoop(VMFrame* frame, ScriptValue* result);
-void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result);
-
 // Set, every run reads its code one instruction at a time through the
 // opcode's own handler, without the pre-decoded steps: the reference the
 // steps are checked against (tests). Slow; off in a game.

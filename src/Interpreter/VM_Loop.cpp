@@ -199,6 +199,8 @@ uint8_t* RunInstructionsPlain(VMFrame* f, uint8_t* sp)
     return sp;
 }
 
+// The loop over a prepared frame; under a debugger it also stops at
+// breakpoints and steps.
 [[gnu::always_inline]] inline void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
 {
     const int32_t savedCount = VM_ArgumentCount;
@@ -293,10 +295,6 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f)
     return sp + shift;
 }
 
-void VM_RunLoop(VMFrame* frame, ScriptValue* result) { RunLoop(frame, result, false); }
-
-void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result) { RunLoop(frame, result, true); }
-
 namespace {
 // The stack block of a run: its arguments, local cells and bottom record
 // and one block of room; beyond the stack's limit when over it.
@@ -386,9 +384,7 @@ int32_t BlockSize(int64_t needed)
     if (!locals && ObjectMode) frame.locals = VM_AllocLocals(VM_LocalsNeeded(code));
     if (argumentsObject) VM_SetArgumentsSlot(frame.locals, argumentsObject);
     if (!plan) ready = VM_SetCode(&frame, code->m_bytecode, code->m_startOffset);
-    if (ready) {
-        RunLoop(&frame, result, DebuggerConnected());
-    }
+    if (ready) RunLoop(&frame, result, DebuggerConnected());
 
     --s_nestedRuns;
     VM_CurrentFrame = frame.previous;
