@@ -182,7 +182,7 @@ static void BM_DoAStep_ShortStep(benchmark::State& state)
     CompiledCodeMode = !bytecode;
     std::vector<uint8_t> game;
     if (bytecode) {
-        VM_SetInterpreter(VM_Interpret, &VM_HandlerSet());
+        VM_Install();
         game = LoadBytecodeGame();
         if (game.empty()) state.SkipWithError("the bytecode game was refused");
     } else {

@@ -109,7 +109,7 @@ void LoadPrograms()
     if (loaded) return;
     loaded = true;
     Console_SetStdoutSuppressed(true);
-    VM_SetInterpreter(VM_Interpret, &VM_HandlerSet());
+    VM_Install();
     CompiledCodeMode = false;
     CodeFunction_Register("bench_argument0", FirstArgument, 0, 0);
     int32_t arg = 0, sqrt = 0, string = 0, abs = 0, floor = 0, length = 0;

@@ -187,8 +187,31 @@ void VM_RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* res
                 ScriptValue* args, KVObjectBase* argumentsObject);
 using VMRunCodeFn = void (*)(CCode* code, CInstance* self, CInstance* other, ScriptValue* result,
                              KVObjectBase* locals, int argc, ScriptValue* args, KVObjectBase* argumentsObject);
-// The interpreter's run and the handlers its code is pre-decoded with.
-void VM_SetInterpreter(VMRunCodeFn run, const VMHandlerSet* handlers);
+
+// What every run of a code entry without locals, arguments or result lays
+// out alike: the code prepared, where it starts, the block and the local
+// cells. An event walk makes it once for the instances of one object and
+// each instance's run then writes only what differs.
+struct VMRunPlan {
+    CCode* code = nullptr;       // null: no plan (such runs go through VM_RunCode)
+    VMBuffer* buffer = nullptr;  // prepared
+    const char* name = nullptr;
+    int32_t localCount = 0;      // local cells laid on the stack
+    int32_t blockSize = 0;       // bytes of the run's stack block
+    int32_t handlerIndex = 0;    // the start's instruction
+};
+using VMPlanRunFn = bool (*)(CCode* code, VMRunPlan* plan);
+using VMRunPlannedFn = void (*)(const VMRunPlan& plan, CInstance* self, CInstance* other);
+// Plans code's runs; false, with an empty plan, for code that is not
+// bytecode, runs that a plan cannot hold (object mode) and before the
+// interpreter is installed.
+bool VM_PlanRun(CCode* code, VMRunPlan* plan);
+// A run of planned code on self and other, as Code_Run runs it.
+void VM_RunPlanned(const VMRunPlan& plan, CInstance* self, CInstance* other);
+
+// The interpreter's run, the handlers its code is pre-decoded with, and its
+// planned runs.
+void VM_SetInterpreter(VMRunCodeFn run, const VMHandlerSet* handlers, VMPlanRunFn plan, VMRunPlannedFn runPlanned);
 // Null until the interpreter is installed.
 const VMHandlerSet* VM_InterpreterHandlers();
 

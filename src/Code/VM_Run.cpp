@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "Base/ErrorReport.h"
+#include "Code/Code_Profiler.h"
 #include "Code/GCRegistry.h"
+#include "Options/Options_Runner.h"
 
 VMFrame* VM_CurrentFrame = nullptr;
 int32_t VM_ArgumentCount = 0;
@@ -11,12 +14,36 @@ ScriptValue* VM_ArgumentBase = nullptr;
 namespace {
 VMRunCodeFn s_interpreter = nullptr;
 const VMHandlerSet* s_handlers = nullptr;
+VMPlanRunFn s_plan = nullptr;
+VMRunPlannedFn s_runPlanned = nullptr;
 }
 
-void VM_SetInterpreter(VMRunCodeFn run, const VMHandlerSet* handlers)
+void VM_SetInterpreter(VMRunCodeFn run, const VMHandlerSet* handlers, VMPlanRunFn plan, VMRunPlannedFn runPlanned)
 {
     s_interpreter = run;
     s_handlers = handlers;
+    s_plan = plan;
+    s_runPlanned = runPlanned;
+}
+
+bool VM_PlanRun(CCode* code, VMRunPlan* plan)
+{
+    *plan = VMRunPlan{};
+    if (!s_plan || !s_runPlanned || !code || code->m_compiled || !code->m_bytecode || code->m_bytecode->m_size <= 0 ||
+        (code->m_kind != CODE_KIND_CODE && code->m_kind != CODE_KIND_CODE_FLAGGED))
+        return false;
+    if (s_plan(code, plan)) return true;
+    *plan = VMRunPlan{};
+    return false;
+}
+
+void VM_RunPlanned(const VMRunPlan& plan, CInstance* self, CInstance* other)
+{
+    if (!CodeExecutionEnabled) return;
+    CodeErrorFlag = false;
+    Code_ProfilerBegin(PROFILE_CODE, plan.code->m_index);
+    s_runPlanned(plan, self, other);
+    Code_ProfilerEnd();
 }
 
 const VMHandlerSet* VM_InterpreterHandlers() { return s_handlers; }

@@ -9,14 +9,16 @@
 // The run of a code entry (what VM_RunCode calls).
 void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, KVObjectBase* locals, int argc,
                   ScriptValue* args, KVObjectBase* argumentsObject);
+// The planned runs (what VM_PlanRun and VM_RunPlanned call): the plan
+// prepares the code and finds its start once; a planned run skips those
+// look-ups, and takes VM_Interpret's road where that one reports or lists.
+bool VM_InterpretPlan(CCode* code, VMRunPlan* plan);
+void VM_InterpretPlanned(const VMRunPlan& plan, CInstance* self, CInstance* other);
 
 // The handlers code entries are pre-decoded with.
 const VMHandlerSet& VM_HandlerSet();
-
-// The two loops over a prepared frame: the second also stops at breakpoints
-// and steps, for a connected debugger.
-void VM_RunLoop(VMFrame* frame, ScriptValue* result);
-void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result);
+// Installs the interpreter's entries (VM_SetInterpreter).
+void VM_Install();
 
 // Set, every run reads its code one instruction at a time through the
 // opcode's own handler, without the pre-decoded steps: the reference the

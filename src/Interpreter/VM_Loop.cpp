@@ -44,13 +44,13 @@ constexpr int kKeptBlocks = 8;
 StackBlock s_keptBlocks[kKeptBlocks];
 int s_keptCount = 0;
 
-StackBlock TakeBlock(int32_t size)
+[[gnu::always_inline]] inline StackBlock TakeBlock(int32_t size)
 {
     if (size == VM_STACK_BLOCK && s_keptCount > 0) return s_keptBlocks[--s_keptCount];
     return {static_cast<uint8_t*>(QS_ALLOC(size, true)), static_cast<uint8_t*>(QS_ALLOC(size / 8, true))};
 }
 
-void GiveBackBlock(uint8_t* stack, uint8_t* tags, int32_t size)
+[[gnu::always_inline]] inline void GiveBackBlock(uint8_t* stack, uint8_t* tags, int32_t size)
 {
     if (size == VM_STACK_BLOCK && s_keptCount < kKeptBlocks) {
         s_keptBlocks[s_keptCount++] = {stack, tags};
@@ -85,6 +85,8 @@ const VMHandlerSet& VM_HandlerSet()
     };
     return set;
 }
+
+void VM_Install() { VM_SetInterpreter(VM_Interpret, &VM_HandlerSet(), VM_InterpretPlan, VM_InterpretPlanned); }
 
 namespace {
 bool DebuggerConnected() { return s_debugger.connected && s_debugger.connected(); }
@@ -197,7 +199,9 @@ uint8_t* RunInstructionsPlain(VMFrame* f, uint8_t* sp)
     return sp;
 }
 
-void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
+// The loop over a prepared frame; under a debugger it also stops at
+// breakpoints and steps.
+[[gnu::always_inline]] inline void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
 {
     const int32_t savedCount = VM_ArgumentCount;
     uint8_t* sp = VM_Floor(f);
@@ -291,38 +295,29 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f)
     return sp + shift;
 }
 
-void VM_RunLoop(VMFrame* frame, ScriptValue* result) { RunLoop(frame, result, false); }
-
-void VM_RunLoopDebug(VMFrame* frame, ScriptValue* result) { RunLoop(frame, result, true); }
-
-void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, KVObjectBase* locals, int argc,
-                  ScriptValue* args, KVObjectBase* argumentsObject)
+namespace {
+// The stack block of a run: its arguments, local cells and bottom record
+// and one block of room; beyond the stack's limit when over it.
+int64_t BlockNeeded(int argc, int32_t count)
 {
-    // No code runs while a thrown value is on its way to its handler.
-    if (!code || !code->m_bytecode || VM_Exception.pending) return;
-    const char* name = code->m_name ? code->m_name : "<code>";
-    if (s_nestedRuns >= kMaxNestedRuns) {
-        VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
-        return;
-    }
-    if (TraceScripts && LogConsole) LogConsole->Output("script = %s\n", name);
-    if (VM_ListOnRun && LogConsole) VM_ListCode(name, code->m_bytecode, LogConsole);
-    if (argc < 0 || !args) argc = 0;
+    return 16 + 16 * static_cast<int64_t>(argc) + 16 * static_cast<int64_t>(count) +
+           static_cast<int64_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM;
+}
+int32_t BlockSize(int64_t needed)
+{
+    return static_cast<int32_t>((needed + VM_STACK_BLOCK - 1) / VM_STACK_BLOCK * VM_STACK_BLOCK);
+}
 
-    // Object-mode code may take its locals as a scope at any time: they start
-    // as an object there. Elsewhere they live on the stack.
-    const bool onStack = !locals && !ObjectMode;
-    const int32_t count = onStack ? VM_LocalsNeeded(code) : 0;
-    // The block holds the arguments, the local cells, the bottom record and one block of room.
-    const int64_t needed = 16 + 16 * static_cast<int64_t>(argc) + 16 * static_cast<int64_t>(count) +
-                           static_cast<int64_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM;
-    if (needed > VM_STACK_LIMIT) {
-        VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
-        return;
-    }
-    const int32_t size = static_cast<int32_t>((needed + VM_STACK_BLOCK - 1) / VM_STACK_BLOCK * VM_STACK_BLOCK);
-    // Every field is written once, here or by VM_SetCode below: a run is
-    // short, and a zero-fill first would cost a good part of it.
+// A run of code in a block of size bytes with count local cells on the stack
+// (none: the locals are an object). With a plan the code is prepared and its
+// start found; without, the run prepares it.
+[[gnu::always_inline]] inline void RunCode(CCode* code, const char* name, int32_t count, int32_t size,
+                                           const VMRunPlan* plan, CInstance* self, CInstance* other,
+                                           ScriptValue* result, KVObjectBase* locals, int argc, ScriptValue* args,
+                                           KVObjectBase* argumentsObject)
+{
+    // Every field is written once, here or where the code is set below: a
+    // run is short, and a zero-fill first would cost a good part of it.
     VMFrame frame;
     const StackBlock block = TakeBlock(size);
     frame.nested = nullptr;
@@ -362,29 +357,34 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     frame.depth = 0;
     frame.instruction = 0;
     frame.stopped = false;
-    frame.buffer = nullptr;
-    frame.code = nullptr;
-    frame.codeSize = 0;
-    frame.position = 0;
-    frame.handlerIndex = 0;
-    frame.handlers = nullptr;
-    frame.indexMap = nullptr;
-    frame.steps = nullptr;
     frame.localsGiven = locals ? 1 : 0;
     frame.locals = locals;
     frame.localCount = count;
+    bool ready = true;
+    if (plan) {
+        VM_UseCode(&frame, plan->buffer);
+        frame.position = code->m_startOffset;
+        frame.handlerIndex = plan->handlerIndex;
+    } else {
+        frame.buffer = nullptr;
+        frame.code = nullptr;
+        frame.codeSize = 0;
+        frame.position = 0;
+        frame.handlerIndex = 0;
+        frame.handlers = nullptr;
+        frame.indexMap = nullptr;
+        frame.steps = nullptr;
+    }
 
     frame.previous = VM_CurrentFrame;
     if (VM_CurrentFrame) VM_CurrentFrame->nested = &frame;
     VM_CurrentFrame = &frame;
     ++s_nestedRuns;
 
-    if (!locals && !onStack) frame.locals = VM_AllocLocals(VM_LocalsNeeded(code));
+    if (!locals && ObjectMode) frame.locals = VM_AllocLocals(VM_LocalsNeeded(code));
     if (argumentsObject) VM_SetArgumentsSlot(frame.locals, argumentsObject);
-    if (VM_SetCode(&frame, code->m_bytecode, code->m_startOffset)) {
-        if (DebuggerConnected()) VM_RunLoopDebug(&frame, result);
-        else VM_RunLoop(&frame, result);
-    }
+    if (!plan) ready = VM_SetCode(&frame, code->m_bytecode, code->m_startOffset);
+    if (ready) RunLoop(&frame, result, DebuggerConnected());
 
     --s_nestedRuns;
     VM_CurrentFrame = frame.previous;
@@ -397,6 +397,66 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
     // The run's own local cells (nothing owned once an object took them).
     VM_ReleaseValues(&frame, reinterpret_cast<uint8_t*>(frame.bottomRecord + 1), count);
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
+}
+}  // namespace
+
+void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, KVObjectBase* locals, int argc,
+                  ScriptValue* args, KVObjectBase* argumentsObject)
+{
+    // No code runs while a thrown value is on its way to its handler.
+    if (!code || !code->m_bytecode || VM_Exception.pending) return;
+    const char* name = code->m_name ? code->m_name : "<code>";
+    if (s_nestedRuns >= kMaxNestedRuns) {
+        VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
+        return;
+    }
+    if (TraceScripts && LogConsole) LogConsole->Output("script = %s\n", name);
+    if (VM_ListOnRun && LogConsole) VM_ListCode(name, code->m_bytecode, LogConsole);
+    if (argc < 0 || !args) argc = 0;
+
+    // Object-mode code may take its locals as a scope at any time: they start
+    // as an object there. Elsewhere they live on the stack.
+    const bool onStack = !locals && !ObjectMode;
+    const int32_t count = onStack ? VM_LocalsNeeded(code) : 0;
+    const int64_t needed = BlockNeeded(argc, count);
+    if (needed > VM_STACK_LIMIT) {
+        VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
+        return;
+    }
+    RunCode(code, name, count, BlockSize(needed), nullptr, self, other, result, locals, argc, args, argumentsObject);
+}
+
+bool VM_InterpretPlan(CCode* code, VMRunPlan* plan)
+{
+    // Object mode lays its locals out as an object: its runs take the general road.
+    if (ObjectMode) return false;
+    VMBuffer* buffer = code->m_bytecode;
+    if (!buffer->m_steps && !buffer->Prepare(VM_HandlerSet())) return false;
+    const int32_t codeSize = buffer->m_code ? buffer->m_size & ~3 : 0;
+    const int32_t start = code->m_startOffset;
+    if (start < 0 || start > codeSize || (start & 3) || buffer->m_indexMap[start / 4] < 0) return false;
+    const int32_t count = VM_LocalsNeeded(code);
+    const int64_t needed = BlockNeeded(0, count);
+    if (needed > VM_STACK_LIMIT) return false;
+    plan->code = code;
+    plan->buffer = buffer;
+    plan->name = code->m_name ? code->m_name : "<code>";
+    plan->localCount = count;
+    plan->blockSize = BlockSize(needed);
+    plan->handlerIndex = buffer->m_indexMap[start / 4];
+    return true;
+}
+
+void VM_InterpretPlanned(const VMRunPlan& plan, CInstance* self, CInstance* other)
+{
+    if (VM_Exception.pending) return;
+    // What the general entry reports or lists takes its road.
+    if (s_nestedRuns >= kMaxNestedRuns || TraceScripts || VM_ListOnRun) {
+        VM_Interpret(plan.code, self, other, nullptr, nullptr, 0, nullptr, nullptr);
+        return;
+    }
+    RunCode(plan.code, plan.name, plan.localCount, plan.blockSize, &plan, self, other, nullptr, nullptr, 0, nullptr,
+            nullptr);
 }
 
 uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)

@@ -80,14 +80,26 @@ bool CEvent::LoadFromChunk(const uint8_t* codeRecord)
     return true;
 }
 
-void CEvent::Execute(CInstance* self, CInstance* other)
+namespace {
+// The event's code on self and other; with a plan of its runs (VM_PlanRun), the run follows it.
+[[gnu::always_inline]] inline void Execute(CCode* code, CInstance* self, CInstance* other, const VMRunPlan* plan)
 {
     const bool relative = ArgumentRelative;
     ArgumentRelative = false;
-    ScriptValue result = ScriptValue_Undefined();
-    Code_RunReportError(self, other, m_code, &result, 0);
-    ScriptValue_SetUndefined(&result);
+    if (plan) {
+        VM_RunPlanned(*plan, self, other);
+    } else {
+        ScriptValue result = ScriptValue_Undefined();
+        Code_RunReportError(self, other, code, &result, 0);
+        ScriptValue_SetUndefined(&result);
+    }
     ArgumentRelative = relative;
+}
+}  // namespace
+
+void CEvent::Execute(CInstance* self, CInstance* other)
+{
+    ::Execute(m_code, self, other, nullptr);
 }
 
 CEvent* Object_FindEvent(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t* owner)
@@ -97,7 +109,8 @@ CEvent* Object_FindEvent(int32_t objectIndex, int32_t kind, int32_t subKind, int
 }
 
 namespace {
-void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t owner, int32_t kind, int32_t subKind)
+[[gnu::always_inline]] inline void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t owner,
+                                            int32_t kind, int32_t subKind, const VMRunPlan* plan = nullptr)
 {
     if (++Event_Depth > EVENT_MAX_DEPTH) {
         ReportRuntimeError(
@@ -110,7 +123,7 @@ void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t owner, i
         Event_CurrentObject = owner;
         Event_CurrentKind = kind;
         Event_CurrentNumber = subKind;
-        event->Execute(self, other);
+        Execute(event->m_code, self, other, plan);
     }
     --Event_Depth;
 }
@@ -138,8 +151,10 @@ void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind
         lookup.stamp = Object_EventsStamp;
         lookup.owner = lookup.object;
         lookup.event = Object_FindEvent(lookup.object, kind, subKind, &lookup.owner);
+        if (!lookup.event || !VM_PlanRun(lookup.event->m_code, &lookup.plan)) lookup.plan = VMRunPlan{};
     }
-    if (lookup.event) RunEvent(instance, other, lookup.event, lookup.owner, kind, subKind);
+    if (lookup.event)
+        RunEvent(instance, other, lookup.event, lookup.owner, kind, subKind, lookup.plan.code ? &lookup.plan : nullptr);
 }
 
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind)

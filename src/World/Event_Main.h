@@ -4,6 +4,8 @@
 // every part of the runner raises events on instances.
 #include <cstdint>
 
+#include "Code/VM_Main.h"
+
 class CCode;
 class CInstance;
 
@@ -75,13 +77,14 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 // The instance's own object's handler, unless suppressed by a pending room change.
 void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind);
 // A handler looked up once for a walk over many instances of the same
-// object; looked up again when an instance's object differs or the objects'
-// events changed (Object_EventsStamp).
+// object, with the plan of its code's runs; looked up again when an
+// instance's object differs or the objects' events changed (Object_EventsStamp).
 struct EventLookup {
     int32_t object = -1;
     uint32_t stamp = 0;
     int32_t owner = -1;
     CEvent* event = nullptr;
+    VMRunPlan plan;
 };
 // As above, the handler taken from lookup when it still holds.
 void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,

@@ -28,14 +28,17 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// A game whose object's create event is source (and room creation code room, when given).
-std::vector<uint8_t> GameWithCreate(const std::string& source, const std::string& room = "")
+// A game whose object's create event is source (and room creation code
+// room and step event step, when given).
+std::vector<uint8_t> GameWithCreate(const std::string& source, const std::string& room = "",
+                                    const std::string& step = "")
 {
     testgames::BytecodeGameParts game;
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", source);
     EXPECT_GE(create, 0) << game.code.Error();
     game.events[0] = {{0, create}};
     if (!room.empty()) game.roomCode = game.code.Add("gml_Room_room0_Create", room);
+    if (!step.empty()) game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0", step)}};
     return testgames::WriteBytecodeGame(game);
 }
 }  // namespace
@@ -70,6 +73,17 @@ TEST(RunBytecode, TraceLogsEveryCodeEntryRunAndGameEndInRoomCodeEndsTheGame)
     const std::string log = dir.Read("debug.log");
     EXPECT_TRUE(Has(log, "script = gml_Object_obj_main_Create_0\n")) << log;
     EXPECT_TRUE(Has(log, "script = gml_Room_room0_Create\n")) << log;
+}
+
+// A step event runs for the instances of its object with what was looked up
+// once for the walk; tracing still logs each run.
+TEST(RunBytecode, TraceLogsStepEventRuns)
+{
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate("push.d 1\nconv.d.v\npopz.v", "", "call.i @game_end 0\npopz.v"),
+                                   "-trace -debugoutput " + ShellQuote(dir / "debug.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("debug.log"), "script = gml_Object_obj_main_Step_0\n")) << run.Describe();
 }
 
 TEST(RunBytecode, RuntimeErrorsInBytecodeAreReportedAndEndTheRun)

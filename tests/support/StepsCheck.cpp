@@ -139,7 +139,7 @@ void Game::SetUp()
     HeadlessMode.noDialogs = true;
     ChildGame = true;
     CompiledCodeMode = false;
-    VM_SetInterpreter(VM_Interpret, &VM_HandlerSet());
+    VM_Install();
     Variable_BuiltIn_Init();
     CodeFunction_Register("vm_steps_print", Print, -1, 0);
     CodeFunction_Register("vm_steps_fail", Fail, 0, 0);
