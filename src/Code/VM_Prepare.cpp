@@ -462,8 +462,16 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
                 steps[index] = operandStep;
             if (steps[index].kind == VM_STEP_HANDLER) {
                 if (handlers[index] == set.callBuiltin) steps[index].kind = VM_STEP_CALL_BUILTIN;
-                if (handlers[index] == set.callScript) steps[index].kind = VM_STEP_CALL_SCRIPT;
-                if (handlers[index] == set.byIndex[VMO_RET & 0x1F]) steps[index].kind = VM_STEP_RETURN;
+                if (handlers[index] == set.callScript) {
+                    // Its callee is found by the interpreter on its first run.
+                    steps[index].kind = VM_STEP_CALL_SCRIPT;
+                    steps[index].callee = nullptr;
+                    steps[index].calleeStamp = 0;
+                }
+                if (handlers[index] == set.byIndex[VMO_RET & 0x1F]) {
+                    steps[index].kind = VM_STEP_RETURN;
+                    steps[index].typeA = static_cast<uint8_t>((word >> 16) & 0xF);
+                }
             }
         }
         steps[index].after = at + 4 + operandSize;
@@ -486,6 +494,7 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
             target.kind == VM_STEP_LOCALS_BRANCH || target.kind == VM_STEP_TEST_BRANCH)
             steps[i] = target;
     }
+    m_codeSize = size;
     m_handlers = handlers;
     m_indexMap = indexMap;
     m_steps = steps;
