@@ -8,6 +8,7 @@
 
 #include "Code/Code_Value.h"
 
+class CCode;
 class CInstance;
 struct CompiledCodeEntry;
 
@@ -96,10 +97,17 @@ struct VMStep {
     int32_t after;      // code offset after the first instruction
     int32_t next;       // instruction index after the step
     int32_t target;     // instruction index a taken branch goes to
-    int32_t a, b, c;    // local slots
+    // Local slots; a script call keeps there what its first run found of the
+    // callee (the interpreter's, while the scripts stay bound).
+    union { int32_t a; int32_t calleeStep; };       // the callee's first step
+    union { int32_t b; int32_t calleeLocals; };     // the local cells a call of it lays
+    union { int32_t c; uint32_t calleeStamp; };     // Script_Generation when found
     int32_t top;        // highest local slot the step touches, -1 for none
     double number;      // the number constant
-    int64_t item;       // the bytes of a pushed constant item
+    union {
+        int64_t item;   // the bytes of a pushed constant item
+        CCode* callee;  // a script call's callee, null until found
+    };
 };
 
 // Bytecode of one code entry (or a debug table, or a watch expression).
@@ -111,6 +119,7 @@ public:
     VMBuffer& operator=(const VMBuffer&) = delete;
 
     int32_t m_size = 0;          // bytes of code
+    int32_t m_codeSize = 0;      // of them, the whole words the run reads (set by Prepare)
     int32_t m_localsCount = 0;
     int32_t m_argumentCount = 0;
     const uint32_t* m_code = nullptr;

@@ -89,13 +89,17 @@ struct VMFrame {
 // What a return needs of the caller, written below the callee's locals,
 // which lie below its arguments: [arguments][locals][record], growing down.
 // Positions in the block are kept as offsets from its end so that they
-// survive growth. The throw support reads the chain of records to find a
-// handler.
+// survive growth. A call's arguments lie just above its record's local cells
+// (localCount of them, also when an object took them over), so the caller's
+// argument base is found again from the caller's record. The throw support
+// reads the chain of records to find a handler.
 struct VMCallRecord {
     int32_t callerPosition;
-    int32_t callerArgumentCount;
+    int32_t callerStep;          // the caller's handler index at callerPosition
     int32_t previousRecord;      // offset from the block's end, -1 for none
+    int32_t callerArgumentCount;
     int32_t callerLocalCount;
+    int32_t localsGiven;         // the caller's
     CInstance* self;
     CInstance* other;
     VMBuffer* buffer;            // null marks the run's bottom record
@@ -104,10 +108,8 @@ struct VMCallRecord {
     const char* name;
     void* handlerRecord;         // the call's try blocks (JS_Exception.h), owned
     KVObjectBase* locals;        // the caller's locals object, null when on the stack
-    int64_t localsGiven;
-    int64_t argumentBase;        // offset from the block's end
 };
-static_assert(sizeof(VMCallRecord) == 12 * 8);
+static_assert(sizeof(VMCallRecord) == 11 * 8);
 
 enum VMSlotTag : uint8_t {
     VMTAG_PLAIN = 0,      // a number, a bool, a saved pointer, the second half of a value

@@ -85,20 +85,44 @@ struct Reader {
         std::memcpy(&d, reinterpret_cast<const uint8_t*>(code) + at + 4, 8);
         return d;
     }
-    // The arithmetic opcode of "add", "sub", "mul" or "div" of two values at at, 0 for anything else.
-    uint8_t Arithmetic(int32_t at) const
+    // A number constant pushed as a typed item at at ("pushi", "push.i", or
+    // "push.d" without the conversion to a value): its bytes of code, its
+    // number and its type; 0 for anything else.
+    int32_t TypedNumber(int32_t at, double* number, uint32_t* type) const
+    {
+        if (!Has(at, 4) || PushesNumber(at)) return 0;
+        const uint32_t word = Word(at), opcode = word >> 24, first = (word >> 16) & 0xF;
+        if (opcode == VMO_PUSHI && first == VMT_INT) {
+            *type = VMT_INT;
+            *number = static_cast<int16_t>(word & 0xFFFF);
+            return 4;
+        }
+        if (opcode != VMO_PUSH || (first != VMT_INT && first != VMT_DOUBLE) || !Has(at, first == VMT_INT ? 8 : 12))
+            return 0;
+        *type = first;
+        if (first == VMT_INT) {
+            *number = static_cast<int32_t>(Word(at + 4));
+            return 8;
+        }
+        *number = Number(at);
+        return 12;
+    }
+    // The arithmetic opcode of "add", "sub", "mul" or "div" of a value and
+    // an item of type right (on top) at at, 0 for anything else.
+    uint8_t Arithmetic(int32_t at, uint32_t right = VMT_VAR) const
     {
         if (!Has(at, 4)) return 0;
         const uint32_t word = Word(at), opcode = word >> 24;
         if (opcode != VMO_ADD && opcode != VMO_SUB && opcode != VMO_MUL && opcode != VMO_DIV) return 0;
-        return (word & 0xFF0F00u) == 0x550000u ? static_cast<uint8_t>(opcode) : 0;
+        return (word & 0xFF0F00u) == (0x50u | right) << 16 ? static_cast<uint8_t>(opcode) : 0;
     }
-    // The comparison form (1..6) of a "set" of two values at at, 0 for anything else.
-    uint8_t Comparison(int32_t at) const
+    // The comparison form (1..6) of a "set" of a value and an item of type
+    // right (on top) at at, 0 for anything else.
+    uint8_t Comparison(int32_t at, uint32_t right = VMT_VAR) const
     {
         if (!Has(at, 4)) return 0;
         const uint32_t word = Word(at), form = (word >> 8) & 0xF;
-        if ((word >> 24) != VMO_SET || ((word >> 16) & 0xFF) != 0x55 || form < 1 || form > 6) return 0;
+        if ((word >> 24) != VMO_SET || ((word >> 16) & 0xFF) != (0x50u | right) || form < 1 || form > 6) return 0;
         return static_cast<uint8_t>(form);
     }
     // The local slot of a "pop" of a value into a plain local at at, -1 for anything else.
@@ -361,15 +385,22 @@ void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
     if (step->c >= 0) return finish(VM_STEP_POP_LOCAL, 1, {step->c});
     step->a = r.PushedLocal(at);
     if (step->a < 0) return;
-    // What follows the first local: a number constant or a second local, then
-    // arithmetic (stored or not) or a comparison with its branch.
+    // What follows the first local: a number constant (a value, or an item
+    // that the operation takes as its type) or a second local, then
+    // arithmetic (stored or not) or a comparison with its branch. A real
+    // local and an int or real item give the value the two values would.
     int32_t after = at + 8, instructions = 1;
     bool number = false;
+    uint32_t right = VMT_VAR;
     if (r.PushesNumber(after)) {
         number = true;
         step->number = r.Number(after);
         after += 16;
         instructions += 2;
+    } else if (const int32_t bytes = r.TypedNumber(after, &step->number, &right)) {
+        number = true;
+        after += bytes;
+        instructions += 1;
     } else if ((step->b = r.PushedLocal(after)) >= 0) {
         after += 8;
         instructions += 1;
@@ -377,7 +408,7 @@ void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
         return finish(VM_STEP_PUSH_LOCAL, 1, {step->a});
     }
     const std::initializer_list<int32_t> read = {step->a, number ? -1 : step->b};
-    if (const uint8_t op = r.Arithmetic(after)) {
+    if (const uint8_t op = r.Arithmetic(after, right)) {
         step->op = op;
         step->c = r.StoredLocal(after + 4);
         if (step->c >= 0)
@@ -385,11 +416,13 @@ void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
                           {step->a, number ? -1 : step->b, step->c});
         return finish(number ? VM_STEP_LOCAL_NUMBER_ARITH : VM_STEP_LOCALS_ARITH, instructions + 1, read);
     }
-    if (const uint8_t form = r.Comparison(after); form && r.ConditionalBranch(after + 4)) {
+    if (const uint8_t form = r.Comparison(after, right); form && r.ConditionalBranch(after + 4)) {
         step->op = form;
         branchAt(after + 4);
         return finish(number ? VM_STEP_LOCAL_NUMBER_BRANCH : VM_STEP_LOCALS_BRANCH, instructions + 2, read);
     }
+    // A typed item pushes no value: the local alone.
+    if (right != VMT_VAR) return finish(VM_STEP_PUSH_LOCAL, 1, {step->a});
     return finish(number ? VM_STEP_PUSH_LOCAL_NUMBER : VM_STEP_PUSH_TWO_LOCALS, instructions, read);
 }
 }  // namespace
@@ -462,8 +495,16 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
                 steps[index] = operandStep;
             if (steps[index].kind == VM_STEP_HANDLER) {
                 if (handlers[index] == set.callBuiltin) steps[index].kind = VM_STEP_CALL_BUILTIN;
-                if (handlers[index] == set.callScript) steps[index].kind = VM_STEP_CALL_SCRIPT;
-                if (handlers[index] == set.byIndex[VMO_RET & 0x1F]) steps[index].kind = VM_STEP_RETURN;
+                if (handlers[index] == set.callScript) {
+                    // Its callee is found by the interpreter on its first run.
+                    steps[index].kind = VM_STEP_CALL_SCRIPT;
+                    steps[index].callee = nullptr;
+                    steps[index].calleeStamp = 0;
+                }
+                if (handlers[index] == set.byIndex[VMO_RET & 0x1F]) {
+                    steps[index].kind = VM_STEP_RETURN;
+                    steps[index].typeA = static_cast<uint8_t>((word >> 16) & 0xF);
+                }
             }
         }
         steps[index].after = at + 4 + operandSize;
@@ -486,6 +527,7 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
             target.kind == VM_STEP_LOCALS_BRANCH || target.kind == VM_STEP_TEST_BRANCH)
             steps[i] = target;
     }
+    m_codeSize = size;
     m_handlers = handlers;
     m_indexMap = indexMap;
     m_steps = steps;

@@ -146,6 +146,7 @@ uint8_t* VM_CallScript(CCode* code, int argc, uint8_t* sp, VMFrame* f, KVObjectB
         if (f->stopped) return sp;
     }
     uint8_t* record = VM_EnterCall(code, argc, sp, f, count, locals, locals ? 1 : 0);
+    VM_SetCode(f, code->m_bytecode, code->m_startOffset);
     // Made once the record is in place: a collection it starts marks the arguments.
     if (!locals && !onStack) f->locals = VM_AllocLocals(VM_LocalsNeeded(code));
     if (argumentsObject) VM_SetArgumentsSlot(f->locals, argumentsObject);

@@ -120,6 +120,20 @@ void VM_ReleaseRange(VMFrame* f, uint8_t* from, uint8_t* to);
         if (v->MayOwn()) ScriptValue_FreePayload(v);
     }
 }
+// VM_ReleaseValues of a call's cells (its locals and arguments, which hold
+// whole values, or plain tags once an object took the locals) as they fall
+// below the stack pointer (a return): a cell whose bytes own nothing needs
+// no look at its tags, and no tag is cleared, as below the stack pointer
+// nothing reads them.
+[[gnu::always_inline]] inline void VM_ReleaseDroppedValues(VMFrame* f, uint8_t* p, int32_t n)
+{
+    for (uint8_t* cell = p; cell < p + 16 * n; cell += 16) {
+        if (reinterpret_cast<const ScriptValue*>(cell)->MayOwn()) [[unlikely]] {
+            VM_ReleaseValues(f, cell, static_cast<int32_t>((p + 16 * n - cell) / 16));
+            return;
+        }
+    }
+}
 // Releases the item of type at sp (when it owns anything) and drops it.
 uint8_t* VM_DropItem(VMFrame* f, uint8_t* sp, int type);
 
@@ -213,7 +227,7 @@ inline void VM_UseCode(VMFrame* f, VMBuffer* buffer)
 {
     f->buffer = buffer;
     f->code = buffer->m_code;
-    f->codeSize = buffer->m_code && buffer->m_size > 0 ? buffer->m_size & ~3 : 0;
+    f->codeSize = buffer->m_codeSize;
     f->handlers = buffer->m_handlers;
     f->indexMap = buffer->m_indexMap;
     f->steps = buffer->m_steps;
@@ -338,17 +352,18 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
 inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
 {
     const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
+    const uint16_t valueTags = VMTAG_VALUE | VMTAG_PLAIN << 8;
     uint8_t* tags = &VM_Tag(f, cells);
-    for (int32_t i = 0; i < count; ++i) {
-        std::memcpy(cells + 16 * i, &unset, 16);
-        tags[2 * i] = VMTAG_VALUE;
-        tags[2 * i + 1] = VMTAG_PLAIN;
+    for (uint8_t* cell = cells; cell < cells + 16 * count; cell += 16, tags += 2) {
+        std::memcpy(cell, &unset, 16);
+        std::memcpy(tags, &valueTags, 2);
     }
 }
 // The part of a script call that every call makes: writes the record (what
 // the return needs) and count local cells below the argc arguments at sp,
-// which has room for them, and switches the run to the callee's code, whose
-// locals are the cells (locals null) or the object given. The callee's record.
+// which has room for them, and makes the callee's entry the frame's, whose
+// locals are the cells (locals null) or the object given. The caller then
+// switches the run to the callee's code. The callee's record.
 [[gnu::always_inline]] inline uint8_t* VM_EnterCall(CCode* code, int argc, uint8_t* sp, VMFrame* f, int32_t count,
                                                     KVObjectBase* locals, int32_t localsGiven)
 {
@@ -362,9 +377,11 @@ inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
     // Every word is written (no memset of the whole record: its string
     // instruction costs more than the rest of the call).
     record->callerPosition = f->position;
-    record->callerArgumentCount = VM_ArgumentCount;
+    record->callerStep = f->handlerIndex;
     record->previousRecord = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(f->callRecord));
+    record->callerArgumentCount = VM_ArgumentCount;
     record->callerLocalCount = f->localCount;
+    record->localsGiven = f->localsGiven;
     record->self = f->self;
     record->other = f->other;
     record->buffer = f->buffer;
@@ -373,8 +390,6 @@ inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
     record->name = f->name;
     record->handlerRecord = nullptr;
     record->locals = f->locals;
-    record->localsGiven = f->localsGiven;
-    record->argumentBase = end - reinterpret_cast<uint8_t*>(VM_ArgumentBase);
 
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
     VM_ArgumentCount = argc;
@@ -387,7 +402,6 @@ inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
     f->localCount = count;
     ++f->depth;
     Code_ProfilerBegin(PROFILE_CODE, code->m_index);
-    VM_SetCode(f, code->m_bytecode, code->m_startOffset);
     return reinterpret_cast<uint8_t*>(record);
 }
 // Frees a callee's locals object and the try blocks of its record.
@@ -408,21 +422,22 @@ void VM_LeaveCallCold(VMFrame* f, VMCallRecord* record, KVObjectBase* locals);
     f->debugTable = record->debugTable;
     f->source = record->source;
     f->name = record->name;
-    f->callRecord = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
+    auto* caller = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
+    f->callRecord = caller;
     KVObjectBase* calleeLocals = !f->localsGiven ? f->locals : nullptr;
     // The callee's stack locals (nothing owned once an object took them) and its arguments.
     const int32_t calleeCells = f->localCount + VM_ArgumentCount;
     f->locals = record->locals;
-    f->localsGiven = static_cast<int32_t>(record->localsGiven);
+    f->localsGiven = record->localsGiven;
     f->localCount = record->callerLocalCount;
     VM_UseCode(f, record->buffer);
     f->position = record->callerPosition;
-    f->handlerIndex = f->indexMap[f->position / 4];
+    f->handlerIndex = record->callerStep;
     if (f->stopped) f->position = f->codeSize;
     if (calleeLocals || record->handlerRecord) [[unlikely]]
         VM_LeaveCallCold(f, record, calleeLocals);
-    VM_ReleaseValues(f, above, calleeCells);
-    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(end - record->argumentBase);
+    VM_ReleaseDroppedValues(f, above, calleeCells);
+    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(reinterpret_cast<uint8_t*>(caller + 1) + 16 * f->localCount);
     VM_ArgumentCount = record->callerArgumentCount;
     return above + 16 * calleeCells;
 }

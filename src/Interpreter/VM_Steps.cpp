@@ -5,6 +5,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
+#include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
 #include "Options/Options_Runner.h"
 #include "Script/Script_Main.h"
@@ -42,6 +43,8 @@ struct Places {
     ScriptValue* slots;     // the call's locals
     KVObjectBase* global;   // the global object
     KVObjectBase* self;
+    ScriptValue* args;      // the call's arguments (VM_ArgumentBase)
+    int32_t argCount;
 };
 
 // The cell of variable id of a source (local, global, self or argument).
@@ -51,7 +54,7 @@ struct Places {
     case VM_SOURCE_LOCAL: return &at.slots[id];
     case VM_SOURCE_GLOBAL: return PresentCell(at.global, id);
     case VM_SOURCE_SELF: return PresentCell(at.self, id);
-    default: return VM_ArgumentBase && id < VM_ArgumentCount ? &VM_ArgumentBase[id] : nullptr;
+    default: return at.args && id < at.argCount ? &at.args[id] : nullptr;
     }
 }
 
@@ -255,23 +258,45 @@ struct Places {
     return true;
 }
 
+// Finds the callee of script call step s for the loop's own calls (a script
+// of bytecode that prepares, starting at one of its instructions) and keeps
+// it in the step; false for any other call, which the handler makes or reports.
+[[gnu::noinline]] bool FindCallee(const VMFrame* f, const VMStep* s)
+{
+    const int32_t id = VM_Load<int32_t>(reinterpret_cast<const uint8_t*>(f->code) + s->at + 4);
+    const CScript* script = id != CALLID_SCRIPT_EXECUTE ? Script_Get(id - CALLID_SCRIPT_BASE) : nullptr;
+    CCode* callee = script ? script->GetCode() : nullptr;
+    VMBuffer* buffer = callee ? callee->m_bytecode : nullptr;
+    if (!buffer || !buffer->Prepare(VM_HandlerSet())) return false;
+    const int32_t start = callee->m_startOffset;
+    const int32_t size = buffer->m_code && buffer->m_size > 0 ? buffer->m_size & ~3 : 0;
+    if (start < 0 || start > size || (start & 3) || buffer->m_indexMap[start / 4] < 0) return false;
+    auto* step = const_cast<VMStep*>(s);
+    step->callee = callee;
+    step->calleeStep = buffer->m_indexMap[start / 4];
+    step->calleeLocals = VM_LocalsNeeded(callee);
+    step->calleeStamp = Script_Generation;
+    return true;
+}
+
 // A script call of step s made without its handler: a script of bytecode
 // whose locals go on the stack, which has room for them; false (nothing
 // done) for any other, and for every error, which the handler reports.
 [[gnu::always_inline]] inline bool CallScriptInline(VMFrame* f, const VMStep* s, uint8_t** sp)
 {
-    const auto* code = reinterpret_cast<const uint8_t*>(f->code);
-    const int n = static_cast<int>(VM_Load<uint32_t>(code + s->at) & 0xFFFF);
-    const int32_t id = VM_Load<int32_t>(code + s->at + 4);
-    const CScript* script = id != CALLID_SCRIPT_EXECUTE ? Script_Get(id - CALLID_SCRIPT_BASE) : nullptr;
-    CCode* callee = script ? script->GetCode() : nullptr;
-    if (!callee || !callee->m_bytecode || !callee->m_bytecode->m_steps || ObjectMode || TraceScripts ||
-        !ArgumentsInPlace(f, *sp, n))
+    if (ObjectMode || TraceScripts) return false;
+    if (__builtin_expect(s->calleeStamp != Script_Generation || !s->callee, 0) && !FindCallee(f, s)) return false;
+    const int n = static_cast<int>(VM_Load<uint32_t>(reinterpret_cast<const uint8_t*>(f->code) + s->at) & 0xFFFF);
+    const int32_t count = s->calleeLocals;
+    if (!ArgumentsInPlace(f, *sp, n) ||
+        *sp - f->stack < 16 * count + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
         return false;
-    const int32_t count = VM_LocalsNeeded(callee);
-    if (*sp - f->stack < 16 * count + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM) return false;
     EnterInstruction(f, s);
+    CCode* callee = s->callee;
     *sp = VM_EnterCall(callee, n, *sp, f, count, nullptr, 0);
+    VM_UseCode(f, callee->m_bytecode);
+    f->position = callee->m_startOffset;
+    f->handlerIndex = s->calleeStep;
     return true;
 }
 }  // namespace
@@ -313,8 +338,21 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         floor = VM_Floor(f);                                            \
         slots = VM_LocalCells(f);                                       \
         slotCount = VM_LocalCellCount(f);                               \
-        places = {slots, Variable_GlobalObject(), f->self};             \
+        places = {slots, Variable_GlobalObject(), f->self, VM_ArgumentBase, VM_ArgumentCount}; \
         s = &steps[f->handlerIndex];                                    \
+    } while (0)
+// The call's state after a script call or a return, which switch the
+// call (the stack block and the global object stay).
+#define QS_SWITCHED()                                                   \
+    do {                                                                \
+        steps = f->steps;                                               \
+        floor = VM_Floor(f);                                            \
+        slots = VM_LocalCells(f);                                       \
+        slotCount = VM_LocalCellCount(f);                               \
+        places.slots = slots;                                           \
+        places.self = f->self;                                          \
+        places.args = VM_ArgumentBase;                                  \
+        places.argCount = VM_ArgumentCount;                             \
     } while (0)
 // On to the step of instruction i.
 #define QS_NEXT(i)                                                      \
@@ -477,8 +515,7 @@ slowBuiltin:
     QS_HANDLER(VM_CallBuiltin);
 callScript:
     if (!CallScriptInline(f, s, &sp)) goto slowScript;
-    if (f->stopped || f->position >= f->codeSize) return sp;
-    QS_LOAD();
+    QS_SWITCHED();
     QS_NEXT(f->handlerIndex);
 slowScript:
     QS_HANDLER(VM_CallScriptByIndex);
@@ -486,18 +523,19 @@ ret:
     // A real returned from a script call that left nothing else on its part
     // of the stack: nothing to release but the call itself.
     VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
-    if (floor - sp == 16 && f->depth > 0 && f->callRecord != f->bottomRecord && QS_REAL_ON_STACK(0) &&
-        VM_FirstType(VM_Load<uint32_t>(reinterpret_cast<const uint8_t*>(f->code) + s->at)) == VMT_VAR) {
+    if (floor - sp == 16 && s->typeA == VMT_VAR && f->depth > 0 && f->callRecord != f->bottomRecord &&
+        QS_REAL_ON_STACK(0)) {
         const double returned = QS_TOP(0)->real;
         QS_TAG(sp) = VMTAG_PLAIN;
         sp = VM_LeaveCall(f);
-        QS_LOAD();
+        QS_SWITCHED();
         QS_PUSH(returned);
         if (f->position >= f->codeSize) return sp;
         QS_NEXT(f->handlerIndex);
     }
     QS_HANDLER(DoRet);
 #undef QS_LOAD
+#undef QS_SWITCHED
 #undef QS_NEXT
 #undef QS_COUNT_BRANCH
 #undef QS_TAG

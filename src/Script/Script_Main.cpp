@@ -15,6 +15,8 @@
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 
+uint32_t Script_Generation = 1;
+
 namespace {
 AssetTable<CScript> s_scripts;
 
@@ -52,12 +54,14 @@ CScript::CScript(const char* name) : m_name(name) {}
 
 CScript::~CScript()
 {
+    ++Script_Generation;
     delete m_code;
     QS_FREE(m_text);
 }
 
 bool CScript::Load(const uint8_t* record)
 {
+    ++Script_Generation;
     delete m_code;
     m_code = nullptr;
     m_compiled = nullptr;
@@ -89,6 +93,7 @@ bool CScript::BindCode()
         return false;
     }
     if (!GameTables.codePresent) return false;
+    ++Script_Generation;
     delete m_code;
     m_code = new CCode(m_codeIndex, 0);
     return true;

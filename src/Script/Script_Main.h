@@ -38,6 +38,9 @@ public:
 bool SCPT_Load(const uint8_t* payload, uint32_t length, const uint8_t* data);
 
 CScript* Script_Get(int32_t index);
+// Changes whenever a script's code entry is made or deleted: what a caller
+// keeps of a script's code holds while it is unchanged.
+extern uint32_t Script_Generation;
 bool Script_IsValid(int32_t index);
 // Highest index with exactly that name, -1 when none.
 int32_t Script_FindByName(const char* name);

@@ -281,6 +281,45 @@ TEST_F(VMCallTest, RecursionGrowsTheStackAndKeepsTheCallersFrames)
     EXPECT_DOUBLE_EQ(r.real, 2000.0 * 2001 / 2);
 }
 
+int s_returnPauses = 0;
+int32_t s_pausedDepth = 0;
+int32_t s_pausedAt = -1;
+
+// Under the debugger's loop every return goes on at the caller's next
+// instruction, with the caller's depth: a breakpoint just after a recursive
+// call stops once per return (the deepest first), and the sum comes out whole.
+TEST_F(VMCallTest, UnderTheDebuggerEveryReturnGoesOnAfterItsCall)
+{
+    const std::string untilCall = Arg(0) + "pop.v.v local.100000\npushl 100000\npush.d 0\nconv.d.v\nset.v.v le\n"
+                                           "bf recurse\npush.d 0\nconv.d.v\nret.v\n"
+                                           "recurse:\npushl 100000\npush.d 1\nconv.d.v\nsub.v.v\ncall.i 100000 1\n";
+    Load({"push.d 50\nconv.d.v\ncall.i 100000 1", untilCall + "pushl 100000\nadd.v.v\nret.v"}, {1});
+    // A first run without the debugger prepares the code.
+    ScriptValue r = Run(0);
+    EXPECT_DOUBLE_EQ(r.real, 50.0 * 51 / 2);
+    const auto afterCall = static_cast<int32_t>(gamedata::Assemble(untilCall).words.size() * 4);
+    auto* word = const_cast<uint32_t*>(CCode(1, 0).m_bytecode->m_code) + afterCall / 4;
+    VM_SetDebuggerHooks(VMDebuggerHooks{[] { return true; }, nullptr, [] {
+                                            if (s_pausedDepth - 1 != VM_CurrentFrame->depth && s_returnPauses > 0)
+                                                s_pausedDepth = -100;
+                                            else s_pausedDepth = VM_CurrentFrame->depth;
+                                            if (s_returnPauses == 0) s_pausedAt = VM_CurrentFrame->position;
+                                            ++s_returnPauses;
+                                        }});
+    ASSERT_TRUE(VM_AddBreakpoint(word));
+    VM_PatchBreakpoints();
+    s_returnPauses = 0;
+    r = Run(0);
+    VM_ClearBreakpoints();
+    VM_SetDebuggerHooks(VMDebuggerHooks{});
+    EXPECT_EQ(Error(), "");
+    EXPECT_DOUBLE_EQ(r.real, 50.0 * 51 / 2);
+    EXPECT_EQ(s_returnPauses, 50);
+    EXPECT_EQ(s_pausedAt, afterCall);
+    // Depths 50, 49, ... 1 in turn.
+    EXPECT_EQ(s_pausedDepth, 1);
+}
+
 TEST_F(VMCallTest, UnboundedRecursionStopsWithStackOverflow)
 {
     Load({"call.i 100000 0", "push.d 1\nconv.d.v\ncall.i 100000 1"}, {1});

@@ -11,6 +11,7 @@
 
 #include "Code/Code_Main.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "Script/Script_Main.h"
 #include "gamedata/Assembler.h"
 #include "support/RandomEntries.h"
 #include "support/StepsCheck.h"
@@ -172,6 +173,32 @@ TEST_F(VMStepsTest, AScriptRunningOffItsEndReturnsZero)
             EXPECT_NE(game.Run(0, true).find("result: real 0\nerror: \n"), std::string::npos);
             EXPECT_EQ(game.Mismatch(0), "");
         }
+    }
+}
+
+// A script call keeps its callee from its first run: when the scripts are
+// bound anew (their old code entries deleted), the next run finds the new
+// one (the sanitizers watch the old one go unread), and calls from either
+// reading leave the caller's arguments and locals as they were.
+TEST_F(VMStepsTest, ACallFindsItsScriptAgainOnceTheScriptsAreBoundAnew)
+{
+    const std::string argument0 = "pushb " + std::to_string(game.Names().argument0);
+    randomentries::Program program;
+    program.entries = {"push.d 4\nconv.d.v\npop.v.v local.100001\npush.d 2\nconv.d.v\ncall.i 100001 1\n"
+                       "push.d 3\nconv.d.v\ncall.i 100001 1\nadd.v.v\npushl 100001\nadd.v.v",
+                       "push.d 7\nconv.d.v\npop.v.v local.100001\n" + argument0 + "\n" + argument0 + "\nmul.v.v\nret.v"};
+    program.strings = {"text"};
+    program.locals = 2;
+    ASSERT_TRUE(game.Load(program)) << game.Error();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1) {
+            const uint32_t before = Script_Generation;
+            ASSERT_TRUE(Script_Prepare());
+            EXPECT_NE(Script_Generation, before);
+        }
+        EXPECT_NE(game.Run(0, true).find("result: real 17\nerror: \n"), std::string::npos) << game.Run(0, true);
+        EXPECT_EQ(game.Mismatch(0), "");
     }
 }
 }  // namespace

@@ -352,6 +352,81 @@ TEST(RunBytecode, MiscellaneousBuiltInsWorkThroughTheRunner)
         << log;
 }
 
+// A script calls another with other arguments and one that recurses deep
+// enough to grow the stack several times: after each return the caller
+// reads its own arguments and locals again; a string comes back as well as
+// numbers.
+TEST(RunBytecode, CallersKeepTheirArgumentsAndLocalsAcrossNestedCallsAndStackGrowth)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    // scr_down(n): n < 1 ? 0 : scr_down(n - 1) + 1
+    const int32_t down = code.Add("gml_Script_scr_down", R"(
+        pushb @argument0
+        pushi 1
+        set.i.v lt
+        bf deeper
+        push.d 0
+        conv.d.v
+        ret.v
+        deeper:
+        pushb @argument0
+        pushi 1
+        sub.i.v
+        call.i @scr_down 1
+        push.d 1
+        conv.d.v
+        add.v.v
+        ret.v)", 1);
+    const int32_t inner = code.Add("gml_Script_scr_inner", Show("pushb @argument_count") + Show("pushb @argument2") + R"(
+        pushb @argument0
+        push.s "!"
+        conv.s.v
+        add.v.v
+        ret.v)", 3);
+    const int32_t outer = code.Add("gml_Script_scr_outer", R"(
+        pushb @argument0
+        push.d 2
+        conv.d.v
+        mul.v.v
+        pop.v.v local.100000
+        push.d 4
+        conv.d.v
+        push.d 3
+        conv.d.v
+        pushb @argument1
+        call.i @scr_inner 3
+        pop.v.v local.100001
+        push.d 600
+        conv.d.v
+        call.i @scr_down 1)" + Show("") + Show("pushb @argument_count") + Show("pushb @argument0") +
+                                                                Show("pushb @argument1") + Show("pushl 100000") +
+                                                                Show("pushl 100001") + R"(
+        push.d 0
+        conv.d.v
+        ret.v)", 2, 2);
+    const int32_t create = code.Add("gml_Object_obj_main_Create_0", R"(
+        push.s "a"
+        conv.s.v
+        push.d 10
+        conv.d.v
+        call.i @scr_outer 2
+        popz.v
+        call.i @game_end 0
+        popz.v)");
+    for (int32_t entry : {down, inner, outer, create}) ASSERT_GE(entry, 0) << code.Error();
+    game.scripts = {gamedata::Script{"scr_down", static_cast<uint32_t>(down)},
+                    gamedata::Script{"scr_inner", static_cast<uint32_t>(inner)},
+                    gamedata::Script{"scr_outer", static_cast<uint32_t>(outer)}};
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    const ProcessRun run =
+        RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "\n3\n4\n600\n2\n10\na\n20\na!\n")) << log;
+}
+
 // A step event that never returns: the frame loop cannot take a request to
 // end, so the watchdog ends the process after its grace time, or at once on
 // a second request, with the reason in the log.
