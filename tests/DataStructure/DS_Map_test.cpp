@@ -251,7 +251,9 @@ TEST_F(DsMapTest, SmallMapsListAndFindAsTheirBucketsWouldAcrossGrowing)
                 std::vector<std::string> backward;
                 for (const ScriptValue* k = map.FindLast(); k; k = map.FindPrevious(k)) backward.push_back(StringOf(k));
                 std::reverse(backward.begin(), backward.end());
-                if (round == 1) EXPECT_EQ(backward, order) << where;
+                if (round == 1) {
+                    EXPECT_EQ(backward, order) << where;
+                }
                 EXPECT_EQ(map.FindElement(&Val("absent")), nullptr);
                 map.Clear();
                 EXPECT_EQ(map.Size(), 0);
