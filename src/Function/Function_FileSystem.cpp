@@ -399,6 +399,11 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argc, ScriptVal
 }
 }  // namespace
 
+void FileSearch_Reset()
+{
+    CloseSearch();
+}
+
 void InitFileSystemFunctions()
 {
     CloseSearch();
