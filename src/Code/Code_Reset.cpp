@@ -1,5 +1,6 @@
 #include "Code/Code_Reset.h"
 
+#include "Code/CodeChunks.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Link.h"
@@ -29,6 +30,8 @@ void Code_DropBorrowed()
 void Code_ResetLayer()
 {
     Code_ProfilerActive = false;
+    Code_FreeEntries();  // the game's code, if the runner has not unloaded it
+    CodeChunks_Free();
     CodeFunction_FreeAll();
     Variable_BuiltIn_Free();
     Variable_FreeNames();

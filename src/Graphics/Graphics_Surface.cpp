@@ -198,6 +198,7 @@ void GR_Surface_ForgetAll()
 {
     Map().Clear(HASH_DELETE_VALUE);
     ApplicationSurface = APPLICATION_SURFACE_NONE;
+    ApplicationSurfaceWidth = ApplicationSurfaceHeight = -1;
     for (int32_t& bound : g_Bound) bound = -1;
     g_Depth = 0;
     g_NextId = 0;
