@@ -223,7 +223,7 @@ void Run_StartGame()
         // not end as one that ran.
         ShowMessageBox("No room to start the game in");
         FatalErrorShown = true;
-        PendingRoomCode = ROOMCODE_END;
+        RequestGameEnd();
     }
     MemoryManager::ReportUsage();
 }
