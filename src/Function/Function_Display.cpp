@@ -59,7 +59,7 @@ void F_Reset(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
     if (!Arg_Need(argc, 1, "display_reset")) return;
     GR_D3D_SetAntialias(I(a, 0) & 0xFF);
     if (argc >= 2) GR_D3D_SetVSync(Arg_Bool(a, 1));
-    DeviceResetCountdown = 1;
+    GR_Window_RequestDeviceReset();
 }
 
 void F_MouseSet(ScriptValue*, CInstance*, CInstance*, int argc, Args a)
