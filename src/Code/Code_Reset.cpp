@@ -32,6 +32,7 @@ void Code_ResetLayer()
     Code_ProfilerActive = false;
     Code_FreeEntries();  // the game's code, if the runner has not unloaded it
     CodeChunks_Free();
+    Variable_SetGlobalObject(nullptr, nullptr);  // the variable layer's reset freed it
     CodeFunction_FreeAll();
     Variable_BuiltIn_Free();
     Variable_FreeNames();
