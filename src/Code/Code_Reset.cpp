@@ -1,5 +1,6 @@
 #include "Code/Code_Reset.h"
 
+#include "Code/CodeChunks.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Link.h"
@@ -29,6 +30,9 @@ void Code_DropBorrowed()
 void Code_ResetLayer()
 {
     Code_ProfilerActive = false;
+    Code_FreeEntries();  // the game's code, if the runner has not unloaded it
+    CodeChunks_Free();
+    Variable_SetGlobalObject(nullptr, nullptr);  // the variable layer's reset freed it
     CodeFunction_FreeAll();
     Variable_BuiltIn_Free();
     Variable_FreeNames();

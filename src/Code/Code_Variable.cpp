@@ -377,9 +377,21 @@ bool Variable_IsGameWideBuiltIn(int32_t id)
 
 void Variable_InitGlobalFlags()
 {
+    Variable_ResizeGlobalFlags(GLOBAL_FLAG_COUNT);
+}
+
+void Variable_ResizeGlobalFlags(int32_t length)
+{
     QS_FREE(Variable_GlobalFlags.bytes);
-    Variable_GlobalFlags.bytes = static_cast<uint8_t*>(QS_ALLOC(GLOBAL_FLAG_COUNT, true));
-    Variable_GlobalFlags.length = GLOBAL_FLAG_COUNT;
+    Variable_GlobalFlags = {nullptr, 0};
+    if (length <= 0) return;
+    Variable_GlobalFlags.bytes = static_cast<uint8_t*>(QS_ALLOC(static_cast<size_t>(length), true));
+    Variable_GlobalFlags.length = length;
+}
+
+void Variable_SetGlobalFlag(int32_t at, bool global)
+{
+    if (at >= 0 && at < Variable_GlobalFlags.length) Variable_GlobalFlags.bytes[at] = global ? 1 : 0;
 }
 
 uint8_t Variable_IsGlobalName(int32_t id)

@@ -98,6 +98,10 @@ struct GlobalNameFlags {
 extern GlobalNameFlags Variable_GlobalFlags;
 // (Re)allocates 10000 zero flags.
 void Variable_InitGlobalFlags();
+// Replaces the flags with length zero flags (none for 0).
+void Variable_ResizeGlobalFlags(int32_t length);
+// Sets the flag at (from the first name id); nothing outside the flags.
+void Variable_SetGlobalFlag(int32_t at, bool global);
 // The flag of id, 0 outside the array.
 uint8_t Variable_IsGlobalName(int32_t id);
 

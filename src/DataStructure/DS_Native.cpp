@@ -61,8 +61,13 @@ int32_t DsList_Create()
 
 int32_t DsMap_Create()
 {
+    return DsMap_Create(DsMap::DEFAULT_BUCKETS);
+}
+
+int32_t DsMap_Create(int32_t buckets)
+{
     DsMutexLock lock;
-    return CreateIn(DsMapTable, DsMap::DEFAULT_BUCKETS);
+    return CreateIn(DsMapTable, buckets);
 }
 
 int32_t DsStack_Create()

@@ -13,6 +13,7 @@ struct ScriptValue;
 // a grid size that cannot be held).
 int32_t DsList_Create();
 int32_t DsMap_Create();
+int32_t DsMap_Create(int32_t buckets);
 int32_t DsStack_Create();
 int32_t DsGrid_Create(int32_t width, int32_t height);
 

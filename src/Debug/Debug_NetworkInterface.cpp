@@ -20,6 +20,7 @@
 #include "World/Instance.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"
+#include "World/World_CommandRoom.h"
 
 const char* Debug_PendingErrorText = nullptr;
 
@@ -366,7 +367,7 @@ void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, i
         Debug_SetBreakpoints(packet, size);
         break;
     case 14:
-        PendingRoomCode = ROOMCODE_RESTART;
+        Game_Restart();
         break;
     case 15:
         SendInstanceUnderMouse(link, reply);

@@ -114,19 +114,13 @@ void LetterboxRect(float w, float h, bool keepAspect, float* left, float* top, f
 void PrepareApplicationSurface()
 {
     if (!ApplicationSurfaceEnabled) {
-        ApplicationSurfaceWidth = GR_D3D_BackBufferWidth;
-        ApplicationSurfaceHeight = GR_D3D_BackBufferHeight;
+        ApplicationSurface_SetSize(GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
         ApplicationSurface_Free();
         return;
     }
-    if (ApplicationSurfaceWidth <= 0 || ApplicationSurfaceHeight <= 0) {
-        ApplicationSurfaceWidth = GR_D3D_BackBufferWidth;
-        ApplicationSurfaceHeight = GR_D3D_BackBufferHeight;
-    }
-    if (!GR_Surface_Exists(ApplicationSurface)) {
-        const int32_t id = GR_Surface_Create(ApplicationSurfaceWidth, ApplicationSurfaceHeight, -1);
-        ApplicationSurface = id >= 0 ? id : APPLICATION_SURFACE_NONE;
-    }
+    if (ApplicationSurfaceWidth <= 0 || ApplicationSurfaceHeight <= 0)
+        ApplicationSurface_SetSize(GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
+    ApplicationSurface_Make();
     if (s_resizePending) {
         s_resizePending = false;
         GR_Surface_Resize(ApplicationSurface, s_requestedWidth, s_requestedHeight);
@@ -229,7 +223,7 @@ void DrawFrame_PortScale(float* x, float* y)
 void DrawFrame_Reset()
 {
     ApplicationSurface_Free();
-    ApplicationSurfaceWidth = ApplicationSurfaceHeight = -1;
+    ApplicationSurface_SetSize(-1, -1);
     s_resizePending = false;
     s_requestedWidth = s_requestedHeight = 0;
     ApplicationSurfaceEnabled = ApplicationSurfaceDrawEnabled = true;
@@ -240,12 +234,6 @@ void DrawFrame_Reset()
     GUI_Active = false;
     GUI_ResetSettings();
     s_portScaleX = s_portScaleY = 1;
-}
-
-void ApplicationSurface_Free()
-{
-    if (ApplicationSurface != APPLICATION_SURFACE_NONE) GR_Surface_Free(ApplicationSurface, true);
-    ApplicationSurface = APPLICATION_SURFACE_NONE;
 }
 
 void ApplicationSurface_RequestResize(int32_t width, int32_t height)
@@ -266,16 +254,10 @@ void RunLayerScript(int32_t layerId, int32_t script, int32_t kind, int32_t subKi
     if (script == -1) return;
     CInstance* self = ObjectMode ? Variable_GlobalInstance() : LayerScriptInstance;
     if (!self) return;
-    const int object = Event_CurrentObject, eventKind = Event_CurrentKind, number = Event_CurrentNumber;
-    Event_CurrentObject = layerId;
-    Event_CurrentKind = kind;
-    Event_CurrentNumber = subKind;
+    const EventScope scope(layerId, kind, subKind);
     ScriptValue result = ScriptValue_Undefined();
     Script_Call(script, self, self, 0, &result, nullptr);
     ScriptValue_SetUndefined(&result);
-    Event_CurrentObject = object;
-    Event_CurrentKind = eventKind;
-    Event_CurrentNumber = number;
 }
 
 bool PerformDrawEventWithClear(int32_t kind, int32_t subKind, bool clear)
@@ -439,6 +421,25 @@ void GUI_ResetSettings()
     GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
     GUI_ScaleX = GUI_ScaleY = 1.0f;
     Matrix_Identity(&GUI_WindowToGuiMatrix);
+}
+
+void GUI_SetSize(int32_t width, int32_t height)
+{
+    GUI_Width = width;
+    GUI_Height = height;
+    GUI_Maximise = false;
+    GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
+    GUI_ScaleX = GUI_ScaleY = 1.0f;
+}
+
+void GUI_SetMaximise(float scaleX, float scaleY, float offsetX, float offsetY)
+{
+    GUI_Maximise = true;
+    GUI_Width = GUI_Height = -1;
+    GUI_ScaleX = scaleX;
+    GUI_ScaleY = scaleY;
+    GUI_OffsetX = offsetX;
+    GUI_OffsetY = offsetY;
 }
 
 void DrawApplicationSurface(float x, float y, float width, float height, bool keepAspect, bool resetStates,

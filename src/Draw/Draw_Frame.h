@@ -33,6 +33,11 @@ extern float GUI_OffsetX, GUI_OffsetY, GUI_ScaleX, GUI_ScaleY;
 void GR_WindowToGUI(float x, float y, float* guiX, float* guiY);
 // The GUI size, maximise mode and mapping as a new game starts with them.
 void GUI_ResetSettings();
+// A fixed GUI size, maximise mode off (display_set_gui_size).
+void GUI_SetSize(int32_t width, int32_t height);
+// Maximise mode at these scales and offsets, the size unset
+// (display_set_gui_maximise).
+void GUI_SetMaximise(float scaleX, float scaleY, float offsetX, float offsetY);
 
 void DrawFrame();
 void UpdateWindowSizeForRoom();
@@ -59,8 +64,6 @@ void GUI_UpdateMatrices();
 // pixel for pixel on the whole back buffer is done as a copy.
 void DrawApplicationSurface(float x, float y, float width, float height, bool keepAspect, bool resetStates,
                             bool viewKept);
-// Frees the application surface (a new game, or the surface switched off).
-void ApplicationSurface_Free();
 // surface_resize on the application surface: applied when the next frame is drawn.
 void ApplicationSurface_RequestResize(int32_t width, int32_t height);
 // Points the default camera at a rectangle while cameras are in use, else

@@ -204,8 +204,7 @@ void Text_Reset()
 {
     s_fontIndex = -1;
     s_hAlign = s_vAlign = 0;
-    DrawColour = 0xFF000000u;
-    DrawAlpha = 255;
+    GR_Draw_ResetColour();
 }
 
 void Text_Free()

@@ -1,10 +1,9 @@
 // Map built-ins. Maps are filled by other threads too, so every one of them
 // holds DsMutex from the handle lookup until its result is written.
-#include <new>
-
 #include "Base/ErrorReport.h"
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
+#include "DataStructure/DS_Native.h"
 #include "Function/Function_DSRoutines.h"
 
 namespace {
@@ -50,11 +49,7 @@ void FindKey(ScriptValue* result, ScriptValue* args, F&& find)
 
 QS_BUILTIN(F_DsMapCreate)
 {
-    const int32_t buckets = argc == 1 ? Arg_Int32(args, 0) : DsMap::DEFAULT_BUCKETS;
-    DsMutexLock lock;
-    const int32_t handle = DsMap_AllocIndex();
-    if (handle >= 0) DsMapTable.slots[handle] = new DsMap(buckets);
-    ScriptValue_SetReal(result, handle);
+    ScriptValue_SetReal(result, DsMap_Create(argc == 1 ? Arg_Int32(args, 0) : DsMap::DEFAULT_BUCKETS));
 }
 
 QS_BUILTIN(F_DsMapDestroy)

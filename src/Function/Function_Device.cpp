@@ -102,11 +102,7 @@ void RebuildGui()
 
 QS_BUILTIN(F_SetGuiSize)
 {
-    GUI_Width = Arg_Int32(args, 0);
-    GUI_Height = Arg_Int32(args, 1);
-    GUI_Maximise = false;
-    GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
-    GUI_ScaleX = GUI_ScaleY = 1.0f;
+    GUI_SetSize(Arg_Int32(args, 0), Arg_Int32(args, 1));
     RebuildGui();
     ScriptValue_SetReal(result, 0);
 }
@@ -114,12 +110,9 @@ QS_BUILTIN(F_SetGuiSize)
 // Scales and offsets as far as they are given.
 QS_BUILTIN(F_SetGuiMaximise)
 {
-    GUI_Maximise = true;
-    GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
-    GUI_ScaleX = GUI_ScaleY = 1.0f;
-    GUI_Width = GUI_Height = -1;
-    float* targets[] = {&GUI_ScaleX, &GUI_ScaleY, &GUI_OffsetX, &GUI_OffsetY};
-    for (int i = 0; i < argc && i < 4; ++i) *targets[i] = Arg_Float(args, i);
+    float given[] = {1.0f, 1.0f, GUI_OFFSET_UNSET, GUI_OFFSET_UNSET};
+    for (int i = 0; i < argc && i < 4; ++i) given[i] = Arg_Float(args, i);
+    GUI_SetMaximise(given[0], given[1], given[2], given[3]);
     RebuildGui();
 }
 

@@ -59,7 +59,7 @@ QS_BUILTIN(F_Reset)
     if (!Arg_Need(argc, 1, "display_reset")) return;
     GR_D3D_SetAntialias(I(args, 0) & 0xFF);
     if (argc >= 2) GR_D3D_SetVSync(Arg_Bool(args, 1));
-    DeviceResetCountdown = 1;
+    GR_Window_RequestDeviceReset();
 }
 
 QS_BUILTIN(F_MouseSet)

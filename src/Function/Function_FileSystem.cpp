@@ -399,6 +399,11 @@ QS_BUILTIN(F_ZipUnzip)
 }
 }  // namespace
 
+void FileSearch_Reset()
+{
+    CloseSearch();
+}
+
 void InitFileSystemFunctions()
 {
     CloseSearch();

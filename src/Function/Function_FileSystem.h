@@ -5,5 +5,7 @@
 // Names go through the save-area and bundle rules; whatever changes files
 // does so in the save area only.
 
+// Closes the file search a game left open.
+void FileSearch_Reset();
 // Closes any open file search and registers the built-ins.
 void InitFileSystemFunctions();

@@ -144,11 +144,13 @@ QS_BUILTIN(F_IniSectionDelete)
 }
 }  // namespace
 
+void Ini_Reset()
+{
+    CloseOpenIni();
+}
+
 void InitIniFunctions()
 {
-    // An ini left open by an earlier run is let go unwritten, as at game end.
-    delete s_ini;
-    s_ini = nullptr;
     static const BuiltinRow kRows[] = {
         {"ini_open", F_IniOpen, 1},
         {"ini_open_from_string", F_IniOpenFromString, 1},

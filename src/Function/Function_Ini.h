@@ -3,5 +3,7 @@
 // at a time; the next open and ini_close write it back into the save area
 // when it changed.
 
-// Lets go of an ini an earlier run left open (unwritten) and registers them.
+// Writes back the ini a game left open (when it changed) and lets it go, so
+// that what the game wrote is kept and the next game finds none open.
+void Ini_Reset();
 void InitIniFunctions();

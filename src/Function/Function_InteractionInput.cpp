@@ -104,7 +104,7 @@ QS_BUILTIN(F_KeyboardWait)
 
 QS_BUILTIN(F_MouseWait)
 {
-    IO_Input.lastButton[0] = IO_WindowLatch.lastButton = 0;
+    IO_ForgetLastButton();
     WaitFor([] { return IO_WindowLatch.lastButton != 0; });
 }
 

@@ -198,6 +198,7 @@ void GR_Surface_ForgetAll()
 {
     Map().Clear(HASH_DELETE_VALUE);
     ApplicationSurface = APPLICATION_SURFACE_NONE;
+    ApplicationSurfaceWidth = ApplicationSurfaceHeight = -1;
     for (int32_t& bound : g_Bound) bound = -1;
     g_Depth = 0;
     g_NextId = 0;
@@ -342,4 +343,23 @@ SurfaceHooks GR_Surface_SetHooks(const SurfaceHooks& hooks)
     s_hooks.guiActive = hooks.guiActive ? hooks.guiActive : NoGui;
     s_hooks.guiBegin = hooks.guiBegin ? hooks.guiBegin : Nothing;
     return previous;
+}
+
+void ApplicationSurface_SetSize(int32_t width, int32_t height)
+{
+    ApplicationSurfaceWidth = width;
+    ApplicationSurfaceHeight = height;
+}
+
+void ApplicationSurface_Make()
+{
+    if (GR_Surface_Exists(ApplicationSurface)) return;
+    const int32_t id = GR_Surface_Create(ApplicationSurfaceWidth, ApplicationSurfaceHeight, -1);
+    ApplicationSurface = id >= 0 ? id : APPLICATION_SURFACE_NONE;
+}
+
+void ApplicationSurface_Free()
+{
+    if (ApplicationSurface != APPLICATION_SURFACE_NONE) GR_Surface_Free(ApplicationSurface, true);
+    ApplicationSurface = APPLICATION_SURFACE_NONE;
 }

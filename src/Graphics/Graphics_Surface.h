@@ -20,6 +20,13 @@ struct SSurface {
 constexpr int32_t APPLICATION_SURFACE_NONE = static_cast<int32_t>(0xFEEEDEADu);
 extern int32_t ApplicationSurface;
 extern int32_t ApplicationSurfaceWidth, ApplicationSurfaceHeight;
+// The size the application surface is made at (-1 unset).
+void ApplicationSurface_SetSize(int32_t width, int32_t height);
+// Makes the application surface at its size when it does not exist (none
+// when that fails).
+void ApplicationSurface_Make();
+// Frees the application surface (a new game, or the surface switched off).
+void ApplicationSurface_Free();
 
 // What the stack needs of the layers above: the 2D view of a target (through
 // the default camera while cameras are in use) and GUI space, which a reset

@@ -251,8 +251,7 @@ int64_t GR_Window_WndProc(HostWindow*, uint32_t message, uint64_t wParam, int64_
     case WM_MOUSEMOVE:
         GR_Window_MouseX = LowWord(lParam);
         GR_Window_MouseY = HighWord(lParam);
-        IO_WindowLatch.mouseX = GR_Window_MouseX;
-        IO_WindowLatch.mouseY = GR_Window_MouseY;
+        IO_MouseMove(GR_Window_MouseX, GR_Window_MouseY);
         return 0;
     case WM_LBUTTONDOWN: ButtonDown(1, lParam); return 0;
     case WM_RBUTTONDOWN: ButtonDown(2, lParam); return 0;
@@ -360,10 +359,26 @@ void Win32Window_SetFullscreen(bool on)
     if (on == GR_Window_FullScreen) return;
     if (on) GR_Window_SetWindowedSize(GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
     GR_Window_FullScreen = on;
-    DeviceResetCountdown = 1;
+    GR_Window_RequestDeviceReset();
 }
 
 uint8_t Win32Window_GetFullscreen() { return GR_Window_FullScreen ? 1 : 0; }
+
+void GR_Window_RequestDeviceReset()
+{
+    DeviceResetCountdown = 1;
+}
+
+void GR_Window_StepDeviceReset()
+{
+    if (DeviceResetCountdown > 1) {
+        GR_D3D_ApplyWindowSize();
+        --DeviceResetCountdown;
+    } else if (DeviceResetCountdown == 1) {
+        GR_D3D_Reset();
+        DeviceResetCountdown = 0;
+    }
+}
 
 void Win32Window_SetCursor(int value)
 {

@@ -94,3 +94,8 @@ void GR_Window_SetHooks(const WindowProcHooks& hooks);
 // of this frame; 0: nothing pending). Set by the window, counted down by the
 // main loop.
 extern int32_t DeviceResetCountdown;
+// The device is reset at the end of this frame (display_reset).
+void GR_Window_RequestDeviceReset();
+// The main loop's count-down after each frame: the device follows the
+// window's size while frames are left, and is reset on the last.
+void GR_Window_StepDeviceReset();

@@ -227,6 +227,12 @@ void IO_MouseUp(int button, int x, int y)
     if (button == 1) IO_LatchPointerEvents[0] = {0, x, y, {0, 0}};
 }
 
+void IO_MouseMove(int x, int y)
+{
+    IO_WindowLatch.mouseX = x;
+    IO_WindowLatch.mouseY = y;
+}
+
 void IO_WheelUp(int, int, int, int* handled)
 {
     IO_WindowLatch.wheelUp = 1;
@@ -385,6 +391,11 @@ int IO_GetMouseLastButton(int device) { return ValidDevice(device) ? IO_Input.la
 void IO_SetMouseLastButton(int button, int device)
 {
     if (ValidButton(button) && ValidDevice(device)) IO_Input.lastButton[device] = button;
+}
+
+void IO_ForgetLastButton()
+{
+    IO_Input.lastButton[0] = IO_WindowLatch.lastButton = 0;
 }
 
 void IO_ClearMouseButton(int button, int device)

@@ -63,6 +63,7 @@ void IO_KeyUp(int vk, int modifiers);
 void IO_CharInput(uint16_t unit);
 void IO_MouseDown(int button, int x, int y);
 void IO_MouseUp(int button, int x, int y);
+void IO_MouseMove(int x, int y);
 void IO_WheelUp(int modifiers, int x, int y, int* handled);
 void IO_WheelDown(int modifiers, int x, int y, int* handled);
 
@@ -90,6 +91,8 @@ int IO_GetMouseButton(int device);
 void IO_SetMouseButton(int button, int device);
 int IO_GetMouseLastButton(int device);
 void IO_SetMouseLastButton(int button, int device);
+// No button is the last one pressed, in the frame state or the latch (mouse_wait).
+void IO_ForgetLastButton();
 void IO_ClearMouseButton(int button, int device);
 // As the mouse_check_button family reads buttons: 0 when none of 1..3 has
 // the flag, -1 when any has, 1..3 that button; other buttons and devices 0.

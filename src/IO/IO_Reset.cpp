@@ -16,6 +16,7 @@ void IO_ResetLayer()
     Runner_SetGameName(nullptr);
     InitProgramDirectory(nullptr);  // file names resolve against no game's folder
     Score_Reset();
+    score = 0;
     IO_End();
     IO_Input = IO_InputState{};
     IO_WindowLatch = IO_WindowLatchRecord{};

@@ -492,8 +492,7 @@ void IAP_ProcessQueuedResults()
         if (result.type == 0) DsMap_AddRealValue(map, "status", result.status);
         if (IAP_ProcessResult(result, map)) Tail();
         json_object_put(result.json);
-        IapDataMapId = map;
-        PerformIapEvent();
+        PerformIapEvent(map);
         DsMap_Destroy(map);
     }
 }
@@ -517,5 +516,4 @@ void IAP_Reset()
     s_results.clear();
     s_resultLock.Unlock();
     s_store = kDesktopStore;
-    IapDataMapId = -1;
 }

@@ -19,11 +19,13 @@
 #include "Network/Network_Reset.h"
 #include "Options/Options_Reset.h"
 #include "Particle/Particle_Reset.h"
+#include "Path/Path_Reset.h"
 #include "Physics/Physics_Reset.h"
 #include "Platform/Platform_Reset.h"
 #include "Runner/Runner_Entry.h"
 #include "Runner/Runner_Hooks.h"
 #include "Runner/Runner_Reset.h"
+#include "Script/Script_Reset.h"
 #include "Sound/Sound_Reset.h"
 #include "Sprite/Sprite_Reset.h"
 #include "Storefront/Storefront_Reset.h"
@@ -42,8 +44,7 @@ struct LayerReset {
 };
 
 // Every layer that holds state, top first, in the order of the qs_layer
-// lines read backwards. Path and Script keep no state of their own outside
-// the game that the runner unloads.
+// lines read backwards.
 constexpr LayerReset kLayers[] = {
     {"Runner", nullptr, Runner_ResetLayer, nullptr, Runner_ResetProcess},
     {"Debug", Debug_DropBorrowed, Debug_ResetLayer, nullptr, nullptr},
@@ -58,11 +59,13 @@ constexpr LayerReset kLayers[] = {
     {"Sound", nullptr, Sound_ResetLayer, nullptr, nullptr},
     {"World", World_DropBorrowed, World_ResetLayer, nullptr, nullptr},
     {"Physics", nullptr, Physics_ResetLayer, nullptr, nullptr},
+    {"Path", nullptr, Path_ResetLayer, nullptr, nullptr},
     {"Font", nullptr, Font_ResetLayer, nullptr, nullptr},
     {"Background", nullptr, Background_ResetLayer, nullptr, nullptr},
     {"Sprite", nullptr, Sprite_ResetLayer, nullptr, nullptr},
     {"Animation", nullptr, Animation_ResetLayer, nullptr, nullptr},
     {"Graphics", nullptr, Graphics_ResetLayer, nullptr, nullptr},
+    {"Script", nullptr, Script_ResetLayer, nullptr, nullptr},
     {"Network", nullptr, Network_ResetLayer, nullptr, nullptr},
     {"DataStructure", nullptr, DataStructure_ResetLayer, nullptr, nullptr},
     {"Code", Code_DropBorrowed, Code_ResetLayer, nullptr, nullptr},

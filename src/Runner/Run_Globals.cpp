@@ -5,30 +5,12 @@
 
 int64_t StepCounter = 0;
 
-namespace {
-void FreeCaptions()
-{
-    ScriptValue_SetUndefined(&caption_score);
-    ScriptValue_SetUndefined(&caption_lives);
-    ScriptValue_SetUndefined(&caption_health);
-}
-}  // namespace
-
 void SetDefaultCaptions()
 {
-    FreeCaptions();
-    ScriptValue_SetString(&caption_score, "Score: '");
-    ScriptValue_SetString(&caption_lives, "Lives: ");
-    ScriptValue_SetString(&caption_health, "Health: ");
+    Variable_SetGameStateDefaults();
     MainLoopRunning = 0;
     transition_kind = 0;
     score = 0;
-    show_score = true;
-    ScoreShownExplicitly = false;
-    lives = -1;
-    show_lives = false;
-    health = 100.0;
-    show_health = false;
     cursor_sprite = -1;
     StepCounter = 0;
     DrawEventsEnabled = true;
@@ -45,6 +27,6 @@ void Run_ResetGameGlobals()
 
 void Run_ResetRunGlobals()
 {
-    FreeCaptions();
+    Variable_FreeCaptions();
     ErrorLast_Set(nullptr);
 }

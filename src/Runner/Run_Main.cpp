@@ -134,13 +134,7 @@ void Run_Frame()
     }
 
     if (!Debug_IsPaused()) {
-        if (DeviceResetCountdown > 1) {
-            GR_D3D_ApplyWindowSize();
-            --DeviceResetCountdown;
-        } else if (DeviceResetCountdown == 1) {
-            GR_D3D_Reset();
-            DeviceResetCountdown = 0;
-        }
+        GR_Window_StepDeviceReset();
         Start_Frame();
         CProfiler::StepStart();
         DoAStep();

@@ -22,6 +22,7 @@
 #include "World/Object_Main.h"
 #include "World/Room_Class.h"
 #include "World/Room_Main.h"
+#include "World/World_CommandInstance.h"
 #include "GameData/GameHeader.h"
 #include "GameData/GameOptions.h"
 #include "Runner/Run_Globals.h"
@@ -133,8 +134,7 @@ void CarryPersistentInstancesOut(CGameRoom* current)
         auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->object_index, false);
         copy->CopyFrom(instance, false);
         g_Persistent.items[g_PersistentCount - 1] = copy;
-        instance->m_marked = true;
-        ++MarkedInstanceCount;
+        Instance_Mark(instance);
     }
 }
 
@@ -223,7 +223,7 @@ void Run_StartGame()
         // not end as one that ran.
         ShowMessageBox("No room to start the game in");
         FatalErrorShown = true;
-        PendingRoomCode = ROOMCODE_END;
+        RequestGameEnd();
     }
     MemoryManager::ReportUsage();
 }

@@ -30,17 +30,6 @@
 #include "World/Collision.h"
 #include "World/Event_Input.h"
 
-namespace {
-// An asynchronous result reaches every instance that has the event, with its
-// map as async_load.
-void FireAsyncEvent(int32_t map, int32_t subKind)
-{
-    async_load = map;
-    PerformAsyncEvent(subKind);
-    async_load = -1;
-}
-}  // namespace
-
 // The asynchronous step: the platform's queues, finished HTTP requests and
 // the answered dialog, then the results on the request list.
 void AsyncRequests_Process()
@@ -50,7 +39,8 @@ void AsyncRequests_Process()
     Kivo_ProcessScriptCallbacks();
     Http_Process();
     InputQuery_ProcessAsync();
-    Async_ProcessRequestList(FireAsyncEvent);
+    // Each result reaches every instance that has the event, its map as async_load.
+    Async_ProcessRequestList(PerformAsyncEvent);
 }
 
 int64_t StepClock = 0;

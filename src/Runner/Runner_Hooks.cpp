@@ -90,9 +90,7 @@ void RunSkeletonEvent(void* instance, int32_t track, const Event* event)
     DsMap_AddIntValue(map, "integer", data ? data->intValue : 0);
     DsMap_AddRealValue(map, "float", data ? data->floatValue : 0);
     DsMap_AddStringValue(map, "string", data && data->hasString ? data->stringValue.c_str() : "");
-    Gesture_EventData = map;
-    PerformEventForInstance(self, self, EVENT_OTHER, EVENT_OTHER_ANIMATION_EVENT);
-    Gesture_EventData = -1;
+    Gesture_PerformEventWithData(self, EVENT_OTHER, EVENT_OTHER_ANIMATION_EVENT, map);
     DsMutexLock lock;
     DsMap_Destroy(map);
 }
@@ -104,13 +102,6 @@ CSkeletonInstance* DrawnSkeleton(void** instance)
     CSkeletonInstance* skeleton = drawn ? drawn->GetSkeletonInstance() : nullptr;
     if (skeleton) *instance = drawn;
     return skeleton;
-}
-
-void FireNetworkEvent(int32_t map)
-{
-    async_load = map;
-    PerformNetworkEvent();
-    async_load = -1;
 }
 
 void DebuggerPausedLoop() { Debug_PausedLoop(); }
@@ -266,7 +257,7 @@ void Runner_InstallHooks()
     GC_SetMarkRootsHook(Run_MarkGCRoots);
     JS_SetScriptRunner(Script_RunAsFunction);
     GR_Surface_SetHooks(SurfaceHooks{DrawFrame_SetTargetView, GuiPassActive, GUI_Begin});
-    Network_SetEventHook(FireNetworkEvent);
+    Network_SetEventHook(PerformNetworkEvent);
     SkeletonInstance_SetFrameRateHook(SkeletonFrameRate);
     SkeletonInstance_SetEventHook(RunSkeletonEvent);
     Atlas_SetPageCreateHook(SkeletonPage_CreateTexture);

@@ -288,10 +288,7 @@ void RunnerShutdown()
     UnloadGameData();
     Sound_DeleteAll();
     GR_D3D_ReleaseAll();
-    if (GR_Window_Handle) {
-        GR_Window_Destroy(GR_Window_Handle);
-        GR_Window_Handle = nullptr;
-    }
+    GR_Window_Destroy(GR_Window_Handle);  // which forgets the handle
 }
 
 void RunnerReset()

@@ -46,6 +46,7 @@ void HeardOrientation(const float* given, float* heard)
 void Audio_ResetListener()
 {
     s_listener = AudioListener{};
+    s_listenerMask = 1;
 }
 
 const AudioListener& Audio_Listener()

@@ -17,7 +17,8 @@ struct AudioListener {
     float gain = 1.0f;
 };
 
-// Back to the defaults (engine start).
+// The listener and the global listener mask back to their defaults (engine
+// start, and a game's end).
 void Audio_ResetListener();
 // Hands position, velocity and orientation to OpenAL (once per frame).
 void Audio_UpdateListener();

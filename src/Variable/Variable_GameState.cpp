@@ -118,3 +118,23 @@ bool Variable_GameStateAccessors(const char* name, BuiltinGetter* getter, Builti
 {
     return Variable_FindAccessors(kAccessors, name, getter, setter);
 }
+
+void Variable_SetGameStateDefaults()
+{
+    ScriptValue_SetString(&caption_score, "Score: '");
+    ScriptValue_SetString(&caption_lives, "Lives: ");
+    ScriptValue_SetString(&caption_health, "Health: ");
+    show_score = true;
+    ScoreShownExplicitly = false;
+    lives = -1;
+    show_lives = false;
+    health = 100.0;
+    show_health = false;
+}
+
+void Variable_FreeCaptions()
+{
+    ScriptValue_SetUndefined(&caption_score);
+    ScriptValue_SetUndefined(&caption_lives);
+    ScriptValue_SetUndefined(&caption_health);
+}

@@ -32,3 +32,8 @@ void Variable_SetHealth(double value);
 // A caption's new text: a string is taken as it is (its record shared), any
 // other value as the text string() gives it.
 void Variable_SetCaption(ScriptValue* caption, const ScriptValue* value);
+// The start values: only the score shown, lives -1, health 100, and the
+// captions "Score: '", "Lives: " and "Health: ".
+void Variable_SetGameStateDefaults();
+// Lets go of the captions' texts (they become undefined).
+void Variable_FreeCaptions();

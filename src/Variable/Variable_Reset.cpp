@@ -1,5 +1,6 @@
 #include "Variable/Variable_Reset.h"
 
+#include "Variable/Variable_GameState.h"
 #include "Variable/Variable_Target.h"
 #include "Variable/Variable_Value.h"
 
@@ -7,4 +8,5 @@ void Variable_ResetLayer()
 {
     Variable_FreeGlobalObject();
     TargetMissingFlag = false;
+    Variable_SetGameStateDefaults();
 }

@@ -190,15 +190,11 @@ bool Variable_LoadGlobals(IBuffer* buffer)
     const double length = number.real;
     // Every flag is one element of at least four bytes.
     if (!(length >= 0) || length > static_cast<double>(buffer->Remaining() / 4)) return false;
-    QS_FREE(Variable_GlobalFlags.bytes);
-    Variable_GlobalFlags = {nullptr, 0};
     const int32_t n = static_cast<int32_t>(length);
-    if (n == 0) return true;
-    Variable_GlobalFlags.bytes = static_cast<uint8_t*>(QS_ALLOC(static_cast<size_t>(n), true));
-    Variable_GlobalFlags.length = n;
+    Variable_ResizeGlobalFlags(n);
     for (int32_t i = 0; i < n; ++i) {
         if (buffer->Read(eBuffer_S32, &number) != 0) return false;
-        Variable_GlobalFlags.bytes[i] = number.real != 0 ? 1 : 0;
+        Variable_SetGlobalFlag(i, number.real != 0);
     }
     return true;
 }

@@ -356,7 +356,7 @@ void HandleOther()
     ViewBoundaries(room, regions);
 }
 
-void PerformAsyncEvent(int32_t subKind)
+void PerformAsyncEvent(int32_t map, int32_t subKind)
 {
     switch (subKind) {
     case 60: case 61: case 62: case 63: case 64: case 67: case 69:
@@ -366,25 +366,31 @@ void PerformAsyncEvent(int32_t subKind)
         return;
     }
     const uint64_t pass = EventPassCounter++;
+    async_load = map;
     WalkObjectList(EVENT_OTHER, subKind, pass, [&](CInstance* instance) {
         PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, subKind);
     });
+    async_load = -1;
 }
 
-void PerformNetworkEvent()
+void PerformNetworkEvent(int32_t map)
 {
     const uint64_t pass = EventPassCounter++;
+    async_load = map;
     WalkObjectList(EVENT_OTHER, kNetworkEventSubKind, pass, [](CInstance* instance) {
         PerformEventForInstance(instance, instance, EVENT_OTHER, kNetworkEventSubKind);
     });
+    async_load = -1;
 }
 
-void PerformIapEvent()
+void PerformIapEvent(int32_t map)
 {
     const uint64_t pass = EventPassCounter++;
+    IapDataMapId = map;
     WalkObjectList(EVENT_OTHER, kIapEventSubKind, pass, [](CInstance* instance) {
         PerformEventForInstance(instance, instance, EVENT_OTHER, kIapEventSubKind);
     });
+    IapDataMapId = -1;  // the caller destroys the map
 }
 
 void Joystick_UpdateConnected()

@@ -24,14 +24,15 @@ void HandleAlarm();
 void Timeline_Step();
 // Outside-room, intersect-boundary, outside-view and view-boundary events.
 void HandleOther();
-void PerformAsyncEvent(int32_t subKind);
+// The asynchronous event subKind, with map as async_load (-1 again after it).
+void PerformAsyncEvent(int32_t map, int32_t subKind);
 // The networking event is none of those: it reaches every instance whose
-// object has it, unless a room change is pending.
+// object has it, unless a room change is pending; map is its async_load.
 constexpr int32_t kNetworkEventSubKind = 68;
-void PerformNetworkEvent();
+void PerformNetworkEvent(int32_t map);
 // The in-app purchase event likewise, with its map in IapDataMapId.
 constexpr int32_t kIapEventSubKind = 66;
-void PerformIapEvent();
+void PerformIapEvent(int32_t map);
 void Joystick_Step();
 // Looks up which of the two legacy joysticks are connected.
 void Joystick_UpdateConnected();

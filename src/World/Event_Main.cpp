@@ -23,18 +23,7 @@ namespace {
 constexpr uint32_t kActionCodeAt = 32;
 constexpr uint32_t kActionSize = kActionCodeAt + 4;
 
-struct SavedEvent {
-    int object, kind, number;
-    SavedEvent() : object(Event_CurrentObject), kind(Event_CurrentKind), number(Event_CurrentNumber) {}
-    ~SavedEvent()
-    {
-        Event_CurrentObject = object;
-        Event_CurrentKind = kind;
-        Event_CurrentNumber = number;
-    }
-    SavedEvent(const SavedEvent&) = delete;
-    SavedEvent& operator=(const SavedEvent&) = delete;
-};
+using SavedEvent = EventScope;
 
 bool RoomChangePending()
 {

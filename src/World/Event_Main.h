@@ -71,6 +71,30 @@ extern int Event_CurrentNumber;  // sub-kind, or the moment's time
 extern int Event_Depth;          // PerformEvent calls in progress
 extern bool ArgumentRelative;    // argument_relative, cleared around each event
 
+// The current event for a scope: the one before it is kept and put back at
+// its end; the second form also makes (object, kind, number) current.
+class EventScope {
+public:
+    EventScope() : m_object(Event_CurrentObject), m_kind(Event_CurrentKind), m_number(Event_CurrentNumber) {}
+    EventScope(int object, int kind, int number) : EventScope()
+    {
+        Event_CurrentObject = object;
+        Event_CurrentKind = kind;
+        Event_CurrentNumber = number;
+    }
+    ~EventScope()
+    {
+        Event_CurrentObject = m_object;
+        Event_CurrentKind = m_kind;
+        Event_CurrentNumber = m_number;
+    }
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+
+private:
+    int m_object, m_kind, m_number;
+};
+
 // By object index; *owner is the index of the object holding the handler.
 CEvent* Object_FindEvent(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t* owner);
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind);

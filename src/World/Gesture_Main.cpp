@@ -323,3 +323,10 @@ void Gesture_Reset()
     Gesture_EventData = -1;
     Gesture_Settings = GestureSettings{};
 }
+
+void Gesture_PerformEventWithData(CInstance* instance, int32_t kind, int32_t number, int32_t map)
+{
+    Gesture_EventData = map;
+    PerformEventForInstance(instance, instance, kind, number);
+    Gesture_EventData = -1;
+}

@@ -8,6 +8,8 @@
 // last frame.
 #include <cstdint>
 
+class CInstance;
+
 struct GestureSettings {
     int64_t dragTime = 160000;  // microseconds
     float dragDistance = 0.1f;  // inches
@@ -33,6 +35,8 @@ constexpr int32_t GESTURE_GLOBAL = 64;
 
 // The data map of the gesture event being run (event_data); -1 outside one.
 extern int32_t Gesture_EventData;
+// Runs the instance's own event (kind, number) with map as event_data.
+void Gesture_PerformEventWithData(CInstance* instance, int32_t kind, int32_t number, int32_t map);
 
 // The per-frame step, first thing of the mouse events (games of major
 // version 2 and later); now is the runner's clock in microseconds.

@@ -23,6 +23,8 @@ bool Instance_AnyActive(CInstance* self, CInstance* other, int32_t target);
 // The n-th live instance of the target, from 0; null when there is none.
 CInstance* Instance_FindNth(CInstance* self, CInstance* other, int32_t target, int32_t n);
 void Instance_SetSprite(CInstance* instance, int32_t sprite);
+// Marks the instance for removal, counting each instance once.
+void Instance_Mark(CInstance* instance);
 // The id of entry n of the room's active list (depth order); -4 outside it.
 int32_t Instance_IdAt(int32_t n);
 

@@ -42,14 +42,6 @@ bool ObjectExists(int32_t object)
     return false;
 }
 
-// Marks the instance for removal; the counter counts each instance once.
-void Mark(CInstance* instance)
-{
-    if (instance->m_marked) return;
-    instance->m_marked = true;
-    ++MarkedInstanceCount;
-}
-
 // The region of the region built-ins as floats, and whether an instance lies outside it.
 struct Region {
     float left, top, right, bottom;
@@ -81,6 +73,13 @@ std::vector<CInstance*> ListRoom(bool deactivated)
     return found;
 }
 }  // namespace
+
+void Instance_Mark(CInstance* instance)
+{
+    if (instance->m_marked) return;
+    instance->m_marked = true;
+    ++MarkedInstanceCount;
+}
 
 // ---------------------------------------------------------------- creation
 
@@ -171,7 +170,7 @@ void Instance_Destroy(CInstance* instance)
     instance->m_destroyDone = true;
     PerformEventForInstance(instance, instance, EVENT_DESTROY, 0);
     PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
-    Mark(instance);
+    Instance_Mark(instance);
 }
 
 void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target, bool runEvents)
@@ -185,7 +184,7 @@ void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target,
             } else if (!instance->m_destroyDone) {
                 instance->m_destroyDone = true;
                 PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
-                Mark(instance);
+                Instance_Mark(instance);
             }
         }
         it.Advance();

@@ -15,6 +15,7 @@
 #include "World/Room_Class.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
+#include "World/TimeLine_Main.h"
 #include "World/World_CommandRoom.h"
 
 void World_DropBorrowed()
@@ -27,11 +28,13 @@ void World_ResetLayer()
 {
     PendingRoomCode = -1;
     room = 0;
+    transition_kind = 0;
     CameraList::Clear();
     DefaultCameraId = -1;
     Collision_Reset();
     Instance_ClearTable(HASH_KEEP_VALUE);  // a test's own instances may still be listed
     for (List<CInstance*>* queue : {&DepthChangeQueue, &ActivationQueue, &ObjectChangeQueue}) queue->Free();
+    Room_FreeAll();  // the game's rooms, if the runner has not unloaded them
     Object_Free();
     Object_FreeEventLists();
     std::memset(PerEventObjectCounts, 0, sizeof PerEventObjectCounts);
@@ -44,6 +47,8 @@ void World_ResetLayer()
     ArgumentRelative = false;
     EventPassCounter = 0;
     async_load = -1;
+    IapDataMapId = -1;  // the map itself went with the platform layer's reset
+    TimeLine_FreeAll();
     Joystick_Reset();
     LayerTargetRoom = -1;
     LayerForceDrawDepth = false;

@@ -785,6 +785,42 @@ TEST(RunBytecode, APassAfterAGameChangeStartsFromAFreshEngineAndKeepsTheOptions)
     EXPECT_EQ(passes, 2) << log << run.Describe();
 }
 
+// What a game leaves open or set at a game change is closed or set back for
+// the next: an ini it changed and left open is written back into its save
+// area (not dropped), so the next game finds no ini open, and the listener
+// mask is back at 1.
+TEST(RunBytecode, AGameChangeWritesBackTheIniAGameLeftOpenAndSetsTheListenerMaskBack)
+{
+    const std::string openIni = "push.s \"keep.ini\"\nconv.s.v\ncall.i @ini_open 1\npopz.v\n";
+    const std::string writeIni = "push.d 5\nconv.d.v\npush.s \"k\"\nconv.s.v\npush.s \"s\"\nconv.s.v\n"
+                                 "call.i @ini_write_real 3\npopz.v\n";
+    const std::string setMask = "push.d 6\nconv.d.v\ncall.i @audio_set_listener_mask 1\npopz.v\n";
+    const std::string readIni = "push.d -1\nconv.d.v\npush.s \"k\"\nconv.s.v\npush.s \"s\"\nconv.s.v\n"
+                                "call.i @ini_read_real 3";
+    const std::string create = "call.i @kvw_player_restarted 0\nconv.v.b\nbt again\n" + openIni + writeIni + setMask +
+                               Show("call.i @audio_get_listener_mask 0") +
+                               "push.d 0\nconv.d.v\npush.d 0\nconv.d.v\npush.s \"slot\"\nconv.s.v\n"
+                               "push.s \"game.win\"\nconv.s.v\ncall.i @kvw_player_run 4\npopz.v\nb done\n"
+                               "again:" +
+                               ShowText("again") + Show(readIni) + Show("call.i @audio_get_listener_mask 0") +
+                               "call.i @game_end 0\npopz.v\ndone:";
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create), "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "\n6\n")) << log;  // the first game's mask was set
+    // The next game and the first again: no ini open (the read reports it
+    // and gives its default), the mask at its start value.
+    int passes = 0;
+    for (size_t at = log.find("again\n"); at != std::string::npos; at = log.find("again\n", at + 1)) {
+        const size_t reported = log.find("Trying to read from undefined INI file", at);
+        const size_t shown = log.find("\n-1\n1\n", at);
+        if (reported < shown && shown < log.find("again\n", at + 1)) ++passes;
+    }
+    EXPECT_EQ(passes, 2) << log << run.Describe();
+    EXPECT_EQ(SavedFile(dir, "keep.ini"), "[s]\r\nk=\"5.000000\"\r\n") << run.Describe();
+}
+
 namespace {
 // Headless, with what the game shows logged to out.log.
 std::string Logged(const TempFolder& dir) { return "-headless -output " + ShellQuote(dir / "out.log"); }

@@ -46,7 +46,8 @@ TEST(RunPlatform, DigestsPauseFlagAndAchievementCacheThroughTheRunner)
 
 // With no store, activating delivers the in-app purchase event of the next
 // frame with the status -1; a purchase then is refused with its log line but
-// still gets its slot.
+// still gets its slot. Outside the event (at the game's end) iap_data is -1:
+// its map is gone.
 TEST(RunPlatform, InAppPurchaseEventThroughTheRunner)
 {
     TempFolder dir;
@@ -81,15 +82,17 @@ TEST(RunPlatform, InAppPurchaseEventThroughTheRunner)
         call.i @iap_acquire 2)" + Show("") + R"(
         call.i @game_end 0
         popz.v)");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", Show("pushb @iap_data"));
     ASSERT_GE(create, 0) << game.code.Error();
     ASSERT_GE(iap, 0) << game.code.Error();
+    ASSERT_GE(end, 0) << game.code.Error();
     game.events[0] = {{0, create}};
-    game.events[7] = {{66, iap}};
+    game.events[7] = {{3, end}, {66, iap}};
     const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
                                               "-headless -output " + ShellQuote(dir / "out.log"));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string log = dir.Read("out.log");
-    EXPECT_NE(log.find("0\n0\n-1\n-1\nBILLING: Request ignored; Store is not available\n0\n"), std::string::npos)
+    EXPECT_NE(log.find("0\n0\n-1\n-1\nBILLING: Request ignored; Store is not available\n0\n-1\n"), std::string::npos)
         << log;
 }
 }  // namespace

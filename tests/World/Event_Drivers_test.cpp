@@ -254,7 +254,7 @@ TEST_F(EventDriversTest, OnlyTheAsynchronousSubKindsRunAsAsynchronousEvents)
     for (int32_t sub = 0; sub <= 80; ++sub) eventmodule::SetHandler(Object_Get(object), EVENT_OTHER, sub, 0);
     Object_BuildEventLists();
     room.CreateInstance(0, 0, object);
-    for (int32_t sub = -1; sub <= 80; ++sub) PerformAsyncEvent(sub);
+    for (int32_t sub = -1; sub <= 80; ++sub) PerformAsyncEvent(-1, sub);
     std::vector<int> ran;
     for (const auto& call : eventmodule::Trace) ran.push_back(call.number);
     EXPECT_EQ(ran, (std::vector<int>{60, 61, 62, 63, 64, 67, 69, 70, 71, 72, 73, 74, 75}));

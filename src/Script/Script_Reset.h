@@ -1,0 +1,5 @@
+#pragma once
+// The Script layer's state as a fresh process has it, for Engine_Reset, which
+// calls the layers from the top down: the game's scripts freed, if the
+// runner's unload has not freed them already.
+void Script_ResetLayer();
