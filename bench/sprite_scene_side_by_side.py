@@ -12,7 +12,9 @@ threads, and its peak resident memory.
 
     CPU to the first frame   a run that ends after its first presented frame
     CPU per frame            (a run of FRAMES frames - that run) / (FRAMES - 1)
-    peak memory              the first-frame run's peak; per instance, less an empty scene's, over N
+    peak memory              the first-frame run's peak; per instance, less that of a scene of
+                             FEW sprites, over N - FEW (both scenes pay for drawing sprites at
+                             all: programs built, the rasteriser's code paged in)
     empty scene start-up     CPU to the first frame of the same scene with no sprites (the
                              start-up of the engine itself: window, device, first present)
 
@@ -75,23 +77,34 @@ class Engine:
         self.name = name
         self.scenes = scenes  # (n, frames) -> command
         self.first, self.per_frame, self.peak, self.per_instance, self.empty_first = [], [], [], [], []
+        self.few_peak = []
 
     def round(self, args, env, cwd):
         first_cpu, peak = measure(self.scenes[(args.n, 1)], env, cwd)
         long_cpu, _ = measure(self.scenes[(args.n, args.frames)], env, cwd)
-        empty_cpu, empty_peak = measure(self.scenes[(0, 1)], env, cwd)
+        empty_cpu, _ = measure(self.scenes[(0, 1)], env, cwd)
+        _, few_peak = measure(self.scenes[(FEW, 1)], env, cwd)
         self.first.append(first_cpu)
         self.empty_first.append(empty_cpu)
         self.per_frame.append((long_cpu - first_cpu) / (args.frames - 1))
         self.peak.append(peak)
-        self.per_instance.append((peak - empty_peak) * 1024.0 / args.n if args.n else 0.0)
+        self.few_peak.append(few_peak)
+        self.per_instance.append((peak - few_peak) * 1024.0 / (args.n - FEW) if args.n > FEW else 0.0)
+
+
+# The scene a peak per instance is taken against.
+FEW = 5
+
+
+def scenes_of(args):
+    return ((args.n, 1), (args.n, args.frames), (0, 1), (FEW, 1))
 
 
 def runner_scenes(args, folder):
     generator = os.path.join(args.build, "quillstep_scene_gen")
     runner = os.path.join(args.build, "quillstep_plain")
     scenes = {}
-    for n, frames in ((args.n, 1), (args.n, args.frames), (0, 1)):
+    for n, frames in scenes_of(args):
         path = os.path.join(folder, "scene_%d_%d.win" % (n, frames))
         subprocess.run([generator, path, str(n), str(args.size), str(frames)], check=True)
         scenes[(n, frames)] = [runner, "-noaudio", "-game", path]
@@ -100,7 +113,7 @@ def runner_scenes(args, folder):
 
 def peer_scenes(args, folder, love):
     scenes = {}
-    for n, frames in ((args.n, 1), (args.n, args.frames), (0, 1)):
+    for n, frames in scenes_of(args):
         path = os.path.join(folder, "peer_%d_%d" % (n, frames))
         os.makedirs(path)
         with open(os.path.join(path, "conf.lua"), "w") as f:
@@ -177,7 +190,8 @@ def measure_all(args, love, env):
     row("CPU to the first frame", "ms", 1000.0, ours.first, theirs.first)
     row("CPU to the first frame, empty scene", "ms", 1000.0, ours.empty_first, theirs.empty_first)
     row("peak memory", "MB", 1.0 / 1024.0, ours.peak, theirs.peak)
-    if args.n:
+    row("peak memory, %d sprites" % FEW, "MB", 1.0 / 1024.0, ours.few_peak, theirs.few_peak)
+    if args.n > FEW:
         row("memory per instance", "KB", 1.0 / 1024.0, ours.per_instance, theirs.per_instance)
     return 0
 

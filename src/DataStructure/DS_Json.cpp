@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Base/Console.h"
@@ -388,15 +389,21 @@ int32_t JSON_DecodeIntoMap(const char* text, int32_t map)
 
 int32_t JSON_DecodeText(const char* text)
 {
-    std::string source = text ? text : "";
-    size_t first = 0, last = source.size();
-    while (first < last && IsSpace(source[first])) ++first;
-    while (last > first && IsSpace(source[last - 1])) --last;
+    // An object is read where it lies: a document of megabytes is not copied first.
+    const char* source = text ? text : "";
+    const std::string_view view(source);
+    size_t first = 0, last = view.size();
+    while (first < last && IsSpace(view[first])) ++first;
+    while (last > first && IsSpace(view[last - 1])) --last;
     const auto enclosedBy = [&](char open, char close) {
-        return last - first >= 2 && source[first] == open && source[last - 1] == close;
+        return last - first >= 2 && view[first] == open && view[last - 1] == close;
     };
-    if (!enclosedBy('{', '}')) source = WrapAsDefault(source, !enclosedBy('[', ']'));
-    int32_t map = JSON_DecodeIntoMap(source.c_str(), -1);
+    std::string wrapped;
+    if (!enclosedBy('{', '}')) {
+        wrapped = WrapAsDefault(std::string(view), !enclosedBy('[', ']'));
+        source = wrapped.c_str();
+    }
+    int32_t map = JSON_DecodeIntoMap(source, -1);
     if (map < 0) map = JSON_DecodeIntoMap(WrapAsDefault(source, true).c_str(), -1);
     return map;
 }

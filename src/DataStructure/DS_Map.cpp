@@ -66,13 +66,20 @@ DsMap::~DsMap()
     Forget();
 }
 
-DsMap::Node* DsMap::FindNode(const ScriptValue* key, uint32_t hash) const
+// The look-up of a map that has grown stays small enough to be inlined into
+// its callers, as it was before small maps: the walk of a small map's chain
+// is a call of its own.
+inline DsMap::Node* DsMap::FindNode(const ScriptValue* key, uint32_t hash) const
 {
-    const auto equal = [key](const Node* node) { return DsCompare(&node->value->key, key) == 0; };
-    if (m_indexed) return m_index.Find(hash, equal);
-    // A map of a few elements is one chain.
+    if (!m_indexed) [[unlikely]]
+        return FindInChain(key, hash);
+    return m_index.Find(hash, [key](const Node* node) { return DsCompare(&node->value->key, key) == 0; });
+}
+
+DsMap::Node* DsMap::FindInChain(const ScriptValue* key, uint32_t hash) const
+{
     for (Node* node = m_few.first; node; node = node->next) {
-        if (static_cast<uint32_t>(node->key) == hash && equal(node)) return node;
+        if (static_cast<uint32_t>(node->key) == hash && DsCompare(&node->value->key, key) == 0) return node;
     }
     return nullptr;
 }
@@ -80,18 +87,28 @@ DsMap::Node* DsMap::FindNode(const ScriptValue* key, uint32_t hash) const
 void DsMap::Link(Node* node)
 {
     Bucket& bucket = m_buckets[static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_mask)];
-    Node* before = bucket.last;
-    if (m_mask != m_bucketMask) {
-        const uint32_t mine = static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_bucketMask);
-        while (before && (static_cast<uint32_t>(before->key) & static_cast<uint32_t>(m_bucketMask)) > mine)
-            before = before->prev;
+    ++m_count;
+    if (m_mask != m_bucketMask) [[unlikely]] {
+        LinkInChain(bucket, node);
+        return;
     }
-    Node* after = before ? before->next : bucket.first;
+    node->prev = bucket.last;
+    node->next = nullptr;
+    (bucket.last ? bucket.last->next : bucket.first) = node;
+    bucket.last = node;
+}
+
+void DsMap::LinkInChain(Bucket& chain, Node* node)
+{
+    const uint32_t mine = static_cast<uint32_t>(node->key) & static_cast<uint32_t>(m_bucketMask);
+    Node* before = chain.last;
+    while (before && (static_cast<uint32_t>(before->key) & static_cast<uint32_t>(m_bucketMask)) > mine)
+        before = before->prev;
+    Node* after = before ? before->next : chain.first;
     node->prev = before;
     node->next = after;
-    (before ? before->next : bucket.first) = node;
-    (after ? after->prev : bucket.last) = node;
-    ++m_count;
+    (before ? before->next : chain.first) = node;
+    (after ? after->prev : chain.last) = node;
 }
 
 void DsMap::Unlink(Node* node)

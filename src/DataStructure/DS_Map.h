@@ -112,9 +112,13 @@ private:
     };
 
     Node* FindNode(const ScriptValue* key, uint32_t hash) const;
+    // FindNode in the one chain of a map without its index.
+    [[gnu::noinline]] Node* FindInChain(const ScriptValue* key, uint32_t hash) const;
     // Appends the node to its bucket; in the one chain of a map without its
     // bucket array, after the nodes of its bucket and those before it.
     void Link(Node* node);
+    // Link in the one chain: after the nodes of buckets up to the node's own.
+    [[gnu::noinline]] void LinkInChain(Bucket& chain, Node* node);
     void Unlink(Node* node);
     // Indexes every node but repeats and spreads them over the bucket array;
     // false, map unchanged, when the index cannot be made. Without room for

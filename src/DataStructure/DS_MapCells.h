@@ -37,7 +37,7 @@ public:
             m_free = reinterpret_cast<Cell*>(cell->node.next);
             return cell;
         }
-        if (m_runCount == 0 || m_used == Capacity(m_runCount - 1)) {
+        if (m_used == m_lastCapacity) {
             if (!AddRun()) return nullptr;
         }
         return &m_runs[m_runCount - 1][m_used++];
@@ -71,6 +71,7 @@ public:
         m_runCount = 0;
         m_runSlots = 0;
         m_used = 0;
+        m_lastCapacity = 0;
         m_free = nullptr;
         m_first = 2;
     }
@@ -90,6 +91,7 @@ private:
         }
         auto* run = static_cast<Cell*>(QS_ALLOC(sizeof(Cell) * static_cast<size_t>(Capacity(m_runCount)), false));
         if (!run) return false;
+        m_lastCapacity = Capacity(m_runCount);
         m_runs[m_runCount++] = run;
         m_used = 0;
         return true;
@@ -99,6 +101,7 @@ private:
     int32_t m_runCount = 0;
     int32_t m_runSlots = 0;
     int32_t m_used = 0;  // cells taken from the last run
+    int32_t m_lastCapacity = 0;  // cells of the last run; 0 without runs
     int32_t m_first = 2;  // cells of the first run
     Cell* m_free = nullptr;
 };

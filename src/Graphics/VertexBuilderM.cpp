@@ -177,15 +177,14 @@ bool VertexBuilder_CreateBuiltinShaders()
 {
     VertexBuilder_ReleaseBuiltinShaders();
     bool ok = true;
+    // Each compiled by the first draw that needs it: a game draws with a few.
     for (int i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
         const BuiltinShaderSource& source = BuiltinShaderSources[i];
-        char* error = nullptr;
-        *kShaderSlots[i] = HGPU_CreateShader(source.stage, source.source, source.bindings, &error);
+        *kShaderSlots[i] = HGPU_CreateShaderOnUse(source.stage, source.source, source.bindings);
         if (!*kShaderSlots[i]) {
-            LogConsole->Output("Failed to create built-in shader %s: %s\n", source.name, error ? error : "");
+            LogConsole->Output("Failed to create built-in shader %s\n", source.name);
             ok = false;
         }
-        delete[] error;
     }
     g_Layouts[0] = HGPU_CreateInputLayout(kLayout16, 2);
     g_Layouts[1] = HGPU_CreateInputLayout(kLayout24, 3);

@@ -29,9 +29,12 @@ constexpr int kQuadIndices = kQuadVerts / 4 * 6;
 constexpr int kStagingBytes = kQuadVerts * 24;  // 1,572,864: quads of the 24-byte format
 static_assert(kStagingBytes >= kMaxBytes);
 constexpr int kRingSize = 4;
-// Capacities in 36-byte vertices: the first buffer holds the largest batch
-// of fan vertices after expansion, and the largest quad batch.
-constexpr uint32_t kRingCapacity[kRingSize] = {49152, 1024, 1024, 1024};
+// Capacities in 36-byte vertices. The first buffer grows when a batch needs
+// it, up to the largest batch of fan vertices after expansion and the
+// largest quad batch: a game that draws only small batches never makes (nor
+// has the driver clear) a buffer of that size.
+constexpr uint32_t kSmallRing = 1024;
+constexpr uint32_t kLargestRing = 49152;
 // A software rasteriser starts shading only what it has been handed: after
 // this many vertices the work so far goes to its threads, which then shade
 // while the rest of the frame is built instead of after it.
@@ -50,6 +53,7 @@ VertexBatch g_Batch;
 alignas(16) uint8_t g_Staging[kStagingBytes];
 HGPU_Buffer* g_Ring[kRingSize];
 HGPU_Buffer* g_QuadIndices = nullptr;
+uint32_t g_RingCapacity[kRingSize] = {kSmallRing, kSmallRing, kSmallRing, kSmallRing};
 int g_RingIndex = 0;
 uint32_t g_RingOffset = 0;
 int g_TextureStage = 0;
@@ -57,8 +61,8 @@ int g_VerticesSinceSubmit = 0;
 
 bool Joinable(int kind) { return kind != PR_LINESTRIP && kind != PR_TRIANGLESTRIP && kind != PR_TRIANGLEFAN; }
 
-uint32_t RingBytes(int index) { return kRingCapacity[index] * 36; }
-static_assert(kRingCapacity[0] * 36 >= kStagingBytes);
+uint32_t RingBytes(int index) { return g_RingCapacity[index] * 36; }
+static_assert(kLargestRing * 36 >= kStagingBytes);
 
 // Each quad's corners top-left, top-right, bottom-right, bottom-left as the
 // triangles (TL, TR, BR) and (BR, BL, TL).
@@ -107,8 +111,27 @@ void* Reserve(int kind, bool quads, D3DTexture* texture, int format, int n, int 
 // nothing can be drawn.
 bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset);
 
+// Replaces the first buffer with one of twice its capacity, as often as the
+// bytes need, up to kLargestRing; false when they cannot fit or the buffer
+// cannot be made (the old one stays). Draws already made from the old buffer
+// keep its contents.
+bool GrowFirstRing(uint32_t bytes)
+{
+    uint32_t capacity = g_RingCapacity[0];
+    while (capacity * 36 < bytes && capacity < kLargestRing)
+        capacity = capacity * 2 < kLargestRing ? capacity * 2 : kLargestRing;
+    if (bytes > capacity * 36) return false;
+    HGPU_Buffer* grown = HGPU_CreateBuffer(HGPU_BufferKind::Vertex, capacity * 36, true, nullptr);
+    if (!grown) return false;
+    HGPU_ReleaseBuffer(g_Ring[0]);
+    g_Ring[0] = grown;
+    g_RingCapacity[0] = capacity;
+    return true;
+}
+
 // Finds room for the bytes in the ring: after the last write in the current
-// buffer, else at the start of the next buffer (in ring order) that holds them.
+// buffer, else at the start of the next buffer (in ring order) that holds
+// them, else in the first buffer grown to hold them.
 bool PlaceInRing(uint32_t bytes, uint32_t vertexSize)
 {
     g_RingOffset = (g_RingOffset + vertexSize - 1) / vertexSize * vertexSize;
@@ -121,7 +144,9 @@ bool PlaceInRing(uint32_t bytes, uint32_t vertexSize)
             return true;
         }
     }
-    return false;
+    if (!GrowFirstRing(bytes)) return false;
+    g_RingIndex = 0;
+    return true;
 }
 
 void CopyBatch(uint8_t* out, int count, int vertexSize, bool fan)
@@ -179,6 +204,7 @@ void GR_VertexBuilder_Free()
     }
     HGPU_ReleaseBuffer(g_QuadIndices);
     g_QuadIndices = nullptr;
+    for (uint32_t& capacity : g_RingCapacity) capacity = kSmallRing;
     g_RingIndex = 0;
     g_RingOffset = 0;
     VertexBuilder_ReleaseBuiltinShaders();

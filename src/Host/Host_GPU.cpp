@@ -43,7 +43,8 @@ struct HGPU_Texture {
 
 struct HGPU_Shader {
     HGPU_Stage stage;
-    GLuint id;
+    GLuint id;  // 0 until compiled
+    std::string pending;  // the source of a shader compiled on first use, until then
     struct Input { std::string name, semantic; int semanticIndex; };
     struct Block { std::string name; int slot; };
     std::vector<Input> inputs;
@@ -359,10 +360,23 @@ void CompilerLog(GLuint object, bool program, char** errorText)
     *errorText = text;
 }
 
+bool CompileNow(HGPU_Shader* shader, char** errorText);
+
 Program* FindOrLinkProgram(HGPU_Shader* vertex, HGPU_Shader* pixel)
 {
     for (Program& program : g_Device.programs)
         if (program.vertex == vertex && program.pixel == pixel) return program.id ? &program : nullptr;
+    for (HGPU_Shader* shader : {vertex, pixel}) {
+        if (shader->id) continue;
+        char* log = nullptr;
+        if (!CompileNow(shader, &log)) {
+            // Logged once, as a link failure is.
+            Host_Log("GPU shader compile failed: %s\n", log ? log : "");
+            delete[] log;
+            g_Device.programs.push_back(Program{vertex, pixel, 0, {}});
+            return nullptr;
+        }
+    }
     GLuint id = glCreateProgram();
     glAttachShader(id, vertex->id);
     glAttachShader(id, pixel->id);
@@ -654,28 +668,21 @@ void HGPU_ReleaseBuffer(HGPU_Buffer* buffer)
     delete buffer;
 }
 
-HGPU_Shader* HGPU_CreateShader(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings,
-                               char** errorText)
+namespace {
+// The source as the device compiles it: with the prelude of its stage.
+std::string ShaderText(HGPU_Stage stage, const char* source)
 {
-    if (errorText) *errorText = nullptr;
-    if (!g_Device.ready || !source) return nullptr;
-    GLuint id = glCreateShader(stage == HGPU_Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     // Without clip control the vertex stage mirrors y and maps depth 0..1 to -1..1 itself.
     const char* prelude = (stage == HGPU_Stage::Vertex && !g_Device.info.clipControl) ? "#define QS_FLIP_CLIP 1\n" : "";
     std::string text(source);
     size_t afterVersion = text.rfind("#version", 0) == 0 ? text.find('\n') + 1 : 0;
     text.insert(afterVersion, prelude);
-    const char* sources[] = {text.c_str()};
-    glShaderSource(id, 1, sources, nullptr);
-    glCompileShader(id);
-    GLint compiled = 0;
-    glGetShaderiv(id, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        CompilerLog(id, false, errorText);
-        glDeleteShader(id);
-        return nullptr;
-    }
-    auto* shader = new HGPU_Shader{stage, id, {}, {}, {}};
+    return text;
+}
+
+HGPU_Shader* NewShader(HGPU_Stage stage, const HGPU_ShaderBindings& bindings)
+{
+    auto* shader = new HGPU_Shader{stage, 0, {}, {}, {}, {}};
     for (int i = 0; i < bindings.inputCount; ++i)
         shader->inputs.push_back({bindings.inputs[i].name, bindings.inputs[i].semantic, bindings.inputs[i].semanticIndex});
     for (int i = 0; i < bindings.constantBufferCount; ++i)
@@ -685,12 +692,55 @@ HGPU_Shader* HGPU_CreateShader(HGPU_Stage stage, const char* source, const HGPU_
     return shader;
 }
 
+// Compiles the shader's pending source; false, with the compiler's log, when
+// it does not compile.
+bool CompileNow(HGPU_Shader* shader, char** errorText)
+{
+    GLuint id = glCreateShader(shader->stage == HGPU_Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* sources[] = {shader->pending.c_str()};
+    glShaderSource(id, 1, sources, nullptr);
+    glCompileShader(id);
+    GLint compiled = 0;
+    glGetShaderiv(id, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        CompilerLog(id, false, errorText);
+        glDeleteShader(id);
+        return false;
+    }
+    shader->id = id;
+    std::string().swap(shader->pending);
+    return true;
+}
+}  // namespace
+
+HGPU_Shader* HGPU_CreateShader(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings,
+                               char** errorText)
+{
+    if (errorText) *errorText = nullptr;
+    if (!g_Device.ready || !source) return nullptr;
+    HGPU_Shader* shader = NewShader(stage, bindings);
+    shader->pending = ShaderText(stage, source);
+    if (!CompileNow(shader, errorText)) {
+        delete shader;
+        return nullptr;
+    }
+    return shader;
+}
+
+HGPU_Shader* HGPU_CreateShaderOnUse(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings)
+{
+    if (!g_Device.ready || !source) return nullptr;
+    HGPU_Shader* shader = NewShader(stage, bindings);
+    shader->pending = ShaderText(stage, source);
+    return shader;
+}
+
 void HGPU_ReleaseShader(HGPU_Shader* shader)
 {
     if (!shader) return;
     if (g_Device.ready) {
         ForgetPrograms(shader);
-        glDeleteShader(shader->id);
+        if (shader->id) glDeleteShader(shader->id);
     }
     if (g_Device.vertex == shader) g_Device.vertex = nullptr;
     if (g_Device.pixel == shader) g_Device.pixel = nullptr;

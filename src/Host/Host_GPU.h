@@ -186,6 +186,10 @@ void HGPU_ReleaseBuffer(HGPU_Buffer* buffer);
 // given, a copy of the compiler log (free with delete[]).
 HGPU_Shader* HGPU_CreateShader(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings,
                                char** errorText);
+// Keeps GLSL 3.30 source that is known to compile and compiles it when a
+// program first needs it, so that start-up pays only for the programs a game
+// draws with; should it not compile, that program draws nothing, logged once.
+HGPU_Shader* HGPU_CreateShaderOnUse(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings);
 void HGPU_ReleaseShader(HGPU_Shader* shader);
 // Links a vertex and a pixel shader now rather than at their first draw;
 // false, with the linker's log when errorText is given (free with delete[]),

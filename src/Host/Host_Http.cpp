@@ -1,13 +1,66 @@
 #include "Host/Host_Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
 #include <strings.h>
 
 namespace {
+// The HTTP library is loaded by the first request, not with the runner: it
+// brings some two dozen libraries of its own (TLS, Kerberos, LDAP...) whose
+// loading, relocation and start-up every game paid at start, whether it
+// ever made a request or not.
+struct CurlCalls {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+CurlCalls s_curl;
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// Fills s_curl; false, with the reason in error, when the library or one of
+// its calls is missing.
+bool LoadCurl(std::string& error)
+{
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        error = std::string("HttpInit: the HTTP library could not be loaded: ") + (reason ? reason : kCurlLibrary);
+        return false;
+    }
+    bool found = true;
+    const auto bind = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+        if (!call && found) {
+            found = false;
+            error = std::string("HttpInit: the HTTP library has no ") + name;
+        }
+    };
+    bind(s_curl.global_init, "curl_global_init");
+    bind(s_curl.easy_init, "curl_easy_init");
+    bind(s_curl.easy_setopt, "curl_easy_setopt");
+    bind(s_curl.easy_getinfo, "curl_easy_getinfo");
+    bind(s_curl.easy_perform, "curl_easy_perform");
+    bind(s_curl.easy_cleanup, "curl_easy_cleanup");
+    bind(s_curl.easy_strerror, "curl_easy_strerror");
+    bind(s_curl.slist_append, "curl_slist_append");
+    bind(s_curl.slist_free_all, "curl_slist_free_all");
+    // Kept loaded when complete: requests run on their own threads for the
+    // rest of the process.
+    if (!found) dlclose(library);
+    return found;
+}
+
 std::atomic<int32_t> s_connectSeconds{kHostHttpConnectSeconds};
 std::atomic<int32_t> s_stallSeconds{kHostHttpStallSeconds};
 std::atomic<bool> s_ready{false};
@@ -35,9 +88,9 @@ void Deliver(Exchange* x)
     if (x->delivered) return;
     x->delivered = true;
     long status = 0;
-    curl_easy_getinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
+    s_curl.easy_getinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(x->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+    if (s_curl.easy_getinfo(x->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     x->receiver->headers(x->receiver->user, int32_t(status), x->block.c_str(), int64_t(length));
 }
 
@@ -55,7 +108,7 @@ size_t OnHeader(char* bytes, size_t size, size_t count, void* user)
     }
     if (line == "\r\n" || line == "\n") {
         long status = 0;
-        curl_easy_getinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
+        s_curl.easy_getinfo(x->curl, CURLINFO_RESPONSE_CODE, &status);
         const bool interim = status >= 100 && status < 200;
         const bool followed = status >= 300 && status < 400 && x->blockHasLocation;
         if (!interim && !followed) Deliver(x);
@@ -97,9 +150,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 bool HostHttp_Init(std::string& error)
 {
     if (s_ready) return true;
-    const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (!LoadCurl(error)) return false;
+    const CURLcode code = s_curl.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) {
-        error = std::string("HttpInit: ") + curl_easy_strerror(code);
+        error = std::string("HttpInit: ") + s_curl.easy_strerror(code);
         return false;
     }
     s_ready = true;
@@ -114,7 +168,7 @@ void HostHttp_SetTimeouts(int32_t connectSeconds, int32_t stallSeconds)
 
 bool HostHttp_Perform(const HostHttpRequest& request, const HostHttpReceiver& receiver, std::string& error)
 {
-    CURL* curl = curl_easy_init();
+    CURL* curl = s_curl.easy_init();
     if (!curl) {
         error = "HttpOpenRequest: the HTTP library could not start a request";
         return false;
@@ -123,7 +177,7 @@ bool HostHttp_Perform(const HostHttpRequest& request, const HostHttpReceiver& re
     char reason[CURL_ERROR_SIZE] = "";
     curl_slist* headers = nullptr;
     // The body goes as it is, without waiting for a "100 Continue".
-    headers = curl_slist_append(headers, "Expect:");
+    headers = s_curl.slist_append(headers, "Expect:");
     if (request.headerBlock) {
         const char* at = request.headerBlock;
         while (*at) {
@@ -132,40 +186,40 @@ bool HostHttp_Perform(const HostHttpRequest& request, const HostHttpReceiver& re
             // The library states the length of the body it sends itself; an
             // announced one could promise more than is there.
             if (length && !(request.body && StartsWithNoCase(line, "Content-Length:")))
-                headers = curl_slist_append(headers, line.c_str());
+                headers = s_curl.slist_append(headers, line.c_str());
             at += length;
             at += std::strspn(at, "\r\n");
         }
     }
     const char* method = request.method ? request.method : "GET";
-    curl_easy_setopt(curl, CURLOPT_URL, request.url);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kHostHttpUserAgent);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(s_connectSeconds.load()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
+    s_curl.easy_setopt(curl, CURLOPT_URL, request.url);
+    s_curl.easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    s_curl.easy_setopt(curl, CURLOPT_USERAGENT, kHostHttpUserAgent);
+    s_curl.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    s_curl.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    s_curl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    s_curl.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    s_curl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    s_curl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(s_connectSeconds.load()));
+    s_curl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    s_curl.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    s_curl.easy_setopt(curl, CURLOPT_HEADERDATA, &x);
+    s_curl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    s_curl.easy_setopt(curl, CURLOPT_WRITEDATA, &x);
+    s_curl.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    s_curl.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    s_curl.easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
     if (std::strcmp(method, "HEAD") == 0) {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        s_curl.easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (request.body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
-        if (std::strcmp(method, "POST") != 0) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+        s_curl.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body);
+        s_curl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
+        if (std::strcmp(method, "POST") != 0) s_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
     } else if (std::strcmp(method, "GET") != 0) {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+        s_curl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = s_curl.easy_perform(curl);
     bool ok = code == CURLE_OK;
     if (ok) {
         Deliver(&x);  // a reply without a body still has its headers
@@ -177,9 +231,9 @@ bool HostHttp_Perform(const HostHttpRequest& request, const HostHttpReceiver& re
         else if (x.stalled)
             error += "no data for " + std::to_string(s_stallSeconds.load()) + " seconds";
         else
-            error += reason[0] ? reason : curl_easy_strerror(code);
+            error += reason[0] ? reason : s_curl.easy_strerror(code);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    s_curl.slist_free_all(headers);
+    s_curl.easy_cleanup(curl);
     return ok;
 }

@@ -70,6 +70,19 @@ protected:
     }
 };
 
+// The programs are compiled by their first draw, not at start-up: each
+// source must compile as it stands.
+TEST_P(BuiltinProgramTest, EveryBuiltinSourceCompiles)
+{
+    for (const BuiltinShaderSource& source : BuiltinShaderSources) {
+        char* log = nullptr;
+        HGPU_Shader* shader = HGPU_CreateShader(source.stage, source.source, source.bindings, &log);
+        EXPECT_NE(shader, nullptr) << source.name << ": " << (log ? log : "");
+        delete[] log;
+        HGPU_ReleaseShader(shader);
+    }
+}
+
 TEST_P(BuiltinProgramTest, MatrixSlotsKeepTheProducts)
 {
     const float world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1};

@@ -56,6 +56,23 @@ constexpr int kSize = 16;
 
 class PipelineTest : public ::testing::TestWithParam<bool> {
 protected:
+    static HGPU_ShaderBindings VertexBindings()
+    {
+        HGPU_ShaderBindings bindings;
+        bindings.inputs = kInputs;
+        bindings.inputCount = 3;
+        return bindings;
+    }
+    static HGPU_ShaderBindings PixelBindings()
+    {
+        HGPU_ShaderBindings bindings;
+        bindings.constantBuffers = kBlocks;
+        bindings.constantBufferCount = 1;
+        bindings.textures = kTextures;
+        bindings.textureCount = 1;
+        return bindings;
+    }
+
     HGPU_Shader* vertex = nullptr;
     HGPU_Shader* pixel = nullptr;
     HGPU_InputLayout* layout = nullptr;
@@ -71,16 +88,8 @@ protected:
         ASSERT_EQ(HGPU_CreateDevice(HGPU_Driver::Warp, nullptr), HGPU_OK);
         HGPU_IgnoreClipControl(false);
         ASSERT_EQ(HGPU_GetDeviceInfo()->clipControl, GetParam());
-        HGPU_ShaderBindings vertexBindings;
-        vertexBindings.inputs = kInputs;
-        vertexBindings.inputCount = 3;
-        HGPU_ShaderBindings pixelBindings;
-        pixelBindings.constantBuffers = kBlocks;
-        pixelBindings.constantBufferCount = 1;
-        pixelBindings.textures = kTextures;
-        pixelBindings.textureCount = 1;
-        vertex = HGPU_CreateShader(HGPU_Stage::Vertex, kVertex, vertexBindings, nullptr);
-        pixel = HGPU_CreateShader(HGPU_Stage::Pixel, kPixel, pixelBindings, nullptr);
+        vertex = HGPU_CreateShader(HGPU_Stage::Vertex, kVertex, VertexBindings(), nullptr);
+        pixel = HGPU_CreateShader(HGPU_Stage::Pixel, kPixel, PixelBindings(), nullptr);
         ASSERT_NE(vertex, nullptr);
         ASSERT_NE(pixel, nullptr);
         layout = HGPU_CreateInputLayout(kLayout, 3);
@@ -332,6 +341,29 @@ TEST_P(PipelineTest, BrokenShaderReportsItsCompilerLog)
     ASSERT_NE(log, nullptr);
     EXPECT_GT(std::strlen(log), 0u);
     delete[] log;
+}
+
+TEST_P(PipelineTest, ShadersCompiledOnUseDrawAsOthersAndABrokenOneDrawsNothing)
+{
+    HGPU_Shader* lateVertex = HGPU_CreateShaderOnUse(HGPU_Stage::Vertex, kVertex, VertexBindings());
+    HGPU_Shader* latePixel = HGPU_CreateShaderOnUse(HGPU_Stage::Pixel, kPixel, PixelBindings());
+    HGPU_Shader* broken =
+        HGPU_CreateShaderOnUse(HGPU_Stage::Pixel, "#version 330 core\nvoid main() { nonsense; }\n", HGPU_ShaderBindings{});
+    ASSERT_NE(lateVertex, nullptr);
+    ASSERT_NE(latePixel, nullptr);
+    ASSERT_NE(broken, nullptr);
+    HGPU_SetShaders(lateVertex, broken);
+    for (int i = 0; i < 2; ++i) UpperTriangle(Rgba(255, 255, 255, 255));
+    EXPECT_EQ(At(1, 1), Rgba(0, 0, 0, 255));
+    // The vertex stage compiled for the failed pair serves the next one.
+    HGPU_SetShaders(lateVertex, latePixel);
+    UpperTriangle(Rgba(255, 0, 255, 255));
+    EXPECT_EQ(At(1, 1), Rgba(255, 0, 255, 255));
+    EXPECT_EQ(At(14, 14), Rgba(0, 0, 0, 255));
+    HGPU_SetShaders(vertex, pixel);
+    HGPU_ReleaseShader(broken);
+    HGPU_ReleaseShader(latePixel);
+    HGPU_ReleaseShader(lateVertex);
 }
 
 TEST_P(PipelineTest, MismatchedStagesDrawNothing)
