@@ -612,24 +612,9 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
     if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
         GTEST_SKIP() << "python3-xlib is not installed: it sends the close request";
     testgames::BytecodeGameParts game;
-    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
-        push.v self.100000
-        push.d 1
-        conv.d.v
-        add.v.v
-        pop.v.v self.100000
-        push.v self.100000
-        push.d 3
-        conv.d.v
-        set.v.v lt
-        bt done
-        push.s "stuck"
-        conv.s.v
-        call.i @show_debug_message 1
-        popz.v
-        forever:
-        b forever
-        done:)");
+    const int32_t step = game.code.Add(
+        "gml_Object_obj_main_Step_0",
+        testgames::FromStep(3, "push.s \"stuck\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v\nforever:\nb forever"));
     const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", R"(
         push.d 0
         conv.d.v

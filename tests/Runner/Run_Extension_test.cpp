@@ -106,24 +106,8 @@ TEST(RunExtension, ProfileDumpWithIntervalZeroWritesOneReportAtTheEnd)
     // tree, one row of the report. The third step ends the game.
     testgames::BytecodeGameParts game;
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000");
-    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
-        push.v self.100000
-        push.d 1
-        conv.d.v
-        add.v.v
-        pop.v.v self.100000
-        push.d 1
-        conv.d.v
-        call.i @string 1
-        popz.v
-        push.v self.100000
-        push.d 3
-        conv.d.v
-        set.v.v ge
-        bf done
-        call.i @game_end 0
-        popz.v
-        done:)");
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", "push.d 1\nconv.d.v\ncall.i @string 1\npopz.v\n" +
+                                                                     testgames::FromStep(3, "call.i @game_end 0\npopz.v"));
     const int32_t draw = game.code.Add("gml_Object_obj_main_Draw_0", "push.d 2\nconv.d.v\ncall.i @string 1\npopz.v");
     ASSERT_GE(step, 0) << game.code.Error();
     game.events[0] = {{0, create}};

@@ -135,20 +135,8 @@ std::string RunWorldGame(const std::string& create, ProcessRun* run)
     testgames::BytecodeGameParts game;
     const std::string start = "push.d 0\nconv.d.v\npop.v.v self.100000\n" + Call("physics_world_create", {"0.1"});
     const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", start + create);
-    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
-        push.v self.100000
-        push.d 1
-        conv.d.v
-        add.v.v
-        pop.v.v self.100000
-        push.v self.100000
-        push.d 3
-        conv.d.v
-        set.v.v lt
-        bt done
-        call.i @game_end 0
-        popz.v
-        done:)");
+    const int32_t step =
+        game.code.Add("gml_Object_obj_main_Step_0", testgames::FromStep(3, "call.i @game_end 0\npopz.v"));
     EXPECT_GE(made, 0) << game.code.Error();
     EXPECT_GE(step, 0) << game.code.Error();
     game.events[0] = {{0, made}};

@@ -148,6 +148,13 @@ void CodeBuilder::Write(gamedata::FormWriter& w) const
     w.Func(m_functions, {});
 }
 
+std::string FromStep(int n, const std::string& then)
+{
+    return "push.v self.100000\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v self.100000\n"
+           "push.v self.100000\npush.d " + std::to_string(n) + "\nconv.d.v\nset.v.v lt\nbt done\n" + then +
+           "\ndone:";
+}
+
 gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id, const char* symbol,
                                                    std::vector<int32_t> types, int32_t returnType)
 {

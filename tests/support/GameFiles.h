@@ -68,6 +68,10 @@ struct BytecodeGameParts {
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
 
+// Step-event code that counts the instance's steps in self.100000 (which
+// its create event sets to 0) and from step n on runs then.
+std::string FromStep(int n, const std::string& then);
+
 // An extension function: its name in game code, its id, the library symbol
 // it calls, its argument types and result type (1 text, 2 real).
 gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id, const char* symbol,
