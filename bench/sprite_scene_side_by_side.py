@@ -142,6 +142,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--threads", default=os.environ.get("LP_NUM_THREADS", "8"))
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)  # the runs start in a scratch folder
     if args.frames < 2 or args.rounds < 1:
         sys.exit("--frames of at least 2 and --rounds of at least 1")
     love = shutil.which("love")
