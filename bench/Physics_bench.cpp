@@ -60,7 +60,7 @@ static void BM_Physics_RoomWorld(benchmark::State& state)
         auto bind = [&](int32_t object, std::vector<int32_t> partners, float x, float y) {
             instances.push_back(std::make_unique<CInstance>(x / kScale, y / kScale, 100000 + static_cast<int32_t>(instances.size()), object, false));
             CInstance* instance = instances.back().get();
-            PhysicsBindTarget target{instance, &instance->m_physicsBody, instance->x, instance->y, 0, "bench", object,
+            PhysicsBindTarget target{instance, &instance->EditExtra().physicsBody, instance->x, instance->y, 0, "bench", object,
                                      partners.data(), static_cast<int32_t>(partners.size())};
             world->AddFixture(fixture, target, 0, 0);
         };

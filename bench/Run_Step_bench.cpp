@@ -159,7 +159,7 @@ static void BM_WalkRecords(benchmark::State& state)
         for (auto _ : state) {
             int64_t sum = 0;
             for (CInstance* instance = Run_Room->activeInstances.first; instance; instance = instance->m_next)
-                sum += instance->object_index + instance->path_index;
+                sum += instance->object_index + (instance->m_extra ? 1 : 0);
             benchmark::DoNotOptimize(sum);
         }
         state.SetComplexityN(n);

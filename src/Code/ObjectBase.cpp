@@ -205,8 +205,8 @@ KVObjectBase* KVObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool 
 {
     KVObjectBase* object = s_objectPool;
     if (object) {
-        s_objectPool = object->m_nextFree;
-        object->m_nextFree = nullptr;
+        s_objectPool = object->m_parentScope;
+        object->m_parentScope = nullptr;
         --s_objectPoolCount;
         // A kept array must cover every slot, asked for or not: SlotAt uses it.
         if (withArray || object->m_slots) {
@@ -241,9 +241,8 @@ void KVObjectBase::Free(KVObjectBase* object)
     }
     object->ReleaseSlots();
     if (object->m_properties && object->m_properties->Count() > 0) object->m_properties->Clear();
-    object->m_parentScope = nullptr;
     object->m_scopeCaptured = false;
-    object->m_nextFree = s_objectPool;
+    object->m_parentScope = s_objectPool;
     s_objectPool = object;
     ++s_objectPoolCount;
 }
@@ -251,7 +250,7 @@ void KVObjectBase::Free(KVObjectBase* object)
 void KVObjectBase::FreePool()
 {
     while (KVObjectBase* object = s_objectPool) {
-        s_objectPool = object->m_nextFree;
+        s_objectPool = object->m_parentScope;
         delete object;
     }
     s_objectPoolCount = 0;

@@ -104,18 +104,22 @@ public:
     void AddBool(const char* name, bool value, uint32_t flags);
     void AddNull(const char* name, uint32_t flags);
 
+    // Pointers first, then the 4-byte fields and the flag: no gap inside the
+    // record, and a derived record (an instance) starts its own fields right
+    // after the flag.
     ScriptValue* m_slots = nullptr;           // slot array, null when slots live in the slot hash
-    KVObjectBase* m_nextFree = nullptr;       // object pool link
-    KVObjectBase* m_parentScope = nullptr;    // enclosing scope object of the object model
+    // The enclosing scope object of the object model; in the object pool,
+    // where an object has no scope, the pool's link.
+    KVObjectBase* m_parentScope = nullptr;
+    CVariableList* m_properties = nullptr;    // object mode only
+    SlotHash* m_slotHash = nullptr;
     int32_t m_slotCount = 0;
     int32_t m_slotCapacity = 0;               // values the slot array holds
-    CVariableList* m_properties = nullptr;    // object mode only
     uint32_t m_visitMark = 0;                 // cycle guard of the text form
     uint32_t m_markStamp = 0;                 // last collection pass that reached the object
     int32_t m_registryIndex = -1;
     int32_t m_kind = OBJECT_KIND_PLAIN;
     uint32_t m_defaultKind = VALUE_UNSET;
-    SlotHash* m_slotHash = nullptr;
     // An activation object that a function object keeps as its scope: the
     // call that made it leaves it to the collector instead of freeing it.
     bool m_scopeCaptured = false;

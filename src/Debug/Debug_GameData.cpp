@@ -128,7 +128,7 @@ void WritePhysics(IBuffer* out, CInstance* instance)
     static const bool kFlag[18] = {true,  true,  false, false, false, false, false, false, false,
                                    false, true,  false, false, true,  true,  false, false, true};
     for (int i = 0; i < 18; ++i) {
-        const float value = instance->m_physicsBody ? BuiltinNumber(instance, kFields[i]) : 0.0f;
+        const float value = instance->Extra().physicsBody ? BuiltinNumber(instance, kFields[i]) : 0.0f;
         if (kFlag[i]) DW_U32(out, value != 0 ? 1 : 0);
         else DW_F32(out, value);
     }
@@ -452,13 +452,14 @@ void Debug_WriteInstance(IBuffer* out, CInstance* instance)
     DW_F32(out, i.image_xscale);
     DW_F32(out, i.image_yscale);
     for (int a = 0; a < 12; ++a) DW_S32(out, i.GetAlarm(a));
-    DW_S32(out, i.path_index);
-    DW_F32(out, i.path_position);
-    DW_F32(out, i.path_positionprevious);
-    DW_S32(out, i.path_endaction);
-    DW_F32(out, i.path_scale);
-    DW_F32(out, i.path_speed);
-    DW_F32(out, i.path_orientation);
+    const InstanceExtra& e = i.Extra();
+    DW_S32(out, e.path_index);
+    DW_F32(out, e.path_position);
+    DW_F32(out, e.path_positionprevious);
+    DW_S32(out, e.path_endaction);
+    DW_F32(out, e.path_scale);
+    DW_F32(out, e.path_speed);
+    DW_F32(out, e.path_orientation);
     DW_F32(out, i.xstart);
     DW_F32(out, i.ystart);
     DW_U32(out, i.persistent ? 1 : 0);
@@ -477,11 +478,11 @@ void Debug_WriteInstance(IBuffer* out, CInstance* instance)
     DW_F32(out, sprite ? float(sprite->xorigin) * i.image_xscale : 0.0f);
     DW_F32(out, sprite ? float(sprite->yorigin) * i.image_yscale : 0.0f);
     WritePhysics(out, instance);
-    DW_S32(out, i.timeline_index);
-    DW_U32(out, i.timeline_running ? 1 : 0);
-    DW_F32(out, i.timeline_speed);
-    DW_F32(out, i.timeline_position);
-    DW_U32(out, i.timeline_loop ? 1 : 0);
+    DW_S32(out, e.timeline_index);
+    DW_U32(out, e.timeline_running ? 1 : 0);
+    DW_F32(out, e.timeline_speed);
+    DW_F32(out, e.timeline_position);
+    DW_U32(out, e.timeline_loop ? 1 : 0);
     WriteSlots(out, instance, 100000);
 }
 

@@ -74,8 +74,8 @@ QS_ACTION(F_Path, 4)
     self->SetPath(Arg_Int32(args, 0), Arg_Float(args, 1), 1, 0, !Arg_Bool(args, 3), Arg_Int32(args, 2));
 }
 QS_ACTION(F_PathEnd, 0) { self->SetPath(-1, 0, 1, 0, false, 0); }
-QS_ACTION(F_PathPosition, 1) { self->SetPathPosition(Action_Setting(args, 0, self->path_position)); }
-QS_ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Action_Setting(args, 0, self->path_speed)); }
+QS_ACTION(F_PathPosition, 1) { self->SetPathPosition(Action_Setting(args, 0, self->Extra().path_position)); }
+QS_ACTION(F_PathSpeed, 1) { self->SetPathSpeed(Action_Setting(args, 0, self->Extra().path_speed)); }
 QS_ACTION(F_LinearStep, 4)
 {
     MP_LinearStep(self, Action_X(args, 0, self), Action_Y(args, 1, self), Arg_Float(args, 2), -3,

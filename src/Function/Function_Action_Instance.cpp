@@ -141,25 +141,36 @@ QS_ACTION(F_Sleep, 2)
 
 QS_ACTION(F_SetTimeline, 2)
 {
-    self->timeline_index = Arg_Int32(args, 0);
-    self->timeline_position = Arg_Float(args, 1);
-    self->timeline_running = true;
+    InstanceExtra& e = self->EditExtra();
+    e.timeline_index = Arg_Int32(args, 0);
+    e.timeline_position = Arg_Float(args, 1);
+    e.timeline_running = true;
 }
-QS_ACTION(F_SetTimelinePosition, 1) { self->timeline_position = Action_Setting(args, 0, self->timeline_position); }
-QS_ACTION(F_SetTimelineSpeed, 1) { self->timeline_speed = Action_Setting(args, 0, self->timeline_speed); }
+QS_ACTION(F_SetTimelinePosition, 1)
+{
+    const float position = Action_Setting(args, 0, self->Extra().timeline_position);
+    self->EditExtra().timeline_position = position;
+}
+QS_ACTION(F_SetTimelineSpeed, 1)
+{
+    const float speed = Action_Setting(args, 0, self->Extra().timeline_speed);
+    self->EditExtra().timeline_speed = speed;
+}
 QS_ACTION(F_TimelineSet, 4)
 {
-    self->timeline_index = Arg_Int32(args, 0);
-    self->timeline_running = Arg_Int32(args, 2) == 0;
-    self->timeline_position = Arg_Float(args, 1);
-    self->timeline_loop = Arg_Int32(args, 3) == 1;
+    InstanceExtra& e = self->EditExtra();
+    e.timeline_index = Arg_Int32(args, 0);
+    e.timeline_running = Arg_Int32(args, 2) == 0;
+    e.timeline_position = Arg_Float(args, 1);
+    e.timeline_loop = Arg_Int32(args, 3) == 1;
 }
-QS_ACTION(F_TimelineStart, 0) { self->timeline_running = true; }
-QS_ACTION(F_TimelinePause, 0) { self->timeline_running = false; }
+QS_ACTION(F_TimelineStart, 0) { self->EditExtra().timeline_running = true; }
+QS_ACTION(F_TimelinePause, 0) { self->EditExtra().timeline_running = false; }
 QS_ACTION(F_TimelineStop, 0)
 {
-    self->timeline_position = 0;
-    self->timeline_running = false;
+    InstanceExtra& e = self->EditExtra();
+    e.timeline_position = 0;
+    e.timeline_running = false;
 }
 
 const BuiltinRow kActions[] = {

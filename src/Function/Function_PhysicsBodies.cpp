@@ -41,7 +41,7 @@ PhysicsWorld* NeedRoomWorld()
 
 PhysicsBody* NeedBody(CInstance* self)
 {
-    PhysicsBody* body = self ? self->m_physicsBody : nullptr;
+    PhysicsBody* body = self ? self->Extra().physicsBody : nullptr;
     if (!body || !body->world || !body->body) {
         ReportRuntimeError("The instance does not have an associated physics representation", false);
         return nullptr;
@@ -227,7 +227,7 @@ QS_BUILTIN(F_RemoveFixture)
     }
     const int32_t binding = Arg_Int32(args, 1);
     ForTarget(Arg_Int32(args, 0), self, other, [&](CInstance* instance) {
-        if (instance->m_physicsBody) Real(result, instance->m_physicsBody->RemoveFixture(binding) ? 1 : 0);
+        if (PhysicsBody* body = instance->Extra().physicsBody) Real(result, body->RemoveFixture(binding) ? 1 : 0);
     });
 }
 
@@ -262,7 +262,7 @@ QS_BUILTIN(F_ApplyTorque)
 QS_BUILTIN(F_DrawDebug)
 {
     PhysicsWorld* world = NeedWorld();
-    PhysicsBody* body = self ? self->m_physicsBody : nullptr;
+    PhysicsBody* body = self ? self->Extra().physicsBody : nullptr;
     if (world && body && body->body) body->DrawDebug(1.0f / world->scale);
 }
 
@@ -277,7 +277,7 @@ QS_BUILTIN(F_TestOverlap)
     const float x = F(0) * world->scale, y = F(1) * world->scale, angle = F(2) * kPi / 180.0f;
     bool found = false;
     ForTarget(Arg_Int32(args, 3), self, other, [&](CInstance* instance) {
-        if (!found && world->TestOverlap(body, instance->m_physicsBody, x, y, angle)) found = true;
+        if (!found && world->TestOverlap(body, instance->Extra().physicsBody, x, y, angle)) found = true;
     });
     if (found) Real(result, 1);
 }

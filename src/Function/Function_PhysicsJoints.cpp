@@ -49,7 +49,7 @@ bool Bodies(CInstance* self, CInstance* other, ScriptValue* args, const char* na
     CInstance* second = first ? Resolve(self, other, Arg_Int32(args, 1)) : nullptr;
     if (!first || !second) return false;
     *world = Physics_CurrentWorld();
-    if (!first->m_physicsBody || !second->m_physicsBody) {
+    if (!first->Extra().physicsBody || !second->Extra().physicsBody) {
         if (*world) {
             char text[256];
             std::snprintf(text, sizeof text, "%s: An instance does not have an associated physics representation", name);
@@ -63,8 +63,8 @@ bool Bodies(CInstance* self, CInstance* other, ScriptValue* args, const char* na
         NoWorld();
         return false;
     }
-    *a = first->m_physicsBody;
-    *b = second->m_physicsBody;
+    *a = first->Extra().physicsBody;
+    *b = second->Extra().physicsBody;
     return true;
 }
 

@@ -28,8 +28,9 @@ bool HandleInstanceMovement(bool anyPath)
         CInstance* next = instance->m_next;
         InstancePool_Prefetch(&instance->m_next);
         instance->ApplyFrictionGravity();
-        // Most instances follow no path: the test here spares them the call.
-        if (instance->path_index >= 0 && instance->AdvancePath() && instance->m_creationStep <= pass)
+        // Most instances follow no path and have no side record: the test
+        // here spares them the call.
+        if (instance->m_extra && instance->AdvancePath() && instance->m_creationStep <= pass)
             PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
         instance = next;

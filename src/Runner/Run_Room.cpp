@@ -91,9 +91,9 @@ void RunCreateEvents(CGameRoom* current)
         }
         if (instance->m_marked) continue;
         PerformEventForObject(instance, instance, instance->object_index, EVENT_CREATE, 0);
-        if (instance->m_creationCode) {
+        if (CCode* code = instance->Extra().creationCode) {
             ScriptValue result = ScriptValue_Undefined();
-            Code_RunReportError(instance, instance, instance->m_creationCode, &result, 1);
+            Code_RunReportError(instance, instance, code, &result, 1);
             ScriptValue_SetUndefined(&result);
         }
         instance->m_createDone = true;

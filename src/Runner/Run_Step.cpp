@@ -147,10 +147,12 @@ void DoAStep()
             InstancePool_Prefetch(&instance->m_objectNext);
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
-            instance->path_positionprevious = instance->path_position;
+            if (InstanceExtra* extra = instance->m_extra) {
+                extra->path_positionprevious = extra->path_position;
+                anyTimeline = anyTimeline || extra->timeline_running;
+                anyPath = anyPath || extra->path_index >= 0;
+            }
             Instance_AnimateImage(instance, animationEnd);
-            anyTimeline = anyTimeline || instance->timeline_running;
-            anyPath = anyPath || instance->path_index >= 0;
             instance = next;
         }
         current->UpdateLayerAnimation();

@@ -27,17 +27,40 @@ bool Out(ScriptValue* out, double value)
     return true;
 }
 
-template <typename T, T CInstance::*Field>
-bool GetField(CInstance* self, int32_t, ScriptValue* out)
+// A field of the instance record or of its side record. The side record's
+// fields read their defaults while the instance has none; a write makes it.
+template <typename T>
+const T& Read(const CInstance* self, T CInstance::*field)
 {
-    return self && Out(out, static_cast<double>(self->*Field));
+    return self->*field;
+}
+template <typename T>
+const T& Read(const CInstance* self, T InstanceExtra::*field)
+{
+    return self->Extra().*field;
+}
+template <typename T>
+T& Write(CInstance* self, T CInstance::*field)
+{
+    return self->*field;
+}
+template <typename T>
+T& Write(CInstance* self, T InstanceExtra::*field)
+{
+    return self->EditExtra().*field;
 }
 
-template <float CInstance::*Field>
+template <auto Field>
+bool GetField(CInstance* self, int32_t, ScriptValue* out)
+{
+    return self && Out(out, static_cast<double>(Read(self, Field)));
+}
+
+template <auto Field>
 bool StoreSingle(CInstance* self, int32_t, ScriptValue* value)
 {
     if (!self) return false;
-    self->*Field = BuiltIn_ToSingle(value);
+    Write(self, Field) = BuiltIn_ToSingle(value);
     return true;
 }
 
@@ -49,27 +72,27 @@ bool CallSingle(CInstance* self, int32_t, ScriptValue* value)
     return true;
 }
 
-template <bool CInstance::*Field>
+template <auto Field>
 bool StoreInstanceFlag(CInstance* self, int32_t, ScriptValue* value)
 {
     if (!self) return false;
-    self->*Field = BuiltIn_ToInstanceFlag(value);
+    Write(self, Field) = BuiltIn_ToInstanceFlag(value);
     return true;
 }
 
-template <bool CInstance::*Field>
+template <auto Field>
 bool StoreRoomFlag(CInstance* self, int32_t, ScriptValue* value)
 {
     if (!self) return false;
-    self->*Field = BuiltIn_ToRoomFlag(value);
+    Write(self, Field) = BuiltIn_ToRoomFlag(value);
     return true;
 }
 
-template <int32_t CInstance::*Field>
+template <auto Field>
 bool StoreRoundedSingleInt(CInstance* self, int32_t, ScriptValue* value)
 {
     if (!self) return false;
-    self->*Field = BuiltIn_ToRoundedSingleInt(value);
+    Write(self, Field) = BuiltIn_ToRoundedSingleInt(value);
     return true;
 }
 
@@ -215,63 +238,63 @@ BuiltinGetter FamilyGetter(bool (*find)(const char*, BuiltinGetter*, BuiltinSett
 }
 }  // namespace
 
-#define FIELD(type, name) GetField<type, &CInstance::name>
-#define FLOAT_FIELD(name) FIELD(float, name)
+#define FIELD(name) GetField<&CInstance::name>
+#define EXTRA(name) GetField<&InstanceExtra::name>
 
 void Variable_BuiltIn_InitMore()
 {
-    Variable_BuiltIn_Add("x", FLOAT_FIELD(x), SetX);
-    Variable_BuiltIn_Add("y", FLOAT_FIELD(y), SetY);
-    Variable_BuiltIn_Add("xprevious", FLOAT_FIELD(xprevious), StoreSingle<&CInstance::xprevious>);
-    Variable_BuiltIn_Add("yprevious", FLOAT_FIELD(yprevious), StoreSingle<&CInstance::yprevious>);
-    Variable_BuiltIn_Add("xstart", FLOAT_FIELD(xstart), StoreSingle<&CInstance::xstart>);
-    Variable_BuiltIn_Add("ystart", FLOAT_FIELD(ystart), StoreSingle<&CInstance::ystart>);
-    Variable_BuiltIn_Add("hspeed", FLOAT_FIELD(hspeed), CallSingle<&CInstance::SetHSpeed>);
-    Variable_BuiltIn_Add("vspeed", FLOAT_FIELD(vspeed), CallSingle<&CInstance::SetVSpeed>);
-    Variable_BuiltIn_Add("direction", FLOAT_FIELD(direction), CallSingle<&CInstance::SetDirection>);
-    Variable_BuiltIn_Add("speed", FLOAT_FIELD(speed), CallSingle<&CInstance::SetSpeed>);
-    Variable_BuiltIn_Add("friction", FLOAT_FIELD(friction), StoreSingle<&CInstance::friction>);
-    Variable_BuiltIn_Add("gravity", FLOAT_FIELD(gravity), StoreSingle<&CInstance::gravity>);
-    Variable_BuiltIn_Add("gravity_direction", FLOAT_FIELD(gravity_direction), StoreSingle<&CInstance::gravity_direction>);
-    Variable_BuiltIn_Add("object_index", FIELD(int32_t, object_index), nullptr);
-    Variable_BuiltIn_Add("id", FIELD(int32_t, id), nullptr);
+    Variable_BuiltIn_Add("x", FIELD(x), SetX);
+    Variable_BuiltIn_Add("y", FIELD(y), SetY);
+    Variable_BuiltIn_Add("xprevious", FIELD(xprevious), StoreSingle<&CInstance::xprevious>);
+    Variable_BuiltIn_Add("yprevious", FIELD(yprevious), StoreSingle<&CInstance::yprevious>);
+    Variable_BuiltIn_Add("xstart", FIELD(xstart), StoreSingle<&CInstance::xstart>);
+    Variable_BuiltIn_Add("ystart", FIELD(ystart), StoreSingle<&CInstance::ystart>);
+    Variable_BuiltIn_Add("hspeed", FIELD(hspeed), CallSingle<&CInstance::SetHSpeed>);
+    Variable_BuiltIn_Add("vspeed", FIELD(vspeed), CallSingle<&CInstance::SetVSpeed>);
+    Variable_BuiltIn_Add("direction", FIELD(direction), CallSingle<&CInstance::SetDirection>);
+    Variable_BuiltIn_Add("speed", FIELD(speed), CallSingle<&CInstance::SetSpeed>);
+    Variable_BuiltIn_Add("friction", FIELD(friction), StoreSingle<&CInstance::friction>);
+    Variable_BuiltIn_Add("gravity", FIELD(gravity), StoreSingle<&CInstance::gravity>);
+    Variable_BuiltIn_Add("gravity_direction", FIELD(gravity_direction), StoreSingle<&CInstance::gravity_direction>);
+    Variable_BuiltIn_Add("object_index", FIELD(object_index), nullptr);
+    Variable_BuiltIn_Add("id", FIELD(id), nullptr);
     Variable_BuiltIn_Add("alarm", GetAlarm, SetAlarm);
-    Variable_BuiltIn_Add("solid", FIELD(bool, solid), StoreInstanceFlag<&CInstance::solid>);
-    Variable_BuiltIn_Add("visible", FIELD(bool, visible), StoreInstanceFlag<&CInstance::visible>);
-    Variable_BuiltIn_Add("persistent", FIELD(bool, persistent), StoreInstanceFlag<&CInstance::persistent>);
-    Variable_BuiltIn_Add("depth", FLOAT_FIELD(depth), SetDepth);
+    Variable_BuiltIn_Add("solid", FIELD(solid), StoreInstanceFlag<&CInstance::solid>);
+    Variable_BuiltIn_Add("visible", FIELD(visible), StoreInstanceFlag<&CInstance::visible>);
+    Variable_BuiltIn_Add("persistent", FIELD(persistent), StoreInstanceFlag<&CInstance::persistent>);
+    Variable_BuiltIn_Add("depth", FIELD(depth), SetDepth);
     Variable_BuiltIn_Add("bbox_left", GetBox<&CInstance::bbox_left>, nullptr);
     Variable_BuiltIn_Add("bbox_right", GetBox<&CInstance::bbox_right>, nullptr);
     Variable_BuiltIn_Add("bbox_top", GetBox<&CInstance::bbox_top>, nullptr);
     Variable_BuiltIn_Add("bbox_bottom", GetBox<&CInstance::bbox_bottom>, nullptr);
-    Variable_BuiltIn_Add("sprite_index", FIELD(int32_t, sprite_index), SetSpriteIndex);
-    Variable_BuiltIn_Add("image_index", FLOAT_FIELD(image_index), StoreSingle<&CInstance::image_index>);
+    Variable_BuiltIn_Add("sprite_index", FIELD(sprite_index), SetSpriteIndex);
+    Variable_BuiltIn_Add("image_index", FIELD(image_index), StoreSingle<&CInstance::image_index>);
     Variable_BuiltIn_Add("image_single", GetImageSingle, SetImageSingle);
     Variable_BuiltIn_Add("image_number", GetImageNumber, nullptr);
     Variable_BuiltIn_Add("sprite_width", GetSpriteMeasure<MEASURE_WIDTH>, nullptr);
     Variable_BuiltIn_Add("sprite_height", GetSpriteMeasure<MEASURE_HEIGHT>, nullptr);
     Variable_BuiltIn_Add("sprite_xoffset", GetSpriteMeasure<MEASURE_XOFFSET>, nullptr);
     Variable_BuiltIn_Add("sprite_yoffset", GetSpriteMeasure<MEASURE_YOFFSET>, nullptr);
-    Variable_BuiltIn_Add("image_xscale", FLOAT_FIELD(image_xscale), CallSingle<&CInstance::SetImageXScale>);
-    Variable_BuiltIn_Add("image_yscale", FLOAT_FIELD(image_yscale), CallSingle<&CInstance::SetImageYScale>);
-    Variable_BuiltIn_Add("image_angle", FLOAT_FIELD(image_angle), CallSingle<&CInstance::SetImageAngle>);
-    Variable_BuiltIn_Add("image_alpha", FLOAT_FIELD(image_alpha), StoreSingle<&CInstance::image_alpha>);
-    Variable_BuiltIn_Add("image_blend", FIELD(uint32_t, image_blend), SetImageBlend);
-    Variable_BuiltIn_Add("image_speed", FLOAT_FIELD(image_speed), StoreSingle<&CInstance::image_speed>);
-    Variable_BuiltIn_Add("mask_index", FIELD(int32_t, mask_index), SetMaskIndex);
-    Variable_BuiltIn_Add("path_index", FIELD(int32_t, path_index), nullptr);
-    Variable_BuiltIn_Add("path_position", FLOAT_FIELD(path_position), CallSingle<&CInstance::SetPathPosition>);
-    Variable_BuiltIn_Add("path_positionprevious", FLOAT_FIELD(path_positionprevious),
+    Variable_BuiltIn_Add("image_xscale", FIELD(image_xscale), CallSingle<&CInstance::SetImageXScale>);
+    Variable_BuiltIn_Add("image_yscale", FIELD(image_yscale), CallSingle<&CInstance::SetImageYScale>);
+    Variable_BuiltIn_Add("image_angle", FIELD(image_angle), CallSingle<&CInstance::SetImageAngle>);
+    Variable_BuiltIn_Add("image_alpha", FIELD(image_alpha), StoreSingle<&CInstance::image_alpha>);
+    Variable_BuiltIn_Add("image_blend", FIELD(image_blend), SetImageBlend);
+    Variable_BuiltIn_Add("image_speed", FIELD(image_speed), StoreSingle<&CInstance::image_speed>);
+    Variable_BuiltIn_Add("mask_index", FIELD(mask_index), SetMaskIndex);
+    Variable_BuiltIn_Add("path_index", EXTRA(path_index), nullptr);
+    Variable_BuiltIn_Add("path_position", EXTRA(path_position), CallSingle<&CInstance::SetPathPosition>);
+    Variable_BuiltIn_Add("path_positionprevious", EXTRA(path_positionprevious),
                          CallSingle<&CInstance::SetPathPositionPrevious>);
-    Variable_BuiltIn_Add("path_speed", FLOAT_FIELD(path_speed), CallSingle<&CInstance::SetPathSpeed>);
-    Variable_BuiltIn_Add("path_scale", FLOAT_FIELD(path_scale), StoreSingle<&CInstance::path_scale>);
-    Variable_BuiltIn_Add("path_orientation", FLOAT_FIELD(path_orientation), StoreSingle<&CInstance::path_orientation>);
-    Variable_BuiltIn_Add("path_endaction", FIELD(int32_t, path_endaction), StoreRoundedSingleInt<&CInstance::path_endaction>);
-    Variable_BuiltIn_Add("timeline_index", FIELD(int32_t, timeline_index), StoreRoundedSingleInt<&CInstance::timeline_index>);
-    Variable_BuiltIn_Add("timeline_position", FLOAT_FIELD(timeline_position), StoreSingle<&CInstance::timeline_position>);
-    Variable_BuiltIn_Add("timeline_speed", FLOAT_FIELD(timeline_speed), StoreSingle<&CInstance::timeline_speed>);
-    Variable_BuiltIn_Add("timeline_running", FIELD(bool, timeline_running), StoreRoomFlag<&CInstance::timeline_running>);
-    Variable_BuiltIn_Add("timeline_loop", FIELD(bool, timeline_loop), StoreRoomFlag<&CInstance::timeline_loop>);
+    Variable_BuiltIn_Add("path_speed", EXTRA(path_speed), CallSingle<&CInstance::SetPathSpeed>);
+    Variable_BuiltIn_Add("path_scale", EXTRA(path_scale), StoreSingle<&InstanceExtra::path_scale>);
+    Variable_BuiltIn_Add("path_orientation", EXTRA(path_orientation), StoreSingle<&InstanceExtra::path_orientation>);
+    Variable_BuiltIn_Add("path_endaction", EXTRA(path_endaction), StoreRoundedSingleInt<&InstanceExtra::path_endaction>);
+    Variable_BuiltIn_Add("timeline_index", EXTRA(timeline_index), StoreRoundedSingleInt<&InstanceExtra::timeline_index>);
+    Variable_BuiltIn_Add("timeline_position", EXTRA(timeline_position), StoreSingle<&InstanceExtra::timeline_position>);
+    Variable_BuiltIn_Add("timeline_speed", EXTRA(timeline_speed), StoreSingle<&InstanceExtra::timeline_speed>);
+    Variable_BuiltIn_Add("timeline_running", EXTRA(timeline_running), StoreRoomFlag<&InstanceExtra::timeline_running>);
+    Variable_BuiltIn_Add("timeline_loop", EXTRA(timeline_loop), StoreRoomFlag<&InstanceExtra::timeline_loop>);
 
     // Event context and asynchronous data: the maps of the event being run.
     Variable_BuiltIn_Add("async_load", GetAsyncLoad, nullptr);
@@ -289,4 +312,4 @@ void Variable_BuiltIn_InitMore()
 }
 
 #undef FIELD
-#undef FLOAT_FIELD
+#undef EXTRA

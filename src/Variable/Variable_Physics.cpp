@@ -17,7 +17,7 @@ constexpr float kPi = 3.1415927f;
 // A body that still lives in a world.
 PhysicsBody* Body(CInstance* self)
 {
-    PhysicsBody* body = self ? self->m_physicsBody : nullptr;
+    PhysicsBody* body = self ? self->Extra().physicsBody : nullptr;
     return body && body->world && body->body ? body : nullptr;
 }
 

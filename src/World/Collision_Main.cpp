@@ -24,30 +24,34 @@ constexpr int32_t kNodesPerBlock = 1024;
 // Object flag: the object's instances take part in the index.
 constexpr uint32_t kObjectCollisions = 0x10;
 
+// A list of instances linked through a pair of their fields, newest first.
+// An instance is on it when it has a previous one or is the first.
+template <CInstance* CInstance::*Next, CInstance* CInstance::*Previous>
 struct LinkList {
-    InstanceLink head{&head, &head, nullptr, nullptr};
+    CInstance* first = nullptr;
 
-    bool Empty() const { return head.next == &head; }
-    CInstance* Front() const { return Empty() ? nullptr : head.next->owner; }
-    void PushFront(InstanceLink& link)
+    CInstance* Front() const { return first; }
+    bool Holds(const CInstance* instance) const { return instance->*Previous || first == instance; }
+    void PushFront(CInstance* instance)
     {
-        Unlink(link);
-        link.next = head.next;
-        link.prev = &head;
-        head.next->prev = &link;
-        head.next = &link;
-        link.list = this;
+        Unlink(instance);
+        instance->*Next = first;
+        if (first) first->*Previous = instance;
+        first = instance;
     }
     void Clear()
     {
-        while (!Empty()) Unlink(*head.next);
+        while (first) Unlink(first);
     }
-    static void Unlink(InstanceLink& link)
+    void Unlink(CInstance* instance)
     {
-        if (!link.list) return;
-        link.prev->next = link.next;
-        link.next->prev = link.prev;
-        link.Reset();
+        if (!Holds(instance)) return;
+        if (instance->*Previous)
+            (instance->*Previous)->*Next = instance->*Next;
+        else
+            first = instance->*Next;
+        if (instance->*Next) (instance->*Next)->*Previous = instance->*Previous;
+        instance->*Next = instance->*Previous = nullptr;
     }
 };
 
@@ -58,8 +62,8 @@ struct CollisionPairEntry {
 
 InstanceTree* s_tree = nullptr;
 uint32_t s_treeSerial = 0;
-LinkList s_moved;
-LinkList s_changed;
+LinkList<&CInstance::m_movedNext, &CInstance::m_movedPrevious> s_moved;
+LinkList<&CInstance::m_changedNext, &CInstance::m_changedPrevious> s_changed;
 int32_t s_stamp = 0;
 CollisionPairEntry* s_pairs = nullptr;
 int32_t s_pairCount = 0;
@@ -119,7 +123,7 @@ bool PairCallback(CInstance* found, void* user)
 void GoBack(CInstance* instance)
 {
     instance->SetPosition(instance->xprevious, instance->yprevious);
-    instance->SetPathPosition(instance->path_positionprevious);
+    instance->SetPathPosition(instance->Extra().path_positionprevious);
 }
 
 // Both instances touch: solid ones go back, both events run, and a pair
@@ -164,7 +168,7 @@ void StepWithIndex()
     if (s_tree) {
         Collision_FlushMoved();
         while (CInstance* query = s_changed.Front()) {
-            LinkList::Unlink(query->m_changedLink);
+            s_changed.Unlink(query);
             if (query->m_marked || query->m_deactivated) continue;
             if (std::isfinite(query->x) && std::isfinite(query->y)) {
                 const CollisionIndexWalk walk;
@@ -227,14 +231,14 @@ void Collision_AddInstance(CInstance* instance)
 void Collision_MarkMoved(CInstance* instance)
 {
     if (!Collision_IndexOn()) return;
-    s_moved.PushFront(instance->m_movedLink);
+    s_moved.PushFront(instance);
     Collision_MarkChanged(instance);
 }
 
 void Collision_MarkChanged(CInstance* instance)
 {
     if (!Collision_IndexOn()) return;
-    s_changed.PushFront(instance->m_changedLink);
+    s_changed.PushFront(instance);
 }
 
 CollisionIndexWalk::CollisionIndexWalk() { ++s_walks; }
@@ -244,7 +248,7 @@ void Collision_UpdateInstanceBox(CInstance* instance, const CollisionBox& old)
 {
     if (!Collision_IndexOn() || !TakesPart(instance)) return;
     if (s_walks > 0) {
-        s_moved.PushFront(instance->m_movedLink);
+        s_moved.PushFront(instance);
         return;
     }
     Tree();
@@ -262,7 +266,7 @@ void Collision_FlushMoved()
     if (!Collision_IndexOn()) return;
     while (CInstance* instance = s_moved.Front()) {
         if (!instance->m_marked && !instance->m_deactivated) instance->ComputeBoundingBox(true);
-        LinkList::Unlink(instance->m_movedLink);
+        s_moved.Unlink(instance);
     }
 }
 
@@ -270,8 +274,8 @@ void Collision_RemoveInstance(CInstance* instance)
 {
     if (InTree(instance)) s_tree->Remove(Collision_BoxRect(instance), instance, true);
     instance->m_indexSerial = 0;
-    LinkList::Unlink(instance->m_movedLink);
-    LinkList::Unlink(instance->m_changedLink);
+    s_moved.Unlink(instance);
+    s_changed.Unlink(instance);
 }
 
 void Collision_DeleteIndex()

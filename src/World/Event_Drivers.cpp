@@ -295,9 +295,10 @@ void HandleAlarm()
     const uint64_t pass = EventPassCounter++;
     for (int32_t a = 0; a < 12; ++a) {
         WalkObjectList(EVENT_ALARM, a, pass, [&](CInstance* instance) {
-            if (instance->alarm[a] < 0) return;
-            instance->alarm[a] -= 1;
-            if (instance->alarm[a] == 0) PerformEventForInstance(instance, instance, EVENT_ALARM, a);
+            InstanceExtra* extra = instance->m_extra;
+            if (!extra || extra->alarm[a] < 0) return;
+            extra->alarm[a] -= 1;
+            if (extra->alarm[a] == 0) PerformEventForInstance(instance, instance, EVENT_ALARM, a);
         });
     }
 }
@@ -308,17 +309,18 @@ void Timeline_Step()
     const uint64_t pass = EventPassCounter++;
     for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
         CInstance* next = instance->m_next;
-        if (!Visitable(instance, pass) || !instance->timeline_running) {
+        InstanceExtra* e = instance->m_extra;
+        if (!Visitable(instance, pass) || !e || !e->timeline_running) {
             instance = next;
             continue;
         }
-        const int32_t t = instance->timeline_index;
+        const int32_t t = e->timeline_index;
         CTimeLine* timeline = t >= 0 ? TimeLine_Get(t) : nullptr;
         if (!timeline || timeline->GetMomentCount() == 0) {
             instance = next;
             continue;
         }
-        const float p = instance->timeline_position, s = instance->timeline_speed, q = instance->m_timelinePrevious;
+        const float p = e->timeline_position, s = e->timeline_speed, q = e->timelinePrevious;
         if (s > 0) {
             const int32_t end = timeline->FirstMomentFrom(static_cast<double>(p + s));
             for (int32_t k = timeline->FirstMomentFrom(p); k < end; ++k) PerformTimelineMoment(instance, instance, t, k);
@@ -330,14 +332,14 @@ void Timeline_Step()
             for (int32_t k = timeline->LastMomentUpTo(p); k > end; --k) PerformTimelineMoment(instance, instance, t, k);
         }
         // The moments may have deleted the timeline or changed the instance's.
-        if (instance->timeline_position == p) instance->timeline_position = p + s;
-        instance->m_timelinePrevious = p;
+        if (e->timeline_position == p) e->timeline_position = p + s;
+        e->timelinePrevious = p;
         // The wrap follows the timeline that ran, even when a moment switched
         // the instance to another; a moment that deleted it leaves none to wrap at.
-        if (instance->timeline_loop && TimeLine_Get(t) == timeline && timeline->GetMomentCount() > 0) {
+        if (e->timeline_loop && TimeLine_Get(t) == timeline && timeline->GetMomentCount() > 0) {
             const float last = static_cast<float>(timeline->GetMomentTime(timeline->GetMomentCount() - 1));
-            if (s >= 0 && instance->timeline_position > last) instance->timeline_position = 0;
-            if (s < 0 && instance->timeline_position < 0) instance->timeline_position = last;
+            if (s >= 0 && e->timeline_position > last) e->timeline_position = 0;
+            if (s < 0 && e->timeline_position < 0) e->timeline_position = last;
         }
         instance = next;
     }

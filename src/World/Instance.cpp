@@ -32,10 +32,6 @@ void Instance_SetAccessorHook(void (*addAccessors)(KVObjectBase* object, bool gl
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool joinLists)
     : KVObjectBase(Variable_InstanceCount(), VALUE_UNSET)
 {
-    m_changedLink.Reset();
-    m_movedLink.Reset();
-    m_withLink.Reset();
-    m_changedLink.owner = m_movedLink.owner = m_withLink.owner = this;
     m_creationStep = EventPassCounter;
     SetObjectIndex(objectIndex, joinLists);
     x = xstart = xprevious = px;
@@ -50,10 +46,12 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 CInstance::~CInstance()
 {
     LeaveObjectLists();
-    delete m_physicsBody;
-    m_physicsBody = nullptr;
-    SkeletonInstance_Release(m_skeleton);
-    m_skeleton = nullptr;
+    if (m_extra) {
+        delete m_extra->physicsBody;
+        SkeletonInstance_Release(m_extra->skeleton);
+        delete m_extra;
+        m_extra = nullptr;
+    }
     GCRegistry::Remove(this);
     Collision_RemoveInstance(this);
     // Nothing may reach a deleted instance through a deferred change or a with-block.
@@ -61,11 +59,17 @@ CInstance::~CInstance()
     WithInstanceList::Unlink(this);
 }
 
+InstanceExtra& CInstance::MakeExtra()
+{
+    m_extra = new InstanceExtra();
+    return *m_extra;
+}
+
 void CInstance::LeaveObjectLists()
 {
-    if (m_previousObject) {
-        m_previousObject->RemoveInstance(this);
-        m_previousObject = nullptr;
+    if (m_extra && m_extra->previousObject) {
+        m_extra->previousObject->RemoveInstance(this);
+        m_extra->previousObject = nullptr;
     } else if (m_object) {
         m_object->RemoveInstance(this);
     }
@@ -112,7 +116,6 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
     object_index = source->object_index;
     m_object = source->m_object;
     if (joinLists && m_object) m_object->AddInstance(this);
-    for (int32_t i = 0; i < 12; ++i) alarm[i] = source->alarm[i];
     if (m_properties && source->m_properties) m_properties->CopyFrom(source->m_properties);
 
     // The copy's variables are exactly the source's: its own go first.
@@ -130,24 +133,31 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
     if (source->m_marked && !m_marked) ++MarkedInstanceCount;
     m_marked = source->m_marked;
     m_deactivated = source->m_deactivated;
-    path_index = source->path_index;
-    path_position = source->path_position;
-    path_positionprevious = source->path_positionprevious;
-    path_speed = source->path_speed;
-    path_scale = source->path_scale;
-    path_orientation = source->path_orientation;
-    path_endaction = source->path_endaction;
-    timeline_index = source->timeline_index;
-    m_timelinePrevious = source->m_timelinePrevious;
-    timeline_position = source->timeline_position;
-    timeline_speed = source->timeline_speed;
-    timeline_running = source->timeline_running;
-    timeline_loop = source->timeline_loop;
-    m_creationCode = source->m_creationCode;
     m_outsideRoom = source->m_outsideRoom;
-    if (source->m_skeleton && Shows(source->m_skeleton, Sprite_GetSkeleton(source->sprite_index))) {
-        SkeletonInstance_Release(m_skeleton);
-        m_skeleton = CSkeletonInstance::CopyFrom(source->m_skeleton);
+    // The alarms, the path fields but its origin, the timeline and the
+    // creation code; not the physics body or a pending object change.
+    if (source->m_extra || m_extra) {
+        const InstanceExtra& from = source->Extra();
+        InstanceExtra& to = EditExtra();
+        for (int32_t i = 0; i < 12; ++i) to.alarm[i] = from.alarm[i];
+        to.path_index = from.path_index;
+        to.path_position = from.path_position;
+        to.path_positionprevious = from.path_positionprevious;
+        to.path_speed = from.path_speed;
+        to.path_scale = from.path_scale;
+        to.path_orientation = from.path_orientation;
+        to.path_endaction = from.path_endaction;
+        to.timeline_index = from.timeline_index;
+        to.timelinePrevious = from.timelinePrevious;
+        to.timeline_position = from.timeline_position;
+        to.timeline_speed = from.timeline_speed;
+        to.timeline_running = from.timeline_running;
+        to.timeline_loop = from.timeline_loop;
+        to.creationCode = from.creationCode;
+        if (from.skeleton && Shows(from.skeleton, Sprite_GetSkeleton(source->sprite_index))) {
+            SkeletonInstance_Release(to.skeleton);
+            to.skeleton = CSkeletonInstance::CopyFrom(from.skeleton);
+        }
     }
     layer = source->layer;
 }
@@ -155,7 +165,7 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
 void CInstance::ChangeObject(int32_t objectIndex)
 {
     ObjectChangeQueue.AddUnique(this);
-    if (!m_previousObject) m_previousObject = m_object;
+    if (m_object && !Extra().previousObject) EditExtra().previousObject = m_object;
     object_index = objectIndex;
     m_object = Object_Get(objectIndex);
     if (!m_object) return;
@@ -168,8 +178,10 @@ void CInstance::ChangeObject(int32_t objectIndex)
     if (!LayerMode) DepthChangeQueue.AddUnique(this);
     // The body goes from the world it lives in, its fixtures forgotten by
     // the contact records still to fire.
-    delete m_physicsBody;
-    m_physicsBody = nullptr;
+    if (m_extra) {
+        delete m_extra->physicsBody;
+        m_extra->physicsBody = nullptr;
+    }
     if (m_object->usesPhysics) CreatePhysicsFixture(Run_Room);
     m_bboxDirty = true;
     Collision_MarkMoved(this);
@@ -177,9 +189,9 @@ void CInstance::ChangeObject(int32_t objectIndex)
 
 void CInstance::RelinkToObject()
 {
-    if (m_previousObject) {
-        m_previousObject->RemoveInstance(this);
-        m_previousObject = nullptr;
+    if (m_extra && m_extra->previousObject) {
+        m_extra->previousObject->RemoveInstance(this);
+        m_extra->previousObject = nullptr;
     }
     // A deactivated instance is in no object list; activation joins it later.
     if (m_deactivated) return;
@@ -189,8 +201,10 @@ void CInstance::RelinkToObject()
 
 void CInstance::RecreatePhysics(CGameRoom* room)
 {
-    delete m_physicsBody;
-    m_physicsBody = nullptr;
+    if (m_extra) {
+        delete m_extra->physicsBody;
+        m_extra->physicsBody = nullptr;
+    }
     if (m_object && m_object->usesPhysics) CreatePhysicsFixture(room);
 }
 
@@ -213,7 +227,7 @@ int32_t CInstance::GetImageNumber()
 
 int32_t CInstance::GetAlarm(int32_t index) const
 {
-    return index >= 0 && index < 12 ? alarm[index] : -1;
+    return index >= 0 && index < 12 && m_extra ? m_extra->alarm[index] : -1;
 }
 
 CSkeletonInstance* CInstance::GetSkeletonInstance()
@@ -221,12 +235,12 @@ CSkeletonInstance* CInstance::GetSkeletonInstance()
     const CSkeletonSprite* source = Sprite_GetSkeleton(sprite_index);
     // The sprite may have been replaced or deleted under the skeleton, whose
     // data went with it.
-    if (m_skeleton && !Shows(m_skeleton, source)) {
-        SkeletonInstance_Release(m_skeleton);
-        m_skeleton = nullptr;
+    if (m_extra && m_extra->skeleton && !Shows(m_extra->skeleton, source)) {
+        SkeletonInstance_Release(m_extra->skeleton);
+        m_extra->skeleton = nullptr;
     }
-    if (source && !m_skeleton) m_skeleton = new CSkeletonInstance(source);
-    return m_skeleton;
+    if (source && !Extra().skeleton) EditExtra().skeleton = new CSkeletonInstance(source);
+    return Extra().skeleton;
 }
 
 bool EllipseContainsPoint(int32_t left, int32_t top, int32_t right, int32_t bottom, float x, float y)

@@ -21,6 +21,37 @@ struct PhysicsBody;
 // Runner_InstallHooks, until then (and for null) instances get none.
 void Instance_SetAccessorHook(void (*addAccessors)(KVObjectBase* object, bool globalNames));
 
+// The state few instances use, kept out of the instance record so that the
+// record of the many that never use it stays small: the alarms, path
+// following, the timeline, the physics body, the skeleton, the creation code
+// and the object an object change still has to leave. An instance gets its
+// side record the first time it writes one of these and keeps it until it is
+// deleted; until then it reads the defaults below.
+struct InstanceExtra {
+    int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t path_index = -1;
+    float path_position = 0;
+    float path_positionprevious = 0;
+    float path_speed = 0;
+    float path_scale = 1;
+    float path_orientation = 0;
+    int32_t path_endaction = 0;
+    float path_xorigin = 0;  // where a started path is anchored
+    float path_yorigin = 0;
+    int32_t timeline_index = -1;
+    float timelinePrevious = 0;  // the position the last timeline step reached
+    float timeline_position = 0;
+    float timeline_speed = 1;
+    bool timeline_running = false;
+    bool timeline_loop = false;
+    PhysicsBody* physicsBody = nullptr;
+    CSkeletonInstance* skeleton = nullptr;
+    CCode* creationCode = nullptr;  // run once after the create event
+    // The object before an object change whose list update is still queued.
+    CGameObject* previousObject = nullptr;
+};
+inline constexpr InstanceExtra kInstanceExtraDefaults{};
+
 class CInstance : public KVObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists);
@@ -101,8 +132,17 @@ public:
     void SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
 
-    // These flags fill the end of the base record, so that the fields after
-    // them start on an 8-byte boundary with no gap.
+    // The state few instances use, read through Extra() and written through
+    // EditExtra() (which makes the side record on first use).
+    const InstanceExtra& Extra() const { return m_extra ? *m_extra : kInstanceExtraDefaults; }
+    InstanceExtra& EditExtra() { return m_extra ? *m_extra : MakeExtra(); }
+
+    // The record is laid out by the cache lines of a record from the instance
+    // pool (which starts records on a line), so that each of the step's walks
+    // over the room touches as few lines a record as it can: five lines in
+    // all. The flags fill the end of the base record, up to the
+    // line from offset 64 that the walk over an object's own instances (step
+    // events) reads.
     bool visible = false;
     bool solid = false;
     bool persistent = false;
@@ -112,23 +152,24 @@ public:
     // Bit 0 the mouse is over the instance, bit 1 it is not, bits 2 and 3 the
     // change of bits 0 and 1 at the last mouse pass (Event_Input.cpp).
     uint8_t m_mouseOver = 2;
-    // The fields the step's walks over the room read, placed by cache line of
-    // a record from the instance pool (which starts records on a line), so
-    // that each walk touches as few lines a record as it can. This line (from
-    // offset 64): the walk over an object's own instances (step events).
-    CInstance* m_objectNext = nullptr;
-    uint64_t m_creationStep = 0;
-    int32_t object_index = 0;
-    int32_t sprite_index = 0;  // 0 until an object gives one
     bool m_marked = false;
     bool m_deactivated = false;
-    bool timeline_running = false;
     bool m_bboxDirty = true;
+    bool m_outsideRoom = false;
+    bool m_precise = false;
+    bool m_onLayer = false;
     int32_t id = 0;
+    CInstance* m_objectNext = nullptr;
+    uint64_t m_creationStep = 0;
     CGameObject* m_object = nullptr;
+    int32_t object_index = 0;
+    int32_t sprite_index = 0;  // 0 until an object gives one
+    int32_t m_collisionStamp = -1;
+    int32_t m_withIndex = -1;  // the place on the with-collection list; -1 none
     // The next line (from offset 128): the walks over the room's list (the
     // step's prelude and motion).
     CInstance* m_next = nullptr;
+    InstanceExtra* m_extra = nullptr;  // null until the instance uses that state
     float x = 0;
     float y = 0;
     float xprevious = 0;
@@ -140,11 +181,7 @@ public:
     float gravity = 0;
     float image_index = 0;
     float image_speed = 1;
-    int32_t path_index = -1;
-    float path_position = 0;
-    float path_positionprevious = 0;
-    PhysicsBody* m_physicsBody = nullptr;
-    CSkeletonInstance* m_skeleton = nullptr;
+    float gravity_direction = 270;
     float image_xscale = 1;
     float image_yscale = 1;
     float image_angle = 0;
@@ -154,41 +191,25 @@ public:
     float xstart = 0;
     float ystart = 0;
     float direction = 0;
-    float gravity_direction = 270;
     int32_t bbox_left = 0;
     int32_t bbox_top = 0;
     int32_t bbox_right = 0;
     int32_t bbox_bottom = 0;
-    int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    float path_speed = 0;
-    float path_scale = 1;
-    float path_orientation = 0;
-    int32_t path_endaction = 0;
-    float path_xorigin = 0;
-    float path_yorigin = 0;
-    int32_t timeline_index = -1;
-    float m_timelinePrevious = 0;
-    float timeline_position = 0;
-    float timeline_speed = 1;
-    bool timeline_loop = false;
-    bool m_outsideRoom = false;
-    bool m_precise = false;
-    bool m_onLayer = false;
     int32_t layer = -1;
-    CCode* m_creationCode = nullptr;
-    CGameObject* m_previousObject = nullptr;
+    float depth = 0;
+    float m_listDepth = 0;
+    uint32_t m_indexSerial = 0;  // the spatial index holding the box; 0 none
     CInstance* m_previous = nullptr;
     CInstance* m_objectPrevious = nullptr;
     InstanceObjectList* m_objectList = nullptr;  // the object list the instance is on
-    float depth = 0;
-    float m_listDepth = 0;
-    int32_t m_collisionStamp = -1;
-    uint32_t m_indexSerial = 0;  // the spatial index holding the box; 0 none
-    InstanceLink m_changedLink;
-    InstanceLink m_movedLink;
-    InstanceLink m_withLink;
+    // The links of the spatial index's moved and changed lists.
+    CInstance* m_movedNext = nullptr;
+    CInstance* m_movedPrevious = nullptr;
+    CInstance* m_changedNext = nullptr;
+    CInstance* m_changedPrevious = nullptr;
 
 private:
+    InstanceExtra& MakeExtra();
     // Leaves the lists of the object the instance is in: the previous object
     // while an object change waits to be applied, else the current one.
     void LeaveObjectLists();

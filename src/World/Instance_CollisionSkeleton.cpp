@@ -28,7 +28,7 @@ CSkeletonInstance* CInstance::RefreshBoundingBox()
     CSkeletonInstance* skeleton = GetSkeletonInstance();
     SkeletonRect box;
     // The pose's events may have replaced the skeleton: only the one still shown gives the box.
-    if (skeleton && skeleton->GetBoundingBox(GetSkeletonPose(false), &box) && skeleton == m_skeleton) {
+    if (skeleton && skeleton->GetBoundingBox(GetSkeletonPose(false), &box) && skeleton == Extra().skeleton) {
         const CollisionBox old{bbox_left, bbox_top, bbox_right, bbox_bottom};
         bbox_left = box.left, bbox_top = box.top, bbox_right = box.right, bbox_bottom = box.bottom;
         m_bboxDirty = false;
@@ -38,7 +38,7 @@ CSkeletonInstance* CInstance::RefreshBoundingBox()
             Collision_UpdateInstanceBox(this, old);
     }
     if (m_bboxDirty) ComputeBoundingBox(true);
-    return m_skeleton;
+    return Extra().skeleton;
 }
 
 bool CInstance::CollisionSkeleton(CInstance* other, bool precise)

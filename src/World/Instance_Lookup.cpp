@@ -1,6 +1,7 @@
 #include "World/Instance_Lookup.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Code/Code_Profiler.h"
 #include "Base/MemoryManager.h"
@@ -270,14 +271,10 @@ void InstanceQueues_Forget(CInstance* instance)
 // ---------------------------------------------------------------- with-blocks
 
 namespace {
-InstanceLink s_withHead = {&s_withHead, &s_withHead, nullptr, nullptr};
-
-void UnlinkFromWith(InstanceLink& link)
-{
-    link.prev->next = link.next;
-    link.next->prev = link.prev;
-    link.Reset();
-}
+// The list in visiting order, each instance at its m_withIndex; an instance
+// moved to the tail or taken off leaves a null behind.
+std::vector<CInstance*> s_with;
+int32_t s_withCount = 0;  // the instances on the list
 }  // namespace
 
 void WithInstanceList::Add(CInstance* instance)
@@ -287,36 +284,37 @@ void WithInstanceList::Add(CInstance* instance)
 
 bool WithInstanceList::AddOnce(CInstance* instance)
 {
-    InstanceLink& link = instance->m_withLink;
-    const bool present = link.list == &s_withHead;
-    if (present) UnlinkFromWith(link);
-    link.prev = s_withHead.prev;
-    link.next = &s_withHead;
-    s_withHead.prev->next = &link;
-    s_withHead.prev = &link;
-    link.list = &s_withHead;
+    const bool present = instance->m_withIndex >= 0;
+    if (present)
+        s_with[static_cast<size_t>(instance->m_withIndex)] = nullptr;
+    else
+        ++s_withCount;
+    instance->m_withIndex = static_cast<int32_t>(s_with.size());
+    s_with.push_back(instance);
     return present;
 }
 
 CInstance** WithInstanceList::Drain(CInstance** output, CInstance** current)
 {
     CInstance* previous = nullptr;
-    InstanceLink* link = s_withHead.next;
-    while (link != &s_withHead) {
-        InstanceLink* next = link->next;
+    for (CInstance* instance : s_with) {
+        if (!instance) continue;
         *output++ = previous;
-        previous = link->owner;
+        previous = instance;
         *current = previous;
-        link->Reset();
-        link = next;
+        instance->m_withIndex = -1;
     }
-    s_withHead.next = s_withHead.prev = &s_withHead;
+    s_with.clear();
+    s_withCount = 0;
     return output;
 }
 
-bool WithInstanceList::IsEmpty() { return s_withHead.next == &s_withHead; }
+bool WithInstanceList::IsEmpty() { return s_withCount == 0; }
 
 void WithInstanceList::Unlink(CInstance* instance)
 {
-    if (instance->m_withLink.list == &s_withHead) UnlinkFromWith(instance->m_withLink);
+    if (instance->m_withIndex < 0) return;
+    s_with[static_cast<size_t>(instance->m_withIndex)] = nullptr;
+    instance->m_withIndex = -1;
+    if (--s_withCount == 0) s_with.clear();
 }

@@ -9,20 +9,6 @@
 
 class CInstance;
 
-// An intrusive link; on no list it points at itself and has no list.
-struct InstanceLink {
-    InstanceLink* next;
-    InstanceLink* prev;
-    const void* list;
-    CInstance* owner;  // the instance that carries the link
-
-    void Reset()
-    {
-        next = prev = this;
-        list = nullptr;
-    }
-};
-
 // A room's active (or deactivated) list, linked through the instances' next
 // and previous fields. The active list is ascending by list depth; equal
 // depths keep their insertion order.

@@ -80,75 +80,76 @@ void CInstance::AddMotion(float dir, float length)
 
 bool CInstance::AdvancePath()
 {
-    if (path_index < 0) return false;
-    const CGamePath* path = Path_Get(path_index);
+    if (!m_extra || m_extra->path_index < 0) return false;
+    InstanceExtra& p = *m_extra;
+    const CGamePath* path = Path_Get(p.path_index);
     if (!path) return false;
     const float length = path->GetLength();
     if (!(length > 0.0f)) return false;
 
-    const float o = ToRadians(path_orientation);
+    const float o = ToRadians(p.path_orientation);
     float px, py, factor;
-    path->GetPosition(path_position, &px, &py, &factor);
+    path->GetPosition(p.path_position, &px, &py, &factor);
     // A path at scale 0 has no extent in the room: the instance is held on
     // the origin, and the position neither advances nor reaches an end.
-    const bool held = path_scale == 0.0f;
-    if (!held) path_position += path_speed * (factor / (100.0f * path_scale)) / length;
+    const bool held = p.path_scale == 0.0f;
+    if (!held) p.path_position += p.path_speed * (factor / (100.0f * p.path_scale)) / length;
 
     const float c = Cos(o);
     const float s = Sin(o);
     const float startX = path->GetXAt(0.0f);
     const float startY = path->GetYAt(0.0f);
     bool ended = false;
-    if (!held && (path_position >= 1.0f || path_position <= 0.0f)) {
-        ended = path_speed != 0.0f;
-        const bool atStart = path_position < 0.0f;
-        switch (path_endaction) {
+    if (!held && (p.path_position >= 1.0f || p.path_position <= 0.0f)) {
+        ended = p.path_speed != 0.0f;
+        const bool atStart = p.path_position < 0.0f;
+        switch (p.path_endaction) {
         case 0:
-            if (path_speed != 0.0f) {
-                path_index = -1;
-                path_position = 1.0f;
+            if (p.path_speed != 0.0f) {
+                p.path_index = -1;
+                p.path_position = 1.0f;
             }
             break;
         case 1:
-            path_position += atStart ? 1.0f : -1.0f;
+            p.path_position += atStart ? 1.0f : -1.0f;
             break;
         case 2: {
             const float dx = path->GetXAt(1.0f) - startX;
             const float dy = path->GetYAt(1.0f) - startY;
-            const float rx = path_scale * (c * dx + s * dy);
-            const float ry = path_scale * (c * dy - s * dx);
+            const float rx = p.path_scale * (c * dx + s * dy);
+            const float ry = p.path_scale * (c * dy - s * dx);
             if (atStart) {
-                path_position += 1.0f;
-                path_xorigin -= rx;
-                path_yorigin -= ry;
+                p.path_position += 1.0f;
+                p.path_xorigin -= rx;
+                p.path_yorigin -= ry;
             } else {
-                path_position -= 1.0f;
-                path_xorigin += rx;
-                path_yorigin += ry;
+                p.path_position -= 1.0f;
+                p.path_xorigin += rx;
+                p.path_yorigin += ry;
             }
             break;
         }
         case 3:
             if (atStart) {
-                path_position = -path_position;
-                path_speed = std::fabs(path_speed);
+                p.path_position = -p.path_position;
+                p.path_speed = std::fabs(p.path_speed);
             } else {
-                path_position = 2.0f - path_position;
-                path_speed = -std::fabs(path_speed);
+                p.path_position = 2.0f - p.path_position;
+                p.path_speed = -std::fabs(p.path_speed);
             }
             break;
         default:
-            path_index = -1;
-            path_position = 1.0f;
+            p.path_index = -1;
+            p.path_position = 1.0f;
             break;
         }
     }
 
-    path->GetPosition(path_position, &px, &py, &factor);
+    path->GetPosition(p.path_position, &px, &py, &factor);
     const float dx = px - startX;
     const float dy = py - startY;
-    const float nx = path_xorigin + path_scale * (c * dx + s * dy);
-    const float ny = path_yorigin + path_scale * (c * dy - s * dx);
+    const float nx = p.path_xorigin + p.path_scale * (c * dx + s * dy);
+    const float ny = p.path_yorigin + p.path_scale * (c * dy - s * dx);
 
     if (hspeed != nx - x) {
         hspeed = nx - x;
@@ -173,30 +174,33 @@ bool CInstance::AdvancePath()
 
 void CInstance::SetPath(int32_t path, float newSpeed, float scale, float orientation, bool relative, int32_t endAction)
 {
-    path_index = path;
+    // No path on an instance that never had one: nothing to write.
+    if (path < 0 && !m_extra) return;
+    InstanceExtra& p = EditExtra();
+    p.path_index = path;
     if (path < 0) return;
     const CGamePath* record = Path_Get(path);
     if (!record || !(record->GetLength() > 0.0f)) {
-        path_index = -1;
+        p.path_index = -1;
         return;
     }
-    path_speed = newSpeed;
-    path_position = newSpeed >= 0.0f ? 0.0f : 1.0f;
-    path_positionprevious = path_position;
-    path_scale = scale;
+    p.path_speed = newSpeed;
+    p.path_position = newSpeed >= 0.0f ? 0.0f : 1.0f;
+    p.path_positionprevious = p.path_position;
+    p.path_scale = scale;
     if (scale < 0.0f) {
-        path_index = -1;
+        p.path_index = -1;
         return;
     }
-    path_orientation = orientation;
-    path_endaction = endAction;
+    p.path_orientation = orientation;
+    p.path_endaction = endAction;
     if (relative) {
-        path_xorigin = x;
-        path_yorigin = y;
+        p.path_xorigin = x;
+        p.path_yorigin = y;
         return;
     }
     const float at = newSpeed >= 0.0f ? 0.0f : 1.0f;
     SetPosition(record->GetXAt(at), record->GetYAt(at));
-    path_xorigin = record->GetXAt(0.0f);
-    path_yorigin = record->GetYAt(0.0f);
+    p.path_xorigin = record->GetXAt(0.0f);
+    p.path_yorigin = record->GetYAt(0.0f);
 }

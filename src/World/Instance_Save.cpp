@@ -1,5 +1,7 @@
 // The instance's section of a saved game: its fields as 4-byte elements in a
 // fixed order, then the named variables (object mode) and the slot values.
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #include "Base/Console.h"
@@ -22,6 +24,13 @@ const ScriptValue* SlotOrUnset(KVObjectBase* object, int32_t n)
     }();
     const ScriptValue* cell = object->PeekSlot(n);
     return cell ? cell : &unset;
+}
+// Whether the saved fields of a side record (those before its pointers) hold
+// their defaults bit for bit: a -0 or a NaN counts as a value of its own.
+bool SavedFieldsAreDefaults(const InstanceExtra& e)
+{
+    constexpr size_t saved = offsetof(InstanceExtra, timeline_loop) + sizeof(bool);
+    return std::memcmp(&e, &kInstanceExtraDefaults, saved) == 0;
 }
 }  // namespace
 
@@ -48,16 +57,17 @@ void CInstance::SaveToBuffer(IBuffer* buffer)
         f32(v);
     for (int32_t v : {bbox_left, bbox_right, bbox_top, bbox_bottom}) s32(v);
     for (bool v : {visible, solid, persistent}) s32(v);
-    for (int32_t v : alarm) s32(v);
+    const InstanceExtra& e = Extra();
+    for (int32_t v : e.alarm) s32(v);
     s32(m_marked);
-    s32(path_index);
-    for (float v : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) f32(v);
-    s32(path_endaction);
-    f32(path_xorigin);
-    f32(path_yorigin);
-    s32(timeline_index);
-    for (float v : {m_timelinePrevious, timeline_position, timeline_speed}) f32(v);
-    for (bool v : {timeline_running, timeline_loop, m_outsideRoom}) s32(v);
+    s32(e.path_index);
+    for (float v : {e.path_position, e.path_positionprevious, e.path_speed, e.path_scale, e.path_orientation}) f32(v);
+    s32(e.path_endaction);
+    f32(e.path_xorigin);
+    f32(e.path_yorigin);
+    s32(e.timeline_index);
+    for (float v : {e.timelinePrevious, e.timeline_position, e.timeline_speed}) f32(v);
+    for (bool v : {e.timeline_running, e.timeline_loop, m_outsideRoom}) s32(v);
     s32(layer);
     if (m_properties) m_properties->SaveToBuffer(buffer);
     if (m_slotCount != 0) {
@@ -87,18 +97,22 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists)
         *v = in.F32();
     for (int32_t* v : {&bbox_left, &bbox_right, &bbox_top, &bbox_bottom}) *v = in.I32();
     for (bool* v : {&visible, &solid, &persistent}) *v = in.Flag();
-    for (int32_t& v : alarm) v = in.I32();
+    // The side record's fields go into a copy of it (its pointers kept), which
+    // becomes the instance's when it holds anything but the defaults.
+    InstanceExtra e = Extra();
+    for (int32_t& v : e.alarm) v = in.I32();
     m_marked = in.Flag();
-    path_index = in.I32();
-    for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation})
+    e.path_index = in.I32();
+    for (float* v : {&e.path_position, &e.path_positionprevious, &e.path_speed, &e.path_scale, &e.path_orientation})
         *v = in.F32();
-    path_endaction = in.I32();
-    path_xorigin = in.F32();
-    path_yorigin = in.F32();
-    timeline_index = in.I32();
-    for (float* v : {&m_timelinePrevious, &timeline_position, &timeline_speed}) *v = in.F32();
-    for (bool* v : {&timeline_running, &timeline_loop, &m_outsideRoom}) *v = in.Flag();
+    e.path_endaction = in.I32();
+    e.path_xorigin = in.F32();
+    e.path_yorigin = in.F32();
+    e.timeline_index = in.I32();
+    for (float* v : {&e.timelinePrevious, &e.timeline_position, &e.timeline_speed}) *v = in.F32();
+    for (bool* v : {&e.timeline_running, &e.timeline_loop, &m_outsideRoom}) *v = in.Flag();
     layer = in.I32();
+    if (m_extra || !SavedFieldsAreDefaults(e)) EditExtra() = e;
     // The box read back is the saved one.
     m_bboxDirty = false;
     if (!in.ok) return false;

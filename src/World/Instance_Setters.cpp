@@ -30,8 +30,10 @@ void CInstance::SetSpriteIndex(int32_t sprite)
     int32_t frames = 0;
     if (CSprite* record = Sprite_Get(sprite)) {
         frames = record->frameCount;
-        SkeletonInstance_Release(m_skeleton);
-        m_skeleton = nullptr;
+        if (m_extra) {
+            SkeletonInstance_Release(m_extra->skeleton);
+            m_extra->skeleton = nullptr;
+        }
         GetSkeletonInstance();
     }
     if (std::trunc(static_cast<double>(image_index)) >= frames) image_index = 0;
@@ -111,9 +113,10 @@ void CInstance::SetMaskIndex(int32_t mask) { StoreBoxField(this, mask_index, mas
 
 void CInstance::SetAlarm(int32_t index, int32_t value)
 {
-    if (index >= 0 && index < 12) alarm[index] = value;
+    // Setting an alarm off that never was on leaves the instance without a side record.
+    if (index >= 0 && index < 12 && (m_extra || value != -1)) EditExtra().alarm[index] = value;
 }
 
-void CInstance::SetPathPosition(float position) { path_position = ClampUnit(position); }
-void CInstance::SetPathPositionPrevious(float position) { path_positionprevious = ClampUnit(position); }
-void CInstance::SetPathSpeed(float newSpeed) { path_speed = newSpeed; }
+void CInstance::SetPathPosition(float position) { EditExtra().path_position = ClampUnit(position); }
+void CInstance::SetPathPositionPrevious(float position) { EditExtra().path_positionprevious = ClampUnit(position); }
+void CInstance::SetPathSpeed(float newSpeed) { EditExtra().path_speed = newSpeed; }

@@ -450,7 +450,8 @@ bool Object_Remove(int32_t index)
     for (int32_t b = 0; instances.buckets && b <= instances.mask; ++b) {
         for (auto* node = instances.buckets[b].first; node; node = node->next) {
             if (node->value->m_object == object) node->value->m_object = nullptr;
-            if (node->value->m_previousObject == object) node->value->m_previousObject = nullptr;
+            InstanceExtra* extra = node->value->m_extra;
+            if (extra && extra->previousObject == object) extra->previousObject = nullptr;
         }
     }
     for (int32_t b = 0; b <= s_objects->mask; ++b) {

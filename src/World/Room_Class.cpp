@@ -342,7 +342,7 @@ void Room_CopyDefinition(CGameRoom* destination, const CGameRoom* source, bool i
             if (def.objectIndex < 0) continue;
             auto* instance = new CInstance(static_cast<float>(def.x), static_cast<float>(def.y), def.id,
                                            def.objectIndex, true);
-            instance->m_creationCode = Code_GetEntry(def.creationCode);
+            if (CCode* code = Code_GetEntry(def.creationCode)) instance->EditExtra().creationCode = code;
             instance->image_xscale = def.xscale;
             instance->image_yscale = def.yscale;
             instance->image_blend = def.colour & 0xFFFFFF;

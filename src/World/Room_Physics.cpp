@@ -48,7 +48,7 @@ int32_t Instance_BindPhysicsFixture(CInstance* instance, PhysicsWorld* world, Ph
     const auto count = static_cast<int32_t>(partners.size());
     PhysicsBindTarget target{};
     target.instance = instance;
-    target.body = &instance->m_physicsBody;
+    target.body = &instance->EditExtra().physicsBody;
     target.x = instance->x;
     target.y = instance->y;
     target.imageAngle = instance->image_angle;
@@ -116,10 +116,10 @@ void MovePathInstances(PhysicsWorld* world)
     if (!Run_Room) return;
     for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
         CInstance* next = instance->m_next;
-        if (instance->path_index >= 0) {
+        if (instance->Extra().path_index >= 0) {
             if (instance->AdvancePath())
                 PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
-            PhysicsBody* body = instance->m_physicsBody;
+            PhysicsBody* body = instance->Extra().physicsBody;
             // Paths move only the bodies the simulation does not.
             if (body && body->world == world && !body->IsDynamic())
                 body->SetPosition(instance->x * world->scale, instance->y * world->scale);
@@ -131,9 +131,10 @@ void MovePathInstances(PhysicsWorld* world)
 void DestroyBodiesIn(CInstance* first, PhysicsWorld* world)
 {
     for (CInstance* instance = first; instance; instance = instance->m_next) {
-        if (!instance->m_physicsBody || instance->m_physicsBody->world != world) continue;
-        world->DestroyBody(instance->m_physicsBody);
-        instance->m_physicsBody = nullptr;
+        InstanceExtra* extra = instance->m_extra;
+        if (!extra || !extra->physicsBody || extra->physicsBody->world != world) continue;
+        world->DestroyBody(extra->physicsBody);
+        extra->physicsBody = nullptr;
     }
 }
 }  // namespace

@@ -45,8 +45,8 @@ bool NoneOr(int32_t index, bool (*exists)(int32_t)) { return index == -1 || exis
 bool InstanceNamesExist(CGameRoom* room, const CInstance* i)
 {
     return i->m_object && NoneOr(i->sprite_index, Sprite_Exists) &&
-           NoneOr(i->mask_index, Sprite_Exists) && NoneOr(i->path_index, Path_Exists) &&
-           NoneOr(i->timeline_index, TimeLine_Exists) && (i->layer == -1 || Layer_FindByID(room, i->layer));
+           NoneOr(i->mask_index, Sprite_Exists) && NoneOr(i->Extra().path_index, Path_Exists) &&
+           NoneOr(i->Extra().timeline_index, TimeLine_Exists) && (i->layer == -1 || Layer_FindByID(room, i->layer));
 }
 
 bool LayerNamesExist(const CGameRoom& room)

@@ -226,7 +226,7 @@ int32_t Instance_Count(int32_t target)
     for (int32_t i = 0; i < ObjectChangeQueue.count; ++i) {
         const CInstance* instance = ObjectChangeQueue.items[i];
         if (instance->object_index != target || !Live(instance)) continue;
-        const CGameObject* listed = instance->m_previousObject;
+        const CGameObject* listed = instance->Extra().previousObject;
         if (listed && (listed->index == target || listed->HasAncestor(target))) continue;
         ++count;
     }

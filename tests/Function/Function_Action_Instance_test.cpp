@@ -114,23 +114,23 @@ TEST_F(InstanceActions, TimelineActionsStoreTheFields)
 {
     CInstance* self = room.CreateInstance(0, 0, thing);
     Act(self, "action_timeline_set", {R(3), R(12), R(1), R(1)});
-    EXPECT_EQ(self->timeline_index, 3);
-    EXPECT_FLOAT_EQ(self->timeline_position, 12);
-    EXPECT_FALSE(self->timeline_running) << "do not start";
-    EXPECT_TRUE(self->timeline_loop);
+    EXPECT_EQ(self->Extra().timeline_index, 3);
+    EXPECT_FLOAT_EQ(self->Extra().timeline_position, 12);
+    EXPECT_FALSE(self->Extra().timeline_running) << "do not start";
+    EXPECT_TRUE(self->Extra().timeline_loop);
     Act(self, "action_timeline_start", {});
-    EXPECT_TRUE(self->timeline_running);
+    EXPECT_TRUE(self->Extra().timeline_running);
     ArgumentRelative = true;
     Act(self, "action_set_timeline_position", {R(3)});
     Act(self, "action_set_timeline_speed", {R(0.5)});
-    EXPECT_FLOAT_EQ(self->timeline_position, 15);
-    EXPECT_FLOAT_EQ(self->timeline_speed, 1.5f);
+    EXPECT_FLOAT_EQ(self->Extra().timeline_position, 15);
+    EXPECT_FLOAT_EQ(self->Extra().timeline_speed, 1.5f);
     Act(self, "action_timeline_stop", {});
-    EXPECT_FLOAT_EQ(self->timeline_position, 0);
-    EXPECT_FALSE(self->timeline_running);
+    EXPECT_FLOAT_EQ(self->Extra().timeline_position, 0);
+    EXPECT_FALSE(self->Extra().timeline_running);
     Act(self, "action_timeline_set", {R(4), R(0), R(0), R(2)});
-    EXPECT_TRUE(self->timeline_running);
-    EXPECT_FALSE(self->timeline_loop) << "loop only for 1";
+    EXPECT_TRUE(self->Extra().timeline_running);
+    EXPECT_FALSE(self->Extra().timeline_loop) << "loop only for 1";
 }
 
 // A clock that moves only when waited on, and a microsecond per reading so

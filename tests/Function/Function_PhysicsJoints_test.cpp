@@ -165,7 +165,7 @@ TEST_F(PhysicsJointFunctions, NumbersNoWorldCanHoldLeaveEveryBodyFinite)
     const double hostile[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e30};
     const auto finite = [](const CInstance* i) {
-        const PhysicsBody* body = i->m_physicsBody;
+        const PhysicsBody* body = i->Extra().physicsBody;
         if (!body || !body->body) return true;
         float x, y, vx, vy;
         body->GetPosition(&x, &y);

@@ -245,18 +245,18 @@ TEST_F(SaveLoadTest, AssetsAndLayersTheGameDoesNotHaveAreRefused)
     // a field of the active instance, or the cursor sprite.
     struct Case {
         const char* what;
-        int32_t CInstance::*field;
+        int32_t* (*field)(CInstance*);
         int32_t value;
     };
     const Case cases[] = {
         {"the cursor sprite", nullptr, 3},
-        {"an instance's object", &CInstance::object_index, 9},
-        {"an instance's negative object", &CInstance::object_index, -1},
-        {"an instance's sprite", &CInstance::sprite_index, 4},
-        {"an instance's mask", &CInstance::mask_index, 4},
-        {"an instance's path", &CInstance::path_index, 2},
-        {"an instance's timeline", &CInstance::timeline_index, 2},
-        {"an instance's layer", &CInstance::layer, 77},
+        {"an instance's object", [](CInstance* i) { return &i->object_index; }, 9},
+        {"an instance's negative object", [](CInstance* i) { return &i->object_index; }, -1},
+        {"an instance's sprite", [](CInstance* i) { return &i->sprite_index; }, 4},
+        {"an instance's mask", [](CInstance* i) { return &i->mask_index; }, 4},
+        {"an instance's path", [](CInstance* i) { return &i->EditExtra().path_index; }, 2},
+        {"an instance's timeline", [](CInstance* i) { return &i->EditExtra().timeline_index; }, 2},
+        {"an instance's layer", [](CInstance* i) { return &i->layer; }, 77},
     };
     // A sprite element naming a sprite the game lacks, on a layer of its own.
     {
@@ -276,7 +276,7 @@ TEST_F(SaveLoadTest, AssetsAndLayersTheGameDoesNotHaveAreRefused)
         SCOPED_TRACE(c.what);
         CInstance* active = Instance_Find(activeId);
         ASSERT_NE(active, nullptr);
-        int32_t* field = c.field ? &(active->*c.field) : &cursor_sprite;
+        int32_t* field = c.field ? c.field(active) : &cursor_sprite;
         const int32_t kept = *field;
         *field = c.value;
         const Bytes bad = Saved();

@@ -964,4 +964,42 @@ TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)
     EXPECT_EQ(withNull, without) << log;
 }
 
+// The alarms, path and timeline fields of an instance that never set them
+// read their defaults; set, they read back, go with instance_copy into the
+// copy, and come back from a saved game on both instances (the sanitizer
+// build's leak check sees every instance's state freed at the end).
+TEST(RunBytecode, RarelyUsedInstanceFieldsReadDefaultsAndSurviveCopiesAndSavedGames)
+{
+    const auto set = [](const std::string& name, const char* value) {
+        return std::string("push.d ") + value + "\nconv.d.v\npop.v.v self.@" + name + "\n";
+    };
+    const std::string state = Show("push.i 3\npush.v self.@alarm[]") + Show("push.v self.@path_index") +
+                              Show("push.v self.@path_position") + Show("push.v self.@path_scale") +
+                              Show("push.v self.@path_endaction") + Show("push.v self.@timeline_index") +
+                              Show("push.v self.@timeline_position") + Show("push.v self.@timeline_speed") +
+                              Show("push.v self.@timeline_loop");
+    const std::string create =
+        "push.d 0\nconv.d.v\npop.v.v self.100000\n" + ShowText("fresh") + state +
+        "push.d 40\nconv.d.v\npush.i 3\npop.v.v self.@alarm[]\n" + set("path_position", "0.25") +
+        set("path_scale", "2") + set("path_endaction", "3") + set("timeline_position", "7") +
+        set("timeline_speed", "3") + set("timeline_loop", "1") + ShowText("set") + state +
+        "push.d 0\nconv.d.v\ncall.i @instance_copy 1\npopz.v\n"
+        "push.s \"slot.sav\"\nconv.s.v\ncall.i @game_save 1\npopz.v\n"
+        "push.d 5\nconv.d.v\npush.i 3\npop.v.v self.@alarm[]\n" + set("path_scale", "9") +
+        set("timeline_speed", "0") + set("timeline_loop", "0") + ShowText("changed") + state +
+        "push.s \"slot.sav\"\nconv.s.v\ncall.i @game_load 1\npopz.v\n";
+    // Both instances show their state after the load; the second step ends the game.
+    const std::string step = testgames::FromStep(
+        1, ShowText("loaded") + state +
+               "push.v self.100000\npush.d 2\nconv.d.v\nset.v.v lt\nbt going\ncall.i @game_end 0\npopz.v\ngoing:");
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create, "", step), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    const std::string used = "40\n-1\n0.25\n2\n3\n-1\n7\n3\n1\n";
+    EXPECT_TRUE(Has(log, "fresh\n-1\n-1\n0\n1\n0\n-1\n0\n1\n0\nset\n" + used +
+                             "changed\n5\n-1\n0.25\n9\n3\n-1\n7\n0\n0\nloaded\n" + used + "loaded\n" + used))
+        << log;
+}
+
 }  // namespace QS_FILE_ID

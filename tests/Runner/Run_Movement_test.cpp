@@ -78,8 +78,8 @@ TEST_F(MovementPhase, APathEndRunsTheEndOfPathEventOnceForInstancesOlderThanTheP
     EXPECT_EQ(eventmodule::Trace[0].kind, 7);
     EXPECT_EQ(eventmodule::Trace[0].number, 8);
     EXPECT_EQ(a.x, 10.0f);
-    EXPECT_EQ(a.path_index, -1);
-    EXPECT_EQ(young.path_index, -1);
+    EXPECT_EQ(a.Extra().path_index, -1);
+    EXPECT_EQ(young.Extra().path_index, -1);
     HandleInstanceMovement(true);
     EXPECT_EQ(eventmodule::Trace.size(), 1u);
     EXPECT_EQ(a.x, 10.0f);  // the path left no velocity behind

@@ -138,13 +138,13 @@ TEST_F(InstanceVariables, SpriteWritesResetAFrameBeyondTheSprite)
 TEST_F(InstanceVariables, ClampsRoundingAndFlags)
 {
     Set("path_position", 1.5);
-    EXPECT_EQ(self->path_position, 1.0f);
+    EXPECT_EQ(self->Extra().path_position, 1.0f);
     Set("path_positionprevious", -0.2);
-    EXPECT_EQ(self->path_positionprevious, 0.0f);
+    EXPECT_EQ(self->Extra().path_positionprevious, 0.0f);
     Set("alarm", 2.5, 3);
-    EXPECT_EQ(self->alarm[3], 2);
+    EXPECT_EQ(self->Extra().alarm[3], 2);
     Set("alarm", 3.5, 3);
-    EXPECT_EQ(self->alarm[3], 4);
+    EXPECT_EQ(self->Extra().alarm[3], 4);
     Set("solid", 0.4);
     EXPECT_FALSE(self->solid);
     Set("solid", -0.6);
@@ -152,9 +152,9 @@ TEST_F(InstanceVariables, ClampsRoundingAndFlags)
     Set("visible", -1);
     EXPECT_TRUE(self->visible);
     Set("timeline_running", 0.5);
-    EXPECT_FALSE(self->timeline_running);
+    EXPECT_FALSE(self->Extra().timeline_running);
     Set("timeline_loop", 0.6);
-    EXPECT_TRUE(self->timeline_loop);
+    EXPECT_TRUE(self->Extra().timeline_loop);
     Set("image_blend", 255.5);
     EXPECT_EQ(self->image_blend, 256u);
     Set("mask_index", 2.5);
@@ -165,14 +165,14 @@ TEST_F(InstanceVariables, ClampsRoundingAndFlags)
 
 TEST_F(InstanceVariables, AlarmIndicesOutsideTheTwelveAddressAlarmZero)
 {
-    self->alarm[0] = 7;
-    self->alarm[11] = 9;
+    self->EditExtra().alarm[0] = 7;
+    self->EditExtra().alarm[11] = 9;
     EXPECT_EQ(Get("alarm"), 7.0);
     EXPECT_EQ(Get("alarm", 12), 7.0);
     EXPECT_EQ(Get("alarm", -1), 7.0);
     EXPECT_EQ(Get("alarm", 11), 9.0);
     Set("alarm", 4, 40);
-    EXPECT_EQ(self->alarm[0], 4);
+    EXPECT_EQ(self->Extra().alarm[0], 4);
 }
 
 TEST_F(InstanceVariables, DepthWritesQueueTheInstanceOnceForReSorting)

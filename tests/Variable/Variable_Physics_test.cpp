@@ -90,9 +90,9 @@ TEST_F(PhysicsVariables, ReadsAndWritesConvertBetweenRoomAndWorldUnits)
         EXPECT_NEAR(Get(instance, c.read), c.expected, 1e-4) << c.read;
     }
     float x, y;
-    instance->m_physicsBody->GetPosition(&x, &y);
+    instance->Extra().physicsBody->GetPosition(&x, &y);
     EXPECT_NEAR(x, 5.0f, 1e-5f);
-    EXPECT_NEAR(instance->m_physicsBody->GetAngle(), 3.1415927f / 2, 1e-6f);
+    EXPECT_NEAR(instance->Extra().physicsBody->GetAngle(), 3.1415927f / 2, 1e-6f);
     EXPECT_NEAR(Get(instance, "phy_speed"), std::hypot(1.0, 2.0), 1e-4);
 }
 

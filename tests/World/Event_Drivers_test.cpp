@@ -59,9 +59,9 @@ TEST_F(EventDriversTest, AlarmsFireOnTheNthStepAndAnInstanceMadeInAPassIsNotVisi
     eventmodule::SetHandler(Object_Get(object), EVENT_STEP, 0, 1);
     Object_BuildEventLists();
     CInstance* first = room.CreateInstance(0, 0, object);
-    first->alarm[0] = 2;
+    first->EditExtra().alarm[0] = 2;
     CInstance* zero = room.CreateInstance(0, 0, object);
-    zero->alarm[0] = 0;
+    zero->EditExtra().alarm[0] = 0;
     int made = 0;
     eventmodule::Hooks[1] = [&](CInstance*, CInstance*) {
         if (made++ == 0) room.CreateInstance(0, 0, object);
@@ -75,8 +75,8 @@ TEST_F(EventDriversTest, AlarmsFireOnTheNthStepAndAnInstanceMadeInAPassIsNotVisi
     EXPECT_EQ(Count(0), 1);
     EXPECT_EQ(eventmodule::Trace[2].code, 0);
     EXPECT_EQ(eventmodule::Trace[2].self, first->id);
-    EXPECT_EQ(first->alarm[0], 0);
-    EXPECT_EQ(zero->alarm[0], -1) << "an alarm set to 0 never fires";
+    EXPECT_EQ(first->Extra().alarm[0], 0);
+    EXPECT_EQ(zero->Extra().alarm[0], -1) << "an alarm set to 0 never fires";
 }
 
 namespace {
@@ -227,25 +227,25 @@ TEST_F(EventDriversTest, ALoopingTimelineWrapsAtTheEndOfTheTimelineTheStepStarte
     const int32_t shortOne = TimelineOf({0, 1}, 0);
     const int32_t longOne = TimelineOf({0, 10}, 1);
     CInstance* instance = room.CreateInstance(0, 0, object);
-    instance->timeline_index = shortOne;
-    instance->timeline_position = 1;
-    instance->timeline_speed = 1;
-    instance->timeline_running = true;
-    instance->timeline_loop = true;
+    instance->EditExtra().timeline_index = shortOne;
+    instance->EditExtra().timeline_position = 1;
+    instance->EditExtra().timeline_speed = 1;
+    instance->EditExtra().timeline_running = true;
+    instance->EditExtra().timeline_loop = true;
     // The last moment of the short timeline switches to the long one, as timeline_index = ... does.
-    eventmodule::Hooks[0] = [&](CInstance* self, CInstance*) { self->timeline_index = longOne; };
+    eventmodule::Hooks[0] = [&](CInstance* self, CInstance*) { self->EditExtra().timeline_index = longOne; };
     Timeline_Step();
     ASSERT_EQ(eventmodule::Trace.size(), 1u);
-    EXPECT_EQ(instance->timeline_index, longOne);
-    EXPECT_EQ(instance->timeline_position, 0) << "past the last moment (1) of the timeline that ran";
+    EXPECT_EQ(instance->Extra().timeline_index, longOne);
+    EXPECT_EQ(instance->Extra().timeline_position, 0) << "past the last moment (1) of the timeline that ran";
 
     // A moment that deletes its own timeline leaves nothing to wrap at: the position goes on.
     const int32_t doomed = TimelineOf({0, 1}, 2);
-    instance->timeline_index = doomed;
-    instance->timeline_position = 1;
+    instance->EditExtra().timeline_index = doomed;
+    instance->EditExtra().timeline_position = 1;
     eventmodule::Hooks[2] = [&](CInstance*, CInstance*) { TimeLine_Delete(doomed); };
     Timeline_Step();
-    EXPECT_EQ(instance->timeline_position, 2);
+    EXPECT_EQ(instance->Extra().timeline_position, 2);
 }
 
 TEST_F(EventDriversTest, OnlyTheAsynchronousSubKindsRunAsAsynchronousEvents)

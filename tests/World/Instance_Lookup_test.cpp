@@ -207,7 +207,7 @@ TEST_F(InstanceLookup, TheWithListHoldsEachInstanceOnceAndDrainsInOrder)
     EXPECT_EQ(output[0], nullptr);
     EXPECT_EQ(current, one);
     EXPECT_TRUE(WithInstanceList::IsEmpty());
-    EXPECT_EQ(one->m_withLink.next, &one->m_withLink);
+    EXPECT_EQ(one->m_withIndex, -1);
 
     WithInstanceList::Add(one);
     WithInstanceList::Add(two);

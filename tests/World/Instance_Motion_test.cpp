@@ -128,34 +128,34 @@ TEST_F(Motion, PathStartPlacesTheInstanceByDirectionAndMode)
     self.x = 7;
     self.y = 9;
     Call(F_PathStart, {static_cast<double>(line), -5, 0, 1});  // absolute, backwards
-    EXPECT_EQ(self.path_index, line);
-    EXPECT_EQ(self.path_position, 1.0f);
+    EXPECT_EQ(self.Extra().path_index, line);
+    EXPECT_EQ(self.Extra().path_position, 1.0f);
     EXPECT_EQ(self.x, 100.0f);
-    EXPECT_EQ(self.path_xorigin, 0.0f);
+    EXPECT_EQ(self.Extra().path_xorigin, 0.0f);
 
     self.x = 7;
     self.y = 9;
     Call(F_PathStart, {static_cast<double>(line), 5, 1, 0});  // relative
-    EXPECT_EQ(self.path_position, 0.0f);
+    EXPECT_EQ(self.Extra().path_position, 0.0f);
     EXPECT_EQ(self.x, 7.0f);
-    EXPECT_EQ(self.path_xorigin, 7.0f);
-    EXPECT_EQ(self.path_yorigin, 9.0f);
-    EXPECT_EQ(self.path_endaction, 1);
+    EXPECT_EQ(self.Extra().path_xorigin, 7.0f);
+    EXPECT_EQ(self.Extra().path_yorigin, 9.0f);
+    EXPECT_EQ(self.Extra().path_endaction, 1);
 
     Call(F_PathStart, {99, 5, 0, 1});  // no such path
-    EXPECT_EQ(self.path_index, -1);
+    EXPECT_EQ(self.Extra().path_index, -1);
 }
 
 TEST_F(Motion, PathEndOnlyForgetsThePath)
 {
     Call(F_PathStart, {static_cast<double>(Line()), 10, 0, 1});
     self.AdvancePath();
-    const float position = self.path_position;
+    const float position = self.Extra().path_position;
     self.hspeed = 4;
     Call(F_PathEnd, {});
-    EXPECT_EQ(self.path_index, -1);
-    EXPECT_EQ(self.path_position, position);
-    EXPECT_EQ(self.path_speed, 10.0f);
+    EXPECT_EQ(self.Extra().path_index, -1);
+    EXPECT_EQ(self.Extra().path_position, position);
+    EXPECT_EQ(self.Extra().path_speed, 10.0f);
     EXPECT_EQ(self.hspeed, 4.0f);
 }
 
@@ -170,7 +170,7 @@ TEST_F(Motion, FollowingAPathMovesByItsSpeedAndLeavesNoVelocity)
     EXPECT_EQ(self.speed, 0.0f);
     EXPECT_EQ(self.hspeed, 0.0f);
     EXPECT_TRUE(self.AdvancePath());
-    EXPECT_EQ(self.path_index, -1);
+    EXPECT_EQ(self.Extra().path_index, -1);
     EXPECT_EQ(self.x, 100.0f);
 }
 
@@ -195,13 +195,13 @@ TEST_F(Motion, EachEndActionAtEitherEnd)
     const int32_t line = Line();
     for (const Case& c : cases) {
         self.SetPath(line, c.speed, 1, 0, false, c.action);
-        self.path_position = c.position;
+        self.EditExtra().path_position = c.position;
         EXPECT_TRUE(self.AdvancePath()) << c.action;
-        EXPECT_EQ(self.path_index, c.keepsPath ? line : -1) << c.action;
-        EXPECT_NEAR(self.path_position, c.afterPosition, 1e-5) << c.action;
-        EXPECT_EQ(self.path_speed, c.afterSpeed) << c.action;
+        EXPECT_EQ(self.Extra().path_index, c.keepsPath ? line : -1) << c.action;
+        EXPECT_NEAR(self.Extra().path_position, c.afterPosition, 1e-5) << c.action;
+        EXPECT_EQ(self.Extra().path_speed, c.afterSpeed) << c.action;
         EXPECT_NEAR(self.x, c.afterX, 1e-3) << c.action;
-        EXPECT_NEAR(self.path_xorigin, c.afterOrigin, 1e-5) << c.action;
+        EXPECT_NEAR(self.Extra().path_xorigin, c.afterOrigin, 1e-5) << c.action;
     }
 }
 
@@ -222,22 +222,22 @@ TEST_F(Motion, AtSpeedZeroTheEndActionRunsWithoutAnEvent)
     // restart: the position alternates between -1 and 0
     self.SetPath(line, 0, 1, 0, false, 1);
     EXPECT_FALSE(self.AdvancePath());
-    EXPECT_EQ(self.path_position, -1.0f);
+    EXPECT_EQ(self.Extra().path_position, -1.0f);
     EXPECT_FALSE(self.AdvancePath());
-    EXPECT_EQ(self.path_position, 0.0f);
+    EXPECT_EQ(self.Extra().path_position, 0.0f);
     // reverse: between 2 (the last point) and 0 (the first)
     self.SetPath(line, 0, 1, 0, false, 3);
     EXPECT_FALSE(self.AdvancePath());
-    EXPECT_EQ(self.path_position, 2.0f);
+    EXPECT_EQ(self.Extra().path_position, 2.0f);
     EXPECT_EQ(self.x, 100.0f);
     EXPECT_FALSE(self.AdvancePath());
-    EXPECT_EQ(self.path_position, 0.0f);
+    EXPECT_EQ(self.Extra().path_position, 0.0f);
     EXPECT_EQ(self.x, 0.0f);
     // stop: nothing changes
     self.SetPath(line, 0, 1, 0, false, 0);
     EXPECT_FALSE(self.AdvancePath());
-    EXPECT_EQ(self.path_index, line);
-    EXPECT_EQ(self.path_position, 0.0f);
+    EXPECT_EQ(self.Extra().path_index, line);
+    EXPECT_EQ(self.Extra().path_position, 0.0f);
 }
 
 TEST_F(Motion, ScaleAndOrientationMapThePathIntoTheRoom)
@@ -246,7 +246,7 @@ TEST_F(Motion, ScaleAndOrientationMapThePathIntoTheRoom)
     self.y = 50;
     self.SetPath(Line(), 25, 2, 90, true, 0);  // 200 pixels long, pointing up
     self.AdvancePath();
-    EXPECT_NEAR(self.path_position, 0.125f, 1e-6);
+    EXPECT_NEAR(self.Extra().path_position, 0.125f, 1e-6);
     EXPECT_NEAR(self.x, 50.0f, 1e-3);
     EXPECT_NEAR(self.y, 25.0f, 1e-3);
     EXPECT_EQ(self.direction, 90.0f);
@@ -256,14 +256,14 @@ TEST_F(Motion, ANegativeScaleIsRefusedAndAZeroScaleHoldsTheInstanceOnTheOrigin)
 {
     const int32_t line = Line();
     self.SetPath(line, 10, -1, 0, false, 0);
-    EXPECT_EQ(self.path_index, -1);
+    EXPECT_EQ(self.Extra().path_index, -1);
 
     self.x = 40;
     self.y = 60;
     self.SetPath(line, 10, 0, 0, true, 1);
     for (int step = 0; step < 3; ++step) {
         EXPECT_FALSE(self.AdvancePath());
-        EXPECT_EQ(self.path_position, 0.0f);
+        EXPECT_EQ(self.Extra().path_position, 0.0f);
         EXPECT_EQ(self.x, 40.0f);
         EXPECT_EQ(self.y, 60.0f);
     }
@@ -283,8 +283,8 @@ TEST_F(Motion, ClosedAndSmoothPathsAlongMotion)
 
     // A smooth path through collinear points stays on their line, halfway at the middle point.
     self.SetPath(NewPath({{0, 0, 100}, {100, 0, 100}, {200, 0, 100}}, PATH_KIND_SMOOTH), 0, 1, 0, false, 0);
-    self.path_position = 0.5f;
-    self.path_speed = 1e-9f;
+    self.EditExtra().path_position = 0.5f;
+    self.EditExtra().path_speed = 1e-9f;
     self.AdvancePath();
     EXPECT_NEAR(self.x, 100.0f, 1e-2);
     EXPECT_NEAR(self.y, 0.0f, 1e-4);

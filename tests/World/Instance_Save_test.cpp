@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Buffer/Buffer_Main.h"
@@ -65,6 +66,39 @@ TEST_F(InstanceSaveTest, ADirtyBoxIsRecomputedBeforeSavingAndStoredLeftRightTopB
     EXPECT_EQ(copy.bbox_bottom, instance->bbox_bottom);
 }
 
+// The alarms, path and timeline live in a side record only instances that
+// use them have: with or without one, an instance saves the same bytes, and
+// loading the defaults makes none, while a -0 (a value of its own) does.
+TEST_F(InstanceSaveTest, TheSideRecordChangesNoSavedByteAndALoadMakesOneOnlyForOtherValues)
+{
+    CInstance* plain = room.CreateInstance(3, 4, object);
+    CInstance* touched = room.CreateInstance(3, 4, object);
+    touched->id = plain->id;
+    touched->SetAlarm(5, 2);
+    touched->SetAlarm(5, -1);
+    ASSERT_EQ(plain->m_extra, nullptr);
+    ASSERT_NE(touched->m_extra, nullptr);
+    IBuffer a(64, eBuffer_Grow, 1), b(64, eBuffer_Grow, 1);
+    plain->SaveToBuffer(&a);
+    touched->SaveToBuffer(&b);
+    ASSERT_EQ(a.Position(), b.Position());
+    EXPECT_EQ(std::memcmp(a.Data(), b.Data(), static_cast<size_t>(a.Position())), 0);
+
+    a.Seek(eBuffer_SeekStart, 0);
+    CInstance loaded(0, 0, 0, -1, false);
+    ASSERT_TRUE(loaded.LoadFromBuffer(&a, false));
+    EXPECT_EQ(loaded.m_extra, nullptr);
+
+    touched->EditExtra().path_position = -0.0f;
+    b.Seek(eBuffer_SeekStart, 0);
+    touched->SaveToBuffer(&b);
+    b.Seek(eBuffer_SeekStart, 0);
+    CInstance signedZero(0, 0, 0, -1, false);
+    ASSERT_TRUE(signedZero.LoadFromBuffer(&b, false));
+    ASSERT_NE(signedZero.m_extra, nullptr);
+    EXPECT_TRUE(std::signbit(signedZero.Extra().path_position));
+}
+
 TEST_F(InstanceSaveTest, EveryFieldComesBackAndADeactivatedInstanceJoinsNoList)
 {
     Variable_SetCounts(0, 2, 0);
@@ -73,9 +107,9 @@ TEST_F(InstanceSaveTest, EveryFieldComesBackAndADeactivatedInstanceJoinsNoList)
     saved->m_deactivated = true;
     saved->image_blend = 0x123456;
     saved->SetAlarm(11, 9);
-    saved->path_xorigin = 2.5f;
-    saved->m_timelinePrevious = 1.5f;
-    saved->timeline_loop = true;
+    saved->EditExtra().path_xorigin = 2.5f;
+    saved->EditExtra().timelinePrevious = 1.5f;
+    saved->EditExtra().timeline_loop = true;
     saved->layer = 7;
     ScriptValue_SetString(saved->SlotAt(1), "kept");
     IBuffer buffer(64, eBuffer_Grow, 1);
@@ -93,9 +127,9 @@ TEST_F(InstanceSaveTest, EveryFieldComesBackAndADeactivatedInstanceJoinsNoList)
     EXPECT_EQ(loaded.object_index, object);
     EXPECT_EQ(loaded.image_blend, 0x123456u);
     EXPECT_EQ(loaded.GetAlarm(11), 9);
-    EXPECT_EQ(loaded.path_xorigin, 2.5f);
-    EXPECT_EQ(loaded.m_timelinePrevious, 1.5f);
-    EXPECT_TRUE(loaded.timeline_loop);
+    EXPECT_EQ(loaded.Extra().path_xorigin, 2.5f);
+    EXPECT_EQ(loaded.Extra().timelinePrevious, 1.5f);
+    EXPECT_TRUE(loaded.Extra().timeline_loop);
     EXPECT_EQ(loaded.layer, 7);
     EXPECT_STREQ(ScriptValue_StringText(loaded.SlotAt(1)), "kept");
     EXPECT_EQ(logged.text, "");

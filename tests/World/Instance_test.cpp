@@ -41,11 +41,11 @@ TEST_F(InstanceRecord, ANewInstanceHasTheDefaultsAndTheObjectsValues)
     EXPECT_EQ(instance.image_speed, 1);
     EXPECT_EQ(instance.image_alpha, 1);
     EXPECT_EQ(instance.gravity_direction, 270);
-    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(instance.alarm[i], -1);
-    EXPECT_EQ(instance.path_index, -1);
-    EXPECT_EQ(instance.path_scale, 1);
-    EXPECT_EQ(instance.timeline_index, -1);
-    EXPECT_EQ(instance.timeline_speed, 1);
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(instance.Extra().alarm[i], -1);
+    EXPECT_EQ(instance.Extra().path_index, -1);
+    EXPECT_EQ(instance.Extra().path_scale, 1);
+    EXPECT_EQ(instance.Extra().timeline_index, -1);
+    EXPECT_EQ(instance.Extra().timeline_speed, 1);
     EXPECT_EQ(instance.layer, -1);
     EXPECT_EQ(instance.m_collisionStamp, -1);
     EXPECT_EQ(instance.m_creationStep, 41u);
@@ -68,7 +68,7 @@ TEST_F(InstanceRecord, ANewInstanceHasTheDefaultsAndTheObjectsValues)
     EXPECT_TRUE(InList(object->directInstances, &instance));
     EXPECT_TRUE(InList(parent->allInstances, &instance));
     EXPECT_FALSE(InList(parent->directInstances, &instance));
-    EXPECT_EQ(instance.m_withLink.next, &instance.m_withLink);
+    EXPECT_EQ(instance.m_withIndex, -1);
     EventPassCounter = 0;
 }
 
@@ -86,7 +86,7 @@ TEST_F(InstanceRecord, AnInstanceWithoutAnObjectKeepsZeroes)
 TEST_F(InstanceRecord, AlarmsOutsideZeroToElevenReadAsOff)
 {
     CInstance instance(0, 0, 100000, -1, false);
-    instance.alarm[11] = 5;
+    instance.EditExtra().alarm[11] = 5;
     EXPECT_EQ(instance.GetAlarm(11), 5);
     EXPECT_EQ(instance.GetAlarm(12), -1);
     EXPECT_EQ(instance.GetAlarm(-1), -1);
@@ -129,8 +129,8 @@ TEST_F(InstanceRecord, ASkeletonSpriteReportsTheFramesOfTrackZero)
     int32_t skeleton = TestSprite_Add({1, 32, 32, SPRITE_KIND_SKELETON, skeletonSprite});
     CInstance instance(0, 0, 100000, -1, false);
     instance.SetSpriteIndex(skeleton);
-    ASSERT_NE(instance.m_skeleton, nullptr);
-    EXPECT_EQ(instance.m_skeleton->data, skeletonSprite->data);
+    ASSERT_NE(instance.Extra().skeleton, nullptr);
+    EXPECT_EQ(instance.Extra().skeleton->data, skeletonSprite->data);
     EXPECT_EQ(instance.GetImageNumber(), 17);
     instance.SetSpriteIndex(NewSprite(6));
     EXPECT_EQ(instance.GetImageNumber(), 6);
@@ -144,10 +144,10 @@ TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
                                     5);
     CInstance source(10, 20, 100007, to->index, true);
     source.hspeed = 3;
-    source.alarm[4] = 9;
-    source.path_position = 0.5f;
-    source.path_xorigin = 77;
-    source.timeline_running = true;
+    source.EditExtra().alarm[4] = 9;
+    source.EditExtra().path_position = 0.5f;
+    source.EditExtra().path_xorigin = 77;
+    source.EditExtra().timeline_running = true;
     source.layer = 12;
     source.m_collisionStamp = 4;
     source.m_destroyDone = true;
@@ -162,16 +162,16 @@ TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
     EXPECT_EQ(copy.id, 100007);
     EXPECT_EQ(copy.x, 10);
     EXPECT_EQ(copy.hspeed, 3);
-    EXPECT_EQ(copy.alarm[4], 9);
-    EXPECT_EQ(copy.path_position, 0.5f);
-    EXPECT_TRUE(copy.timeline_running);
+    EXPECT_EQ(copy.Extra().alarm[4], 9);
+    EXPECT_EQ(copy.Extra().path_position, 0.5f);
+    EXPECT_TRUE(copy.Extra().timeline_running);
     EXPECT_EQ(copy.layer, 12);
     EXPECT_EQ(copy.depth, 5);
     EXPECT_EQ(copy.m_object, to);
     EXPECT_TRUE(InList(to->directInstances, &copy));
     EXPECT_FALSE(InList(from->directInstances, &copy));
     // Not copied.
-    EXPECT_EQ(copy.path_xorigin, 0);
+    EXPECT_EQ(copy.Extra().path_xorigin, 0);
     EXPECT_EQ(copy.m_collisionStamp, -1);
     EXPECT_FALSE(copy.m_destroyDone);
     EXPECT_EQ(copy.m_creationStep, 3u);
@@ -184,8 +184,8 @@ TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
     EXPECT_EQ(copy.SlotAt(40)->real, 4);
     EXPECT_EQ(copy.SlotAt(7)->kind, VALUE_UNSET);
     // The skeleton is a copy of its own.
-    ASSERT_NE(copy.m_skeleton, nullptr);
-    EXPECT_NE(copy.m_skeleton, source.m_skeleton);
+    ASSERT_NE(copy.Extra().skeleton, nullptr);
+    EXPECT_NE(copy.Extra().skeleton, source.Extra().skeleton);
     EXPECT_EQ(copy.GetImageNumber(), 8);
 }
 
@@ -207,7 +207,7 @@ TEST_F(InstanceRecord, AnObjectChangeSetsTheFieldsNowAndTheListsAfterThePass)
     EXPECT_TRUE(changed.solid);
     EXPECT_EQ(changed.sprite_index, b->sprite);
     EXPECT_EQ(changed.image_index, 0);
-    EXPECT_EQ(changed.m_previousObject, a);
+    EXPECT_EQ(changed.Extra().previousObject, a);
     // Lists unchanged during the pass.
     EXPECT_TRUE(InList(a->directInstances, &changed));
     EXPECT_FALSE(InList(b->directInstances, &changed));
@@ -218,7 +218,7 @@ TEST_F(InstanceRecord, AnObjectChangeSetsTheFieldsNowAndTheListsAfterThePass)
     UpdateActiveLists();
     EXPECT_FALSE(InList(a->directInstances, &changed));
     EXPECT_TRUE(InList(b->directInstances, &changed));
-    EXPECT_EQ(changed.m_previousObject, nullptr);
+    EXPECT_EQ(changed.Extra().previousObject, nullptr);
     EXPECT_EQ(room.activeInstances.first, &changed);
     EXPECT_EQ(room.activeInstances.count, 2);
     EXPECT_EQ(ObjectChangeQueue.count + DepthChangeQueue.count, 0);
@@ -266,7 +266,7 @@ TEST_F(InstanceRecord, TwoChangesInOnePassLeaveTheFirstObjectsLists)
     CInstance instance(0, 0, 100000, a->index, true);
     instance.ChangeObject(b->index);
     instance.ChangeObject(c->index);
-    EXPECT_EQ(instance.m_previousObject, a);
+    EXPECT_EQ(instance.Extra().previousObject, a);
     EXPECT_EQ(ObjectChangeQueue.count, 1);
     UpdateActiveLists();
     EXPECT_EQ(a->directInstances.count, 0);
@@ -384,7 +384,7 @@ TEST_F(InstanceRecord, PhysicsFixturesFollowTheObjectsShapeAndTheInstancesScale)
         instance.CreatePhysicsFixture(&room);
         EXPECT_EQ(errors.console.text, c.message) << c.name;
         EXPECT_EQ(PhysicsFixture_Count(), 0) << c.name;  // the template is deleted
-        PhysicsBody* body = instance.m_physicsBody;
+        PhysicsBody* body = instance.Extra().physicsBody;
         if (c.mass == 0) {
             EXPECT_EQ(body, nullptr) << c.name;
             continue;
@@ -412,7 +412,7 @@ TEST_F(InstanceRecord, AnObjectWithAShapeOfNoKnownKindBindsNothing)
         EXPECT_EQ(errors.console.text, "ERROR!!! :: No fixture shape data present for other\n\n");
         EXPECT_TRUE(FatalErrorShown);
     }
-    EXPECT_EQ(instance.m_physicsBody, nullptr);
+    EXPECT_EQ(instance.Extra().physicsBody, nullptr);
     EXPECT_EQ(world.BodyCount(), 0);
 }
 
@@ -424,11 +424,11 @@ TEST_F(InstanceRecord, AMirroredPolygonAddsItsPointsInReverse)
     CInstance instance(0, 0, 100000, object->index, false);
     instance.image_xscale = -1;
     instance.CreatePhysicsFixture(&room);
-    ASSERT_NE(instance.m_physicsBody, nullptr);
-    EXPECT_NEAR(instance.m_physicsBody->GetMass(), 2 * 0.5f, 1e-4f);
+    ASSERT_NE(instance.Extra().physicsBody, nullptr);
+    EXPECT_NEAR(instance.Extra().physicsBody->GetMass(), 2 * 0.5f, 1e-4f);
     // The object change rebuilds the body for the new object.
     instance.ChangeObject(object->index);
-    ASSERT_NE(instance.m_physicsBody, nullptr);
+    ASSERT_NE(instance.Extra().physicsBody, nullptr);
     EXPECT_EQ(world.BodyCount(), 1);
 }
 

@@ -95,7 +95,7 @@ TEST_F(ContentsTest, DefinitionsAddedAtRunTimeAreMadeWhenTheRoomStarts)
     const CInstance* made = live.activeInstances.first;
     EXPECT_EQ(made->id, id);
     EXPECT_FLOAT_EQ(made->x, 10.0f);
-    EXPECT_EQ(made->m_creationCode, nullptr);
+    EXPECT_EQ(made->Extra().creationCode, nullptr);
     ASSERT_EQ(live.tileCount, 1);
     EXPECT_EQ(live.tiles[0].id, tileId);
     EXPECT_EQ(live.tiles[0].blend, 0x102030);

@@ -76,7 +76,7 @@ void WalkerCreate(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
 void WalkerStep(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
 {
     if (TouchesWall(self)) std::printf("walker touches x=%g y=%g\n", self->x, self->y);
-    if (self->path_index < 0 && !s_walkerEnded) {
+    if (self->Extra().path_index < 0 && !s_walkerEnded) {
         s_walkerEnded = true;
         std::printf("walker ended x=%g y=%g\n", self->x, self->y);
     }
