@@ -397,9 +397,9 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
         const int32_t countAt = out->Position();
         DW_U32(out, 0);
         uint32_t withCode = 0;
-        const int32_t defs = room ? room->instanceDefs.records.length : 0;
+        const int32_t defs = room ? room->instanceDefs.Count() : 0;
         for (int32_t i = 0; i < defs; ++i) {
-            const RoomInstanceDef& def = room->instanceDefs.records.items[i];
+            const RoomInstanceDef def = room->instanceDefs.At(i);
             if (def.creationCode < 0) continue;
             const CCode* code = Code_GetEntry(def.creationCode);
             ++withCode;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Base/MemoryManager.h"
 #include "Code/Code_Main.h"
@@ -48,23 +49,84 @@ OffsetList ListAt(const uint8_t* record, uint32_t at)
     return {GameData + listAt, GameData_U32(GameData + listAt)};
 }
 
-template <typename T>
-bool CopyDefs(RoomDefList<T>& to, const RoomDefList<T>& from)
-{
-    to.Free();
-    to.present = from.present;
-    if (!to.records.Resize(from.records.length)) return false;
-    if (from.records.length > 0)
-        std::memcpy(static_cast<void*>(to.records.items), from.records.items,
-                    sizeof(T) * static_cast<size_t>(from.records.length));
-    return true;
-}
-
 float AlphaOf(uint32_t colour)
 {
     return static_cast<float>(colour >> 24) / 255.0f;
 }
 }  // namespace
+
+template <typename T>
+T RoomDefList<T>::At(int32_t i) const
+{
+    if (m_block) return m_block->Records()[i];
+    T record;
+    std::memcpy(&record, GameData + GameData_U32(m_list + 4 + 4 * static_cast<uint32_t>(i)), sizeof record);
+    if constexpr (std::is_same_v<T, RoomInstanceDef>) record.creationCode = m_firstCode + i;
+    return record;
+}
+
+template <typename T>
+void RoomDefList<T>::ReadInPlace(const uint8_t* list, int32_t count, int32_t firstCode)
+{
+    Free();
+    m_list = list;
+    m_count = count;
+    m_firstCode = firstCode;
+}
+
+template <typename T>
+void RoomDefList<T>::ShareFrom(const RoomDefList& other)
+{
+    if (&other == this) return;
+    Free();
+    m_list = other.m_list;
+    m_count = other.m_count;
+    m_firstCode = other.m_firstCode;
+    m_block = other.m_block;
+    if (m_block) ++m_block->refs;
+}
+
+template <typename T>
+bool RoomDefList<T>::Append(const T& record)
+{
+    const int32_t count = Count();
+    if (count == INT32_MAX) return false;
+    if (!m_block || m_block->refs > 1 || m_block->count == m_block->capacity) {
+        const int32_t capacity = count < 8 ? 8 : count > INT32_MAX / 2 ? INT32_MAX : count * 2;
+        const size_t bytes = sizeof(Block) + sizeof(T) * static_cast<size_t>(capacity);
+        Block* block = nullptr;
+        if (m_block && m_block->refs == 1) {
+            block = static_cast<Block*>(QS_REALLOC(m_block, bytes));
+            if (!block) return false;
+        } else {
+            // A list of the data, or one another room shares: this room's own copy.
+            block = static_cast<Block*>(QS_ALLOC(bytes, false));
+            if (!block) return false;
+            for (int32_t i = 0; i < count; ++i) block->Records()[i] = At(i);
+            block->refs = 1;
+            block->count = count;
+            block->unused = 0;
+            Free();
+        }
+        block->capacity = capacity;
+        m_block = block;
+    }
+    m_block->Records()[m_block->count++] = record;
+    return true;
+}
+
+template <typename T>
+void RoomDefList<T>::Free()
+{
+    if (m_block && --m_block->refs == 0) QS_FREE(m_block);
+    m_block = nullptr;
+    m_list = nullptr;
+    m_count = 0;
+    m_firstCode = 0;
+}
+
+template class RoomDefList<RoomInstanceDef>;
+template class RoomDefList<RoomTileDef>;
 
 CGameRoom::CGameRoom() : self(this)
 {
@@ -215,29 +277,17 @@ bool CGameRoom::Load(const uint8_t* record, const uint8_t* base)
             }
         }
     }
-    // The instance and tile records are copied: the game data is never written.
-    if (const OffsetList list = ListAt(record, 48); list.list) {
-        const auto count = static_cast<int32_t>(list.count);
-        if (count > 0) {
-            if (!instanceDefs.records.Resize(count))
-                return GameData_Fail("ROOM", "no memory for the instances of room %s", name ? name : "");
-            instanceDefs.present = true;
-            for (int32_t i = 0; i < count; ++i) {
-                const uint8_t* entry = list.Entry(static_cast<uint32_t>(i));
-                RoomInstanceDef& def = instanceDefs.records.items[i];
-                std::memcpy(&def, entry, sizeof def);
-                def.creationCode = Code_AddEntry(def.creationCode, 0);
-            }
-        }
+    // The instance and tile records are read where they lie: the game data is
+    // never written. Each instance record gets a code entry, in order.
+    if (const OffsetList list = ListAt(record, 48); list.list && list.count > 0) {
+        const int32_t firstCode = Code_EntryCount();
+        for (uint32_t i = 0; i < list.count; ++i) Code_AddEntry(Word(list.Entry(i), 4), 0);
+        if (Code_EntryCount() != firstCode + static_cast<int32_t>(list.count))
+            return GameData_Fail("ROOM", "no memory for the instances of room %s", name ? name : "");
+        instanceDefs.ReadInPlace(list.list, static_cast<int32_t>(list.count), firstCode);
     }
-    if (const OffsetList list = ListAt(record, 52); list.list) {
-        const auto count = static_cast<int32_t>(list.count);
-        if (!tileDefs.records.Resize(count))
-            return GameData_Fail("ROOM", "no memory for the tiles of room %s", name ? name : "");
-        tileDefs.present = true;
-        for (int32_t i = 0; i < count; ++i)
-            std::memcpy(&tileDefs.records.items[i], list.Entry(static_cast<uint32_t>(i)), sizeof(RoomTileDef));
-    }
+    if (const OffsetList list = ListAt(record, 52); list.list)
+        tileDefs.ReadInPlace(list.list, static_cast<int32_t>(list.count), 0);
     if (formatNumber >= 2) {
         if (const uint32_t layersAt = GameData_U32(record + 88)) Layer_ReadRoomLayers(this, GameData + layersAt);
     }
@@ -263,7 +313,6 @@ void CGameRoom::CreateEmptyDefinition()
 {
     MakePrivateDefinition(30);
     tileDefs.Free();
-    tileDefs.present = true;
 }
 
 void CGameRoom::CleanUpPersistent()
@@ -320,25 +369,22 @@ void Room_CopyDefinition(CGameRoom* destination, const CGameRoom* source, bool i
     Layer_CopyRoomLayers(destination, source);
     if (destination->runtimeMade) {
         destination->MakePrivateDefinition(source->speed);
-        CopyDefs(destination->instanceDefs, source->instanceDefs);
-        CopyDefs(destination->tileDefs, source->tileDefs);
-        destination->instanceDefs.present = true;
-        destination->tileDefs.present = true;
     } else {
         destination->definition = source->definition;
         destination->definitionBase = source->definitionBase;
-        CopyDefs(destination->instanceDefs, source->instanceDefs);
-        CopyDefs(destination->tileDefs, source->tileDefs);
     }
+    // The copy shares the source's records until either edits its own.
+    destination->instanceDefs.ShareFrom(source->instanceDefs);
+    destination->tileDefs.ShareFrom(source->tileDefs);
     if (instantiate && source->definition) {
-        const int32_t defs = source->instanceDefs.records.length;
+        const int32_t defs = source->instanceDefs.Count();
         // One growth of the created list for the whole room: growing it by
         // one id at a time copied the list for every instance.
         cARRAY_STRUCTURE<int32_t>& created = destination->createdIds;
         int32_t listed = created.length;
         const bool listing = created.Resize(listed + defs);
         for (int32_t i = 0; i < defs; ++i) {
-            const RoomInstanceDef& def = source->instanceDefs.records.items[i];
+            const RoomInstanceDef def = source->instanceDefs.At(i);
             if (def.objectIndex < 0) continue;
             auto* instance = new CInstance(static_cast<float>(def.x), static_cast<float>(def.y), def.id,
                                            def.objectIndex, true);
@@ -357,9 +403,9 @@ void Room_CopyDefinition(CGameRoom* destination, const CGameRoom* source, bool i
             if (listing) created.items[listed++] = instance->id;
         }
         if (listing) created.Resize(listed);
-        const int32_t tiles = source->tileDefs.records.length;
+        const int32_t tiles = source->tileDefs.Count();
         for (int32_t i = 0; i < tiles; ++i) {
-            const RoomTileDef& def = source->tileDefs.records.items[i];
+            const RoomTileDef def = source->tileDefs.At(i);
             STile tile{static_cast<float>(def.x), static_cast<float>(def.y), def.background, def.left, def.top,
                        def.width, def.height, static_cast<float>(def.depth), def.id, def.xscale, def.yscale,
                        static_cast<int32_t>(def.colour & 0xFFFFFF), AlphaOf(def.colour), true};

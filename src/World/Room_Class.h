@@ -1,8 +1,8 @@
 #pragma once
 // The room record: a room definition of the room table, or the live room made
 // from one when it starts. Holds the room's settings, 8 backgrounds, 8 views,
-// its instance and tile definitions (copied from the "ROOM" record), its
-// active and deactivated instances and its live tiles.
+// its instance and tile definitions (read where the "ROOM" record holds them),
+// its active and deactivated instances and its live tiles.
 #include <cstdint>
 
 #include "Base/Array.h"
@@ -61,17 +61,42 @@ struct RoomTileDef {
 };
 static_assert(sizeof(RoomTileDef) == 48, "room format");
 
-// A definition list: absent, or present with its records.
+// A room's instance or tile definitions: the records of the loaded game data
+// read where they lie, or a block of records that the rooms copied from one
+// another share. An edit first gives the room a block of its own, so it never
+// reaches another room or the loaded data.
 template <typename T>
-struct RoomDefList {
-    bool present = false;
-    cARRAY_STRUCTURE<T> records;
+class RoomDefList {
+public:
+    RoomDefList() = default;
+    RoomDefList(const RoomDefList&) = delete;
+    RoomDefList& operator=(const RoomDefList&) = delete;
+    ~RoomDefList() { Free(); }
 
-    void Free()
-    {
-        present = false;
-        records.Resize(0);
-    }
+    int32_t Count() const { return m_block ? m_block->count : m_count; }
+    // Record i of 0..Count()-1; an instance record's creation code is the
+    // position of its code entry.
+    T At(int32_t i) const;
+    // The data's checked list (a count, then the offset of each record); the
+    // code entries of the instance records are firstCode on, one each in order.
+    void ReadInPlace(const uint8_t* list, int32_t count, int32_t firstCode);
+    void ShareFrom(const RoomDefList& other);
+    // False when out of memory (the list is as it was).
+    bool Append(const T& record);
+    void Free();
+
+private:
+    struct Block {
+        int32_t refs;
+        int32_t count;
+        int32_t capacity;
+        int32_t unused;
+        T* Records() { return reinterpret_cast<T*>(this + 1); }
+    };
+    const uint8_t* m_list = nullptr;
+    int32_t m_count = 0;
+    int32_t m_firstCode = 0;
+    Block* m_block = nullptr;
 };
 
 struct STile {

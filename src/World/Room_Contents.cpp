@@ -168,31 +168,25 @@ void CGameRoom::UpdateActiveLists()
 
 int32_t CGameRoom::AddInstanceDef(float x, float y, int32_t objectIndex)
 {
-    const int32_t n = instanceDefs.records.length;
-    if (!instanceDefs.records.Resize(n + 1)) return -1;
-    instanceDefs.present = true;
     // Creation code position -1 names no code entry: the instance runs no creation code.
-    instanceDefs.records.items[n] = RoomInstanceDef{TruncateTowardZero(x), TruncateTowardZero(y), objectIndex,
-                                                    ++Room_LastInstanceId, -1, 1.0f, 1.0f, 0xFFFFFFFFu, 0.0f};
-    return instanceDefs.records.items[n].id;
+    const RoomInstanceDef def{TruncateTowardZero(x), TruncateTowardZero(y), objectIndex, Room_LastInstanceId + 1, -1,
+                              1.0f, 1.0f, 0xFFFFFFFFu, 0.0f};
+    if (!instanceDefs.Append(def)) return -1;
+    return ++Room_LastInstanceId;
 }
 
 int32_t CGameRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t tileWidth, int32_t tileHeight,
                               float x, float y, int32_t depth, float xscale, float yscale, uint32_t tileColour)
 {
-    const int32_t n = tileDefs.records.length;
-    if (!tileDefs.records.Resize(n + 1)) return -1;
-    tileDefs.present = true;
-    tileDefs.records.items[n] = RoomTileDef{TruncateTowardZero(x), TruncateTowardZero(y), background, left, top,
-                                            tileWidth, tileHeight, depth, ++Room_LastTileId, xscale, yscale,
-                                            tileColour};
-    return tileDefs.records.items[n].id;
+    const RoomTileDef def{TruncateTowardZero(x), TruncateTowardZero(y), background, left, top, tileWidth, tileHeight,
+                          depth, Room_LastTileId + 1, xscale, yscale, tileColour};
+    if (!tileDefs.Append(def)) return -1;
+    return ++Room_LastTileId;
 }
 
 void CGameRoom::ClearTileDefs()
 {
     tileDefs.Free();
-    tileDefs.present = true;
 }
 
 void CGameRoom::FreeTiles()

@@ -134,14 +134,40 @@ void ReadBackground(CGameRoom* room, RoomLayer* layer, const uint8_t* record)
     Layer_AddElement(room, layer, element, false);
 }
 
+// The elements each take their id now, in file order; they are made later
+// (Layer_MakeDataElements, or directly in a copy).
 void ReadInstances(CGameRoom* room, RoomLayer* layer, const uint8_t* record)
 {
-    const uint32_t count = GameData_U32(record + kLayerHead);
-    for (uint32_t i = 0; i < count; ++i) {
-        LayerElement_Instance* element = Layer_NewInstanceElement();
-        if (!element) return;
-        element->instanceId = I32(record, kLayerHead + 4 + 4 * i);
-        Layer_AddElement(room, layer, element, false);
+    const auto count = static_cast<int32_t>(GameData_U32(record + kLayerHead));
+    if (count == 0) return;
+    layer->dataInstances = record + kLayerHead;
+    layer->dataFirstElementId = Layer_NextElementId;
+    Layer_NextElementId += count;
+    ++room->layers.dataLayers;
+}
+
+int32_t DataInstanceCount(const RoomLayer* layer)
+{
+    return static_cast<int32_t>(GameData_U32(layer->dataInstances));
+}
+
+// Instance element k of a layer whose elements are still in the data, or null when out of memory.
+LayerElement_Instance* DataInstanceElement(const RoomLayer* layer, int32_t k)
+{
+    LayerElement_Instance* element = Layer_NewInstanceElement();
+    if (element) {
+        element->id = layer->dataFirstElementId + k;
+        element->instanceId = I32(layer->dataInstances, 4 + 4 * static_cast<uint32_t>(k));
+    }
+    return element;
+}
+
+void RegisterElement(RoomLayers& layers, LayerElement* element)
+{
+    layers.elementMap.Insert(element->id, element);
+    if (element->kind == LAYER_ELEMENT_INSTANCE) {
+        auto* instanceElement = static_cast<LayerElement_Instance*>(element);
+        layers.instanceMap.Insert(instanceElement->instanceId, instanceElement);
     }
 }
 
@@ -341,6 +367,29 @@ void Layer_ReadRoomLayers(CGameRoom* room, const uint8_t* list)
     }
 }
 
+void Layer_MakeDataElements(CGameRoom* room)
+{
+    if (!room) return;
+    RoomLayers& layers = room->layers;
+    // In file order, as reading made them: a later id of the same instance wins its map entry.
+    while (layers.dataLayers > 0) {
+        RoomLayer* next = nullptr;
+        for (RoomLayer* layer = layers.first; layer; layer = layer->next) {
+            if (layer->dataInstances && (!next || layer->dataFirstElementId < next->dataFirstElementId)) next = layer;
+        }
+        if (!next) break;
+        const int32_t count = DataInstanceCount(next);
+        for (int32_t k = 0; k < count; ++k) {
+            LayerElement_Instance* element = DataInstanceElement(next, k);
+            if (!element) break;
+            Layer_LinkElementFront(next, element);
+            RegisterElement(layers, element);
+        }
+        next->dataInstances = nullptr;
+        --layers.dataLayers;
+    }
+}
+
 void Layer_StartRoom(CGameRoom* room)
 {
     if (!LayerMode || !room) return;
@@ -394,6 +443,7 @@ void Layer_FreeAll(CGameRoom* room)
         Layer_ReturnLayer(layer);
     }
     layers.lastFound = nullptr;
+    layers.dataLayers = 0;
     layers.layerMap.Free();
 }
 
@@ -428,15 +478,19 @@ void Layer_CopyRoomLayers(CGameRoom* destination, const CGameRoom* source)
         layer->endScript = from->endScript;
         layer->shader = from->shader;
         layer->name = from->name && !GameData_Contains(from->name) ? DupString(from->name) : from->name;
+        // Elements still in the data come as a copy of the made ones would:
+        // the last of the file first.
+        for (int32_t k = from->dataInstances ? DataInstanceCount(from) - 1 : -1; k >= 0; --k) {
+            LayerElement_Instance* copy = DataInstanceElement(from, k);
+            if (!copy) break;
+            Layer_LinkElementBack(layer, copy);
+            RegisterElement(to, copy);
+        }
         for (const LayerElement* element = from->first; element; element = element->next) {
             LayerElement* copy = CopyOf(element);
             if (!copy) continue;
             Layer_LinkElementBack(layer, copy);
-            to.elementMap.Insert(copy->id, copy);
-            if (copy->kind == LAYER_ELEMENT_INSTANCE) {
-                auto* instanceElement = static_cast<LayerElement_Instance*>(copy);
-                to.instanceMap.Insert(instanceElement->instanceId, instanceElement);
-            }
+            RegisterElement(to, copy);
         }
         layer->prev = to.last;
         layer->next = nullptr;

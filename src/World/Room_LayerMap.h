@@ -11,12 +11,16 @@ template <typename T>
 struct LayerIdMap {
     static constexpr int32_t kInitialCapacity = 128;
 
-    // 16 bytes: a room's instances each take a slot, twice while it grows.
+    // 12 bytes: a room's instances each take a slot in two maps. The hash is
+    // the key's; an empty slot holds the key -1, whose hash is 0.
+#pragma pack(push, 4)
     struct Entry {
         int32_t key;
-        uint32_t hash;  // 0 = empty
         T* value;
     };
+#pragma pack(pop)
+    static_assert(sizeof(Entry) == 12, "slot");
+    static constexpr int32_t kEmpty = -1;
 
     int32_t capacity = kInitialCapacity;
     int32_t count = 0;
@@ -34,8 +38,9 @@ struct LayerIdMap {
     // A fresh, empty slot array of that capacity (a power of two); false when out of memory.
     bool Init(int32_t newCapacity)
     {
-        auto* fresh = static_cast<Entry*>(std::calloc(static_cast<size_t>(newCapacity), sizeof(Entry)));
+        auto* fresh = static_cast<Entry*>(std::malloc(static_cast<size_t>(newCapacity) * sizeof(Entry)));
         if (!fresh) return false;
+        for (int32_t i = 0; i < newCapacity; ++i) fresh[i] = Entry{kEmpty, nullptr};
         std::free(entries);
         entries = fresh;
         capacity = newCapacity;
@@ -73,17 +78,17 @@ struct LayerIdMap {
     {
         if (HashKey(key) == 0 || (!entries && !Init(capacity))) return;
         if (count > growThreshold) Grow();
-        Entry carried{key, HashKey(key), value};
-        int32_t slot = static_cast<int32_t>(carried.hash) & mask;
+        Entry carried{key, value};
+        int32_t slot = static_cast<int32_t>(HashKey(key)) & mask;
         for (int32_t distance = 0;; ++distance, slot = (slot + 1) & mask) {
             Entry& resident = entries[slot];
-            if (resident.hash == 0) {
+            if (resident.key == kEmpty) {
                 resident = carried;
                 ++count;
                 return;
             }
             const int32_t residentDistance = Distance(slot);
-            if (residentDistance == distance && resident.hash == carried.hash && resident.key == carried.key) {
+            if (residentDistance == distance && resident.key == carried.key) {
                 resident.value = carried.value;
                 return;
             }
@@ -101,19 +106,19 @@ struct LayerIdMap {
         int32_t slot = FindSlot(key);
         if (slot < 0) return;
         // Displaced followers slide back one slot each.
-        for (int32_t next = (slot + 1) & mask; entries[next].hash != 0 && Distance(next) != 0;
+        for (int32_t next = (slot + 1) & mask; entries[next].key != kEmpty && Distance(next) != 0;
              next = (next + 1) & mask) {
             entries[slot] = entries[next];
             slot = next;
         }
-        entries[slot] = Entry{0, 0, nullptr};
+        entries[slot] = Entry{kEmpty, nullptr};
         --count;
     }
 
 private:
     int32_t Distance(int32_t slot) const
     {
-        return (capacity + slot - (static_cast<int32_t>(entries[slot].hash) & mask)) & mask;
+        return (capacity + slot - (static_cast<int32_t>(HashKey(entries[slot].key)) & mask)) & mask;
     }
 
     int32_t FindSlot(int32_t key) const
@@ -123,9 +128,9 @@ private:
         int32_t slot = static_cast<int32_t>(hash) & mask;
         for (int32_t probes = 0; probes <= capacity; ++probes, slot = (slot + 1) & mask) {
             const Entry& e = entries[slot];
-            if (e.hash == 0 || probes > Distance(slot)) return -1;
+            if (e.key == kEmpty || probes > Distance(slot)) return -1;
             // Two keys can share a hash (-2 and 0x7FFFFFFE): the key decides.
-            if (e.hash == hash && e.key == key) return slot;
+            if (e.key == key) return slot;
         }
         return -1;
     }
@@ -141,7 +146,7 @@ private:
             return;
         }
         for (int32_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].hash != 0) Insert(old[i].key, old[i].value);
+            if (old[i].key != kEmpty) Insert(old[i].key, old[i].value);
         }
         std::free(old);
     }

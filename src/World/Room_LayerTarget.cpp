@@ -8,7 +8,10 @@ int32_t LayerTargetRoom = -1;
 CGameRoom* Layer_GetTargetRoom()
 {
     if (LayerTargetRoom != -1) {
-        if (CGameRoom* room = Room_Get(LayerTargetRoom)) return room;
+        if (CGameRoom* room = Room_Get(LayerTargetRoom)) {
+            Layer_MakeDataElements(room);
+            return room;
+        }
     }
     return Run_Room;
 }

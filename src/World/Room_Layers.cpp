@@ -334,6 +334,7 @@ void Layer_Destroy(CGameRoom* room, int32_t id)
     RoomLayer* layer = Layer_FindByID(room, id);
     if (!layer) return;
     while (LayerElement* element = layer->first) Layer_RemoveElement(room, layer, element, true);
+    if (layer->dataInstances) --room->layers.dataLayers;
     Layer_UnlinkLayer(room, layer);
     room->layers.layerMap.Delete(layer->id);
     Layer_ReturnLayer(layer);

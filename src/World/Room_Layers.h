@@ -23,15 +23,16 @@ enum LayerElementKind : uint32_t {
 
 struct RoomLayer;
 
-// The head every element begins with.
+// The head every element begins with. The ready flag comes last: the first
+// field of a kind's record fills the padding after it.
 struct LayerElement {
     uint32_t kind = 0;
     int32_t id = -1;
-    bool ready = false;
     const char* name = nullptr;  // borrowed: the game data's or the layer's
     RoomLayer* layer = nullptr;
     LayerElement* next = nullptr;
     LayerElement* prev = nullptr;
+    bool ready = false;
 };
 
 // A memory-manager block owned by its background element.
@@ -60,6 +61,8 @@ struct LayerElement_Instance : LayerElement {
     int32_t instanceId = -1;
     CInstance* instance = nullptr;  // null until bound
 };
+// A room holds one for each of its instances.
+static_assert(sizeof(LayerElement_Instance) <= 56, "instance element");
 
 struct LayerElement_Sprite : LayerElement {
     static constexpr uint32_t kKind = LAYER_ELEMENT_SPRITE;
@@ -127,6 +130,12 @@ struct RoomLayer {
     int32_t count = 0;
     RoomLayer* next = nullptr;
     RoomLayer* prev = nullptr;
+    // An instance layer of a room definition read from the game data holds no
+    // elements until a copy of the room or a layer built-in needs them: here
+    // the data's list (a count, then the instance ids) and the element id its
+    // first entry takes; null once the elements are made.
+    const uint8_t* dataInstances = nullptr;
+    int32_t dataFirstElementId = 0;
 };
 
 // The layer fields a room embeds.
@@ -138,6 +147,7 @@ struct RoomLayers {
     LayerIdMap<LayerElement> elementMap;
     LayerElement* lastFound = nullptr;  // cache of Layer_FindElement
     LayerIdMap<LayerElement_Instance> instanceMap;
+    int32_t dataLayers = 0;  // layers whose instance elements are still in the data
 };
 
 // Set by the pool set-up and tilemap_set_global_mask; the tilemap drawing
@@ -230,8 +240,12 @@ void Layer_UpdateInstanceActivation(CGameRoom* room, CInstance* instance);
 // Checks a room's layer list (absolute offset listAt) against the ROOM payload:
 // every count, offset, name and record. False with a message naming the room.
 bool Layer_CheckRoomLayers(const uint8_t* payload, uint32_t length, uint32_t roomIndex, uint32_t listAt);
-// Builds the room's layers from a checked layer list.
+// Builds the room's layers from a checked layer list. The instance elements
+// of a room definition each take an element id now and are made on demand.
 void Layer_ReadRoomLayers(CGameRoom* room, const uint8_t* list);
+// Makes the instance elements a room's layers still keep in the data, as
+// reading them would have made them (ids, order, maps).
+void Layer_MakeDataElements(CGameRoom* room);
 void Layer_SetUpPools();
 void Layer_StartRoom(CGameRoom* room);
 void Layer_UnresolveAll(CGameRoom* room);

@@ -118,8 +118,8 @@ int32_t Room_HighestDefinedInstanceId()
     for (int32_t r = 0; r < s_rooms.Count(); ++r) {
         const CGameRoom* room = s_rooms.Get(r);
         if (!room) continue;
-        for (int32_t i = 0; i < room->instanceDefs.records.length; ++i)
-            highest = std::max(highest, room->instanceDefs.records.items[i].id);
+        for (int32_t i = 0; i < room->instanceDefs.Count(); ++i)
+            highest = std::max(highest, room->instanceDefs.At(i).id);
     }
     return highest;
 }

@@ -190,11 +190,11 @@ TEST_F(ObjectRoomFunctions, InstanceAndTileDefinitions)
     const double first = Num("room_instance_add", {R(r), R(10.7), R(-3.2), R(0)});
     EXPECT_GT(first, 0);
     EXPECT_EQ(Num("room_instance_add", {R(r + 9), R(0), R(0), R(0)}), -1);
-    ASSERT_EQ(room->instanceDefs.records.length, 1);
-    EXPECT_EQ(room->instanceDefs.records.items[0].x, 10);
-    EXPECT_EQ(room->instanceDefs.records.items[0].y, -3);
+    ASSERT_EQ(room->instanceDefs.Count(), 1);
+    EXPECT_EQ(room->instanceDefs.At(0).x, 10);
+    EXPECT_EQ(room->instanceDefs.At(0).y, -3);
     Call("room_instance_clear", {R(r)});
-    EXPECT_EQ(room->instanceDefs.records.length, 1) << "the definitions stay";
+    EXPECT_EQ(room->instanceDefs.Count(), 1) << "the definitions stay";
 
     const double tile = Num("room_tile_add", {R(r), R(back), R(0), R(0), R(16), R(16), R(5), R(6), R(100)});
     EXPECT_GT(tile, 0);
@@ -209,14 +209,14 @@ TEST_F(ObjectRoomFunctions, InstanceAndTileDefinitions)
     for (const auto& c : alphas) {
         Call("room_tile_add_ext",
              {R(r), R(back), R(0), R(0), R(8), R(8), R(0), R(0), R(10), R(2), R(3), R(c.alpha)});
-        const RoomTileDef& def = room->tileDefs.records.items[room->tileDefs.records.length - 1];
+        const RoomTileDef def = room->tileDefs.At(room->tileDefs.Count() - 1);
         EXPECT_EQ(def.colour, c.colour) << c.alpha;
         EXPECT_EQ(def.xscale, 2.0f);
     }
-    EXPECT_EQ(room->tileDefs.records.items[0].xscale, 1.0f);
-    EXPECT_EQ(room->tileDefs.records.items[0].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(room->tileDefs.At(0).xscale, 1.0f);
+    EXPECT_EQ(room->tileDefs.At(0).colour, 0xFFFFFFFFu);
     Call("room_tile_clear", {R(r)});
-    EXPECT_EQ(room->tileDefs.records.length, 0);
+    EXPECT_EQ(room->tileDefs.Count(), 0);
 }
 
 TEST_F(ObjectRoomFunctions, AssetLookupsSearchInTheirOwnOrders)

@@ -85,7 +85,7 @@ TEST_F(ContentsTest, DefinitionsAddedAtRunTimeAreMadeWhenTheRoomStarts)
     EXPECT_EQ(id, Room_LastInstanceId);
     const int32_t tileId = definition.AddTileDef(0, 1, 2, 16, 16, 4.5f, 5.5f, 100, 1, 1, 0x80102030u);
     EXPECT_EQ(tileId, Room_LastTileId);
-    const RoomInstanceDef& def = definition.instanceDefs.records.items[0];
+    const RoomInstanceDef def = definition.instanceDefs.At(0);
     EXPECT_EQ(def.x, 10);
     EXPECT_EQ(def.y, 20);
 
@@ -102,8 +102,7 @@ TEST_F(ContentsTest, DefinitionsAddedAtRunTimeAreMadeWhenTheRoomStarts)
     live.DeleteActiveInstances();
 
     definition.ClearTileDefs();
-    EXPECT_EQ(definition.tileDefs.records.length, 0);
-    EXPECT_TRUE(definition.tileDefs.present);
+    EXPECT_EQ(definition.tileDefs.Count(), 0);
 }
 
 TEST_F(ContentsTest, TilesFoundDeletedAndSorted)

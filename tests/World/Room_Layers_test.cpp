@@ -199,6 +199,9 @@ TEST_F(RoomLayers_, BuiltFromTheRoomDataWithIdsDepthsAndElementKinds)
 {
     Load({LayerRoom(SampleLayers())});
     CGameRoom* room = Room_Get(0);
+    // A definition's instance elements wait in the data until asked for.
+    EXPECT_EQ(Layer_FindByID(room, 2)->count, 0);
+    Layer_MakeDataElements(room);
     ASSERT_EQ(room->layers.count, 5);
     EXPECT_EQ(Depths(room), (std::vector<int32_t>{50, 100, 100, 200, 300}));
     EXPECT_EQ(room->layers.first->next->id, 2);  // equal depths keep the file order
@@ -602,7 +605,10 @@ TEST_F(RoomLayers_, CopiesKeepTheDefinitionsIds)
     Load({LayerRoom(SampleLayers())});
     CGameRoom* definition = Room_Get(0);
     CGameRoom a, b;
+    // One copy before the definition's instance elements are made, one after:
+    // both hold what the made definition holds.
     Room_CopyDefinition(&a, definition, false);
+    Layer_MakeDataElements(definition);
     Room_CopyDefinition(&b, definition, false);
     for (CGameRoom* copy : {&a, &b}) {
         ASSERT_EQ(copy->layers.count, 5);

@@ -126,8 +126,8 @@ TEST_F(RoomTest, TableSlotsNamesAndRoomsAddedAtRunTime)
     EXPECT_EQ(Room_Add(), 3);
     EXPECT_STREQ(Room_Name(3), "__newroom3");
     EXPECT_EQ(Room_Get(3)->speed, 30);
-    EXPECT_TRUE(Room_Get(3)->tileDefs.present);
-    EXPECT_FALSE(Room_Get(3)->instanceDefs.present);
+    EXPECT_EQ(Room_Get(3)->tileDefs.Count(), 0);
+    EXPECT_EQ(Room_Get(3)->instanceDefs.Count(), 0);
     EXPECT_EQ(Room_Duplicate(1), -1);
     EXPECT_FALSE(Room_Assign(1, 0));
     EXPECT_TRUE(Room_Prepare());
@@ -189,8 +189,8 @@ TEST_F(RoomTest, RecordFieldsAreReadWithoutWritingTheGameData)
     EXPECT_EQ(room->views[0].portWidth, 320);
     EXPECT_EQ(room->views[0].followObject, 1);
     EXPECT_EQ(room->views[1].borderH, 32);
-    EXPECT_EQ(room->instanceDefs.records.length, 3);
-    EXPECT_EQ(room->tileDefs.records.length, 1);
+    EXPECT_EQ(room->instanceDefs.Count(), 3);
+    EXPECT_EQ(room->tileDefs.Count(), 1);
 }
 
 TEST_F(RoomTest, StartingARoomMakesItsInstancesAndTiles)
@@ -244,11 +244,11 @@ TEST_F(RoomTest, DuplicateAndAssign)
     // A room assigned to itself keeps what it has.
     EXPECT_TRUE(Room_Assign(0, 0));
     EXPECT_EQ(Room_Get(0)->speed, 60);
-    EXPECT_EQ(Room_Get(0)->instanceDefs.records.length, 3);
+    EXPECT_EQ(Room_Get(0)->instanceDefs.Count(), 3);
     EXPECT_TRUE(Room_Assign(1, copy));
     EXPECT_EQ(Room_Get(1)->speed, 60);
     EXPECT_STREQ(Room_Name(1), "rm_other");
-    EXPECT_EQ(Room_Get(1)->instanceDefs.records.length, 3);
+    EXPECT_EQ(Room_Get(1)->instanceDefs.Count(), 3);
 }
 
 TEST_F(RoomTest, BrokenRecordsAreRefusedWithAMessage)

@@ -197,7 +197,11 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     room.name = "room0";
     room.speed = 1000;
     room.creationCode = parts.roomCode;
-    room.instances = {gamedata::RoomInstanceEntry{}};
+    room.instances = parts.instances ? *parts.instances : std::vector{gamedata::RoomInstanceEntry{}};
+    if (parts.layers) {
+        room.layers = parts.layers;
+        room.flags |= 2u << 16;
+    }
     room.width = parts.roomWidth;
     room.height = parts.roomHeight;
     room.views = parts.views;

@@ -48,7 +48,8 @@ private:
 };
 
 // A game of one room, run at 1000 steps a second, holding one instance of
-// its first object, obj_main (whose parent and further objects may be given).
+// its first object, obj_main (whose parent and further objects may be given),
+// unless its instances are given.
 struct BytecodeGameParts {
     CodeBuilder code;
     std::vector<std::vector<gamedata::EventEntry>> events = std::vector<std::vector<gamedata::EventEntry>>(14);
@@ -64,6 +65,10 @@ struct BytecodeGameParts {
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
     int32_t roomWidth = 640, roomHeight = 480;
     std::vector<gamedata::RoomViewEntry> views;  // the room's views, enabled when any is given
+    // The room's instances in place of the one of obj_main, and its layers
+    // (written with the room format that has them) when given.
+    std::optional<std::vector<gamedata::RoomInstanceEntry>> instances;
+    std::optional<std::vector<gamedata::RoomLayerEntry>> layers;
 };
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);

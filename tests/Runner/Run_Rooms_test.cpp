@@ -1,0 +1,113 @@
+// Room definitions through the real runner: a game file run by quillstep_plain
+// enters its rooms again, edits their definitions at run time and moves layer
+// elements, and writes what it finds on standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+// Calls a built-in with arguments already pushed (the last one first) and
+// shows its result on a line of its own.
+std::string Show(const std::string& pushed, const std::string& call)
+{
+    return pushed + "call.i @" + call + "\ncall.i @show_debug_message 1\npopz.v\n";
+}
+
+std::string Number(double value)
+{
+    return "push.d " + std::to_string(value) + "\nconv.d.v\n";
+}
+
+std::string Text(const std::string& text)
+{
+    return "push.s \"" + text + "\"\nconv.s.v\n";
+}
+
+// Shows instance_number(obj_main) and how many elements the layers
+// "Instances" and "Other" of the current room hold.
+std::string ShowRoom()
+{
+    return Show(Number(0), "instance_number 1") +
+           Show(Text("Instances") + "call.i @layer_get_id 1\ncall.i @layer_get_all_elements 1\n",
+                "array_length_1d 1") +
+           Show(Text("Other") + "call.i @layer_get_id 1\ncall.i @layer_get_all_elements 1\n", "array_length_1d 1");
+}
+
+// Code that runs when global $visit (counted before) is n.
+std::string OnVisit(int n, const std::string& code)
+{
+    const std::string skip = "visit" + std::to_string(n);
+    return "push.v global.$visit\n" + Number(n) + "set.v.v eq\nbf " + skip + "\n" + code + skip + ":\n";
+}
+}  // namespace
+
+// Room 0 places 100001-100003 on its layer "Instances" (elements 0-2) and has
+// an empty layer "Other". Its creation code runs at every fresh entry.
+TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoomEdited)
+{
+    testgames::BytecodeGameParts game;
+    game.layerMode = true;
+    game.instances = std::vector<gamedata::RoomInstanceEntry>(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        (*game.instances)[static_cast<size_t>(i)].id = 100001 + i;
+        (*game.instances)[static_cast<size_t>(i)].x = 10 * i;
+    }
+    gamedata::RoomLayerEntry instances;
+    instances.name = "Instances";
+    instances.id = 1;
+    instances.instances = {100001, 100002, 100003};
+    gamedata::RoomLayerEntry other;
+    other.name = "Other";
+    other.id = 2;
+    other.depth = 100;
+    game.layers = std::vector{instances, other};
+    game.initialisers = {game.code.Add("gml_GlobalScript_init", Number(0) + "pop.v.v global.$visit")};
+    const std::string count = "push.v global.$visit\n" + Number(1) + "add.v.v\npop.v.v global.$visit\n";
+    const std::string toRoom = "call.i @room_goto 1\npopz.v\n";
+    game.roomCode = game.code.Add(
+        "gml_RoomCC_room0_Create",
+        count + ShowRoom() +
+            // The first visit destroys one of the room's instances, makes another, and
+            // moves element 1 (instance 100002) to "Other" in the room's definition.
+            OnVisit(1, Number(100001) + "call.i @instance_destroy 1\npopz.v\n" + Number(0) + Text("Instances") +
+                           Number(0) + Number(0) + "call.i @instance_create_layer 4\npopz.v\n" + Number(0) +
+                           "call.i @layer_set_target_room 1\npopz.v\n" + Text("Other") +
+                           "call.i @layer_get_id 1\n" + Number(1) + "call.i @layer_element_move 2\npopz.v\n" +
+                           "call.i @layer_reset_target_room 0\npopz.v\ncall.i @room_restart 0\npopz.v\n") +
+            // Back from the definition: 100001 again, 100002 on "Other". Room 1 is a
+            // duplicate of room 0 with one instance added.
+            OnVisit(2, Show(Number(100001), "instance_exists 1") + Number(0) + "call.i @room_duplicate 1\npopz.v\n" +
+                           Number(0) + Number(5) + Number(5) + Number(1) + "call.i @room_instance_add 4\npopz.v\n" +
+                           Number(1) + toRoom) +
+            // An instance added to room 0 after the duplicate was made stays in room 0.
+            OnVisit(3, Number(0) + Number(7) + Number(7) + Number(0) + "call.i @room_instance_add 4\npopz.v\n" +
+                           Number(0) + toRoom) +
+            OnVisit(4, Number(1) + toRoom) + OnVisit(5, "call.i @game_end 0\npopz.v\n"));
+    ASSERT_GE(game.roomCode, 0) << game.code.Error();
+
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    // Per visit: instances, elements on "Instances" and on "Other".
+    const std::vector<std::string> expected = {
+        "3", "3", "0",       // room 0 from its data
+        "3", "2", "1", "1",  // room 0 again: 100001 back, 100002 on "Other"
+        "4", "2", "1",       // room 1, the duplicate, with the instance added to it on a layer of its own
+        "4", "2", "1",       // room 0 with the one added to it
+        "4", "2", "1",       // room 1 as it was
+    };
+    std::vector<std::string> shown;
+    for (const std::string& line : run.Lines()) {
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) shown.push_back(line);
+    }
+    EXPECT_EQ(shown, expected) << run.output;
+}
+
+}  // namespace QS_FILE_ID
