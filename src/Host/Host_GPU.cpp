@@ -912,6 +912,13 @@ void MakeDeferredStorage(HGPU_Texture* texture)
     if (texture->depthCleared || texture->stencilCleared)
         ClearDepthStencilNow(texture, texture->depthCleared, texture->depthValue, texture->stencilCleared,
                              texture->stencilValue);
+    // A target bound while it had no storage is attached now, whatever gave
+    // it storage (a draw, a read, a copy).
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+    for (int i = 0; i < kMaxColourTargets; ++i)
+        if (g_Device.colour[i] == texture)
+            AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), texture);
+    if (g_Device.depth == texture) AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, texture);
 }
 
 // Whether the driver would store a single-sample texture of this size and
@@ -1014,6 +1021,21 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
 {
     if (!destination || !source || destination->width != source->width || destination->height != source->height)
         return;
+    // A target without storage yet holds only the colour last cleared into
+    // it (nothing, before a clear: what new storage holds, zeros): its copy
+    // is that clear, and the source needs no storage of its own for it.
+    if (source->deferred && source->format == destination->format && source->format != HGPU_Format::D24S8 &&
+        destination->samples == 1) {
+        static const float kNewStorage[4] = {0, 0, 0, 0};
+        const float* colour = source->colourCleared ? source->colourValue : kNewStorage;
+        if (destination->deferred) {
+            destination->colourCleared = true;
+            std::memcpy(destination->colourValue, colour, sizeof destination->colourValue);
+        } else {
+            ClearColourNow(destination, colour);
+        }
+        return;
+    }
     MakeDeferredStorage(source);
     MakeDeferredStorage(destination);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
@@ -1169,19 +1191,8 @@ bool ReadyToDraw()
     if (g_Device.colourCount == 0 && !g_Device.depth) return false;  // nothing bound: nothing drawn
     Program* program = FindOrLinkProgram(g_Device.vertex, g_Device.pixel);
     if (!program) return false;
-    for (int i = 0; i < g_Device.colourCount; ++i) {
-        HGPU_Texture* colour = g_Device.colour[i];
-        if (!colour || !colour->deferred) continue;
-        MakeDeferredStorage(colour);
-        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-        AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), colour);
-    }
-    HGPU_Texture* depth = g_Device.depth;
-    if (depth && depth->deferred && (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable)) {
-        MakeDeferredStorage(depth);
-        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-        AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
-    }
+    for (int i = 0; i < g_Device.colourCount; ++i) MakeDeferredStorage(g_Device.colour[i]);
+    if (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable) MakeDeferredStorage(g_Device.depth);
     glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
     glUseProgram(program->id);
     BindAttributes(*program);

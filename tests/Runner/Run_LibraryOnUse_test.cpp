@@ -37,7 +37,7 @@ struct Case {
     const char* library;  // its file name
     std::string create;   // shows what the feature answered, then ends the game
     const char* answered, *refused;
-    const char* reason;   // the log line without the library
+    const char* reason;   // logged when the library is missing
 };
 }  // namespace
 
@@ -73,7 +73,7 @@ TEST(RunLibraryOnUse, AMissingLibraryRefusesItsFeatureAsAFailureOfTheFeatureDoes
             EXPECT_EQ(run.exitCode, 0) << run.Describe();
             const std::string log = dir.Read("out.log");
             EXPECT_NE(log.find(missing ? c.refused : c.answered), std::string::npos) << log;
-            EXPECT_EQ(log.find(c.reason) != std::string::npos, missing) << log;
+            EXPECT_EQ(run.output.find(c.reason) != std::string::npos, missing) << run.Describe();
         }
     }
 }
