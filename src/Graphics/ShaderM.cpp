@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "Base/Console.h"
-#include "Graphics/ShaderM_Translate.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Graphics/VertexFormat.h"
 #include "Host/Host_GPU.h"
+#include "Host/Host_ShaderTranslate.h"
 
 namespace {
 
@@ -143,14 +143,14 @@ bool ParseDescription(const uint8_t* base, uint32_t size, ProgramDescription* ou
     return ok;
 }
 
-std::vector<HGPU_ShaderInput> InputBindings(const ShaderTranslation& t)
+std::vector<HGPU_ShaderInput> InputBindings(const HostShaderTranslation& t)
 {
     std::vector<HGPU_ShaderInput> out;
     for (const auto& in : t.inputs) out.push_back({in.name.c_str(), in.semantic.c_str(), in.semanticIndex});
     return out;
 }
 
-std::vector<HGPU_ShaderBlock> BlockBindings(const std::vector<ShaderTranslation::Block>& blocks)
+std::vector<HGPU_ShaderBlock> BlockBindings(const std::vector<HostShaderTranslation::Block>& blocks)
 {
     std::vector<HGPU_ShaderBlock> out;
     for (const auto& b : blocks) out.push_back({b.name.c_str(), b.slot});
@@ -161,8 +161,8 @@ std::vector<HGPU_ShaderBlock> BlockBindings(const std::vector<ShaderTranslation:
 // the device cannot take it.
 HGPU_Shader* CreateProgram(const std::vector<uint8_t>& bytecode, bool vertex)
 {
-    ShaderTranslation t;
-    if (!Shader_TranslateProgram(bytecode.data(), static_cast<uint32_t>(bytecode.size()), vertex, &t)) {
+    HostShaderTranslation t;
+    if (!HostShader_Translate(bytecode.data(), static_cast<uint32_t>(bytecode.size()), vertex, &t)) {
         LogConsole->Output("Shader translation failed (%s program): %s\n", vertex ? "vertex" : "pixel",
                            t.error.c_str());
         return nullptr;

@@ -10,6 +10,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "Host/Host_OnUse.h"
+
 struct HCdDisc {
     CdIo_t* cdio = nullptr;
     track_t first = 0;               // the library's number of our track 1
@@ -22,6 +24,42 @@ struct HCdDisc {
 namespace {
 // Sectors read at once.
 constexpr int32_t kReadSectors = 16;
+
+// The disc library is loaded by the first look for a disc; without it the
+// machine answers as one with no drive.
+struct CdioCalls {
+    decltype(&cdio_log_set_handler) log_set_handler;
+    decltype(&cdio_open) open;
+    decltype(&cdio_open_cue) open_cue;
+    decltype(&cdio_read_audio_sectors) read_audio_sectors;
+    decltype(&cdio_get_first_track_num) get_first_track_num;
+    decltype(&cdio_get_num_tracks) get_num_tracks;
+    decltype(&cdio_destroy) destroy;
+    decltype(&cdio_get_track_lsn) get_track_lsn;
+    decltype(&cdio_get_track_format) get_track_format;
+    decltype(&cdio_get_media_changed) get_media_changed;
+    decltype(&cdio_get_driver_id) get_driver_id;
+    decltype(&cdio_eject_media) eject_media;
+    decltype(&cdio_close_tray) close_tray;
+};
+CdioCalls s_cdio;
+HostOnUse s_cdioLibrary("libcdio.so.19", "CD library");
+
+bool StartCdio()
+{
+    return s_cdioLibrary.Load([](HostOnUse& library) {
+        return library.Find(s_cdio.log_set_handler, "cdio_log_set_handler") && library.Find(s_cdio.open, "cdio_open") &&
+               library.Find(s_cdio.open_cue, "cdio_open_cue") &&
+               library.Find(s_cdio.read_audio_sectors, "cdio_read_audio_sectors") &&
+               library.Find(s_cdio.get_first_track_num, "cdio_get_first_track_num") &&
+               library.Find(s_cdio.get_num_tracks, "cdio_get_num_tracks") &&
+               library.Find(s_cdio.destroy, "cdio_destroy") && library.Find(s_cdio.get_track_lsn, "cdio_get_track_lsn") &&
+               library.Find(s_cdio.get_track_format, "cdio_get_track_format") &&
+               library.Find(s_cdio.get_media_changed, "cdio_get_media_changed") &&
+               library.Find(s_cdio.get_driver_id, "cdio_get_driver_id") &&
+               library.Find(s_cdio.eject_media, "cdio_eject_media") && library.Find(s_cdio.close_tray, "cdio_close_tray");
+    });
+}
 
 // The library's warnings (no drive, a damaged sheet) would go to standard
 // error on every look for a disc; their outcome is what counts.
@@ -42,10 +80,10 @@ bool EndsWith(const std::string& text, const char* end)
 
 CdIo_t* OpenDevice(const std::string& name)
 {
-    cdio_log_set_handler(Quiet);
-    if (name.empty()) return cdio_open(nullptr, DRIVER_DEVICE);
-    if (EndsWith(name, ".cue")) return cdio_open_cue(name.c_str());
-    return cdio_open(name.c_str(), DRIVER_UNKNOWN);
+    s_cdio.log_set_handler(Quiet);
+    if (name.empty()) return s_cdio.open(nullptr, DRIVER_DEVICE);
+    if (EndsWith(name, ".cue")) return s_cdio.open_cue(name.c_str());
+    return s_cdio.open(name.c_str(), DRIVER_UNKNOWN);
 }
 
 int64_t Length(const HCdDisc* d)
@@ -64,7 +102,7 @@ int32_t Read(void* context, int16_t* out, int32_t maxFrames)
         const lsn_t left = d->starts.back() - lsn;
         const uint32_t count = static_cast<uint32_t>(left < kReadSectors ? left : kReadSectors);
         // A sector that cannot be read plays as silence rather than ending the disc.
-        if (cdio_read_audio_sectors(d->cdio, sectors, lsn, count) != DRIVER_OP_SUCCESS)
+        if (s_cdio.read_audio_sectors(d->cdio, sectors, lsn, count) != DRIVER_OP_SUCCESS)
             std::memset(sectors, 0, count * CDIO_CD_FRAMESIZE_RAW);
         const int32_t available = static_cast<int32_t>(count) * kHCdSectorFrames - skip;
         const int32_t take = available < maxFrames - done ? available : maxFrames - done;
@@ -102,13 +140,14 @@ int64_t FramesInAll(void* context)
 
 HCdDisc* HCdDisc_Open()
 {
+    if (!StartCdio()) return nullptr;
     const std::string name = DeviceName();
     CdIo_t* cdio = OpenDevice(name);
     if (!cdio) return nullptr;
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
+    const track_t first = s_cdio.get_first_track_num(cdio);
+    const track_t count = s_cdio.get_num_tracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) {
-        cdio_destroy(cdio);
+        s_cdio.destroy(cdio);
         return nullptr;
     }
     HCdDisc* d = new HCdDisc;
@@ -116,10 +155,10 @@ HCdDisc* HCdDisc_Open()
     d->first = first;
     d->device = name;
     for (track_t t = first; t < first + count; ++t) {
-        d->starts.push_back(cdio_get_track_lsn(cdio, t));
-        d->audio.push_back(cdio_get_track_format(cdio, t) == TRACK_FORMAT_AUDIO);
+        d->starts.push_back(s_cdio.get_track_lsn(cdio, t));
+        d->audio.push_back(s_cdio.get_track_format(cdio, t) == TRACK_FORMAT_AUDIO);
     }
-    d->starts.push_back(cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK));
+    d->starts.push_back(s_cdio.get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK));
     for (size_t i = 1; i < d->starts.size(); ++i) {
         // A table that goes backwards is damage: nothing of it can be played.
         if (d->starts[i] < d->starts[i - 1] || d->starts[i - 1] == CDIO_INVALID_LSN) {
@@ -127,20 +166,20 @@ HCdDisc* HCdDisc_Open()
             return nullptr;
         }
     }
-    cdio_get_media_changed(cdio);  // clears the drive's note of a change
+    s_cdio.get_media_changed(cdio);  // clears the drive's note of a change
     return d;
 }
 
 void HCdDisc_Close(HCdDisc* disc)
 {
     if (!disc) return;
-    cdio_destroy(disc->cdio);
+    s_cdio.destroy(disc->cdio);
     delete disc;
 }
 
 bool HCdDisc_Changed(HCdDisc* disc)
 {
-    return cdio_get_media_changed(disc->cdio) == 1;
+    return s_cdio.get_media_changed(disc->cdio) == 1;
 }
 
 int32_t HCdDisc_TrackCount(const HCdDisc* disc)
@@ -174,8 +213,8 @@ HMciFrames HCdDisc_Frames(HCdDisc* disc)
 
 bool HCdDisc_Eject(HCdDisc** disc)
 {
-    if (!*disc || cdio_get_driver_id((*disc)->cdio) == DRIVER_BINCUE) return false;
-    const bool ok = cdio_eject_media(&(*disc)->cdio) == DRIVER_OP_SUCCESS;
+    if (!*disc || s_cdio.get_driver_id((*disc)->cdio) == DRIVER_BINCUE) return false;
+    const bool ok = s_cdio.eject_media(&(*disc)->cdio) == DRIVER_OP_SUCCESS;
     if (!(*disc)->cdio) {
         delete *disc;
         *disc = nullptr;
@@ -186,7 +225,7 @@ bool HCdDisc_Eject(HCdDisc** disc)
 bool HCdDisc_CloseTray()
 {
     const std::string name = DeviceName();
-    if (EndsWith(name, ".cue")) return false;
+    if (EndsWith(name, ".cue") || !StartCdio()) return false;
     driver_id_t driver = DRIVER_DEVICE;
-    return cdio_close_tray(name.empty() ? nullptr : name.c_str(), &driver) == DRIVER_OP_SUCCESS;
+    return s_cdio.close_tray(name.empty() ? nullptr : name.c_str(), &driver) == DRIVER_OP_SUCCESS;
 }

@@ -79,6 +79,7 @@ struct Device {
     bool ready = false;
     HGPU_DeviceInfo info{};
     SDL_Window* window = nullptr;
+    bool windowShows = false;  // a window something can see: not one of SDL's off-screen video driver's
     SDL_GLContext sdlContext = nullptr;
     EGLDisplay eglDisplay = EGL_NO_DISPLAY;
     EGLContext eglContext = EGL_NO_CONTEXT;
@@ -499,6 +500,10 @@ HGPU_Result HGPU_CreateDevice(HGPU_Driver driver, HostWindow* handle)
         driver == HGPU_Driver::Hardware ? CreateHardwareContext(window) : CreateSoftwareContext();
     if (result != HGPU_OK) return result;
     g_Device.window = window;
+    // SDL takes its off-screen driver where no display can be reached; a
+    // window of that driver is seen by no one and read by nothing.
+    const char* videoDriver = window ? SDL_GetCurrentVideoDriver() : nullptr;
+    g_Device.windowShows = videoDriver && std::strcmp(videoDriver, "offscreen") != 0;
 
     HGPU_DeviceInfo& info = g_Device.info;
     info.driver = driver;
@@ -589,7 +594,11 @@ HGPU_Result HGPU_Present(int syncInterval, HGPU_Texture* frame)
         g_Device.presentFailure = HGPU_OK;
         return result;
     }
-    if (g_Device.sdlContext) {
+    if (!g_Device.windowShows) {
+        // Nothing sees the window (or there is none): the frame stays in its
+        // target, and copying it into the window would be work for no one.
+        glFlush();
+    } else if (g_Device.sdlContext) {
         int windowWidth = 0, windowHeight = 0;
         SDL_GL_GetDrawableSize(g_Device.window, &windowWidth, &windowHeight);
         MakeDeferredStorage(frame);
@@ -609,10 +618,8 @@ HGPU_Result HGPU_Present(int syncInterval, HGPU_Texture* frame)
         ApplyRasterizer();
         SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);
         SDL_GL_SwapWindow(g_Device.window);
-    } else if (g_Device.window) {
-        PresentThroughWindowSurface();
     } else {
-        glFlush();
+        PresentThroughWindowSurface();
     }
     ++g_Device.presents;
     return HGPU_OK;
@@ -905,6 +912,27 @@ void MakeDeferredStorage(HGPU_Texture* texture)
     if (texture->depthCleared || texture->stencilCleared)
         ClearDepthStencilNow(texture, texture->depthCleared, texture->depthValue, texture->stencilCleared,
                              texture->stencilValue);
+    // A target bound while it had no storage is attached now, whatever gave
+    // it storage (a draw, a read, a copy).
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+    for (int i = 0; i < kMaxColourTargets; ++i)
+        if (g_Device.colour[i] == texture)
+            AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), texture);
+    if (g_Device.depth == texture) AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, texture);
+}
+
+// Whether the driver would store a single-sample texture of this size and
+// format, asked without storing it: a deferred texture is refused when it is
+// made, as one stored at once is.
+bool DriverWouldStore(const HGPU_Texture* texture)
+{
+    const TextureFormat f = FormatOf(texture->format);
+    const bool windowOrder = InWindowOrder(texture->format, texture->bindFlags);
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, windowOrder ? GL_RGBA : static_cast<GLint>(f.internal), texture->width,
+                 texture->height, 0, windowOrder ? GL_BGRA : f.format, windowOrder ? GL_UNSIGNED_BYTE : f.type, nullptr);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width == texture->width;
 }
 
 HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
@@ -918,7 +946,8 @@ HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t 
     auto* texture = new HGPU_Texture{0, width, height, samples > 1 ? samples : 1, format, bindFlags};
     ClearErrors();
     glGenTextures(1, &texture->id);
-    texture->deferred = deferred && !initialData;
+    texture->deferred = deferred && !initialData &&
+                        (texture->samples > 1 ? format == HGPU_Format::D24S8 : DriverWouldStore(texture));
     if (!texture->deferred) MakeStorage(texture, initialData);
     if (glGetError() != GL_NO_ERROR) {
         HGPU_ReleaseTexture(texture);
@@ -931,7 +960,13 @@ HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t 
 HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
                                  const void* initialData)
 {
-    return CreateTexture(width, height, format, bindFlags, samples, initialData, format == HGPU_Format::D24S8);
+    // Targets get their storage when first drawn into, read or shown, with
+    // the clears asked for until then: the driver zero-fills new storage, and
+    // a target that is never used (the back buffer of a game whose frame is
+    // shown straight from its own target, a game that ends before drawing)
+    // never pays for it.
+    const bool target = (bindFlags & (HGPU_BIND_RENDER_TARGET | HGPU_BIND_DEPTH_STENCIL)) != 0;
+    return CreateTexture(width, height, format, bindFlags, samples, initialData, target && !IsCompressed(format));
 }
 
 void HGPU_ReleaseTexture(HGPU_Texture* texture)
@@ -986,6 +1021,21 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
 {
     if (!destination || !source || destination->width != source->width || destination->height != source->height)
         return;
+    // A target without storage yet holds only the colour last cleared into
+    // it (nothing, before a clear: what new storage holds, zeros): its copy
+    // is that clear, and the source needs no storage of its own for it.
+    if (source->deferred && source->format == destination->format && source->format != HGPU_Format::D24S8 &&
+        destination->samples == 1) {
+        static const float kNewStorage[4] = {0, 0, 0, 0};
+        const float* colour = source->colourCleared ? source->colourValue : kNewStorage;
+        if (destination->deferred) {
+            destination->colourCleared = true;
+            std::memcpy(destination->colourValue, colour, sizeof destination->colourValue);
+        } else {
+            ClearColourNow(destination, colour);
+        }
+        return;
+    }
     MakeDeferredStorage(source);
     MakeDeferredStorage(destination);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
@@ -1141,19 +1191,8 @@ bool ReadyToDraw()
     if (g_Device.colourCount == 0 && !g_Device.depth) return false;  // nothing bound: nothing drawn
     Program* program = FindOrLinkProgram(g_Device.vertex, g_Device.pixel);
     if (!program) return false;
-    for (int i = 0; i < g_Device.colourCount; ++i) {
-        HGPU_Texture* colour = g_Device.colour[i];
-        if (!colour || !colour->deferred) continue;
-        MakeDeferredStorage(colour);
-        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-        AttachToFramebuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), colour);
-    }
-    HGPU_Texture* depth = g_Device.depth;
-    if (depth && depth->deferred && (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable)) {
-        MakeDeferredStorage(depth);
-        glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-        AttachToFramebuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
-    }
+    for (int i = 0; i < g_Device.colourCount; ++i) MakeDeferredStorage(g_Device.colour[i]);
+    if (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable) MakeDeferredStorage(g_Device.depth);
     glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
     glUseProgram(program->id);
     BindAttributes(*program);

@@ -1,13 +1,13 @@
 #include "Host/Host_Http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <type_traits>
 #include <strings.h>
+
+#include "Host/Host_OnUse.h"
 
 namespace {
 // The HTTP library is loaded by the first request, not with the runner: it
@@ -26,39 +26,22 @@ struct CurlCalls {
     decltype(&curl_slist_free_all) slist_free_all;
 };
 CurlCalls s_curl;
-constexpr const char* kCurlLibrary = "libcurl.so.4";
+HostOnUse s_curlLibrary("libcurl.so.4", "HTTP library");
 
-// Fills s_curl; false, with the reason in error, when the library or one of
-// its calls is missing.
-bool LoadCurl(std::string& error)
+// Fills s_curl; false when the library or one of its calls is missing.
+bool LoadCurl()
 {
-    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        error = std::string("HttpInit: the HTTP library could not be loaded: ") + (reason ? reason : kCurlLibrary);
-        return false;
-    }
-    bool found = true;
-    const auto bind = [&](auto& call, const char* name) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-        if (!call && found) {
-            found = false;
-            error = std::string("HttpInit: the HTTP library has no ") + name;
-        }
-    };
-    bind(s_curl.global_init, "curl_global_init");
-    bind(s_curl.easy_init, "curl_easy_init");
-    bind(s_curl.easy_setopt, "curl_easy_setopt");
-    bind(s_curl.easy_getinfo, "curl_easy_getinfo");
-    bind(s_curl.easy_perform, "curl_easy_perform");
-    bind(s_curl.easy_cleanup, "curl_easy_cleanup");
-    bind(s_curl.easy_strerror, "curl_easy_strerror");
-    bind(s_curl.slist_append, "curl_slist_append");
-    bind(s_curl.slist_free_all, "curl_slist_free_all");
-    // Kept loaded when complete: requests run on their own threads for the
-    // rest of the process.
-    if (!found) dlclose(library);
-    return found;
+    return s_curlLibrary.Load([](HostOnUse& library) {
+        return library.Find(s_curl.global_init, "curl_global_init") &&
+               library.Find(s_curl.easy_init, "curl_easy_init") &&
+               library.Find(s_curl.easy_setopt, "curl_easy_setopt") &&
+               library.Find(s_curl.easy_getinfo, "curl_easy_getinfo") &&
+               library.Find(s_curl.easy_perform, "curl_easy_perform") &&
+               library.Find(s_curl.easy_cleanup, "curl_easy_cleanup") &&
+               library.Find(s_curl.easy_strerror, "curl_easy_strerror") &&
+               library.Find(s_curl.slist_append, "curl_slist_append") &&
+               library.Find(s_curl.slist_free_all, "curl_slist_free_all");
+    });
 }
 
 std::atomic<int32_t> s_connectSeconds{kHostHttpConnectSeconds};
@@ -150,7 +133,10 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 bool HostHttp_Init(std::string& error)
 {
     if (s_ready) return true;
-    if (!LoadCurl(error)) return false;
+    if (!LoadCurl()) {
+        error = "HttpInit: " + s_curlLibrary.Error();
+        return false;
+    }
     const CURLcode code = s_curl.global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) {
         error = std::string("HttpInit: ") + s_curl.easy_strerror(code);

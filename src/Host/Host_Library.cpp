@@ -9,11 +9,32 @@
 #include <cstdlib>
 #include <new>
 
+#include "Host/Host_OnUse.h"
+
 // A library is the loader's own handle.
 namespace {
 void* Handle(HostLibrary* library)
 {
     return reinterpret_cast<void*>(library);
+}
+
+// The call library is loaded by the first call shape a game prepares: most
+// games call no native code.
+struct FfiCalls {
+    decltype(&ffi_prep_cif) prep_cif;
+    decltype(&ffi_call) call;
+    ffi_type* pointer;
+    ffi_type* real;
+};
+FfiCalls s_ffi;
+HostOnUse s_ffiLibrary("libffi.so.8", "native call library");
+
+bool StartFfi()
+{
+    return s_ffiLibrary.Load([](HostOnUse& library) {
+        return library.Find(s_ffi.prep_cif, "ffi_prep_cif") && library.Find(s_ffi.call, "ffi_call") &&
+               library.Find(s_ffi.pointer, "ffi_type_pointer") && library.Find(s_ffi.real, "ffi_type_double");
+    });
 }
 }  // namespace
 
@@ -61,17 +82,17 @@ void HostLibrary_Close(HostLibrary* library)
 
 HostCallShape* HostCall_Prepare(int argc, const bool* isText, bool textResult)
 {
-    if (argc < 0 || argc > kHostCallMaxArguments) return nullptr;
+    if (argc < 0 || argc > kHostCallMaxArguments || !StartFfi()) return nullptr;
     auto* shape = new (std::nothrow) HostCallShape();
     if (!shape) return nullptr;
     shape->argc = argc;
     shape->textResult = textResult;
     for (int k = 0; k < argc; ++k) {
         shape->isText[k] = isText[k];
-        shape->types[k] = isText[k] ? &ffi_type_pointer : &ffi_type_double;
+        shape->types[k] = isText[k] ? s_ffi.pointer : s_ffi.real;
     }
-    if (ffi_prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(argc),
-                     textResult ? &ffi_type_pointer : &ffi_type_double, shape->types) != FFI_OK) {
+    if (s_ffi.prep_cif(&shape->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(argc), textResult ? s_ffi.pointer : s_ffi.real,
+                       shape->types) != FFI_OK) {
         delete shape;
         return nullptr;
     }
@@ -95,10 +116,10 @@ HostCallResult HostCall_Invoke(const HostCallShape* shape, void* entry, const do
     auto* cif = const_cast<ffi_cif*>(&shape->cif);
     if (shape->textResult) {
         void* text = nullptr;
-        ffi_call(cif, FFI_FN(entry), &text, values);
+        s_ffi.call(cif, FFI_FN(entry), &text, values);
         result.text = static_cast<const char*>(text);
     } else {
-        ffi_call(cif, FFI_FN(entry), &result.real, values);
+        s_ffi.call(cif, FFI_FN(entry), &result.real, values);
     }
     return result;
 }

@@ -3,7 +3,8 @@
 #include <mpg123.h>
 
 #include <cstring>
-#include <mutex>
+
+#include "Host/Host_OnUse.h"
 
 struct HMp3 {
     mpg123_handle* handle = nullptr;
@@ -23,28 +24,49 @@ constexpr size_t kFeedBytes = 16384;
 // stuck; the library needs only a few to announce a format or resynchronise.
 constexpr int kIdleCallLimit = 64;
 
-bool StartLibrary()
+// The decoder is loaded by the first MP3 a game plays.
+struct Mpg123Calls {
+    decltype(&mpg123_init) init;
+    decltype(&mpg123_new) create;
+    decltype(&mpg123_delete) destroy;
+    decltype(&mpg123_param) param;
+    decltype(&mpg123_format_none) format_none;
+    decltype(&mpg123_rates) rates;
+    decltype(&mpg123_format) format;
+    decltype(&mpg123_open_feed) open_feed;
+    decltype(&mpg123_getformat) getformat;
+    decltype(&mpg123_read) read;
+    decltype(&mpg123_feed) feed;
+};
+Mpg123Calls s_mpg;
+HostOnUse s_mpgLibrary("libmpg123.so.0", "MP3 decoder");
+
+bool StartMpg()
 {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] { ok = mpg123_init() == MPG123_OK; });
-    return ok;
+    return s_mpgLibrary.Load([](HostOnUse& library) {
+        return library.Find(s_mpg.init, "mpg123_init") && library.Find(s_mpg.create, "mpg123_new") &&
+               library.Find(s_mpg.destroy, "mpg123_delete") && library.Find(s_mpg.param, "mpg123_param") &&
+               library.Find(s_mpg.format_none, "mpg123_format_none") && library.Find(s_mpg.rates, "mpg123_rates") &&
+               library.Find(s_mpg.format, "mpg123_format") && library.Find(s_mpg.open_feed, "mpg123_open_feed") &&
+               library.Find(s_mpg.getformat, "mpg123_getformat") && library.Find(s_mpg.read, "mpg123_read") &&
+               library.Find(s_mpg.feed, "mpg123_feed") && s_mpg.init() == MPG123_OK;
+    });
 }
 
 // A fresh handle in feed mode that decodes only to 16-bit signed samples.
 mpg123_handle* NewHandle()
 {
     int error = 0;
-    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    mpg123_handle* handle = s_mpg.create(nullptr, &error);
     if (!handle) return nullptr;
-    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    mpg123_format_none(handle);
+    s_mpg.param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    s_mpg.format_none(handle);
     const long* rates = nullptr;
     size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i) mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    if (mpg123_open_feed(handle) != MPG123_OK) {
-        mpg123_delete(handle);
+    s_mpg.rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i) s_mpg.format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (s_mpg.open_feed(handle) != MPG123_OK) {
+        s_mpg.destroy(handle);
         return nullptr;
     }
     return handle;
@@ -55,7 +77,7 @@ bool AcceptFormat(HMp3* mp3)
 {
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(mp3->handle, &rate, &channels, &encoding) != MPG123_OK) return false;
+    if (s_mpg.getformat(mp3->handle, &rate, &channels, &encoding) != MPG123_OK) return false;
     if (encoding != MPG123_ENC_SIGNED_16 || channels < 1 || channels > 2 || rate <= 0) return false;
     if (mp3->channels == 0) {
         mp3->channels = channels;
@@ -68,7 +90,7 @@ bool AcceptFormat(HMp3* mp3)
 
 HMp3* HMp3_Open(const uint8_t* data, size_t size)
 {
-    if (!StartLibrary()) return nullptr;
+    if (!StartMpg()) return nullptr;
     mpg123_handle* handle = NewHandle();
     if (!handle) return nullptr;
     HMp3* mp3 = new HMp3;
@@ -81,7 +103,7 @@ HMp3* HMp3_Open(const uint8_t* data, size_t size)
 void HMp3_Close(HMp3* mp3)
 {
     if (!mp3) return;
-    mpg123_delete(mp3->handle);
+    s_mpg.destroy(mp3->handle);
     delete mp3;
 }
 
@@ -96,14 +118,14 @@ int32_t HMp3_Read(HMp3* mp3, int16_t* out, int32_t maxFrames)
         const size_t room = static_cast<size_t>(maxFrames) * channels * sizeof(int16_t);
         if (filled >= room) break;
         size_t done = 0;
-        const int code = mpg123_read(mp3->handle, reinterpret_cast<unsigned char*>(out) + filled, room - filled, &done);
+        const int code = s_mpg.read(mp3->handle, reinterpret_cast<unsigned char*>(out) + filled, room - filled, &done);
         filled += done;
         idle = done > 0 ? 0 : idle + 1;
         if (code == MPG123_OK) continue;
         if (code == MPG123_NEW_FORMAT && AcceptFormat(mp3)) continue;
         if (code == MPG123_NEED_MORE && mp3->fed < mp3->size) {
             const size_t n = mp3->size - mp3->fed < kFeedBytes ? mp3->size - mp3->fed : kFeedBytes;
-            if (mpg123_feed(mp3->handle, mp3->data + mp3->fed, n) != MPG123_OK) {
+            if (s_mpg.feed(mp3->handle, mp3->data + mp3->fed, n) != MPG123_OK) {
                 mp3->ended = true;
                 break;
             }
@@ -135,7 +157,7 @@ bool HMp3_Rewind(HMp3* mp3)
     if (!mp3) return false;
     mpg123_handle* handle = NewHandle();
     if (!handle) return false;
-    mpg123_delete(mp3->handle);
+    s_mpg.destroy(mp3->handle);
     mp3->handle = handle;
     mp3->fed = 0;
     mp3->ended = false;

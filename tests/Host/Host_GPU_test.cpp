@@ -110,6 +110,34 @@ TEST_F(HostGpuTest, TargetsAndTexturesKeepChannelOrderThroughUploadAndCopy)
     for (HGPU_Texture* texture : made) HGPU_ReleaseTexture(texture);
 }
 
+// Targets get their storage by their first use: until then a copy out of one
+// carries what was cleared into it, into a target with or without storage,
+// and one the driver cannot store is refused when it is made.
+TEST_F(HostGpuTest, TargetsWithoutStorageYetCopyTheirClearAndOversizedOnesAreRefused)
+{
+    const uint32_t bind = HGPU_BIND_RENDER_TARGET | HGPU_BIND_SHADER_RESOURCE;
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    HGPU_Texture* cleared = HGPU_CreateTexture(4, 2, HGPU_Format::R8G8B8A8, bind, 1, nullptr);
+    HGPU_Texture* untouched = HGPU_CreateTexture(4, 2, HGPU_Format::R8G8B8A8, bind, 1, nullptr);
+    HGPU_Texture* stored = HGPU_CreateTexture(4, 2, HGPU_Format::R8G8B8A8, bind, 1, nullptr);
+    HGPU_Texture* deferred = HGPU_CreateTexture(4, 2, HGPU_Format::R8G8B8A8, bind, 1, nullptr);
+    ASSERT_TRUE(cleared && untouched && stored && deferred);
+    HGPU_ClearRenderTarget(cleared, red);
+    HGPU_ClearRenderTarget(stored, blue);
+    EXPECT_EQ(ReadAll(stored), std::vector<uint32_t>(8, Rgba(0, 0, 255, 255))) << "read: stored now";
+    HGPU_ClearRenderTarget(deferred, blue);
+    HGPU_ResolveTexture(stored, cleared);
+    HGPU_ResolveTexture(deferred, cleared);
+    EXPECT_EQ(ReadAll(stored), std::vector<uint32_t>(8, Rgba(255, 0, 0, 255)));
+    EXPECT_EQ(ReadAll(deferred), std::vector<uint32_t>(8, Rgba(255, 0, 0, 255)));
+    HGPU_ResolveTexture(stored, untouched);
+    EXPECT_EQ(ReadAll(stored), std::vector<uint32_t>(8, 0u)) << "a target never cleared holds zeros";
+    EXPECT_EQ(ReadAll(cleared), std::vector<uint32_t>(8, Rgba(255, 0, 0, 255)));
+    for (HGPU_Texture* texture : {cleared, untouched, stored, deferred}) HGPU_ReleaseTexture(texture);
+    EXPECT_EQ(HGPU_CreateTexture(1 << 20, 2, HGPU_Format::R8G8B8A8, bind, 1, nullptr), nullptr);
+    EXPECT_EQ(HGPU_CreateTexture(1 << 20, 2, HGPU_Format::D24S8, HGPU_BIND_DEPTH_STENCIL, 1, nullptr), nullptr);
+}
+
 TEST_F(HostGpuTest, PresentWithoutWindowCountsAndReportsRemoval)
 {
     EXPECT_EQ(HGPU_Present(0), HGPU_OK);

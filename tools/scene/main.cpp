@@ -176,8 +176,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int n = std::atoi(argv[2]), size = std::atoi(argv[3]), frames = std::atoi(argv[4]);
-    if (n < 0 || size < 2 || size > 2048 || frames < 1) {
-        std::fprintf(stderr, "%s: N >= 0, 2 <= SZ <= 2048 and FRAMES >= 1\n", argv[0]);
+    // FRAMES 0: a game that ends in its first step, before drawing anything.
+    if (n < 0 || size < 2 || size > 2048 || frames < 0) {
+        std::fprintf(stderr, "%s: N >= 0, 2 <= SZ <= 2048 and FRAMES >= 0\n", argv[0]);
         return 2;
     }
     const std::vector<uint8_t> bytes = BuildScene(n, size, frames);

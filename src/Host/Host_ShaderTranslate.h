@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ShaderTranslation {
+struct HostShaderTranslation {
     std::string glsl;
     struct Input { std::string name, semantic; int semanticIndex; };
     struct Block { std::string name; int slot; };
@@ -18,5 +18,6 @@ struct ShaderTranslation {
 };
 
 // False, with out->error set, when the bytecode is malformed, is not a
-// program of the asked stage, or uses what the translators cannot express.
-bool Shader_TranslateProgram(const uint8_t* bytecode, uint32_t size, bool vertex, ShaderTranslation* out);
+// program of the asked stage, or uses what the translators cannot express
+// (or the translators' libraries cannot be loaded).
+bool HostShader_Translate(const uint8_t* bytecode, uint32_t size, bool vertex, HostShaderTranslation* out);

@@ -5,7 +5,7 @@
 // a vertex program's outputs meet the pixel program's inputs by name (GLSL
 // 3.30 has no locations for them), and after their registers, so the device
 // binds blocks and textures by slot.
-#include "Graphics/ShaderM_Translate.h"
+#include "Host/Host_ShaderTranslate.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,71 @@
 #include <spirv_cross_c.h>
 #include <vkd3d_shader.h>
 
+#include "Host/Host_OnUse.h"
+
 namespace {
+// Both translators are loaded by the first game shader translated: most
+// games bring none.
+struct Vkd3dCalls {
+    decltype(&vkd3d_shader_scan) scan;
+    decltype(&vkd3d_shader_compile) compile;
+    decltype(&vkd3d_shader_free_messages) free_messages;
+    decltype(&vkd3d_shader_free_scan_descriptor_info) free_scan_descriptor_info;
+    decltype(&vkd3d_shader_free_shader_code) free_shader_code;
+};
+struct SpvcCalls {
+    decltype(&spvc_context_create) context_create;
+    decltype(&spvc_context_destroy) context_destroy;
+    decltype(&spvc_context_set_error_callback) context_set_error_callback;
+    decltype(&spvc_context_parse_spirv) context_parse_spirv;
+    decltype(&spvc_context_create_compiler) context_create_compiler;
+    decltype(&spvc_compiler_create_compiler_options) compiler_create_compiler_options;
+    decltype(&spvc_compiler_options_set_uint) compiler_options_set_uint;
+    decltype(&spvc_compiler_options_set_bool) compiler_options_set_bool;
+    decltype(&spvc_compiler_install_compiler_options) compiler_install_compiler_options;
+    decltype(&spvc_compiler_build_combined_image_samplers) compiler_build_combined_image_samplers;
+    decltype(&spvc_compiler_get_combined_image_samplers) compiler_get_combined_image_samplers;
+    decltype(&spvc_compiler_get_decoration) compiler_get_decoration;
+    decltype(&spvc_compiler_set_name) compiler_set_name;
+    decltype(&spvc_compiler_create_shader_resources) compiler_create_shader_resources;
+    decltype(&spvc_resources_get_resource_list_for_type) resources_get_resource_list_for_type;
+    decltype(&spvc_compiler_compile) compiler_compile;
+};
+Vkd3dCalls s_vkd3d;
+SpvcCalls s_spvc;
+HostOnUse s_vkd3dLibrary("libvkd3d-shader.so.1", "shader bytecode translator");
+HostOnUse s_spvcLibrary("libspirv-cross-c-shared.so.0", "shader text translator");
+
+#define QS_FIND(table, prefix, call) library.Find(table.call, #prefix #call)
+bool StartTranslators()
+{
+    const bool vkd3d = s_vkd3dLibrary.Load([](HostOnUse& library) {
+        return QS_FIND(s_vkd3d, vkd3d_shader_, scan) &&
+               QS_FIND(s_vkd3d, vkd3d_shader_, compile) &&
+               QS_FIND(s_vkd3d, vkd3d_shader_, free_messages) &&
+               QS_FIND(s_vkd3d, vkd3d_shader_, free_scan_descriptor_info) &&
+               QS_FIND(s_vkd3d, vkd3d_shader_, free_shader_code);
+    });
+    return vkd3d && s_spvcLibrary.Load([](HostOnUse& library) {
+        return QS_FIND(s_spvc, spvc_, context_create) &&
+               QS_FIND(s_spvc, spvc_, context_destroy) &&
+               QS_FIND(s_spvc, spvc_, context_set_error_callback) &&
+               QS_FIND(s_spvc, spvc_, context_parse_spirv) &&
+               QS_FIND(s_spvc, spvc_, context_create_compiler) &&
+               QS_FIND(s_spvc, spvc_, compiler_create_compiler_options) &&
+               QS_FIND(s_spvc, spvc_, compiler_options_set_uint) &&
+               QS_FIND(s_spvc, spvc_, compiler_options_set_bool) &&
+               QS_FIND(s_spvc, spvc_, compiler_install_compiler_options) &&
+               QS_FIND(s_spvc, spvc_, compiler_build_combined_image_samplers) &&
+               QS_FIND(s_spvc, spvc_, compiler_get_combined_image_samplers) &&
+               QS_FIND(s_spvc, spvc_, compiler_get_decoration) &&
+               QS_FIND(s_spvc, spvc_, compiler_set_name) &&
+               QS_FIND(s_spvc, spvc_, compiler_create_shader_resources) &&
+               QS_FIND(s_spvc, spvc_, resources_get_resource_list_for_type) &&
+               QS_FIND(s_spvc, spvc_, compiler_compile);
+    });
+}
+#undef QS_FIND
 
 constexpr unsigned kTextureBindingBase = 16;
 constexpr unsigned kSamplerBindingBase = 32;
@@ -93,12 +157,12 @@ bool ToSpirV(const uint8_t* bytecode, uint32_t size, vkd3d_shader_code* spirv, s
     scan.type = VKD3D_SHADER_STRUCTURE_TYPE_SCAN_DESCRIPTOR_INFO;
     info.next = &scan;
     char* messages = nullptr;
-    if (vkd3d_shader_scan(&info, &messages) < 0) {
+    if (s_vkd3d.scan(&info, &messages) < 0) {
         *error = messages && *messages ? messages : "the bytecode could not be read";
-        vkd3d_shader_free_messages(messages);
+        s_vkd3d.free_messages(messages);
         return false;
     }
-    vkd3d_shader_free_messages(messages);
+    s_vkd3d.free_messages(messages);
     messages = nullptr;
 
     std::vector<vkd3d_shader_resource_binding> bindings;
@@ -121,21 +185,21 @@ bool ToSpirV(const uint8_t* bytecode, uint32_t size, vkd3d_shader_code* spirv, s
             b.flags = VKD3D_SHADER_BINDING_FLAG_BUFFER;
         } else {
             *error = "unordered access views are not supported";
-            vkd3d_shader_free_scan_descriptor_info(&scan);
+            s_vkd3d.free_scan_descriptor_info(&scan);
             return false;
         }
         bindings.push_back(b);
     }
-    vkd3d_shader_free_scan_descriptor_info(&scan);
+    s_vkd3d.free_scan_descriptor_info(&scan);
 
     vkd3d_shader_interface_info interface{};
     interface.type = VKD3D_SHADER_STRUCTURE_TYPE_INTERFACE_INFO;
     interface.bindings = bindings.data();
     interface.binding_count = static_cast<unsigned>(bindings.size());
     info.next = &interface;
-    const int result = vkd3d_shader_compile(&info, spirv, &messages);
+    const int result = s_vkd3d.compile(&info, spirv, &messages);
     if (result < 0) *error = messages && *messages ? messages : "the bytecode could not be translated";
-    vkd3d_shader_free_messages(messages);
+    s_vkd3d.free_messages(messages);
     return result >= 0;
 }
 
@@ -152,61 +216,61 @@ bool WrapVertexMain(std::string* glsl)
 }
 
 bool ToGlsl(const uint32_t* words, size_t count, bool vertex, const std::vector<SignatureEntry>& signature,
-            ShaderTranslation* out)
+            HostShaderTranslation* out)
 {
     spvc_context context = nullptr;
-    if (spvc_context_create(&context) != SPVC_SUCCESS) {
+    if (s_spvc.context_create(&context) != SPVC_SUCCESS) {
         out->error = "the translator could not start";
         return false;
     }
-    spvc_context_set_error_callback(context, CollectError, &out->error);
+    s_spvc.context_set_error_callback(context, CollectError, &out->error);
     spvc_parsed_ir ir = nullptr;
     spvc_compiler compiler = nullptr;
     spvc_compiler_options options = nullptr;
-    bool ok = spvc_context_parse_spirv(context, words, count, &ir) == SPVC_SUCCESS &&
-              spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
+    bool ok = s_spvc.context_parse_spirv(context, words, count, &ir) == SPVC_SUCCESS &&
+              s_spvc.context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
                                            &compiler) == SPVC_SUCCESS &&
-              spvc_compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS;
+              s_spvc.compiler_create_compiler_options(compiler, &options) == SPVC_SUCCESS;
     if (ok) {
-        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
-        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
-        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_FALSE);
-        ok = spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS &&
-             spvc_compiler_build_combined_image_samplers(compiler) == SPVC_SUCCESS;
+        s_spvc.compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+        s_spvc.compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+        s_spvc.compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_FALSE);
+        ok = s_spvc.compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS &&
+             s_spvc.compiler_build_combined_image_samplers(compiler) == SPVC_SUCCESS;
     }
     const char* stagePrefix = vertex ? "qs_v" : "qs_p";
     if (ok) {
         const spvc_combined_image_sampler* pairs = nullptr;
         size_t pairCount = 0;
-        spvc_compiler_get_combined_image_samplers(compiler, &pairs, &pairCount);
+        s_spvc.compiler_get_combined_image_samplers(compiler, &pairs, &pairCount);
         for (size_t i = 0; i < pairCount; ++i) {
-            const unsigned slot = spvc_compiler_get_decoration(compiler, pairs[i].sampler_id, SpvDecorationBinding) -
+            const unsigned slot = s_spvc.compiler_get_decoration(compiler, pairs[i].sampler_id, SpvDecorationBinding) -
                                   kSamplerBindingBase;
             const std::string name = Named(vertex ? "qs_vtex" : "qs_ptex", static_cast<unsigned>(i)) + "_" +
                                      Named("s", slot);
-            spvc_compiler_set_name(compiler, pairs[i].combined_id, name.c_str());
+            s_spvc.compiler_set_name(compiler, pairs[i].combined_id, name.c_str());
             out->textures.push_back({name, static_cast<int>(slot)});
         }
         spvc_resources resources = nullptr;
-        ok = spvc_compiler_create_shader_resources(compiler, &resources) == SPVC_SUCCESS;
+        ok = s_spvc.compiler_create_shader_resources(compiler, &resources) == SPVC_SUCCESS;
         const spvc_reflected_resource* list = nullptr;
         size_t n = 0;
-        if (ok && spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &n) ==
+        if (ok && s_spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &n) ==
                       SPVC_SUCCESS) {
             for (size_t i = 0; i < n; ++i) {
-                const unsigned slot = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+                const unsigned slot = s_spvc.compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
                 const std::string block = Named(vertex ? "qs_VertexBlock" : "qs_PixelBlock", slot);
-                spvc_compiler_set_name(compiler, list[i].base_type_id, block.c_str());
-                spvc_compiler_set_name(compiler, list[i].id, Named(stagePrefix, slot).append("_cb").c_str());
+                s_spvc.compiler_set_name(compiler, list[i].base_type_id, block.c_str());
+                s_spvc.compiler_set_name(compiler, list[i].id, Named(stagePrefix, slot).append("_cb").c_str());
                 out->constantBuffers.push_back({block, static_cast<int>(slot)});
             }
         }
-        if (ok && spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n) ==
+        if (ok && s_spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &n) ==
                       SPVC_SUCCESS) {
             for (size_t i = 0; i < n; ++i) {
-                const unsigned location = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation);
+                const unsigned location = s_spvc.compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation);
                 const std::string name = Named(vertex ? "qs_in" : "qs_varying", location);
-                spvc_compiler_set_name(compiler, list[i].id, name.c_str());
+                s_spvc.compiler_set_name(compiler, list[i].id, name.c_str());
                 if (!vertex) continue;
                 for (const SignatureEntry& entry : signature)
                     if (entry.reg == location)
@@ -214,16 +278,16 @@ bool ToGlsl(const uint32_t* words, size_t count, bool vertex, const std::vector<
             }
         }
         if (ok && vertex &&
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n) ==
+            s_spvc.resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &n) ==
                 SPVC_SUCCESS) {
             for (size_t i = 0; i < n; ++i) {
-                const unsigned location = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation);
-                spvc_compiler_set_name(compiler, list[i].id, Named("qs_varying", location).c_str());
+                const unsigned location = s_spvc.compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation);
+                s_spvc.compiler_set_name(compiler, list[i].id, Named("qs_varying", location).c_str());
             }
         }
     }
     const char* source = nullptr;
-    ok = ok && spvc_compiler_compile(compiler, &source) == SPVC_SUCCESS && source;
+    ok = ok && s_spvc.compiler_compile(compiler, &source) == SPVC_SUCCESS && source;
     if (ok) {
         out->glsl = source;
         if (vertex && !WrapVertexMain(&out->glsl)) {
@@ -233,15 +297,15 @@ bool ToGlsl(const uint32_t* words, size_t count, bool vertex, const std::vector<
     } else if (out->error.empty()) {
         out->error = "the program could not be expressed in GLSL";
     }
-    spvc_context_destroy(context);
+    s_spvc.context_destroy(context);
     return ok;
 }
 
 }  // namespace
 
-bool Shader_TranslateProgram(const uint8_t* bytecode, uint32_t size, bool vertex, ShaderTranslation* out)
+bool HostShader_Translate(const uint8_t* bytecode, uint32_t size, bool vertex, HostShaderTranslation* out)
 {
-    *out = ShaderTranslation{};
+    *out = HostShaderTranslation{};
     std::vector<SignatureEntry> signature;
     if (!bytecode || !ReadInputSignature(bytecode, size, &signature, &out->error)) {
         if (out->error.empty()) out->error = "no bytecode";
@@ -263,9 +327,13 @@ bool Shader_TranslateProgram(const uint8_t* bytecode, uint32_t size, bool vertex
         out->error = vertex ? "not a vertex program" : "not a pixel program";
         return false;
     }
+    if (!StartTranslators()) {
+        out->error = "the shader translators could not be loaded";
+        return false;
+    }
     vkd3d_shader_code spirv{};
     if (!ToSpirV(bytecode, size, &spirv, &out->error)) return false;
     const bool ok = ToGlsl(static_cast<const uint32_t*>(spirv.code), spirv.size / 4, vertex, signature, out);
-    vkd3d_shader_free_shader_code(&spirv);
+    s_vkd3d.free_shader_code(&spirv);
     return ok;
 }

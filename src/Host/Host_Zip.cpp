@@ -1,0 +1,77 @@
+#include "Host/Host_Zip.h"
+
+#include <zip.h>
+
+#include "Host/Host_OnUse.h"
+
+namespace {
+struct ZipCalls {
+    decltype(&zip_open) open;
+    decltype(&zip_close) close;
+    decltype(&zip_get_num_entries) get_num_entries;
+    decltype(&zip_get_name) get_name;
+    decltype(&zip_stat_index) stat_index;
+    decltype(&zip_fopen_index) fopen_index;
+    decltype(&zip_fread) fread;
+    decltype(&zip_fclose) fclose;
+};
+ZipCalls s_zip;
+HostOnUse s_zipLibrary("libzip.so.4", "zip archive library");
+
+bool StartZip()
+{
+    return s_zipLibrary.Load([](HostOnUse& library) {
+        return library.Find(s_zip.open, "zip_open") && library.Find(s_zip.close, "zip_close") &&
+               library.Find(s_zip.get_num_entries, "zip_get_num_entries") &&
+               library.Find(s_zip.get_name, "zip_get_name") && library.Find(s_zip.stat_index, "zip_stat_index") &&
+               library.Find(s_zip.fopen_index, "zip_fopen_index") && library.Find(s_zip.fread, "zip_fread") &&
+               library.Find(s_zip.fclose, "zip_fclose");
+    });
+}
+
+zip_t* Archive(HostZip* zip)
+{
+    return reinterpret_cast<zip_t*>(zip);
+}
+}  // namespace
+
+HostZip* HostZip_Open(const char* path)
+{
+    if (!path || !path[0] || !StartZip()) return nullptr;
+    int error = 0;
+    return reinterpret_cast<HostZip*>(s_zip.open(path, ZIP_RDONLY, &error));
+}
+
+void HostZip_Close(HostZip* zip)
+{
+    if (zip) s_zip.close(Archive(zip));
+}
+
+int64_t HostZip_EntryCount(HostZip* zip)
+{
+    return s_zip.get_num_entries(Archive(zip), 0);
+}
+
+bool HostZip_Entry(HostZip* zip, int64_t index, const char** name, uint64_t* size)
+{
+    zip_stat_t st;
+    *name = s_zip.get_name(Archive(zip), zip_uint64_t(index), 0);
+    if (!*name || s_zip.stat_index(Archive(zip), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return false;
+    *size = st.size;
+    return true;
+}
+
+int64_t HostZip_Read(HostZip* zip, int64_t index, uint8_t* out, uint64_t size)
+{
+    zip_file_t* file = s_zip.fopen_index(Archive(zip), zip_uint64_t(index), 0);
+    if (!file) return -1;
+    uint64_t done = 0;
+    while (done < size) {
+        const zip_int64_t n = s_zip.fread(file, out + done, size - done);
+        if (n <= 0) break;
+        done += uint64_t(n);
+    }
+    s_zip.fclose(file);
+    return int64_t(done);
+}
