@@ -80,6 +80,9 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
     other.id = 2;
     other.depth = 100;
     game.layers = std::vector{instances, other};
+    // 100003's creation code shows its x, so each entry shows which instance ran it.
+    (*game.instances)[2].creationCode =
+        game.code.Add("gml_RoomCC_room0_2_Create", "push.v self.@x\ncall.i @show_debug_message 1\npopz.v\n");
     game.initialisers = {game.code.Add("gml_GlobalScript_init", Number(0) + "pop.v.v global.$visit")};
     const std::string count = "push.v global.$visit\n" + Number(1) + "add.v.v\npop.v.v global.$visit\n";
     const std::string toRoom = "call.i @room_goto 1\npopz.v\n";
@@ -108,15 +111,15 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
     TempFolder dir;
     const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    // Per visit: instances, elements on "Instances" and on "Other".
+    // Per visit: 100003's creation code, then instances, elements on "Instances" and on "Other".
     const std::vector<std::string> expected = {
-        "3", "3", "0",       // room 0 from its data
-        "5", "4",            // a sprite element moved onto "Instances" (where the destroyed instance
-                             // stays until the step removes it), then destroyed
-        "3", "2", "1", "1",  // room 0 again: 100001 back, 100002 on "Other"
-        "4", "2", "1",       // room 1, the duplicate, with the instance added to it on a layer of its own
-        "4", "2", "1",       // room 0 with the one added to it
-        "4", "2", "1",       // room 1 as it was
+        "20", "3", "3", "0",       // room 0 from its data
+        "5", "4",                  // a sprite element moved onto "Instances" (where the destroyed
+                                   // instance stays until the step removes it), then destroyed
+        "20", "3", "2", "1", "1",  // room 0 again: 100001 back, 100002 on "Other"
+        "20", "4", "2", "1",       // room 1, the duplicate, with the instance added to it on a layer of its own
+        "20", "4", "2", "1",       // room 0 with the one added to it
+        "20", "4", "2", "1",       // room 1 as it was
     };
     std::vector<std::string> shown;
     for (const std::string& line : run.Lines()) {
