@@ -61,7 +61,7 @@ T RoomDefList<T>::At(int32_t i) const
     if (m_block) return m_block->Records()[i];
     T record;
     std::memcpy(&record, GameData + GameData_U32(m_list + 4 + 4 * static_cast<uint32_t>(i)), sizeof record);
-    if constexpr (std::is_same_v<T, RoomInstanceDef>) record.creationCode = m_firstCode + i;
+    if constexpr (std::is_same_v<T, RoomInstanceDef>) record.creationCode = m_firstCode < 0 ? -1 : m_firstCode + i;
     return record;
 }
 
@@ -278,12 +278,18 @@ bool CGameRoom::Load(const uint8_t* record, const uint8_t* base)
         }
     }
     // The instance and tile records are read where they lie: the game data is
-    // never written. Each instance record gets a code entry, in order.
+    // never written. When any instance record has creation code, each gets a
+    // code entry, in order; a room whose instances have none needs no entries.
     if (const OffsetList list = ListAt(record, 48); list.list && list.count > 0) {
-        const int32_t firstCode = Code_EntryCount();
-        for (uint32_t i = 0; i < list.count; ++i) Code_AddEntry(Word(list.Entry(i), 4), 0);
-        if (Code_EntryCount() != firstCode + static_cast<int32_t>(list.count))
-            return GameData_Fail("ROOM", "no memory for the instances of room %s", name ? name : "");
+        bool anyCode = false;
+        for (uint32_t i = 0; i < list.count && !anyCode; ++i) anyCode = Word(list.Entry(i), 4) != -1;
+        int32_t firstCode = -1;
+        if (anyCode) {
+            firstCode = Code_EntryCount();
+            for (uint32_t i = 0; i < list.count; ++i) Code_AddEntry(Word(list.Entry(i), 4), 0);
+            if (Code_EntryCount() != firstCode + static_cast<int32_t>(list.count))
+                return GameData_Fail("ROOM", "no memory for the instances of room %s", name ? name : "");
+        }
         instanceDefs.ReadInPlace(list.list, static_cast<int32_t>(list.count), firstCode);
     }
     if (const OffsetList list = ListAt(record, 52); list.list)

@@ -44,7 +44,8 @@ struct RoomView {
 };
 
 // A 36-byte instance record of the room format; creationCode is the position
-// of the code entry made for it (the record's CODE index is replaced on reading).
+// of the code entry made for it (the record's CODE index is replaced on
+// reading), -1 for none.
 struct RoomInstanceDef {
     int32_t x, y, objectIndex, id, creationCode;
     float xscale, yscale;
@@ -75,10 +76,11 @@ public:
 
     int32_t Count() const { return m_block ? m_block->count : m_count; }
     // Record i of 0..Count()-1; an instance record's creation code is the
-    // position of its code entry.
+    // position of its code entry, -1 for none.
     T At(int32_t i) const;
     // The data's checked list (a count, then the offset of each record); the
-    // code entries of the instance records are firstCode on, one each in order.
+    // code entries of the instance records are firstCode on, one each in
+    // order, or none when firstCode is -1.
     void ReadInPlace(const uint8_t* list, int32_t count, int32_t firstCode);
     void ShareFrom(const RoomDefList& other);
     // False when out of memory (the list is as it was).

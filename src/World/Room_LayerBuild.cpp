@@ -461,9 +461,19 @@ void Layer_CopyRoomLayers(CGameRoom* destination, const CGameRoom* source)
     if (!destination || !source) return;
     Layer_FreeAll(destination);
     RoomLayers& to = destination->layers;
+    // The maps start at the capacity their inserts would grow them to, so no
+    // smaller array is made and dropped on the way.
+    int32_t elements = 0, instances = 0;
+    for (const RoomLayer* from = source->layers.first; from; from = from->next) {
+        const int32_t inData = from->dataInstances ? DataInstanceCount(from) : 0;
+        elements += from->count + inData;
+        instances += inData;
+        for (const LayerElement* element = from->first; element; element = element->next)
+            instances += element->kind == LAYER_ELEMENT_INSTANCE ? 1 : 0;
+    }
     to.layerMap.Init(to.layerMap.capacity);
-    to.elementMap.Init(to.elementMap.capacity);
-    to.instanceMap.Init(to.instanceMap.capacity);
+    to.elementMap.Init(to.elementMap.CapacityFor(elements));
+    to.instanceMap.Init(to.instanceMap.CapacityFor(instances));
     for (const RoomLayer* from = source->layers.first; from; from = from->next) {
         RoomLayer* layer = Layer_NewLayer();
         if (!layer) return;

@@ -50,6 +50,14 @@ struct LayerIdMap {
         return true;
     }
 
+    // At least the current capacity: the one that inserting count keys grows to.
+    int32_t CapacityFor(int32_t keys) const
+    {
+        int32_t grown = capacity;
+        while (grown < (1 << 30) && static_cast<int32_t>(static_cast<float>(grown) * 0.8f) < keys - 1) grown *= 2;
+        return grown;
+    }
+
     void Free()
     {
         std::free(entries);

@@ -40,6 +40,18 @@ std::string ShowRoom()
            Show(Text("Other") + "call.i @layer_get_id 1\ncall.i @layer_get_all_elements 1\n", "array_length_1d 1");
 }
 
+// Makes a sprite element on "Other", moves it to "Instances" and destroys it,
+// showing how many elements "Instances" holds after the move and after the destruction.
+std::string Sprite()
+{
+    const std::string shown =
+        Text("Instances") + "call.i @layer_get_id 1\ncall.i @layer_get_all_elements 1\n";
+    return Number(0) + Number(0) + Number(0) + Text("Other") + "call.i @layer_sprite_create 4\npop.v.v global.$sprite\n" +
+           Text("Instances") + "call.i @layer_get_id 1\npush.v global.$sprite\ncall.i @layer_element_move 2\npopz.v\n" +
+           Show(shown, "array_length_1d 1") + "push.v global.$sprite\ncall.i @layer_sprite_destroy 1\npopz.v\n" +
+           Show(shown, "array_length_1d 1");
+}
+
 // Code that runs when global $visit (counted before) is n.
 std::string OnVisit(int n, const std::string& code)
 {
@@ -68,6 +80,9 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
     other.id = 2;
     other.depth = 100;
     game.layers = std::vector{instances, other};
+    // 100003's creation code shows its x, so each entry shows which instance ran it.
+    (*game.instances)[2].creationCode =
+        game.code.Add("gml_RoomCC_room0_2_Create", "push.v self.@x\ncall.i @show_debug_message 1\npopz.v\n");
     game.initialisers = {game.code.Add("gml_GlobalScript_init", Number(0) + "pop.v.v global.$visit")};
     const std::string count = "push.v global.$visit\n" + Number(1) + "add.v.v\npop.v.v global.$visit\n";
     const std::string toRoom = "call.i @room_goto 1\npopz.v\n";
@@ -80,7 +95,8 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
                            Number(0) + Number(0) + "call.i @instance_create_layer 4\npopz.v\n" + Number(0) +
                            "call.i @layer_set_target_room 1\npopz.v\n" + Text("Other") +
                            "call.i @layer_get_id 1\n" + Number(1) + "call.i @layer_element_move 2\npopz.v\n" +
-                           "call.i @layer_reset_target_room 0\npopz.v\ncall.i @room_restart 0\npopz.v\n") +
+                           "call.i @layer_reset_target_room 0\npopz.v\n" + Sprite() +
+                           "call.i @room_restart 0\npopz.v\n") +
             // Back from the definition: 100001 again, 100002 on "Other". Room 1 is a
             // duplicate of room 0 with one instance added.
             OnVisit(2, Show(Number(100001), "instance_exists 1") + Number(0) + "call.i @room_duplicate 1\npopz.v\n" +
@@ -95,13 +111,15 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
     TempFolder dir;
     const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    // Per visit: instances, elements on "Instances" and on "Other".
+    // Per visit: 100003's creation code, then instances, elements on "Instances" and on "Other".
     const std::vector<std::string> expected = {
-        "3", "3", "0",       // room 0 from its data
-        "3", "2", "1", "1",  // room 0 again: 100001 back, 100002 on "Other"
-        "4", "2", "1",       // room 1, the duplicate, with the instance added to it on a layer of its own
-        "4", "2", "1",       // room 0 with the one added to it
-        "4", "2", "1",       // room 1 as it was
+        "20", "3", "3", "0",       // room 0 from its data
+        "5", "4",                  // a sprite element moved onto "Instances" (where the destroyed
+                                   // instance stays until the step removes it), then destroyed
+        "20", "3", "2", "1", "1",  // room 0 again: 100001 back, 100002 on "Other"
+        "20", "4", "2", "1",       // room 1, the duplicate, with the instance added to it on a layer of its own
+        "20", "4", "2", "1",       // room 0 with the one added to it
+        "20", "4", "2", "1",       // room 1 as it was
     };
     std::vector<std::string> shown;
     for (const std::string& line : run.Lines()) {
