@@ -73,6 +73,9 @@ struct Program {
 };
 
 constexpr int kMaxColourTargets = 4;
+// What a target holds before anything is cleared or drawn into it: the
+// zeros the driver fills new storage with.
+constexpr float kNewStorageColour[4] = {0, 0, 0, 0};
 constexpr int kPixelBlockBase = 8;  // pixel constant buffers follow the vertex ones
 
 struct Device {
@@ -601,19 +604,26 @@ HGPU_Result HGPU_Present(int syncInterval, HGPU_Texture* frame)
     } else if (g_Device.sdlContext) {
         int windowWidth = 0, windowHeight = 0;
         SDL_GL_GetDrawableSize(g_Device.window, &windowWidth, &windowHeight);
-        MakeDeferredStorage(frame);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
-        AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, frame);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
-        // The window's rows run bottom-up: flip on the way out. The driver
-        // stores the window top-down, so at the same size and in the same
-        // pixel order this is a plain copy of rows; filtering, even where it
-        // changes nothing, makes it a shader pass.
-        const int width = frame->width, height = frame->height;
-        const bool sameSize = width == windowWidth && height == windowHeight;
-        glBlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
+        if (frame->deferred) {
+            // Nothing was drawn into the frame: the window shows its clear,
+            // and the frame needs no storage for that.
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearBufferfv(GL_COLOR, 0, frame->colourCleared ? frame->colourValue : kNewStorageColour);
+            ApplyBlend();
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
+            AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, frame);
+            // The window's rows run bottom-up: flip on the way out. The driver
+            // stores the window top-down, so at the same size and in the same
+            // pixel order this is a plain copy of rows; filtering, even where
+            // it changes nothing, makes it a shader pass.
+            const int width = frame->width, height = frame->height;
+            const bool sameSize = width == windowWidth && height == windowHeight;
+            glBlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                              sameSize ? GL_NEAREST : GL_LINEAR);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
         ApplyRasterizer();
         SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);
@@ -1022,12 +1032,11 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
     if (!destination || !source || destination->width != source->width || destination->height != source->height)
         return;
     // A target without storage yet holds only the colour last cleared into
-    // it (nothing, before a clear: what new storage holds, zeros): its copy
-    // is that clear, and the source needs no storage of its own for it.
+    // it (before a clear, what new storage holds): its copy is that clear,
+    // and the source needs no storage of its own for it.
     if (source->deferred && source->format == destination->format && source->format != HGPU_Format::D24S8 &&
         destination->samples == 1) {
-        static const float kNewStorage[4] = {0, 0, 0, 0};
-        const float* colour = source->colourCleared ? source->colourValue : kNewStorage;
+        const float* colour = source->colourCleared ? source->colourValue : kNewStorageColour;
         if (destination->deferred) {
             destination->colourCleared = true;
             std::memcpy(destination->colourValue, colour, sizeof destination->colourValue);
