@@ -134,6 +134,9 @@ void GR_Texture_Free(int index)
 
 void GR_Texture_FreeAll()
 {
+    // The frame's target goes first: it may still show a surface's pixels,
+    // which it would otherwise take a copy of as that surface goes.
+    GR_D3D_FreeSpecialTextures();
     for (int i = 0; i < g_Count; ++i) {
         if (g_Table[i]->inUse) GR_D3D_FreeTexture(g_Table[i]->texture);
         QS_FREE(g_Table[i]);

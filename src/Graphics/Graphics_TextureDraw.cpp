@@ -73,7 +73,8 @@ const STexture* LiveTexture(int index)
 // TL, TR, BR, BL: one quad of the batcher.
 bool WriteQuad(D3DTexture* texture, const Point p[4], float uL, float vT, float uR, float vB, const uint32_t c[4])
 {
-    auto* v = static_cast<Vertex*>(GR_VertexBuilder_AllocQuads(texture, 24, 1));
+    const bool white = (c[0] & c[1] & c[2] & c[3]) == 0xFFFFFFFFu;
+    auto* v = static_cast<Vertex*>(GR_VertexBuilder_AllocQuads(texture, 24, 1, white));
     if (!v) return false;
     const float z = DrawDepth;
     v[0] = {uL, vT, c[0], p[0].x, p[0].y, z};

@@ -20,6 +20,7 @@ HGPU_Shader* g_PSColourNoTest;
 HGPU_Shader* g_PSTexturedNoTest;
 HGPU_Shader* g_PSColourPlain;
 HGPU_Shader* g_PSTexturedPlain;
+HGPU_Shader* g_PSTexturedWhite;
 
 float g_Matrices[5][16] = {
     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -34,7 +35,7 @@ const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 HGPU_Shader** const kShaderSlots[BUILTIN_SHADER_COUNT] = {
     &BuiltinVS16, &BuiltinVS24, &BuiltinVS36, &BuiltinVS36Lit,
     &BuiltinPSColour, &BuiltinPSTextured[0], &BuiltinPSTextured[1], &BuiltinPSTextured[2],
-    &g_PSColourNoTest, &g_PSTexturedNoTest, &g_PSColourPlain, &g_PSTexturedPlain,
+    &g_PSColourNoTest, &g_PSTexturedNoTest, &g_PSColourPlain, &g_PSTexturedPlain, &g_PSTexturedWhite,
 };
 
 HGPU_InputLayout* g_Layouts[3];
@@ -204,7 +205,7 @@ void VertexBuilder_ReleaseBuiltinShaders()
     }
 }
 
-HGPU_Shader* VertexBuilder_PixelProgram(HGPU_Shader* pixel, bool alphaTest, bool fog)
+HGPU_Shader* VertexBuilder_PixelProgram(HGPU_Shader* pixel, bool alphaTest, bool fog, bool white)
 {
     if (alphaTest || !pixel) return pixel;
     HGPU_Shader* noTest = g_PSColourNoTest;
@@ -214,7 +215,7 @@ HGPU_Shader* VertexBuilder_PixelProgram(HGPU_Shader* pixel, bool alphaTest, bool
         for (HGPU_Shader* candidate : BuiltinPSTextured) textured = textured || pixel == candidate;
         if (!textured) return pixel;
         noTest = g_PSTexturedNoTest;
-        plain = g_PSTexturedPlain;
+        plain = white && g_PSTexturedWhite ? g_PSTexturedWhite : g_PSTexturedPlain;
     }
     if (!fog && plain) return plain;
     return noTest ? noTest : pixel;

@@ -30,6 +30,7 @@ enum BuiltinShaderIndex {
     BUILTIN_VS16, BUILTIN_VS24, BUILTIN_VS36, BUILTIN_VS36_LIT,
     BUILTIN_PS_COLOUR, BUILTIN_PS_TEXTURED24, BUILTIN_PS_TEXTURED36, BUILTIN_PS_TEXTURED36_LIT,
     BUILTIN_PS_COLOUR_NO_TEST, BUILTIN_PS_TEXTURED_NO_TEST, BUILTIN_PS_COLOUR_PLAIN, BUILTIN_PS_TEXTURED_PLAIN,
+    BUILTIN_PS_TEXTURED_WHITE,
     BUILTIN_SHADER_COUNT
 };
 struct BuiltinShaderSource {
@@ -47,9 +48,10 @@ extern HGPU_Shader* BuiltinVS36Lit;
 extern HGPU_Shader* BuiltinPSColour;
 extern HGPU_Shader* BuiltinPSTextured[3];  // after VS24, VS36 and VS36Lit
 // The pixel program to draw with: a built-in one without its alpha test when
-// the test is off, and without fog as well when fog is off too; any other
-// program as it is.
-HGPU_Shader* VertexBuilder_PixelProgram(HGPU_Shader* pixel, bool alphaTest, bool fog);
+// the test is off, and without fog as well when fog is off too (a textured
+// one then without the vertex colour when every vertex is opaque white);
+// any other program as it is.
+HGPU_Shader* VertexBuilder_PixelProgram(HGPU_Shader* pixel, bool alphaTest, bool fog, bool white = false);
 
 // Compiles the built-in programs and their input layouts; false when any fails.
 bool VertexBuilder_CreateBuiltinShaders();
@@ -80,8 +82,11 @@ void* GR_VertexBuilder_AllocVerts(int kind, D3DTexture* texture, int format, int
 // Room for quads of four vertices each, corners top-left, top-right,
 // bottom-right, bottom-left, drawn as the triangles (TL, TR, BR) and
 // (BR, BL, TL). Quad batches hold up to 16,384 quads and join no triangle
-// list; null for more than one batch holds.
-void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads);
+// list; null for more than one batch holds. White: the caller writes every
+// vertex opaque white, so a batch of only such quads is drawn without its
+// vertex colours (which a software rasteriser would otherwise keep for
+// every triangle until the frame is shaded).
+void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads, bool white = false);
 // Gives back the last n reserved vertices that were not filled.
 void GR_VertexBuilder_ReturnVerts(int n);
 void GR_VertexBuilder_Flush();
@@ -139,6 +144,7 @@ extern int32_t GR_D3D_DrawCallCount;
 struct OpenVertexBatch {
     int kind;
     bool quads;  // four vertices a quad (GR_VertexBuilder_AllocQuads)
+    bool white;  // quads only, every vertex opaque white
     D3DTexture* texture;
     int format;
     int vertexSize;

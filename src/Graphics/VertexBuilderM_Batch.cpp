@@ -43,6 +43,7 @@ constexpr int kSubmitVertices = kMaxVerts;
 struct VertexBatch {
     int kind = -1;  // -1: no batch open
     bool quads = false;  // triangles as quads of four vertices, drawn through the index buffer
+    bool white = false;  // quads only: every vertex opaque white
     D3DTexture* texture = nullptr;
     int format = 0;
     int vertexSize = 0;
@@ -65,10 +66,17 @@ uint32_t RingBytes(int index) { return g_RingCapacity[index] * 36; }
 static_assert(kLargestRing * 36 >= kStagingBytes);
 
 // Each quad's corners top-left, top-right, bottom-right, bottom-left as the
-// triangles (TL, TR, BR) and (BR, BL, TL).
+// triangles (TL, TR, BR) and (BR, BL, TL). Written where the device keeps
+// them, so that the process holds no second copy.
 HGPU_Buffer* CreateQuadIndices()
 {
-    static uint16_t indices[kQuadIndices];
+    constexpr uint32_t bytes = kQuadIndices * sizeof(uint16_t);
+    HGPU_Buffer* buffer = HGPU_CreateBuffer(HGPU_BufferKind::Index, bytes, false, nullptr);
+    auto* indices = static_cast<uint16_t*>(HGPU_MapBuffer(buffer, HGPU_Map::Discard, 0, bytes));
+    if (!indices) {
+        HGPU_ReleaseBuffer(buffer);
+        return nullptr;
+    }
     for (int quad = 0; quad < kQuadVerts / 4; ++quad) {
         const auto first = static_cast<uint16_t>(quad * 4);
         uint16_t* out = indices + quad * 6;
@@ -79,13 +87,14 @@ HGPU_Buffer* CreateQuadIndices()
         out[4] = static_cast<uint16_t>(first + 3);
         out[5] = first;
     }
-    return HGPU_CreateBuffer(HGPU_BufferKind::Index, sizeof indices, false, indices);
+    HGPU_UnmapBuffer(buffer);
+    return buffer;
 }
 
 // Joins n vertices to the open batch when it is of the same kind, texture
 // and format, has room and no state changed since it opened; else draws it
 // and opens a new one. Null when n vertices exceed the limits.
-void* Reserve(int kind, bool quads, D3DTexture* texture, int format, int n, int maxVerts, int maxBytes)
+void* Reserve(int kind, bool quads, bool white, D3DTexture* texture, int format, int n, int maxVerts, int maxBytes)
 {
     if (n < 0) n = 0;
     const VertexBatch& b = g_Batch;
@@ -95,6 +104,7 @@ void* Reserve(int kind, bool quads, D3DTexture* texture, int format, int n, int 
         cache.renderDirty == 0 && cache.samplerDirty == 0) {
         uint8_t* out = g_Staging + static_cast<size_t>(b.count) * b.vertexSize;
         g_Batch.count += n;
+        g_Batch.white = b.white && white;
         return out;
     }
     GR_VertexBuilder_Flush();
@@ -103,13 +113,13 @@ void* Reserve(int kind, bool quads, D3DTexture* texture, int format, int n, int 
         LogConsole->Output("Vertex batch: %d vertices of %d bytes do not fit one batch\n", n, vertexSize);
         return nullptr;
     }
-    g_Batch = VertexBatch{kind, quads, texture, format, vertexSize, n};
+    g_Batch = VertexBatch{kind, quads, quads && white, texture, format, vertexSize, n};
     return g_Staging;
 }
 
 // Sets up layout, programs and state for a draw from the buffer; false when
 // nothing can be drawn.
-bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset);
+bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset, bool white = false);
 
 // Replaces the first buffer with one of twice its capacity, as often as the
 // bytes need, up to kLargestRing; false when they cannot fit or the buffer
@@ -215,12 +225,13 @@ void GR_VertexBuilder_Free()
 
 void* GR_VertexBuilder_AllocVerts(int kind, D3DTexture* texture, int format, int n)
 {
-    return Reserve(kind, false, texture, format, n, kMaxVerts, kMaxBytes);
+    return Reserve(kind, false, false, texture, format, n, kMaxVerts, kMaxBytes);
 }
 
-void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads)
+void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads, bool white)
 {
-    return Reserve(PR_TRIANGLELIST, true, texture, format, quads > 0 ? quads * 4 : 0, kQuadVerts, kStagingBytes);
+    return Reserve(PR_TRIANGLELIST, true, white, texture, format, quads > 0 ? quads * 4 : 0, kQuadVerts,
+                   kStagingBytes);
 }
 
 void GR_VertexBuilder_ReturnVerts(int n)
@@ -265,7 +276,7 @@ void GR_VertexBuilder_Flush()
     GR_VertexBuilder_BindBatchTexture(b.texture);
     if (!b.quads) {
         GR_D3D_DrawPrimitive(topology, vertices, g_RingOffset, b.format, g_Ring[g_RingIndex]);
-    } else if (g_QuadIndices && PrepareDraw(b.format, g_Ring[g_RingIndex], g_RingOffset)) {
+    } else if (g_QuadIndices && PrepareDraw(b.format, g_Ring[g_RingIndex], g_RingOffset, b.white)) {
         HGPU_SetIndexBuffer(g_QuadIndices);
         HGPU_DrawIndexed(HGPU_Topology::TriangleList, static_cast<uint32_t>(vertices / 4 * 6), 0);
     }
@@ -298,7 +309,7 @@ void GR_D3D_DrawPrimitive(int kind, int vertexCount, uint32_t byteOffset, int fo
 
 namespace {
 
-bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset)
+bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset, bool white)
 {
     if (!HGPU_HasDevice()) return false;
     const int stride = GR_VertexBuilder_VertexSize(format);
@@ -354,7 +365,8 @@ bool PrepareDraw(int format, HGPU_Buffer* buffer, uint32_t byteOffset)
     }
     HGPU_SetVertexBuffer(buffer, static_cast<uint32_t>(stride), byteOffset);
     HGPU_SetInputLayout(layout);
-    HGPU_SetShaders(vertex, VertexBuilder_PixelProgram(pixel, StateManagerM::GetAlphaTest(), StateManagerM::GetFog()));
+    HGPU_SetShaders(vertex, VertexBuilder_PixelProgram(pixel, StateManagerM::GetAlphaTest(), StateManagerM::GetFog(),
+                                                       white && pixel == BuiltinPSTextured[0]));
     StateManagerM::Apply(fullApply);
     return true;
 }
@@ -375,6 +387,6 @@ bool GR_D3D_CheckHResult(HGPU_Result result, const char* call, int line, const c
 
 OpenVertexBatch GR_VertexBuilder_GetOpenBatch()
 {
-    return {g_Batch.kind, g_Batch.quads, g_Batch.texture, g_Batch.format, g_Batch.vertexSize, g_Batch.count,
-            g_Staging};
+    return {g_Batch.kind, g_Batch.quads, g_Batch.white, g_Batch.texture, g_Batch.format, g_Batch.vertexSize,
+            g_Batch.count, g_Staging};
 }

@@ -155,6 +155,14 @@ const char kPSTexturedPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD
     "    o_Colour = v_Colour * texture(simpleTexture, v_TexFog.xy);\n"
     "}\n";
 
+// Texels as they are: the vertex colour of a batch of opaque white vertices
+// multiplies by one.
+const char kPSTexturedWhite[] = QS_GLSL_PIXEL_PLAIN_HEAD
+    "uniform sampler2D simpleTexture;\n"
+    "void main() {\n"
+    "    o_Colour = texture(simpleTexture, v_TexFog.xy);\n"
+    "}\n";
+
 const HGPU_ShaderInput kInputs16[] = {{"in_Position", "POSITION", 0}, {"in_Colour", "COLOR", 0}};
 const HGPU_ShaderInput kInputs24[] = {
     {"in_Position", "POSITION", 0}, {"in_Colour", "COLOR", 0}, {"in_TexCoord", "TEXCOORD", 0}};
@@ -202,4 +210,5 @@ const BuiltinShaderSource BuiltinShaderSources[BUILTIN_SHADER_COUNT] = {
     {"BuiltinPSTexturedNoTest", HGPU_Stage::Pixel, kPSTexturedNoTest, PixelBindings(true)},
     {"BuiltinPSColourPlain", HGPU_Stage::Pixel, kPSColourPlain, PixelBindings(false, false)},
     {"BuiltinPSTexturedPlain", HGPU_Stage::Pixel, kPSTexturedPlain, PixelBindings(true, false)},
+    {"BuiltinPSTexturedWhite", HGPU_Stage::Pixel, kPSTexturedWhite, PixelBindings(true, false)},
 };

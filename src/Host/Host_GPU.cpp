@@ -31,10 +31,16 @@ struct HGPU_Texture {
     uint32_t bindFlags;
     // A depth-stencil texture gets its storage when first drawn with (most
     // targets never test depth, and the driver writes every byte of a texture
-    // it makes), the swap chain's back buffer when first drawn into, read or
-    // shown (frames are mostly shown straight from the frame's target); the
-    // clears asked for until then are kept and applied then.
+    // it makes), a colour target or the swap chain's back buffer when first
+    // drawn into, read or shown (frames are mostly shown straight from the
+    // frame's target); the clears asked for until then are kept and applied
+    // then.
     bool deferred = false;
+    // A deferred target that a whole copy of another texture was asked into
+    // holds that texture's pixels: until either is written, it is read and
+    // shown from there (a frame copied whole into the window's target is
+    // then never a second frame's worth of memory, nor copied).
+    HGPU_Texture* shows = nullptr;
     bool colourCleared = false, depthCleared = false, stencilCleared = false;
     float colourValue[4] = {};
     float depthValue = 0.0f;
@@ -105,6 +111,7 @@ struct Device {
     uint32_t enabledAttributes = 0;
     HGPU_Result presentFailure = HGPU_OK;  // what the next present reports instead of presenting
     uint64_t presents = 0;
+    std::vector<HGPU_Texture*> showing;  // the textures that show another one's pixels
 };
 
 Device g_Device;
@@ -604,6 +611,7 @@ HGPU_Result HGPU_Present(int syncInterval, HGPU_Texture* frame)
     } else if (g_Device.sdlContext) {
         int windowWidth = 0, windowHeight = 0;
         SDL_GL_GetDrawableSize(g_Device.window, &windowWidth, &windowHeight);
+        if (frame->shows) frame = frame->shows;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
         if (frame->deferred) {
@@ -913,11 +921,43 @@ void MakeStorage(HGPU_Texture* texture, const void* initialData)
     EndWork();
 }
 
+void StopShowing(HGPU_Texture* texture)
+{
+    if (!texture->shows) return;
+    texture->shows = nullptr;
+    auto& showing = g_Device.showing;
+    for (size_t i = 0; i < showing.size(); ++i)
+        if (showing[i] == texture) {
+            showing.erase(showing.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
+void CopyWhole(HGPU_Texture* destination, HGPU_Texture* source)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
+    AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source);
+    GLuint resolveFbo = 0;
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, destination);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, source->width, source->height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glDeleteFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
+    ApplyRasterizer();
+}
+
 void MakeDeferredStorage(HGPU_Texture* texture)
 {
     if (!texture || !texture->deferred) return;
     texture->deferred = false;
     MakeStorage(texture, nullptr);
+    if (HGPU_Texture* source = texture->shows) {
+        StopShowing(texture);
+        CopyWhole(texture, source);
+    }
     if (texture->colourCleared) ClearColourNow(texture, texture->colourValue);
     if (texture->depthCleared || texture->stencilCleared)
         ClearDepthStencilNow(texture, texture->depthCleared, texture->depthValue, texture->stencilCleared,
@@ -943,6 +983,22 @@ bool DriverWouldStore(const HGPU_Texture* texture)
     GLint width = 0;
     glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     return width == texture->width;
+}
+
+// The texture is about to be written: a texture showing its pixels takes
+// its own copy of them first.
+void BeforeWrite(const HGPU_Texture* texture)
+{
+    auto& showing = g_Device.showing;
+    for (size_t i = showing.size(); i-- > 0;)
+        if (i < showing.size() && showing[i]->shows == texture) MakeDeferredStorage(showing[i]);
+}
+
+// Single-sample 8-bit colour, stored alike whichever order of channels they were made with.
+bool SameStore(const HGPU_Texture* a, const HGPU_Texture* b)
+{
+    auto eight = [](HGPU_Format f) { return f == HGPU_Format::R8G8B8A8 || f == HGPU_Format::B8G8R8A8; };
+    return a->samples == 1 && b->samples == 1 && eight(a->format) && eight(b->format);
 }
 
 HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
@@ -982,6 +1038,8 @@ HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint
 void HGPU_ReleaseTexture(HGPU_Texture* texture)
 {
     if (!texture) return;
+    BeforeWrite(texture);
+    StopShowing(texture);
     if (g_Device.backBuffer == texture) g_Device.backBuffer = nullptr;
     for (HGPU_Texture*& colour : g_Device.colour)
         if (colour == texture) colour = nullptr;
@@ -997,6 +1055,7 @@ void HGPU_UpdateTexture(HGPU_Texture* texture, int x, int y, int width, int heig
         return;
     const TextureFormat f = FormatOf(texture->format);
     if (IsCompressed(texture->format) && ((x | y) & 3)) return;
+    BeforeWrite(texture);
     MakeDeferredStorage(texture);
     BindForWork(GL_TEXTURE_2D, texture->id);
     if (IsCompressed(texture->format)) {
@@ -1015,6 +1074,7 @@ bool HGPU_ReadTexture(HGPU_Texture* texture, int x, int y, int width, int height
     if (!texture || !out || texture->format == HGPU_Format::D24S8 || texture->samples > 1 || x < 0 || y < 0 ||
         width <= 0 || height <= 0 || x + width > texture->width || y + height > texture->height || pitch < width * 4)
         return false;
+    if (texture->shows) texture = texture->shows;
     MakeDeferredStorage(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
     AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture);
@@ -1031,6 +1091,9 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
 {
     if (!destination || !source || destination->width != source->width || destination->height != source->height)
         return;
+    if (source->shows) source = source->shows;
+    if (destination == source) return;
+    BeforeWrite(destination);
     // A target without storage yet holds only the colour last cleared into
     // it (before a clear, what new storage holds): its copy is that clear,
     // and the source needs no storage of its own for it.
@@ -1038,6 +1101,7 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
         destination->samples == 1) {
         const float* colour = source->colourCleared ? source->colourValue : kNewStorageColour;
         if (destination->deferred) {
+            StopShowing(destination);
             destination->colourCleared = true;
             std::memcpy(destination->colourValue, colour, sizeof destination->colourValue);
         } else {
@@ -1046,19 +1110,14 @@ void HGPU_ResolveTexture(HGPU_Texture* destination, HGPU_Texture* source)
         return;
     }
     MakeDeferredStorage(source);
+    if (destination->deferred && SameStore(destination, source)) {
+        if (!destination->shows) g_Device.showing.push_back(destination);
+        destination->shows = source;
+        destination->colourCleared = false;
+        return;
+    }
     MakeDeferredStorage(destination);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
-    AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source);
-    GLuint resolveFbo = 0;
-    glGenFramebuffers(1, &resolveFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-    AttachToFramebuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, destination);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, source->width, source->height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    glDeleteFramebuffers(1, &resolveFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
-    ApplyRasterizer();
+    CopyWhole(destination, source);
 }
 
 int HGPU_TextureWidth(const HGPU_Texture* texture) { return texture ? texture->width : 0; }
@@ -1089,11 +1148,13 @@ void HGPU_SetRenderTargets(HGPU_Texture* const* colour, int count, HGPU_Texture*
 void HGPU_ClearRenderTarget(HGPU_Texture* target, const float rgba[4])
 {
     if (!g_Device.ready || !target) return;
+    BeforeWrite(target);
     // A clear ignores the scissor and the write mask, and needs no binding.
     if (!target->deferred) {
         ClearColourNow(target, rgba);
         return;
     }
+    StopShowing(target);
     target->colourCleared = true;
     std::memcpy(target->colourValue, rgba, sizeof target->colourValue);
 }
@@ -1200,8 +1261,15 @@ bool ReadyToDraw()
     if (g_Device.colourCount == 0 && !g_Device.depth) return false;  // nothing bound: nothing drawn
     Program* program = FindOrLinkProgram(g_Device.vertex, g_Device.pixel);
     if (!program) return false;
-    for (int i = 0; i < g_Device.colourCount; ++i) MakeDeferredStorage(g_Device.colour[i]);
-    if (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable) MakeDeferredStorage(g_Device.depth);
+    for (int i = 0; i < g_Device.colourCount; ++i) {
+        HGPU_Texture* colour = g_Device.colour[i];
+        if (!colour) continue;
+        if (!g_Device.showing.empty()) BeforeWrite(colour);
+        MakeDeferredStorage(colour);
+    }
+    HGPU_Texture* depth = g_Device.depth;
+    if (depth && depth->deferred && (g_Device.depthStencil.depthEnable || g_Device.depthStencil.stencilEnable))
+        MakeDeferredStorage(depth);
     glBindFramebuffer(GL_FRAMEBUFFER, g_Device.drawFbo);
     glUseProgram(program->id);
     BindAttributes(*program);

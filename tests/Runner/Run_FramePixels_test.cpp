@@ -1,0 +1,142 @@
+// What a frame leaves in its targets, in game files run by the real runner
+// and read back in the next step: the window's target as a whole copy of the
+// application surface (under the GUI, and after the surface was drawn into
+// again), and textured quads of one batch, white and tinted.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+std::string Num(int n) { return "push.d " + std::to_string(n) + "\nconv.d.v\n"; }
+std::string Call(const std::string& name, int arguments)
+{
+    return "call.i @" + name + " " + std::to_string(arguments) + "\npopz.v\n";
+}
+std::string Show(const std::string& value) { return value + "call.i @show_debug_message 1\npopz.v\n"; }
+// A filled rectangle in a colour (0xBBGGRR).
+std::string Rectangle(int colour, int left, int top, int right, int bottom)
+{
+    return Num(colour) + Call("draw_set_colour", 1) + Num(0) + Num(bottom) + Num(right) + Num(top) + Num(left) +
+           Call("draw_rectangle", 5);
+}
+std::string SurfacePixel(const std::string& surface, int x, int y)
+{
+    return Show(Num(y) + Num(x) + surface + "\ncall.i @surface_getpixel 3\n");
+}
+
+// Runs the game, whose code is its create, step and draw code (the draw
+// code by event subtype), reads in its second step what the reads show and
+// ends; returns the lines the reads showed.
+std::vector<std::string> ReadsOfTheFirstFrame(testgames::BytecodeGameParts& game, const std::string& create,
+                                              const std::vector<std::pair<int, std::string>>& draws,
+                                              const std::string& reads, size_t count)
+{
+    testgames::CodeBuilder& code = game.code;
+    const int32_t createCode = code.Add("gml_Object_obj_main_Create_0", Num(0) + "pop.v.v self.100000\n" + create);
+    const int32_t step = code.Add(
+        "gml_Object_obj_main_Step_0",
+        testgames::FromStep(2, Show("push.s \"pixels\"\nconv.s.v\n") + reads + Call("game_end", 0)));
+    game.events[0] = {{0, createCode}};
+    game.events[3] = {{0, step}};
+    for (const auto& [subtype, draw] : draws)
+        game.events[8].push_back({subtype, code.Add("gml_Object_obj_main_Draw_" + std::to_string(subtype), draw)});
+    EXPECT_TRUE(code.Error().empty()) << code.Error();
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    const size_t at = log.find("\npixels\n");
+    EXPECT_NE(at, std::string::npos) << log;
+    std::vector<std::string> lines;
+    std::istringstream rest(at == std::string::npos ? "" : log.substr(at + 8));
+    for (std::string line; lines.size() < count && std::getline(rest, line);) lines.push_back(line);
+    lines.resize(count);
+    return lines;
+}
+}  // namespace
+
+TEST(RunFramePixels, TheFrameTargetKeepsTheSurfaceAsCopiedUnderTheGuiAndAfterTheSurfaceChanges)
+{
+    constexpr int kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+    struct Case {
+        const char* name;
+        bool gui;            // the GUI event draws over the copied surface
+        bool redrawSurface;  // the second step clears the application surface before reading the frame
+    };
+    const Case cases[] = {
+        {"copy only", false, false},
+        {"GUI over the copy", true, false},
+        {"surface drawn into after the copy", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testgames::BytecodeGameParts game;
+        // Red in the room, blue in the GUI layer: the frame's target holds both.
+        std::vector<std::pair<int, std::string>> draws = {{0, Rectangle(kRed, 10, 10, 40, 40)}};
+        if (c.gui) draws.push_back({64, Rectangle(kBlue, 100, 10, 130, 40)});
+        std::string reads;
+        if (c.redrawSurface)
+            reads += "pushb @application_surface\n" + Call("surface_set_target", 1) + Num(kGreen) +
+                     Call("draw_clear", 1) + Call("surface_reset_target", 0);
+        reads += Show(Num(20) + Num(20) + "call.i @draw_getpixel 2\n") +
+                 Show(Num(20) + Num(115) + "call.i @draw_getpixel 2\n") +
+                 SurfacePixel("pushb @application_surface", 20, 20);
+        const std::vector<std::string> pixels = ReadsOfTheFirstFrame(game, "", draws, reads, 3);
+        // The first frame's target: red where the room drew, blue where the
+        // GUI did (else the surface's own pixel there); then the surface as
+        // it is now.
+        EXPECT_EQ(pixels[0], std::to_string(kRed));
+        if (c.gui) EXPECT_EQ(pixels[1], std::to_string(kBlue));
+        else EXPECT_NE(pixels[1], std::to_string(kBlue));
+        EXPECT_EQ(pixels[2], std::to_string(c.redrawSurface ? kGreen : kRed));
+    }
+}
+
+TEST(RunFramePixels, WhiteQuadsShowTheirTexelsAndTintedOnesInTheSameBatchTheirTint)
+{
+    constexpr int kWhite = 0xFFFFFF, kRed = 0x0000FF, kGrey = 0x808080;
+    struct Case {
+        const char* name;
+        std::vector<int> tints;  // one quad of the grey surface each, at x = 10, 50, ...
+    };
+    const Case cases[] = {
+        {"white only", {kWhite, kWhite}},
+        {"tinted after white", {kWhite, kRed, kWhite}},
+        {"tinted first", {kRed, kWhite}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testgames::BytecodeGameParts game;
+        // An 8 x 8 grey surface, filled once.
+        const std::string create = Num(8) + Num(8) + "call.i @surface_create 2\npop.v.v self.$s\n" +
+                                   "push.v self.$s\n" + Call("surface_set_target", 1) + Num(kGrey) +
+                                   Call("draw_clear", 1) + Call("surface_reset_target", 0);
+        // draw_surface_ext(s, x, 10, 4, 4, 0, tint, 1), pushed last argument
+        // first: 32 x 32 quads, wide enough to read inside at any window size.
+        std::string draw, reads;
+        for (size_t i = 0; i < c.tints.size(); ++i) {
+            const int x = 10 + 40 * static_cast<int>(i);
+            draw += Num(1) + Num(c.tints[i]) + Num(0) + Num(4) + Num(4) + Num(10) + Num(x) + "push.v self.$s\n" +
+                    Call("draw_surface_ext", 8);
+            reads += SurfacePixel("pushb @application_surface", x + 10, 20);
+        }
+        const std::vector<std::string> pixels = ReadsOfTheFirstFrame(game, create, {{0, draw}}, reads, c.tints.size());
+        for (size_t i = 0; i < c.tints.size(); ++i) {
+            // Grey texels times the tint: unchanged under white, red's 0x80 alone under red.
+            EXPECT_EQ(pixels[i], std::to_string(c.tints[i] == kWhite ? kGrey : 0x000080)) << "quad " << i;
+        }
+    }
+}
+
+}  // namespace QS_FILE_ID
