@@ -48,7 +48,8 @@ std::vector<std::string> ReadsOfTheFirstFrame(testgames::BytecodeGameParts& game
     game.events[0] = {{0, createCode}};
     game.events[3] = {{0, step}};
     for (const auto& [subtype, draw] : draws)
-        game.events[8].push_back({subtype, code.Add("gml_Object_obj_main_Draw_" + std::to_string(subtype), draw)});
+        game.events[8].push_back(
+            {static_cast<uint32_t>(subtype), code.Add("gml_Object_obj_main_Draw_" + std::to_string(subtype), draw)});
     EXPECT_TRUE(code.Error().empty()) << code.Error();
     TempFolder dir;
     const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
