@@ -13,7 +13,7 @@ its peak resident memory and its page faults.
 Prints, per game, each build's median over the rounds and its ratio to the
 first build's, the range of the rounds' ratios, and the load average before
 and after. Run it on quiet, pinned cores, e.g.
-    flock /work/wt/bench.lock taskset -c 6,7 bench/trivial_game_side_by_side.py \\
+    taskset -c 6,7 bench/trivial_game_side_by_side.py \\
         --build /path/to/old/build/release --build build/release
 
     bench/trivial_game_side_by_side.py --build DIR [--build DIR...] [--rounds 10]
