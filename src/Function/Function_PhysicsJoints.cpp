@@ -13,6 +13,7 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
+#include "World/Object_Instances.h"
 
 namespace {
 void Real(ScriptValue* result, double value) { ScriptValue_SetReal(result, value); }
@@ -31,7 +32,7 @@ CInstance* Resolve(CInstance* self, CInstance* other, int32_t value)
     } else if (value >= 100000) {
         found = Instance_Find(value);
     } else if (CGameObject* object = Object_Get(value)) {
-        if (object->allInstances.first) found = object->allInstances.first->item;
+        found = ObjectInstanceCursor(object).Get();
     }
     if (!found) {
         char text[256];

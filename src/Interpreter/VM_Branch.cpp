@@ -7,6 +7,7 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
+#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
 
 // A with-record, top first (8-byte words):
@@ -68,9 +69,9 @@ std::vector<CInstance*> CollectObject(int32_t target)
     std::vector<CInstance*> order;
     int32_t counted = 0;
     if (CGameObject* object = Object_Get(target)) {
-        for (auto* node = object->allInstances.first; node; node = node->next) {
-            if (!Runs(node->item)) continue;
-            WithInstanceList::Add(node->item);
+        for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next()) {
+            if (!Runs(instance)) continue;
+            WithInstanceList::Add(instance);
             ++counted;
         }
     }

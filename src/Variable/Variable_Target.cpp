@@ -11,6 +11,7 @@
 #include "Code/VariableList.h"
 #include "World/Event_Main.h"
 #include "World/Object_Main.h"
+#include "World/Object_Instances.h"
 #include "World/TimeLine_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
@@ -43,8 +44,8 @@ template <typename Visit>
 void ForObjectInstances(int32_t objectIndex, Visit visit)
 {
     if (const CGameObject* object = Object_Get(objectIndex)) {
-        for (auto* node = object->allInstances.first; node; node = node->next)
-            if (Counts(node->item) && !visit(node->item)) return;
+        for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next())
+            if (Counts(instance) && !visit(instance)) return;
     }
     for (const List<CInstance*>* queue : {&ObjectChangeQueue, &ActivationQueue}) {
         for (int32_t i = 0; i < queue->count; ++i) {

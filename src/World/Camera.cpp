@@ -10,6 +10,7 @@
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
+#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
 #include "GameData/GameHeader.h"
 #include "Script/Script_Main.h"
@@ -45,9 +46,8 @@ CInstance* FindTarget(int32_t target)
     }
     CGameObject* object = Object_Get(target);
     if (!object) return nullptr;
-    for (auto* node = object->allInstances.first; node; node = node->next) {
-        CInstance* instance = node->item;
-        if (instance && !instance->m_marked && !instance->m_deactivated) return instance;
+    for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next()) {
+        if (!instance->m_marked && !instance->m_deactivated) return instance;
     }
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "Code/Code_Value.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
+#include "World/Object_Instances.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
 
@@ -248,21 +249,36 @@ bool CGameObject::Prepare()
 void CGameObject::AddInstance(CInstance* instance)
 {
     directInstances.Append(instance);
-    int32_t steps = ChainLimit();
-    for (CGameObject* o = this; o && steps-- > 0; o = o->parentObject) o->allInstances.Add(instance);
+    if (allInstancesKept) allInstances.Add(instance);
+    int32_t steps = ChainLimit() - 1;
+    for (CGameObject* o = parentObject; o && steps-- > 0; o = o->parentObject) {
+        o->KeepAllInstances();
+        o->allInstances.Add(instance);
+    }
 }
 
 void CGameObject::RemoveInstance(CInstance* instance)
 {
     directInstances.Remove(instance);
     int32_t steps = ChainLimit();
-    for (CGameObject* o = this; o && steps-- > 0; o = o->parentObject) RemoveFirst(o->allInstances, instance);
+    for (CGameObject* o = this; o && steps-- > 0; o = o->parentObject) {
+        if (o->allInstancesKept) RemoveFirst(o->allInstances, instance);
+    }
 }
 
 void CGameObject::FreeInstanceLists()
 {
     directInstances.Clear();
     allInstances.Clear(LIST_KEEP_ITEMS);
+    allInstancesKept = false;
+}
+
+void CGameObject::KeepAllInstances()
+{
+    if (allInstancesKept) return;
+    for (CInstance* instance = directInstances.first; instance; instance = instance->m_objectNext)
+        allInstances.Add(instance);
+    allInstancesKept = true;
 }
 
 bool CGameObject::HasAncestor(int32_t objectIndex) const
@@ -440,10 +456,11 @@ bool Object_Remove(int32_t index)
     // broken chain can no longer reach: the instances of the object and of its
     // descendants leave its ancestors' lists, its own instances lose their
     // object, and its children lose their parent link.
-    for (auto* node = object->allInstances.first; node; node = node->next) {
+    for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next()) {
         int32_t steps = ChainLimit();
-        for (CGameObject* o = object->parentObject; o && steps-- > 0; o = o->parentObject)
-            RemoveFirst(o->allInstances, node->item);
+        for (CGameObject* o = object->parentObject; o && steps-- > 0; o = o->parentObject) {
+            if (o->allInstancesKept) RemoveFirst(o->allInstances, instance);
+        }
     }
     object->FreeInstanceLists();
     Hash<CInstance>& instances = Instance_IdTable();

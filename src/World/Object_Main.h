@@ -1,8 +1,8 @@
 #pragma once
 // Object definitions: the record each instance is made from (sprite, mask,
 // depth, flags, parent, physics properties, event handlers), the objects
-// table keyed by object index, the "OBJT" chunk reader, and the two lists of
-// live instances every object keeps.
+// table keyed by object index, the "OBJT" chunk reader, and the lists of live
+// instances every object keeps (one until it has a child).
 #include <cstdint>
 
 #include "Base/LinkedList.h"
@@ -40,10 +40,14 @@ public:
     void TakeName(char* text);
     bool Prepare();
 
-    // The direct list, then the all-instances list of this object and of every ancestor.
+    // The direct list, then the all-instances list of this object and of every
+    // ancestor; an ancestor that had no child yet first copies its direct list.
     void AddInstance(CInstance* instance);
     void RemoveInstance(CInstance* instance);
     void FreeInstanceLists();
+    // Starts the object's own all-instances list as a copy of its direct list
+    // (it has a child from now on); nothing when it has one.
+    void KeepAllInstances();
     // True when index is in the parent chain (the object itself excluded).
     bool HasAncestor(int32_t objectIndex) const;
 
@@ -77,7 +81,13 @@ public:
     CGameObject* parentObject = nullptr;
     ObjectEventList events[OBJECT_EVENT_KINDS];
     InstanceObjectList directInstances;
+    // This object's instances and its descendants' in the order they joined.
+    // Until a child's instance joins, the direct list holds exactly these and
+    // is read in its place (ObjectInstanceCursor), so an object without
+    // children pays for one list only.
     SLinkedList<CInstance> allInstances;
+    bool allInstancesKept = false;
+    int32_t AllInstanceCount() const { return allInstancesKept ? allInstances.count : directInstances.count; }
 
 private:
     // Walks this object and its parents for the exact kind and sub-kind.

@@ -27,7 +27,7 @@ bool IsTargetOrDescendant(const CInstance* instance, int32_t target)
 
 void WithIterator::Init(int32_t newTarget, CInstance* self, CInstance* other, bool deactivated)
 {
-    objectCursor = nullptr;
+    objectCursor = ObjectInstanceCursor();
     roomCursor = nullptr;
     deactivatedCursor = nullptr;
     object = nullptr;
@@ -51,8 +51,8 @@ void WithIterator::Init(int32_t newTarget, CInstance* self, CInstance* other, bo
         object = Object_Get(target);
         // A target naming no object yields nothing, not even queued instances.
         if (!object) return;
-        objectCursor = object->allInstances.first;
-        if (!objectCursor || !objectCursor->item) state = STATE_CHANGED;
+        objectCursor = ObjectInstanceCursor(object);
+        if (!objectCursor.Get()) state = STATE_CHANGED;
     }
 }
 
@@ -75,8 +75,8 @@ CInstance* WithIterator::Current()
         return single;
     case STATE_OBJECT:
         if (!object) return nullptr;
-        while (objectCursor && objectCursor->item && objectCursor->item->id > lastId) objectCursor = objectCursor->next;
-        if (objectCursor && objectCursor->item) return objectCursor->item;
+        while (objectCursor.Get() && objectCursor.Get()->id > lastId) objectCursor.Next();
+        if (CInstance* instance = objectCursor.Get()) return instance;
         queueIndex = 0;
         state = STATE_CHANGED;
         [[fallthrough]];
@@ -112,8 +112,8 @@ void WithIterator::Advance()
         single = nullptr;
         break;
     case STATE_OBJECT:
-        objectCursor = objectCursor ? objectCursor->next : nullptr;
-        if (!objectCursor || !objectCursor->item) {
+        objectCursor.Next();
+        if (!objectCursor.Get()) {
             state = STATE_CHANGED;
             queueIndex = 0;
         }

@@ -10,7 +10,7 @@
 //   while (CInstance* instance = it.Current()) { ...; it.Advance(); }
 #include <cstdint>
 
-#include "Base/LinkedList.h"
+#include "World/Object_Instances.h"
 
 class CGameObject;
 class CInstance;
@@ -28,7 +28,7 @@ struct WithIterator {
     CInstance* Current();
     void Advance();
 
-    SLinkedList<CInstance>::Node* objectCursor;
+    ObjectInstanceCursor objectCursor;
     CInstance* roomCursor;
     CInstance* deactivatedCursor;
     CGameObject* object;

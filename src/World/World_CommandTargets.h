@@ -8,6 +8,7 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
+#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
 
 constexpr int32_t INSTANCE_ID_FIRST = 100000;
@@ -41,10 +42,9 @@ CInstance* Target_Walk(int32_t target, Test&& test)
     }
     CGameObject* object = Object_Get(target);
     if (!object) return nullptr;
-    for (auto* node = object->allInstances.first; node;) {
-        auto* next = node->next;
-        if (Target_Findable(node->item) && test(node->item)) return node->item;
-        node = next;
+    for (ObjectInstanceCursor c(object); CInstance* instance = c.Get();) {
+        c.Next();
+        if (Target_Findable(instance) && test(instance)) return instance;
     }
     return nullptr;
 }
@@ -58,7 +58,7 @@ inline bool Target_UseIndex(int32_t target)
     if (target == -3) return true;
     if (target < 0 || target >= INSTANCE_ID_FIRST) return false;
     const CGameObject* object = Object_Get(target);
-    return object && object->allInstances.count >= tree->RootLevel();
+    return object && object->AllInstanceCount() >= tree->RootLevel();
 }
 
 // Searches the index through the branches that pass overlaps; the first

@@ -13,6 +13,7 @@
 #include "World/Instance_Destroy.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
+#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
@@ -219,7 +220,7 @@ int32_t Instance_Count(int32_t target)
     const CGameObject* object = Object_Get(target);
     if (!object) return 0;
     int32_t count = 0;
-    for (auto* node = object->allInstances.first; node; node = node->next) count += Live(node->item) ? 1 : 0;
+    for (ObjectInstanceCursor c(object); const CInstance* instance = c.Get(); c.Next()) count += Live(instance) ? 1 : 0;
     // Instances that changed into the object this step join its lists after
     // the event pass; those still listed under an object that counts here
     // are not counted twice.

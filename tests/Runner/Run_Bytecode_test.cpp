@@ -937,6 +937,39 @@ TEST(RunBytecode, AStepThatRebuildsTheEventListsLeavesTheWalkOnTheNewList)
     EXPECT_TRUE(Has(dir.Read("out.log"), "base step\none\ntwo\n")) << dir.Read("out.log");
 }
 
+// An object without children that gains one mid-game keeps its earlier
+// instances: instance_number and instance_find see them, then the child's, in
+// the order they were created.
+TEST(RunBytecode, AnObjectGivenAChildMidGameKeepsItsInstancesInCreationOrder)
+{
+    testgames::BytecodeGameParts game;
+    gamedata::ObjectEntry parent, child;
+    parent.name = "obj_p";
+    child.name = "obj_c";
+    game.moreObjects = {parent, child};
+    auto push = [](int value) { return "push.d " + std::to_string(value) + "\nconv.d.v\n"; };
+    auto create = [&](int object) { return Show(push(object) + push(0) + push(0) + "call.i @instance_create 3"); };
+    std::string code = ShowText("begin") + create(1) + create(1) + push(1) + push(2) +
+                       "call.i @object_set_parent 2\npopz.v\n" + create(2) +
+                       Show(push(1) + "call.i @instance_number 1");
+    for (int n = 0; n < 3; ++n) code += Show(push(n) + push(1) + "call.i @instance_find 2");
+    game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", code + "call.i @game_end 0\npopz.v\n")}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    const size_t begin = log.find("begin\n");
+    ASSERT_NE(begin, std::string::npos) << log;
+    std::istringstream lines(log.substr(begin + 6));
+    std::vector<std::string> shown;
+    for (std::string line; shown.size() < 7 && std::getline(lines, line);) shown.push_back(line);
+    ASSERT_EQ(shown.size(), 7u) << log;
+    EXPECT_EQ(shown[3], "3") << log;
+    EXPECT_EQ((std::vector<std::string>(shown.begin() + 4, shown.end())),
+              (std::vector<std::string>(shown.begin(), shown.begin() + 3)))
+        << log;
+}
+
 // The same content lists its members in one order: a nested object of 17
 // members whose last is null encodes as the same object read without it.
 TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)

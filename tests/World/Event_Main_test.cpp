@@ -53,9 +53,9 @@ TEST_F(EventTest, ParentCycleInDataEndsTheWalk)
     EXPECT_EQ(Object_FindEvent(a, EVENT_STEP, 0, nullptr), nullptr);
     EXPECT_FALSE(Object_Get(a)->HasAncestor(7));
     CInstance* instance = room.CreateInstance(0, 0, b);
-    EXPECT_EQ(Object_Get(a)->allInstances.count, 1);
+    EXPECT_EQ(Object_Get(a)->AllInstanceCount(), 1);
     room.DeleteInstance(instance);
-    EXPECT_EQ(Object_Get(a)->allInstances.count, 0);
+    EXPECT_EQ(Object_Get(a)->AllInstanceCount(), 0);
 }
 
 TEST_F(EventTest, RemovedObjectLeavesNoPointerBehind)
@@ -69,11 +69,11 @@ TEST_F(EventTest, RemovedObjectLeavesNoPointerBehind)
     EXPECT_EQ(ofB->m_object, nullptr);
     EXPECT_EQ(Object_Get(c)->parentObject, nullptr);
     // A no longer reaches C's instance through B.
-    EXPECT_EQ(Object_Get(a)->allInstances.count, 0);
-    EXPECT_EQ(Object_Get(c)->allInstances.count, 1);
+    EXPECT_EQ(Object_Get(a)->AllInstanceCount(), 0);
+    EXPECT_EQ(Object_Get(c)->AllInstanceCount(), 1);
     room.DeleteInstance(ofB);
     room.DeleteInstance(ofC);
-    EXPECT_EQ(Object_Get(c)->allInstances.count, 0);
+    EXPECT_EQ(Object_Get(c)->AllInstanceCount(), 0);
 }
 
 TEST_F(EventTest, CollisionHandlerForAParentOfTheOtherObject)

@@ -101,8 +101,8 @@ TEST_F(InstanceRecord, DestructionLeavesTheObjectListsAndTheRegistry)
     int32_t entry = instance->m_registryIndex;
     delete instance;
     EXPECT_EQ(object->directInstances.count, 0);
-    EXPECT_EQ(object->allInstances.count, 0);
-    EXPECT_EQ(parent->allInstances.count, 0);
+    EXPECT_EQ(object->AllInstanceCount(), 0);
+    EXPECT_EQ(parent->AllInstanceCount(), 0);
     EXPECT_EQ(GCRegistry::At(entry), nullptr);
 }
 

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Code/Code_Main.h"
 #include "World/ChunkBytes.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
+#include "World/Object_Instances.h"
 #include "GameData/GameData.h"
 #include "support/GameFiles.h"
 #include "support/LoadedGame.h"
@@ -157,10 +159,41 @@ TEST_F(ObjectTest, InstanceListsAcrossThreeGenerations)
     auto* instance = new CInstance(0, 0, 100001, 2, true);
     EXPECT_EQ(Object_Get(2)->directInstances.count, 1);
     EXPECT_EQ(Object_Get(1)->directInstances.count, 0);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Object_Get(i)->allInstances.count, 1) << i;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Object_Get(i)->AllInstanceCount(), 1) << i;
     delete instance;
     EXPECT_EQ(Object_Get(2)->directInstances.count, 0);
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Object_Get(i)->allInstances.count, 0) << i;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Object_Get(i)->AllInstanceCount(), 0) << i;
+}
+
+// An object without children walks its direct list as its all-instances list;
+// once it gains a child at run time and a child's instance joins, its own list
+// starts from the direct one, so the walk keeps the joining order throughout.
+TEST_F(ObjectTest, AChildlessObjectGainingAChildKeepsItsInstancesInJoiningOrder)
+{
+    ASSERT_TRUE(Load(ObjectGame({Named("p"), Named("c")})));
+    CGameObject* parent = Object_Get(0);
+    auto walk = [](const CGameObject* object) {
+        std::vector<int32_t> ids;
+        for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next()) ids.push_back(instance->id);
+        return ids;
+    };
+    auto* first = new CInstance(0, 0, 100001, 0, true);
+    auto* second = new CInstance(0, 0, 100002, 0, true);
+    EXPECT_FALSE(parent->allInstancesKept);
+    EXPECT_EQ(walk(parent), (std::vector<int32_t>{100001, 100002}));
+    Object_Get(1)->parentObject = parent;
+    auto* child = new CInstance(0, 0, 100003, 1, true);
+    auto* third = new CInstance(0, 0, 100004, 0, true);
+    EXPECT_EQ(walk(parent), (std::vector<int32_t>{100001, 100002, 100003, 100004}));
+    EXPECT_EQ(parent->AllInstanceCount(), 4);
+    EXPECT_EQ(walk(Object_Get(1)), (std::vector<int32_t>{100003}));
+    delete first;
+    delete child;
+    EXPECT_EQ(walk(parent), (std::vector<int32_t>{100002, 100004}));
+    EXPECT_EQ(parent->directInstances.count, 2);
+    delete second;
+    delete third;
+    EXPECT_EQ(parent->AllInstanceCount(), 0);
 }
 
 TEST_F(ObjectTest, BrokenRecordsAreRefusedWithAMessage)

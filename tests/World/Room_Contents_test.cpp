@@ -34,7 +34,7 @@ TEST_F(ContentsTest, InstancesMadeDeletedAndMovedBetweenTheLists)
     room.UpdateActiveLists();
     EXPECT_EQ(room.activeInstances.count, 2);
     EXPECT_EQ(room.deactivatedInstances.first, b);
-    EXPECT_EQ(Object_Get(o)->allInstances.count, 2);
+    EXPECT_EQ(Object_Get(o)->AllInstanceCount(), 2);
     b->SetDeactivated(false);
     room.UpdateActiveLists();
     EXPECT_EQ(room.deactivatedInstances.count, 0);

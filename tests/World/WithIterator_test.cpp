@@ -95,7 +95,7 @@ TEST_F(WithTest, StableWhileInstancesAreCreatedAndDestroyed)
         room.RemoveMarkedInstances();
     }
     EXPECT_EQ(room.activeInstances.count, 4);
-    EXPECT_EQ(Object_Get(o)->allInstances.count, 4);
+    EXPECT_EQ(Object_Get(o)->AllInstanceCount(), 4);
 }
 }  // namespace
 
