@@ -81,8 +81,9 @@ void GR_VertexBuilder_Free();
 void* GR_VertexBuilder_AllocVerts(int kind, D3DTexture* texture, int format, int n);
 // Room for quads of four vertices each, corners top-left, top-right,
 // bottom-right, bottom-left, drawn as the triangles (TL, TR, BR) and
-// (BR, BL, TL). Quad batches hold up to 16,384 quads and join no triangle
-// list; null for more than one batch holds. White: the caller writes every
+// (BR, BL, TL). Quads join an open quad batch while it holds at most 288 KB
+// (3,072 quads of 24 bytes) and join no triangle list; one reservation may
+// hold up to 16,384 quads (null for more). White: the caller writes every
 // vertex opaque white, so a batch of only such quads is drawn without its
 // vertex colours (which a software rasteriser would otherwise keep for
 // every triangle until the frame is shaded).

@@ -22,12 +22,18 @@ namespace {
 
 constexpr int kMaxVerts = 16384;
 constexpr int kMaxBytes = kMaxVerts * 36;  // 589,824
-// A quad batch reaches as far as 16-bit indices do: 16,384 quads, one draw
-// call for a scene of that many sprites of one texture page.
+// One reservation of quads reaches as far as 16-bit indices do: 16,384 quads.
 constexpr int kQuadVerts = 65536;
 constexpr int kQuadIndices = kQuadVerts / 4 * 6;
 constexpr int kStagingBytes = kQuadVerts * 24;  // 1,572,864: quads of the 24-byte format
 static_assert(kStagingBytes >= kMaxBytes);
+// Quads join an open batch only while it holds at most this many bytes
+// (3,072 quads of the 24-byte format); a larger scene is drawn in pieces of
+// this size, in order. The process then touches only a piece of the staging
+// memory and the driver's vertex buffer holds one piece, not the frame's
+// every quad beside a second copy in staging. A single reservation may still
+// be as large as the staging memory.
+constexpr int kQuadPieceBytes = 8192 * 36;
 constexpr int kRingSize = 4;
 // Capacities in 36-byte vertices. The first buffer grows when a batch needs
 // it, up to the largest batch of fan vertices after expansion and the
@@ -92,15 +98,17 @@ HGPU_Buffer* CreateQuadIndices()
 }
 
 // Joins n vertices to the open batch when it is of the same kind, texture
-// and format, has room and no state changed since it opened; else draws it
-// and opens a new one. Null when n vertices exceed the limits.
-void* Reserve(int kind, bool quads, bool white, D3DTexture* texture, int format, int n, int maxVerts, int maxBytes)
+// and format, has room (joinBytes at most) and no state changed since it
+// opened; else draws it and opens a new one. Null when n vertices exceed the
+// limits.
+void* Reserve(int kind, bool quads, bool white, D3DTexture* texture, int format, int n, int maxVerts, int maxBytes,
+              int joinBytes)
 {
     if (n < 0) n = 0;
     const VertexBatch& b = g_Batch;
     const RenderStateCache& cache = g_RenderStateCache;
     if (b.kind == kind && b.quads == quads && b.texture == texture && b.format == format && Joinable(kind) &&
-        b.count + n <= maxVerts && static_cast<int64_t>(b.count + n) * b.vertexSize <= maxBytes &&
+        b.count + n <= maxVerts && static_cast<int64_t>(b.count + n) * b.vertexSize <= joinBytes &&
         cache.renderDirty == 0 && cache.samplerDirty == 0) {
         uint8_t* out = g_Staging + static_cast<size_t>(b.count) * b.vertexSize;
         g_Batch.count += n;
@@ -225,13 +233,13 @@ void GR_VertexBuilder_Free()
 
 void* GR_VertexBuilder_AllocVerts(int kind, D3DTexture* texture, int format, int n)
 {
-    return Reserve(kind, false, false, texture, format, n, kMaxVerts, kMaxBytes);
+    return Reserve(kind, false, false, texture, format, n, kMaxVerts, kMaxBytes, kMaxBytes);
 }
 
 void* GR_VertexBuilder_AllocQuads(D3DTexture* texture, int format, int quads, bool white)
 {
     return Reserve(PR_TRIANGLELIST, true, white, texture, format, quads > 0 ? quads * 4 : 0, kQuadVerts,
-                   kStagingBytes);
+                   kStagingBytes, kQuadPieceBytes);
 }
 
 void GR_VertexBuilder_ReturnVerts(int n)

@@ -132,9 +132,10 @@ void Quad(V24* v, float x, float y, float size, uint32_t colour)
     v[3] = {0, 1, colour, x, y + size, 0.5f};
 }
 
-TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreOneIndexedDrawCall)
+TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreDrawnInFourPiecesInOrder)
 {
-    // 10,000 quads, the last four reaching the frame's corners over the rest.
+    // 10,000 quads, the last four reaching the frame's corners over the rest:
+    // pieces of 3,072 quads, the last of 784 drawn over the earlier ones.
     EXPECT_EQ(DrawCalls([&] {
                   for (int i = 0; i < 10000; ++i) {
                       auto* v = static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1));
@@ -145,7 +146,7 @@ TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreOneIndexedDrawCall)
                       else Quad(v, corner % 2 ? 24.0f : 0.0f, corner / 2 ? 24.0f : 0.0f, 8, colours[corner]);
                   }
               }),
-              1);
+              4);
     EXPECT_EQ(frame.Pixel(2, 2), kRed);
     EXPECT_EQ(frame.Pixel(29, 2), kGreen);
     EXPECT_EQ(frame.Pixel(2, 29), kBlue);
@@ -162,7 +163,8 @@ TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreOneIndexedDrawCall)
 
 TEST_F(BatchTest, QuadBatchesEndAtTheIndexReachAndJoinNoTriangleList)
 {
-    // 16,384 quads fill one batch; one more starts the next.
+    // One reservation may hold up to 16,384 quads; a batch that holds more
+    // than a piece takes no more quads.
     EXPECT_EQ(DrawCalls([&] {
                   std::memset(GR_VertexBuilder_AllocQuads(texture, 24, 16000), 0, sizeof(V24) * 64000);
                   std::memset(GR_VertexBuilder_AllocQuads(texture, 24, 384), 0, sizeof(V24) * 1536);
@@ -170,6 +172,30 @@ TEST_F(BatchTest, QuadBatchesEndAtTheIndexReachAndJoinNoTriangleList)
               }),
               2);
     EXPECT_EQ(frame.Pixel(4, 4), kRed) << "the quad of the second batch";
+    // A piece is 288 KB: 3,072 quads of 24 bytes, 2,048 of 36; the quad that
+    // starts the next piece is drawn over the first.
+    struct PieceCase { int format, quads, drawCalls; };
+    for (const PieceCase& c : {PieceCase{24, 3071, 1}, PieceCase{24, 3072, 2}, PieceCase{36, 2047, 1},
+                               PieceCase{36, 2048, 2}}) {
+        GR_D3D_Clear(kBlack, 1.0f, 0, CLEAR_COLOUR);
+        const int size = GR_VertexBuilder_VertexSize(c.format);
+        EXPECT_EQ(DrawCalls([&] {
+                      auto* first = static_cast<uint8_t*>(GR_VertexBuilder_AllocQuads(texture, c.format, c.quads));
+                      ASSERT_NE(first, nullptr);
+                      std::memset(first, 0, static_cast<size_t>(size) * 4 * c.quads);
+                      if (c.format == 24) Quad(reinterpret_cast<V24*>(first), 0, 0, 32, kRed);
+                      void* last = GR_VertexBuilder_AllocQuads(texture, c.format, 1);
+                      ASSERT_NE(last, nullptr);
+                      if (c.format == 24) Quad(static_cast<V24*>(last), 0, 0, 16, kBlue);
+                      else std::memset(last, 0, static_cast<size_t>(size) * 4);
+                  }),
+                  c.drawCalls)
+            << c.format << "-byte vertices, " << c.quads << " quads and one more";
+        if (c.format == 24) {
+            EXPECT_EQ(frame.Pixel(4, 4), kBlue) << c.quads;
+            EXPECT_EQ(frame.Pixel(20, 20), kRed) << c.quads;
+        }
+    }
     // Quads and six-vertex sprites of one texture do not share a batch, and
     // each keeps its place in the drawing order.
     EXPECT_EQ(DrawCalls([&] {
