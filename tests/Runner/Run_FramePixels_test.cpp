@@ -140,4 +140,27 @@ TEST(RunFramePixels, WhiteQuadsShowTheirTexelsAndTintedOnesInTheSameBatchTheirTi
     }
 }
 
+// A scene of more quads than one batch piece holds is drawn piece by piece in
+// order: the last quad, in the second piece, lies over the first piece's.
+TEST(RunFramePixels, QuadsPastOneBatchPieceAreDrawnInOrder)
+{
+    constexpr int kWhite = 0xFFFFFF, kRed = 0x0000FF, kGrey = 0x808080, kQuads = 3300;
+    testgames::BytecodeGameParts game;
+    const std::string create = Num(8) + Num(8) + "call.i @surface_create 2\npop.v.v self.$s\n" +
+                               "push.v self.$s\n" + Call("surface_set_target", 1) + Num(kGrey) +
+                               Call("draw_clear", 1) + Call("surface_reset_target", 0);
+    const auto quad = [](int x, int tint) {
+        return Num(1) + Num(tint) + Num(0) + Num(4) + Num(4) + Num(10) + Num(x) + "push.v self.$s\n" +
+               Call("draw_surface_ext", 8);
+    };
+    std::string draw = quad(50, kWhite);
+    for (int i = 1; i + 1 < kQuads; ++i) draw += quad(10, kWhite);
+    draw += quad(10, kRed);
+    const std::string reads = SurfacePixel("pushb @application_surface", 20, 20) +
+                              SurfacePixel("pushb @application_surface", 60, 20);
+    const std::vector<std::string> pixels = ReadsOfTheFirstFrame(game, create, {{0, draw}}, reads, 2);
+    EXPECT_EQ(pixels[0], std::to_string(0x000080));  // the last quad, red over grey
+    EXPECT_EQ(pixels[1], std::to_string(kGrey));     // the first piece's first quad
+}
+
 }  // namespace QS_FILE_ID
