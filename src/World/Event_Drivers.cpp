@@ -328,7 +328,8 @@ void Timeline_Step()
             const int32_t end = timeline->FirstMomentFrom(p);
             for (int32_t k = timeline->FirstMomentFrom(q); k < end; ++k) PerformTimelineMoment(instance, instance, t, k);
         } else {
-            const int32_t end = timeline->FirstMomentFrom(static_cast<double>(p + s));
+            // Backwards mirrors forwards: the moments with p + s < time <= p, descending.
+            const int32_t end = timeline->LastMomentUpTo(static_cast<double>(p + s));
             for (int32_t k = timeline->LastMomentUpTo(p); k > end; --k) PerformTimelineMoment(instance, instance, t, k);
         }
         // The moments may have deleted the timeline or changed the instance's.

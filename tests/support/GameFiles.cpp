@@ -193,6 +193,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     std::vector<std::optional<gamedata::ObjectEntry>> objects = {object};
     objects.insert(objects.end(), parts.moreObjects.begin(), parts.moreObjects.end());
     w.Objt(objects);
+    if (!parts.timelines.empty()) w.Tmln(parts.timelines);
     gamedata::RoomEntry room;
     room.name = "room0";
     room.speed = 1000;

@@ -55,6 +55,7 @@ struct BytecodeGameParts {
     std::vector<std::vector<gamedata::EventEntry>> events = std::vector<std::vector<gamedata::EventEntry>>(14);
     int32_t mainParent = -1;
     std::vector<gamedata::ObjectEntry> moreObjects;  // indexes 1 on
+    std::vector<std::optional<gamedata::TimelineEntry>> timelines;  // a "TMLN" chunk when any
     int32_t roomCode = -1;
     std::vector<int32_t> initialisers;
     std::vector<std::optional<gamedata::Script>> scripts;
