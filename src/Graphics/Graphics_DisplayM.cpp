@@ -367,7 +367,6 @@ void GR_D3D_Release()
     GR_VertexBuilder_Free();
     Shader_ReleaseAllDevice();
     StateManagerM::Release();
-    Timing_PrintFPSStats();
 }
 
 void GR_D3D_ReleaseAll()
@@ -379,6 +378,7 @@ void GR_D3D_ReleaseAll()
     GR_D3D_Release();
 }
 
+// The frame-rate statistics go to the log once, here at display shutdown.
 void GR_D3D_Shutdown() { Timing_PrintFPSStats(); }
 
 bool GR_D3D_DeviceExists() { return HGPU_HasDevice(); }
