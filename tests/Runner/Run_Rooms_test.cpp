@@ -128,4 +128,79 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
     EXPECT_EQ(shown, expected) << run.output;
 }
 
+// Room 0 has the layers "Instances" (depth 0, holding obj_main's instance) and
+// "Other" (depth 100, empty). Its creation code makes instances by depth and
+// moves them, showing where they sit.
+TEST(RunRooms, InstancesMadeByDepthSitOnLayersTheRoomMakesForTheirDepth)
+{
+    testgames::BytecodeGameParts game;
+    game.layerMode = true;
+    gamedata::RoomLayerEntry instances;
+    instances.name = "Instances";
+    instances.id = 1;
+    instances.instances = {100001};
+    gamedata::RoomLayerEntry other;
+    other.name = "Other";
+    other.id = 2;
+    other.depth = 100;
+    game.instances = std::vector<gamedata::RoomInstanceEntry>(1);
+    (*game.instances)[0].id = 100001;
+    game.layers = std::vector{instances, other};
+    const auto global = [](const char* name) { return std::string("push.v global.$") + name + "\n"; };
+    const auto with = [](const char* name, const std::string& body) {
+        return std::string("push.v global.$") + name + "\nconv.v.i\npushenv done_" + name + "\nbody_" + name +
+               ":\n" + body + "done_" + name + ":\npopenv body_" + name + "\n";
+    };
+    const auto setDepth = [](double depth) { return Number(depth) + "pop.v.v self.@depth\n"; };
+    // The first layer at a depth, and whether layer (global) holds instance (global).
+    const auto firstAt = [](double depth) {
+        return Number(0) + Number(depth) + "call.i @layer_get_id_at_depth 1\ncall.i @array_get 2\n";
+    };
+    const auto holds = [&](const std::string& layer, const char* instance) {
+        return Show(global(instance) + layer, "layer_has_instance 2");
+    };
+    const std::string layerCount = Show("call.i @layer_get_all 0\n", "array_length_1d 1");
+    const std::string atDepth = "call.i @layer_get_id_at_depth 1\n";
+    game.roomCode = game.code.Add(
+        "gml_RoomCC_room0_Create",
+        layerCount + Number(0) + Number(50) + Number(0) + Number(0) +
+            "call.i @instance_create_depth 4\npop.v.v global.$made\n" + firstAt(50) + "pop.v.v global.$dynamic\n" +
+            Show(Number(50) + atDepth, "array_length_1d 1") + Show(global("dynamic"), "layer_get_depth 1") +
+            holds(global("dynamic"), "made") + with("made", Show("push.v self.@layer\n", "string 1")) + layerCount +
+            // Alone on its layer, the instance takes the layer along to a depth no layer has,
+            with("made", setDepth(70)) + Show(global("dynamic"), "layer_get_depth 1") + holds(global("dynamic"), "made") +
+            // and to the depth of the room's "Other", which it does not join.
+            with("made", setDepth(100)) + Show(Number(100) + atDepth, "array_length_1d 1") +
+            holds(Text("Other") + "call.i @layer_get_id 1\n", "made") + holds(global("dynamic"), "made") +
+            // Made at 100, another instance joins the first layer the room made there;
+            Number(0) + Number(100) + Number(0) + Number(0) +
+            "call.i @instance_create_depth 4\npop.v.v global.$second\n" + holds(global("dynamic"), "second") +
+            // moved from that shared layer, it goes onto a new one at its depth, and the first stays.
+            with("second", setDepth(30)) + Show(Number(30) + atDepth, "array_length_1d 1") + holds(firstAt(30), "second") +
+            holds(global("dynamic"), "second") + holds(global("dynamic"), "made") + layerCount +
+            "call.i @game_end 0\npopz.v\n");
+    ASSERT_GE(game.roomCode, 0) << game.code.Error();
+
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> expected = {
+        "2",              // the room's layers
+        "1", "50", "1",   // one layer at 50, holding the new instance
+        "-1", "2",        // `layer` and layer_get_all leave out the layers the room makes for depths
+        "70", "1",        // the layer moved to 70 with its instance
+        "2", "-1", "1",   // at 100 beside "Other", not on it
+        "1",              // the second instance on the same layer
+        "1", "1", "-1",   // on a new layer at 30, off the shared one
+        "1", "2",         // which keeps the first instance
+    };
+    std::vector<std::string> shown;
+    for (const std::string& line : run.Lines()) {
+        if (line.find_first_of("0123456789") != std::string::npos &&
+            line.find_first_not_of("-0123456789") == std::string::npos)
+            shown.push_back(line);
+    }
+    EXPECT_EQ(shown, expected) << run.output;
+}
+
 }  // namespace QS_FILE_ID
