@@ -195,11 +195,13 @@ void IO_CharInput(uint16_t unit)
     if (unit == 8) {
         if (length > 0) length -= (length >= 2 && IsSurrogatePair(text[length - 2], text[length - 1])) ? 2 : 1;
     } else if (unit >= 32) {
-        // A full string makes room by dropping its oldest character: typed text is never lost.
-        if (length >= IO_KEYBOARD_STRING_UNITS) {
-            const int drop = IsSurrogatePair(text[0], text[1]) ? 2 : 1;
-            std::memmove(text, text + drop, (IO_KEYBOARD_STRING_UNITS - drop) * sizeof(uint16_t));
-            length = IO_KEYBOARD_STRING_UNITS - drop;
+        // Typing on at 1023 units starts the string over from its last
+        // character, which keeps both units of a pair. Only a character that
+        // is added restarts it: backspace and control characters there keep the text.
+        if (length >= IO_KEYBOARD_STRING_UNITS - 1) {
+            const int keep = IsSurrogatePair(text[length - 2], text[length - 1]) ? 2 : 1;
+            std::memmove(text, text + length - keep, static_cast<size_t>(keep) * sizeof(uint16_t));
+            length = keep;
         }
         text[length++] = unit;
     }

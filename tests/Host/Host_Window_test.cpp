@@ -165,6 +165,30 @@ TEST_F(WindowPumpTest, TextArrivesAsUtf16UnitsAndBackspaceEdits)
     EXPECT_EQ(IO_GetLastChar(), 8);
 }
 
+// A character typed at 1023 units starts the keyboard string over from the
+// last character typed before it.
+TEST_F(WindowPumpTest, TypingOnAtTheLimitRestartsTheKeyboardString)
+{
+    const auto type = [](const std::string& text) {
+        for (size_t at = 0; at < text.size(); at += 31) {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            std::strcpy(event.text.text, text.substr(at, 31).c_str());
+            SDL_PushEvent(&event);
+        }
+        Frame();
+    };
+    type(std::string(1022, 'a') + "b");
+    EXPECT_EQ(IO_Input.keyboardStringLength, 1023);
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), std::string(1022, 'a') + "b");
+    type("c");
+    EXPECT_EQ(IO_Input.keyboardStringLength, 2);
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "bc");
+    type("d");
+    EXPECT_EQ(IO_Input.keyboardStringLength, 3);
+    EXPECT_EQ(std::string(IO_GetKeyboardString()), "bcd");
+}
+
 TEST_F(WindowPumpTest, ButtonsMapToLeftRightMiddle)
 {
     struct Case { uint8_t sdl; int button; };

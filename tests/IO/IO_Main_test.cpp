@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace QS_FILE_ID {
 
@@ -169,18 +170,8 @@ TEST_F(InputStateTest, KeyboardStringTakesPrintableUnitsAndBackspace)
     EXPECT_EQ(IO_GetLastChar(), 0x20AC);
 }
 
-TEST_F(InputStateTest, FullKeyboardStringKeepsTheLatestText)
-{
-    for (int i = 0; i < 1030; ++i) IO_CharInput(static_cast<uint16_t>('a' + i % 26));
-    IO_Update();
-    const std::string text = IO_GetKeyboardString();
-    ASSERT_EQ(text.size(), 1024u);
-    EXPECT_EQ(text.back(), static_cast<char>('a' + 1029 % 26));
-    EXPECT_EQ(text.front(), static_cast<char>('a' + 6 % 26));
-}
-
 // A character beyond 16 bits arrives as two units (a surrogate pair) and is
-// never split: backspace deletes both, a full string drops both.
+// never split: backspace deletes both.
 TEST_F(InputStateTest, SurrogatePairsStayWholeInTheKeyboardString)
 {
     const uint16_t emoji[] = {0xD83D, 0xDE00};  // U+1F600
@@ -191,17 +182,35 @@ TEST_F(InputStateTest, SurrogatePairsStayWholeInTheKeyboardString)
     IO_Update();
     EXPECT_EQ(IO_Input.keyboardStringLength, 1);
     EXPECT_EQ(std::string(IO_GetKeyboardString()), "a");
+}
 
-    IO_SetKeyboardString(nullptr);
-    for (uint16_t unit : emoji) IO_CharInput(unit);
-    for (int i = 0; i < 1022; ++i) IO_CharInput('x');
-    IO_CharInput('y');  // full: the pair at the front goes as one
-    IO_Update();
-    EXPECT_EQ(IO_Input.keyboardStringLength, 1023);
-    EXPECT_EQ(std::string(IO_GetKeyboardString()), std::string(1022, 'x') + "y");
-    for (uint16_t unit : emoji) IO_CharInput(unit);
-    IO_Update();
-    EXPECT_EQ(std::string(IO_GetKeyboardString()), std::string(1021, 'x') + "y\xF0\x9F\x98\x80");
+// A character typed at 1023 units or more starts the string over from the
+// last character of the old one; backspace and control characters there
+// leave the text as they would anywhere.
+TEST_F(InputStateTest, TypingOnAtTheLimitRestartsFromTheLastCharacter)
+{
+    const std::string x1021(1021, 'x'), emoji = "\xF0\x9F\x98\x80";  // U+1F600, two units
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<uint16_t> typed;
+        std::string after;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"a pair at the end is kept whole", x1021 + emoji, {'y'}, emoji + "y", 3},
+        {"a pair cut by the limit joins again", x1021 + "x", {0xD83D, 0xDE00}, emoji, 2},
+        {"backspace deletes one character", x1021 + "xy", {8}, x1021 + "x", 1022},
+        {"return and tab add nothing", x1021 + "xy", {13, 9}, x1021 + "xy", 1023},
+        {"a string set to 1024 units", x1021 + "xyz", {'!'}, "z!", 2},
+    };
+    for (const Case& c : cases) {
+        IO_SetKeyboardString(c.before.c_str());
+        for (uint16_t unit : c.typed) IO_CharInput(unit);
+        IO_Update();
+        EXPECT_EQ(std::string(IO_GetKeyboardString()), c.after) << c.what;
+        EXPECT_EQ(IO_Input.keyboardStringLength, c.length) << c.what;
+    }
 }
 
 TEST_F(InputStateTest, SetKeyboardStringKeepsAtMost1024Units)
