@@ -10,15 +10,6 @@
 
 namespace QS_FILE_ID {
 
-namespace {
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-}  // namespace
-
 TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEnd)
 {
     // A few frames, then the game ends itself.
@@ -31,8 +22,9 @@ TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEnd)
         const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
                                                   std::string(mode) + " -debugoutput " + ShellQuote(dir / "log.txt"));
         ASSERT_EQ(run.exitCode, 0) << mode << "\n" << run.Describe();
-        const std::string log = dir.Read("log.txt");
-        EXPECT_EQ(Count(log, "minFPS, maxFPS, avgFPS\n"), 1u) << mode << "\n" << log;
+        ProcessRun log;
+        log.output = dir.Read("log.txt");
+        EXPECT_EQ(log.Lines("minFPS, maxFPS, avgFPS").size(), 1u) << mode << "\n" << log.output;
     }
 }
 
