@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,21 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     EXPECT_EQ(run.Lines("loaded again"), std::vector<std::string>{"loaded again"}) << all;
 }
 
+namespace {
+// Runs game, whose object's create event is code, with no sound card: what
+// it shows goes to out.log in dir, the runner's log to log.txt.
+ProcessRun RunCreateEvent(const TempFolder& dir, testgames::BytecodeGameParts& game, const std::string& code)
+{
+    const int32_t entry = game.code.Add("gml_Object_obj_main_Create_0", code);
+    EXPECT_GE(entry, 0) << game.code.Error();
+    game.events[0] = {{0, entry}};
+    return testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                              "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
+                                  ShellQuote(dir / "log.txt"),
+                              QS_RUNNER_PATH, "ALSOFT_DRIVERS=null");
+}
+}  // namespace
+
 // A game without the audio engine: sound_add refuses what cannot be decoded
 // (nothing, garbage, a WAV of no channels) with the reason in the log, and
 // takes a WAV file and an MP3, which plays as music with no error logged.
@@ -140,30 +156,21 @@ TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
     testgames::BytecodeGameParts game;
     create += "push.d 5\nconv.d.v\ncall.i @sound_play 1\npopz.v\n"
               "push.d 5\nconv.d.v\ncall.i @sound_isplaying 1\ncall.i @show_debug_message 1\npopz.v\n";
-    const int32_t entry = game.code.Add("gml_Object_obj_main_Create_0", create + "call.i @game_end 0\npopz.v");
-    ASSERT_GE(entry, 0) << game.code.Error();
-    game.events[0] = {{0, entry}};
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
-                                                  ShellQuote(dir / "log.txt"),
-                                              QS_RUNNER_PATH, "ALSOFT_DRIVERS=null");
+    const ProcessRun run = RunCreateEvent(dir, game, create + "call.i @game_end 0\npopz.v");
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     // A refused file keeps its slot: the next add takes the next index.
     EXPECT_NE(dir.Read("out.log").find("\n-1\n-1\n-1\n-1\n4\n5\n1\n"), std::string::npos) << dir.Read("out.log");
-    const std::string log = dir.Read("log.txt");
     const std::vector<std::string> errors = {
         "Error reading WAV data of sound empty.wav: not a RIFF WAVE image",
         "Error reading WAV data of sound garbage.wav: not a RIFF WAVE image",
         "Error reading WAV data of sound silent.wav: only PCM of 8 or 16 bits in one or two channels is played",
         "Error reading sound empty.mp3: the file is empty"};
+    // Those are all the errors: the MP3 that plays logs none.
     std::vector<std::string> logged;
-    for (size_t at = log.find("rror"); at != std::string::npos; at = log.find("rror", at + 1)) {
-        const size_t start = log.rfind('\n', at) + 1;
-        logged.push_back(log.substr(start, log.find('\n', at) - start));
-        at = log.find('\n', at);
-        if (at == std::string::npos) break;
-    }
-    EXPECT_EQ(logged, errors) << log;
+    std::istringstream lines(dir.Read("log.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("rror") != std::string::npos) logged.push_back(line);
+    EXPECT_EQ(logged, errors) << dir.Read("log.txt");
 }
 
 // A sync group holds 32 sounds: the 33rd is refused with -1, which no
@@ -177,8 +184,8 @@ TEST(RunAudio, ASyncGroupRefusesItsThirtyThirdSoundWithMinusOne)
     const std::string play = "push.v self.100000\npush.v self.100001\ncall.i @audio_play_in_sync_group 2\n";
     testgames::BytecodeGameParts game;
     game.audioEngine = true;
-    const int32_t entry = game.code.Add(
-        "gml_Object_obj_main_Create_0",
+    const ProcessRun run = RunCreateEvent(
+        dir, game,
         "push.s \"tone.ogg\"\nconv.s.v\ncall.i @audio_create_stream 1\npop.v.v self.100000\n"
         "push.d 1\nconv.d.v\ncall.i @audio_create_sync_group 1\npop.v.v self.100001\n"
         "push.d 0\nconv.d.v\npop.v.v self.100002\n"
@@ -186,12 +193,6 @@ TEST(RunAudio, ASyncGroupRefusesItsThirtyThirdSoundWithMinusOne)
         "push.v self.100002\npushi 1\nadd.i.v\npop.v.v self.100002\nb loop\n"
         "full:\npush.v self.100003\ncall.i @show_debug_message 1\npopz.v\n" + play +
         "call.i @show_debug_message 1\npopz.v\ncall.i @game_end 0\npopz.v");
-    ASSERT_GE(entry, 0) << game.code.Error();
-    game.events[0] = {{0, entry}};
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
-                                                  ShellQuote(dir / "log.txt"),
-                                              QS_RUNNER_PATH, "ALSOFT_DRIVERS=null");
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_NE(dir.Read("out.log").find("\n31\n-1\n"), std::string::npos) << dir.Read("out.log");
     EXPECT_NE(dir.Read("log.txt").find("Too many sounds added to sync group, not adding this one."), std::string::npos)
