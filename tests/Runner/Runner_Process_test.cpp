@@ -117,9 +117,10 @@ TEST(RunnerProcess, DataWinBesideTheRunnerIsFoundAndGameWins)
 }
 
 // A game file that is missing, a folder or closed to the runner is named
-// with the system's reason; an empty -game value is called that. Runs with
-// a window (no -headless) print the log: it holds no save-area refusal for a
-// game file that nothing writes.
+// with the system's reason; an empty -game value (after the file dialog,
+// which answers nothing here) is called that. Runs with a window (no
+// -headless) print the log: it holds no save-area refusal for a game file
+// that nothing writes.
 TEST(RunnerProcess, AGameFileThatCannotBeReadIsNamedWithTheReason)
 {
     TempFolder dir;
@@ -136,7 +137,7 @@ TEST(RunnerProcess, AGameFileThatCannotBeReadIsNamedWithTheReason)
         {"-game " + ShellQuote(dir.Path()), "Unable to find game!!: " + dir.Path() + " (cannot be read: Is a directory)"},
         {"-game " + ShellQuote(dir / "closed.win"),
          "Unable to find game!!: " + (dir / "closed.win") + " (cannot be read: Permission denied)"},
-        {"-headless -game", " (-game was given without a file name)"},
+        {"-game", " (-game was given without a file name)"},
     };
     for (const auto& c : cases) {
         const ProcessRun r = RunProcess(noOverride + Runner() + " " + c.arguments);
