@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -122,6 +123,19 @@ bool Host_FileReadable(const char* path)
     if (!f) return false;
     std::fclose(f);
     return true;
+}
+
+std::string Host_FileUnreadableReason(const char* path)
+{
+    if (!path || !path[0]) return std::strerror(ENOENT);
+    struct stat st;
+    if (stat(path, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return {};
 }
 
 bool Host_IsRegularFile(const char* path)

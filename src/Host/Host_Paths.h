@@ -28,6 +28,11 @@ bool Host_PathStaysInside(const char* path, const char* folder);
 // True when the file opens for reading.
 bool Host_FileReadable(const char* path);
 
+// Why path cannot be read as a file, in the system's words ("No such file or
+// directory", "Is a directory", "Permission denied", ...); empty when it opens
+// for reading. A pipe or device is not opened: "not a regular file".
+std::string Host_FileUnreadableReason(const char* path);
+
 // True when path names a regular file (links followed).
 bool Host_IsRegularFile(const char* path);
 

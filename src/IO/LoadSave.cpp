@@ -105,7 +105,8 @@ void LoadSave_MakeBundlePath(char* out, int size, const char* name)
     }
 }
 
-void LoadSave_MakeSavePath(char* out, int size, const char* name)
+namespace {
+void MakeSavePath(char* out, int size, const char* name, bool quiet)
 {
     if (!out || size <= 0) return;
     out[0] = '\0';
@@ -133,19 +134,30 @@ void LoadSave_MakeSavePath(char* out, int size, const char* name)
     // A link put into the save area from outside must not lead a write or a
     // delete out of it.
     if (redirected && !Host_PathStaysInside(result.c_str(), save.c_str())) {
-        LogConsole->Output("Error! not allowing save with filename '%s'\n", result.c_str());
+        if (!quiet) LogConsole->Output("Error! not allowing save with filename '%s'\n", result.c_str());
         return;
     }
     if (!redirected) {
         if (!listed) {
-            LogConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+            if (!quiet) LogConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
             return;
         }
         result = full;
-    } else if (listed) {
+    } else if (listed && !quiet) {
         LogConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     }
     Store(out, size, result);
+}
+}  // namespace
+
+void LoadSave_MakeSavePath(char* out, int size, const char* name)
+{
+    MakeSavePath(out, size, name, false);
+}
+
+void LoadSave_LookUpSavePath(char* out, int size, const char* name)
+{
+    MakeSavePath(out, size, name, true);
 }
 
 bool LoadSave_FileExists(const char* fullPath)

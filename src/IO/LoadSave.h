@@ -26,6 +26,9 @@ const char* LoadSave_BundleFolder();
 // path does not fit. '\' in names is taken as a separator.
 void LoadSave_MakeBundlePath(char* out, int size, const char* name);
 void LoadSave_MakeSavePath(char* out, int size, const char* name);
+// As LoadSave_MakeSavePath for a name that is only looked for (the game file):
+// a refusal is not logged, since nothing is written.
+void LoadSave_LookUpSavePath(char* out, int size, const char* name);
 
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);

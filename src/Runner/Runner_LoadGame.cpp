@@ -12,6 +12,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
 #include "Variable/Variable_Value.h"
+#include "Host/Host_Dialog.h"
 #include "Host/Host_Paths.h"
 #include "IO/IniFile.h"
 #include "World/Object_Main.h"
@@ -99,9 +100,16 @@ void ReadDebugInformation(const char* gamePath)
     if (data) LoadDebugInfo(data, size);
 }
 
-void EndWithMessage(const char* text)
+// A game that cannot run says why, in a message box, or with dialog false
+// on standard error and in the log only.
+void EndWithMessage(const char* text, bool dialog = true)
 {
-    if (text) ShowMessageBox(text);
+    if (text && dialog) {
+        ShowMessageBox(text);
+    } else if (text) {
+        LogConsole->Output("%s\n", text);
+        Host_HeadlessDialog().Show(HostDialogRequest{GameGeneral_DisplayName(), text, HOSTDIALOG_ERROR, nullptr, 0, 0});
+    }
     if (ChildGame) {
         RequestGameEnd();
         return;
@@ -112,11 +120,19 @@ void EndWithMessage(const char* text)
 void NoGameData()
 {
     // With no game file at all, name the default one that was looked for.
-    const char* path = GameFilePath && GameFilePath[0] ? GameFilePath : GetDefaultGameFilePath();
+    const bool named = GameFilePath && GameFilePath[0];
+    const char* path = named ? GameFilePath : GetDefaultGameFilePath();
     const std::string shown = EscapeControlBytes(path);
     const int length = std::snprintf(nullptr, 0, kUnableToFindGameMessage, shown.c_str());
     std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
     std::snprintf(text.data(), text.size() + 1, kUnableToFindGameMessage, shown.c_str());
+    // Why, beside the message: an empty -game value, or what the system says of the file.
+    if (GameFilePath && !named) {
+        text += " (-game was given without a file name)";
+    } else {
+        const std::string reason = Host_FileUnreadableReason(path);
+        if (!reason.empty()) text += " (cannot be read: " + reason + ")";
+    }
     EndWithMessage(text.c_str());
 }
 
@@ -128,7 +144,7 @@ std::string ChooseGameFile(const char* name)
     std::vector<char> chosen(2 * std::strlen(name) + std::strlen(SavePrePend()) + 2, '\0');
     const int size = static_cast<int>(chosen.size());
     if (LoadSave_BundleFileExists(name)) LoadSave_MakeBundlePath(chosen.data(), size, name);
-    else LoadSave_MakeSavePath(chosen.data(), size, name);
+    else LoadSave_LookUpSavePath(chosen.data(), size, name);
     return chosen.data();
 }
 
@@ -161,7 +177,8 @@ void RunnerEndStartUp(const char* text)
 
 void RunnerRefuseGameData()
 {
-    EndWithMessage(GameData_LastError());
+    // -noerrors keeps this out of a dialog until the game's options switch dialogs on again.
+    EndWithMessage(GameData_LastError(), ShowErrorDialogs);
 }
 
 uint8_t* GameFile_ReadWhole(const char* path, uint32_t* size)

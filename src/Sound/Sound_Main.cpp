@@ -66,9 +66,10 @@ struct SoundResource {
     // Hands the sound to the hardware layer.
     void Prepare()
     {
-        if (kind != 0 && extension && std::strncmp(extension, ".mp3", 4) == 0) {
+        const bool mp3 = kind != 0 && extension && std::strncmp(extension, ".mp3", 4) == 0;
+        if (mp3 || SoundHardware_IsMusicName(fileName)) {
             // Played by file name through the music player: a music slot, whatever the kind,
-            // so that its volume is the music's.
+            // so that its volume is the music's, and no effect data to read (an MP3 is no WAV).
             hardwareSlot = SoundHardware_LoadFromData(nullptr, 1);
         } else if (kind >= 0 && kind != 3) {
             if (!stream && !audioData) return;

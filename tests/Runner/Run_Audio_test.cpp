@@ -7,6 +7,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/Mp3Fixture.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -116,9 +119,24 @@ TEST(RunAudio, AGameLoadsPlaysAndUnloadsAnAudioGroupAndReachesEveryKindOfSound)
     EXPECT_EQ(run.Lines("loaded again"), std::vector<std::string>{"loaded again"}) << all;
 }
 
+namespace {
+// Runs game, whose object's create event is code, with no sound card: what
+// it shows goes to out.log in dir, the runner's log to log.txt.
+ProcessRun RunCreateEvent(const TempFolder& dir, testgames::BytecodeGameParts& game, const std::string& code)
+{
+    const int32_t entry = game.code.Add("gml_Object_obj_main_Create_0", code);
+    EXPECT_GE(entry, 0) << game.code.Error();
+    game.events[0] = {{0, entry}};
+    return testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                              "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
+                                  ShellQuote(dir / "log.txt"),
+                              QS_RUNNER_PATH, "ALSOFT_DRIVERS=null");
+}
+}  // namespace
+
 // A game without the audio engine: sound_add refuses what cannot be decoded
 // (nothing, garbage, a WAV of no channels) with the reason in the log, and
-// takes a WAV file and an MP3 named as music.
+// takes a WAV file and an MP3, which plays as music with no error logged.
 TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
 {
     TempFolder dir;
@@ -130,29 +148,55 @@ TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
     ASSERT_TRUE(WriteFile(dir / "silent.wav", noChannels));
     ASSERT_TRUE(WriteFile(dir / "empty.mp3", {}));
     ASSERT_TRUE(WriteFile(dir / "good.wav", good));
-    ASSERT_TRUE(WriteFile(dir / "tune.mp3", {0xFF, 0xFB, 0x90, 0x00}));
+    ASSERT_TRUE(WriteFile(dir / "tune.mp3", mp3test::Tone(400)));
     std::string create;
     for (const char* name : {"empty.wav", "garbage.wav", "silent.wav", "empty.mp3", "good.wav", "tune.mp3"})
         create += std::string("push.d 1\nconv.d.v\npush.d 0\nconv.d.v\npush.s \"") + name +
                   "\"\nconv.s.v\ncall.i @sound_add 3\ncall.i @show_debug_message 1\npopz.v\n";
     testgames::BytecodeGameParts game;
-    const int32_t entry = game.code.Add("gml_Object_obj_main_Create_0", create + "call.i @game_end 0\npopz.v");
-    ASSERT_GE(entry, 0) << game.code.Error();
-    game.events[0] = {{0, entry}};
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
-                                                  ShellQuote(dir / "log.txt"),
-                                              QS_RUNNER_PATH, "ALSOFT_DRIVERS=null");
+    create += "push.d 5\nconv.d.v\ncall.i @sound_play 1\npopz.v\n"
+              "push.d 5\nconv.d.v\ncall.i @sound_isplaying 1\ncall.i @show_debug_message 1\npopz.v\n";
+    const ProcessRun run = RunCreateEvent(dir, game, create + "call.i @game_end 0\npopz.v");
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     // A refused file keeps its slot: the next add takes the next index.
-    EXPECT_NE(dir.Read("out.log").find("\n-1\n-1\n-1\n-1\n4\n5\n"), std::string::npos) << dir.Read("out.log");
-    const std::string log = dir.Read("log.txt");
-    for (const char* line : {"Error reading WAV data of sound empty.wav: not a RIFF WAVE image",
-                             "Error reading WAV data of sound garbage.wav: not a RIFF WAVE image",
-                             "Error reading WAV data of sound silent.wav: only PCM of 8 or 16 bits in one or two "
-                             "channels is played",
-                             "Error reading sound empty.mp3: the file is empty"})
-        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(dir.Read("out.log").find("\n-1\n-1\n-1\n-1\n4\n5\n1\n"), std::string::npos) << dir.Read("out.log");
+    const std::vector<std::string> errors = {
+        "Error reading WAV data of sound empty.wav: not a RIFF WAVE image",
+        "Error reading WAV data of sound garbage.wav: not a RIFF WAVE image",
+        "Error reading WAV data of sound silent.wav: only PCM of 8 or 16 bits in one or two channels is played",
+        "Error reading sound empty.mp3: the file is empty"};
+    // Those are all the errors: the MP3 that plays logs none.
+    std::vector<std::string> logged;
+    std::istringstream lines(dir.Read("log.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("rror") != std::string::npos) logged.push_back(line);
+    EXPECT_EQ(logged, errors) << dir.Read("log.txt");
+}
+
+// A sync group holds 32 sounds: the 33rd is refused with -1, which no
+// channel has, and the reason in the log.
+TEST(RunAudio, ASyncGroupRefusesItsThirtyThirdSoundWithMinusOne)
+{
+    const std::optional<std::vector<uint8_t>> tone = audiotest::EncodeOgg(audiotest::Square(kFrames, {1}), 1);
+    if (!tone) GTEST_SKIP() << "oggenc is not installed";
+    TempFolder dir;
+    ASSERT_TRUE(WriteFile(dir / "tone.ogg", *tone));
+    const std::string play = "push.v self.100000\npush.v self.100001\ncall.i @audio_play_in_sync_group 2\n";
+    testgames::BytecodeGameParts game;
+    game.audioEngine = true;
+    const ProcessRun run = RunCreateEvent(
+        dir, game,
+        "push.s \"tone.ogg\"\nconv.s.v\ncall.i @audio_create_stream 1\npop.v.v self.100000\n"
+        "push.d 1\nconv.d.v\ncall.i @audio_create_sync_group 1\npop.v.v self.100001\n"
+        "push.d 0\nconv.d.v\npop.v.v self.100002\n"
+        "loop:\npush.v self.100002\npush.i 32\nset.i.v lt\nbf full\n" + play + "pop.v.v self.100003\n"
+        "push.v self.100002\npushi 1\nadd.i.v\npop.v.v self.100002\nb loop\n"
+        "full:\npush.v self.100003\ncall.i @show_debug_message 1\npopz.v\n" + play +
+        "call.i @show_debug_message 1\npopz.v\ncall.i @game_end 0\npopz.v");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find("\n31\n-1\n"), std::string::npos) << dir.Read("out.log");
+    EXPECT_NE(dir.Read("log.txt").find("Too many sounds added to sync group, not adding this one."), std::string::npos)
+        << dir.Read("log.txt");
 }
 
 }  // namespace QS_FILE_ID

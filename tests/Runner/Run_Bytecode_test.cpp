@@ -997,6 +997,32 @@ TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)
     EXPECT_EQ(withNull, without) << log;
 }
 
+// ds_map_copy copies a nested list's id without its nested mark: the copy,
+// destroyed, leaves the list to the source map, whose destruction takes it.
+TEST(RunBytecode, AMapCopyLeavesItsNestedStructuresToTheSource)
+{
+    const std::string listExists = "push.d 2\nconv.d.v\npush.v self.100001\ncall.i @ds_exists 2";
+    TempFolder dir;
+    const ProcessRun run = RunGame(
+        dir,
+        GameWithCreate(
+            "call.i @ds_map_create 0\npop.v.v self.100000\ncall.i @ds_list_create 0\npop.v.v self.100001\n"
+            "push.v self.100001\npush.s \"l\"\nconv.s.v\npush.v self.100000\ncall.i @ds_map_add_list 3\npopz.v\n"
+            "call.i @ds_map_create 0\npop.v.v self.100002\n"
+            "push.v self.100000\npush.v self.100002\ncall.i @ds_map_copy 2\npopz.v\n" +
+            ShowText("copied") +
+            Show("push.s \"l\"\nconv.s.v\npush.v self.100002\ncall.i @ds_map_find_value 2\npush.v self.100001\n"
+                 "set.v.v eq\nconv.b.v") +
+            "push.v self.100002\ncall.i @ds_map_clear 1\npopz.v\n"
+            "push.v self.100002\ncall.i @ds_map_destroy 1\npopz.v\n" + Show(listExists) +
+            "push.v self.100000\ncall.i @ds_map_destroy 1\npopz.v\n" + Show(listExists) +
+            "call.i @game_end 0\npopz.v\n"),
+        Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // The copy holds the list's id; the list outlives the copy, not the source.
+    EXPECT_TRUE(Has(dir.Read("out.log"), "copied\n1\n1\n0\n")) << dir.Read("out.log");
+}
+
 // The alarms, path and timeline fields of an instance that never set them
 // read their defaults; set, they read back, go with instance_copy into the
 // copy, and come back from a saved game on both instances (the sanitizer

@@ -211,6 +211,36 @@ TEST(RunNetwork, ALargeHttpReplyIsHeldOnce)
     EXPECT_LT(large - small, int64_t(kLarge) * 2) << "small " << small << ", large " << large;
 }
 
+// http_get sends no #fragment in its request line (HTTP allows none there):
+// the server sees the path and the query.
+TEST(RunNetwork, HttpGetSendsTheUrlWithoutItsFragment)
+{
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse response;
+        response.body = "reply";
+        return response;
+    });
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         "push.s \"" + server.Url("/page?q=1#part") +
+                                             "\"\nconv.s.v\ncall.i @http_get 1\npopz.v");
+    const int32_t event = game.code.Add("gml_Object_obj_main_Other_62",
+                                        EventField("status") + "\n" + Number(0) + "set.v.v eq\nbf later\n" +
+                                            Show(EventField("result")) + "call.i @game_end 0\npopz.v\nlater:");
+    ASSERT_GE(create, 0) << game.code.Error();
+    ASSERT_GE(event, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{62, event}};
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find("\nreply\n"), std::string::npos) << dir.Read("out.log");
+    const std::vector<HttpTestRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/page?q=1");
+}
+
 // A server's port: a second live server cannot take it, but a runner that
 // ended with a client connected leaves it free for the next one at once.
 TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALiveServer)

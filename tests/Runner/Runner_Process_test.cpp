@@ -116,6 +116,37 @@ TEST(RunnerProcess, DataWinBesideTheRunnerIsFoundAndGameWins)
     EXPECT_NE(r.output.find("Unable to find game!!: /no/such/file"), std::string::npos) << r.output;
 }
 
+// A game file that is missing, a folder or closed to the runner is named
+// with the system's reason; an empty -game value (after the file dialog,
+// which answers nothing here) is called that. Runs with a window (no
+// -headless) print the log: it holds no save-area refusal for a game file
+// that nothing writes.
+TEST(RunnerProcess, AGameFileThatCannotBeReadIsNamedWithTheReason)
+{
+    TempFolder dir;
+    dir.Write("closed.win", "FORM");
+    fs::permissions(dir / "closed.win", fs::perms::none);
+    // Root reads any file: the runner is then started without that power.
+    const std::string noOverride =
+        geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : std::string();
+    const struct {
+        std::string arguments, expected;
+    } cases[] = {
+        {"-game " + ShellQuote(dir / "absent.win"),
+         "Unable to find game!!: " + (dir / "absent.win") + " (cannot be read: No such file or directory)"},
+        {"-game " + ShellQuote(dir.Path()), "Unable to find game!!: " + dir.Path() + " (cannot be read: Is a directory)"},
+        {"-game " + ShellQuote(dir / "closed.win"),
+         "Unable to find game!!: " + (dir / "closed.win") + " (cannot be read: Permission denied)"},
+        {"-game", " (-game was given without a file name)"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun r = RunProcess(noOverride + Runner() + " " + c.arguments);
+        EXPECT_EQ(r.exitCode, 1) << c.arguments << ": " << r.Describe();
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.arguments << ": " << r.Describe();
+        EXPECT_EQ(r.output.find("not allowing save"), std::string::npos) << c.arguments << ": " << r.Describe();
+    }
+}
+
 TEST(RunnerProcess, CrashHandlersPrintOneLineAndExitWithOne)
 {
     ProcessRun r = RunInChild([] {
@@ -294,6 +325,24 @@ TEST(RunnerProcess, EveryRefusalOfAGameFileSaysWhyOnStandardError)
     }
 }
 
+namespace {
+// A shell script that starts an X server of its own on display, runs body
+// with DISPLAY set to it, and ends the server. body may call alive <pid>
+// (the process exists and is no zombie) and await_dialog <pid>, which sets d
+// to the runner's dialog (a child of the runner that stays), or to "" when
+// the runner ends first or no dialog comes within a minute.
+std::string WithXServer(const std::string& display, const std::string& body)
+{
+    return "alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
+           "children() { cat /proc/$1/task/*/children 2>/dev/null | awk '{print $1}'; }; "
+           "await_dialog() { i=0; d=; while alive $1 && [ $i -lt 600 ]; do d=$(children $1); if [ -n \"$d\" ]; then "
+           "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; i=$((i+1)); done; }; "
+           "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+           "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+           "export DISPLAY=:" + display + " SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
+}
+}  // namespace
+
 // A windowed run, on an X server of its own, of a game the runner refuses:
 // the error dialog is up (SDL shows it from a child of the runner) when the
 // signal comes. A request to end ends the run with the load error's code, and
@@ -311,31 +360,47 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
     } cases[] = {{"TERM", "exit 1\n"}, {"INT", "exit 1\n"}, {"KILL", "exit 137\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        // alive: the process exists and is no zombie.
-        const std::string script =
-            "alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
-            "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-            "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-            "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 " + Runner() + " -game " + ShellQuote(dir / "g.win") +
-            " >/dev/null 2>&1 & r=$!; "
-            // The dialog: a child of the runner that stays.
-            "child() { cat /proc/$r/task/*/children 2>/dev/null | awk '{print $1}'; }; "
-            "i=0; d=; while [ $i -lt 600 ]; do d=$(child); if [ -n \"$d\" ]; then sleep 0.3; "
-            "[ \"$(child)\" = \"$d\" ] && break; fi; sleep 0.1; i=$((i+1)); done; "
-            "echo \"dialog ${d:-none}\"; "
-            "kill -" + c.signal + " $r; "
-            "i=0; while alive $r && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-            "if alive $r; then echo 'runner still running'; kill -KILL $r; fi; "
-            "wait $r; echo \"exit $?\"; "
-            "i=0; while [ -n \"$d\" ] && alive $d && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; "
-            "if [ -n \"$d\" ] && alive $d; then echo 'dialog left open'; kill -KILL $d; fi; "
-            "kill $x; wait $x";
+        const std::string script = WithXServer(
+            display, Runner() + " -game " + ShellQuote(dir / "g.win") + " >/dev/null 2>&1 & r=$!; await_dialog $r; "
+                     "echo \"dialog ${d:-none}\"; "
+                     "kill -" + c.signal + " $r; "
+                     "i=0; while alive $r && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                     "if alive $r; then echo 'runner still running'; kill -KILL $r; fi; "
+                     "wait $r; echo \"exit $?\"; "
+                     "i=0; while [ -n \"$d\" ] && alive $d && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; "
+                     "if [ -n \"$d\" ] && alive $d; then echo 'dialog left open'; kill -KILL $d; fi");
         const ProcessRun r = RunProcess(script);
         EXPECT_EQ(r.output.find("dialog none"), std::string::npos) << r.Describe();
         EXPECT_EQ(r.output.find("runner still running"), std::string::npos) << r.Describe();
         EXPECT_NE(r.output.find(c.end), std::string::npos) << r.Describe();
         EXPECT_EQ(r.output.find("dialog left open"), std::string::npos) << r.Describe();
     }
+}
+
+// -noerrors, in a window: a game file refused before its data is processed
+// (here for its length) ends the run with exit code 1 and no dialog, saying
+// why on standard error; the game's options switch dialogs on again, so a
+// refusal in the chunk pass still shows one.
+TEST(RunnerProcess, NoErrorsKeepsARefusalBeforeTheGameDataIsProcessedOutOfADialog)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    TempFolder dir;
+    const std::vector<uint8_t> game = RunnableGame();
+    dir.Write("cut.win", std::string(game.begin(), game.begin() + static_cast<long>(game.size() / 2)));
+    const std::vector<uint8_t> unknown = RunnableGame({}, [](gamedata::FormWriter& w) { w.Add("ZZZZ").U32(7); });
+    dir.Write("unknown.win", std::string(unknown.begin(), unknown.end()));
+    // For each file: whether a dialog came up before the runner ended by
+    // itself, and how the runner ended.
+    const std::string script = WithXServer(
+        std::to_string(100 + getpid() % 400),
+        "cd " + ShellQuote(dir.Path()) + "; for f in cut unknown; do " + Runner() +
+            " -noerrors -game $f.win >$f.out 2>$f.err & r=$!; await_dialog $r; echo \"$f dialog ${d:-none}\"; "
+            "if alive $r; then kill -TERM $r; fi; wait $r; echo \"$f exit $?\"; done");
+    const ProcessRun r = RunProcess(script);
+    EXPECT_NE(r.output.find("cut dialog none\n"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.output.find("cut exit 1\n"), std::string::npos) << r.Describe();
+    EXPECT_NE(dir.Read("cut.err").find("Game data error in chunk FORM"), std::string::npos) << dir.Read("cut.err");
+    EXPECT_EQ(r.output.find("unknown dialog none"), std::string::npos) << r.Describe() << dir.Read("unknown.err");
 }
 
 TEST(RunnerProcess, LongPathsAndQuotesInNamesReachTheGameFile)

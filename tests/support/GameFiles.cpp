@@ -181,7 +181,9 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     header.gameId = parts.gameId;
     header.objectMode = parts.objectMode;
     w.Gen8(header);
-    w.Optn(gamedata::Options{});
+    gamedata::Options options;
+    if (parts.audioEngine) options.flags |= 0x4;
+    w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
     // Scripts come before the functions: a call names a script by its name.
     if (!parts.scripts.empty()) w.Scpt(parts.scripts);

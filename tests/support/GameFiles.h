@@ -64,6 +64,7 @@ struct BytecodeGameParts {
     uint32_t gameId = 0;           // the general header's game id
     bool objectMode = false;       // the code runs in the interpreter's object mode
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
+    bool audioEngine = false;      // the options choose the audio engine over the legacy sound layer
     int32_t roomWidth = 640, roomHeight = 480;
     std::vector<gamedata::RoomViewEntry> views;  // the room's views, enabled when any is given
     // The room's instances in place of the one of obj_main, and its layers
