@@ -7,7 +7,7 @@
 
 class CFontQS;
 
-// The lines of one layout: code points, each line ended in place by a 0.
+// The lines of one layout: spans of the text's code points.
 struct TStringList {
     struct Line {
         int start;
