@@ -2,7 +2,7 @@
 // 100 characters through text layout, with a texture-page font (the built-in
 // font, drawn the way data-file fonts are) and with a run-time FreeType font
 // (DejaVu Sans Mono, when installed). Once warm, the glyph cache should take
-// no new cells.
+// no new cells. And the wrapping of one long word, by its length.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
+#include "Font/Font_Text.h"
 #include "GameData/GameHeader.h"
 #include "Graphics/BuiltinImages.h"
 #include "Base/Timing.h"
@@ -93,3 +94,21 @@ static void BM_TextGlyphs(benchmark::State& state)
     GR_D3D_DestroyDevice();
 }
 BENCHMARK(BM_TextGlyphs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One long word wrapped at the width of one glyph: every line is a cut, and
+// the layout's time should grow with the length of the text, not its square.
+static void BM_WrapLongWord(benchmark::State& state)
+{
+    GR_D3D_SetBuiltinTextureSource(BuiltinImages_Table);
+    LayerMode = true;
+    Text_SetFont(-1);
+    const std::string word(static_cast<size_t>(state.range(0)), 'M');
+    TStringList lines;
+    for (auto _ : state) {
+        Text_SplitLines(word.c_str(), 15, &lines);
+        benchmark::DoNotOptimize(lines.Count());
+    }
+    state.SetComplexityN(state.range(0));
+    Text_Free();
+}
+BENCHMARK(BM_WrapLongWord)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);

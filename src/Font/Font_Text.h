@@ -7,7 +7,7 @@
 
 class CFontQS;
 
-// The lines of one layout: code points, each line ended in place by a 0.
+// The lines of one layout: spans of the text's code points.
 struct TStringList {
     struct Line {
         int start;
@@ -26,8 +26,10 @@ struct TStringList {
     }
 };
 
-// Null text leaves the list as it is. A negative width does not wrap. In a
-// legacy game '#' breaks the line ("\#" is a '#').
+// Null text leaves the list as it is. A negative width does not wrap; with a
+// width, a word wider than it is cut, and a character wider than it (after
+// the spaces that start its line or not) ends the layout there. In a legacy
+// game '#' breaks the line ("\#" is a '#').
 void Text_SplitLines(const char* text, int width, TStringList* out);
 
 // Games made before room layers write a line break in shown text as '#' and

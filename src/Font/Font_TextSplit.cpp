@@ -29,37 +29,37 @@ void Decode(const char* text, std::vector<uint32_t>* out)
     }
 }
 
-void Append(TStringList* out, int start, int end)
-{
-    out->text[end] = 0;
-    out->lines.push_back({start, end - start});
-}
+void Append(TStringList* out, int start, int end) { out->lines.push_back({start, end - start}); }
 
 void SplitAtBreaks(TStringList* out)
 {
-    std::vector<uint32_t>& t = out->text;
-    const int n = static_cast<int>(t.size()) - 1;
+    const std::vector<uint32_t>& t = out->text;
+    const int n = static_cast<int>(t.size());
     int s = 0;
     while (s < n) {
         int b = s;
         while (b < n && t[b] != CR && t[b] != LF) ++b;
-        const uint32_t ended = t[b];
         Append(out, s, b);
         int next = b + 1;
-        if (next < n && ((ended == CR && t[next] == LF) || (ended == LF && t[next] == CR))) ++next;
+        if (next < n && ((t[b] == CR && t[next] == LF) || (t[b] == LF && t[next] == CR))) ++next;
         s = next;
     }
 }
 
+// Each pass appends a line or moves the start on (a cut word is not given a
+// space to end at: its rest starts the next line), so the passes are bounded
+// by the text's length.
 void SplitWrapped(TStringList* out, int width, CFontQS* font)
 {
-    std::vector<uint32_t>& t = out->text;
-    int n = static_cast<int>(t.size()) - 1;
+    const std::vector<uint32_t>& t = out->text;
+    const int n = static_cast<int>(t.size());
     int s = 0;
     while (s < n) {
-        int b = s;
-        while (b < n && t[b] == SPACE) ++b;
-        int sum = 0;
+        // Spaces at the start are measured past but stay in the line.
+        int first = s;
+        while (first < n && t[first] == SPACE) ++first;
+        int b = first;
+        int64_t sum = 0;
         while (sum < width && b < n && t[b] != CR) sum += font->GetCharAdvance(t[b++]);
         // Past the width the last character goes back; exactly the width keeps it.
         if (sum > width) --b;
@@ -68,16 +68,19 @@ void SplitWrapped(TStringList* out, int width, CFontQS* font)
             s = b + 1;
             continue;
         }
-        if (b == s) return;  // not one character fits: the rest is dropped
+        // Not one character fits, with spaces before it or without: the rest
+        // of the text is dropped.
+        if (b == first && b < n) return;
         if (b < n && t[b] != SPACE) {
             int k = b - 1;
             while (k > s && t[k] != SPACE) --k;
-            if (k > s) {
-                b = k;
-            } else {
-                t.insert(t.begin() + b, SPACE);
-                ++n;
+            if (k <= s) {
+                // A word wider than the width is cut where it stops fitting.
+                Append(out, s, b);
+                s = b;
+                continue;
             }
+            b = k;
         }
         while (b > s && t[b - 1] == SPACE) --b;
         if (b != s) Append(out, s, b);
@@ -93,7 +96,6 @@ void Text_SplitLines(const char* text, int width, TStringList* out)
     out->Clear();
     Decode(text, &out->text);
     if (out->text.empty()) return;
-    out->text.push_back(0);
     if (width < 0 || width >= kNoWrap) SplitAtBreaks(out);
     else if (CFontQS* font = Text_CurrentFont()) SplitWrapped(out, width, font);
 }

@@ -1,6 +1,9 @@
-// The font of the built-in images: 5 × 7 glyphs of characters 32..126 (and a
-// box for 127..136), drawn twice their size in 16 × 16 cells of the
-// 256 × 128 font image.
+// The font of the built-in images, characters 32..136: 5 × 7 shapes (7 × 7
+// for the widest letters, 6 × 7 for the box that stands for 127..136), each
+// shape column two texels wide, each row two texels high but the middle one,
+// which is one, so that every glyph is 13 high. A glyph's rectangle is the
+// columns its shape uses plus one blank column at the right: its width is its
+// advance, so the font is proportional ("A" 11, "i" 7, "M" 15, the space 7).
 #include <cstring>
 
 #include "Graphics/BuiltinImages.h"
@@ -9,10 +12,13 @@
 namespace {
 
 constexpr int kGlyphCount = BUILTIN_FONT_LAST - BUILTIN_FONT_FIRST + 1;
-constexpr int kCell = 16;
+constexpr int kHeight = 13;
+constexpr int kSpaceWidth = 7;
+// Texel rows of each shape row.
+constexpr int kRowTop[8] = {0, 2, 4, 6, 7, 9, 11, 13};
 
 // Rows top to bottom; bit 4 is the leftmost column.
-const uint8_t kGlyphRows[95][7] = {
+constexpr uint8_t kGlyphRows[95][7] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // space
     {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04},  // !
     {0x0A, 0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00},  // "
@@ -109,31 +115,103 @@ const uint8_t kGlyphRows[95][7] = {
     {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08},  // }
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
 };
+// Rows top to bottom; bit 6 is the leftmost column.
+struct WideShape {
+    int character;
+    uint8_t rows[7];
+};
+constexpr WideShape kWideShapes[] = {
+    {'M', {0x41, 0x63, 0x55, 0x49, 0x41, 0x41, 0x41}},
+    {'W', {0x41, 0x41, 0x41, 0x49, 0x55, 0x63, 0x41}},
+    {'m', {0x00, 0x00, 0x76, 0x49, 0x49, 0x49, 0x49}},
+    {'w', {0x00, 0x00, 0x41, 0x41, 0x49, 0x55, 0x22}},
+};
 // Characters 127..136 have no shape of their own.
-const uint8_t kBoxRows[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+constexpr uint8_t kBoxRows[7] = {0x3F, 0x21, 0x21, 0x21, 0x21, 0x21, 0x3F};
 
-// Advance 12 and height 16: the 10 × 14 glyph and its spacing.
+// Shape row r of character c, bit 6 the leftmost column.
+constexpr uint8_t ShapeRow(int c, int r)
+{
+    for (const WideShape& wide : kWideShapes)
+        if (wide.character == c) return wide.rows[r];
+    if (c > 126) return kBoxRows[r];
+    return static_cast<uint8_t>(kGlyphRows[c - BUILTIN_FONT_FIRST][r] << 1);
+}
+
+// The leftmost and rightmost columns character c's shape uses (0 is the left).
+struct Columns {
+    int left, right;
+};
+constexpr Columns ShapeColumns(int c)
+{
+    int used = 0;
+    for (int r = 0; r < 7; ++r) used |= ShapeRow(c, r);
+    Columns out{7, -1};
+    for (int column = 0; column < 7; ++column) {
+        if (!(used & (0x40 >> column))) continue;
+        if (out.left > column) out.left = column;
+        out.right = column;
+    }
+    return out;
+}
+
+constexpr int GlyphWidth(int c)
+{
+    const Columns columns = ShapeColumns(c);
+    return columns.right < 0 ? kSpaceWidth : 2 * (columns.right - columns.left + 1) + 1;
+}
+
+// Glyphs lie in rows 15 apart with gaps of 2 between them; "@" starts the
+// third row. The first row keeps its first and last columns free: the space
+// lies at its right edge (it draws nothing, and texture addressing that
+// repeats reads the left edge for what lies past it). The boxes share a row
+// of their own.
 constexpr BuiltinGlyphTable MakeGlyphs()
 {
     BuiltinGlyphTable table{};
-    for (int i = 0; i < kGlyphCount; ++i)
-        table[i] = {static_cast<uint8_t>((i % 16) * kCell), static_cast<uint8_t>((i / 16) * kCell), 12, 16};
+    table[0] = {255, 2, kSpaceWidth, kHeight};
+    int x = 8, y = 2;
+    for (int c = BUILTIN_FONT_FIRST + 1; c <= 126; ++c) {
+        const int width = GlyphWidth(c);
+        if (c == '@' || x + width > (y == 2 ? 252 : 255)) {
+            x = 1;
+            y += 15;
+        }
+        table[c - BUILTIN_FONT_FIRST] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                         static_cast<uint8_t>(width), kHeight};
+        x += width + 2;
+    }
+    for (int c = 127; c <= BUILTIN_FONT_LAST; ++c)
+        table[c - BUILTIN_FONT_FIRST] = {static_cast<uint8_t>(8 + 14 * (c - 127)), 103,
+                                         static_cast<uint8_t>(GlyphWidth(c)), kHeight};
     return table;
 }
 
+constexpr BuiltinGlyphTable kGlyphs = MakeGlyphs();
+constexpr bool Is(int c, int x, int y, int width)
+{
+    const auto& g = kGlyphs[c - BUILTIN_FONT_FIRST];
+    return g[0] == x && g[1] == y && g[2] == width && g[3] == kHeight;
+}
+static_assert(Is(' ', 255, 2, 7) && Is('A', 14, 32, 11) && Is(136, 134, 103, 13));
+static_assert(kGlyphs['~' - BUILTIN_FONT_FIRST][1] + kHeight + 2 <= 103, "the letters stay above the boxes");
+
 }  // namespace
 
-const BuiltinGlyphTable BuiltinFontGlyphs = MakeGlyphs();
+const BuiltinGlyphTable BuiltinFontGlyphs = kGlyphs;
 
 void BuiltinImages_DrawFont(uint8_t* rgba, int width)
 {
     for (int i = 0; i < kGlyphCount; ++i) {
-        const uint8_t* rows = i < 95 ? kGlyphRows[i] : kBoxRows;
-        const int left = BuiltinFontGlyphs[i][0] + 1, top = BuiltinFontGlyphs[i][1] + 1;
-        for (int y = 0; y < 14; ++y)
-            for (int x = 0; x < 10; ++x) {
-                if (!(rows[y / 2] & (0x10 >> (x / 2)))) continue;
-                std::memset(rgba + (static_cast<size_t>(top + y) * width + left + x) * 4, 0xFF, 4);
+        const int c = BUILTIN_FONT_FIRST + i;
+        const Columns columns = ShapeColumns(c);
+        const int left = BuiltinFontGlyphs[i][0], top = BuiltinFontGlyphs[i][1];
+        for (int r = 0; r < 7; ++r)
+            for (int column = columns.left; column <= columns.right; ++column) {
+                if (!(ShapeRow(c, r) & (0x40 >> column))) continue;
+                const int x = left + 2 * (column - columns.left);
+                for (int y = top + kRowTop[r]; y < top + kRowTop[r + 1]; ++y)
+                    std::memset(rgba + (static_cast<size_t>(y) * width + x) * 4, 0xFF, 8);
             }
     }
 }

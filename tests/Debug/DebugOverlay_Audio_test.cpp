@@ -80,11 +80,11 @@ TEST_F(AudioOverlayTest, APlayingSourceGetsARowWithItsBufferBoxAndPlayPoint)
     ASSERT_GT(Audio_PlaySimple(0, 1.0, 1), kAudioVoiceIdBase);
     audiotest::Render(kSoundFrames * 4 / 5);  // 80% through the buffer
 
-    // Glyphs advance 12: "MMMMMMMM" is 96, "MMM" 36, "MMMMM" 60; the boxes start at 430.
-    const int line = DebugOverlay_LineHeight(), box = 430;
-    ASSERT_EQ(line, 18);
+    // "M" advances 15: "MMMMMMMM" is 120, "MMM" 45, "MMMMM" 75; the boxes start at 535.
+    const int line = DebugOverlay_LineHeight(), box = 535;
+    ASSERT_EQ(line, 15);
     const std::vector<uint32_t> pixels = Draw(0x10);
-    EXPECT_GT(Count(pixels, 10, 100, 96, 100 + line, 0xFFFFFFFFu), 10) << "the source's name";
+    EXPECT_GT(Count(pixels, 10, 100, 120, 100 + line, 0xFFFFFFFFu), 10) << "the source's name";
     EXPECT_GT(Count(pixels, box + 40, 100, box + 60, 100 + line, 0xFF0000FFu), 5) << "buffer 0's number";
     // The box: white, 100 wide, one line high, with the red mark at 80 of its 100.
     EXPECT_TRUE(Near(pixels[static_cast<size_t>(100 + line - 1) * kWidth + box + 5], 0xFFFFFFFFu, 8));

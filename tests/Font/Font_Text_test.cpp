@@ -106,6 +106,10 @@ TEST_F(TextLayout, WrapsAtSpacesAndCutsLongWords)
         {"a\nb", 100, {"a\nb"}},               // LF does not break a wrapped line
         {"ab\rcd", 100, {"ab", "cd"}},
         {"abc", 5, {}},                        // not one character fits
+        {" ab", 5, {}},                        // nor after spaces
+        {"  ab", 5, {}},
+        {"a  bc", 10, {"a", " b", "c"}},       // a line that starts with a space cuts its word too
+        {" abc", 15, {" a", "b", "c"}},
         {"ab", 0, {}},
         {"\xF0\x9F\x98\x80 a", 100, {"? a"}},  // a four-byte character is one code point
     };

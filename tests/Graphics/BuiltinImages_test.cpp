@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Graphics/ReadPNG.h"
 #include "Graphics/TexturesM.h"
@@ -86,19 +87,47 @@ TEST(BuiltinImagesTest, ShapesAndGlyphsCoverWhereTheyShould)
     EXPECT_LT(RawAlpha(ring, 32, 32), 8);   // the ring is empty in the middle
     EXPECT_GT(RawAlpha(ring, 32, 10), 200);
     EXPECT_EQ(RawAlpha(square, 10, 54), 255);
-    // "A": the top of its bar at glyph row 0 (columns 1-3) and both legs at the bottom.
+    // "A": the top of its bar at glyph row 0 (texel columns 2-7) and both legs at the bottom.
     const auto& a = BuiltinFontGlyphs['A' - BUILTIN_FONT_FIRST];
-    EXPECT_EQ(a[2], 12);
-    EXPECT_EQ(a[3], 16);
     const Entry font = EntryOf(table, BUILTIN_IMAGE_FONT);
-    EXPECT_EQ(RawAlpha(font, a[0] + 1 + 4, a[1] + 1), 255);
-    EXPECT_EQ(RawAlpha(font, a[0] + 1, a[1] + 1), 0);
-    EXPECT_EQ(RawAlpha(font, a[0] + 1, a[1] + 13), 255);
-    EXPECT_EQ(RawAlpha(font, a[0] + 9, a[1] + 13), 255);
-    // A space is empty.
-    const auto& space = BuiltinFontGlyphs[0];
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 12; ++x) EXPECT_EQ(RawAlpha(font, space[0] + x, space[1] + y), 0);
+    EXPECT_EQ(RawAlpha(font, a[0] + 2, a[1]), 255);
+    EXPECT_EQ(RawAlpha(font, a[0], a[1]), 0);
+    EXPECT_EQ(RawAlpha(font, a[0], a[1] + 12), 255);
+    EXPECT_EQ(RawAlpha(font, a[0] + 9, a[1] + 12), 255);
+}
+
+// A glyph's rectangle is what it draws and advances by: its first column is
+// lit, its last (the spacing) is not, no two rectangles share a texel, and
+// nothing is lit outside them. The space lies at the right edge; with
+// repeating texture addressing its rectangle goes on at the left edge, and
+// is empty there too.
+TEST(BuiltinImagesTest, GlyphRectanglesHoldExactlyWhatTheGlyphsDraw)
+{
+    const Entry font = EntryOf(BuiltinImages_Table(nullptr), BUILTIN_IMAGE_FONT);
+    std::vector<bool> inside(256 * 128);
+    for (int c = BUILTIN_FONT_FIRST; c <= BUILTIN_FONT_LAST; ++c) {
+        SCOPED_TRACE(c);
+        const auto& g = BuiltinFontGlyphs[c - BUILTIN_FONT_FIRST];
+        EXPECT_EQ(g[3], 13);
+        int lit = 0, firstColumn = 0, lastColumn = 0;
+        for (int y = g[1]; y < g[1] + g[3]; ++y)
+            for (int x = g[0]; x < g[0] + g[2]; ++x) {
+                const size_t at = static_cast<size_t>(y) * 256 + x % 256;
+                EXPECT_FALSE(inside[at]) << "texel " << x % 256 << ", " << y << " is in two glyphs";
+                inside[at] = true;
+                const bool on = RawAlpha(font, x % 256, y) != 0;
+                lit += on;
+                firstColumn += on && x == g[0];
+                lastColumn += on && x == g[0] + g[2] - 1;
+            }
+        EXPECT_EQ(lastColumn, 0);
+        if (c == ' ') EXPECT_EQ(lit, 0);
+        else EXPECT_GT(firstColumn, 0);
+    }
+    int stray = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) stray += !inside[static_cast<size_t>(y) * 256 + x] && RawAlpha(font, x, y) != 0;
+    EXPECT_EQ(stray, 0);
 }
 
 }  // namespace
