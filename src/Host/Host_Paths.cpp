@@ -123,7 +123,7 @@ std::FILE* Host_OpenForReading(const char* path)
     // Opening a pipe for reading waits for a writer unless it does not block;
     // the type is then taken from what was opened, not from the name, which
     // may change in between.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
