@@ -6,7 +6,6 @@
 #include <string>
 
 #include "support/GameCode.h"
-#include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
@@ -31,17 +30,9 @@ std::string BuildChain()
 
 ProcessRun RunChainGame(const std::string& afterBuilding)
 {
-    testgames::BytecodeGameParts game;
-    const int32_t create =
-        game.code.Add("gml_Object_obj_main_Create_0", BuildChain() + afterBuilding + Show("RESULT built ", Var("i")) +
-                                                          Do("game_end", {}));
-    EXPECT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                        "-headless -output " + ShellQuote(dir / "out.log"));
-    run.output += dir.Read("out.log");
-    return run;
+    return testgames::RunCreateCode(
+        dir, BuildChain() + afterBuilding + Show("RESULT built ", Var("i")) + Do("game_end", {}));
 }
 }  // namespace
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "support/GameCode.h"
-#include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
@@ -49,7 +48,6 @@ TEST(RunPipes, ReadersOfAPipeInTheSaveAreaAnswerAsForAMissingFile)
     std::filesystem::create_directories(dir / "save/Game");
     ASSERT_EQ(mkfifo((dir / "save/Game/pipe.dat").c_str(), 0600), 0);
     const std::string name = Text("pipe.dat");
-    testgames::BytecodeGameParts game;
     const std::string code =
         Show("RESULT exists ", Call("file_exists", {name})) +
         Show("RESULT buffer ", Call("buffer_load", {name})) +
@@ -59,14 +57,7 @@ TEST(RunPipes, ReadersOfAPipeInTheSaveAreaAnswerAsForAMissingFile)
         Show("RESULT ini ", Call("ini_read_string", {Text("s"), Text("k"), Text("none")})) + Do("ini_close", {}) +
         Show("RESULT sprite ", Call("sprite_add", {name, Number(1), Number(0), Number(0), Number(0), Number(0)})) +
         Do("game_end", {});
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code);
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                        "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
-                                            ShellQuote(dir / "debug.log"),
-                                        QS_RUNNER_PATH, "", Prompt());
-    run.output += dir.Read("out.log") + dir.Read("debug.log");
+    const ProcessRun run = testgames::RunCreateCode(dir, code, Prompt());
     EXPECT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     for (const char* line : {"RESULT exists 0\n", "RESULT buffer -1\n", "RESULT text -1\n", "RESULT binary -1\n",

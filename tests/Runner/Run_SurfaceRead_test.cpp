@@ -6,7 +6,6 @@
 #include <string>
 
 #include "support/GameCode.h"
-#include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
@@ -25,7 +24,6 @@ std::string SpriteFrom(double x, double y, double w, double h)
 
 TEST(RunSurfaceRead, RectanglesLargerThanAnImageAreRefusedOthersKeepTheirSize)
 {
-    testgames::BytecodeGameParts game;
     const std::string code =
         Set("s", Call("surface_create", {Number(64), Number(64)})) +
         Set("huge", SpriteFrom(-100, -100, 40000, 40000)) +
@@ -36,13 +34,8 @@ TEST(RunSurfaceRead, RectanglesLargerThanAnImageAreRefusedOthersKeepTheirSize)
         Set("b", Call("background_create_from_surface",
                       {Var("s"), Number(-100), Number(-100), Number(40000), Number(40000), Number(0), Number(0)})) +
         Show("RESULT background ", Call("background_get_width", {Var("b")})) + Do("game_end", {});
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code);
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                        "-headless -output " + ShellQuote(dir / "out.log"));
-    run.output += dir.Read("out.log");
+    const ProcessRun run = testgames::RunCreateCode(dir, code);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     // The refused ones stay empty (no frame); a rectangle reaching past the edge keeps its size.
     for (const char* line : {"RESULT huge 0\n", "RESULT wide 0\n", "RESULT edge 74\n", "RESULT background 0\n",
