@@ -1,9 +1,9 @@
 #include "Animation/Atlas.h"
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string_view>
+
+#include "Base/FileRead.h"
 
 namespace {
 
@@ -243,8 +243,5 @@ AtlasRegion* Atlas_FindRegion(const Atlas* atlas, const std::string& name)
 
 bool Skeleton_ReadFile(const std::string& path, std::string* out)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return File_ReadWhole(path, out);
 }

@@ -1,5 +1,7 @@
 #include "DataStructure/DS_Handles.h"
 
+#include <vector>
+
 #include "Base/ErrorReport.h"
 #include "Base/Thread.h"
 #include "DataStructure/DS_Grid.h"
@@ -26,6 +28,14 @@ Mutex& DsMutex()
     static Mutex* lock = new Mutex("DsMutex");
     return *lock;
 }
+
+// What the scopes alive have set aside, and how many are alive (under DsMutex).
+struct Doomed {
+    DsMap* map;
+    CDS_List* list;
+};
+std::vector<Doomed> s_doomed;
+int32_t s_scopeDepth = 0;
 
 template <typename T>
 bool DestroyIn(DsHandleTable<T>& table, int32_t handle)
@@ -56,6 +66,26 @@ DsMutexLock::~DsMutexLock()
     DsMutex().Unlock();
 }
 
+DsDestroyScope::DsDestroyScope()
+{
+    ++s_scopeDepth;
+}
+
+DsDestroyScope::~DsDestroyScope()
+{
+    if (s_scopeDepth == 1) {
+        while (!s_doomed.empty()) {
+            const Doomed doomed = s_doomed.back();
+            s_doomed.pop_back();
+            delete doomed.map;
+            delete doomed.list;
+        }
+        // A deep structure's work list is not kept for the rest of the game.
+        if (s_doomed.capacity() > 4096) std::vector<Doomed>().swap(s_doomed);
+    }
+    --s_scopeDepth;
+}
+
 int32_t DsMap_AllocIndex()
 {
     DsMutexLock lock;
@@ -64,22 +94,22 @@ int32_t DsMap_AllocIndex()
 
 bool DsMap_Destroy(int32_t handle)
 {
-    DsMutexLock lock;
+    DsDestroyScope scope;
     DsMap* map = DsMapTable.Get(handle);
     if (!map || map->Clearing()) return false;
     // The slot is emptied first: a map nested in itself finds nothing.
     DsMapTable.Take(handle);
-    delete map;
+    s_doomed.push_back({map, nullptr});
     return true;
 }
 
 bool DsList_Destroy(int32_t handle)
 {
-    DsMutexLock lock;
+    DsDestroyScope scope;
     CDS_List* list = DsListTable.Get(handle);
     if (!list || list->Clearing()) return false;
     DsListTable.Take(handle);
-    delete list;
+    s_doomed.push_back({nullptr, list});
     return true;
 }
 

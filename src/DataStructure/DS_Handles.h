@@ -92,6 +92,21 @@ public:
     DsMutexLock& operator=(const DsMutexLock&) = delete;
 };
 
+// Maps and lists nest to any depth, so destroying one never recurses: while
+// a scope is alive, the maps and lists destroyed under it are set aside, and
+// the outermost scope deletes them (and what each holds, set aside in turn)
+// before it ends. Holds DsMutex.
+class DsDestroyScope {
+public:
+    DsDestroyScope();
+    ~DsDestroyScope();
+    DsDestroyScope(const DsDestroyScope&) = delete;
+    DsDestroyScope& operator=(const DsDestroyScope&) = delete;
+
+private:
+    DsMutexLock m_lock;
+};
+
 // A new map handle, its slot still empty for the caller to fill; taken under
 // DsMutex, which the caller holds until it stores the map. -1 without memory.
 int32_t DsMap_AllocIndex();

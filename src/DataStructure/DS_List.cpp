@@ -77,22 +77,26 @@ void CDS_List::Clear()
     DsMutexLock lock;
     if (m_clearing) return;
     m_clearing = true;
-    for (int32_t i = 0; i < m_count; ++i) {
-        ScriptValue& entry = m_items[i];
-        switch (DsValue_NestedKind(&entry)) {
-        case DS_NESTED_MAP:
-            DsMap_Destroy(DsValue_NestedHandle(&entry));
-            break;
-        case DS_NESTED_LIST:
-            DsList_Destroy(DsValue_NestedHandle(&entry));
-            break;
-        default:
-            break;
+    {
+        // What it names goes while the list still counts as clearing (see DsMap::Clear).
+        DsDestroyScope scope;
+        for (int32_t i = 0; i < m_count; ++i) {
+            ScriptValue& entry = m_items[i];
+            switch (DsValue_NestedKind(&entry)) {
+            case DS_NESTED_MAP:
+                DsMap_Destroy(DsValue_NestedHandle(&entry));
+                break;
+            case DS_NESTED_LIST:
+                DsList_Destroy(DsValue_NestedHandle(&entry));
+                break;
+            default:
+                break;
+            }
+            entry.kind &= KIND_MASK;
+            ScriptValue_SetUndefined(&entry);
         }
-        entry.kind &= KIND_MASK;
-        ScriptValue_SetUndefined(&entry);
+        m_count = 0;
     }
-    m_count = 0;
     m_clearing = false;
 }
 

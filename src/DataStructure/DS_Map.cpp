@@ -375,7 +375,12 @@ void DsMap::Clear()
     DsMutexLock lock;
     if (m_clearing) return;
     m_clearing = true;
-    RemoveAll(true);
+    {
+        // What it names goes while the map still counts as clearing: a
+        // structure that names it back leaves it alone.
+        DsDestroyScope scope;
+        RemoveAll(true);
+    }
     m_clearing = false;
 }
 

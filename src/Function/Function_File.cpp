@@ -426,8 +426,7 @@ QS_BUILTIN(F_FileOpenRead)
 {
     const char* name = Arg_String(args, 0);
     CloseLegacy();
-    if (!name || !Host_IsRegularFile(name)) return;
-    s_legacy.stream = std::fopen(name, "r");
+    s_legacy.stream = Host_OpenForReading(name);
     if (!s_legacy.stream) return;
     Runner_ReplaceText(&s_legacy.name, name);
     s_legacy.state = TEXT_READ;

@@ -1,5 +1,8 @@
 #include "Graphics/Graphics_FunctionsM.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "Base/MemoryManager.h"
@@ -24,20 +27,23 @@ struct Clip {
 
 bool ClipToTexture(int tw, int th, int x, int y, int w, int h, Clip* clip)
 {
-    *clip = {x, y, 0, 0, w, h};
-    if (clip->x < 0) {
-        clip->column = -clip->x;
-        clip->width += clip->x;
-        clip->x = 0;
+    // In 64 bits: a rectangle from game code may reach past the int range.
+    int64_t left = x, top = y, width = w, height = h, column = 0, row = 0;
+    if (left < 0) {
+        column = -left;
+        width += left;
+        left = 0;
     }
-    if (clip->y < 0) {
-        clip->row = -clip->y;
-        clip->height += clip->y;
-        clip->y = 0;
+    if (top < 0) {
+        row = -top;
+        height += top;
+        top = 0;
     }
-    if (clip->x + clip->width > tw) clip->width = tw - clip->x;
-    if (clip->y + clip->height > th) clip->height = th - clip->y;
-    return clip->width > 0 && clip->height > 0;
+    width = std::min<int64_t>(width, tw - left);
+    height = std::min<int64_t>(height, th - top);
+    if (width <= 0 || height <= 0) return false;
+    *clip = {int(left), int(top), int(column), int(row), int(width), int(height)};
+    return true;
 }
 
 HGPU_Texture* SampledTexture(D3DTexture* texture)
@@ -75,8 +81,11 @@ uint32_t* GR_D3D_ReadTexturePixels(D3DTexture* texture, int x, int y, int width,
     if (!ClipToTexture(texture->width, texture->height, x, y, width, height, &clip)) return nullptr;
     HGPU_Texture* gpu = SampledTexture(texture);
     if (!gpu) return nullptr;
-    auto* pixels = static_cast<uint32_t*>(QS_ALLOC(static_cast<size_t>(width) * height * 4, true));
-    uint32_t* start = pixels + static_cast<size_t>(clip.row) * width + clip.column;
+    // The row pitch is an int for the device; a block that cannot be had is no read.
+    if (width > INT_MAX / 4) return nullptr;
+    auto* pixels = static_cast<uint32_t*>(QS_ALLOC(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, true));
+    if (!pixels) return nullptr;
+    uint32_t* start = pixels + static_cast<size_t>(clip.row) * static_cast<size_t>(width) + clip.column;
     if (!HGPU_ReadTexture(gpu, clip.x, clip.y, clip.width, clip.height, start, width * 4)) {
         MemoryManager::Free(pixels);
         return nullptr;

@@ -6,7 +6,9 @@
 
 #include "Base/ErrorReport.h"
 #include "Base/Hash.h"
+#include "Base/Console.h"
 #include "Base/MemoryManager.h"
+#include "Code/Code_Function.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_FunctionsM.h"
@@ -329,6 +331,15 @@ void GR_Surface_WritePixels(int32_t id, const uint32_t* pixels, int32_t x, int32
 
 TBitmap* GR_Surface_ToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    // No image can be larger than a texture: a larger rectangle would only
+    // ask for memory to fill with nothing.
+    const int32_t limit = GR_D3D_GetMaxTextureSize();
+    if (width > limit || height > limit) {
+        OutputConsole->Output("%s: a rectangle of %d x %d pixels is larger than an image can be (%d x %d)\n",
+                              CurrentBuiltinFunction ? CurrentBuiltinFunction->name : "surface read", width, height,
+                              limit, limit);
+        return nullptr;
+    }
     uint32_t* pixels = GR_Surface_ReadPixels(id, x, y, width, height);
     if (!pixels) return nullptr;
     TBitmap* bitmap = TBitmap_FromDevicePixels(pixels, width, height);

@@ -92,7 +92,8 @@ bool GR_Surface_DrawTiled(int32_t id, float x, float y, float xScale, float ySca
                           float alpha);
 
 // A rectangle of the surface as a 32-bit bitmap; null without a device or
-// surface, or when nothing of the rectangle lies on it.
+// surface, when nothing of the rectangle lies on it, or (with a line on the
+// output console) when it is wider or taller than the largest texture.
 TBitmap* GR_Surface_ToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 // A new memory-manager block of width × height 0xAABBGGRR words of the
 // surface (the part outside it 0), owned by the caller; null as above.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Host/Host_Mp3.h"
+#include "Host/Host_Paths.h"
 
 namespace {
 constexpr int32_t kChunkFrames = 4096;
@@ -18,7 +19,7 @@ struct Mp3Frames {
 
 bool ReadFile(const char* path, std::vector<uint8_t>* out)
 {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = Host_OpenForReading(path);
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n = 0;

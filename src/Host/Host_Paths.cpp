@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Host/Host_Log.h"
+
 bool Host_ExecutablePath(std::string& out)
 {
     char buffer[PATH_MAX];
@@ -116,13 +118,32 @@ bool Host_PathStaysInside(const char* path, const char* folder)
     return true;
 }
 
+std::FILE* Host_OpenForReading(const char* path)
+{
+    if (!path || !path[0]) return nullptr;
+    // Opening a pipe for reading waits for a writer unless it does not block;
+    // the type is then taken from what was opened, not from the name, which
+    // may change in between.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        if (known && !S_ISDIR(st.st_mode)) Host_Log("%s is not a regular file (a pipe or device): not read\n", path);
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file) close(fd);
+    return file;
+}
+
 bool Host_FileReadable(const char* path)
 {
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    std::FILE* file = Host_OpenForReading(path);
+    if (file) std::fclose(file);
+    return file != nullptr;
 }
 
 std::string Host_FileUnreadableReason(const char* path)

@@ -25,7 +25,13 @@ bool Host_MakeAbsolutePath(const char* path, std::string& out);
 // as plain folders and files). Links in folder's own path are its own affair.
 bool Host_PathStaysInside(const char* path, const char* folder);
 
-// True when the file opens for reading.
+// Opens a file for reading ("rb") without waiting on it: a name that is not
+// a regular file (a pipe, device, socket or folder) is refused at once, and
+// all but a folder with a line in the host log, so that no reader blocks on
+// a pipe that nobody writes. Null when refused or not opened.
+std::FILE* Host_OpenForReading(const char* path);
+
+// True when path is a regular file that opens for reading (as above).
 bool Host_FileReadable(const char* path);
 
 // Why path cannot be read as a file, in the system's words ("No such file or

@@ -1,12 +1,16 @@
 #include "Host/Host_Zip.h"
 
+#include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
+
 #include "Host/Host_OnUse.h"
+#include "Host/Host_Paths.h"
 
 namespace {
 struct ZipCalls {
-    decltype(&zip_open) open;
+    decltype(&zip_fdopen) fdopen;
     decltype(&zip_close) close;
     decltype(&zip_get_num_entries) get_num_entries;
     decltype(&zip_get_name) get_name;
@@ -21,7 +25,7 @@ HostOnUse s_zipLibrary("libzip.so.4", "zip archive library");
 bool StartZip()
 {
     return s_zipLibrary.Load([](HostOnUse& library) {
-        return library.Find(s_zip.open, "zip_open") && library.Find(s_zip.close, "zip_close") &&
+        return library.Find(s_zip.fdopen, "zip_fdopen") && library.Find(s_zip.close, "zip_close") &&
                library.Find(s_zip.get_num_entries, "zip_get_num_entries") &&
                library.Find(s_zip.get_name, "zip_get_name") && library.Find(s_zip.stat_index, "zip_stat_index") &&
                library.Find(s_zip.fopen_index, "zip_fopen_index") && library.Find(s_zip.fread, "zip_fread") &&
@@ -38,8 +42,16 @@ zip_t* Archive(HostZip* zip)
 HostZip* HostZip_Open(const char* path)
 {
     if (!path || !path[0] || !StartZip()) return nullptr;
+    // Opened here, so that a pipe or device is refused without waiting on it.
+    std::FILE* file = Host_OpenForReading(path);
+    if (!file) return nullptr;
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    if (fd < 0) return nullptr;
     int error = 0;
-    return reinterpret_cast<HostZip*>(s_zip.open(path, ZIP_RDONLY, &error));
+    zip_t* zip = s_zip.fdopen(fd, 0, &error);
+    if (!zip) close(fd);  // the archive owns the descriptor only once open
+    return reinterpret_cast<HostZip*>(zip);
 }
 
 void HostZip_Close(HostZip* zip)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Base/Console.h"
+#include "Host/Host_Paths.h"
 #include "IO/IO_Input.h"
 #include "IO/IO_Main.h"
 #include "Options/Options_Runner.h"
@@ -147,7 +148,7 @@ bool IO_OpenRecordFile()
     if (!name || !*name) return false;
     if (IO_Input.playback) {
         IO_Input.record = 0;  // playback wins
-        std::FILE* f = std::fopen(name, "rb");
+        std::FILE* f = Host_OpenForReading(name);
         if (!f) {
             OutputConsole->Output("Input playback: cannot open %s\n", name);
             return false;

@@ -54,10 +54,6 @@ void Store(char* out, int size, const std::string& path)
     if (path.size() < size_t(size)) std::memcpy(out, path.c_str(), path.size() + 1);
 }
 
-FILE* OpenRead(const char* path)
-{
-    return path && path[0] ? std::fopen(path, "rb") : nullptr;
-}
 }  // namespace
 
 void InitProgramDirectory(const char* gameFilePath)
@@ -205,7 +201,7 @@ uint8_t* LoadSave_ReadAssetFile(const char* name, uint32_t* size)
 uint8_t* LoadSave_ReadWholeFile(const char* fullPath, uint32_t* size)
 {
     if (size) *size = 0;
-    FILE* f = OpenRead(fullPath);
+    FILE* f = Host_OpenForReading(fullPath);
     if (!f) return nullptr;
     uint64_t length = 0;
     uint8_t* data = nullptr;

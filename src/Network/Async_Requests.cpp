@@ -91,13 +91,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t bufferSize, Asyn
     : completion(completionRoutine), cleanup(cleanupRoutine), userData(user)
 {
     DsMutexLock lock;
-    if (bufferSize > 0) {
-        data = static_cast<uint8_t*>(QS_ALLOC(size_t(bufferSize), false));
-        if (data) {
-            std::memset(data, 0xFF, size_t(bufferSize));
-            size = bufferSize;
-        }
-    }
+    if (bufferSize > 0) TakeBuffer(bufferSize);
     if (append && AsyncRequestHead) {
         HTTP_REQ_CONTEXT* tail = AsyncRequestHead;
         while (tail->next) tail = tail->next;
@@ -109,6 +103,16 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t bufferSize, Asyn
     if (urlText) url = DupString(urlText);
     id = AsyncId_Take();
     ownMap = DsMap_Create();
+}
+
+bool HTTP_REQ_CONTEXT::TakeBuffer(int32_t bufferSize)
+{
+    if (data) return true;
+    data = static_cast<uint8_t*>(QS_ALLOC(size_t(bufferSize), false));
+    if (!data) return false;
+    std::memset(data, 0xFF, size_t(bufferSize));
+    size = bufferSize;
+    return true;
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()

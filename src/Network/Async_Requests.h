@@ -39,6 +39,9 @@ struct HTTP_REQ_CONTEXT {
                      void* userData, bool append);
     // Frees the data, the url and the own map. Does not unlink the record.
     virtual ~HTTP_REQ_CONTEXT();
+    // Gives the record a data block of bufferSize bytes filled with 0xFF
+    // when it has none; false when the block cannot be had.
+    bool TakeBuffer(int32_t bufferSize);
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
 

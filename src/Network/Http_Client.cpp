@@ -30,7 +30,7 @@ enum HttpKind { HTTP_GET, HTTP_POST, HTTP_REQUEST };
 struct HttpRecord : HTTP_REQ_CONTEXT {
     HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData,
                std::FILE* sink = nullptr, const char* sinkPath = "")
-        : HTTP_REQ_CONTEXT(url, sink ? 0 : kHttpReplyBufferSize, completion, cleanup, userData, false), kind(k),
+        : HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData, false), kind(k),
           file(sink), filePath(sinkPath)
     {
     }
@@ -177,6 +177,9 @@ int RequestThread(Thread* thread)
 bool Http_StartThread(HttpRecord* record)
 {
     if (s_runningCount >= kHttpMaxThreads) return false;
+    // The reply block is taken as the request starts, so that requests
+    // waiting for a thread hold none; without it the reply grows its own.
+    if (!record->file) record->TakeBuffer(kHttpReplyBufferSize);
     auto* thread = new Thread;
     if (!thread->Start(RequestThread, record)) {
         LogConsole->Output("Create Http Thread: error %u\n", thread->LastError());

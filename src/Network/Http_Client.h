@@ -9,7 +9,7 @@
 #include "Network/Async_Requests.h"
 
 constexpr int kHttpMaxThreads = 8;
-// The reply block a request starts with.
+// The reply block a request takes when it starts (not while it waits for a thread).
 constexpr int32_t kHttpReplyBufferSize = 0x20000;
 
 // The largest reply a request takes, 256 MiB unless set otherwise: a reply

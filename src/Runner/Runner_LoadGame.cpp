@@ -154,7 +154,7 @@ uint8_t* ReadGameFile(const char* path, uint32_t* size, bool* refused)
 {
     *size = 0;
     *refused = false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = Host_OpenForReading(path);
     if (!f) return nullptr;
     uint64_t fileSize = 0;
     uint8_t header[8] = {};
@@ -184,7 +184,7 @@ void RunnerRefuseGameData()
 uint8_t* GameFile_ReadWhole(const char* path, uint32_t* size)
 {
     *size = 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = Host_OpenForReading(path);
     if (!f) return nullptr;
     uint64_t fileSize = 0;
     if (!Host_OpenFileSize(f, &fileSize) || fileSize >= 0xFFFFFFFFull) {

@@ -8,6 +8,7 @@
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
+#include "Host/Host_Paths.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Decompress.h"
 #include "Sound/Audio_OggPages.h"
@@ -64,7 +65,7 @@ void OggWorker::Flush(int32_t index)
 
 bool Ogg_OpenFile(const char* path, OggVorbis_File* file, OggWorker* worker)
 {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = Host_OpenForReading(path);
     if (!f) {
         if (worker) worker->Report("Could not open Ogg file %s\n", path ? path : "");
         return false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -142,6 +144,61 @@ TEST_F(DsHandlesTest, ThreadsCreateAndFillMapsConcurrently)
     }
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::unique(all.begin(), all.end()), all.end());
+}
+// Random nestings of maps and lists, each owned once, destroyed from the top:
+// every structure of the tree goes and nothing else does. Some trees are
+// chains deeper than any recursion could walk; in some a leaf names the top
+// structure back, which a clear of the top leaves alone.
+TEST_F(DsHandlesTest, RandomNestingsAreDestroyedWholeAtAnyDepth)
+{
+    enum End { DESTROY, CLEAR };
+    const struct {
+        uint32_t seed;
+        int count;
+        int chainPercent;  // how often a new structure hangs below the last one
+        bool backMark;
+        End end;
+    } cases[] = {
+        {1, 2000, 0, false, DESTROY},   {2, 2000, 50, false, CLEAR},   {3, 2000, 90, true, CLEAR},
+        {4, 2000, 90, true, DESTROY},   {5, 150000, 100, false, DESTROY}, {6, 150000, 100, true, CLEAR},
+    };
+    const int32_t bystander = DsMap_Create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 random(c.seed);
+        struct Node {
+            int32_t handle;
+            bool map;
+        };
+        std::vector<Node> nodes{{DsMap_Create(), true}};
+        for (int i = 1; i < c.count; ++i) {
+            const bool map = random() % 2 == 0;
+            const Node node{map ? DsMap_Create() : DsList_Create(), map};
+            const Node& parent = int(random() % 100) < c.chainPercent ? nodes.back() : nodes[random() % nodes.size()];
+            const Val value = Nested(node.handle, map ? KIND_NESTED_MAP : KIND_NESTED_LIST);
+            if (parent.map) DsMapTable.Get(parent.handle)->Add(&Val(i), &value);
+            else DsListTable.Get(parent.handle)->Add(&value);
+            nodes.push_back(node);
+        }
+        const Node& top = nodes.front();
+        if (c.backMark) {
+            const Node& leaf = nodes.back();
+            const Val back = Nested(top.handle, KIND_NESTED_MAP);
+            if (leaf.map) DsMapTable.Get(leaf.handle)->Add(&Val("top"), &back);
+            else DsListTable.Get(leaf.handle)->Add(&back);
+        }
+        if (c.end == DESTROY) EXPECT_TRUE(DsMap_Destroy(top.handle));
+        else DsMap_Clear(top.handle);
+        int live = 0;
+        for (const Node& node : nodes) live += Ds_Exists(node.handle, node.map ? DS_TYPE_MAP : DS_TYPE_LIST) ? 1 : 0;
+        EXPECT_EQ(live, c.end == CLEAR ? 1 : 0);
+        if (c.end == CLEAR) {
+            EXPECT_TRUE(Ds_Exists(top.handle, DS_TYPE_MAP));
+            EXPECT_EQ(DsMapTable.Get(top.handle)->Size(), 0);
+            DsMap_Destroy(top.handle);
+        }
+        EXPECT_TRUE(Ds_Exists(bystander, DS_TYPE_MAP));
+    }
 }
 }  // namespace
 

@@ -2,8 +2,11 @@
 
 #include <climits>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Base/Console.h"
+#include "Host/Host_Log.h"
 #include "Host/Host_Paths.h"
 #include "support/TempFolder.h"
 
@@ -85,6 +88,39 @@ TEST(HostPaths, FileQueries)
         }
         std::fclose(f);
     }
+}
+
+// Only regular files open for reading; a pipe nobody writes to is refused at
+// once, with a line in the host log, and so is a device; a folder quietly.
+TEST(HostPaths, OnlyRegularFilesOpenForReading)
+{
+    TempFolder dir;
+    dir.Write("five", "12345");
+    ASSERT_TRUE(Host_CreateFolder((dir / "f").c_str()));
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    static std::string s_log;
+    s_log.clear();
+    Host_SetLogSink([](const char* text) { s_log += text; });
+    const struct {
+        std::string path;
+        bool opens;
+        bool logged;
+    } cases[] = {
+        {dir / "five", true, false}, {dir / "f", false, false},       {dir / "pipe", false, true},
+        {"/dev/null", false, true},  {dir / "none", false, false},
+    };
+    for (const auto& c : cases) {
+        s_log.clear();
+        std::FILE* f = Host_OpenForReading(c.path.c_str());
+        EXPECT_EQ(f != nullptr, c.opens) << c.path;
+        EXPECT_EQ(Host_FileReadable(c.path.c_str()), c.opens) << c.path;
+        EXPECT_EQ(s_log.find(c.path + " is not a regular file") != std::string::npos, c.logged) << c.path << s_log;
+        if (!f) continue;
+        char text[8] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, f), 5u) << "reads block again once open";
+        std::fclose(f);
+    }
+    Host_SetLogSink(Console_HostLog);
 }
 
 }  // namespace QS_FILE_ID

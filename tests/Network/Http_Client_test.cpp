@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -364,6 +365,44 @@ TEST_F(HttpClientTest, ANinthRequestWaitsForAFreeThread)
     server.Release(8);
     for (double id : ids) EXPECT_EQ(Finish(id).fields.at("result"), "done");
     EXPECT_EQ(server.RequestCount(), 9u);
+}
+
+// A request takes its reply block when it starts: of many waiting for a
+// thread, only the running ones hold one.
+TEST_F(HttpClientTest, RequestsWaitingForAThreadHoldNoReplyBlock)
+{
+    HttpTestServer server([](const HttpTestRequest&) {
+        HttpTestResponse r = Text("done");
+        r.hold = true;
+        return r;
+    });
+    constexpr int kRequests = 40;
+    std::vector<double> ids;
+    for (int i = 0; i < kRequests; ++i) ids.push_back(Num("http_get", {S(server.Url("/").c_str())}));
+    const auto blocks = [&] {
+        int held = 0;
+        for (double id : ids) {
+            const HTTP_REQ_CONTEXT* record = Record(id);
+            if (!record) continue;  // delivered
+            const bool waiting = record->status == ASYNC_QUEUED_GET;
+            EXPECT_EQ(record->data != nullptr, !waiting) << id;
+            held += record->data ? 1 : 0;
+        }
+        return held;
+    };
+    EXPECT_EQ(blocks(), kHttpMaxThreads);
+    EXPECT_EQ(Record(ids[0])->size, kHttpReplyBufferSize);
+    EXPECT_EQ(Record(ids[kRequests - 1])->size, 0);
+
+    server.Release(1);
+    // One reply is delivered (its record gone) and the oldest waiting request runs.
+    ASSERT_TRUE(RunUntil([&] {
+        const auto delivered = std::count_if(ids.begin(), ids.end(), [](double id) { return !Record(id); });
+        return delivered == 1 && Record(ids[8])->status != ASYNC_QUEUED_GET;
+    }));
+    EXPECT_EQ(blocks(), kHttpMaxThreads) << "the oldest waiting one took the freed thread and its block";
+    server.Release(kRequests);
+    for (double id : ids) EXPECT_EQ(Finish(id).fields.at("result"), "done");
 }
 
 TEST_F(HttpClientTest, BufferBodiesAndRepliesIntoABuffer)

@@ -23,6 +23,11 @@ ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, cons
 ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& runner,
                          const std::string& environment = "", bool withStderr = true);
 
+// Runs, headless from dir, the bytecode game of one object whose create
+// event is code (assembler text); the output and debug logs follow the
+// run's own output. Code that does not assemble fails the test.
+ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const ProcessWait& wait = {});
+
 // A file the game wrote somewhere in its save area, "<missing>" when none.
 std::string SavedFile(const TempFolder& dir, const std::string& name);
 

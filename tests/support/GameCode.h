@@ -1,0 +1,62 @@
+#pragma once
+// Builders of assembler text (tools/gamedata/Assembler.h) for the game code
+// of tests: values, global variables, calls and loops, each leaving its
+// value on the stack where it has one.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace gamecode {
+
+inline std::string Text(const std::string& text)
+{
+    return "push.s \"" + text + "\"\nconv.s.v\n";
+}
+
+inline std::string Number(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return "push.d " + std::string(text) + "\nconv.d.v\n";
+}
+
+inline std::string Var(const std::string& name)
+{
+    return "push.v global.$" + name + "\n";
+}
+
+// A call whose arguments are pushed last first; its result stays on the stack.
+inline std::string Call(const std::string& function, const std::vector<std::string>& args)
+{
+    std::string code;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) code += *it;
+    return code + "call.i @" + function + " " + std::to_string(args.size()) + "\n";
+}
+
+// A call whose result is dropped.
+inline std::string Do(const std::string& function, const std::vector<std::string>& args)
+{
+    return Call(function, args) + "popz.v\n";
+}
+
+inline std::string Set(const std::string& name, const std::string& value)
+{
+    return value + "pop.v.v global.$" + name + "\n";
+}
+
+// Runs body count times with global.$<counter> going 0, 1, ...; label names
+// the loop's labels, unique within the code entry.
+inline std::string Repeat(const std::string& counter, double count, const std::string& body,
+                          const std::string& label)
+{
+    return Set(counter, Number(0)) + label + ":\n" + body + Set(counter, Var(counter) + Number(1) + "add.v.v\n") +
+           Var(counter) + Number(count) + "set.v.v lt\nbt " + label + "\n";
+}
+
+// show_debug_message(tag + string(value)).
+inline std::string Show(const std::string& tag, const std::string& value)
+{
+    return Do("show_debug_message", {Text(tag) + value + "call.i @string 1\nadd.v.v\n"});
+}
+
+}  // namespace gamecode
