@@ -1,5 +1,6 @@
 // The text form of values.
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,9 +67,12 @@ char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char*
     size_t used = *start ? static_cast<size_t>(*cursor - *start) : 0;
     size_t n = std::strlen(text);
     if (used + n + 1 > static_cast<size_t>(*capacity)) {
-        size_t grown = static_cast<size_t>(*capacity) * 2;
+        // The capacity is a 32-bit count: a text that would pass it is not appended.
+        constexpr size_t kLargest = INT32_MAX;
         size_t needed = used + n + 1 + 1;
-        size_t newCapacity = grown > needed ? grown : needed;
+        if (needed > kLargest) return *cursor;
+        size_t grown = static_cast<size_t>(*capacity) * 2;
+        size_t newCapacity = grown < needed ? needed : grown > kLargest ? kLargest : grown;
         auto* block = static_cast<char*>(Code_ReallocMemory(*start, newCapacity));
         if (!block) return *cursor;
         std::memset(block + used, 0, newCapacity - used);
