@@ -18,6 +18,7 @@ namespace {
 uint32_t s_visitCounter = 0;
 int32_t s_depth = 0;
 uint32_t s_generation = 0;
+bool s_cutReported = false;  // the text of the value being converted was cut and said so
 
 bool IsIntegral64(double d)
 {
@@ -67,10 +68,15 @@ char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char*
     size_t used = *start ? static_cast<size_t>(*cursor - *start) : 0;
     size_t n = std::strlen(text);
     if (used + n + 1 > static_cast<size_t>(*capacity)) {
-        // The capacity is a 32-bit count: a text that would pass it is not appended.
+        // The capacity is a 32-bit count: a text that would pass it is not
+        // appended, and the cut reported once for the value being converted.
         constexpr size_t kLargest = INT32_MAX;
         size_t needed = used + n + 1 + 1;
-        if (needed > kLargest) return *cursor;
+        if (needed > kLargest) {
+            if (!s_cutReported) String_ReportTooLong();
+            s_cutReported = true;
+            return *cursor;
+        }
         size_t grown = static_cast<size_t>(*capacity) * 2;
         size_t newCapacity = grown < needed ? needed : grown > kLargest ? kLargest : grown;
         auto* block = static_cast<char*>(Code_ReallocMemory(*start, newCapacity));
@@ -88,7 +94,10 @@ char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char*
 void ScriptValue_AppendText(char** cursor, char** start, int32_t* capacity, const ScriptValue* value)
 {
     ++s_visitCounter;
-    if (s_depth++ == 0) s_generation = s_visitCounter;
+    if (s_depth++ == 0) {
+        s_generation = s_visitCounter;
+        s_cutReported = false;
+    }
     char number[64];
     switch (value->Kind()) {
     case VALUE_REAL:
