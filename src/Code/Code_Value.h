@@ -81,7 +81,7 @@ void ScriptValue_FreePayload(ScriptValue* value);
 struct RefString {
     char* text;
     int32_t count;
-    int32_t length;
+    int32_t length;  // bytes of text, at most kStringMaxLength
 
     void Release();
     ~RefString();
