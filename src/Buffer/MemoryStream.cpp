@@ -197,6 +197,7 @@ char* MemoryStream::ToHexString() const
     const int64_t n = m_position < m_size ? m_position : m_size;
     static const char kDigits[] = "0123456789ABCDEF";
     auto* text = static_cast<char*>(QS_ALLOC(size_t(2 * n + 1), false));
+    if (!text) return nullptr;
     for (int64_t i = 0; i < n; ++i) {
         text[2 * i] = kDigits[m_data[i] >> 4];
         text[2 * i + 1] = kDigits[m_data[i] & 15];

@@ -48,7 +48,7 @@ public:
     // Replaces the contents with the bytes of a hex text (pairs of digits).
     void FromHexString(const char* text);
     // The bytes before the position as upper-case hex in a new memory-manager
-    // text; null when there are none.
+    // text; null when there are none or the text cannot be allocated.
     char* ToHexString() const;
     // Replaces the contents with a file from the save area, else the bundle,
     // without its first skip bytes; empty when there is no such file.

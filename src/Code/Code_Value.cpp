@@ -1,10 +1,12 @@
 #include "Code/Code_Value.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
+#include "Code/Code_Function.h"
 #include "Code/ObjectBase.h"
 
 void* Code_AllocMemory(size_t size) { return QS_ALLOC(size, false); }
@@ -16,11 +18,11 @@ void VM_FreeMemory(void* block) { QS_FREE(block); }
 
 char* DupString(const char* text)
 {
-    int32_t length;
+    size_t length;
     return DupStringWithLength(text, &length);
 }
 
-char* DupStringWithLength(const char* text, int32_t* outLength)
+char* DupStringWithLength(const char* text, size_t* outLength)
 {
     *outLength = 0;
     if (!text) return nullptr;
@@ -28,7 +30,7 @@ char* DupStringWithLength(const char* text, int32_t* outLength)
     auto* copy = static_cast<char*>(MemoryManager::Alloc(n + 1, "string copy", __LINE__, false));
     if (!copy) return nullptr;
     std::memcpy(copy, text, n + 1);
-    *outLength = static_cast<int32_t>(n);
+    *outLength = n;
     return copy;
 }
 
@@ -70,22 +72,53 @@ void RefString_ReleasePtr(RefString* record)
     if (record) record->Release();
 }
 
-namespace {
-RefString* NewRefString(char* ownedText, int32_t length)
+void String_ReportTooLong(const char* fallbackName)
 {
-    auto* record = new (std::nothrow) RefString{ownedText, 1, ownedText ? length : 0};
+    const char* name = CurrentBuiltinFunction ? CurrentBuiltinFunction->name : fallbackName;
+    char message[160];
+    std::snprintf(message, sizeof message, "%s : result too long", name ? name : "string");
+    ReportRuntimeError(message, false);
+}
+
+namespace {
+// Every string record is made here, so none holds more than kStringMaxLength
+// bytes or a length that is not its text's.
+RefString* NewRefString(char* ownedText, size_t length)
+{
+    if (length > kStringMaxLength) {
+        QS_FREE(ownedText);
+        String_ReportTooLong();
+        ownedText = DupString("");
+        length = 0;
+    }
+    auto* record = new (std::nothrow) RefString{ownedText, 1, ownedText ? static_cast<int32_t>(length) : 0};
     if (!record) QS_FREE(ownedText);
     return record;
+}
+
+void StoreNewString(ScriptValue* value, RefString* record)
+{
+    value->i64 = 0;
+    value->str = record;
+    value->kind = VALUE_STRING;
+}
+
+// A copy of length bytes, refused before anything is copied when too long.
+RefString* CopyToRefString(const char* bytes, size_t length)
+{
+    if (!bytes) return NewRefString(nullptr, 0);
+    if (length > kStringMaxLength) return NewRefString(nullptr, length);
+    auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, "string copy", __LINE__, false));
+    if (!copy) return NewRefString(nullptr, 0);
+    std::memcpy(copy, bytes, length);
+    copy[length] = 0;
+    return NewRefString(copy, length);
 }
 }  // namespace
 
 ScriptValue* ScriptValue_InitString(ScriptValue* value, const char* text)
 {
-    int32_t length;
-    char* copy = DupStringWithLength(text, &length);
-    value->i64 = 0;
-    value->str = NewRefString(copy, length);
-    value->kind = VALUE_STRING;
+    StoreNewString(value, CopyToRefString(text, text ? std::strlen(text) : 0));
     return value;
 }
 
@@ -97,13 +130,18 @@ char* ScriptValue_SetString(ScriptValue* value, const char* text)
     return value->str ? value->str->text : nullptr;
 }
 
-void ScriptValue_AdoptString(ScriptValue* value, char* text, int32_t length)
+void ScriptValue_SetStringBytes(ScriptValue* value, const char* bytes, size_t length)
 {
     ScriptValue_FreePayload(value);
     value->flags = 0;
-    value->i64 = 0;
-    value->str = NewRefString(text, length);
-    value->kind = VALUE_STRING;
+    StoreNewString(value, CopyToRefString(bytes ? bytes : "", bytes ? length : 0));
+}
+
+void ScriptValue_AdoptString(ScriptValue* value, char* text, size_t length)
+{
+    ScriptValue_FreePayload(value);
+    value->flags = 0;
+    StoreNewString(value, NewRefString(text, length));
 }
 
 void ScriptValue_SetStringRecordCopy(ScriptValue* value, RefString* record)

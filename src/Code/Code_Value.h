@@ -2,6 +2,7 @@
 // The universal value record of game code ("rvalue"): a 16-byte record holding
 // a number, a shared string, a shared copy-on-write 2D array, a pointer, an
 // object reference or a marker kind, with the rules for copying and releasing.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -80,7 +81,7 @@ void ScriptValue_FreePayload(ScriptValue* value);
 struct RefString {
     char* text;
     int32_t count;
-    int32_t length;
+    int32_t length;  // bytes of text, at most kStringMaxLength
 
     void Release();
     ~RefString();
@@ -103,11 +104,30 @@ void RefString_ReleasePtr(RefString* record);
 // Takes one more count of a string or array payload (nothing for other kinds).
 void ScriptValue_AddRef(const ScriptValue* value);
 
+// A string's byte length is a 32-bit count: no string is made longer.
+constexpr size_t kStringMaxLength = INT32_MAX;
+// a + b as a string length; false when the sum passes kStringMaxLength
+// (whatever a and b are: nothing wraps).
+inline bool StringLength_Add(size_t a, size_t b, size_t* sum)
+{
+    if (a > kStringMaxLength || b > kStringMaxLength - a) return false;
+    *sum = a + b;
+    return true;
+}
+// The non-fatal report of a string maker refusing a result past
+// kStringMaxLength: "<name> : result too long", naming the running built-in
+// (or fallbackName, or "string", when none runs).
+void String_ReportTooLong(const char* fallbackName = nullptr);
+
+// The makers below refuse a text past kStringMaxLength with that report and
+// make the empty string instead.
 char* ScriptValue_SetString(ScriptValue* value, const char* text);
 ScriptValue* ScriptValue_InitString(ScriptValue* value, const char* text);
+// A copy of length bytes at bytes (which need no terminator).
+void ScriptValue_SetStringBytes(ScriptValue* value, const char* bytes, size_t length);
 void ScriptValue_SetStringRecordCopy(ScriptValue* value, RefString* record);
-// Takes over a memory-manager text as the value's new string (no copy).
-void ScriptValue_AdoptString(ScriptValue* value, char* text, int32_t length);
+// Takes over a memory-manager text of length bytes as the value's new string (no copy).
+void ScriptValue_AdoptString(ScriptValue* value, char* text, size_t length);
 const char* ScriptValue_StringText(const ScriptValue* value);
 
 // Plain value makers for fresh records (nothing is released).
@@ -145,7 +165,7 @@ inline void ScriptValue_SetUndefined(ScriptValue* value)
 }
 
 char* DupString(const char* text);
-char* DupStringWithLength(const char* text, int32_t* outLength);
+char* DupStringWithLength(const char* text, size_t* outLength);
 char* ConcatStrings(const char* a, const char* b);
 size_t StrLenBounded(const char* text, size_t n);
 

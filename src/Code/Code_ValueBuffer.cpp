@@ -1,9 +1,7 @@
 // Buffer reads and writes of script values: the buffer works on plain
 // elements, and this is where values become elements and back.
-#include <cstring>
 
 #include "Base/ErrorReport.h"
-#include "Base/MemoryManager.h"
 #include "Buffer/Buffer_Main.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Arguments.h"
@@ -45,11 +43,7 @@ int IBuffer::Read(int type, ScriptValue* out)
     BufferElement e;
     const int result = ReadElement(type, &e);
     if (e.isText) {
-        auto* text = static_cast<char*>(QS_ALLOC(size_t(e.length) + 1, false));
-        std::memcpy(text, e.text, size_t(e.length));
-        text[e.length] = '\0';
-        ScriptValue_SetUndefined(out);
-        ScriptValue_AdoptString(out, text, e.length);
+        ScriptValue_SetStringBytes(out, e.text, e.length > 0 ? static_cast<size_t>(e.length) : 0);
     } else if (e.isInt64) {
         ScriptValue_SetUndefined(out);
         out->i64 = e.integer;

@@ -278,14 +278,20 @@ ScriptValue& ScriptValue::AddAssign(ScriptValue& rhs)
         }
         const char* a = ScriptValue_StringText(this);
         const char* b = ScriptValue_StringText(&rhs);
-        size_t na = a ? (str->length >= 0 ? static_cast<size_t>(str->length) : std::strlen(a)) : 0;
-        size_t nb = b ? std::strlen(b) : 0;
-        auto* text = static_cast<char*>(Code_AllocMemory(na + nb + 1));
+        const size_t na = a ? static_cast<size_t>(str->length) : 0;
+        const size_t nb = b ? std::strlen(b) : 0;
+        size_t total;
+        if (!StringLength_Add(na, nb, &total)) {
+            String_ReportTooLong();
+            ScriptValue_SetString(this, "");
+            break;
+        }
+        auto* text = static_cast<char*>(Code_AllocMemory(total + 1));
         if (!text) break;
         if (na) std::memcpy(text, a, na);
         if (nb) std::memcpy(text + na, b, nb);
-        text[na + nb] = 0;
-        ScriptValue_AdoptString(this, text, static_cast<int32_t>(na + nb));
+        text[total] = 0;
+        ScriptValue_AdoptString(this, text, total);
         break;
     }
     case VALUE_INT32:

@@ -95,7 +95,7 @@ bool ReadValue(ScriptValue* value, IBuffer* buffer, int depth)
     case VALUE_STRING: {
         char* text = buffer->ReadString();
         if (!text) return false;
-        ScriptValue_AdoptString(value, text, static_cast<int32_t>(std::strlen(text)));
+        ScriptValue_AdoptString(value, text, std::strlen(text));
         return true;
     }
     case VALUE_ARRAY:

@@ -1,5 +1,6 @@
 // The text form of values.
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ namespace {
 uint32_t s_visitCounter = 0;
 int32_t s_depth = 0;
 uint32_t s_generation = 0;
+bool s_cutReported = false;  // the text of the value being converted was cut and said so
 
 bool IsIntegral64(double d)
 {
@@ -66,9 +68,17 @@ char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char*
     size_t used = *start ? static_cast<size_t>(*cursor - *start) : 0;
     size_t n = std::strlen(text);
     if (used + n + 1 > static_cast<size_t>(*capacity)) {
-        size_t grown = static_cast<size_t>(*capacity) * 2;
+        // The capacity is a 32-bit count: a text that would pass it is not
+        // appended, and the cut reported once for the value being converted.
+        constexpr size_t kLargest = INT32_MAX;
         size_t needed = used + n + 1 + 1;
-        size_t newCapacity = grown > needed ? grown : needed;
+        if (needed > kLargest) {
+            if (!s_cutReported) String_ReportTooLong();
+            s_cutReported = true;
+            return *cursor;
+        }
+        size_t grown = static_cast<size_t>(*capacity) * 2;
+        size_t newCapacity = grown < needed ? needed : grown > kLargest ? kLargest : grown;
         auto* block = static_cast<char*>(Code_ReallocMemory(*start, newCapacity));
         if (!block) return *cursor;
         std::memset(block + used, 0, newCapacity - used);
@@ -84,7 +94,10 @@ char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char*
 void ScriptValue_AppendText(char** cursor, char** start, int32_t* capacity, const ScriptValue* value)
 {
     ++s_visitCounter;
-    if (s_depth++ == 0) s_generation = s_visitCounter;
+    if (s_depth++ == 0) {
+        s_generation = s_visitCounter;
+        s_cutReported = false;
+    }
     char number[64];
     switch (value->Kind()) {
     case VALUE_REAL:

@@ -1,6 +1,7 @@
 #include "DataStructure/DS_Grid.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Base/Console.h"
@@ -31,7 +32,7 @@ void DsGrid_CellOp(int32_t mode, ScriptValue* cell, const ScriptValue* value)
             // Built on the heap: the joined text may have any length.
             char* joined = ConcatStrings(ScriptValue_StringText(cell), ScriptValue_StringText(value));
             if (joined)
-                ScriptValue_AdoptString(cell, joined, -1);
+                ScriptValue_AdoptString(cell, joined, std::strlen(joined));
             else
                 ScriptValue_SetString(cell, "");
         } else if (cellString || valueString) {

@@ -23,7 +23,7 @@ void JsonTexts::Make(ScriptValue* out, const char* text, size_t length)
             std::memcpy(copy, text, length);
             copy[length] = '\0';
         }
-        ScriptValue_AdoptString(out, copy, copy ? static_cast<int32_t>(length) : 0);
+        ScriptValue_AdoptString(out, copy, copy ? length : 0);
     };
     if (length > kLongest) {
         makeNew();

@@ -137,7 +137,7 @@ void DsMap_AddOwnedStringValue(int32_t map, const char* key, char* value)
 {
     if (!value) return DsMap_AddStringValue(map, key, "");
     ScriptValue v = ScriptValue_Undefined();
-    ScriptValue_AdoptString(&v, value, static_cast<int32_t>(std::strlen(value)));
+    ScriptValue_AdoptString(&v, value, std::strlen(value));
     AddToMap(map, StringValue(key), v, true);
 }
 

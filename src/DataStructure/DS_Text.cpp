@@ -82,7 +82,7 @@ void ReadString(ScriptValue* value, MemoryStream* stream)
 {
     char* text = stream->ReadString();
     if (text)
-        ScriptValue_AdoptString(value, text, static_cast<int32_t>(std::strlen(text)));
+        ScriptValue_AdoptString(value, text, std::strlen(text));
     else
         ScriptValue_SetString(value, "");
 }

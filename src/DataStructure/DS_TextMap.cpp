@@ -16,7 +16,7 @@ void ReadLegacyField(ScriptValue* value, const char** cursor, bool isString)
     *value = ScriptValue_Undefined();
     char* text = DsText_ReadHexString(cursor);
     if (text)
-        ScriptValue_AdoptString(value, text, static_cast<int32_t>(std::strlen(text)));
+        ScriptValue_AdoptString(value, text, std::strlen(text));
     else
         ScriptValue_SetString(value, "");
 }

@@ -167,7 +167,7 @@ void DsResult_Copy(ScriptValue* result, const ScriptValue* value)
 void DsResult_Text(ScriptValue* result, char* text)
 {
     if (text)
-        ScriptValue_AdoptString(result, text, static_cast<int32_t>(std::strlen(text)));
+        ScriptValue_AdoptString(result, text, std::strlen(text));
     else
         ScriptValue_SetString(result, "");
 }

@@ -41,7 +41,7 @@ QS_BUILTIN(F_JsonEncode)
     char* text = nullptr;
     JSON_EncodeDsMap(Arg_Int32(args, 0), &text);
     if (text)
-        ScriptValue_AdoptString(result, text, static_cast<int32_t>(std::strlen(text)));
+        ScriptValue_AdoptString(result, text, std::strlen(text));
     else
         ScriptValue_SetString(result, "");
 }

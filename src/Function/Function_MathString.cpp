@@ -3,6 +3,7 @@
 // terminator, so truncated or stray bytes never lead past the text.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,14 +22,14 @@ const char* TextOr(const char* text) { return text ? text : ""; }
 
 void SetResult(ScriptValue* result, std::string_view bytes)
 {
-    auto* text = static_cast<char*>(Code_AllocMemory(bytes.size() + 1));
-    if (!text) {
-        ScriptValue_SetString(result, "");
-        return;
-    }
-    if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
-    text[bytes.size()] = 0;
-    ScriptValue_AdoptString(result, text, static_cast<int32_t>(bytes.size()));
+    ScriptValue_SetStringBytes(result, bytes.data(), bytes.size());
+}
+
+// A result past the string limit: the report and the empty string.
+void RefuseTooLong(ScriptValue* result, const char* name)
+{
+    String_ReportTooLong(name);
+    ScriptValue_SetString(result, "");
 }
 
 // ---------------------------------------------------------------- character positions
@@ -119,22 +120,41 @@ Match UTF8_FindString(std::string_view text, size_t from, std::string_view needl
 }
 
 // Replaces the first or every occurrence, left to right, not overlapping; an
-// empty substring is never found.
-std::string String_Replace(std::string_view text, std::string_view needle, std::string_view with, bool all)
+// empty substring is never found. False, with out left part-built, as soon
+// as the result would pass the string limit.
+bool String_Replace(std::string_view text, std::string_view needle, std::string_view with, bool all, std::string* out)
 {
-    if (needle.empty()) return std::string(text);
-    std::string out;
+    if (needle.empty()) {
+        out->assign(text);
+        return true;
+    }
     size_t from = 0;
     for (;;) {
         const Match m = UTF8_FindString(text, from, needle);
         if (m.offset == kNoMatch) break;
-        out.append(text.substr(from, m.offset - from));
-        out.append(with);
+        size_t grown;
+        if (!StringLength_Add(out->size() + (m.offset - from), with.size(), &grown)) return false;
+        out->append(text.substr(from, m.offset - from));
+        out->append(with);
         from = m.offset + needle.size();
         if (!all) break;
     }
-    out.append(text.substr(from));
-    return out;
+    size_t total;
+    if (!StringLength_Add(out->size(), text.size() - from, &total)) return false;
+    out->append(text.substr(from));
+    return true;
+}
+
+void Replace(ScriptValue* result, ScriptValue* args, bool all, const char* name)
+{
+    const char* text = TextOr(Arg_String(args, 0));
+    const char* needle = TextOr(Arg_String(args, 1));
+    const char* with = TextOr(Arg_String(args, 2));
+    std::string out;
+    if (String_Replace(text, needle, with, all, &out))
+        SetResult(result, out);
+    else
+        RefuseTooLong(result, name);
 }
 }  // namespace
 
@@ -156,17 +176,34 @@ QS_BUILTIN(F_StringFormat)
     const double x = Arg_Real(args, 0);
     const int64_t tot = Arg_Int32(args, 1);
     const int64_t dec = Arg_Int32(args, 2);
-    // The text is measured first, so very wide or precise numbers are grown, never cut.
-    const int width = static_cast<int>(std::clamp<int64_t>(tot + dec, INT32_MIN + 1, INT32_MAX));
-    const int precision = static_cast<int>(dec < 0 ? 0 : dec);
-    const int needed = std::snprintf(nullptr, 0, "%*.*f", width, precision, x);
-    if (needed < 0) {
+    // The text is measured first, so very wide or precise numbers are grown,
+    // never cut, and built in the result itself: the C library would hold a
+    // work area of the whole precision besides. A double's decimal expansion
+    // ends within kExactDecimals places, so further decimals are zeros.
+    constexpr int64_t kExactDecimals = 1074;
+    const int64_t width = tot + dec;  // negative: left-aligned
+    const int64_t precision = dec < 0 ? 0 : dec;
+    const int64_t printed = std::isfinite(x) ? std::min(precision, kExactDecimals) : 0;
+    const int numberLength = std::snprintf(nullptr, 0, "%.*f", static_cast<int>(printed), x);
+    if (numberLength < 0) {
         ScriptValue_SetString(result, "");
         return;
     }
-    std::string text(static_cast<size_t>(needed), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%*.*f", width, precision, x);
-    SetResult(result, text);
+    const size_t zeros = std::isfinite(x) ? static_cast<size_t>(precision - printed) : 0;
+    const size_t body = static_cast<size_t>(numberLength) + zeros;
+    const size_t total = std::max(body, static_cast<size_t>(width < 0 ? -width : width));
+    auto* text = total > kStringMaxLength ? nullptr : static_cast<char*>(Code_AllocMemory(total + 1));
+    if (!text) {
+        RefuseTooLong(result, "string_format");
+        return;
+    }
+    char* number = width < 0 ? text : text + (total - body);
+    std::snprintf(number, static_cast<size_t>(numberLength) + 1, "%.*f", static_cast<int>(printed), x);
+    std::memset(number + numberLength, '0', zeros);
+    if (width < 0) std::memset(text + body, ' ', total - body);
+    else std::memset(text, ' ', total - body);
+    text[total] = 0;
+    ScriptValue_AdoptString(result, text, total);
 }
 
 QS_BUILTIN(F_StringHashToNewline)
@@ -175,6 +212,13 @@ QS_BUILTIN(F_StringHashToNewline)
     const char* text = owned ? owned : TextOr(ScriptValue_StringText(&args[0]));
     // '#' and '\' never occur inside a multi-byte character, so a byte walk
     // sees the same characters a code-point walk would.
+    const std::string_view view(text);
+    size_t longest;  // each '#' may become two bytes
+    if (!StringLength_Add(view.size(), static_cast<size_t>(std::count(view.begin(), view.end(), '#')), &longest)) {
+        Code_FreeMemory(owned);
+        RefuseTooLong(result, "string_hash_to_newline");
+        return;
+    }
     std::string out;
     bool afterBackslash = false;
     for (const char* p = text; *p; ++p) {
@@ -347,27 +391,22 @@ QS_BUILTIN(F_StringInsert)
     if (index < 0) index = 0;
     if (index > length) index = length;
     const char* at = CharStart(&args[1], text, index);
-    std::string out(text, static_cast<size_t>(at - text));
-    out.append(insert);
-    out.append(at);
+    const size_t before = static_cast<size_t>(at - text), inserted = std::strlen(insert), after = std::strlen(at);
+    size_t total;
+    if (!StringLength_Add(before + after, inserted, &total)) {
+        RefuseTooLong(result, "string_insert");
+        return;
+    }
+    std::string out;
+    out.reserve(total);
+    out.append(text, before);
+    out.append(insert, inserted);
+    out.append(at, after);
     SetResult(result, out);
 }
 
-QS_BUILTIN(F_StringReplace)
-{
-    const char* text = TextOr(Arg_String(args, 0));
-    const char* needle = TextOr(Arg_String(args, 1));
-    const char* with = TextOr(Arg_String(args, 2));
-    SetResult(result, String_Replace(text, needle, with, false));
-}
-
-QS_BUILTIN(F_StringReplaceAll)
-{
-    const char* text = TextOr(Arg_String(args, 0));
-    const char* needle = TextOr(Arg_String(args, 1));
-    const char* with = TextOr(Arg_String(args, 2));
-    SetResult(result, String_Replace(text, needle, with, true));
-}
+QS_BUILTIN(F_StringReplace) { Replace(result, args, false, "string_replace"); }
+QS_BUILTIN(F_StringReplaceAll) { Replace(result, args, true, "string_replace_all"); }
 
 QS_BUILTIN(F_StringRepeat)
 {
@@ -377,20 +416,20 @@ QS_BUILTIN(F_StringRepeat)
         ScriptValue_SetString(result, "");
         return;
     }
-    // A string's length is a 32-bit count.
-    if (text.size() * static_cast<uint64_t>(count) > static_cast<uint64_t>(INT32_MAX)) {
-        ReportRuntimeError("string_repeat : result too long", false);
-        ScriptValue_SetString(result, "");
+    // text is at most the limit and count below 2^31: the product cannot wrap.
+    const size_t total = text.size() * static_cast<size_t>(count);
+    auto* out = total > kStringMaxLength ? nullptr : static_cast<char*>(Code_AllocMemory(total + 1));
+    if (!out) {
+        RefuseTooLong(result, "string_repeat");
         return;
     }
-    std::string out;
-    out.reserve(text.size() * static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) out.append(text);
-    SetResult(result, out);
+    for (size_t at = 0; at < total; at += text.size()) std::memcpy(out + at, text.data(), text.size());
+    out[total] = 0;
+    ScriptValue_AdoptString(result, out, total);
 }
 
 namespace {
-void MapCase(ScriptValue* r, ScriptValue* a, uint32_t (*map)(uint32_t))
+void MapCase(ScriptValue* r, ScriptValue* a, uint32_t (*map)(uint32_t), const char* name)
 {
     const char* text = TextOr(Arg_String(a, 0));
     std::string out;
@@ -399,6 +438,12 @@ void MapCase(ScriptValue* r, ScriptValue* a, uint32_t (*map)(uint32_t))
         char bytes[4];
         char* cursor = bytes;
         UTF8_EncodeChar(&cursor, map(cp));
+        // A mapped character may take more bytes than the original.
+        size_t grown;
+        if (!StringLength_Add(out.size(), static_cast<size_t>(cursor - bytes), &grown)) {
+            RefuseTooLong(r, name);
+            return;
+        }
         out.append(bytes, static_cast<size_t>(cursor - bytes));
     }
     SetResult(r, out);
@@ -418,8 +463,8 @@ void Filter(ScriptValue* r, ScriptValue* a, bool letters, bool digits)
 }
 }  // namespace
 
-QS_BUILTIN(F_StringLower) { MapCase(result, args, Host_ToLowerUser); }
-QS_BUILTIN(F_StringUpper) { MapCase(result, args, Host_ToUpperUser); }
+QS_BUILTIN(F_StringLower) { MapCase(result, args, Host_ToLowerUser, "string_lower"); }
+QS_BUILTIN(F_StringUpper) { MapCase(result, args, Host_ToUpperUser, "string_upper"); }
 QS_BUILTIN(F_StringLetters) { Filter(result, args, true, false); }
 QS_BUILTIN(F_StringDigits) { Filter(result, args, false, true); }
 QS_BUILTIN(F_StringLettersDigits) { Filter(result, args, true, true); }

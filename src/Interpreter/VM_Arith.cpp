@@ -104,18 +104,22 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
     r->type = VMT_ERROR;
     if (pair == 0x66 && op == Op::Add) {
         r->s = VM_JoinStrings(left.s, right.s);
+        if (!r->s) {
+            VM_RuntimeError(f, "DoAdd :: Execution Error - string too long");
+            return false;
+        }
         r->type = VMT_STRING;
         return true;
     }
     if (op == Op::Mul && right.type == VMT_STRING && (left.type == VMT_DOUBLE || left.type == VMT_INT)) {
         const int64_t times = left.type == VMT_DOUBLE ? DoubleToInt32(left.d) : left.l;
-        const int64_t length = right.s ? right.s->length : 0;
+        const int64_t length = right.s && right.s->text ? right.s->length : 0;
         const int64_t total = times > 0 ? times * length : 0;
-        if (total > INT32_MAX / 2) {
+        r->s = total > static_cast<int64_t>(kStringMaxLength) ? nullptr : VM_NewStringOfLength(static_cast<size_t>(total));
+        if (!r->s) {
             VM_RuntimeError(f, "DoMul :: Execution Error - string too long");
             return false;
         }
-        r->s = VM_NewStringOfLength(static_cast<int32_t>(total));
         for (int64_t i = 0; i < total; i += length) std::memcpy(r->s->text + i, right.s->text, length);
         r->type = VMT_STRING;
         return true;

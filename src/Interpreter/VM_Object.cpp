@@ -59,9 +59,16 @@ bool Converted(int status, const char* text)
 
 void Release(ScriptValue* v) { ScriptValue_SetUndefined(v); }
 
-ScriptValue Concatenate(const ScriptValue& a, const ScriptValue& b)
+// False, after a RangeError, when the joined text would pass the string limit.
+bool Concatenate(const ScriptValue& a, const ScriptValue& b, ScriptValue* out)
 {
-    return VM_StringValue(VM_JoinStrings(a.str, b.str));
+    RefString* joined = VM_JoinStrings(a.str, b.str);
+    if (!joined) {
+        JS_RaiseRangeError("string too long");
+        return false;
+    }
+    *out = VM_StringValue(joined);
+    return true;
 }
 
 // The "+" of form 1: strings concatenate when either primitive is one.
@@ -82,7 +89,7 @@ bool AddValues(const ScriptValue& left, const ScriptValue& right, ScriptValue* o
         ScriptValue sl = ScriptValue_Undefined(), sr = ScriptValue_Undefined();
         ok = Converted(JS_ConvertToString(&sl, &pl), "Could not convert left-hand-side of add operator to a string") &&
              Converted(JS_ConvertToString(&sr, &pr), "Could not convert right-hand-side of add operator to a string");
-        if (ok) *out = Concatenate(sl, sr);
+        ok = ok && Concatenate(sl, sr, out);
         Release(&sl);
         Release(&sr);
     } else if (ok) {

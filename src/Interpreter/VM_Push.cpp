@@ -146,7 +146,7 @@ VM_HANDLER(DoPush)
                 VM_RuntimeError(f, "Push :: Execution Error - string %u out of range", index);
                 return sp;
             }
-            return VM_PushString(f, sp, VM_NewString(text, static_cast<int32_t>(std::strlen(text))));
+            return VM_PushString(f, sp, VM_NewString(text, std::strlen(text)));
         }
         }
     }

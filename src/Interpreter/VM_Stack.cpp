@@ -93,29 +93,30 @@ double VM_ItemAsDouble(const uint8_t* p, int type)
     }
 }
 
-RefString* VM_NewStringOfLength(int32_t length)
+RefString* VM_NewStringOfLength(size_t length)
 {
-    auto* s = new RefString;
-    s->text = static_cast<char*>(QS_ALLOC(static_cast<size_t>(length) + 1, false));
-    s->text[length] = '\0';
-    s->count = 1;
-    s->length = length;
-    return s;
+    if (length > kStringMaxLength) return nullptr;
+    auto* text = static_cast<char*>(QS_ALLOC(length + 1, false));
+    if (!text) return nullptr;
+    text[length] = '\0';
+    return new RefString{text, 1, static_cast<int32_t>(length)};
 }
 
-RefString* VM_NewString(const char* text, int32_t length)
+RefString* VM_NewString(const char* text, size_t length)
 {
     RefString* s = VM_NewStringOfLength(length);
-    if (length > 0) std::memcpy(s->text, text, static_cast<size_t>(length));
+    if (s && length > 0) std::memcpy(s->text, text, length);
     return s;
 }
 
 RefString* VM_JoinStrings(const RefString* a, const RefString* b)
 {
-    const int32_t la = a && a->text ? a->length : 0, lb = b && b->text ? b->length : 0;
+    const size_t la = a && a->text ? static_cast<size_t>(a->length) : 0;
+    const size_t lb = b && b->text ? static_cast<size_t>(b->length) : 0;
     RefString* s = VM_NewStringOfLength(la + lb);
-    if (la) std::memcpy(s->text, a->text, static_cast<size_t>(la));
-    if (lb) std::memcpy(s->text + la, b->text, static_cast<size_t>(lb));
+    if (!s) return nullptr;
+    if (la) std::memcpy(s->text, a->text, la);
+    if (lb) std::memcpy(s->text + la, b->text, lb);
     return s;
 }
 

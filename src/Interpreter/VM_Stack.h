@@ -197,9 +197,11 @@ bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
     return slot;
 }
 
-RefString* VM_NewString(const char* text, int32_t length);
+// The makers below give null, and write nothing, for a length past
+// kStringMaxLength or a text that cannot be allocated.
+RefString* VM_NewString(const char* text, size_t length);
 // A new string of length bytes: the text is left to the caller but for its terminator.
-RefString* VM_NewStringOfLength(int32_t length);
+RefString* VM_NewStringOfLength(size_t length);
 // A new string of a's text followed by b's (either may be null).
 RefString* VM_JoinStrings(const RefString* a, const RefString* b);
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "Code/Code_Value.h"
 #include "Code/ObjectBase.h"
 #include "ValueTestSupport.h"
+#include "support/ReportCapture.h"
 
 namespace QS_FILE_ID {
 
@@ -255,13 +259,13 @@ TEST(ValueArray, ReadingAnUnsetValueIsFatal)
 
 TEST(ValueStrings, DupConcatAndBoundedLength)
 {
-    int32_t length = -1;
+    size_t length = 99;
     char* copy = DupStringWithLength("abc", &length);
     EXPECT_STREQ(copy, "abc");
-    EXPECT_EQ(length, 3);
+    EXPECT_EQ(length, 3u);
     Code_FreeMemory(copy);
     EXPECT_EQ(DupStringWithLength(nullptr, &length), nullptr);
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(length, 0u);
 
     char* both = ConcatStrings("ab", "cd");
     EXPECT_STREQ(both, "abcd");
@@ -273,6 +277,67 @@ TEST(ValueStrings, DupConcatAndBoundedLength)
 
     EXPECT_EQ(StrLenBounded("abc\0def", 8), 3u);
     EXPECT_EQ(StrLenBounded("abcdef", 4), 4u);
+}
+
+// Sums that a 32-bit or a 64-bit count would wrap are refused, not wrapped.
+TEST(ValueStrings, LengthSumsPastTheLimitAreRefusedWithoutWrapping)
+{
+    constexpr size_t kMax = INT32_MAX, k2G = size_t{1} << 31, k4G = size_t{1} << 32;
+    const struct {
+        size_t a, b;
+        bool fits;
+    } cases[] = {
+        {0, 0, true},           {kMax, 0, true},      {0, kMax, true},        {kMax - 1, 1, true},
+        {kMax, 1, false},       {1, kMax, false},     {k2G / 2, k2G / 2, false}, {k2G, 0, false},
+        {k4G - 1, 1, false},    {k4G, 0, false},      {SIZE_MAX, 2, false},   {2, SIZE_MAX, false},
+        {SIZE_MAX, SIZE_MAX, false},
+    };
+    for (const auto& c : cases) {
+        size_t sum = 12345;
+        EXPECT_EQ(StringLength_Add(c.a, c.b, &sum), c.fits) << c.a << " + " << c.b;
+        EXPECT_EQ(sum, c.fits ? c.a + c.b : 12345u) << c.a << " + " << c.b;
+    }
+}
+
+// A length past the limit is refused before anything is copied (the bytes
+// here are far shorter than it claims): the report and the empty string.
+TEST(ValueStrings, MakersRefuseALengthPastTheLimitWithTheReportAndTheEmptyString)
+{
+    ReportCapture capture;
+    HeldValue copied("before"), adopted("before");
+    ScriptValue_SetStringBytes(&copied.v, "abc", kStringMaxLength + 1);
+    auto* text = static_cast<char*>(Code_AllocMemory(4));
+    std::memcpy(text, "abc", 4);
+    ScriptValue_AdoptString(&adopted.v, text, kStringMaxLength + 1);
+    for (const HeldValue* v : {&copied, &adopted}) {
+        ASSERT_EQ(v->v.Kind(), VALUE_STRING);
+        EXPECT_STREQ(ScriptValue_StringText(&v->v), "");
+        EXPECT_EQ(v->v.str->length, 0);
+    }
+    EXPECT_TRUE(capture.console.Has("string : result too long")) << capture.console.text;
+
+    // A length within the limit is kept as given, zero bytes included.
+    HeldValue bytes;
+    ScriptValue_SetStringBytes(&bytes.v, "a\0b", 3);
+    EXPECT_EQ(bytes.v.str->length, 3);
+    EXPECT_EQ(std::memcmp(bytes.v.str->text, "a\0b", 4), 0);
+}
+
+// += of strings adds the record's length: a sum past the limit is refused
+// before the join is allocated or copied.
+TEST(ValueStrings, AddAssignPastTheLimitIsRefused)
+{
+    ReportCapture capture;
+    HeldValue left("x"), right("y");
+    left.v.str->length = INT32_MAX;  // as a string of that length would hold
+    left.v.AddAssign(right.v);
+    EXPECT_STREQ(ScriptValue_StringText(&left.v), "");
+    EXPECT_TRUE(capture.console.Has("result too long")) << capture.console.text;
+
+    HeldValue joined("ab"), more("cd");
+    joined.v.AddAssign(more.v);
+    EXPECT_STREQ(ScriptValue_StringText(&joined.v), "abcd");
+    EXPECT_EQ(joined.v.str->length, 4);
 }
 
 }  // namespace QS_FILE_ID

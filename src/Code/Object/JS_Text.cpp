@@ -87,7 +87,9 @@ C_UTF16String::C_UTF16String(const char* text)
     int32_t count = 0;
     for (const char* p = text ? text : ""; uint32_t c = UTF8_DecodeCodePoint(&p);) count += c > 0xFFFF ? 2 : 1;
     m_chars = static_cast<uint16_t*>(QS_ALLOC(sizeof(uint16_t) * static_cast<size_t>(count > 0 ? count : 1), true));
-    m_length = count;
+    // Past the allocator's largest block (a text near the longest string) it stays empty.
+    m_length = m_chars ? count : 0;
+    if (!m_chars) return;
     int32_t at = 0;
     for (const char* p = text ? text : ""; uint32_t c = UTF8_DecodeCodePoint(&p);) {
         if (c < 0x10000) {
