@@ -30,10 +30,12 @@ extern bool HttpErrorLogging;
 // request whose thread cannot start is dropped: its cleanup runs, its
 // completion never does.
 bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
-// A GET whose reply body is written to the file at path (created or
-// emptied now) as it arrives, not kept in the record; received counts the
-// bytes written. False, with no record, when the file cannot be opened. A
-// request that cannot start, or is stopped at game end, removes the file.
+// A GET whose reply body is written, as it arrives, to a temporary that
+// replaces the file at path once the whole reply is in (Host_SafeFile.h); it
+// is not kept in the record, and received counts the bytes written. False,
+// with no record, when no temporary can be made (logged). A request that
+// fails, cannot start, or is stopped at game end leaves the file as it was;
+// a file that cannot be finished is the request's failure.
 bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
                     void* userData);
 // A finished request of this client that failed (its error line is set):
