@@ -200,10 +200,9 @@ QS_BUILTIN(F_Save)
 
 QS_BUILTIN(F_SaveExt)
 {
-    SetReal(result, 0);
     if (!Arg_Need(argc, 4, "buffer_save_ext")) return;
-    IBuffer* buffer = Checked(args);
-    if (buffer && !buffer->Save(Arg_String(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3))) SetReal(result, -1);
+    if (IBuffer* buffer = Checked(args))
+        SetReal(result, buffer->Save(Arg_String(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3)) ? 0 : -1);
 }
 
 // A new grow buffer that fill gives its contents; its id, or -1 (reported,

@@ -62,11 +62,14 @@ void FreePath(HTTP_REQ_CONTEXT* record)
     record->userData = nullptr;
 }
 
-// The whole reply has replaced the file when the request did not fail.
+// The whole reply replaces the file now, when the request did not fail.
 int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const char* path = static_cast<const char*>(userData);
-    const bool written = path && !Http_Failed(record);
+    std::string reason;
+    const bool written = path && Http_FinishFile(record, reason);
+    // A failed request has logged its own error.
+    if (path && !written && !Http_Failed(record)) LoadSave_LogSaveFailure(path, reason.c_str());
     const int32_t map = ResultMap(record);
     if (map >= 0) {
         DsMap_AddStringValue(map, "result", path ? path : "");

@@ -105,9 +105,26 @@ void RemoveLeftoversIn(int folder, int depth)
 struct HostSafeFile {
     int fd = -1;
     int error = 0;  // the first failure, 0 while all is well
-    std::string target, temporary;
+    std::string target, temporary;  // no temporary: a device written in place
     std::vector<uint8_t> pending;
 };
+
+namespace {
+// A device or pipe at the name (one the user chose) cannot be replaced: it is
+// written in place, and opened without waiting for a pipe's reader.
+HostSafeFile* OpenInPlace(HostSafeFile* file, std::string& reason)
+{
+    file->fd = open(file->target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file->fd < 0) {
+        reason = ErrorText(errno);
+        delete file;
+        return nullptr;
+    }
+    fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+    file->pending.reserve(kBufferSize);
+    return file;
+}
+}  // namespace
 
 HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
 {
@@ -121,7 +138,9 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
     const std::string name = file->target.substr(slash == std::string::npos ? 0 : slash + 1);
     struct stat old;
-    const bool replaces = stat(file->target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = stat(file->target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) return OpenInPlace(file, reason);
+    const bool replaces = exists && S_ISREG(old.st_mode);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && file->fd < 0 && error == EEXIST; ++attempt) {
         file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
@@ -169,17 +188,22 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
         reason = "no file";
         return false;
     }
+    const bool inPlace = file->temporary.empty();
     int error = file->error;
     if (!error) WriteAll(file->fd, file->pending.data(), file->pending.size(), error);
-    if (!error && fsync(file->fd) != 0) error = errno;
+    if (!error && !inPlace && fsync(file->fd) != 0) error = errno;
     if (close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
-    if (!error && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
+    if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
     if (error) {
-        unlink(file->temporary.c_str());
+        if (!inPlace) unlink(file->temporary.c_str());
         reason = ErrorText(error);
         delete file;
         return false;
+    }
+    if (inPlace) {
+        delete file;
+        return true;
     }
     // The rename itself lasts once the folder is on disk.
     const size_t slash = file->target.rfind('/');
@@ -197,7 +221,7 @@ void Host_SafeFile_Abandon(HostSafeFile* file)
 {
     if (!file) return;
     close(file->fd);
-    unlink(file->temporary.c_str());
+    if (!file->temporary.empty()) unlink(file->temporary.c_str());
     delete file;
 }
 

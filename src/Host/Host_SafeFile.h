@@ -6,6 +6,7 @@
 // file stays as it was; when anything fails the temporary is removed and the
 // old file kept. A hard link at the target is replaced, never written
 // through; a symbolic link at the target is followed to the file it names.
+// A device or pipe at the target cannot be replaced and is written in place.
 #include <cstddef>
 #include <string>
 

@@ -244,7 +244,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 
 void LoadSave_LogSaveFailure(const char* path, const char* reason)
 {
-    LogConsole->Output("Error! could not save '%s': %s (the file is left as it was)\n", path, reason);
+    LogConsole->Output("Error! could not save '%s': %s\n", path, reason);
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)

@@ -254,6 +254,18 @@ bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completio
     return true;
 }
 
+bool Http_FinishFile(HTTP_REQ_CONTEXT* record, std::string& reason)
+{
+    auto* r = static_cast<HttpRecord*>(record);
+    if (!r->file || !r->error.empty() || r->tooLarge) {
+        reason = r->error.empty() ? "the reply did not arrive whole" : r->error;
+        return false;
+    }
+    const bool saved = Host_SafeFile_Commit(r->file, reason);
+    r->file = nullptr;
+    return saved;
+}
+
 bool Http_Failed(const HTTP_REQ_CONTEXT* record)
 {
     return !static_cast<const HttpRecord*>(record)->error.empty();
@@ -331,12 +343,6 @@ void Http_Process()
         entry.thread->Join();
         delete entry.thread;
         HttpRecord* record = entry.record;
-        if (record->file && record->error.empty() && !record->tooLarge) {
-            std::string reason;
-            if (!Host_SafeFile_Commit(record->file, reason))
-                record->error = "InternetReadFile: could not save '" + record->filePath + "': " + reason;
-            record->file = nullptr;
-        }
         if (record->tooLarge) {
             // What arrived of a reply cut at the limit is not handed over as
             // if it were whole: the record keeps no reply block at all.
