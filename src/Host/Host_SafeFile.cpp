@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +68,19 @@ pid_t TemporaryOwner(const char* name)
     return pid > 0 && pid <= INT_MAX && *end == '-' ? pid_t(pid) : 0;
 }
 
+// An ended process that nobody has reaped yet (a zombie) no longer runs.
 bool ProcessRuns(pid_t pid)
 {
-    return kill(pid, 0) == 0 || errno == EPERM;
+    if (kill(pid, 0) != 0 && errno != EPERM) return false;
+    char path[64], stat[512] = {};
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    // The state follows the name, which is in parentheses and may hold any byte.
+    const char* end = n > 0 ? std::strrchr(stat, ')') : nullptr;
+    return !(end && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X'));
 }
 
 void RemoveLeftoversIn(int folder, int depth)

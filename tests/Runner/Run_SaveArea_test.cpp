@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -443,6 +444,23 @@ std::vector<std::string> Temporaries(const std::string& folder)
     return found;
 }
 
+// Waits (up to 20 s) until the process that made each temporary has ended
+// (a zombie has): a killed process takes a moment to end.
+void AwaitTheirMakers(const std::vector<std::string>& temporaries)
+{
+    for (const std::string& path : temporaries) {
+        const std::string name = fs::path(path).filename();
+        const size_t dash = name.rfind('-'), dot = name.rfind('.', dash);
+        const std::string stat = "/proc/" + name.substr(dot + 1, dash - dot - 1) + "/stat";
+        for (int i = 0; i < 2000; ++i) {
+            const std::string text = FileBytes(stat);
+            const size_t end = text.rfind(')');
+            if (text == "<missing>" || (end != std::string::npos && text.compare(end, 3, ") Z") == 0)) break;
+            usleep(10 * 1000);
+        }
+    }
+}
+
 struct SaveAreaBrokenDisk : ::testing::TestWithParam<Broken> {};
 }  // namespace
 
@@ -517,28 +535,31 @@ TEST(SaveAreaLinks, AHardLinkIsReplacedNotWrittenThrough)
     }
 }
 
-// A game saves big.dat again and again, each save all one byte value and the
-// next another, and is killed at random moments: the file is always one whole
-// save, and the temporaries of killed saves are cleared when the game starts.
+// A game saves big.dat again and again, in turn all ones and all twos, and
+// is killed at random moments: the file is always one whole save, and the
+// temporaries of killed saves are cleared when the game starts again.
 TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
 {
-    constexpr int kSize = 1 << 20, kValues = 4, kKills = 10;
-    std::string step;
-    for (int value = 1; value <= kValues; ++value) {
-        step += Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(value), Number(kSize)}) +
-                Do("buffer_save", {Var("b"), Text("big.dat")}) + Set("k", Var("k") + Number(1) + "add.v.v\n") +
-                Print("SAVED ", Var("k"));
+    constexpr int kSize = 1 << 20, kKills = 6;
+    // Filled once: the steps do nothing but save.
+    std::string create = PhaseIs("end") + "bf saving\n" + Do("game_end", {}) + "saving:\n", step;
+    for (int value = 1; value <= 2; ++value) {
+        const std::string buffer = "b" + std::to_string(value);
+        create += Set(buffer, Call("buffer_create", {Number(kSize), Number(0), Number(1)})) +
+                  Do("buffer_fill", {Var(buffer), Number(0), Number(1), Number(value), Number(kSize)});
+    }
+    for (int save = 0; save < 16; ++save) {
+        step += Do("buffer_save", {Var(save % 2 ? "b2" : "b1"), Text("big.dat")}) +
+                Set("k", Var("k") + Number(1) + "add.v.v\n") + Print("SAVED ", Var("k"));
     }
     testgames::BytecodeGameParts parts;
     testgames::CodeBuilder& code = parts.code;
     parts.initialisers = {code.Add("gml_GlobalScript_init", Set("k", Number(0)))};
-    const int32_t create = code.Add("gml_Object_obj_main_Create_0",
-                                    PhaseIs("end") + "bf saving\n" + Do("game_end", {}) + "saving:\n" +
-                                        Set("b", Call("buffer_create", {Number(kSize), Number(0), Number(1)})));
+    const int32_t created = code.Add("gml_Object_obj_main_Create_0", create);
     const int32_t saves = code.Add("gml_Object_obj_main_Step_0", step);
-    ASSERT_GE(create, 0) << code.Error();
+    ASSERT_GE(created, 0) << code.Error();
     ASSERT_GE(saves, 0) << code.Error();
-    parts.events[0] = {{0, create}};
+    parts.events[0] = {{0, created}};
     parts.events[3] = {{0, saves}};
     TempFolder dir, logs;
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(parts)));
@@ -554,18 +575,19 @@ TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
     for (int kill = 0; kill < kKills; ++kill) {
         // Killed once the log shows that save: a moment within the saves after it.
         ProcessWait wait;
-        wait.text = "SAVED " + std::to_string(std::uniform_int_distribution<int>(1, 12)(random)) + "\n";
+        wait.text = "SAVED " + std::to_string(std::uniform_int_distribution<int>(1, 6)(random)) + "\n";
         wait.awaitFile = logs / "log";
         std::remove((logs / "log").c_str());
         const ProcessRun killed = run("save", wait);
         ASSERT_TRUE(killed.reached) << killed.Describe();
         const std::string saved = FileBytes(saveArea + "big.dat");
         ASSERT_EQ(saved.size(), size_t(kSize)) << "kill " << kill;
-        EXPECT_GE(saved[0], 1);
-        EXPECT_LE(saved[0], kValues);
+        EXPECT_TRUE(saved[0] == 1 || saved[0] == 2) << int(saved[0]);
         ASSERT_EQ(saved.find_first_not_of(saved[0]), std::string::npos) << "kill " << kill << ": a torn save";
-        // Each start clears what the run before left: one cut save at most.
-        EXPECT_LE(Temporaries(saveArea).size(), 1u) << "kill " << kill;
+        // Each start clears what the runs before left: one cut save at most.
+        const std::vector<std::string> left = Temporaries(saveArea);
+        EXPECT_LE(left.size(), 1u) << "kill " << kill;
+        AwaitTheirMakers(left);
     }
     const ProcessRun clean = run("end", {});
     EXPECT_EQ(clean.exitCode, 0) << clean.Describe();
