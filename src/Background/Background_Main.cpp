@@ -194,7 +194,7 @@ int32_t Background_Add(const char* path, bool removeBack, bool smooth, bool prel
         }
         return index;
     }
-    char full[1024];
+    char full[LOADSAVE_PATH_SIZE];
     if (!LoadSave_ResolvePath(path, full, sizeof full)) return -1;
     const int32_t index = AppendSlot();
     if (index < 0) return -1;
@@ -209,7 +209,7 @@ bool Background_Replace(int32_t index, const char* path, bool removeBack, bool s
         if (SlotObject(index)) StartDownload(index, path, removeBack, smooth, preload);
         return false;
     }
-    char full[1024];
+    char full[LOADSAVE_PATH_SIZE];
     if (!LoadSave_ResolvePath(path, full, sizeof full)) return false;
     BackgroundResource* background = SlotObject(index);
     return background && background->CreateFromFile(full, removeBack, smooth, preload, !removeBack);

@@ -375,7 +375,7 @@ void CProfiler::DumpToFile()
     const Profiler& p = s_profiler;
     LogConsole->Output("Dumping profile data to %s\n", p.dumpFile.c_str());
     EnsureFileDirectory(p.dumpFile.c_str());
-    LoadSaveFile* file = LoadSave_OpenFile(p.dumpFile.c_str(), "w");
+    LoadSaveFile* file = LoadSave_OpenFile(p.dumpFile.c_str());
     if (!file) {
         LogConsole->Output("...FAILED to open file\n");
         return;

@@ -136,7 +136,7 @@ QS_ACTION(F_ShowVideo, 3) { IO_Clear(); }
 bool FileExistsOnDisk(const char* name)
 {
     if (!name) return false;
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     return Host_IsRegularFile(LoadSave_ResolvePath(name, path, sizeof path) ? path : name);
 }
 // The resource's existence, then the file's, each reported when missing.

@@ -194,13 +194,15 @@ QS_BUILTIN(F_Save)
 {
     SetReal(result, 0);
     if (!Arg_Need(argc, 2, "buffer_save")) return;
-    if (IBuffer* buffer = Checked(args)) buffer->Save(Arg_String(args, 1), 0, -1);
+    // A file that could not be written is -1, as a refused write is elsewhere.
+    if (IBuffer* buffer = Checked(args); buffer && !buffer->Save(Arg_String(args, 1), 0, -1)) SetReal(result, -1);
 }
 
 QS_BUILTIN(F_SaveExt)
 {
     if (!Arg_Need(argc, 4, "buffer_save_ext")) return;
-    if (IBuffer* buffer = Checked(args)) buffer->Save(Arg_String(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3));
+    if (IBuffer* buffer = Checked(args))
+        SetReal(result, buffer->Save(Arg_String(args, 1), Arg_Int32(args, 2), Arg_Int32(args, 3)) ? 0 : -1);
 }
 
 // A new grow buffer that fill gives its contents; its id, or -1 (reported,

@@ -21,7 +21,7 @@
 
 namespace {
 constexpr int32_t kSaveLoadEvent = 72;
-constexpr int kPathSize = 2048;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 
 // A request in the save area's folder of its group.
 struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {

@@ -55,7 +55,7 @@ QS_BUILTIN(F_Load)
     int id;
     const bool exists = Model(args, "d3d_model_load", &id);
     const char* name = Arg_String(args, 1);
-    char path[1024];
+    char path[LOADSAVE_PATH_SIZE];
     if (!LoadSave_ResolvePath(name, path, sizeof path)) {
         ScriptValue_SetReal(result, 0);
         LogConsole->Output("d3d_model_load - unable to find file %s\n", name ? name : "");
@@ -69,7 +69,7 @@ QS_BUILTIN(F_Save)
     int id;
     if (!Need(argc, 2, "d3d_model_save", args, &id)) return;
     const char* name = Arg_String(args, 1);
-    char path[1024];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     if (path[0]) EnsureFileDirectory(path);
     if (!Model_Save(id, path)) LogConsole->Output("d3d_model_save: %s cannot be written\n", name ? name : "");

@@ -93,7 +93,8 @@ QS_BUILTIN(F_DsMapSecureSave)
     const char* name = Arg_String(args, 1);
     if (!name) return;
     const std::string saved = SecureText(map);
-    LoadSave_WriteSaveFile(name, saved.data(), saved.size());
+    // Its buffer sibling's "write refused" value.
+    if (!LoadSave_WriteSaveFile(name, saved.data(), saved.size())) ScriptValue_SetReal(result, -1.0);
 }
 
 QS_BUILTIN(F_DsMapSecureLoad)

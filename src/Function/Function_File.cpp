@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int kFileSlots = 32;  // slot 0 is never a game's binary or text file
-constexpr int kPathSize = 2048;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 
 // Binary modes: 0 read, 1 write, 2 read and write; other values open like 2
 // but neither read nor write bytes.

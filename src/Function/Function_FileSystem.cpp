@@ -20,7 +20,7 @@
 #include "Options/Options_Runner.h"
 
 namespace {
-constexpr int kPathSize = 2048;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 constexpr uint32_t kAttributeMask = 0x37;
 
 std::string SavePath(const char* name)

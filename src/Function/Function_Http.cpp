@@ -54,34 +54,22 @@ int32_t CompleteString(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap
     return kHttpEvent;
 }
 
-// The reply is written beside its file while it arrives; the whole of it
-// then takes the file's place, and a failed request leaves the file as it was.
-std::string PartPath(const char* path)
-{
-    return std::string(path) + ".download";
-}
-
-// The path a file request keeps until its completion takes it. A request
-// dropped before then (its thread could not start, or the game ended before
-// the reply was delivered) frees it here and leaves the file as it was.
+// The path a file request keeps until its completion takes it; a request
+// dropped before then frees it here (the client leaves the file as it was).
 void FreePath(HTTP_REQ_CONTEXT* record)
 {
-    if (const char* path = static_cast<const char*>(record->userData)) std::remove(PartPath(path).c_str());
     QS_FREE(record->userData);
     record->userData = nullptr;
 }
 
+// The whole reply replaces the file now, when the request did not fail.
 int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 {
     const char* path = static_cast<const char*>(userData);
-    bool written = false;
-    if (path) {
-        const std::string part = PartPath(path);
-        const bool existed = LoadSave_FileExists(path);
-        written = !Http_Failed(record) && std::rename(part.c_str(), path) == 0;
-        if (!written) std::remove(part.c_str());
-        else if (!existed) TempDirectory_NoteCreated(path);
-    }
+    std::string reason;
+    const bool written = path && Http_FinishFile(record, reason);
+    // A failed request has logged its own error.
+    if (path && !written && !Http_Failed(record)) LoadSave_LogSaveFailure(path, reason.c_str());
     const int32_t map = ResultMap(record);
     if (map >= 0) {
         DsMap_AddStringValue(map, "result", path ? path : "");
@@ -155,14 +143,16 @@ QS_BUILTIN(F_HttpGetFile)
     const char* url = Arg_String(args, 0);
     const char* name = Arg_String(args, 1);
     if (!UrlAllowed(url)) return;
-    char path[1024];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     EnsureFileDirectory(path);
+    // Noted before the file exists: a request that fails leaves nothing to remove.
+    if (!LoadSave_FileExists(path)) TempDirectory_NoteCreated(path);
     const size_t n = std::strlen(path) + 1;
     auto* copy = static_cast<char*>(QS_ALLOC(n, false));
     std::memcpy(copy, path, n);
     const int32_t id = AsyncId_Peek();
-    const bool made = Http_GetToFile(url, PartPath(path).c_str(), CompleteFile, FreePath, copy);
+    const bool made = Http_GetToFile(url, path, CompleteFile, FreePath, copy);
     if (!made) QS_FREE(copy);
     ScriptValue_SetReal(result, Started(made, id));
 }

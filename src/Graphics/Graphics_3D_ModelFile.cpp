@@ -199,9 +199,9 @@ bool Model_Save(int id, const char* path)
         }
         text += '\n';
     }
-    LoadSaveFile* file = LoadSave_OpenFile(path, "w");
+    LoadSaveFile* file = LoadSave_OpenFile(path);
     if (!file) return false;
-    const bool written = LoadSaveFile_Write(text.data(), 1, text.size(), file) == text.size();
-    LoadSaveFile_Close(file);
-    return written;
+    // A failed write makes the close fail too, the old file kept.
+    LoadSaveFile_Write(text.data(), 1, text.size(), file);
+    return LoadSaveFile_Close(file);
 }

@@ -8,6 +8,7 @@
 #include "Base/MemoryManager.h"
 #include "Graphics/ImageLimits.h"
 #include "IO/LoadSave.h"
+#include "IO/LoadSaveFOpen.h"
 
 namespace {
 enum WriteStage { kStageInit, kStageHeader, kStageBytes, kStageEnd };
@@ -58,10 +59,10 @@ bool WriteImage(png_structp png, png_infop info, LoadSaveFile* file, png_bytep* 
 bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height)
 {
     if (!pixels || !Image_SizeAllowed(width, height)) return false;
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, fileName);
     EnsureFileDirectory(path);
-    LoadSaveFile* file = LoadSave_OpenFile(path, "wb");
+    LoadSaveFile* file = LoadSave_OpenFile(path);
     if (!file) return false;
 
     bool ok = false;
@@ -78,6 +79,9 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int 
     }
     QS_FREE(rows);
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    LoadSaveFile_Close(file);
-    return ok;
+    if (ok) return LoadSaveFile_Close(file);
+    // Half an image must not replace the file.
+    LoadSave_LogSaveFailure(path, "the image could not be encoded or written");
+    LoadSaveFile_Discard(file);
+    return false;
 }

@@ -77,7 +77,7 @@ void Score_Init() { Score_Clear(); }
 
 void Score_Load()
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, kFileName);
     Score_LoadFile(path);
 }
@@ -85,7 +85,7 @@ void Score_Load()
 void Score_Save()
 {
     if (!g_Score.changed) return;
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, kFileName);
     Score_SaveFile(path);
 }
@@ -124,11 +124,11 @@ bool Score_SaveFile(const char* fullPath)
     PutU32At(&bytes, 4, uint32_t(bytes.size()));
     if (!*fullPath) return false;
     EnsureFileDirectory(fullPath);
-    LoadSaveFile* file = LoadSave_OpenFile(fullPath, "wb");
+    LoadSaveFile* file = LoadSave_OpenFile(fullPath);
     if (!file) return false;
-    const bool written = LoadSaveFile_Write(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    LoadSaveFile_Close(file);
-    return written;
+    // A failed write makes the close fail too, logged, the old table kept.
+    LoadSaveFile_Write(bytes.data(), 1, bytes.size(), file);
+    return LoadSaveFile_Close(file);
 }
 
 void Score_Add(const char* name, int32_t value)

@@ -278,10 +278,8 @@ char* IniFile::WriteBack(int* size)
             text.append(e->key).append("=").append(1, quote).append(e->value).append(1, quote).append("\r\n");
         }
     }
-    if (m_dirty && m_name) {
-        LoadSave_WriteSaveFile(m_name, text.data(), text.size());
-        m_dirty = false;
-    }
+    // An ini whose save failed (logged) stays changed: the next write back tries again.
+    if (m_dirty && m_name && LoadSave_WriteSaveFile(m_name, text.data(), text.size())) m_dirty = false;
     if (size) *size = static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
     char* copy = static_cast<char*>(QS_ALLOC(text.size() + 1, false));
     std::memcpy(copy, text.c_str(), text.size() + 1);

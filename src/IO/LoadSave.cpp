@@ -7,6 +7,7 @@
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
 #include "IO/IO_Files.h"
 #include "Options/Options_Strings.h"
 
@@ -163,14 +164,14 @@ bool LoadSave_FileExists(const char* fullPath)
 
 bool LoadSave_BundleFileExists(const char* name)
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeBundlePath(path, sizeof path, name);
     return Host_FileReadable(path);
 }
 
 bool LoadSave_SaveFileExists(const char* name)
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     return Host_FileReadable(path);
 }
@@ -221,35 +222,42 @@ uint8_t* LoadSave_ReadWholeFile(const char* fullPath, uint32_t* size)
 
 uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size)
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeBundlePath(path, sizeof path, name);
     return LoadSave_ReadWholeFile(path, size);
 }
 
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size)
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     return LoadSave_ReadWholeFile(path, size);
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     if (!path[0] || (!data && size)) return false;
     EnsureFileDirectory(path);
     const bool existed = LoadSave_FileExists(path);
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
+    std::string reason;
+    if (!Host_SafeFile_WriteWhole(path, data, size, reason)) {
+        LoadSave_LogSaveFailure(path, reason.c_str());
+        return false;
+    }
     if (!existed) TempDirectory_NoteCreated(path);
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && written;
+    return true;
+}
+
+void LoadSave_LogSaveFailure(const char* path, const char* reason)
+{
+    LogConsole->Output("Error! could not save '%s': %s\n", path, reason);
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)
 {
-    char path[2048];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     return Host_DeleteFile(path);
 }

@@ -12,6 +12,9 @@
 
 struct LoadSaveFile;
 
+// Room for any full path the system allows (PATH_MAX, its terminator included).
+constexpr int LOADSAVE_PATH_SIZE = 4096;
+
 // Remembers the program directory: the game file's folder, which is also the
 // bundle and the game's working directory. Null forgets it (the bundle is then
 // the executable's folder).
@@ -46,16 +49,24 @@ uint8_t* LoadSave_ReadWholeFile(const char* fullPath, uint32_t* size);
 // An image or asset file named by game code: from the save area, else the
 // bundle, else the name taken as a full path.
 uint8_t* LoadSave_ReadAssetFile(const char* name, uint32_t* size);
-// Writes size bytes to the save-area path of name, creating its folders.
+// Writes size bytes as the whole file at the save-area path of name,
+// creating its folders: whole or not at all (Host_SafeFile.h). False, logged,
+// when the file could not be written; the old file is then kept.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
+// The log line of a save that failed, naming the file and the reason.
+void LoadSave_LogSaveFailure(const char* path, const char* reason);
 bool LoadSave_DeleteSaveFile(const char* name);
 
-// A buffered file stream on a path that is already full (no re-rooting). It
+// A new file streamed to a path that is already full (no re-rooting): the
+// bytes go to a temporary that replaces the file only when the stream is
+// closed (Host_SafeFile.h). Null, logged, when no temporary can be made. It
 // only writes and closes; the in-memory handles of LoadSaveFOpen.h share its
 // type and these two operations.
-LoadSaveFile* LoadSave_OpenFile(const char* fullPath, const char* mode);
+LoadSaveFile* LoadSave_OpenFile(const char* fullPath);
 size_t LoadSaveFile_Write(const void* source, size_t elementSize, size_t count, LoadSaveFile* file);
-void LoadSaveFile_Close(LoadSaveFile* file);
+// Closes: a stream or a writable handle replaces its file. False, logged,
+// when that write failed (the old file is kept); true for other handles.
+bool LoadSaveFile_Close(LoadSaveFile* file);
 bool LoadSave_FileExists(const char* fullPath);
 
 // Creates the folder of a file path (the text before its last '/').

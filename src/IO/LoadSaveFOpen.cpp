@@ -1,12 +1,13 @@
 #include "IO/LoadSaveFOpen.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Base/MemoryManager.h"
+#include "Host/Host_SafeFile.h"
 #include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "Options/Options_Strings.h"
@@ -17,7 +18,9 @@ constexpr int64_t kMaxSize = 0x7FFFFFFF;
 }  // namespace
 
 struct LoadSaveFile {
-    FILE* stream = nullptr;   // set for the buffered streams of LoadSave_OpenFile only
+    HostSafeFile* stream = nullptr;  // set for the streams of LoadSave_OpenFile only
+    char* streamPath = nullptr;      // where a stream's bytes go
+    bool streamCreates = false;      // no file was there when the stream opened
     uint8_t* data = nullptr;  // memory-manager block of exactly size bytes
     int64_t size = 0;
     int64_t position = 0;
@@ -110,20 +113,29 @@ LoadSaveFile* LoadSaveFile_OpenMemory(const void* data, size_t size)
     return file;
 }
 
-void LoadSaveFile_Close(LoadSaveFile* file)
+bool LoadSaveFile_Close(LoadSaveFile* file)
 {
-    if (!file) return;
-    // A failed write-back has no one to tell: the handle is gone either way.
-    if (!file->stream && file->writable && file->name)
-        LoadSave_WriteSaveFile(file->name, file->data, size_t(file->size));
+    if (!file) return true;
+    bool saved = true;
+    if (file->stream) {
+        std::string reason;
+        saved = Host_SafeFile_Commit(file->stream, reason);
+        file->stream = nullptr;
+        if (!saved) LoadSave_LogSaveFailure(file->streamPath, reason.c_str());
+        else if (file->streamCreates) TempDirectory_NoteCreated(file->streamPath);
+    } else if (file->writable && file->name) {
+        saved = LoadSave_WriteSaveFile(file->name, file->data, size_t(file->size));
+    }
     LoadSaveFile_Discard(file);
+    return saved;
 }
 
 void LoadSaveFile_Discard(LoadSaveFile* file)
 {
     if (!file) return;
-    if (file->stream) std::fclose(file->stream);
+    Host_SafeFile_Abandon(file->stream);
     Runner_ReplaceText(&file->name, nullptr);
+    Runner_ReplaceText(&file->streamPath, nullptr);
     QS_FREE(file->data);
     delete file;
 }
@@ -151,7 +163,7 @@ size_t LoadSaveFile_Write(const void* source, size_t elementSize, size_t count, 
 {
     if (!file || !source || elementSize == 0 || count == 0) return 0;
     if (count > size_t(kMaxSize) / elementSize) return 0;
-    if (file->stream) return std::fwrite(source, 1, elementSize * count, file->stream);
+    if (file->stream) return Host_SafeFile_Write(file->stream, source, elementSize * count) ? elementSize * count : 0;
     return WriteBytes(file, source, elementSize * count);
 }
 
@@ -236,18 +248,23 @@ size_t LoadSaveFile_Size(LoadSaveFile* file)
     return file ? size_t(file->size) : 0;
 }
 
-LoadSaveFile* LoadSave_OpenFile(const char* fullPath, const char* mode)
+LoadSaveFile* LoadSave_OpenFile(const char* fullPath)
 {
-    if (!fullPath || !fullPath[0] || !mode) return nullptr;
-    const bool creates = std::strpbrk(mode, "wa") && !LoadSave_FileExists(fullPath);
-    FILE* f = std::fopen(fullPath, mode);
-    if (!f) return nullptr;
-    if (creates) TempDirectory_NoteCreated(fullPath);
-    auto* file = new (std::nothrow) LoadSaveFile;
-    if (!file) {
-        std::fclose(f);
+    if (!fullPath || !fullPath[0]) return nullptr;
+    const bool creates = !LoadSave_FileExists(fullPath);
+    std::string reason;
+    HostSafeFile* stream = Host_SafeFile_Begin(fullPath, reason);
+    if (!stream) {
+        LoadSave_LogSaveFailure(fullPath, reason.c_str());
         return nullptr;
     }
-    file->stream = f;
+    auto* file = new (std::nothrow) LoadSaveFile;
+    if (!file) {
+        Host_SafeFile_Abandon(stream);
+        return nullptr;
+    }
+    file->stream = stream;
+    file->streamCreates = creates;
+    Runner_ReplaceText(&file->streamPath, fullPath);
     return file;
 }

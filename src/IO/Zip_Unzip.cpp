@@ -9,7 +9,7 @@
 #include "IO/LoadSave.h"
 
 namespace {
-constexpr int kPathSize = 2048;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 constexpr size_t kMaxEntryName = 1023;
 
 // The entry's bytes in a new memory-manager block, null when it cannot be read.
@@ -43,6 +43,7 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
         return 0;
     }
     const int64_t count = HostZip_EntryCount(zip);
+    bool failed = false;
     for (int64_t i = 0; i < count; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
@@ -57,8 +58,12 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
                 QS_FREE(data);
             }
         }
-        if (!written) LogConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+        if (!written) {
+            LogConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+            failed = true;
+        }
     }
     HostZip_Close(zip);
-    return int32_t(count);
+    // An unpacking that lost entries is not answered as a whole one.
+    return failed ? 0 : int32_t(count);
 }

@@ -12,6 +12,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Native.h"
 #include "Host/Host_Http.h"
+#include "Host/Host_SafeFile.h"
 #include "Network/Network_Main.h"
 
 bool HttpErrorLogging = false;
@@ -29,27 +30,25 @@ enum HttpKind { HTTP_GET, HTTP_POST, HTTP_REQUEST };
 
 struct HttpRecord : HTTP_REQ_CONTEXT {
     HttpRecord(const char* url, HttpKind k, AsyncCompletion completion, AsyncCleanup cleanup, void* userData,
-               std::FILE* sink = nullptr, const char* sinkPath = "")
+               HostSafeFile* sink = nullptr, const char* sinkPath = "")
         : HTTP_REQ_CONTEXT(url, 0, completion, cleanup, userData, false), kind(k),
           file(sink), filePath(sinkPath)
     {
     }
     ~HttpRecord() override
     {
-        // Still open, the file was never handed over (the request did not
+        // Still open, the file was never finished (the request did not
         // start, or ended with the game): what it holds is no reply.
-        if (file) {
-            std::fclose(file);
-            std::remove(filePath.c_str());
-        }
+        Host_SafeFile_Abandon(file);
         QS_FREE(body);
         QS_FREE(method);
         QS_FREE(headerBlock);
     }
 
     HttpKind kind;
-    // A reply that goes to a file is written there as it arrives, not kept.
-    std::FILE* file;
+    // A reply that goes to a file is written to its temporary as it arrives,
+    // not kept; the whole reply replaces the file when the request ends well.
+    HostSafeFile* file;
     std::string filePath;
     // The body has a block of its own: the reply may begin while it is sent.
     uint8_t* body = nullptr;
@@ -120,7 +119,7 @@ bool OnBody(void* user, const void* bytes, size_t n)
         return false;
     }
     if (record->file) {
-        if (std::fwrite(bytes, 1, n, record->file) != n) return false;
+        if (!Host_SafeFile_Write(record->file, bytes, n)) return false;
         record->received = int32_t(need);
         return true;
     }
@@ -248,10 +247,26 @@ bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completio
                     void* userData)
 {
     if (!Ready()) return false;
-    std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file) return false;
+    std::string reason;
+    HostSafeFile* file = Host_SafeFile_Begin(path, reason);
+    if (!file) {
+        LogConsole->Output("HttpError:could not save '%s': %s\n", path ? path : "", reason.c_str());
+        return false;
+    }
     Start(new HttpRecord(url, HTTP_GET, completion, cleanup, userData, file, path));
     return true;
+}
+
+bool Http_FinishFile(HTTP_REQ_CONTEXT* record, std::string& reason)
+{
+    auto* r = static_cast<HttpRecord*>(record);
+    if (!r->file || !r->error.empty() || r->tooLarge) {
+        reason = r->error.empty() ? "the reply did not arrive whole" : r->error;
+        return false;
+    }
+    const bool saved = Host_SafeFile_Commit(r->file, reason);
+    r->file = nullptr;
+    return saved;
 }
 
 bool Http_Failed(const HTTP_REQ_CONTEXT* record)
@@ -331,9 +346,6 @@ void Http_Process()
         entry.thread->Join();
         delete entry.thread;
         HttpRecord* record = entry.record;
-        if (record->file && std::fclose(record->file) != 0 && record->error.empty())
-            record->error = "InternetReadFile: the reply could not be stored";
-        record->file = nullptr;
         if (record->tooLarge) {
             // What arrived of a reply cut at the limit is not handed over as
             // if it were whole: the record keeps no reply block at all.

@@ -5,6 +5,7 @@
 // through the request list (Async_Requests.h) by the completion routine the
 // caller passes. Main thread only.
 #include <cstdint>
+#include <string>
 
 #include "Network/Async_Requests.h"
 
@@ -30,12 +31,18 @@ extern bool HttpErrorLogging;
 // request whose thread cannot start is dropped: its cleanup runs, its
 // completion never does.
 bool Http_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* userData);
-// A GET whose reply body is written to the file at path (created or
-// emptied now) as it arrives, not kept in the record; received counts the
-// bytes written. False, with no record, when the file cannot be opened. A
-// request that cannot start, or is stopped at game end, removes the file.
+// A GET whose reply body is written, as it arrives, to a temporary that
+// replaces the file at path when its completion finishes it (Http_FinishFile,
+// Host_SafeFile.h); it is not kept in the record, and received counts the
+// bytes written. False, with no record, when no temporary can be made
+// (logged). A request that fails, cannot start, or is dropped before its
+// completion leaves the file as it was.
 bool Http_GetToFile(const char* url, const char* path, AsyncCompletion completion, AsyncCleanup cleanup,
                     void* userData);
+// A finished file request's whole reply replaces its file. False, with the
+// reason, when the request failed or the file cannot be finished; the file
+// is then as it was.
+bool Http_FinishFile(HTTP_REQ_CONTEXT* record, std::string& reason);
 // A finished request of this client that failed (its error line is set):
 // no reply, or a refused or cut one.
 bool Http_Failed(const HTTP_REQ_CONTEXT* record);

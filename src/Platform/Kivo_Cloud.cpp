@@ -11,7 +11,7 @@
 
 namespace {
 using Args = ScriptValue*;
-constexpr int kPathSize = 2048;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 
 bool SaveArgumentsValid(int argc, Args a)
 {

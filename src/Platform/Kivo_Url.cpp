@@ -14,7 +14,7 @@
 #include "IO/LoadSave.h"
 
 namespace {
-constexpr int kPathSize = 1024;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 // The opener's command line holds at most this many UTF-16 units.
 constexpr size_t kMaxUrlUnits = 1024;
 

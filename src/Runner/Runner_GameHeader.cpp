@@ -10,6 +10,7 @@
 #include "Runner/Runner_StartUp.h"
 #include "Base/Timing.h"
 #include "IO/LoadSave.h"
+#include "Host/Host_SafeFile.h"
 #include "World/Room_Main.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
@@ -100,6 +101,9 @@ bool HeaderPass_General(const GameChunk& chunk)
     if (!ReadHeaderString(chunk.tag, p, 8, &GameGeneral.configName)) return false;
     if (!ReadHeaderString(chunk.tag, p, 40, &GameGeneral.gameName)) return false;
     Runner_SetGameName(GameGeneral.gameName ? GameGeneral.gameName : "");  // names the save area
+    // Saves cut off by an ended process (killed, power lost) left their
+    // temporaries behind; the files they were to replace are whole.
+    Host_SafeFile_RemoveLeftovers(SavePrePend());
     GameGeneral.gameId = GameData_U32(p + 20);
     if (FormatVersion >= 10 && GameData_U32(p + 100) != 0) {
         if (!ReadHeaderString(chunk.tag, p, 100, &GameGeneral.displayName)) return false;

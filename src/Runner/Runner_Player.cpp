@@ -30,7 +30,7 @@ const char* kvw_player_launch_args()
 }
 
 namespace {
-constexpr int kPathSize = 1024;
+constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 
 // The game from the save area when it is there or the bundle lacks it; the
 // save folder always in the save area; back to the first game afterwards.

@@ -8,7 +8,7 @@
 
 int32_t Audio_CreateStream(const char* name)
 {
-    char path[2048] = {};
+    char path[LOADSAVE_PATH_SIZE] = {};
     if (name && LoadSave_SaveFileExists(name)) LoadSave_MakeSavePath(path, sizeof path, name);
     else if (name && LoadSave_BundleFileExists(name)) LoadSave_MakeBundlePath(path, sizeof path, name);
     if (path[0] == '\0') {

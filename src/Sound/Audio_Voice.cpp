@@ -48,7 +48,7 @@ bool HoldsQueuedBuffers(const AudioVoice* voice)
 void Audio_ResolveStreamPath(AudioSound* sound)
 {
     if (!sound->streamed || sound->resolvedPath || !sound->fileName) return;
-    char path[1024];
+    char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeBundlePath(path, sizeof path, sound->fileName);
     if (path[0] == '\0' || !LoadSave_BundleFileExists(sound->fileName)) return;
     sound->resolvedPath = Audio_CopyText(path);

@@ -172,7 +172,7 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool transpar
         }
         return index;
     }
-    char full[1024];
+    char full[LOADSAVE_PATH_SIZE];
     if (!LoadSave_ResolvePath(path, full, sizeof full)) return -1;
     const int32_t index = AppendSlot();
     if (index < 0) return -1;
@@ -204,7 +204,7 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
             StartDownload(index, path, frames, precise, transparent, smooth, preload, xorig, yorig);
         return false;
     }
-    char full[1024];
+    char full[LOADSAVE_PATH_SIZE];
     if (!LoadSave_ResolvePath(path, full, sizeof full)) return false;
     if (!s_sprites.Get(index)) s_sprites.Put(index, new (std::nothrow) CSprite());
     CSprite* sprite = s_sprites.Get(index);

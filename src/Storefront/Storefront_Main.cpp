@@ -214,7 +214,7 @@ void WriteAppIdFile(int32_t appId)
     std::string path = folder + "steam_appid.txt";
     if (path.size() >= 1024) path.resize(1023);
     LogConsole->Output("steamfile:%s\n", path.c_str());
-    LoadSaveFile* file = LoadSave_OpenFile(path.c_str(), "wb");
+    LoadSaveFile* file = LoadSave_OpenFile(path.c_str());
     if (!file) {
         LogConsole->Output("Failed to open %s\n", path.c_str());
         return;

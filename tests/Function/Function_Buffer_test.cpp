@@ -369,7 +369,7 @@ TEST_F(BufferFunctions, GroupOptions)
     TempFolder elsewhere;
     const std::string target = elsewhere / "out.bin";
     const int a = Holding("z");
-    EXPECT_EQ(Num("buffer_save", {R(a), S(target.c_str())}), 0);
+    EXPECT_EQ(Num("buffer_save", {R(a), S(target.c_str())}), -1) << "refused";
     EXPECT_EQ(elsewhere.Read("out.bin"), "<missing>");
     EXPECT_EQ(Num("buffer_async_group_option", {S("temprloc"), S(elsewhere.Path().c_str())}), 0);
     Run("buffer_save", {R(a), S(target.c_str())});

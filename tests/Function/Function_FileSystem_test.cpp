@@ -180,10 +180,11 @@ TEST_F(FileSystemFunctions, ArchivesUnpackIntoTheSaveArea)
     EXPECT_EQ(Saved("out/folder/one.txt"), one);
     EXPECT_EQ(Saved("out/two.txt"), two);
 
-    // An entry that climbs up lands inside the save area, or nowhere.
+    // An entry that climbs up lands inside the save area, or nowhere: an
+    // unpacking that could not write every entry answers 0.
     const std::string up = "up", far = "far";
     MakeArchive(root / "game/evil.zip", {{"../x", up}, {"../../../../../../../../../../tmp/qs-zip-escape", far}});
-    EXPECT_EQ(Num("zip_unzip", {S("evil.zip"), S("dest")}), 3);
+    EXPECT_EQ(Num("zip_unzip", {S("evil.zip"), S("dest")}), 0);
     EXPECT_EQ(Saved("x"), up);
     EXPECT_FALSE(fs::exists("/tmp/qs-zip-escape"));
     EXPECT_FALSE(fs::exists(root / "x"));

@@ -257,7 +257,9 @@ TEST_F(PngTest, WriterFailingOnTheRowsLogsThatStageExactly)
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(write_png_file((folder + "full.png").c_str(), noise.data(), 128, 128));
     std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[write_png_file] Error during writing bytes\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[write_png_file] Error during writing bytes\nError! could not save '" + folder +
+                  "full.png': the image could not be encoded or written\n");
     FileWhitelist_Free(&FileWhitelist_Write);
 }
 

@@ -48,13 +48,13 @@ struct SaveAreaTest : ::testing::Test {
     }
     std::string SavePath(const std::string& name)
     {
-        char out[2048];
+        char out[LOADSAVE_PATH_SIZE];
         LoadSave_MakeSavePath(out, sizeof out, name.c_str());
         return out;
     }
     std::string BundlePath(const std::string& name)
     {
-        char out[2048];
+        char out[LOADSAVE_PATH_SIZE];
         LoadSave_MakeBundlePath(out, sizeof out, name.c_str());
         return out;
     }
@@ -80,7 +80,8 @@ TEST_F(SaveAreaTest, SavePathsAreReRootedIntoTheSaveAreaOrRefused)
         {r + "/save", "", true},          // the save folder itself is no file in it
         {".", "", true},                  // the current folder itself
         {"", "", false},
-        {std::string(3000, 'n'), "", false},  // longer than the caller's buffer
+        {std::string(3000, 'n'), save + std::string(3000, 'n'), false},  // past 2,048 bytes, as Linux allows
+        {std::string(5000, 'n'), "", false},  // longer than the caller's buffer
     };
     for (const Case& c : cases) {
         log.text.clear();
@@ -264,7 +265,7 @@ TEST_F(SaveAreaTest, GameEndRemovesTheTemporaryFilesThisRunCreatedAndNothingElse
         ASSERT_TRUE(LoadSave_WriteSaveFile((temp + "/made.bin").c_str(), "x", 1));
         ASSERT_TRUE(LoadSave_WriteSaveFile((temp + "/rewritten.txt").c_str(), "new", 3));
         EnsureFileDirectory((temp + "/deep/opened.txt").c_str());
-        LoadSaveFile* f = LoadSave_OpenFile((temp + "/deep/opened.txt").c_str(), "wb");
+        LoadSaveFile* f = LoadSave_OpenFile((temp + "/deep/opened.txt").c_str());
         ASSERT_NE(f, nullptr);
         LoadSaveFile_Close(f);
         ASSERT_TRUE(LoadSave_WriteSaveFile("outside.bin", "y", 1));

@@ -4,10 +4,15 @@
 // file must lie once, at its name in the save area.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,17 +62,27 @@ std::string Set(const std::string& name, const std::string& value)
 }
 
 // One writer and its reader. The writing run runs write in its create event
-// and ends once every case's file exists (high scores are written as the
-// game ends); the reading run runs readStart in its create event (a saved
-// game loads between steps) and read in its third step, then prints
-// "RESULT <id>:" and the value of result.
+// and ends once every case's file exists and the HTTP request has answered
+// (high scores are written as the game ends); the reading run runs readStart
+// in its create event (a saved game loads between steps) and read in its
+// third step, then prints "RESULT <id>:" and the value of result. The
+// rewriting run runs rewrite, which writes other bytes over the file and,
+// when the built-in has a result, leaves it in global s_<id>; it prints
+// "SAVED <id>:" and that value, which is failed when the save cannot be made.
 struct Case {
     std::string id, file;  // the file's name in the save area
     std::string write, readStart, read, result, expected;
     bool writtenAtEnd = false;
+    std::string rewrite, failed = {};
 };
 
-std::vector<Case> Cases(const std::string& url)
+// The HTTP server's reply to each path of the cases' requests.
+std::string Served(const std::string& target)
+{
+    return target == "/other" ? "other reply" : "served";
+}
+
+std::vector<Case> Cases(const std::string& url, const std::string& otherUrl)
 {
     const std::string readText = Set("f", Call("file_text_open_read", {Text("%")})) +
                                  Set("r_%", Call("file_text_read_string", {Var("f")})) +
@@ -86,85 +101,132 @@ std::vector<Case> Cases(const std::string& url)
         {"text", "notes/t.txt",
          Set("f", Call("file_text_open_write", {Text("notes/t.txt")})) +
              Do("file_text_write_string", {Var("f"), Text("hello")}) + Do("file_text_close", {Var("f")}),
-         "", textReader("notes/t.txt", "text"), Var("r_text"), "hello"},
+         "", textReader("notes/t.txt", "text"), Var("r_text"), "hello", false,
+         Set("f", Call("file_text_open_write", {Text("notes/t.txt")})) +
+             Do("file_text_write_string", {Var("f"), Text("changed")}) + Do("file_text_close", {Var("f")})},
         {"binary", "b.bin",
          Set("f", Call("file_bin_open", {Text("b.bin"), Number(1)})) +
              Do("file_bin_write_byte", {Var("f"), Number(65)}) + Do("file_bin_close", {Var("f")}),
          "",
          Set("f", Call("file_bin_open", {Text("b.bin"), Number(0)})) +
              Set("r_binary", Call("file_bin_read_byte", {Var("f")})) + Do("file_bin_close", {Var("f")}),
-         Var("r_binary"), "65"},
+         Var("r_binary"), "65", false,
+         Set("f", Call("file_bin_open", {Text("b.bin"), Number(1)})) +
+             Do("file_bin_write_byte", {Var("f"), Number(66)}) + Do("file_bin_write_byte", {Var("f"), Number(67)}) +
+             Do("file_bin_close", {Var("f")})},
         {"buffer", "buf/u8.dat",
          Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
              Do("buffer_write", {Var("b"), Number(1), Number(66)}) + Do("buffer_save", {Var("b"), Text("buf/u8.dat")}),
          "",
          Set("b", Call("buffer_load", {Text("buf/u8.dat")})) + Set("r_buffer", Call("buffer_read", {Var("b"), Number(1)})),
-         Var("r_buffer"), "66"},
+         Var("r_buffer"), "66", false,
+         Set("b", Call("buffer_create", {Number(2), Number(1), Number(1)})) +
+             Do("buffer_write", {Var("b"), Number(1), Number(67)}) +
+             Set("s_buffer", Call("buffer_save", {Var("b"), Text("buf/u8.dat")})),
+         "-1"},
         {"ini", "settings.ini",
          Do("ini_open", {Text("settings.ini")}) + Do("ini_write_string", {Text("s"), Text("k"), Text("v")}) +
              Do("ini_close", {}),
          "",
          Do("ini_open", {Text("settings.ini")}) +
              Set("r_ini", Call("ini_read_string", {Text("s"), Text("k"), Text("none")})) + Do("ini_close", {}),
-         Var("r_ini"), "v"},
+         Var("r_ini"), "v", false,
+         Do("ini_open", {Text("settings.ini")}) + Do("ini_write_string", {Text("s"), Text("k"), Text("w")}) +
+             Do("ini_close", {})},
         // The saved game holds g = 5; the reading run sets 9 and loads it.
         {"game", "save.dat", Set("g", Number(5)) + Do("game_save", {Text("save.dat")}),
-         Set("g", Number(9)) + Do("game_load", {Text("save.dat")}), "", Var("g"), "5"},
+         Set("g", Number(9)) + Do("game_load", {Text("save.dat")}), "", Var("g"), "5", false,
+         Set("g", Number(6)) + Do("game_save", {Text("save.dat")})},
         {"highscore", "hiscore.dat", Do("highscore_add", {Text("ann"), Number(77)}), "",
-         Set("r_highscore", Call("highscore_value", {Number(1)})), Var("r_highscore"), "77", true},
+         Set("r_highscore", Call("highscore_value", {Number(1)})), Var("r_highscore"), "77", true,
+         Do("highscore_add", {Text("bob"), Number(99)})},
         {"secure", "secure/map.dat",
          Set("m", Call("ds_map_create", {})) + Do("ds_map_add", {Var("m"), Text("k"), Text("sv")}) +
              Do("ds_map_secure_save", {Var("m"), Text("secure/map.dat")}),
          "",
          Set("m", Call("ds_map_secure_load", {Text("secure/map.dat")})) +
              Set("r_secure", Call("ds_map_find_value", {Var("m"), Text("k")})),
-         Var("r_secure"), "sv"},
+         Var("r_secure"), "sv", false,
+         Set("m", Call("ds_map_create", {})) + Do("ds_map_add", {Var("m"), Text("k"), Text("tv")}) +
+             Set("s_secure", Call("ds_map_secure_save", {Var("m"), Text("secure/map.dat")})),
+         "-1"},
         {"http", "web/got.txt", Do("http_get_file", {Text(url), Text("web/got.txt")}), "",
-         textReader("web/got.txt", "http"), Var("r_http"), "served"},
-        // The archive lies beside the game file.
+         textReader("web/got.txt", "http"), Var("r_http"), "served", false,
+         // A request that cannot start has no answer to wait for.
+         Set("s_http", Call("http_get_file", {Text(otherUrl), Text("web/got.txt")})) + Var("s_http") + Number(0) +
+             "set.v.v lt\nbf started\n" + Set("http_done", Number(1)) + "started:\n"},
+        // The archives lie beside the game file.
+        // The request's own result says only that it started.
         {"zip", "unz/inner/z.txt", Do("zip_unzip", {Text("pack.zip"), Text("unz")}), "",
-         textReader("unz/inner/z.txt", "zip"), Var("r_zip"), "zipped"},
+         textReader("unz/inner/z.txt", "zip"), Var("r_zip"), "zipped", false,
+         Set("s_zip", Call("zip_unzip", {Text("other.zip"), Text("unz")})), "0"},
         {"screen", "shots/screen.png", Do("screen_save", {Text("shots/screen.png")}), "",
-         spriteWidth("shots/screen.png", "screen"), Var("r_screen"), "640"},
+         spriteWidth("shots/screen.png", "screen"), Var("r_screen"), "640", false,
+         Do("screen_save", {Text("shots/screen.png")})},
         {"surface", "surf.png",
          Set("sf", Call("surface_create", {Number(8), Number(4)})) + Do("surface_save", {Var("sf"), Text("surf.png")}),
-         "", spriteWidth("surf.png", "surface"), Var("r_surface"), "8"},
+         "", spriteWidth("surf.png", "surface"), Var("r_surface"), "8", false,
+         Set("sf", Call("surface_create", {Number(16), Number(4)})) +
+             Do("surface_save", {Var("sf"), Text("surf.png")})},
     };
 }
 
-// The writing run (QS_PHASE=write) and the reading run (read) of all cases.
+std::string Print(const std::string& label, const std::string& value)
+{
+    return Do("show_debug_message", {Text(label) + value + "call.i @string 1\nadd.v.v\n"});
+}
+
+std::string PhaseIs(const std::string& phase)
+{
+    return Call("environment_get_variable", {Text("QS_PHASE")}) + Text(phase) + "set.v.v eq\n";
+}
+
+// The writing run (QS_PHASE=write), the reading run (read) and the rewriting
+// run (rewrite) of all cases. The HTTP answer sets http_done.
 std::vector<uint8_t> SaveAreaGame(const std::vector<Case>& cases)
 {
-    std::string write, readStart, read, print, written = Number(0);
-    int awaited = 0;
+    std::string write, readStart, read, rewrite, print, printSaved, written = Var("http_done");
+    int awaited = 1;
     for (const Case& c : cases) {
         write += c.write;
         readStart += c.readStart;
         read += c.read;
-        print += Do("show_debug_message", {Text("RESULT " + c.id + ":") + c.result + "call.i @string 1\nadd.v.v\n"});
+        rewrite += c.rewrite;
+        print += Print("RESULT " + c.id + ":", c.result);
+        if (!c.failed.empty()) printSaved += Print("SAVED " + c.id + ":", Var("s_" + c.id));
         if (!c.writtenAtEnd) {
             written += Call("file_exists", {Text(c.file)}) + "add.v.v\n";
             ++awaited;
         }
     }
     written += Number(awaited) + "set.v.v eq\n";
-    const std::string reading = Call("environment_get_variable", {Text("QS_PHASE")}) + Text("read") + "set.v.v eq\n";
+    const std::string reading = PhaseIs("read");
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
-    game.initialisers = {code.Add("gml_GlobalScript_init", Set("n", Number(0)))};
+    game.initialisers = {code.Add("gml_GlobalScript_init", Set("n", Number(0)) + Set("http_done", Number(0)))};
     const int32_t create = code.Add("gml_Object_obj_main_Create_0",
-                                    reading + "bt read\n" + write + "b done\nread:\n" + readStart + "done:\n");
+                                    reading + "bt read\n" + PhaseIs("rewrite") + "bt rewrite\n" + write +
+                                        "b done\nrewrite:\n" + rewrite + "b done\nread:\n" + readStart +
+                                        "done:\n");
+    // A rewritten file that cannot be saved may fail the request at once.
+    const int32_t answered = code.Add("gml_Object_obj_main_Other_62", Set("http_done", Number(1)));
+    const std::string rewritten = Var("n") + Number(3) + "set.v.v ge\nbf out\n" + Var("http_done") + Number(1) +
+                                  "set.v.v eq\nbf out\n";
     // Steps count in n; a run that never gets there ends after 5000 steps.
     const int32_t step = code.Add("gml_Object_obj_main_Step_0",
                                   Set("n", Var("n") + Number(1) + "add.v.v\n") + Var("n") + Number(5000) +
                                       "set.v.v gt\nbf going\n" + Do("show_debug_message", {Text("RESULT timeout")}) +
-                                      Do("game_end", {}) + "b out\ngoing:\n" + reading + "bf writing\n" + Var("n") +
-                                      Number(3) + "set.v.v eq\nbf out\n" + read + print + Do("game_end", {}) +
+                                      Do("game_end", {}) + "b out\ngoing:\n" + reading + "bf notreading\n" +
+                                      Var("n") + Number(3) + "set.v.v eq\nbf out\n" + read + print +
+                                      Do("game_end", {}) + "b out\nnotreading:\n" + PhaseIs("rewrite") +
+                                      "bf writing\n" + rewritten + printSaved + Do("game_end", {}) +
                                       "b out\nwriting:\n" + written + "bf out\n" + Do("game_end", {}) + "out:\n");
     EXPECT_GE(step, 0) << code.Error();
     EXPECT_GE(create, 0) << code.Error();
+    EXPECT_GE(answered, 0) << code.Error();
     game.events[0] = {{0, create}};
     game.events[3] = {{0, step}};
+    game.events[7] = {{62, answered}};
     return testgames::WriteBytecodeGame(game);
 }
 
@@ -185,7 +247,14 @@ const Layout kLayouts[] = {
     {"DataFolderBelowCurrent", "w", "g", "", "w/data"},
     {"GameFolderAboveSaveArea", "c", "g", "", "g/data"},
     {"FoldersApart", "c", "g", "", "x"},
+    // Longer than 2,048 bytes, as Linux allows paths of 4,095.
+    {"LongPath", "c", "g", "", "x/" + std::string(120, 'p') + [] {
+         std::string folders;
+         for (int i = 0; i < 18; ++i) folders += "/" + std::string(120, 'a' + i);
+         return folders;
+     }()},
 };
+const Layout& kFoldersApart = kLayouts[4];
 
 void MakeArchive(const std::string& path, const std::string& name, const std::string& content)
 {
@@ -197,50 +266,68 @@ void MakeArchive(const std::string& path, const std::string& name, const std::st
     ASSERT_EQ(zip_close(zip), 0);
 }
 
+// The game of every case below a temporary folder as the layout places it,
+// its archives beside it, and its runs; the HTTP server answers Served.
+struct SaveAreaRuns {
+    explicit SaveAreaRuns(const Layout& where) : layout(where)
+    {
+        for (const std::string& folder : {layout.cwd, layout.gameFolder}) fs::create_directories(dir / folder);
+        game = dir / (layout.gameFolder + "/game.win");
+        EXPECT_TRUE(gamedata::WriteFile(game, SaveAreaGame(cases)));
+        MakeArchive(dir / (layout.gameFolder + "/pack.zip"), "inner/z.txt", "zipped");
+        MakeArchive(dir / (layout.gameFolder + "/other.zip"), "inner/z.txt", "zipped again");
+    }
+
+    // One run of the phase; prefix runs in its shell first, and the log goes
+    // to log when it is set.
+    ProcessRun Run(const std::string& phase, const std::string& prefix = "", const std::string& log = "") const
+    {
+        // The default save area is what the user's HOME gives when XDG_DATA_HOME is unset.
+        const std::string environment =
+            (layout.home.empty() ? "env XDG_DATA_HOME=" + ShellQuote(dir / layout.dataFolder)
+                                 : "env -u XDG_DATA_HOME HOME=" + ShellQuote(dir / layout.home)) +
+            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null";
+        // Each run's log lies beside the temporary folder's layout, not in it.
+        const std::string logFile = ShellQuote(log.empty() ? logs / phase : log);
+        ProcessRun done = RunProcess(prefix + "cd " + ShellQuote(dir / layout.cwd) + " && " + environment +
+                                     " QS_PHASE=" + phase + " " + ShellQuote(QS_RUNNER_PATH) + " -headless -game " +
+                                     ShellQuote(game) + " -output " + logFile + " -debugoutput " + logFile);
+        done.output += logs.Read(phase);
+        return done;
+    }
+
+    std::string SaveArea() const { return dir / (layout.dataFolder + "/Game/"); }
+
+    Layout layout;
+    TempFolder dir, logs;
+    HttpTestServer server{[](const HttpTestRequest& request) {
+        HttpTestResponse response;
+        response.body = Served(request.target);
+        return response;
+    }};
+    std::vector<Case> cases = Cases(server.Url("/file"), server.Url("/other"));
+    std::string game;
+};
+
 struct SaveAreaLayouts : ::testing::TestWithParam<Layout> {};
 }  // namespace
 
 TEST_P(SaveAreaLayouts, EveryWriterLandsOnceWhereItsReaderFindsIt)
 {
-    const Layout& layout = GetParam();
-    TempFolder dir;
-    HttpTestServer server([](const HttpTestRequest&) {
-        HttpTestResponse response;
-        response.body = "served";
-        return response;
-    });
-    const std::vector<Case> cases = Cases(server.Url("/file"));
-    for (const std::string& folder : {layout.cwd, layout.gameFolder}) fs::create_directories(dir / folder);
-    const std::string game = dir / (layout.gameFolder + "/game.win");
-    ASSERT_TRUE(gamedata::WriteFile(game, SaveAreaGame(cases)));
-    MakeArchive(dir / (layout.gameFolder + "/pack.zip"), "inner/z.txt", "zipped");
-    // The default save area is what the user's HOME gives when XDG_DATA_HOME is unset.
-    const std::string environment =
-        (layout.home.empty() ? "env XDG_DATA_HOME=" + ShellQuote(dir / layout.dataFolder)
-                             : "env -u XDG_DATA_HOME HOME=" + ShellQuote(dir / layout.home)) +
-        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null";
-    // Each run's log lies beside the temporary folder's layout, not in it.
-    TempFolder logs;
-    auto run = [&](const std::string& phase) {
-        ProcessRun done = RunProcess("cd " + ShellQuote(dir / layout.cwd) + " && " + environment + " QS_PHASE=" +
-                                     phase + " " + ShellQuote(QS_RUNNER_PATH) + " -headless -game " +
-                                     ShellQuote(game) + " -output " + ShellQuote(logs / phase));
-        done.output += logs.Read(phase);
-        return done;
-    };
-    const ProcessRun writing = run("write");
+    const SaveAreaRuns game(GetParam());
+    const ProcessRun writing = game.Run("write");
     ASSERT_EQ(writing.exitCode, 0) << writing.Describe();
-    const ProcessRun reading = run("read");
+    const ProcessRun reading = game.Run("read");
     EXPECT_EQ(reading.exitCode, 0) << reading.Describe();
 
-    const std::string saveArea = dir / (layout.dataFolder + "/Game/");
-    for (const Case& c : cases) {
+    const std::string saveArea = game.SaveArea();
+    for (const Case& c : game.cases) {
         EXPECT_NE(reading.output.find("RESULT " + c.id + ":" + c.expected + "\n"), std::string::npos)
             << c.id << "\n" << writing.Describe() << reading.Describe();
         EXPECT_TRUE(fs::is_regular_file(saveArea + c.file)) << c.id << ": " << saveArea + c.file;
         // Nothing lands anywhere else: no nested copy, nothing beside the game.
         const std::string base = fs::path(c.file).filename();
-        for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+        for (const auto& entry : fs::recursive_directory_iterator(game.dir.Path())) {
             if (entry.path().filename() == base) {
                 EXPECT_EQ(entry.path().string(), saveArea + c.file) << c.id << ": a copy elsewhere";
             }
@@ -307,6 +394,204 @@ TEST(SaveAreaLinks, NoWriterOrRemoverFollowsALinkOutOfTheSaveArea)
     // The folder that held a link is gone; the link went with it, not its target.
     EXPECT_FALSE(fs::exists(area + "tree"));
     EXPECT_TRUE(fs::is_symlink(area + "link_dir"));
+}
+
+namespace {
+// What keeps the rewriting run from saving: a full or a read-only disk.
+enum class Broken { Full, ReadOnly };
+
+// A small file system of its own mounted at path while it lives; mounted is
+// false where the test may not mount (not root).
+struct SmallDisk {
+    explicit SmallDisk(const std::string& where) : path(where)
+    {
+        fs::create_directories(path);
+        mounted = mount("qs-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    // Takes every byte left.
+    void Fill() const
+    {
+        std::ofstream filler(path + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+        }
+    }
+    bool MakeReadOnly() const
+    {
+        return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+
+    std::string path;
+    bool mounted = false;
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return f ? std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) : "<missing>";
+}
+
+// The temporaries of unfinished saves below folder.
+std::vector<std::string> Temporaries(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".qssave") != std::string::npos) found.push_back(entry.path());
+    return found;
+}
+
+// Waits (up to 20 s) until the process that made each temporary has ended
+// (a zombie has): a killed process takes a moment to end.
+void AwaitTheirMakers(const std::vector<std::string>& temporaries)
+{
+    for (const std::string& path : temporaries) {
+        const std::string name = fs::path(path).filename();
+        const size_t dash = name.rfind('-'), dot = name.rfind('.', dash);
+        const std::string stat = "/proc/" + name.substr(dot + 1, dash - dot - 1) + "/stat";
+        for (int i = 0; i < 2000; ++i) {
+            const std::string text = FileBytes(stat);
+            const size_t end = text.rfind(')');
+            if (text == "<missing>" || (end != std::string::npos && text.compare(end, 3, ") Z") == 0)) break;
+            usleep(10 * 1000);
+        }
+    }
+}
+
+struct SaveAreaBrokenDisk : ::testing::TestWithParam<Broken> {};
+}  // namespace
+
+// Every writer rewrites a file saved before, on a disk that takes nothing:
+// the old file stays whole, a built-in with a result says the save failed,
+// and the log names every file and why.
+TEST_P(SaveAreaBrokenDisk, ASaveThatCannotBeMadeKeepsTheOldFileAndSaysSo)
+{
+    const SaveAreaRuns game(kFoldersApart);
+    const SmallDisk disk(game.dir / kFoldersApart.dataFolder);
+    if (!disk.mounted && GetParam() == Broken::ReadOnly) GTEST_SKIP() << "a read-only file system needs a mount (root)";
+    const ProcessRun writing = game.Run("write");
+    ASSERT_EQ(writing.exitCode, 0) << writing.Describe();
+    const std::string saveArea = game.SaveArea();
+    std::vector<std::string> before;
+    for (const Case& c : game.cases) before.push_back(FileBytes(saveArea + c.file));
+
+    std::string prefix, log;
+    if (GetParam() == Broken::ReadOnly) {
+        ASSERT_TRUE(disk.MakeReadOnly());
+    } else if (disk.mounted) {
+        disk.Fill();
+    } else {
+        // Without a mount: no file may grow past 0 bytes, and a write past the
+        // limit fails (EFBIG) instead of ending the process. The log goes
+        // through the pipe, which the limit does not bind.
+        prefix = "trap '' XFSZ; ulimit -f 0; ";
+        log = "/dev/stdout";
+    }
+    const ProcessRun rewriting = game.Run("rewrite", prefix, log);
+    EXPECT_EQ(rewriting.exitCode, 0) << rewriting.Describe();
+    for (size_t i = 0; i < game.cases.size(); ++i) {
+        const Case& c = game.cases[i];
+        EXPECT_EQ(FileBytes(saveArea + c.file), before[i]) << c.id;
+        if (!c.failed.empty()) {
+            EXPECT_NE(rewriting.output.find("SAVED " + c.id + ":" + c.failed + "\n"), std::string::npos)
+                << c.id << "\n" << rewriting.Describe();
+        }
+        EXPECT_NE(rewriting.output.find("could not save '" + saveArea + c.file + "'"), std::string::npos)
+            << c.id << "\n" << rewriting.Describe();
+    }
+    EXPECT_EQ(Temporaries(saveArea), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, SaveAreaBrokenDisk, ::testing::Values(Broken::Full, Broken::ReadOnly),
+                         [](const ::testing::TestParamInfo<Broken>& info) {
+                             return std::string(info.param == Broken::Full ? "Full" : "ReadOnly");
+                         });
+
+// Every file the game saves is a hard link to a file outside the save area:
+// each save replaces the link and leaves the outside file as it was.
+TEST(SaveAreaLinks, AHardLinkIsReplacedNotWrittenThrough)
+{
+    const SaveAreaRuns game(kFoldersApart);
+    const std::string saveArea = game.SaveArea(), outside = game.dir / "outside/";
+    fs::create_directories(outside);
+    for (const Case& c : game.cases) {
+        fs::create_directories(fs::path(saveArea + c.file).parent_path());
+        game.dir.Write("outside/" + c.id, "outside");
+        fs::permissions(outside + c.id, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_hard_link(outside + c.id, saveArea + c.file);
+    }
+    const ProcessRun writing = game.Run("write");
+    ASSERT_EQ(writing.exitCode, 0) << writing.Describe();
+    for (const Case& c : game.cases) {
+        EXPECT_EQ(FileBytes(outside + c.id), "outside") << c.id;
+        EXPECT_NE(FileBytes(saveArea + c.file), "outside") << c.id << "\n" << writing.Describe();
+        EXPECT_EQ(fs::hard_link_count(saveArea + c.file), 1u) << c.id;
+        // The new file keeps the mode of the one it replaced.
+        EXPECT_EQ(fs::status(saveArea + c.file).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << c.id;
+    }
+}
+
+// A game saves big.dat again and again, in turn all ones and all twos, and
+// is killed at random moments: the file is always one whole save, and the
+// temporaries of killed saves are cleared when the game starts again.
+TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
+{
+    constexpr int kSize = 1 << 20, kKills = 6;
+    // Filled once: the steps do nothing but save.
+    std::string create = PhaseIs("end") + "bf saving\n" + Do("game_end", {}) + "saving:\n", step;
+    for (int value = 1; value <= 2; ++value) {
+        const std::string buffer = "b" + std::to_string(value);
+        create += Set(buffer, Call("buffer_create", {Number(kSize), Number(0), Number(1)})) +
+                  Do("buffer_fill", {Var(buffer), Number(0), Number(1), Number(value), Number(kSize)});
+    }
+    for (int save = 0; save < 16; ++save) {
+        step += Do("buffer_save", {Var(save % 2 ? "b2" : "b1"), Text("big.dat")}) +
+                Set("k", Var("k") + Number(1) + "add.v.v\n") + Print("SAVED ", Var("k"));
+    }
+    testgames::BytecodeGameParts parts;
+    testgames::CodeBuilder& code = parts.code;
+    parts.initialisers = {code.Add("gml_GlobalScript_init", Set("k", Number(0)))};
+    const int32_t created = code.Add("gml_Object_obj_main_Create_0", create);
+    const int32_t saves = code.Add("gml_Object_obj_main_Step_0", step);
+    ASSERT_GE(created, 0) << code.Error();
+    ASSERT_GE(saves, 0) << code.Error();
+    parts.events[0] = {{0, created}};
+    parts.events[3] = {{0, saves}};
+    TempFolder dir, logs;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(parts)));
+    auto run = [&](const std::string& phase, const ProcessWait& wait) {
+        return RunProcess("cd " + ShellQuote(dir.Path()) + " && env XDG_DATA_HOME=" + ShellQuote(dir / "data") +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null QS_PHASE=" + phase +
+                              " " + ShellQuote(QS_RUNNER_PATH) + " -headless -game " + ShellQuote(dir / "game.win") +
+                              " -output " + ShellQuote(logs / "log"),
+                          wait);
+    };
+    const std::string saveArea = dir / "data/Game/";
+    std::mt19937 random(std::random_device{}());
+    for (int kill = 0; kill < kKills; ++kill) {
+        // Killed once the log shows that save: a moment within the saves after it.
+        ProcessWait wait;
+        wait.text = "SAVED " + std::to_string(std::uniform_int_distribution<int>(1, 6)(random)) + "\n";
+        wait.awaitFile = logs / "log";
+        std::remove((logs / "log").c_str());
+        const ProcessRun killed = run("save", wait);
+        ASSERT_TRUE(killed.reached) << killed.Describe();
+        const std::string saved = FileBytes(saveArea + "big.dat");
+        ASSERT_EQ(saved.size(), size_t(kSize)) << "kill " << kill;
+        EXPECT_TRUE(saved[0] == 1 || saved[0] == 2) << int(saved[0]);
+        ASSERT_EQ(saved.find_first_not_of(saved[0]), std::string::npos) << "kill " << kill << ": a torn save";
+        // Each start clears what the runs before left: one cut save at most.
+        const std::vector<std::string> left = Temporaries(saveArea);
+        EXPECT_LE(left.size(), 1u) << "kill " << kill;
+        AwaitTheirMakers(left);
+    }
+    const ProcessRun clean = run("end", {});
+    EXPECT_EQ(clean.exitCode, 0) << clean.Describe();
+    EXPECT_EQ(Temporaries(saveArea), std::vector<std::string>{});
 }
 
 }  // namespace QS_FILE_ID

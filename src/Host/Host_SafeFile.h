@@ -1,0 +1,32 @@
+#pragma once
+// Files replaced whole or not at all. The bytes go to a new temporary file
+// beside the target (a unique name, created exclusively, with the mode of the
+// file it replaces or the default), are flushed to disk, and the temporary is
+// then renamed over the target and the folder flushed. Until then the old
+// file stays as it was; when anything fails the temporary is removed and the
+// old file kept. A hard link at the target is replaced, never written
+// through; a symbolic link at the target is followed to the file it names.
+// A device or pipe at the target cannot be replaced and is written in place.
+#include <cstddef>
+#include <string>
+
+struct HostSafeFile;
+
+// Starts replacing path. Null, with the reason in reason, when no temporary
+// can be made (the folder is missing, read-only or full).
+HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason);
+// Appends bytes; false once anything failed (the reason comes with Commit).
+bool Host_SafeFile_Write(HostSafeFile* file, const void* data, size_t size);
+// Writes out, flushes and renames over the target; frees the handle. False,
+// with the reason, when the new file could not be finished: the old file is
+// then untouched and the temporary gone.
+bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason);
+// Drops the new bytes and the temporary; frees the handle.
+void Host_SafeFile_Abandon(HostSafeFile* file);
+
+// Begin, one Write and Commit.
+bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason);
+
+// Removes, below folder (links not followed), the temporaries of processes
+// that ended before they could finish a save; those of running processes stay.
+void Host_SafeFile_RemoveLeftovers(const char* folder);
