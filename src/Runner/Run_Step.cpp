@@ -107,7 +107,8 @@ void Instance_AnimateImage(CInstance* instance, EventLookup& animationEnd)
     } else {
         instance->image_index += instance->image_speed;
     }
-    const int32_t n = instance->GetImageNumber();
+    // The sprite already found gives the count, as GetImageNumber would.
+    const int32_t n = !sprite ? 0 : sprite->kind != SPRITE_KIND_SKELETON ? sprite->frameCount : instance->GetImageNumber();
     // Compared in double precision: a cast of a huge, infinite or NaN index to
     // an integer is undefined. The count is a whole number, so the index
     // reaches it exactly when its whole part does (for a count of 0 an index
