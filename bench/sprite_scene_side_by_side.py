@@ -16,7 +16,9 @@ default draw) and the peer's update does nothing.
     CPU per frame            (a run of FRAMES frames - that run) / (FRAMES - 1)
     peak memory              the first-frame run's peak; per instance, less that of a scene of
                              FEW sprites, over N - FEW (both scenes pay for drawing sprites at
-                             all: programs built, the rasteriser's code paged in)
+                             all: programs built, the rasteriser's code paged in); the same of
+                             the FRAMES-frame runs beside it (a driver may keep the draw data
+                             of more than one frame)
     empty scene start-up     CPU to the first frame of the same scene with no sprites (the
                              start-up of the engine itself: window, device, first present)
 
@@ -80,18 +82,21 @@ class Engine:
         self.scenes = scenes  # (n, frames) -> command
         self.first, self.per_frame, self.peak, self.per_instance, self.empty_first = [], [], [], [], []
         self.few_peak = []
+        self.per_instance_long = []
 
     def round(self, args, env, cwd):
         first_cpu, peak = measure(self.scenes[(args.n, 1)], env, cwd)
-        long_cpu, _ = measure(self.scenes[(args.n, args.frames)], env, cwd)
+        long_cpu, long_peak = measure(self.scenes[(args.n, args.frames)], env, cwd)
         empty_cpu, _ = measure(self.scenes[(0, 1)], env, cwd)
         _, few_peak = measure(self.scenes[(FEW, 1)], env, cwd)
+        _, few_long_peak = measure(self.scenes[(FEW, args.frames)], env, cwd)
         self.first.append(first_cpu)
         self.empty_first.append(empty_cpu)
         self.per_frame.append((long_cpu - first_cpu) / (args.frames - 1))
         self.peak.append(peak)
         self.few_peak.append(few_peak)
         self.per_instance.append((peak - few_peak) * 1024.0 / (args.n - FEW) if args.n > FEW else 0.0)
+        self.per_instance_long.append((long_peak - few_long_peak) * 1024.0 / (args.n - FEW) if args.n > FEW else 0.0)
 
 
 # The scene a peak per instance is taken against.
@@ -99,7 +104,7 @@ FEW = 5
 
 
 def scenes_of(args):
-    return ((args.n, 1), (args.n, args.frames), (0, 1), (FEW, 1))
+    return ((args.n, 1), (args.n, args.frames), (0, 1), (FEW, 1), (FEW, args.frames))
 
 
 def runner_scenes(args, folder):
@@ -202,6 +207,8 @@ def measure_all(args, love, env):
     row("peak memory, %d sprites" % FEW, "MB", 1.0 / 1024.0, ours.few_peak, peer("few_peak"))
     if args.n > FEW:
         row("memory per instance", "KB", 1.0 / 1024.0, ours.per_instance, peer("per_instance"))
+        row("memory per instance, %d-frame runs" % args.frames, "KB", 1.0 / 1024.0, ours.per_instance_long,
+            peer("per_instance_long"))
     return 0
 
 
