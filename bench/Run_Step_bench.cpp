@@ -168,14 +168,12 @@ static void BM_WalkRecords(benchmark::State& state)
 }
 BENCHMARK(BM_WalkRecords)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
-// One game step of 10,000 instances each running a short step event (own
-// and global variables): compiled into the runner (argument 0), or the game file's
-// bytecode run by the interpreter (argument 1). items_per_second counts step
-// events: its inverse is the frame step time per instance.
-static void BM_DoAStep_ShortStep(benchmark::State& state)
+// One game step of a room of instances each running a short step event (own
+// and global variables), compiled into the runner or the game file's bytecode
+// run by the interpreter. items_per_second counts step events: its inverse is
+// the frame step time per instance.
+static void ShortStepRoom(benchmark::State& state, int32_t instances, bool bytecode)
 {
-    constexpr int32_t kInstances = 10000;
-    const bool bytecode = state.range(0) == 1;
     Console_SetStdoutSuppressed(true);
     // Other benchmarks of the binary run bytecode too: the mode is set here.
     const bool savedMode = CompiledCodeMode;
@@ -193,14 +191,14 @@ static void BM_DoAStep_ShortStep(benchmark::State& state)
     }
     *Variable_GlobalInstance()->SlotAt(0) = ScriptValue_Real(0.0);
     {
-        StepRoom room(kInstances, bytecode ? 0 : 1);
+        StepRoom room(instances, bytecode ? 0 : 1);
         int64_t steps = 0;
         for (auto _ : state) {
             DoAStep();
             ++steps;
         }
         if (room.FirstVariable() != static_cast<double>(steps)) state.SkipWithError("the step events did not all run");
-        state.SetItemsProcessed(steps * kInstances);
+        state.SetItemsProcessed(steps * instances);
     }
     if (bytecode) {
         UnloadGameData();
@@ -210,4 +208,15 @@ static void BM_DoAStep_ShortStep(benchmark::State& state)
     }
     CompiledCodeMode = savedMode;
 }
+// 10,000 instances: compiled (argument 0) or bytecode (argument 1).
+static void BM_DoAStep_ShortStep(benchmark::State& state) { ShortStepRoom(state, 10000, state.range(0) == 1); }
 BENCHMARK(BM_DoAStep_ShortStep)->ArgName("bytecode")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The bytecode short step of rooms of 1,000 to 100,000 instances: its cost
+// per instance against the room's size (bench/step_flatness.py).
+static void BM_DoAStep_ShortStepBytecode(benchmark::State& state)
+{
+    ShortStepRoom(state, static_cast<int32_t>(state.range(0)), true);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DoAStep_ShortStepBytecode)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);

@@ -8,13 +8,17 @@ conf.lua and main.lua. Both run alternately under one virtual display
 (an Xvfb server the script starts), with the same software
 rasteriser threads (LP_NUM_THREADS), and each run is measured from the
 kernel's own figures for the process (wait4): user + system CPU of all its
-threads, and its peak resident memory.
+threads, and its peak resident memory. With --still the sprites do not move:
+the runner's object has no events at all (its instances only drawn by the
+default draw) and the peer's update does nothing.
 
     CPU to the first frame   a run that ends after its first presented frame
     CPU per frame            (a run of FRAMES frames - that run) / (FRAMES - 1)
     peak memory              the first-frame run's peak; per instance, less that of a scene of
                              FEW sprites, over N - FEW (both scenes pay for drawing sprites at
-                             all: programs built, the rasteriser's code paged in)
+                             all: programs built, the rasteriser's code paged in); the same of
+                             the FRAMES-frame runs beside it (a driver may keep the draw data
+                             of more than one frame)
     empty scene start-up     CPU to the first frame of the same scene with no sprites (the
                              start-up of the engine itself: window, device, first present)
 
@@ -22,7 +26,7 @@ Prints each figure's median over the rounds, the ratio runner / peer, the
 range of the rounds' ratios, and the load average before and after.
 
     bench/sprite_scene_side_by_side.py [--build build/release] [--n 10000] [--size 32]
-                                       [--frames 120] [--rounds 3] [--threads 8]
+                                       [--frames 120] [--rounds 3] [--threads 8] [--still]
 """
 import argparse
 import os
@@ -38,7 +42,7 @@ PEER_CONF = """function love.conf(t)
 end
 """
 
-PEER_MAIN = """local SZ, N, FRAMES = %d, %d, %d
+PEER_MAIN = """local SZ, N, FRAMES, MOVE = %d, %d, %d, %s
 local img, xs, ys, frame
 function love.load()
   local data = love.image.newImageData(SZ, SZ)
@@ -50,7 +54,7 @@ function love.load()
   frame = 0
 end
 function love.update(dt)
-  for i = 1, N do xs[i] = (xs[i] + 1) %% 1248 end
+  if MOVE then for i = 1, N do xs[i] = (xs[i] + 1) %% 1248 end end
 end
 function love.draw()
   for i = 1, N do love.graphics.draw(img, xs[i], ys[i]) end
@@ -78,18 +82,21 @@ class Engine:
         self.scenes = scenes  # (n, frames) -> command
         self.first, self.per_frame, self.peak, self.per_instance, self.empty_first = [], [], [], [], []
         self.few_peak = []
+        self.per_instance_long = []
 
     def round(self, args, env, cwd):
         first_cpu, peak = measure(self.scenes[(args.n, 1)], env, cwd)
-        long_cpu, _ = measure(self.scenes[(args.n, args.frames)], env, cwd)
+        long_cpu, long_peak = measure(self.scenes[(args.n, args.frames)], env, cwd)
         empty_cpu, _ = measure(self.scenes[(0, 1)], env, cwd)
         _, few_peak = measure(self.scenes[(FEW, 1)], env, cwd)
+        _, few_long_peak = measure(self.scenes[(FEW, args.frames)], env, cwd)
         self.first.append(first_cpu)
         self.empty_first.append(empty_cpu)
         self.per_frame.append((long_cpu - first_cpu) / (args.frames - 1))
         self.peak.append(peak)
         self.few_peak.append(few_peak)
         self.per_instance.append((peak - few_peak) * 1024.0 / (args.n - FEW) if args.n > FEW else 0.0)
+        self.per_instance_long.append((long_peak - few_long_peak) * 1024.0 / (args.n - FEW) if args.n > FEW else 0.0)
 
 
 # The scene a peak per instance is taken against.
@@ -97,7 +104,7 @@ FEW = 5
 
 
 def scenes_of(args):
-    return ((args.n, 1), (args.n, args.frames), (0, 1), (FEW, 1))
+    return ((args.n, 1), (args.n, args.frames), (0, 1), (FEW, 1), (FEW, args.frames))
 
 
 def runner_scenes(args, folder):
@@ -106,7 +113,8 @@ def runner_scenes(args, folder):
     scenes = {}
     for n, frames in scenes_of(args):
         path = os.path.join(folder, "scene_%d_%d.win" % (n, frames))
-        subprocess.run([generator, path, str(n), str(args.size), str(frames)], check=True)
+        subprocess.run([generator, path, str(n), str(args.size), str(frames)] + (["still"] if args.still else []),
+                       check=True)
         scenes[(n, frames)] = [runner, "-noaudio", "-game", path]
     return scenes
 
@@ -119,12 +127,15 @@ def peer_scenes(args, folder, love):
         with open(os.path.join(path, "conf.lua"), "w") as f:
             f.write(PEER_CONF)
         with open(os.path.join(path, "main.lua"), "w") as f:
-            f.write(PEER_MAIN % (args.size, n, frames))
+            f.write(PEER_MAIN % (args.size, n, frames, "false" if args.still else "true"))
         scenes[(n, frames)] = [love, path]
     return scenes
 
 
 def row(name, unit, scale, ours, theirs):
+    if theirs is None:
+        print("| %s | %.2f %s | - | - | - |" % (name, statistics.median(ours) * scale, unit))
+        return
     a, b = statistics.median(ours), statistics.median(theirs)
     ratios = [x / y for x, y in zip(ours, theirs) if y > 0]
     spread = "%.2f-%.2f" % (min(ratios), max(ratios)) if ratios else "-"
@@ -141,14 +152,14 @@ def main():
     parser.add_argument("--frames", type=int, default=120)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--threads", default=os.environ.get("LP_NUM_THREADS", "8"))
+    parser.add_argument("--still", action="store_true", help="sprites of an object without events, standing still")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)  # the runs start in a scratch folder
     if args.frames < 2 or args.rounds < 1:
         sys.exit("--frames of at least 2 and --rounds of at least 1")
     love = shutil.which("love")
     if not love:
-        print("the peer engine is not installed (apt-get install love xvfb): nothing measured")
-        return 0
+        print("the peer engine is not installed (apt-get install love xvfb): the runner alone is measured")
     xvfb = shutil.which("Xvfb")
     if not xvfb:
         sys.exit("Xvfb is not installed (apt-get install xvfb)")
@@ -175,25 +186,29 @@ def measure_all(args, love, env):
     load_before = os.getloadavg()
     with tempfile.TemporaryDirectory(prefix="qs_side_by_side_") as folder:
         ours = Engine("runner", runner_scenes(args, folder))
-        theirs = Engine("peer", peer_scenes(args, folder, love))
+        theirs = Engine("peer", peer_scenes(args, folder, love)) if love else None
         for _ in range(args.rounds):
             # Alternating, so that a change of load falls on both.
             ours.round(args, env, folder)
-            theirs.round(args, env, folder)
+            if theirs:
+                theirs.round(args, env, folder)
     load_after = os.getloadavg()
 
-    print("N=%d SZ=%d frames=%d rounds=%d LP_NUM_THREADS=%s cpus=%d" %
-          (args.n, args.size, args.frames, args.rounds, args.threads, os.cpu_count()))
+    print("N=%d SZ=%d frames=%d rounds=%d LP_NUM_THREADS=%s cpus=%d%s" %
+          (args.n, args.size, args.frames, args.rounds, args.threads, os.cpu_count(), " still" if args.still else ""))
     print("load average before %.2f %.2f %.2f, after %.2f %.2f %.2f" % (load_before + load_after))
     print("| case | runner | peer | ratio | rounds' ratios |")
     print("|---|---|---|---|---|")
-    row("CPU per frame", "ms", 1000.0, ours.per_frame, theirs.per_frame)
-    row("CPU to the first frame", "ms", 1000.0, ours.first, theirs.first)
-    row("CPU to the first frame, empty scene", "ms", 1000.0, ours.empty_first, theirs.empty_first)
-    row("peak memory", "MB", 1.0 / 1024.0, ours.peak, theirs.peak)
-    row("peak memory, %d sprites" % FEW, "MB", 1.0 / 1024.0, ours.few_peak, theirs.few_peak)
+    peer = (lambda figure: getattr(theirs, figure)) if theirs else (lambda figure: None)
+    row("CPU per frame", "ms", 1000.0, ours.per_frame, peer("per_frame"))
+    row("CPU to the first frame", "ms", 1000.0, ours.first, peer("first"))
+    row("CPU to the first frame, empty scene", "ms", 1000.0, ours.empty_first, peer("empty_first"))
+    row("peak memory", "MB", 1.0 / 1024.0, ours.peak, peer("peak"))
+    row("peak memory, %d sprites" % FEW, "MB", 1.0 / 1024.0, ours.few_peak, peer("few_peak"))
     if args.n > FEW:
-        row("memory per instance", "KB", 1.0 / 1024.0, ours.per_instance, theirs.per_instance)
+        row("memory per instance", "KB", 1.0 / 1024.0, ours.per_instance, peer("per_instance"))
+        row("memory per instance, %d-frame runs" % args.frames, "KB", 1.0 / 1024.0, ours.per_instance_long,
+            peer("per_instance_long"))
     return 0
 
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The frame step's cost per instance against the room's size, builds side by side.
 
-Runs BM_DoAStep_StepEvents (and BM_WalkRecords, the bare walk over the
-records, where the build has it) of each given quillstep_bench in turn, round
-after round, so that the load of a shared machine falls on every build alike.
+Runs BM_DoAStep_StepEvents, BM_DoAStep_ShortStepBytecode (the short step
+event of scripts/bench_vm.sh, in bytecode) and BM_WalkRecords (the bare walk
+over the records), each where the build has it, of each given
+quillstep_bench in turn, round after round, so that the load of a shared
+machine falls on every build alike.
 Prints, per build and room size, the CPU time per instance (median of the
 benchmark's repetitions, then median of the rounds), the ratio of the largest
 room to the smallest, and the load average before and after.
@@ -17,7 +19,7 @@ import statistics
 import subprocess
 import sys
 
-CASES = ["BM_DoAStep_StepEvents", "BM_WalkRecords"]
+CASES = ["BM_DoAStep_StepEvents", "BM_DoAStep_ShortStepBytecode", "BM_WalkRecords"]
 
 
 def run(bench, repetitions, cpus):

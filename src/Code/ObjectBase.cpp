@@ -1,5 +1,6 @@
 #include "Code/ObjectBase.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,7 @@ bool SlotHash::Init(int32_t newCapacity)
 {
     entries = static_cast<Entry*>(QS_ALLOC(sizeof(Entry) * static_cast<size_t>(newCapacity), true));
     if (!entries) return false;
+    entriesInline = false;
     capacity = newCapacity;
     count = 0;
     mask = newCapacity - 1;
@@ -41,7 +43,7 @@ void SlotHash::Insert(int32_t slot, ScriptValue* cell)
 {
     if (count > growThreshold) Grow();
     ++count;
-    Entry placing{slot, cell, HashKey(slot)};
+    Entry placing{HashKey(slot), slot, cell};
     int32_t i = static_cast<int32_t>(placing.hash) & mask;
     for (int32_t d = 0;; ++d, i = (i + 1) & mask) {
         Entry& e = entries[i];
@@ -62,6 +64,7 @@ void SlotHash::Insert(int32_t slot, ScriptValue* cell)
 void SlotHash::Grow()
 {
     Entry* old = entries;
+    const bool oldInline = entriesInline;
     int32_t oldCapacity = capacity;
     if (!Init(oldCapacity * 2)) {
         // Out of memory: keep probing the full table rather than lose entries.
@@ -71,8 +74,47 @@ void SlotHash::Grow()
     for (int32_t i = 0; i < oldCapacity; ++i) {
         if (old[i].hash != 0) Insert(old[i].slot, old[i].cell);
     }
-    QS_FREE(old);
+    if (!oldInline) QS_FREE(old);
 }
+
+// ---------------------------------------------------------------- slot store
+
+namespace {
+static_assert(offsetof(SlotStore, hash) == 0, "an object's hash opens its store");
+
+SlotHash* NewSlotStore()
+{
+    auto* store = static_cast<SlotStore*>(QS_ALLOC(sizeof(SlotStore), true));
+    if (!store) return nullptr;
+    SlotHash& hash = store->hash;
+    hash.capacity = SlotStore::kTable;
+    hash.count = 0;
+    hash.mask = SlotStore::kTable - 1;
+    hash.growThreshold = static_cast<int32_t>(static_cast<float>(SlotStore::kTable) * 0.8f);
+    hash.entries = store->table;
+    hash.entriesInline = true;
+    for (int32_t& slot : store->cellSlot) slot = -1;
+    return &hash;
+}
+
+bool InStore(const SlotStore* store, const ScriptValue* cell)
+{
+    return cell >= store->cells && cell < store->cells + SlotStore::kCells;
+}
+
+// A fresh undefined cell for slot n: the store's next free one, else one from the pool.
+ScriptValue* TakeCell(SlotHash* hash, int32_t n)
+{
+    SlotStore* store = SlotStore::Of(hash);
+    for (int32_t k = 0; n >= 0 && k < SlotStore::kCells; ++k) {
+        if (store->cellSlot[k] != -1) continue;
+        store->cellSlot[k] = n;
+        store->cells[k] = ScriptValue_Undefined();
+        return &store->cells[k];
+    }
+    return ScriptValuePool::Take();
+}
+}  // namespace
 
 // ---------------------------------------------------------------- cell pool
 
@@ -166,11 +208,15 @@ KVObjectBase::~KVObjectBase()
 void KVObjectBase::ReleaseSlots()
 {
     if (m_slotHash) {
+        SlotStore* store = SlotStore::Of(m_slotHash);
         for (int32_t i = 0; i < m_slotHash->capacity; ++i) {
-            if (m_slotHash->entries[i].hash != 0) ReleaseCell(m_slotHash->entries[i].cell);
+            ScriptValue* cell = m_slotHash->entries[i].cell;
+            if (m_slotHash->entries[i].hash == 0) continue;
+            if (InStore(store, cell)) ScriptValue_SetUndefined(cell);
+            else ReleaseCell(cell);
         }
-        QS_FREE(m_slotHash->entries);
-        delete m_slotHash;
+        if (!m_slotHash->entriesInline) QS_FREE(m_slotHash->entries);
+        QS_FREE(store);
         m_slotHash = nullptr;
     }
     // Every cell of the array: SlotAt writes past the slot count of an object
@@ -261,16 +307,19 @@ int32_t KVObjectBase::PoolCount() { return s_objectPoolCount; }
 ScriptValue* KVObjectBase::GetSlot(int32_t n)
 {
     if (!m_slotHash) {
-        auto* hash = new SlotHash{};
-        if (!hash->Init(8)) {
-            delete hash;
-            return nullptr;
-        }
-        m_slotHash = hash;
+        m_slotHash = NewSlotStore();
+        if (!m_slotHash) return nullptr;
     }
+    if (n >= 0) {
+        if (ScriptValue* own = SlotStore::Of(m_slotHash)->OwnCell(n)) return own;
+    }
+    // Most other slots sit at the place the hash looks first: no search for them.
+    const uint32_t key = SlotHash::HashKey(n);
+    const SlotHash::Entry& home = m_slotHash->entries[key & static_cast<uint32_t>(m_slotHash->mask)];
+    if (home.hash == key) return home.cell;
     int32_t index = m_slotHash->Find(n);
     if (index >= 0) return m_slotHash->entries[index].cell;
-    ScriptValue* cell = ScriptValuePool::Take();
+    ScriptValue* cell = TakeCell(m_slotHash, n);
     cell->kind = m_defaultKind;
     m_slotHash->Insert(n, cell);
     return cell;

@@ -13,9 +13,9 @@ class CVariableList;
 // Open-addressing map from slot number to value cell (Robin Hood probing).
 struct SlotHash {
     struct Entry {
+        uint32_t hash;  // 0 = empty
         int32_t slot;
         ScriptValue* cell;
-        uint32_t hash;  // 0 = empty
     };
 
     int32_t capacity;
@@ -23,6 +23,9 @@ struct SlotHash {
     int32_t mask;
     int32_t growThreshold;
     Entry* entries;
+    // The entries lie in the allocation that holds the hash (an object's slot
+    // store): a growth leaves them there instead of freeing them.
+    bool entriesInline;
 
     static uint32_t HashKey(int32_t slot) { return (static_cast<uint32_t>(slot) + 1u) & 0x7FFFFFFFu; }
 
@@ -32,6 +35,31 @@ struct SlotHash {
     // Callers insert only slots that are absent.
     void Insert(int32_t slot, ScriptValue* cell);
     void Grow();
+};
+
+// An object's slot hash with its first table and its first cells, in one
+// allocation (an object's m_slotHash is always the hash of one): an object
+// with few variables has them in one block after its record, found by their
+// numbers in the block's head, where a hash, a table and pooled cells apart
+// would each be a cache miss of their own. The cells never move (a growth
+// moves only the table), as cells must not.
+struct SlotStore {
+    static constexpr int32_t kCells = 4;
+    static constexpr int32_t kTable = 8;
+    SlotHash hash;
+    int32_t cellSlot[kCells];  // the slot each cell holds; -1 while free
+    ScriptValue cells[kCells];
+    SlotHash::Entry table[kTable];
+
+    static SlotStore* Of(SlotHash* hash) { return reinterpret_cast<SlotStore*>(hash); }
+    // The store's own cell of slot n (n >= 0); null when the slot is elsewhere or absent.
+    ScriptValue* OwnCell(int32_t n)
+    {
+        for (int32_t k = 0; k < kCells; ++k) {
+            if (cellSlot[k] == n) return &cells[k];
+        }
+        return nullptr;
+    }
 };
 
 // The process-wide pool of 16-byte value cells, carved from 1 MB blocks.

@@ -25,15 +25,17 @@ inline double Arithmetic(uint8_t opcode, double a, double b)
 inline bool IsReal(const ScriptValue* v) { return v->kind == VALUE_REAL; }
 
 // The cell of slot of an object when it already exists, found without a
-// search: in the slot array, or at the first place the slot hash looks.
-// Null for anything else (the handler finds it, makes it or reports it).
+// search: in the slot array, among the slot store's own cells, or at the
+// first place the slot hash looks. Null for anything else (the handler
+// finds it, makes it or reports it).
 [[gnu::always_inline]] inline ScriptValue* PresentCell(KVObjectBase* object, int32_t slot)
 {
     if (!object) return nullptr;
     if (ScriptValue* cells = object->m_slots)
         return slot < object->m_slotCount && slot < object->m_slotCapacity ? cells + slot : nullptr;
-    const SlotHash* hash = object->m_slotHash;
+    SlotHash* hash = object->m_slotHash;
     if (!hash) return nullptr;
+    if (ScriptValue* own = SlotStore::Of(hash)->OwnCell(slot)) return own;
     const SlotHash::Entry& entry = hash->entries[SlotHash::HashKey(slot) & static_cast<uint32_t>(hash->mask)];
     return entry.hash == SlotHash::HashKey(slot) ? entry.cell : nullptr;
 }

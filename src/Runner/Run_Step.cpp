@@ -1,7 +1,5 @@
 #include "Runner/Run_Step.h"
 
-#include <cmath>
-
 #include "Network/Async_Requests.h"
 #include "Base/Timing.h"
 #include "Graphics/Graphics_Window.h"
@@ -109,9 +107,14 @@ void Instance_AnimateImage(CInstance* instance, EventLookup& animationEnd)
     } else {
         instance->image_index += instance->image_speed;
     }
-    const int32_t n = instance->GetImageNumber();
-    // Truncated in double precision: a cast of a huge, infinite or NaN index to an integer is undefined.
-    if (std::trunc(static_cast<double>(instance->image_index)) >= n) {
+    // The sprite already found gives the count, as GetImageNumber would.
+    const int32_t n = !sprite ? 0 : sprite->kind != SPRITE_KIND_SKELETON ? sprite->frameCount : instance->GetImageNumber();
+    // Compared in double precision: a cast of a huge, infinite or NaN index to
+    // an integer is undefined. The count is a whole number, so the index
+    // reaches it exactly when its whole part does (for a count of 0 an index
+    // in (-1, 0) takes the other branch, which changes it by the same 0 and
+    // runs the same event).
+    if (static_cast<double>(instance->image_index) >= n) {
         instance->image_index -= static_cast<float>(n);
         PerformEventForInstance(instance, instance, EVENT_OTHER, 7, animationEnd);
     } else if (instance->image_index < 0) {

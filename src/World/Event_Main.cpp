@@ -30,7 +30,8 @@ bool RoomChangePending()
     return PendingRoomCode != -1;
 }
 
-bool Allowed(const CInstance* instance, int32_t kind)
+// Inlined: the step's walks ask it of every instance.
+[[gnu::always_inline]] inline bool Allowed(const CInstance* instance, int32_t kind)
 {
     if (kind == EVENT_CLEANUP) return !CodeErrorFlag;
     if (!RoomChangePending()) return true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Base/MemoryManager.h"
 #include "Code/GCRegistry.h"
 #include "Code/VariableList.h"
@@ -73,30 +75,45 @@ TEST_F(ObjectBaseTest, ASlotReachedThroughTheHashIsMadeOnceWithTheDefaultKind)
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->kind, VALUE_UNSET);
     EXPECT_EQ(cell->i64, 0);
-    EXPECT_TRUE(ScriptValuePool::Owns(cell));
     ScriptValue_SetReal(cell, 5);
     EXPECT_EQ(object.SlotAt(2), cell);
     EXPECT_EQ(object.SlotRef(2)->real, 5);
-    // Forty slots force the hash through several doublings.
-    for (int32_t n = 0; n < 40; ++n) ScriptValue_SetReal(object.SlotAt(n), n);
-    for (int32_t n = 0; n < 40; ++n) EXPECT_EQ(object.SlotAt(n)->real, n);
+    // Forty slots force the hash through several doublings; no cell moves
+    // (values such as arrays know the cell that holds them).
+    ScriptValue* cells[40];
+    for (int32_t n = 0; n < 40; ++n) {
+        cells[n] = object.SlotAt(n);
+        ScriptValue_SetReal(cells[n], n);
+    }
+    for (int32_t n = 0; n < 40; ++n) {
+        EXPECT_EQ(object.SlotAt(n), cells[n]) << n;
+        EXPECT_EQ(object.PeekSlot(n)->real, n);
+    }
 }
 
 TEST_F(ObjectBaseTest, DestroyingAnObjectReleasesItsValuesAndReturnsItsCells)
 {
     ScriptValue shared = ScriptValue_Undefined();
     ScriptValue_InitString(&shared, "kept");
-    ScriptValue* cell;
+    // More slots than an object's own store holds: the rest come from the pool.
+    constexpr int32_t kSlots = 12;
+    std::set<ScriptValue*> pooled;
     {
-        KVObjectBase object(2, VALUE_UNSET);
-        cell = object.SlotAt(1);
-        cell->Assign(shared);
-        EXPECT_EQ(shared.str->count, 2);
+        KVObjectBase object(kSlots, VALUE_UNSET);
+        for (int32_t n = 0; n < kSlots; ++n) {
+            ScriptValue* cell = object.SlotAt(n);
+            cell->Assign(shared);
+            if (ScriptValuePool::Owns(cell)) pooled.insert(cell);
+        }
+        EXPECT_EQ(shared.str->count, 1 + kSlots);
     }
+    EXPECT_FALSE(pooled.empty());
     EXPECT_EQ(shared.str->count, 1);
-    // The freed cell is the next one handed out.
-    KVObjectBase other(1, VALUE_UNSET);
-    EXPECT_EQ(other.SlotAt(0), cell);
+    // The freed pooled cells are the next ones handed out.
+    KVObjectBase other(kSlots, VALUE_UNSET);
+    size_t reused = 0;
+    for (int32_t n = 0; n < kSlots; ++n) reused += pooled.count(other.SlotAt(n));
+    EXPECT_EQ(reused, pooled.size());
     ScriptValue_SetUndefined(&shared);
 }
 

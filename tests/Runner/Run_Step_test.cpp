@@ -45,6 +45,7 @@ TEST_F(AnimateImageTest, ImageIndexAdvancesAndWrapsWithOneAnimationEndEvent)
     static const AnimateCase kCases[] = {
         {"no frames: every step while not negative", false, 0, 1, 1, 1, 0, 0, 1, 1},
         {"no frames and no speed", false, 0, 1, 1, 0, 0, 2.5f, 2.5f, 1},
+        {"no frames, an index whose whole part is -0", false, 0, 1, 1, 0, 0, -0.5f, -0.5f, 1},
         {"wrap from the last frame", false, 4, 1, 1, 1, 0, 3, 0, 1},
         {"before the last frame", false, 4, 1, 1, 1, 0, 2, 3, 0},
         {"backwards below the first frame", false, 4, 1, 1, -1, 0, 0.5f, 3.5f, 1},

@@ -2,8 +2,9 @@
 // engine's (bench/sprite_scene_side_by_side.py): N instances of one object
 // drawn by the default draw from one SZ x SZ sprite at 1280 x 720, each
 // moving one pixel right a step (wrapping at 1248); a controller ends the
-// game in the step after the FRAMES-th frame was drawn.
-//   quillstep_scene_gen <out.win> <N> <SZ> <FRAMES>
+// game in the step after the FRAMES-th frame was drawn. With "still" the
+// object has no events: its instances stay where the room places them.
+//   quillstep_scene_gen <out.win> <N> <SZ> <FRAMES> [still]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,7 +69,7 @@ struct Code {
     }
 };
 
-std::vector<uint8_t> BuildScene(int n, int size, int frames)
+std::vector<uint8_t> BuildScene(int n, int size, int frames, bool still)
 {
     // The peer's image: red rises with x, green with y, blue one half.
     demo::Image image(size, size);
@@ -122,7 +123,7 @@ std::vector<uint8_t> BuildScene(int n, int size, int frames)
     gamedata::ObjectEntry mover;
     mover.name = "obj_sprite";
     mover.sprite = 0;
-    mover.events[3] = {{0, 0}};
+    if (!still) mover.events[3] = {{0, 0}};
     gamedata::ObjectEntry control;
     control.name = "obj_control";
     control.events[0] = {{0, 1}};
@@ -171,8 +172,9 @@ std::vector<uint8_t> BuildScene(int n, int size, int frames)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <out.win> <N> <SZ> <FRAMES>\n", argv[0]);
+    const bool still = argc == 6 && std::string(argv[5]) == "still";
+    if (argc != 5 && !still) {
+        std::fprintf(stderr, "usage: %s <out.win> <N> <SZ> <FRAMES> [still]\n", argv[0]);
         return 2;
     }
     const int n = std::atoi(argv[2]), size = std::atoi(argv[3]), frames = std::atoi(argv[4]);
@@ -181,7 +183,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: N >= 0, 2 <= SZ <= 2048 and FRAMES >= 0\n", argv[0]);
         return 2;
     }
-    const std::vector<uint8_t> bytes = BuildScene(n, size, frames);
+    const std::vector<uint8_t> bytes = BuildScene(n, size, frames, still);
     if (bytes.empty()) {
         std::fprintf(stderr, "%s: the scene could not be built\n", argv[0]);
         return 1;
