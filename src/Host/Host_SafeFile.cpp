@@ -276,6 +276,12 @@ void Host_SafeFile_Abandon(HostSafeFile* file)
     delete file;
 }
 
+bool Host_SafeFile_TargetExists(const char* path)
+{
+    struct stat st;
+    return path && path[0] && stat(path, &st) == 0;
+}
+
 bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason)
 {
     HostSafeFile* file = Host_SafeFile_Begin(path, reason);

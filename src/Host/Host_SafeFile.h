@@ -27,6 +27,11 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason);
 // Drops the new bytes and the temporary; frees the handle.
 void Host_SafeFile_Abandon(HostSafeFile* file);
 
+// True when something is at path (links followed) that a save would replace
+// or write: a file, even one that cannot be read, or a pipe or device. Opens
+// nothing, so a pipe is neither waited on nor reported.
+bool Host_SafeFile_TargetExists(const char* path);
+
 // Begin, one Write and Commit.
 bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason);
 
