@@ -13,6 +13,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Native.h"
+#include "Host/Host_SafeFile.h"
 #include "Code/Code_ValueConvert.h"
 #include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
@@ -147,7 +148,7 @@ QS_BUILTIN(F_HttpGetFile)
     LoadSave_MakeSavePath(path, sizeof path, name);
     EnsureFileDirectory(path);
     // Noted before the file exists: a request that fails leaves nothing to remove.
-    if (!LoadSave_FileExists(path)) TempDirectory_NoteCreated(path);
+    if (!Host_SafeFile_TargetExists(path)) TempDirectory_NoteCreated(path);
     const size_t n = std::strlen(path) + 1;
     auto* copy = static_cast<char*>(QS_ALLOC(n, false));
     std::memcpy(copy, path, n);

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,27 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, int& error)
         size -= size_t(n);
     }
     return true;
+}
+
+// WriteAll to a pipe or socket written in place: a reader that has gone
+// answers EPIPE instead of ending the process with SIGPIPE.
+bool WriteAllWithoutSignal(int fd, const uint8_t* data, size_t size, int& error)
+{
+    sigset_t pipeSignal, previous, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigemptyset(&pending);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    const bool written = WriteAll(fd, data, size, error);
+    if (!written && error == EPIPE && !wasPending) {
+        const timespec now = {0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
 }
 
 // The file a save replaces: a symbolic link at the name means the file it names.
@@ -121,6 +144,13 @@ struct HostSafeFile {
 };
 
 namespace {
+// The bytes to the temporary, or to the pipe or device written in place.
+bool Put(const HostSafeFile* file, const uint8_t* data, size_t size, int& error)
+{
+    return file->temporary.empty() ? WriteAllWithoutSignal(file->fd, data, size, error)
+                                   : WriteAll(file->fd, data, size, error);
+}
+
 // A device or pipe at the name (one the user chose) cannot be replaced: it is
 // written in place, and opened without waiting for a pipe's reader.
 HostSafeFile* OpenInPlace(HostSafeFile* file, std::string& reason)
@@ -152,6 +182,16 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     const bool exists = stat(file->target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) return OpenInPlace(file, reason);
     const bool replaces = exists && S_ISREG(old.st_mode);
+    // A folder at the name cannot be replaced, and a file that the user may
+    // not write (made read-only) is kept, as a write in place would be
+    // refused: both are refused before any byte is written.
+    int refused = exists && !replaces ? EISDIR : 0;
+    if (replaces && faccessat(AT_FDCWD, file->target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
+    if (refused) {
+        reason = ErrorText(refused);
+        delete file;
+        return nullptr;
+    }
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && file->fd < 0 && error == EEXIST; ++attempt) {
         file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
@@ -186,9 +226,9 @@ bool Host_SafeFile_Write(HostSafeFile* file, const void* data, size_t size)
         file->pending.insert(file->pending.end(), bytes, bytes + size);
         return true;
     }
-    if (!WriteAll(file->fd, file->pending.data(), file->pending.size(), file->error)) return false;
+    if (!Put(file, file->pending.data(), file->pending.size(), file->error)) return false;
     file->pending.clear();
-    if (size >= kBufferSize) return WriteAll(file->fd, bytes, size, file->error);
+    if (size >= kBufferSize) return Put(file, bytes, size, file->error);
     file->pending.assign(bytes, bytes + size);
     return true;
 }
@@ -201,7 +241,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     }
     const bool inPlace = file->temporary.empty();
     int error = file->error;
-    if (!error) WriteAll(file->fd, file->pending.data(), file->pending.size(), error);
+    if (!error) Put(file, file->pending.data(), file->pending.size(), error);
     if (!error && !inPlace && fsync(file->fd) != 0) error = errno;
     if (close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
@@ -234,6 +274,12 @@ void Host_SafeFile_Abandon(HostSafeFile* file)
     close(file->fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
     delete file;
+}
+
+bool Host_SafeFile_TargetExists(const char* path)
+{
+    struct stat st;
+    return path && path[0] && stat(path, &st) == 0;
 }
 
 bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason)

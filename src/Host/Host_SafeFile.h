@@ -6,14 +6,17 @@
 // file stays as it was; when anything fails the temporary is removed and the
 // old file kept. A hard link at the target is replaced, never written
 // through; a symbolic link at the target is followed to the file it names.
-// A device or pipe at the target cannot be replaced and is written in place.
+// A device or pipe at the target cannot be replaced and is written in place
+// (a pipe whose reader has gone fails the save; it raises no SIGPIPE). A
+// folder at the target, or a file its user may not write, is refused.
 #include <cstddef>
 #include <string>
 
 struct HostSafeFile;
 
 // Starts replacing path. Null, with the reason in reason, when no temporary
-// can be made (the folder is missing, read-only or full).
+// can be made (the folder is missing, read-only or full) or the target is
+// refused (a folder, or a file the user may not write).
 HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason);
 // Appends bytes; false once anything failed (the reason comes with Commit).
 bool Host_SafeFile_Write(HostSafeFile* file, const void* data, size_t size);
@@ -23,6 +26,11 @@ bool Host_SafeFile_Write(HostSafeFile* file, const void* data, size_t size);
 bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason);
 // Drops the new bytes and the temporary; frees the handle.
 void Host_SafeFile_Abandon(HostSafeFile* file);
+
+// True when something is at path (links followed) that a save would replace
+// or write: a file, even one that cannot be read, or a pipe or device. Opens
+// nothing, so a pipe is neither waited on nor reported.
+bool Host_SafeFile_TargetExists(const char* path);
 
 // Begin, one Write and Commit.
 bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason);

@@ -240,7 +240,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
     LoadSave_MakeSavePath(path, sizeof path, name);
     if (!path[0] || (!data && size)) return false;
     EnsureFileDirectory(path);
-    const bool existed = LoadSave_FileExists(path);
+    const bool existed = Host_SafeFile_TargetExists(path);
     std::string reason;
     if (!Host_SafeFile_WriteWhole(path, data, size, reason)) {
         LoadSave_LogSaveFailure(path, reason.c_str());

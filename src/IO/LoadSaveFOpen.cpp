@@ -251,7 +251,7 @@ size_t LoadSaveFile_Size(LoadSaveFile* file)
 LoadSaveFile* LoadSave_OpenFile(const char* fullPath)
 {
     if (!fullPath || !fullPath[0]) return nullptr;
-    const bool creates = !LoadSave_FileExists(fullPath);
+    const bool creates = !Host_SafeFile_TargetExists(fullPath);
     std::string reason;
     HostSafeFile* stream = Host_SafeFile_Begin(fullPath, reason);
     if (!stream) {

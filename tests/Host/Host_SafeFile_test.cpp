@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -69,6 +71,52 @@ TEST(HostSafeFile, APipeWithoutAReaderIsRefusedAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// A pipe whose reader leaves after the save began: the save fails with
+// EPIPE, and the process is not ended by SIGPIPE.
+TEST(HostSafeFile, APipeWhoseReaderLeftFailsTheSaveAndTheProcessLivesOn)
+{
+    TempFolder dir;
+    const std::string pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string reason;
+    HostSafeFile* file = Host_SafeFile_Begin(pipe.c_str(), reason);
+    ASSERT_NE(file, nullptr) << reason;
+    close(reader);
+    EXPECT_TRUE(Host_SafeFile_Write(file, "x", 1));
+    EXPECT_FALSE(Host_SafeFile_Commit(file, reason));
+    EXPECT_EQ(reason, std::strerror(EPIPE));
+}
+
+// A folder at the name, and a file that its user may not write (read-only),
+// are refused before any byte is written, and stay as they were. Root may
+// write any file: the read-only case runs as another user then.
+TEST(HostSafeFile, AFolderOrAReadOnlyFileAtTheNameIsRefusedAtTheStart)
+{
+    TempFolder dir;
+    ASSERT_TRUE(fs::create_directory(dir / "folder"));
+    std::string reason;
+    EXPECT_EQ(Host_SafeFile_Begin((dir / "folder").c_str(), reason), nullptr);
+    EXPECT_EQ(reason, std::strerror(EISDIR));
+
+    dir.Write("kept.txt", "old");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        std::string why;
+        _exit(Host_SafeFile_WriteWhole((dir / "kept.txt").c_str(), "new", 3, why) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become another user";
+    EXPECT_EQ(dir.Read("kept.txt"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2) << "no temporary left";
 }
 
 }  // namespace QS_FILE_ID
