@@ -87,6 +87,25 @@ inline void VM_PlaceValue(VMFrame* f, uint8_t* p, const ScriptValue& v)
     tags[0] = VMTAG_VALUE;
     tags[1] = VMTAG_PLAIN;
 }
+// VM_PlaceValue of a value a routine has just written: its words are read
+// as the routine stores them (the payload, then flags and kind), which the
+// processor hands over from its store queue, where one 16-byte read of
+// them would wait for the stores to reach the cache. The slot is written in
+// one store, so that a whole read of it is handed over too.
+inline void VM_PlaceResult(VMFrame* f, uint8_t* p, const ScriptValue* v)
+{
+    using Words = int64_t __attribute__((vector_size(16)));
+    int64_t payload, word;
+    std::memcpy(&payload, v, 8);
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(v) + 8, 8);
+    // Kept apart in registers: the compiler would join the reads again.
+    asm("" : "+r"(payload), "+r"(word));
+    const Words both = {payload, word};
+    std::memcpy(p, &both, 16);
+    uint8_t* tags = &VM_Tag(f, p);
+    tags[0] = VMTAG_VALUE;
+    tags[1] = VMTAG_PLAIN;
+}
 // Moves v (and what it owns) onto the stack.
 inline uint8_t* VM_PushValue(VMFrame* f, uint8_t* sp, const ScriptValue& v)
 {
@@ -193,7 +212,7 @@ bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
     }
     VM_ReleaseValues(f, sp, n);
     uint8_t* slot = sp + 16 * n - 16;
-    VM_PlaceValue(f, slot, result);
+    VM_PlaceResult(f, slot, &result);
     return slot;
 }
 
