@@ -2,7 +2,10 @@
 # The interpreter's game-shaped benchmarks beside lua5.4 and `luajit -joff`
 # (each when installed) running the same programs, in alternating rounds on
 # one machine; prints the median CPU time of each and the ratios.
-#   bench_vm.sh [build-dir] [rounds]
+#   bench_vm.sh [build-dir] [rounds] [baseline-build-dir]
+# With a baseline (a release build of another commit), its benchmark runs in
+# the same rounds, alternating with the build's, and its column shows the
+# before of a change beside the after.
 # Each side is timed inside its own process around the same work: the
 # runner's figure is the benchmark's own CPU time of a run of the code (the
 # game's load not counted), a peer's the os.clock() difference around the
@@ -15,6 +18,8 @@ build=${1:-"$root/build/release"}
 rounds=${2:-3}
 bench="$build/bench/quillstep_bench"
 [ -x "$bench" ] || { echo "no $bench: build the release tree first" >&2; exit 1; }
+baseline=${3:+"$3/bench/quillstep_bench"}
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no $baseline: build the baseline tree first" >&2; exit 1; }
 
 peers=()
 command -v lua5.4 >/dev/null && peers+=("lua5.4")
@@ -34,9 +39,10 @@ cases=(
 # Units the Lua programs' work runs: the step event's runs 3,000,000 events.
 lua_units=(1 1 1 1 1 1 1 3000000)
 
-# CPU milliseconds of one run of a benchmark (the mean of its iterations).
+# CPU milliseconds of one run of a benchmark (the mean of its iterations),
+# of the build's benchmark binary or the one given second.
 runner_ms() {
-  "$bench" --benchmark_filter="^$1(/iterations:[0-9]+)?\$" --benchmark_format=json 2>/dev/null |
+  "${2:-$bench}" --benchmark_filter="^$1(/iterations:[0-9]+)?\$" --benchmark_format=json 2>/dev/null |
     awk -F': ' '/"cpu_time"/ {gsub(/,/, "", $2); t = $2} /"time_unit"/ {gsub(/[",]/, "", $2); u = $2}
       END {f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1; printf "%.3f", t * f}'
 }
@@ -51,6 +57,7 @@ declare -A times
 for ((round = 1; round <= rounds; ++round)); do
   for i in "${!cases[@]}"; do
     IFS='|' read -r name benchmark units setup work <<<"${cases[$i]}"
+    [ -z "$baseline" ] || times[$i,baseline]+=" $(runner_ms "$benchmark" "$baseline")"
     times[$i,runner]+=" $(runner_ms "$benchmark")"
     for peer in "${peers[@]}"; do
       times[$i,$peer]+=" $(peer_ms "$peer" "$setup" "$work")"
@@ -60,14 +67,19 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 echo "load after:  $(uptime)"
 echo
-printf "%-45s %12s" "case (median of $rounds, CPU ms a run)" "quillstep"
+printf "%-45s" "case (median of $rounds, CPU ms a run)"
+[ -z "$baseline" ] || printf " %12s" "baseline"
+printf " %12s" "quillstep"
 for peer in "${peers[@]}"; do printf " %14s %7s" "$peer" "ratio"; done
 echo
 step=$((${#cases[@]} - 1))
 for i in "${!cases[@]}"; do
   IFS='|' read -r name benchmark units setup work <<<"${cases[$i]}"
-  ours=$(awk -v t="$(median "${times[$i,runner]}")" -v n="$units" 'BEGIN {printf "%.3f", t / n * (n > 1 ? 1e6 : 1)}')
-  printf "%-45s %12s" "$name" "$ours"
+  per_unit() { awk -v t="$(median "$1")" -v n="$units" 'BEGIN {printf "%.3f", t / n * (n > 1 ? 1e6 : 1)}'; }
+  ours=$(per_unit "${times[$i,runner]}")
+  printf "%-45s" "$name"
+  [ -z "$baseline" ] || printf " %12s" "$(per_unit "${times[$i,baseline]}")"
+  printf " %12s" "$ours"
   for peer in "${peers[@]}"; do
     theirs=$(awk -v t="$(median "${times[$i,$peer]}")" -v n="${lua_units[$i]}" 'BEGIN {printf "%.3f", t / n * (n > 1 ? 1e6 : 1)}')
     printf " %14s %6.2fx" "$theirs" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {print a / b}')"

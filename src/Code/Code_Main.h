@@ -74,6 +74,12 @@ enum VMStepKind : uint8_t {
     VM_STEP_CALL_BUILTIN,       // the set's callBuiltin
     VM_STEP_CALL_SCRIPT,        // the set's callScript
     VM_STEP_RETURN,             // the handler of "ret"
+    // The operand forms of a script's argument a (a real) and a number
+    // constant, which every call of a script that reads its arguments runs.
+    VM_STEP_PUSH_ARGUMENT,         // "pushb" argument a
+    VM_STEP_ARGUMENT_NUMBER_ARITH, // argument a, a number constant, arithmetic (op), pushed
+    VM_STEP_ARGUMENT_NUMBER_BRANCH,// argument a, a number constant, comparison (op), "bt" or "bf"
+    VM_STEP_RETURN_ARGUMENT,       // "pushb" argument a, "ret.v"
     VM_STEP_KINDS
 };
 // Where an operand of the operand-form steps comes from, or where a result goes.
@@ -96,7 +102,10 @@ struct VMStep {
     int32_t at;         // code offset of the first instruction
     int32_t after;      // code offset after the first instruction
     int32_t next;       // instruction index after the step
-    int32_t target;     // instruction index a taken branch goes to
+    union {
+        int32_t target;         // instruction index a taken branch goes to
+        int32_t argumentCount;  // the arguments a script call passes
+    };
     // Local slots; a script call keeps there what its first run found of the
     // callee (the interpreter's, while the scripts stay bound).
     union { int32_t a; int32_t calleeStep; };       // the callee's first step

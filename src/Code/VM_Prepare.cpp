@@ -342,6 +342,22 @@ bool BuildOperandStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
     return false;
 }
 
+// An operand-form step of an argument and a number constant as the step of
+// its own kind that runs it with fewer checks; any other step as it is.
+VMStep ArgumentStep(VMStep step)
+{
+    if (step.sourceA != VM_SOURCE_ARGUMENT) return step;
+    if (step.kind == VM_STEP_PUSH_SOURCE) {
+        step.kind = VM_STEP_PUSH_ARGUMENT;
+    } else if (step.sourceB == VM_SOURCE_CONSTANT && step.kind == VM_STEP_OPERATE &&
+               step.destination == VM_SOURCE_STACK) {
+        step.kind = VM_STEP_ARGUMENT_NUMBER_ARITH;
+    } else if (step.sourceB == VM_SOURCE_CONSTANT && step.kind == VM_STEP_TEST_BRANCH) {
+        step.kind = VM_STEP_ARGUMENT_NUMBER_BRANCH;
+    }
+    return step;
+}
+
 // Fills the step of the instruction at at (index) with the longest run the
 // loop can do inline.
 void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
@@ -492,7 +508,7 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
             VMStep operandStep;
             if (!ObjectMode && BuildOperandStep(reader, at, index, &operandStep) &&
                 (steps[index].kind == VM_STEP_HANDLER || operandStep.next > steps[index].next))
-                steps[index] = operandStep;
+                steps[index] = ArgumentStep(operandStep);
             if (steps[index].kind == VM_STEP_HANDLER) {
                 if (handlers[index] == set.callBuiltin) steps[index].kind = VM_STEP_CALL_BUILTIN;
                 if (handlers[index] == set.callScript) {
@@ -500,6 +516,7 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
                     steps[index].kind = VM_STEP_CALL_SCRIPT;
                     steps[index].callee = nullptr;
                     steps[index].calleeStamp = 0;
+                    steps[index].argumentCount = static_cast<int32_t>(word & 0xFFFF);
                 }
                 if (handlers[index] == set.byIndex[VMO_RET & 0x1F]) {
                     steps[index].kind = VM_STEP_RETURN;
@@ -518,13 +535,20 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
     steps[count].next = count;
     // The end touches no local: with none, it must not fall to its handler.
     steps[count].top = -1;
+    // A script that returns its argument returns it at once.
+    for (int32_t i = 0; i < count; ++i) {
+        if (steps[i].kind == VM_STEP_PUSH_ARGUMENT && steps[i].next < count &&
+            steps[steps[i].next].kind == VM_STEP_RETURN && steps[steps[i].next].typeA == VMT_VAR)
+            steps[i].kind = VM_STEP_RETURN_ARGUMENT;
+    }
     // A "b" to a test and its branch runs the test at once (the loops of
     // while and for end so).
     for (int32_t i = 0; i < count; ++i) {
         if (steps[i].kind != VM_STEP_BRANCH) continue;
         const VMStep& target = steps[steps[i].target];
         if (target.kind == VM_STEP_COMPARE_BRANCH || target.kind == VM_STEP_LOCAL_NUMBER_BRANCH ||
-            target.kind == VM_STEP_LOCALS_BRANCH || target.kind == VM_STEP_TEST_BRANCH)
+            target.kind == VM_STEP_LOCALS_BRANCH || target.kind == VM_STEP_TEST_BRANCH ||
+            target.kind == VM_STEP_ARGUMENT_NUMBER_BRANCH)
             steps[i] = target;
     }
     m_codeSize = size;

@@ -87,6 +87,25 @@ inline void VM_PlaceValue(VMFrame* f, uint8_t* p, const ScriptValue& v)
     tags[0] = VMTAG_VALUE;
     tags[1] = VMTAG_PLAIN;
 }
+// VM_PlaceValue of a value a routine has just written: its words are read
+// as the routine stores them (the payload, then flags and kind), which the
+// processor hands over from its store queue, where one 16-byte read of
+// them would wait for the stores to reach the cache. The slot is written in
+// one store, so that a whole read of it is handed over too.
+inline void VM_PlaceResult(VMFrame* f, uint8_t* p, const ScriptValue* v)
+{
+    using Words = int64_t __attribute__((vector_size(16)));
+    int64_t payload, word;
+    std::memcpy(&payload, v, 8);
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(v) + 8, 8);
+    // Kept apart in registers: the compiler would join the reads again.
+    asm("" : "+r"(payload), "+r"(word));
+    const Words both = {payload, word};
+    std::memcpy(p, &both, 16);
+    uint8_t* tags = &VM_Tag(f, p);
+    tags[0] = VMTAG_VALUE;
+    tags[1] = VMTAG_PLAIN;
+}
 // Moves v (and what it owns) onto the stack.
 inline uint8_t* VM_PushValue(VMFrame* f, uint8_t* sp, const ScriptValue& v)
 {
@@ -193,7 +212,7 @@ bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
     }
     VM_ReleaseValues(f, sp, n);
     uint8_t* slot = sp + 16 * n - 16;
-    VM_PlaceValue(f, slot, result);
+    VM_PlaceResult(f, slot, &result);
     return slot;
 }
 
@@ -361,6 +380,47 @@ inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
         std::memcpy(tags, &valueTags, 2);
     }
 }
+// Writes what a return restores of the caller into its callee's record: the
+// position and step it goes on at, its own record (as an offset from the
+// block's end), its argument count and the frame's entry. Every word is
+// written (no memset of the whole record: its string instruction costs more
+// than the rest of the call).
+[[gnu::always_inline]] inline void VM_SaveCaller(VMFrame* f, VMCallRecord* record, int32_t position, int32_t step,
+                                                 int32_t previousRecord, int32_t argumentCount)
+{
+    record->callerPosition = position;
+    record->callerStep = step;
+    record->previousRecord = previousRecord;
+    record->callerArgumentCount = argumentCount;
+    record->callerLocalCount = f->localCount;
+    record->localsGiven = f->localsGiven;
+    record->self = f->self;
+    record->other = f->other;
+    record->buffer = f->buffer;
+    record->debugTable = f->debugTable;
+    record->source = f->source;
+    record->name = f->name;
+    record->handlerRecord = nullptr;
+    record->locals = f->locals;
+}
+// Makes code's entry the frame's, called with the argc arguments at sp: its
+// record, and its count locals in the cells above the record (locals null)
+// or in the object given.
+[[gnu::always_inline]] inline void VM_EnterEntry(VMFrame* f, VMCallRecord* record, CCode* code, int argc, uint8_t* sp,
+                                                 int32_t count, KVObjectBase* locals, int32_t localsGiven)
+{
+    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
+    VM_ArgumentCount = argc;
+    f->callRecord = record;
+    f->debugTable = code->m_debugTable;
+    f->source = code->m_source;
+    f->name = code->m_name ? code->m_name : "<script>";
+    f->localsGiven = localsGiven;
+    f->locals = locals;
+    f->localCount = count;
+    ++f->depth;
+    Code_ProfilerBegin(PROFILE_CODE, code->m_index);
+}
 // The part of a script call that every call makes: writes the record (what
 // the return needs) and count local cells below the argc arguments at sp,
 // which has room for them, and makes the callee's entry the frame's, whose
@@ -376,34 +436,8 @@ inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
     // must not take its words for values.
     std::memset(&VM_Tag(f, reinterpret_cast<uint8_t*>(record)), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
     VM_LayLocals(f, cells, count);
-    // Every word is written (no memset of the whole record: its string
-    // instruction costs more than the rest of the call).
-    record->callerPosition = f->position;
-    record->callerStep = f->handlerIndex;
-    record->previousRecord = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(f->callRecord));
-    record->callerArgumentCount = VM_ArgumentCount;
-    record->callerLocalCount = f->localCount;
-    record->localsGiven = f->localsGiven;
-    record->self = f->self;
-    record->other = f->other;
-    record->buffer = f->buffer;
-    record->debugTable = f->debugTable;
-    record->source = f->source;
-    record->name = f->name;
-    record->handlerRecord = nullptr;
-    record->locals = f->locals;
-
-    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
-    VM_ArgumentCount = argc;
-    f->callRecord = record;
-    f->debugTable = code->m_debugTable;
-    f->source = code->m_source;
-    f->name = code->m_name ? code->m_name : "<script>";
-    f->localsGiven = localsGiven;
-    f->locals = locals;
-    f->localCount = count;
-    ++f->depth;
-    Code_ProfilerBegin(PROFILE_CODE, code->m_index);
+    VM_SaveCaller(f, record, f->position, f->handlerIndex, static_cast<int32_t>(end - VM_Floor(f)), VM_ArgumentCount);
+    VM_EnterEntry(f, record, code, argc, sp, count, locals, localsGiven);
     return reinterpret_cast<uint8_t*>(record);
 }
 // Frees a callee's locals object and the try blocks of its record.

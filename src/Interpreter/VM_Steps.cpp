@@ -281,25 +281,81 @@ struct Places {
     return true;
 }
 
-// A script call of step s made without its handler: a script of bytecode
-// whose locals go on the stack, which has room for them; false (nothing
-// done) for any other, and for every error, which the handler reports.
-[[gnu::always_inline]] inline bool CallScriptInline(VMFrame* f, const VMStep* s, uint8_t** sp)
+// The call's part of the loop's state, which a script call and its return
+// switch: kept in the loop's variables, so that neither reads back what the
+// other just wrote to the frame.
+struct CallState {
+    const VMStep* steps;
+    uint8_t* floor;        // the call record
+    ScriptValue* slots;    // the call's locals
+    int32_t slotCount;
+};
+
+// A script call of step s made without its handler, the n arguments at sp
+// (whole values, checked) in place: a script of bytecode whose locals go on
+// the stack, which has room for them. Writes the record as VM_EnterCall does,
+// with what the loop holds; the callee's state.
+[[gnu::always_inline]] inline CallState EnterScript(VMFrame* f, const VMStep* s, uint8_t* sp, uint8_t* stack,
+                                                   uint8_t* tags, const CallState& caller, Places* places)
 {
-    if (ObjectMode || TraceScripts) return false;
-    if (__builtin_expect(s->calleeStamp != Script_Generation || !s->callee, 0) && !FindCallee(f, s)) return false;
-    const int n = static_cast<int>(VM_Load<uint32_t>(reinterpret_cast<const uint8_t*>(f->code) + s->at) & 0xFFFF);
-    const int32_t count = s->calleeLocals;
-    if (!ArgumentsInPlace(f, *sp, n) ||
-        *sp - f->stack < 16 * count + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
-        return false;
-    EnterInstruction(f, s);
     CCode* callee = s->callee;
-    *sp = VM_EnterCall(callee, n, *sp, f, count, nullptr, 0);
-    VM_UseCode(f, callee->m_bytecode);
-    f->position = callee->m_startOffset;
-    f->handlerIndex = s->calleeStep;
-    return true;
+    VMBuffer* buffer = callee->m_bytecode;
+    const int32_t count = s->calleeLocals;
+    uint8_t* cells = sp - 16 * count;
+    auto* record = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
+    std::memset(tags + ((reinterpret_cast<uint8_t*>(record) - stack) >> 3), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
+    VM_LayLocals(f, cells, count);
+    VM_SaveCaller(f, record, s->after, s->index + 1, static_cast<int32_t>(stack + f->stackSize - caller.floor),
+                  places->argCount);
+    VM_EnterEntry(f, record, callee, s->argumentCount, sp, count, nullptr, 0);
+    VM_UseCode(f, buffer);
+    places->slots = reinterpret_cast<ScriptValue*>(cells);
+    places->args = reinterpret_cast<ScriptValue*>(sp);
+    places->argCount = s->argumentCount;
+    return {buffer->m_steps, reinterpret_cast<uint8_t*>(record), reinterpret_cast<ScriptValue*>(cells), count};
+}
+
+// The return of a real from a script call that left nothing else on its
+// part of the stack, as VM_LeaveCall makes it with what the loop holds: the
+// caller's state; the stack pointer just above the callee's arguments.
+[[gnu::always_inline]] inline CallState LeaveScript(VMFrame* f, uint8_t* stack, const CallState& callee,
+                                                   Places* places, uint8_t** sp)
+{
+    auto* record = reinterpret_cast<VMCallRecord*>(callee.floor);
+    --f->depth;
+    Code_ProfilerEnd();
+    f->self = record->self;
+    f->other = record->other;
+    f->debugTable = record->debugTable;
+    f->source = record->source;
+    f->name = record->name;
+    auto* caller = reinterpret_cast<VMCallRecord*>(stack + f->stackSize - record->previousRecord);
+    f->callRecord = caller;
+    KVObjectBase* calleeLocals = !f->localsGiven ? f->locals : nullptr;
+    // The callee's locals and arguments: up to the arguments' end, which the
+    // loop holds.
+    uint8_t* above = callee.floor + sizeof(VMCallRecord);
+    *sp = reinterpret_cast<uint8_t*>(places->args + places->argCount);
+    const auto calleeCells = static_cast<int32_t>((*sp - above) / 16);
+    KVObjectBase* locals = record->locals;
+    const int32_t localCount = record->callerLocalCount;
+    f->locals = locals;
+    f->localsGiven = record->localsGiven;
+    f->localCount = localCount;
+    VMBuffer* buffer = record->buffer;
+    VM_UseCode(f, buffer);
+    if (calleeLocals || record->handlerRecord) [[unlikely]]
+        VM_LeaveCallCold(f, record, calleeLocals);
+    VM_ReleaseDroppedValues(f, above, calleeCells);
+    auto* callerCells = reinterpret_cast<ScriptValue*>(caller + 1);
+    places->args = callerCells + localCount;
+    places->argCount = record->callerArgumentCount;
+    VM_ArgumentBase = places->args;
+    VM_ArgumentCount = places->argCount;
+    places->self = f->self;
+    places->slots = locals ? locals->m_slots : callerCells;
+    const int32_t slotCount = locals ? (locals->m_slots ? locals->m_slotCount : 0) : localCount;
+    return {buffer->m_steps, reinterpret_cast<uint8_t*>(caller), places->slots, slotCount};
 }
 }  // namespace
 
@@ -316,7 +372,8 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&pushLocalNumber,   &&pushTwoLocals,     &&popLocal,     &&arith,       &&arithStore,
         &&localNumberArith,  &&localNumberStore,  &&localsArith,  &&localsStore, &&compareBranch,
         &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
-        &&store,             &&callBuiltin,       &&callScript,   &&ret,
+        &&store,             &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
+        &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
 
@@ -330,6 +387,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
     const VMStep* s;
     Places places;
     uint32_t branches = 0;
+    double returned;
 
 // The frame's state after a handler (or at the start).
 #define QS_LOAD()                                                       \
@@ -342,19 +400,6 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         slotCount = VM_LocalCellCount(f);                               \
         places = {slots, Variable_GlobalObject(), f->self, VM_ArgumentBase, VM_ArgumentCount}; \
         s = &steps[f->handlerIndex];                                    \
-    } while (0)
-// The call's state after a script call or a return, which switch the
-// call (the stack block and the global object stay).
-#define QS_SWITCHED()                                                   \
-    do {                                                                \
-        steps = f->steps;                                               \
-        floor = VM_Floor(f);                                            \
-        slots = VM_LocalCells(f);                                       \
-        slotCount = VM_LocalCellCount(f);                               \
-        places.slots = slots;                                           \
-        places.self = f->self;                                          \
-        places.args = VM_ArgumentBase;                                  \
-        places.argCount = VM_ArgumentCount;                             \
     } while (0)
 // On to the step of instruction i.
 #define QS_NEXT(i)                                                      \
@@ -384,6 +429,10 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
 #define QS_ROOM(bytes) (sp - (bytes) - stack >= VM_STACK_HEADROOM)
 #define QS_TOP(offset) reinterpret_cast<ScriptValue*>(sp + (offset))
 #define QS_REAL_ON_STACK(offset) (QS_TAG(sp + (offset)) == VMTAG_VALUE && IsReal(QS_TOP(offset)))
+// The current call is a script call of this run, which a return leaves.
+#define QS_RETURNS()                                                    \
+    (f->depth > 0 && floor != reinterpret_cast<uint8_t*>(f->bottomRecord) && \
+     reinterpret_cast<const VMCallRecord*>(floor)->buffer)
 
     QS_LOAD();
     QS_NEXT(f->handlerIndex);
@@ -482,6 +531,26 @@ testBranch: {
 store:
     if (!Store(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
+#define QS_ARGUMENT_IS_REAL() (s->a < places.argCount && places.args && IsReal(&places.args[s->a]))
+pushArgument:
+    if (!QS_ARGUMENT_IS_REAL() || !QS_ROOM(16)) goto handler;
+    QS_PUSH(places.args[s->a].real);
+    QS_NEXT(s->next);
+argumentNumberArith:
+    if (!QS_ARGUMENT_IS_REAL() || !QS_ROOM(16)) goto handler;
+    QS_PUSH(Arithmetic(s->op, places.args[s->a].real, s->number));
+    QS_NEXT(s->next);
+argumentNumberBranch:
+    if (!QS_ARGUMENT_IS_REAL()) goto handler;
+    QS_COUNT_BRANCH();
+    QS_NEXT(VM_CompareRealsForm(s->op, places.args[s->a].real, s->number) == static_cast<bool>(s->onTrue) ? s->target
+                                                                                                  : s->next);
+returnArgument:
+    if (floor != sp || !QS_ARGUMENT_IS_REAL() || !QS_RETURNS()) goto handler;
+    VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
+    returned = places.args[s->a].real;
+    goto leave;
+#undef QS_ARGUMENT_IS_REAL
 // The instruction through its handler; a step copied to a branch that goes
 // to it falls back to its own instruction.
 #define QS_HANDLER(call)                                                \
@@ -515,29 +584,56 @@ callBuiltin:
     QS_NEXT(f->handlerIndex);
 slowBuiltin:
     QS_HANDLER(VM_CallBuiltin);
-callScript:
-    if (!CallScriptInline(f, s, &sp)) goto slowScript;
-    QS_SWITCHED();
-    QS_NEXT(f->handlerIndex);
+callScript: {
+    // The loop's own calls: a script of bytecode found by the step's first
+    // run, its arguments whole values on the caller's part of the stack, and
+    // room for its record and locals. Anything else goes to the handler,
+    // which makes the call or reports it.
+    if (ObjectMode || TraceScripts) goto slowScript;
+    if (__builtin_expect(s->calleeStamp != Script_Generation || !s->callee, 0) && !FindCallee(f, s)) goto slowScript;
+    const int n = s->argumentCount;
+    if (floor - sp < 16 * n ||
+        sp - stack < 16 * s->calleeLocals + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
+        goto slowScript;
+    for (int i = 0; i < n; ++i)
+        if (QS_TAG(sp + 16 * i) != VMTAG_VALUE) goto slowScript;
+    VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
+    const CallState entered = EnterScript(f, s, sp, stack, tags, {steps, floor, slots, slotCount}, &places);
+    steps = entered.steps;
+    floor = entered.floor;
+    slots = entered.slots;
+    slotCount = entered.slotCount;
+    sp = floor;
+    QS_NEXT(s->calleeStep);
+}
 slowScript:
     QS_HANDLER(VM_CallScriptByIndex);
 ret:
     // A real returned from a script call that left nothing else on its part
     // of the stack: nothing to release but the call itself.
     VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
-    if (floor - sp == 16 && s->typeA == VMT_VAR && f->depth > 0 && f->callRecord != f->bottomRecord &&
-        QS_REAL_ON_STACK(0)) {
-        const double returned = QS_TOP(0)->real;
+    if (floor - sp == 16 && s->typeA == VMT_VAR && QS_REAL_ON_STACK(0) && QS_RETURNS()) {
+        returned = QS_TOP(0)->real;
         QS_TAG(sp) = VMTAG_PLAIN;
-        sp = VM_LeaveCall(f);
-        QS_SWITCHED();
-        QS_PUSH(returned);
-        if (f->position >= f->codeSize) return sp;
-        QS_NEXT(f->handlerIndex);
+        goto leave;
     }
     QS_HANDLER(DoRet);
+leave: {
+    const int32_t next = reinterpret_cast<const VMCallRecord*>(floor)->callerStep;
+    const CallState left = LeaveScript(f, stack, {steps, floor, slots, slotCount}, &places, &sp);
+    steps = left.steps;
+    floor = left.floor;
+    slots = left.slots;
+    slotCount = left.slotCount;
+    QS_PUSH(returned);
+    if (f->stopped) [[unlikely]] {
+        f->position = f->codeSize;
+        f->handlerIndex = next;
+        return sp;
+    }
+    QS_NEXT(next);
+}
 #undef QS_LOAD
-#undef QS_SWITCHED
 #undef QS_NEXT
 #undef QS_COUNT_BRANCH
 #undef QS_TAG
@@ -545,5 +641,6 @@ ret:
 #undef QS_ROOM
 #undef QS_TOP
 #undef QS_REAL_ON_STACK
+#undef QS_RETURNS
 #undef QS_HANDLER
 }

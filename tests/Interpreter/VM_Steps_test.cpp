@@ -39,10 +39,6 @@ TEST_F(VMStepsTest, RandomEntriesRunAlikeBothWays)
         for (int entry = 0; entry < program.mains; ++entry, ++entries) {
             const std::string mismatch = game.Mismatch(entry);
             clean += game.LastRanClean();
-            const CCode code(entry, 0);
-            if (const VMStep* step = code.m_bytecode ? code.m_bytecode->m_steps : nullptr) {
-                for (; step->kind != VM_STEP_END; ++step) kinds.insert(step->kind);
-            }
             if (mismatch.empty()) continue;
             ++failures;
             std::string sources;
@@ -52,12 +48,23 @@ TEST_F(VMStepsTest, RandomEntriesRunAlikeBothWays)
                           << (program.localsObject ? " in an object" : "") << (program.objectMode ? ", object mode" : "")
                           << "\n" << mismatch << "\n" << sources;
         }
+        // The main entries' steps and those of the scripts they called (the
+        // steps of a script's arguments are only made there).
+        for (size_t entry = 0; entry < program.entries.size(); ++entry) {
+            const CCode code(static_cast<int32_t>(entry), 0);
+            if (const VMStep* step = code.m_bytecode ? code.m_bytecode->m_steps : nullptr) {
+                for (; step->kind != VM_STEP_END; ++step) kinds.insert(step->kind);
+            }
+        }
     }
     // Enough entries, most of them run to their end rather than to an error,
-    // and among them every kind of step (a pre-decoder that changes its steps
+    // and among them and their scripts every kind of step (a pre-decoder that changes its steps
     // must keep the generator writing the code they are made from).
     EXPECT_GT(entries, 2000);
-    EXPECT_EQ(kinds.size(), static_cast<size_t>(VM_STEP_KINDS - 1));
+    std::string missing;
+    for (int kind = 0; kind < VM_STEP_KINDS; ++kind)
+        if (kind != VM_STEP_END && !kinds.count(kind)) missing += " " + std::to_string(kind);
+    EXPECT_EQ(missing, "") << "step kinds no entry was prepared with";
     EXPECT_GT(clean, entries / 2);
     std::printf("%d entries, %d ran without an error\n", entries, clean);
 }
@@ -199,6 +206,58 @@ TEST_F(VMStepsTest, ACallFindsItsScriptAgainOnceTheScriptsAreBoundAnew)
         }
         EXPECT_NE(game.Run(0, true).find("result: real 17\nerror: \n"), std::string::npos) << game.Run(0, true);
         EXPECT_EQ(game.Mismatch(0), "");
+    }
+}
+
+// The steps of a script's argument (alone, returned, or with a number)
+// against the handlers of the same code: a real argument runs inline (below,
+// at and above the number of every comparison), anything else (a string, an
+// argument not passed) goes to the handler, and both readings leave the same
+// value, output and error.
+TEST_F(VMStepsTest, ArgumentStepsAgreeWithTheirHandlers)
+{
+    const std::string argument0 = "pushb " + std::to_string(game.Names().argument0);
+    struct Case {
+        std::string name;
+        VMStepKind kind;
+        std::string body;
+    };
+    std::vector<Case> cases = {
+        {"returned", VM_STEP_RETURN_ARGUMENT, argument0 + "\nret.v"},
+        {"pushed", VM_STEP_PUSH_ARGUMENT, argument0 + "\npop.v.v global.100000\npush.v global.100000\nret.v"},
+        {"less an int", VM_STEP_ARGUMENT_NUMBER_ARITH, argument0 + "\npushi 1\nsub.i.v\nret.v"},
+        {"times a real", VM_STEP_ARGUMENT_NUMBER_ARITH, argument0 + "\npush.d 0.5\nmul.d.v\nret.v"},
+        {"over a value", VM_STEP_ARGUMENT_NUMBER_ARITH, argument0 + "\npush.d 4\nconv.d.v\ndiv.v.v\nret.v"},
+    };
+    for (const char* form : {"lt", "le", "eq", "ne", "ge", "gt"}) {
+        for (const char* branch : {"bt", "bf"}) {
+            cases.push_back({std::string(form) + " " + branch, VM_STEP_ARGUMENT_NUMBER_BRANCH,
+                             argument0 + "\npushi 2\nset.i.v " + form + "\n" + branch +
+                                 " no\npush.d 1\nconv.d.v\nret.v\nno:\npush.d 0\nconv.d.v\nret.v"});
+        }
+    }
+    const std::vector<std::string> reals = {"push.d 1.5\nconv.d.v\ncall.i 100001 1", "pushi 2\nconv.i.v\ncall.i 100001 1",
+                                            "push.d 2.5\nconv.d.v\ncall.i 100001 1"};
+    const std::vector<std::string> others = {"push.s 0\nconv.s.v\ncall.i 100001 1", "call.i 100001 0"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::vector<std::string>* callers : {&reals, &others}) {
+            for (const std::string& caller : *callers) {
+                SCOPED_TRACE(caller);
+                randomentries::Program program;
+                program.entries = {caller, c.body};
+                program.strings = {"text"};
+                ASSERT_TRUE(game.Load(program)) << game.Error();
+                EXPECT_EQ(game.Mismatch(0), "");
+                if (callers != &reals) continue;
+                EXPECT_TRUE(game.LastRanClean());
+                const CCode script(1, 0);
+                bool found = false;
+                for (const VMStep* step = script.m_bytecode->m_steps; step->kind != VM_STEP_END; ++step)
+                    found = found || step->kind == c.kind;
+                EXPECT_TRUE(found);
+            }
+        }
     }
 }
 }  // namespace

@@ -133,7 +133,7 @@ private:
             if (c.Below(3) == 0) return 's';
             Line("conv.s.v");
             return 'v';
-        case 14: Line("pushb " + std::to_string(n.argument0 + static_cast<int32_t>(c.Below(3)))); return 'v';
+        case 14: PushArgument(); return 'v';
         case 15: Line("pushb " + std::to_string(n.argumentCount)); return 'v';
         default: PushVariable(Variable()); return 'v';
         }
@@ -200,8 +200,19 @@ private:
         if (type != 'v') Line(std::string("conv.") + type + ".v");
     }
     // A condition: a comparison, or any expression converted to a bool.
+    // A script's argument pushed, as a script reads it.
+    void PushArgument() { Line("pushb " + std::to_string(n.argument0 + static_cast<int32_t>(c.Below(3)))); }
     void Condition(int depth)
     {
+        // Now and then a script tests an argument against a number, as a
+        // recursive script does.
+        if (m_script && n.argument0 >= 0 && c.Below(8) == 0) {
+            PushArgument();
+            const bool whole = c.Below(2);
+            Line(whole ? "pushi " + std::to_string(c.Below(5)) : std::string("push.d ") + Pick(kNumbers));
+            Line(std::string("set.") + (whole ? "i" : "d") + ".v " + Pick(kComparisons));
+            return;
+        }
         const char type = Expression(depth);
         if (type != 'b') Line(std::string("conv.") + type + ".b");
     }
@@ -436,7 +447,8 @@ private:
             return;
         case 18:
             if (c.Below(2) || !m_open.empty()) return;
-            Value(1);
+            if (m_script && n.argument0 >= 0 && c.Below(4) == 0) PushArgument();
+            else Value(1);
             Line("ret.v");
             return;
         default:
