@@ -380,8 +380,6 @@ void CProfiler::DumpToFile()
         LogConsole->Output("...FAILED to open file\n");
         return;
     }
-    // The report is the user's, even when asked for in the temporary-files folder.
-    TempDirectory_Keep(p.dumpFile.c_str());
     const std::vector<const char*> codeNames = CodeNames();
     // The same call anywhere in the tree is one row.
     std::vector<ReportRow> rows;
@@ -417,6 +415,9 @@ void CProfiler::DumpToFile()
                         static_cast<double>(perFrame(static_cast<float>(row.calls))));
     }
     LoadSaveFile_Close(file);
+    // The report is the user's, even when asked for in the temporary-files
+    // folder: kept once its close has noted it as a file this run made.
+    TempDirectory_Keep(p.dumpFile.c_str());
 }
 
 void CProfiler::FinalDump()

@@ -101,9 +101,6 @@ bool HeaderPass_General(const GameChunk& chunk)
     if (!ReadHeaderString(chunk.tag, p, 8, &GameGeneral.configName)) return false;
     if (!ReadHeaderString(chunk.tag, p, 40, &GameGeneral.gameName)) return false;
     Runner_SetGameName(GameGeneral.gameName ? GameGeneral.gameName : "");  // names the save area
-    // Saves cut off by an ended process (killed, power lost) left their
-    // temporaries behind; the files they were to replace are whole.
-    Host_SafeFile_RemoveLeftovers(SavePrePend());
     GameGeneral.gameId = GameData_U32(p + 20);
     if (FormatVersion >= 10 && GameData_U32(p + 100) != 0) {
         if (!ReadHeaderString(chunk.tag, p, 100, &GameGeneral.displayName)) return false;
@@ -124,6 +121,10 @@ bool HeaderPass_General(const GameChunk& chunk)
     VerboseConsole->Output("InitQSCFunctions\n");
     LayerMode = static_cast<int32_t>(GameData_U32(p + 44)) >= 2;
     InitQSCFunctions();
+    // Saves cut off by an ended process (killed, power lost) left their
+    // temporaries behind; the files they were to replace are whole. After the
+    // built-ins' registration, which names the save area in the log first.
+    Host_SafeFile_RemoveLeftovers(SavePrePend());
     return true;
 }
 
