@@ -162,9 +162,12 @@ void Replace(ScriptValue* result, ScriptValue* args, bool all, const char* name)
 
 QS_BUILTIN(F_String)
 {
+    // The converted text becomes the result's string as it is, not a copy.
     char* text = ValueToNewString(&args[0]);
-    ScriptValue_SetString(result, TextOr(text));
-    Code_FreeMemory(text);
+    if (text)
+        ScriptValue_AdoptString(result, text, std::strlen(text));
+    else
+        ScriptValue_SetString(result, "");
 }
 
 QS_BUILTIN(F_StringFormat)
