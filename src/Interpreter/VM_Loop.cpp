@@ -395,7 +395,9 @@ int32_t BlockSize(int64_t needed)
     // The copies lie at the end of the block, where a grown stack kept them.
     if (argc) VM_ReleaseValues(&frame, frame.stack + frame.stackSize - 16 - 16 * argc, argc);
     // The run's own local cells (nothing owned once an object took them).
-    VM_ReleaseValues(&frame, reinterpret_cast<uint8_t*>(frame.bottomRecord + 1), count);
+    // Their tags stay: the block is freed or kept, and a kept block's next
+    // run lays its cells' tags anew before anything reads them.
+    VM_ReleaseDroppedValues(&frame, reinterpret_cast<uint8_t*>(frame.bottomRecord + 1), count);
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
 }
 }  // namespace
