@@ -205,9 +205,12 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         return nullptr;
     }
     if (replaces) {
-        fchmod(file->fd, old.st_mode & 07777);
-        // Saves made as another user (root) stay the owner's files where that is allowed.
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)fchown(file->fd, old.st_uid, old.st_gid);
+        // Saves made as another user (root) stay the owner's files where that is allowed. The owner
+        // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
+        // kept, those bits are not given to a file that would then run as us.
+        bool sameOwner = old.st_uid == geteuid() && old.st_gid == getegid();
+        if (!sameOwner) sameOwner = fchown(file->fd, old.st_uid, old.st_gid) == 0;
+        fchmod(file->fd, old.st_mode & (sameOwner ? 07777 : 01777));
     }
     file->pending.reserve(kBufferSize);
     return file;

@@ -119,4 +119,39 @@ TEST(HostSafeFile, AFolderOrAReadOnlyFileAtTheNameIsRefusedAtTheStart)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2) << "no temporary left";
 }
 
+// A save replaces the file with its owner and mode, set-user/group-id bits
+// too; where the owner cannot be kept, those bits are not kept either.
+TEST(HostSafeFile, AReplacedFileKeepsItsOwnerAndModeWhereTheOwnerCanBeKept)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    TempFolder dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    struct Case { const char* name; uid_t owner; mode_t mode; uid_t writer; uid_t ownerAfter; mode_t modeAfter; };
+    const Case cases[] = {
+        {"root.bin", 65534, 06755, 0, 65534, 06755},      // the owner is restored, then the bits
+        {"other.bin", 1, 06666, 65534, 65534, 0666},      // no right to restore it: no set-id bits
+        {"own.bin", 65534, 02644, 65534, 65534, 02644},   // our own file keeps everything
+    };
+    for (const Case& c : cases) {
+        dir.Write(c.name, "old");
+        ASSERT_EQ(chown((dir / c.name).c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod((dir / c.name).c_str(), c.mode), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (c.writer != 0 && (setgid(c.writer) != 0 || setuid(c.writer) != 0)) _exit(2);
+            std::string why;
+            _exit(Host_SafeFile_WriteWhole((dir / c.name).c_str(), "new", 3, why) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+        struct stat after {};
+        ASSERT_EQ(stat((dir / c.name).c_str(), &after), 0);
+        EXPECT_EQ(dir.Read(c.name), "new") << c.name;
+        EXPECT_EQ(after.st_uid, c.ownerAfter) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.modeAfter) << c.name;
+    }
+}
+
 }  // namespace QS_FILE_ID
