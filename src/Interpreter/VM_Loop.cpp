@@ -59,6 +59,18 @@ int s_keptCount = 0;
     QS_FREE(stack);
     QS_FREE(tags);
 }
+
+// The frame of the last planned run with its block, kept laid out for the
+// next: a walk runs one event's code over many instances, and each run after
+// the first finds its block, bottom record and argument base ready and sets
+// only what differs from run to run. A run nested in a planned run takes a
+// block of its own.
+struct WarmFrame {
+    VMFrame frame;
+    int32_t localCount = -1;  // the cells its block is laid out for; -1 for no block
+    bool busy = false;
+};
+WarmFrame s_warm;
 }  // namespace
 
 const VMHandlerSet& VM_HandlerSet()
@@ -233,7 +245,7 @@ uint8_t* RunInstructionsPlain(VMFrame* f, uint8_t* sp)
         *result = top;
         sp += 16;
     }
-    VM_ReleaseRange(f, sp, bottom);
+    if (sp < bottom) VM_ReleaseRange(f, sp, bottom);
     if (f->bottomRecord->handlerRecord) {
         JS_DeleteExceptionHandlers(f->bottomRecord->handlerRecord);
         f->bottomRecord->handlerRecord = nullptr;
@@ -308,19 +320,75 @@ int32_t BlockSize(int64_t needed)
     return static_cast<int32_t>((needed + VM_STACK_BLOCK - 1) / VM_STACK_BLOCK * VM_STACK_BLOCK);
 }
 
-// A run of code in a block of size bytes with count local cells on the stack
-// (none: the locals are an object). With a plan the code is prepared and its
-// start found; without, the run prepares it.
-[[gnu::always_inline]] inline void RunCode(CCode* code, const char* name, int32_t count, int32_t size,
-                                           const VMRunPlan* plan, CInstance* self, CInstance* other,
-                                           ScriptValue* result, KVObjectBase* locals, int argc, ScriptValue* args,
-                                           KVObjectBase* argumentsObject)
+// Lays the bottom record of a run below its cells: what marks it as the
+// bottom (no buffer, no previous record) and what the throw support and the
+// collector read of every record; its other words belong to a caller it does
+// not have. A finished run leaves it as laid.
+[[gnu::always_inline]] inline void LayBottom(VMFrame& frame, uint8_t* cells)
 {
-    // Every field is written once, here or where the code is set below: a
-    // run is short, and a zero-fill first would cost a good part of it.
+    auto* bottom = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
+    std::memset(&VM_Tag(&frame, reinterpret_cast<uint8_t*>(bottom)), VMTAG_PLAIN, sizeof *bottom / 8);
+    bottom->previousRecord = -1;
+    bottom->buffer = nullptr;
+    bottom->handlerRecord = nullptr;
+    bottom->locals = nullptr;
+    frame.callRecord = frame.bottomRecord = bottom;
+}
+
+// What each run sets of its frame, whatever its block: the code's names,
+// self and other, the run's state at its start and its locals. Every field
+// is written once, here or where the block and the code are set: a run is
+// short, and a zero-fill first would cost a good part of it.
+[[gnu::always_inline]] inline void StartFrame(VMFrame& frame, CCode* code, const char* name, int32_t count,
+                                              CInstance* self, CInstance* other, KVObjectBase* locals)
+{
+    frame.nested = nullptr;
+    frame.self = self;
+    frame.other = other;
+    frame.debugTable = code->m_debugTable;
+    frame.source = code->m_source;
+    frame.name = name;
+    frame.depth = 0;
+    frame.instruction = 0;
+    frame.stopped = false;
+    frame.localsGiven = locals ? 1 : 0;
+    frame.locals = locals;
+    frame.localCount = count;
+}
+
+// A started frame becomes the current run, and gives way to the one before
+// it when its run ends.
+[[gnu::always_inline]] inline void EnterFrame(VMFrame& frame)
+{
+    frame.previous = VM_CurrentFrame;
+    if (VM_CurrentFrame) VM_CurrentFrame->nested = &frame;
+    VM_CurrentFrame = &frame;
+    ++s_nestedRuns;
+}
+[[gnu::always_inline]] inline void LeaveFrame(VMFrame& frame)
+{
+    --s_nestedRuns;
+    VM_CurrentFrame = frame.previous;
+    if (VM_CurrentFrame) VM_CurrentFrame->nested = nullptr;
+}
+
+// What a finished run leaves behind of its locals: an object it made of them,
+// and what its own cells hold (nothing owned once an object took them). Their
+// tags stay: a block is freed or kept, and a kept block's next run lays its
+// cells' tags anew before anything reads them.
+[[gnu::always_inline]] inline void EndLocals(VMFrame& frame, int32_t count)
+{
+    if (!frame.localsGiven && frame.locals) VM_FreeLocals(frame.locals);
+    VM_ReleaseDroppedValues(&frame, reinterpret_cast<uint8_t*>(frame.bottomRecord + 1), count);
+}
+
+// A run of code in a block of size bytes with count local cells on the stack
+// (none: the locals are an object); the run prepares the code.
+void RunCode(CCode* code, const char* name, int32_t count, int32_t size, CInstance* self, CInstance* other,
+             ScriptValue* result, KVObjectBase* locals, int argc, ScriptValue* args, KVObjectBase* argumentsObject)
+{
     VMFrame frame;
     const StackBlock block = TakeBlock(size);
-    frame.nested = nullptr;
     frame.stack = block.stack;
     frame.tags = block.tags;
     frame.stackSize = size;
@@ -339,66 +407,67 @@ int32_t BlockSize(int64_t needed)
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(argBase);
     uint8_t* cells = argBase - 16 * count;
     VM_LayLocals(&frame, cells, count);
-    // The bottom record: what marks it as the bottom (no buffer, no previous
-    // record) and what the throw support and the collector read of every
-    // record; its other words belong to a caller it does not have.
-    auto* bottom = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
-    std::memset(&VM_Tag(&frame, reinterpret_cast<uint8_t*>(bottom)), VMTAG_PLAIN, sizeof *bottom / 8);
-    bottom->previousRecord = -1;
-    bottom->buffer = nullptr;
-    bottom->handlerRecord = nullptr;
-    bottom->locals = nullptr;
-    frame.callRecord = frame.bottomRecord = bottom;
-    frame.self = self;
-    frame.other = other;
-    frame.debugTable = code->m_debugTable;
-    frame.source = code->m_source;
-    frame.name = name;
-    frame.depth = 0;
-    frame.instruction = 0;
-    frame.stopped = false;
-    frame.localsGiven = locals ? 1 : 0;
-    frame.locals = locals;
-    frame.localCount = count;
-    bool ready = true;
-    if (plan) {
-        VM_UseCode(&frame, plan->buffer);
-        frame.position = code->m_startOffset;
-        frame.handlerIndex = plan->handlerIndex;
-    } else {
-        frame.buffer = nullptr;
-        frame.code = nullptr;
-        frame.codeSize = 0;
-        frame.position = 0;
-        frame.handlerIndex = 0;
-        frame.handlers = nullptr;
-        frame.indexMap = nullptr;
-        frame.steps = nullptr;
-    }
-
-    frame.previous = VM_CurrentFrame;
-    if (VM_CurrentFrame) VM_CurrentFrame->nested = &frame;
-    VM_CurrentFrame = &frame;
-    ++s_nestedRuns;
-
+    LayBottom(frame, cells);
+    StartFrame(frame, code, name, count, self, other, locals);
+    frame.buffer = nullptr;
+    frame.code = nullptr;
+    frame.codeSize = 0;
+    frame.position = 0;
+    frame.handlerIndex = 0;
+    frame.handlers = nullptr;
+    frame.indexMap = nullptr;
+    frame.steps = nullptr;
+    EnterFrame(frame);
     if (!locals && ObjectMode) frame.locals = VM_AllocLocals(VM_LocalsNeeded(code));
     if (argumentsObject) VM_SetArgumentsSlot(frame.locals, argumentsObject);
-    if (!plan) ready = VM_SetCode(&frame, code->m_bytecode, code->m_startOffset);
-    if (ready) RunLoop(&frame, result, DebuggerConnected());
-
-    --s_nestedRuns;
-    VM_CurrentFrame = frame.previous;
-    if (VM_CurrentFrame) VM_CurrentFrame->nested = nullptr;
+    if (VM_SetCode(&frame, code->m_bytecode, code->m_startOffset)) RunLoop(&frame, result, DebuggerConnected());
+    LeaveFrame(frame);
     VM_ArgumentBase = savedBase;
     VM_ArgumentCount = savedCount;
-    if (!frame.localsGiven && frame.locals) VM_FreeLocals(frame.locals);
+    EndLocals(frame, count);
     // The copies lie at the end of the block, where a grown stack kept them.
     if (argc) VM_ReleaseValues(&frame, frame.stack + frame.stackSize - 16 - 16 * argc, argc);
-    // The run's own local cells (nothing owned once an object took them).
-    // Their tags stay: the block is freed or kept, and a kept block's next
-    // run lays its cells' tags anew before anything reads them.
-    VM_ReleaseDroppedValues(&frame, reinterpret_cast<uint8_t*>(frame.bottomRecord + 1), count);
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
+}
+
+// A planned run in the warm frame (which is free): its block is taken and
+// laid out when the last planned run's layout differs, and kept for the next
+// unless the run grew the stack.
+void RunWarm(const VMRunPlan& plan, CInstance* self, CInstance* other)
+{
+    VMFrame& frame = s_warm.frame;
+    const int32_t count = plan.localCount;
+    if (s_warm.localCount != count || frame.stackSize != plan.blockSize) {
+        if (s_warm.localCount >= 0) GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
+        const StackBlock block = TakeBlock(plan.blockSize);
+        frame.stack = block.stack;
+        frame.tags = block.tags;
+        frame.stackSize = plan.blockSize;
+        LayBottom(frame, frame.stack + plan.blockSize - 16 - 16 * count);
+        s_warm.localCount = count;
+    }
+    s_warm.busy = true;
+    uint8_t* cells = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
+    const int32_t savedCount = VM_ArgumentCount;
+    ScriptValue* savedBase = VM_ArgumentBase;
+    VM_ArgumentCount = 0;
+    VM_ArgumentBase = reinterpret_cast<ScriptValue*>(cells + 16 * count);
+    VM_LayLocals(&frame, cells, count);
+    StartFrame(frame, plan.code, plan.name, count, self, other, nullptr);
+    VM_UseCode(&frame, plan.buffer);
+    frame.position = plan.code->m_startOffset;
+    frame.handlerIndex = plan.handlerIndex;
+    EnterFrame(frame);
+    RunLoop(&frame, nullptr, DebuggerConnected());
+    LeaveFrame(frame);
+    VM_ArgumentBase = savedBase;
+    VM_ArgumentCount = savedCount;
+    EndLocals(frame, count);
+    if (frame.stackSize != plan.blockSize) {
+        GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
+        s_warm.localCount = -1;
+    }
+    s_warm.busy = false;
 }
 }  // namespace
 
@@ -425,7 +494,7 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
         VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
         return;
     }
-    RunCode(code, name, count, BlockSize(needed), nullptr, self, other, result, locals, argc, args, argumentsObject);
+    RunCode(code, name, count, BlockSize(needed), self, other, result, locals, argc, args, argumentsObject);
 }
 
 bool VM_InterpretPlan(CCode* code, VMRunPlan* plan)
@@ -452,13 +521,13 @@ bool VM_InterpretPlan(CCode* code, VMRunPlan* plan)
 void VM_InterpretPlanned(const VMRunPlan& plan, CInstance* self, CInstance* other)
 {
     if (VM_Exception.pending) return;
-    // What the general entry reports or lists takes its road.
-    if (s_nestedRuns >= kMaxNestedRuns || TraceScripts || VM_ListOnRun) {
+    // What the general entry reports or lists takes its road, as does a run
+    // nested in a planned one.
+    if (s_warm.busy || s_nestedRuns >= kMaxNestedRuns || TraceScripts || VM_ListOnRun || ObjectMode) {
         VM_Interpret(plan.code, self, other, nullptr, nullptr, 0, nullptr, nullptr);
         return;
     }
-    RunCode(plan.code, plan.name, plan.localCount, plan.blockSize, &plan, self, other, nullptr, nullptr, 0, nullptr,
-            nullptr);
+    RunWarm(plan, self, other);
 }
 
 uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)

@@ -132,10 +132,13 @@ void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind
     PerformEvent(instance, other, instance->object_index, kind, subKind);
 }
 
-void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
-                             EventLookup& lookup)
+namespace {
+// The handler of a walk's lookup, looked up again when it no longer holds;
+// apart from the walk's entry, so that an instance with nothing to run
+// leaves before any of the run's set-up.
+[[gnu::noinline]] void RunLookedUp(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
+                                   EventLookup& lookup)
 {
-    if (!instance || !Allowed(instance, kind)) return;
     if (instance->object_index != lookup.object || lookup.stamp != Object_EventsStamp) {
         lookup.object = instance->object_index;
         lookup.stamp = Object_EventsStamp;
@@ -145,6 +148,16 @@ void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind
     }
     if (lookup.event)
         RunEvent(instance, other, lookup.event, lookup.owner, kind, subKind, lookup.plan.code ? &lookup.plan : nullptr);
+}
+}  // namespace
+
+void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
+                             EventLookup& lookup)
+{
+    if (!instance) return;
+    // Its object known to have no handler, and the objects' events unchanged.
+    if (!lookup.event && instance->object_index == lookup.object && lookup.stamp == Object_EventsStamp) return;
+    if (Allowed(instance, kind)) RunLookedUp(instance, other, kind, subKind, lookup);
 }
 
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind)

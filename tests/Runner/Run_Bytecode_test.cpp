@@ -937,6 +937,67 @@ TEST(RunBytecode, AStepThatRebuildsTheEventListsLeavesTheWalkOnTheNewList)
     EXPECT_TRUE(Has(dir.Read("out.log"), "base step\none\ntwo\n")) << dir.Read("out.log");
 }
 
+// The step runs of one walk share what they can of their set-up: each still
+// starts with its own locals, and one that grows the stack, ends with exit or
+// differs in its locals from the run before leaves the next as it would be.
+TEST(RunBytecode, StepRunsOfObjectsWithOtherLocalsGrowthAndExitEachStartAfresh)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    const int32_t down = code.Add("gml_Script_scr_down", R"(
+        pushb @argument0
+        pushi 1
+        set.i.v lt
+        bf deeper
+        push.d 0
+        conv.d.v
+        ret.v
+        deeper:
+        pushb @argument0
+        pushi 1
+        sub.i.v
+        call.i @scr_down 1
+        push.d 1
+        conv.d.v
+        add.v.v
+        ret.v)", 1);
+    ASSERT_GE(down, 0) << code.Error();
+    game.scripts = {gamedata::Script{"scr_down", static_cast<uint32_t>(down)}};
+    gamedata::ObjectEntry one;
+    one.name = "obj_one";
+    // Two locals, the second read back after a call deep enough to grow the stack.
+    one.events[3] = {{0, code.Add("gml_Object_obj_one_Step_0", R"(
+        push.d 7
+        conv.d.v
+        pop.v.v local.100001
+        push.d 600
+        conv.d.v
+        call.i @scr_down 1
+        pushl 100001
+        add.v.v
+        pop.v.v local.100000)" + Show("pushl 100000"), 0, 2)}};
+    gamedata::ObjectEntry two;
+    two.name = "obj_two";
+    two.events[0] = {{0, code.Add("gml_Object_obj_two_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000")}};
+    two.events[3] = {{0, code.Add("gml_Object_obj_two_Step_0", testgames::FromStep(2, "call.i @game_end 0\npopz.v") +
+                                                                   ShowText("two") + "exit.i\n" + ShowText("never"))}};
+    game.moreObjects = {one, two};
+    std::string create;
+    for (const char* index : {"1", "2", "1", "2"}) {
+        create += std::string("push.d ") + index +
+                  "\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall.i @instance_create 3\npopz.v\n";
+    }
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", create)}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    // The second step's game_end stops the walk before the last instance.
+    EXPECT_TRUE(Has(log, "\n607\n607\ntwo\ntwo\n607\n607\ntwo\n")) << log;
+    EXPECT_FALSE(Has(log, "\n607\n607\ntwo\ntwo\n607\n607\ntwo\ntwo\n")) << log;
+    EXPECT_FALSE(Has(log, "never")) << log;
+}
+
 // An object without children that gains one mid-game keeps its earlier
 // instances: instance_number and instance_find see them, then the child's, in
 // the order they were created.
