@@ -665,13 +665,21 @@ leave: {
     floor = left.floor;
     slots = left.slots;
     slotCount = left.slotCount;
-    QS_PUSH(returned);
     if (f->stopped) [[unlikely]] {
+        QS_PUSH(returned);
         f->position = f->codeSize;
         f->handlerIndex = next;
         return sp;
     }
-    QS_NEXT(next);
+    s = &steps[next];
+    // Arithmetic of the result with the real below it (a sum of calls, a
+    // total that adds one) takes the result where it is, unpushed.
+    if (s->kind == VM_STEP_ARITH && floor - sp >= 16 && QS_REAL_ON_STACK(0)) {
+        QS_TOP(0)->real = Arithmetic(s->op, QS_TOP(0)->real, returned);
+        QS_NEXT(s->next);
+    }
+    QS_PUSH(returned);
+    goto* kSteps[s->kind];
 }
 #undef QS_LOAD
 #undef QS_NEXT
