@@ -8,11 +8,12 @@
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
 #include "Options/Options_Runner.h"
+#include "Script/Script_Function.h"
 #include "Script/Script_Main.h"
 #include "World/Instance.h"
 
 namespace {
-inline double Arithmetic(uint8_t opcode, double a, double b)
+[[gnu::always_inline]] inline double Arithmetic(uint8_t opcode, double a, double b)
 {
     switch (opcode) {
     case VMO_ADD: return a + b;
@@ -260,6 +261,40 @@ struct Places {
     return true;
 }
 
+// Whether a run of buffer (prepared) may reach its call's local cells: by a
+// variable instruction (any scope, which may name the locals at run time),
+// a with-block, a call of a function value, an instruction the loop does
+// not know, or the built-in that keeps the call's locals as a function's
+// scope. A callee that cannot gets no cells laid: nothing would read them.
+bool MayReachLocals(const VMBuffer* buffer)
+{
+    for (int32_t at = 0; at < buffer->m_codeSize; at += 4) {
+        if (buffer->m_indexMap[at / 4] < 0) continue;
+        const uint32_t word = buffer->m_code[at / 4];
+        const uint32_t opcode = word >> 24;
+        switch (opcode) {
+        case VMO_CONV: case VMO_SET: case VMO_PUSHI: case VMO_DUP: case VMO_RET: case VMO_EXIT: case VMO_POPZ:
+        case VMO_B: case VMO_BT: case VMO_BF: case VMO_PUSHB:
+            continue;
+        case VMO_PUSH:
+            if (VM_FirstType(word) == VMT_VAR) return true;
+            continue;
+        case VMO_CALL: {
+            if (at + 8 > buffer->m_codeSize) return true;
+            const int32_t id = static_cast<int32_t>(buffer->m_code[at / 4 + 1]);
+            if (id >= CALLID_SCRIPT_BASE && id < CALLID_SCRIPT_EXECUTE) continue;
+            const BuiltinFunction* builtin = CodeFunction_At(id);
+            if (builtin && builtin->routine == JS_NewScriptFunction) return true;
+            continue;
+        }
+        default:
+            if (opcode >= VMO_MUL && opcode <= VMO_SHR) continue;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Finds the callee of script call step s for the loop's own calls (a script
 // of bytecode that prepares, starting at one of its instructions) and keeps
 // it in the step; false for any other call, which the handler makes or reports.
@@ -276,7 +311,7 @@ struct Places {
     auto* step = const_cast<VMStep*>(s);
     step->callee = callee;
     step->calleeStep = buffer->m_indexMap[start / 4];
-    step->calleeLocals = VM_LocalsNeeded(callee);
+    step->calleeLocals = MayReachLocals(buffer) ? VM_LocalsNeeded(callee) : 0;
     step->calleeStamp = Script_Generation;
     return true;
 }
@@ -405,7 +440,6 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
 #define QS_NEXT(i)                                                      \
     do {                                                                \
         s = &steps[i];                                                  \
-        if (s->top >= slotCount) goto handler;                          \
         goto* kSteps[s->kind];                                          \
     } while (0)
 // Counts a branch step: the message pump runs every few thousand, as on
@@ -427,6 +461,10 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         QS_TAG(sp + 8) = VMTAG_PLAIN;                                   \
     } while (0)
 #define QS_ROOM(bytes) (sp - (bytes) - stack >= VM_STACK_HEADROOM)
+// A step that reaches past the call's locals goes to its handler, which
+// reports it: checked by the steps that touch locals, so that the others
+// dispatch without it.
+#define QS_OUT_OF_LOCALS() (s->top >= slotCount)
 #define QS_TOP(offset) reinterpret_cast<ScriptValue*>(sp + (offset))
 #define QS_REAL_ON_STACK(offset) (QS_TAG(sp + (offset)) == VMTAG_VALUE && IsReal(QS_TOP(offset)))
 // The current call is a script call of this run, which a return leaves.
@@ -445,7 +483,7 @@ branch:
     QS_COUNT_BRANCH();
     QS_NEXT(s->target);
 pushLocal:
-    if (!IsReal(&slots[s->a]) || !QS_ROOM(16)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(slots[s->a].real);
     QS_NEXT(s->next);
 pushNumber:
@@ -453,17 +491,17 @@ pushNumber:
     QS_PUSH(s->number);
     QS_NEXT(s->next);
 pushLocalNumber:
-    if (!IsReal(&slots[s->a]) || !QS_ROOM(32)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !QS_ROOM(32)) goto handler;
     QS_PUSH(slots[s->a].real);
     QS_PUSH(s->number);
     QS_NEXT(s->next);
 pushTwoLocals:
-    if (!IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || !QS_ROOM(32)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || !QS_ROOM(32)) goto handler;
     QS_PUSH(slots[s->a].real);
     QS_PUSH(slots[s->b].real);
     QS_NEXT(s->next);
 popLocal:
-    if (floor - sp < 16 || !QS_REAL_ON_STACK(0) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || floor - sp < 16 || !QS_REAL_ON_STACK(0) || slots[s->c].MayOwn()) goto handler;
     slots[s->c] = VM_Real(QS_TOP(0)->real);
     QS_TAG(sp) = VMTAG_PLAIN;
     sp += 16;
@@ -475,26 +513,28 @@ arith:
     sp += 16;
     QS_NEXT(s->next);
 arithStore:
-    if (floor - sp < 32 || !QS_REAL_ON_STACK(0) || !QS_REAL_ON_STACK(16) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || floor - sp < 32 || !QS_REAL_ON_STACK(0) || !QS_REAL_ON_STACK(16) ||
+        slots[s->c].MayOwn())
+        goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, QS_TOP(16)->real, QS_TOP(0)->real));
     QS_TAG(sp) = VMTAG_PLAIN;
     QS_TAG(sp + 16) = VMTAG_PLAIN;
     sp += 32;
     QS_NEXT(s->next);
 localNumberArith:
-    if (!IsReal(&slots[s->a]) || !QS_ROOM(16)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, slots[s->a].real, s->number));
     QS_NEXT(s->next);
 localNumberStore:
-    if (!IsReal(&slots[s->a]) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || slots[s->c].MayOwn()) goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, slots[s->a].real, s->number));
     QS_NEXT(s->next);
 localsArith:
-    if (!IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || !QS_ROOM(16)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, slots[s->a].real, slots[s->b].real));
     QS_NEXT(s->next);
 localsStore:
-    if (!IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || slots[s->c].MayOwn()) goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, slots[s->a].real, slots[s->b].real));
     QS_NEXT(s->next);
 compareBranch: {
@@ -507,29 +547,29 @@ compareBranch: {
     QS_NEXT(holds == static_cast<bool>(s->onTrue) ? s->target : s->next);
 }
 localNumberBranch:
-    if (!IsReal(&slots[s->a])) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a])) goto handler;
     QS_COUNT_BRANCH();
     QS_NEXT(VM_CompareRealsForm(s->op, slots[s->a].real, s->number) == static_cast<bool>(s->onTrue) ? s->target
                                                                                              : s->next);
 localsBranch:
-    if (!IsReal(&slots[s->a]) || !IsReal(&slots[s->b])) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b])) goto handler;
     QS_COUNT_BRANCH();
     QS_NEXT(VM_CompareRealsForm(s->op, slots[s->a].real, slots[s->b].real) == static_cast<bool>(s->onTrue) ? s->target
                                                                                                 : s->next);
 pushSource:
-    if (!PushSource(s, places, stack, tags, &sp)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !PushSource(s, places, stack, tags, &sp)) goto handler;
     QS_NEXT(s->next);
 operate:
-    if (!Operate(s, places, stack, tags, floor, &sp)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !Operate(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
 testBranch: {
     bool holds;
-    if (!TestOperands(s, places, stack, tags, floor, &sp, &holds)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !TestOperands(s, places, stack, tags, floor, &sp, &holds)) goto handler;
     QS_COUNT_BRANCH();
     QS_NEXT(holds == static_cast<bool>(s->onTrue) ? s->target : s->next);
 }
 store:
-    if (!Store(s, places, stack, tags, floor, &sp)) goto handler;
+    if (QS_OUT_OF_LOCALS() || !Store(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
 #define QS_ARGUMENT_IS_REAL() (s->a < places.argCount && places.args && IsReal(&places.args[s->a]))
 pushArgument:
@@ -625,13 +665,21 @@ leave: {
     floor = left.floor;
     slots = left.slots;
     slotCount = left.slotCount;
-    QS_PUSH(returned);
     if (f->stopped) [[unlikely]] {
+        QS_PUSH(returned);
         f->position = f->codeSize;
         f->handlerIndex = next;
         return sp;
     }
-    QS_NEXT(next);
+    s = &steps[next];
+    // Arithmetic of the result with the real below it (a sum of calls, a
+    // total that adds one) takes the result where it is, unpushed.
+    if (s->kind == VM_STEP_ARITH && floor - sp >= 16 && QS_REAL_ON_STACK(0)) {
+        QS_TOP(0)->real = Arithmetic(s->op, QS_TOP(0)->real, returned);
+        QS_NEXT(s->next);
+    }
+    QS_PUSH(returned);
+    goto* kSteps[s->kind];
 }
 #undef QS_LOAD
 #undef QS_NEXT
@@ -639,6 +687,7 @@ leave: {
 #undef QS_TAG
 #undef QS_PUSH
 #undef QS_ROOM
+#undef QS_OUT_OF_LOCALS
 #undef QS_TOP
 #undef QS_REAL_ON_STACK
 #undef QS_RETURNS

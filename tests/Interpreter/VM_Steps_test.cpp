@@ -260,6 +260,52 @@ TEST_F(VMStepsTest, ArgumentStepsAgreeWithTheirHandlers)
         }
     }
 }
+
+// A script's result taken straight into the arithmetic that follows its
+// call, and calls of scripts that lay no local cells (their code reaches
+// none) between callers and callees that have locals: the steps and the
+// handlers agree on the value (operands in their order), the error of a
+// value below that is no real or of nothing below, and the caller's locals.
+TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheHandlers)
+{
+    const std::string argument0 = "pushb " + std::to_string(game.Names().argument0);
+    const std::string returned = argument0 + "\nret.v";
+    const std::string computed = argument0 + "\npushi 1\nsub.i.v\nret.v";
+    const std::string withLocals =
+        argument0 + "\npop.v.v local.100001\npushl 100001\npushl 100001\nmul.v.v\nret.v";
+    struct Case {
+        std::string name;
+        std::vector<std::string> entries;
+        std::string result;  // of a clean run; empty for an error
+    };
+    const std::string call = "push.d 2\nconv.d.v\ncall.i 100001 1\n";
+    const std::vector<Case> cases = {
+        {"less a returned argument", {"push.d 3\nconv.d.v\n" + call + "sub.v.v", returned}, "result: real 1\n"},
+        {"over a computed result", {"push.d 3\nconv.d.v\n" + call + "div.v.v", computed}, "result: real 3\n"},
+        {"a sum of two calls",
+         {call + "push.d 5\nconv.d.v\ncall.i 100001 1\nadd.v.v\npush.d 10\nconv.d.v\nmul.v.v", computed},
+         "result: real 50\n"},
+        {"a string below", {"push.s 0\nconv.s.v\n" + call + "mul.v.v", returned}, ""},
+        {"nothing below", {call + "add.v.v", returned}, ""},
+        {"a typed item below", {"push.d 3\n" + call + "add.v.d", returned}, "result: real 5\n"},
+        {"callers and callees with locals",
+         {"push.d 4\nconv.d.v\npop.v.v local.100000\n" + call + "pushl 100000\nadd.v.v",
+          argument0 + "\ncall.i 100002 1\nret.v", withLocals},
+         "result: real 8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        randomentries::Program program;
+        program.entries = c.entries;
+        program.strings = {"text"};
+        program.locals = 2;
+        ASSERT_TRUE(game.Load(program)) << game.Error();
+        EXPECT_EQ(game.Mismatch(0), "");
+        const std::string run = game.Run(0, true);
+        EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
+        if (!c.result.empty()) EXPECT_NE(run.find(c.result), std::string::npos) << run;
+    }
+}
 }  // namespace
 
 }  // namespace QS_FILE_ID
