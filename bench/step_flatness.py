@@ -5,12 +5,15 @@ Runs BM_DoAStep_StepEvents, BM_DoAStep_ShortStepBytecode (the short step
 event of scripts/bench_vm.sh, in bytecode) and BM_WalkRecords (the bare walk
 over the records), each where the build has it, of each given
 quillstep_bench in turn, round after round, so that the load of a shared
-machine falls on every build alike.
+machine falls on every build alike. With --lua, each round also runs the
+short step's Lua counterpart (scripts/bench_vm.sh's: a table per instance,
+the step a function over it) at the same room sizes, timed by os.clock()
+inside the Lua process around the steps alone.
 Prints, per build and room size, the CPU time per instance (median of the
 benchmark's repetitions, then median of the rounds), the ratio of the largest
 room to the smallest, and the load average before and after.
 
-    bench/step_flatness.py [--rounds N] [--repetitions N] [--cpus 2-7] BENCH [BENCH...]
+    bench/step_flatness.py [--rounds N] [--repetitions N] [--cpus 2-7] [--lua lua5.4] BENCH [BENCH...]
 """
 import argparse
 import json
@@ -20,6 +23,30 @@ import subprocess
 import sys
 
 CASES = ["BM_DoAStep_StepEvents", "BM_DoAStep_ShortStepBytecode", "BM_WalkRecords"]
+SIZES = [1000, 3000, 10000, 30000, 100000]
+# The short step over n tables, enough steps for about 3,000,000 events;
+# prints the CPU ns per event.
+LUA_STEP = """
+local n = tonumber(arg[1])
+local list = {} for k = 1, n do list[k] = {x = 0} end
+total = 0
+local function step(self) self.x = self.x + 1 total = total + self.x * 0.5 end
+local steps = math.max(1, 3000000 // n)
+local t0 = os.clock()
+for t = 1, steps do for k = 1, n do step(list[k]) end end
+print((os.clock() - t0) / (steps * n) * 1e9)
+"""
+
+
+def run_lua(lua, repetitions, cpus):
+    """{("lua", n): CPU ns per instance}, the median of the repetitions."""
+    figures = {}
+    for n in SIZES:
+        times = [float(subprocess.run(["taskset", "-c", cpus, lua, "-e", LUA_STEP.replace("arg[1]", str(n))],
+                                      check=True, capture_output=True, text=True).stdout)
+                 for _ in range(repetitions)]
+        figures[("short step", n)] = statistics.median(times)
+    return figures
 
 
 def run(bench, repetitions, cpus):
@@ -45,21 +72,27 @@ def main():
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--cpus", default="2-7")
+    parser.add_argument("--lua", help="a Lua interpreter to run the short step's counterpart")
     args = parser.parse_args()
 
     load_before = os.getloadavg()
     rounds = {bench: [] for bench in args.benches}
+    if args.lua:
+        rounds[args.lua] = []
     for r in range(args.rounds):
         for bench in args.benches:
             rounds[bench].append(run(bench, args.repetitions, args.cpus))
             print("round %d: %s done" % (r + 1, bench), file=sys.stderr)
+        if args.lua:
+            rounds[args.lua].append(run_lua(args.lua, args.repetitions, args.cpus))
+            print("round %d: %s done" % (r + 1, args.lua), file=sys.stderr)
     load_after = os.getloadavg()
 
     print("CPU ns per instance, median of %d repetitions, median of %d rounds (cpus %s)"
           % (args.repetitions, args.rounds, args.cpus))
     print("load average before %.2f %.2f %.2f, after %.2f %.2f %.2f" % (load_before + load_after))
-    for case in CASES:
-        for bench in args.benches:
+    for case in CASES + ["short step"]:
+        for bench in rounds:
             keys = sorted(n for c, n in rounds[bench][0] if c == case)
             if not keys:
                 continue

@@ -1122,4 +1122,24 @@ TEST(RunBytecode, RarelyUsedInstanceFieldsReadDefaultsAndSurviveCopiesAndSavedGa
         << log;
 }
 
+// Each step begins by setting xprevious to x, whatever the code wrote there
+// in the step before, and leaves a still image's index as it is: the step
+// code moves x by 3 and the motion by hspeed 1, and writes 99 to xprevious.
+TEST(RunBytecode, AStepStartsFromTheLastPositionWhateverTheCodeWroteToIt)
+{
+    const auto set = [](const std::string& name, const char* value) {
+        return std::string("push.d ") + value + "\nconv.d.v\npop.v.v self.@" + name + "\n";
+    };
+    const std::string create = "push.d 0\nconv.d.v\npop.v.v self.100000\n" + set("x", "10") + set("hspeed", "1") +
+                               set("image_speed", "0") + set("image_index", "2.5");
+    const std::string step = Show("push.v self.@xprevious") + Show("push.v self.@image_index") +
+                             "push.v self.@x\npush.d 3\nconv.d.v\nadd.v.v\npop.v.v self.@x\n" + set("xprevious", "99") +
+                             testgames::FromStep(3, "call.i @game_end 0\npopz.v");
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, GameWithCreate(create, "", step), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "10\n2.50\n14\n2.50\n18\n2.50\n")) << log;
+}
+
 }  // namespace QS_FILE_ID
