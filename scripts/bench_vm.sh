@@ -2,10 +2,11 @@
 # The interpreter's game-shaped benchmarks beside lua5.4 and `luajit -joff`
 # (each when installed) running the same programs, in alternating rounds on
 # one machine; prints the median CPU time of each and the ratios.
-#   bench_vm.sh [build-dir] [rounds] [baseline-build-dir]
+#   bench_vm.sh [build-dir] [rounds] [baseline-build-dir] [row-filter]
 # With a baseline (a release build of another commit), its benchmark runs in
 # the same rounds, alternating with the build's, and its column shows the
-# before of a change beside the after.
+# before of a change beside the after. A row filter (an extended regular
+# expression) keeps the rows whose benchmark name matches it.
 # Each side is timed inside its own process around the same work: the
 # runner's figure is the benchmark's own CPU time of a run of the code (the
 # game's load not counted), a peer's the os.clock() difference around the
@@ -19,6 +20,7 @@ rounds=${2:-3}
 bench="$build/bench/quillstep_bench"
 [ -x "$bench" ] || { echo "no $bench: build the release tree first" >&2; exit 1; }
 baseline=${3:+"$3/bench/quillstep_bench"}
+rows=${4:-.}
 [ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no $baseline: build the baseline tree first" >&2; exit 1; }
 
 peers=()
@@ -38,6 +40,11 @@ cases=(
 )
 # Units the Lua programs' work runs: the step event's runs 3,000,000 events.
 lua_units=(1 1 1 1 1 1 1 3000000)
+selected=()
+for i in "${!cases[@]}"; do
+  IFS='|' read -r _ benchmark _ <<<"${cases[$i]}"
+  ! grep -Eq -- "$rows" <<<"$benchmark" || selected+=("$i")
+done
 
 # CPU milliseconds of one run of a benchmark (the mean of its iterations),
 # of the build's benchmark binary or the one given second.
@@ -52,10 +59,11 @@ peer_ms() {
 }
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
+step=$((${#cases[@]} - 1))
 echo "load before: $(uptime)"
 declare -A times
 for ((round = 1; round <= rounds; ++round)); do
-  for i in "${!cases[@]}"; do
+  for i in "${selected[@]}"; do
     IFS='|' read -r name benchmark units setup work <<<"${cases[$i]}"
     [ -z "$baseline" ] || times[$i,baseline]+=" $(runner_ms "$benchmark" "$baseline")"
     times[$i,runner]+=" $(runner_ms "$benchmark")"
@@ -63,7 +71,7 @@ for ((round = 1; round <= rounds; ++round)); do
       times[$i,$peer]+=" $(peer_ms "$peer" "$setup" "$work")"
     done
   done
-  times[compiled]+=" $(runner_ms "BM_DoAStep_ShortStep/bytecode:0")"
+  [ -z "${times[$step,runner]:-}" ] || times[compiled]+=" $(runner_ms "BM_DoAStep_ShortStep/bytecode:0")"
 done
 echo "load after:  $(uptime)"
 echo
@@ -72,8 +80,7 @@ printf "%-45s" "case (median of $rounds, CPU ms a run)"
 printf " %12s" "quillstep"
 for peer in "${peers[@]}"; do printf " %14s %7s" "$peer" "ratio"; done
 echo
-step=$((${#cases[@]} - 1))
-for i in "${!cases[@]}"; do
+for i in "${selected[@]}"; do
   IFS='|' read -r name benchmark units setup work <<<"${cases[$i]}"
   per_unit() { awk -v t="$(median "$1")" -v n="$units" 'BEGIN {printf "%.3f", t / n * (n > 1 ? 1e6 : 1)}'; }
   ours=$(per_unit "${times[$i,runner]}")
@@ -86,6 +93,7 @@ for i in "${!cases[@]}"; do
   done
   echo
 done
+[ -n "${times[$step,runner]:-}" ] || exit 0
 bytecode=$(median "${times[$step,runner]}")
 compiled=$(median "${times[compiled]}")
 printf "%-45s %12s %14s %6.2fx\n" "10,000 instances' step: bytecode vs compiled" "$bytecode" "$compiled" \
