@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Code/Code_Value.h"
 #include "Code/ObjectBase.h"
@@ -67,13 +69,18 @@ TEST(Value, ShortTextsLieInTheirRecordsBlockLongerOnesApart)
 // the record: the record would be freed and the text lost.
 TEST(Value, AnAdoptedTextRightAfterItsRecordIsNotTakenAsInside)
 {
-    auto* before = static_cast<char*>(Code_AllocMemory(sizeof(RefString)));
-    auto* text = static_cast<char*>(Code_AllocMemory(sizeof(RefString)));
-    if (text != before + sizeof(RefString)) {
-        Code_FreeMemory(before);
-        Code_FreeMemory(text);
-        GTEST_SKIP() << "the two cells are not adjacent";
-    }
+    // Two cells of the records' size, one right after the other, from
+    // enough cells that some pair lies so.
+    std::vector<char*> cells(4096);
+    for (char*& cell : cells) cell = static_cast<char*>(Code_AllocMemory(sizeof(RefString)));
+    std::sort(cells.begin(), cells.end());
+    size_t pair = 0;
+    while (pair + 1 < cells.size() && cells[pair + 1] != cells[pair] + sizeof(RefString)) ++pair;
+    ASSERT_LT(pair + 1, cells.size());
+    char* before = cells[pair];
+    char* text = cells[pair + 1];
+    for (char* cell : cells)
+        if (cell != before && cell != text) Code_FreeMemory(cell);
     Code_FreeMemory(before);  // the next cell of this size: right before the text
     std::strcpy(text, "adopted");
     RefString* record = RefString_Adopt(text, 7);
