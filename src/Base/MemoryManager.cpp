@@ -157,22 +157,32 @@ void* PoolAlloc(size_t size, bool clear)
     return cell;
 }
 
+// The slab of the last pool cell found (start 0 before the first): frees
+// mostly come in runs from one slab, which is then found without a search.
+// Slabs are never released, so it stays a slab.
+SlabRegion s_lastSlab{0, 0};
+
 // Index of the pool whose cell starts at p, or -1. A pointer into the middle
 // of a cell is no cell.
 int FindPoolCell(const void* p)
 {
     const auto address = reinterpret_cast<uintptr_t>(p);
-    const std::vector<SlabRegion>& regions = SlabRegions();
-    const auto after = std::upper_bound(regions.begin(), regions.end(), address,
-                                        [](uintptr_t a, const SlabRegion& region) { return a < region.first; });
-    if (after == regions.begin()) return -1;
-    const auto& [start, index] = *std::prev(after);
+    SlabRegion slab = s_lastSlab;
+    if (slab.first == 0 || address - slab.first >= kPoolClasses[slab.second].region) {
+        const std::vector<SlabRegion>& regions = SlabRegions();
+        const auto after = std::upper_bound(regions.begin(), regions.end(), address,
+                                            [](uintptr_t a, const SlabRegion& region) { return a < region.first; });
+        if (after == regions.begin()) return -1;
+        slab = *std::prev(after);
+        if (address - slab.first >= kPoolClasses[slab.second].region) return -1;
+    }
+    const auto& [start, index] = slab;
     const PoolClass& pc = kPoolClasses[index];
-    if (address >= start + pc.region) return -1;
     const auto first = reinterpret_cast<uintptr_t>(FirstCell(reinterpret_cast<char*>(start), pc.cellSize));
     if (address < first) return -1;
     const uintptr_t offset = address - first;
     if (offset % pc.cellSize != 0 || offset / pc.cellSize >= CellsPerSlab(pc)) return -1;
+    s_lastSlab = slab;
     return index;
 }
 

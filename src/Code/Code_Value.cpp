@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
@@ -53,18 +52,45 @@ size_t StrLenBounded(const char* text, size_t n)
     return nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : n;
 }
 
-RefString::~RefString()
-{
-    QS_FREE(text);
-}
-
 void RefString::Release()
 {
     if (--count > 0) return;
-    QS_FREE(text);
-    text = nullptr;
-    length = 0;
-    delete this;
+    if (!TextInside()) QS_FREE(text);
+    QS_FREE(this);
+}
+
+RefString* RefString_New(size_t length)
+{
+    if (length <= kInlineTextMax) {
+        auto* record = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString) + length + 1, "string", __LINE__, false));
+        if (!record) return nullptr;
+        char* text = reinterpret_cast<char*>(record + 1);
+        text[length] = 0;
+        *record = RefString{text, 1, static_cast<int32_t>(length)};
+        return record;
+    }
+    auto* text = static_cast<char*>(MemoryManager::Alloc(length + 1, "string copy", __LINE__, false));
+    if (!text) return nullptr;
+    text[length] = 0;
+    return RefString_Adopt(text, length);
+}
+
+RefString* RefString_Adopt(char* text, size_t length)
+{
+    auto* record = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), "string", __LINE__, false));
+    if (record && text == reinterpret_cast<char*>(record + 1)) {
+        // The text's block follows the record's: the record would read as
+        // holding it inside. Another record cannot be placed so.
+        auto* other = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), "string", __LINE__, false));
+        QS_FREE(record);
+        record = other;
+    }
+    if (!record) {
+        QS_FREE(text);
+        return nullptr;
+    }
+    *record = RefString{text, 1, text ? static_cast<int32_t>(length) : 0};
+    return record;
 }
 
 void RefString_ReleasePtr(RefString* record)
@@ -91,9 +117,7 @@ RefString* NewRefString(char* ownedText, size_t length)
         ownedText = DupString("");
         length = 0;
     }
-    auto* record = new (std::nothrow) RefString{ownedText, 1, ownedText ? static_cast<int32_t>(length) : 0};
-    if (!record) QS_FREE(ownedText);
-    return record;
+    return RefString_Adopt(ownedText, length);
 }
 
 void StoreNewString(ScriptValue* value, RefString* record)
@@ -108,11 +132,10 @@ RefString* CopyToRefString(const char* bytes, size_t length)
 {
     if (!bytes) return NewRefString(nullptr, 0);
     if (length > kStringMaxLength) return NewRefString(nullptr, length);
-    auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, "string copy", __LINE__, false));
-    if (!copy) return NewRefString(nullptr, 0);
-    std::memcpy(copy, bytes, length);
-    copy[length] = 0;
-    return NewRefString(copy, length);
+    RefString* record = RefString_New(length);
+    if (!record) return NewRefString(nullptr, 0);
+    std::memcpy(record->text, bytes, length);
+    return record;
 }
 }  // namespace
 

@@ -77,15 +77,27 @@ public:
 // Releases what the value owns; kind word and flags stay (callers reset them).
 void ScriptValue_FreePayload(ScriptValue* value);
 
-// Shared text; lives on the general heap, its text in the memory manager.
+// Shared text. The record is a memory-manager block; a short text lives in
+// that block right after it (one allocation a string), a longer or adopted
+// one in a block of its own.
 struct RefString {
     char* text;
     int32_t count;
     int32_t length;  // bytes of text, at most kStringMaxLength
 
     void Release();
-    ~RefString();
+    bool TextInside() const { return text == reinterpret_cast<const char*>(this + 1); }
 };
+// Texts up to this many bytes share their record's block: both fit the
+// memory manager's largest pool cell (256 bytes).
+constexpr size_t kInlineTextMax = 256 - sizeof(RefString) - 1;
+// A record of count 1 for length bytes of text (length at most
+// kStringMaxLength): the text is terminated, its bytes left to the caller.
+// Null when memory runs out.
+RefString* RefString_New(size_t length);
+// A record of count 1 taking over a memory-manager text of length bytes
+// (freed here when no record can be made); null then.
+RefString* RefString_Adopt(char* text, size_t length);
 
 struct RefArrayRow {
     int32_t length;

@@ -25,6 +25,12 @@ float DoubleToFloat(double d);
 
 const char* ScriptValue_KindName(const ScriptValue* value);
 
+// Room for the text form of a number, integer, boolean or pointer value.
+constexpr int kNumberTextSize = 64;
+// Writes the text form of a number, integer, boolean or pointer value and its
+// terminator into number (kNumberTextSize bytes); the text's length, or -1
+// (nothing written) for the other kinds.
+int ScriptValue_NumberText(const ScriptValue* value, char* number);
 void ScriptValue_AppendText(char** cursor, char** start, int32_t* capacity, const ScriptValue* value);
 // Appends the text form of value to a heap text builder.
 void TextBuilder_AppendValue(HeapTextBuilder* builder, const ScriptValue* value);

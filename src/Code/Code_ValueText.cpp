@@ -1,5 +1,4 @@
 // The text form of values.
-#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Base/HeapTextBuilder.h"
+#include "Base/IntegerText.h"
 
 namespace {
 // Cycle guard: every call counts a visit; records visited since the outermost
@@ -24,6 +24,10 @@ bool IsIntegral64(double d)
 {
     return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && std::trunc(d) == d;
 }
+
+// The length of what snprintf left in a kNumberTextSize buffer: a longer
+// text (a huge number's "%.2f") is cut there.
+int Printed(int written) { return written < 0 ? 0 : written < kNumberTextSize ? written : kNumberTextSize - 1; }
 
 void AppendArray(char** cursor, char** start, int32_t* capacity, RefArray* array)
 {
@@ -63,6 +67,31 @@ void AppendObject(char** cursor, char** start, int32_t* capacity, KVObjectBase* 
 }
 }  // namespace
 
+int ScriptValue_NumberText(const ScriptValue* value, char* number)
+{
+    switch (value->Kind()) {
+    case VALUE_REAL:
+        if (std::isnan(value->real)) {
+            std::memcpy(number, "NaN", 4);
+            return 3;
+        }
+        if (IsIntegral64(value->real)) return IntegerToText(number, static_cast<int64_t>(value->real));
+        return Printed(std::snprintf(number, kNumberTextSize, "%.2f", value->real));
+    case VALUE_PTR:
+        return Printed(std::snprintf(number, kNumberTextSize, "%p", value->ptr));
+    case VALUE_INT32:
+        return IntegerToText(number, value->i32);
+    case VALUE_INT64:
+        return IntegerToText(number, value->i64);
+    case VALUE_BOOL:
+        number[0] = value->real == 0.0 ? '0' : '1';
+        number[1] = 0;
+        return 1;
+    default:
+        return -1;
+    }
+}
+
 char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char* text)
 {
     size_t used = *start ? static_cast<size_t>(*cursor - *start) : 0;
@@ -98,45 +127,25 @@ void ScriptValue_AppendText(char** cursor, char** start, int32_t* capacity, cons
         s_generation = s_visitCounter;
         s_cutReported = false;
     }
-    char number[64];
+    char number[kNumberTextSize];
+    const int length = ScriptValue_NumberText(value, number);
+    if (length >= 0) {
+        AppendTextGrow(cursor, start, capacity, number);
+        --s_depth;
+        return;
+    }
     switch (value->Kind()) {
-    case VALUE_REAL:
-        if (std::isnan(value->real))
-            AppendTextGrow(cursor, start, capacity, "NaN");
-        else {
-            if (IsIntegral64(value->real))
-                std::snprintf(number, sizeof number, "%" PRId64, static_cast<int64_t>(value->real));
-            else
-                std::snprintf(number, sizeof number, "%.2f", value->real);
-            AppendTextGrow(cursor, start, capacity, number);
-        }
-        break;
     case VALUE_STRING:
         if (const char* text = ScriptValue_StringText(value)) AppendTextGrow(cursor, start, capacity, text);
         break;
     case VALUE_ARRAY:
         AppendArray(cursor, start, capacity, value->arr);
         break;
-    case VALUE_PTR:
-        std::snprintf(number, sizeof number, "%p", value->ptr);
-        AppendTextGrow(cursor, start, capacity, number);
-        break;
     case VALUE_UNDEFINED:
         AppendTextGrow(cursor, start, capacity, "undefined");
         break;
     case VALUE_OBJECT:
         AppendObject(cursor, start, capacity, value->obj);
-        break;
-    case VALUE_INT32:
-        std::snprintf(number, sizeof number, "%d", value->i32);
-        AppendTextGrow(cursor, start, capacity, number);
-        break;
-    case VALUE_INT64:
-        std::snprintf(number, sizeof number, "%" PRId64, value->i64);
-        AppendTextGrow(cursor, start, capacity, number);
-        break;
-    case VALUE_BOOL:
-        AppendTextGrow(cursor, start, capacity, value->real == 0.0 ? "0" : "1");
         break;
     case VALUE_UNSET:
         FatalRuntimeError("STRING argument is unset");
@@ -157,4 +166,22 @@ void TextBuilder_AppendValue(HeapTextBuilder* builder, const ScriptValue* value)
     ScriptValue_AppendText(&cursor, &scratch, &scratchCapacity, value);
     builder->Append(scratch);
     Code_FreeMemory(scratch);
+}
+
+char* ValueToNewString(const ScriptValue* value)
+{
+    // A number's text is known before anything is allocated: one block of its size.
+    char number[kNumberTextSize];
+    const int length = ScriptValue_NumberText(value, number);
+    if (length >= 0) {
+        auto* text = static_cast<char*>(Code_AllocMemory(static_cast<size_t>(length) + 1));
+        if (text) std::memcpy(text, number, static_cast<size_t>(length) + 1);
+        return text;
+    }
+    char* start = nullptr;
+    char* cursor = nullptr;
+    int32_t capacity = 0;
+    AppendTextGrow(&cursor, &start, &capacity, "");
+    ScriptValue_AppendText(&cursor, &start, &capacity, value);
+    return start;
 }

@@ -162,7 +162,15 @@ void Replace(ScriptValue* result, ScriptValue* args, bool all, const char* name)
 
 QS_BUILTIN(F_String)
 {
-    // The converted text becomes the result's string as it is, not a copy.
+    // A number's text is made on the stack and copied into the string's
+    // single block; any other converted text becomes the result's string as
+    // it is, not a copy.
+    char number[kNumberTextSize];
+    const int length = ScriptValue_NumberText(&args[0], number);
+    if (length >= 0) {
+        ScriptValue_SetStringBytes(result, number, static_cast<size_t>(length));
+        return;
+    }
     char* text = ValueToNewString(&args[0]);
     if (text)
         ScriptValue_AdoptString(result, text, std::strlen(text));

@@ -95,11 +95,7 @@ double VM_ItemAsDouble(const uint8_t* p, int type)
 
 RefString* VM_NewStringOfLength(size_t length)
 {
-    if (length > kStringMaxLength) return nullptr;
-    auto* text = static_cast<char*>(QS_ALLOC(length + 1, false));
-    if (!text) return nullptr;
-    text[length] = '\0';
-    return new RefString{text, 1, static_cast<int32_t>(length)};
+    return length > kStringMaxLength ? nullptr : RefString_New(length);
 }
 
 RefString* VM_NewString(const char* text, size_t length)

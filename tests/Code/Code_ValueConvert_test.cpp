@@ -156,6 +156,52 @@ TEST(ValueText, TextFormsByKind)
     EXPECT_EQ(TextOf(s.v), "text");
 }
 
+// Numbers' texts at the edges of the integer form, as string() makes them and
+// as they are appended.
+TEST(ValueText, NumberTextsAtTheEdgesOfTheIntegerForm)
+{
+    struct Case {
+        ScriptValue value;
+        std::string text;
+    };
+    const double two63 = 9223372036854775808.0;
+    const Case cases[] = {
+        {ScriptValue_Real(-0.0), "0"},
+        {ScriptValue_Real(-1.0), "-1"},
+        {ScriptValue_Real(999999.0), "999999"},
+        {ScriptValue_Real(9007199254740992.0), "9007199254740992"},
+        {ScriptValue_Real(9007199254740993.0), "9007199254740992"},
+        {ScriptValue_Real(-9007199254740994.0), "-9007199254740994"},
+        {ScriptValue_Real(std::nextafter(two63, 0.0)), "9223372036854774784"},
+        {ScriptValue_Real(-two63), "-9223372036854775808"},
+        {ScriptValue_Real(two63), "9223372036854775808.00"},
+        {ScriptValue_Real(-std::nextafter(-two63, -INFINITY)), "9223372036854777856.00"},
+        {ScriptValue_Real(0.5), "0.50"},
+        {ScriptValue_Real(-0.001), "-0.00"},
+        {ScriptValue_Real(0.125), "0.12"},
+        {ScriptValue_Real(99.999), "100.00"},
+        {ScriptValue_Real(std::nextafter(1.0, 2.0)), "1.00"},
+        {ScriptValue_Real(std::nextafter(1.0, 0.0)), "1.00"},
+        {ScriptValue_Real(INFINITY), "inf"},
+        {ScriptValue_Real(-INFINITY), "-inf"},
+        {ScriptValue_Real(-NAN), "NaN"},
+        {ScriptValue_Real(1e300), "100000000000000005250476025520442024870446858110815915491585411"},
+        {MakeValue(VALUE_INT32, static_cast<uint32_t>(INT32_MIN)), "-2147483648"},
+        {MakeValue(VALUE_INT32, 0), "0"},
+        {MakeValue(VALUE_INT64, INT64_MIN), "-9223372036854775808"},
+        {MakeValue(VALUE_INT64, INT64_MAX), "9223372036854775807"},
+        {MakeValue(VALUE_INT64, 10), "10"},
+        {MakeValue(VALUE_INT64, -99), "-99"},
+    };
+    for (const Case& c : cases) {
+        char* text = ValueToNewString(&c.value);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text, c.text) << c.value.real;
+        Code_FreeMemory(text);
+        EXPECT_EQ(TextOf(c.value), c.text) << c.value.real;
+    }
+}
+
 TEST(ValueText, ArraysPrintRowByRowAndCyclesStop)
 {
     HeldValue one;

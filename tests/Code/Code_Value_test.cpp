@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Code/Code_Value.h"
 #include "Code/ObjectBase.h"
@@ -48,6 +50,50 @@ TEST(Value, StringCopiesShareOneRecordAndTheLastReleaseFreesIt)
     }
     EXPECT_EQ(record->count, 1);
     EXPECT_STREQ(ScriptValue_StringText(&a.v), "hello");
+}
+
+TEST(Value, ShortTextsLieInTheirRecordsBlockLongerOnesApart)
+{
+    for (size_t length : {size_t{0}, size_t{7}, kInlineTextMax, kInlineTextMax + 1, size_t{5000}}) {
+        RefString* record = RefString_New(length);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->TextInside(), length <= kInlineTextMax) << length;
+        EXPECT_EQ(record->length, static_cast<int32_t>(length));
+        EXPECT_EQ(record->text[length], 0);
+        std::memset(record->text, 'a', length);
+        record->Release();
+    }
+}
+
+// An adopted text whose block follows its record's would read as held inside
+// the record: the record would be freed and the text lost.
+TEST(Value, AnAdoptedTextRightAfterItsRecordIsNotTakenAsInside)
+{
+    // Two cells of the records' size, one right after the other, from
+    // enough cells that some pair lies so.
+    std::vector<char*> cells(4096);
+    for (char*& cell : cells) cell = static_cast<char*>(Code_AllocMemory(sizeof(RefString)));
+    std::sort(cells.begin(), cells.end());
+    size_t pair = 0;
+    while (pair + 1 < cells.size() && cells[pair + 1] != cells[pair] + sizeof(RefString)) ++pair;
+    ASSERT_LT(pair + 1, cells.size());
+    char* before = cells[pair];
+    char* text = cells[pair + 1];
+    for (char* cell : cells)
+        if (cell != before && cell != text) Code_FreeMemory(cell);
+    Code_FreeMemory(before);  // the next cell of this size: right before the text
+    std::strcpy(text, "adopted");
+    RefString* record = RefString_Adopt(text, 7);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->text, text);
+    EXPECT_FALSE(record->TextInside());
+    record->Release();
+    // Both blocks went back: the text's cell is free for the next allocation.
+    void* again = Code_AllocMemory(sizeof(RefString));
+    void* next = Code_AllocMemory(sizeof(RefString));
+    EXPECT_TRUE(again == text || next == text);
+    Code_FreeMemory(again);
+    Code_FreeMemory(next);
 }
 
 TEST(Value, NullTextMakesARecordWithoutText)
