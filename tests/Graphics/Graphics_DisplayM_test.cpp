@@ -147,6 +147,9 @@ TEST(DisplayTest, NoPresentWhileAResetIsDue)
 {
     GpuTestFrame frame(16, 16);
     ASSERT_TRUE(frame.ok);
+    // The first frame shows the window and pumps its messages, whose size
+    // message may schedule a reset of its own: settle that first.
+    GR_D3D_ShowWindowOnce();
     const uint64_t presents = HGPU_PresentCount();
     DeviceResetCountdown = 1;
     End_Frame(true);
