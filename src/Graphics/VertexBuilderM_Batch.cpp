@@ -45,8 +45,9 @@ constexpr uint32_t kLargestRing = 49152;
 // this many vertices (a piece of 24-byte quads) the work so far goes to its
 // threads, which then shade while the rest of the frame is built instead of
 // after it. It keeps about half a kilobyte of setup data a quad until the
-// piece is shaded; a submit waits for the piece before, so that two pieces'
-// data are held at a time, not a frame's (nor two frames').
+// piece is shaded; a submit waits for the piece before the last, so that
+// three pieces' data are held at a time, not a frame's (nor two frames'),
+// while two stay queued for its threads.
 constexpr int kSubmitVertices = kQuadPieceBytes / 24;
 
 struct VertexBatch {
