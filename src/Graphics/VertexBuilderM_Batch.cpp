@@ -28,12 +28,12 @@ constexpr int kQuadIndices = kQuadVerts / 4 * 6;
 constexpr int kStagingBytes = kQuadVerts * 24;  // 1,572,864: quads of the 24-byte format
 static_assert(kStagingBytes >= kMaxBytes);
 // Quads join an open batch only while it holds at most this many bytes
-// (3,072 quads of the 24-byte format); a larger scene is drawn in pieces of
+// (1,536 quads of the 24-byte format); a larger scene is drawn in pieces of
 // this size, in order. The process then touches only a piece of the staging
 // memory and the driver's vertex buffer holds one piece, not the frame's
 // every quad beside a second copy in staging. A single reservation may still
 // be as large as the staging memory.
-constexpr int kQuadPieceBytes = 8192 * 36;
+constexpr int kQuadPieceBytes = 4096 * 36;
 constexpr int kRingSize = 4;
 // Capacities in 36-byte vertices. The first buffer grows when a batch needs
 // it, up to the largest batch of fan vertices after expansion and the
@@ -42,9 +42,13 @@ constexpr int kRingSize = 4;
 constexpr uint32_t kSmallRing = 1024;
 constexpr uint32_t kLargestRing = 49152;
 // A software rasteriser starts shading only what it has been handed: after
-// this many vertices the work so far goes to its threads, which then shade
-// while the rest of the frame is built instead of after it.
-constexpr int kSubmitVertices = kMaxVerts;
+// this many vertices (a piece of 24-byte quads) the work so far goes to its
+// threads, which then shade while the rest of the frame is built instead of
+// after it. It keeps about half a kilobyte of setup data a quad until the
+// piece is shaded; a submit waits for the piece before the last, so that
+// three pieces' data are held at a time, not a frame's (nor two frames'),
+// while two stay queued for its threads.
+constexpr int kSubmitVertices = kQuadPieceBytes / 24;
 
 struct VertexBatch {
     int kind = -1;  // -1: no batch open

@@ -111,6 +111,7 @@ struct Device {
     uint32_t enabledAttributes = 0;
     HGPU_Result presentFailure = HGPU_OK;  // what the next present reports instead of presenting
     uint64_t presents = 0;
+    GLsync submitted[2] = {};  // the work handed over by the last two submits, older first
     std::vector<HGPU_Texture*> showing;  // the textures that show another one's pixels
 };
 
@@ -177,6 +178,8 @@ HGPU_Result CreateSoftwareContext()
 
 void ReleaseContext()
 {
+    for (GLsync& fence : g_Device.submitted)
+        if (fence) glDeleteSync(fence);
     if (g_Device.sdlContext) {
         SDL_GL_MakeCurrent(g_Device.window, nullptr);
         SDL_GL_DeleteContext(g_Device.sdlContext);
@@ -1299,7 +1302,17 @@ void HGPU_Flush()
 
 void HGPU_Submit()
 {
-    if (g_Device.ready) glFlush();
+    if (!g_Device.ready) return;
+    // The software rasteriser keeps each handed-over piece's draw data until
+    // it has shaded it: waiting for the piece before the last bounds that to
+    // three pieces while its threads always have the last one queued.
+    if (g_Device.submitted[0]) {
+        glClientWaitSync(g_Device.submitted[0], 0, GL_TIMEOUT_IGNORED);
+        glDeleteSync(g_Device.submitted[0]);
+    }
+    g_Device.submitted[0] = g_Device.submitted[1];
+    g_Device.submitted[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 const HGPU_AdapterInfo* HGPU_GetAdapterInfo()
