@@ -13,7 +13,7 @@
 #include "World/Instance.h"
 
 namespace {
-[[gnu::always_inline]] inline double Arithmetic(uint8_t opcode, double a, double b)
+inline double Arithmetic(uint8_t opcode, double a, double b)
 {
     switch (opcode) {
     case VMO_ADD: return a + b;
