@@ -343,7 +343,9 @@ struct CallState {
     VM_SaveCaller(f, record, s->after, s->index + 1, static_cast<int32_t>(stack + f->stackSize - caller.floor),
                   places->argCount);
     VM_EnterEntry(f, record, callee, s->argumentCount, sp, count, nullptr, 0);
-    VM_UseCode(f, buffer);
+    // The frame's code pointers are the buffer's while the loop runs it: a
+    // script calling itself keeps them.
+    if (f->buffer != buffer) VM_UseCode(f, buffer);
     places->slots = reinterpret_cast<ScriptValue*>(cells);
     places->args = reinterpret_cast<ScriptValue*>(sp);
     places->argCount = s->argumentCount;
@@ -378,7 +380,7 @@ struct CallState {
     f->localsGiven = record->localsGiven;
     f->localCount = localCount;
     VMBuffer* buffer = record->buffer;
-    VM_UseCode(f, buffer);
+    if (f->buffer != buffer) VM_UseCode(f, buffer);
     if (calleeLocals || record->handlerRecord) [[unlikely]]
         VM_LeaveCallCold(f, record, calleeLocals);
     VM_ReleaseDroppedValues(f, above, calleeCells);
