@@ -284,9 +284,8 @@ void HandleStep(int32_t subKind)
     const ProfilerSection section(SECTION_HANDLE_STEP);
     const uint64_t pass = EventPassCounter++;
     EventLookup lookup;
-    WalkObjectList(EVENT_STEP, subKind, pass, [&](CInstance* instance) {
-        PerformEventForInstance(instance, instance, EVENT_STEP, subKind, lookup);
-    });
+    EventWalk walk(EVENT_STEP, subKind);
+    WalkObjectList(EVENT_STEP, subKind, pass, [&](CInstance* instance) { walk.Perform(instance, instance, lookup); });
 }
 
 void HandleAlarm()

@@ -72,10 +72,8 @@ bool CEvent::LoadFromChunk(const uint8_t* codeRecord)
 
 namespace {
 // The event's code on self and other; with a plan of its runs (VM_PlanRun), the run follows it.
-[[gnu::always_inline]] inline void Execute(CCode* code, CInstance* self, CInstance* other, const VMRunPlan* plan)
+[[gnu::always_inline]] inline void RunCode(CCode* code, CInstance* self, CInstance* other, const VMRunPlan* plan)
 {
-    const bool relative = ArgumentRelative;
-    ArgumentRelative = false;
     if (plan) {
         VM_RunPlanned(*plan, self, other);
     } else {
@@ -83,6 +81,12 @@ namespace {
         Code_RunReportError(self, other, code, &result, 0);
         ScriptValue_SetUndefined(&result);
     }
+}
+[[gnu::always_inline]] inline void Execute(CCode* code, CInstance* self, CInstance* other, const VMRunPlan* plan)
+{
+    const bool relative = ArgumentRelative;
+    ArgumentRelative = false;
+    RunCode(code, self, other, plan);
     ArgumentRelative = relative;
 }
 }  // namespace
@@ -133,11 +137,9 @@ void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind
 }
 
 namespace {
-// The handler of a walk's lookup, looked up again when it no longer holds;
-// apart from the walk's entry, so that an instance with nothing to run
-// leaves before any of the run's set-up.
-[[gnu::noinline]] void RunLookedUp(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
-                                   EventLookup& lookup)
+// The lookup of a walk made good for instance: looked up again when it no longer holds.
+[[gnu::always_inline]] inline void Refresh(const CInstance* instance, int32_t kind, int32_t subKind,
+                                           EventLookup& lookup)
 {
     if (instance->object_index != lookup.object || lookup.stamp != Object_EventsStamp) {
         lookup.object = instance->object_index;
@@ -146,18 +148,61 @@ namespace {
         lookup.event = Object_FindEvent(lookup.object, kind, subKind, &lookup.owner);
         if (!lookup.event || !VM_PlanRun(lookup.event->m_code, &lookup.plan)) lookup.plan = VMRunPlan{};
     }
+}
+
+// The handler of a walk's lookup; apart from the walk's entry, so that an
+// instance with nothing to run leaves before any of the run's set-up.
+[[gnu::noinline]] void RunLookedUp(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
+                                   EventLookup& lookup)
+{
+    Refresh(instance, kind, subKind, lookup);
     if (lookup.event)
         RunEvent(instance, other, lookup.event, lookup.owner, kind, subKind, lookup.plan.code ? &lookup.plan : nullptr);
+}
+
+// The same inside an EventWalk, which holds the rest of the event's state.
+[[gnu::noinline]] void RunInWalk(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
+                                 EventLookup& lookup)
+{
+    Refresh(instance, kind, subKind, lookup);
+    if (!lookup.event) return;
+    Event_CurrentObject = lookup.owner;
+    ArgumentRelative = false;
+    RunCode(lookup.event->m_code, instance, other, lookup.plan.code ? &lookup.plan : nullptr);
+}
+
+// The lookup says the instance's object has no handler, and the objects' events are unchanged.
+[[gnu::always_inline]] inline bool KnownAbsent(const CInstance* instance, const EventLookup& lookup)
+{
+    return !lookup.event && instance->object_index == lookup.object && lookup.stamp == Object_EventsStamp;
 }
 }  // namespace
 
 void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
                              EventLookup& lookup)
 {
-    if (!instance) return;
-    // Its object known to have no handler, and the objects' events unchanged.
-    if (!lookup.event && instance->object_index == lookup.object && lookup.stamp == Object_EventsStamp) return;
+    if (!instance || KnownAbsent(instance, lookup)) return;
     if (Allowed(instance, kind)) RunLookedUp(instance, other, kind, subKind, lookup);
+}
+
+EventWalk::EventWalk(int32_t kind, int32_t subKind)
+    : m_scope(Event_CurrentObject, kind, subKind), m_kind(kind), m_subKind(subKind), m_relative(ArgumentRelative),
+      m_entered(Event_Depth < EVENT_MAX_DEPTH)
+{
+    if (m_entered) ++Event_Depth;
+}
+
+EventWalk::~EventWalk()
+{
+    if (m_entered) --Event_Depth;
+    ArgumentRelative = m_relative;
+}
+
+void EventWalk::Perform(CInstance* instance, CInstance* other, EventLookup& lookup)
+{
+    if (!instance || KnownAbsent(instance, lookup) || !Allowed(instance, m_kind)) return;
+    if (m_entered) RunInWalk(instance, other, m_kind, m_subKind, lookup);
+    else RunLookedUp(instance, other, m_kind, m_subKind, lookup);
 }
 
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind)

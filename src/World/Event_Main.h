@@ -113,6 +113,25 @@ struct EventLookup {
 // As above, the handler taken from lookup when it still holds.
 void PerformEventForInstance(CInstance* instance, CInstance* other, int32_t kind, int32_t subKind,
                              EventLookup& lookup);
+// A walk running one event over many instances through one lookup, as
+// PerformEventForInstance would for each. What every run would set and put
+// back the same way (the depth, the event's kind and number, the flag of its
+// arguments) is set once for the walk and put back at its end; for each run
+// only what a run may leave changed: the running object and the flag.
+class EventWalk {
+public:
+    EventWalk(int32_t kind, int32_t subKind);
+    ~EventWalk();
+    EventWalk(const EventWalk&) = delete;
+    EventWalk& operator=(const EventWalk&) = delete;
+    void Perform(CInstance* instance, CInstance* other, EventLookup& lookup);
+
+private:
+    EventScope m_scope;
+    int32_t m_kind, m_subKind;
+    bool m_relative;
+    bool m_entered;  // false at the depth limit: each run then reports it, as on its own
+};
 // The handler as seen from objectIndex, same rules.
 void PerformEventForObject(CInstance* instance, CInstance* other, int32_t objectIndex, int32_t kind,
                            int32_t subKind);

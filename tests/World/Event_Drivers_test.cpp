@@ -1,5 +1,8 @@
 #include "World/Event_Drivers.h"
 
+#include <utility>
+#include <vector>
+
 #include "World/Camera.h"
 #include "World/Object_Lists.h"
 #include "World/TimeLine_Main.h"
@@ -119,6 +122,41 @@ TEST_F(EventDriversTest, TheStepPassRunsEachInstanceTheHandlerItsObjectHasWhenIt
     };
     HandleStep(0);
     EXPECT_EQ(Count(0), 1);
+}
+
+// The step pass sets the event's state once for all its instances: a run
+// that leaves the relative flag set or another object current must not pass
+// them on to the next run, and the pass puts back what was current before it.
+TEST_F(EventDriversTest, EachStepRunStartsFromTheEventsOwnStateAndThePassPutsTheOuterOneBack)
+{
+    const int32_t object = NewObject();
+    eventmodule::SetHandler(Object_Get(object), EVENT_STEP, 0, 0);
+    Object_BuildEventLists();
+    for (int k = 0; k < 3; ++k) room.CreateInstance(0, 0, object);
+    std::vector<std::pair<bool, int>> seen;  // the flag and the depth as each run found them
+    eventmodule::Hooks[0] = [&](CInstance*, CInstance*) {
+        seen.emplace_back(ArgumentRelative, Event_Depth);
+        ArgumentRelative = true;
+        Event_CurrentObject = 77;
+    };
+    ArgumentRelative = true;
+    Event_CurrentObject = 5;
+    Event_CurrentKind = 6;
+    Event_CurrentNumber = 7;
+    HandleStep(0);
+    ASSERT_EQ(eventmodule::Trace.size(), 3u);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_FALSE(seen[k].first) << "run " << k;
+        EXPECT_EQ(seen[k].second, 1) << "run " << k;
+        EXPECT_EQ(eventmodule::Trace[k].object, object) << "run " << k;
+        EXPECT_EQ(eventmodule::Trace[k].kind, EVENT_STEP) << "run " << k;
+    }
+    EXPECT_TRUE(ArgumentRelative);
+    EXPECT_EQ(Event_CurrentObject, 5);
+    EXPECT_EQ(Event_CurrentKind, 6);
+    EXPECT_EQ(Event_CurrentNumber, 7);
+    EXPECT_EQ(Event_Depth, 0);
+    ArgumentRelative = false;
 }
 
 TEST_F(EventDriversTest, ViewRegionsDecideTheOutsideAndBoundaryEventsOfView0)
