@@ -155,20 +155,6 @@ struct Places {
            OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, p, left);
 }
 
-// Marks plain the tags of the n stack slots (at most four: two values) that
-// operands were taken from, at t: two stores of two tags, which overlap for three.
-[[gnu::always_inline]] inline void PlainTags(uint8_t* t, ptrdiff_t n)
-{
-    static_assert(VMTAG_PLAIN == 0, "plain tags are zero bytes");
-    const uint16_t plain = 0;
-    if (n >= 2) {
-        std::memcpy(t, &plain, 2);
-        std::memcpy(t + n - 2, &plain, 2);
-    } else if (n == 1) {
-        *t = VMTAG_PLAIN;
-    }
-}
-
 // Arithmetic of step s's operands, into the stack or variable c.
 [[gnu::always_inline]] inline bool Operate(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
                                            const uint8_t* floor, uint8_t** sp)
@@ -180,7 +166,7 @@ struct Places {
     if (s->destination == VM_SOURCE_STACK) {
         const int32_t bytes = s->resultType == VMT_VAR ? 16 : 8;
         if (p - bytes - stack < VM_STACK_HEADROOM) return false;
-        PlainTags(&QS_TAG(*sp), (p - *sp) >> 3);
+        for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
         p -= bytes;
         if (bytes == 16) {
             const ScriptValue pushed = VM_Real(result);
@@ -197,7 +183,7 @@ struct Places {
     ScriptValue* cell = ResultCell(places, s->destination, s->c);
     if (!cell) return false;
     StoreReal(cell, s->destination, result);
-    PlainTags(&QS_TAG(*sp), (p - *sp) >> 3);
+    for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
     *sp = p;
     return true;
 }
