@@ -352,16 +352,8 @@ TEST(RunBytecode, MiscellaneousBuiltInsWorkThroughTheRunner)
         << log;
 }
 
-// A script calls another with other arguments and one that recurses deep
-// enough to grow the stack several times: after each return the caller
-// reads its own arguments and locals again; a string comes back as well as
-// numbers.
-TEST(RunBytecode, CallersKeepTheirArgumentsAndLocalsAcrossNestedCallsAndStackGrowth)
-{
-    testgames::BytecodeGameParts game;
-    testgames::CodeBuilder& code = game.code;
-    // scr_down(n): n < 1 ? 0 : scr_down(n - 1) + 1
-    const int32_t down = code.Add("gml_Script_scr_down", R"(
+// scr_down(n): n < 1 ? 0 : scr_down(n - 1) + 1, deep enough at large n to grow the stack.
+const char* const kScrDown = R"(
         pushb @argument0
         pushi 1
         set.i.v lt
@@ -377,7 +369,17 @@ TEST(RunBytecode, CallersKeepTheirArgumentsAndLocalsAcrossNestedCallsAndStackGro
         push.d 1
         conv.d.v
         add.v.v
-        ret.v)", 1);
+        ret.v)";
+
+// A script calls another with other arguments and one that recurses deep
+// enough to grow the stack several times: after each return the caller
+// reads its own arguments and locals again; a string comes back as well as
+// numbers.
+TEST(RunBytecode, CallersKeepTheirArgumentsAndLocalsAcrossNestedCallsAndStackGrowth)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    const int32_t down = code.Add("gml_Script_scr_down", kScrDown, 1);
     const int32_t inner = code.Add("gml_Script_scr_inner", Show("pushb @argument_count") + Show("pushb @argument2") + R"(
         pushb @argument0
         push.s "!"
@@ -944,23 +946,7 @@ TEST(RunBytecode, StepRunsOfObjectsWithOtherLocalsGrowthAndExitEachStartAfresh)
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
-    const int32_t down = code.Add("gml_Script_scr_down", R"(
-        pushb @argument0
-        pushi 1
-        set.i.v lt
-        bf deeper
-        push.d 0
-        conv.d.v
-        ret.v
-        deeper:
-        pushb @argument0
-        pushi 1
-        sub.i.v
-        call.i @scr_down 1
-        push.d 1
-        conv.d.v
-        add.v.v
-        ret.v)", 1);
+    const int32_t down = code.Add("gml_Script_scr_down", kScrDown, 1);
     ASSERT_GE(down, 0) << code.Error();
     game.scripts = {gamedata::Script{"scr_down", static_cast<uint32_t>(down)}};
     gamedata::ObjectEntry one;
