@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -350,6 +351,16 @@ TEST(RunBytecode, MiscellaneousBuiltInsWorkThroughTheRunner)
     EXPECT_TRUE(Has(log, "create\n7\n{ { hp },  }\nmain user0\nbase user0\nbase user1\nbase create\n"
                          "no more lives\nno more health\n13\n2\n0\n2\ntwo\nundefined\nundefined\n2\n"))
         << log;
+}
+
+// Create code making one instance of each object index given, at (0, 0), in order.
+std::string CreateAtOrigin(std::initializer_list<const char*> objects)
+{
+    std::string create;
+    for (const char* index : objects)
+        create += std::string("push.d ") + index +
+                  "\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall.i @instance_create 3\npopz.v\n";
+    return create;
 }
 
 // scr_down(n): n < 1 ? 0 : scr_down(n - 1) + 1, deep enough at large n to grow the stack.
@@ -927,12 +938,7 @@ TEST(RunBytecode, AStepThatRebuildsTheEventListsLeavesTheWalkOnTheNewList)
                         object("obj_base", ShowText("base step") +
                                                "push.d -1\nconv.d.v\npush.d 0\nconv.d.v\n"
                                                "call.i @object_set_parent 2\npopz.v\n")};
-    std::string create;
-    for (const char* index : {"1", "2"}) {
-        create += std::string("push.d ") + index +
-                  "\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall.i @instance_create 3\npopz.v\n";
-    }
-    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", create)}};
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", CreateAtOrigin({"1", "2"}))}};
     TempFolder dir;
     const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
@@ -968,12 +974,7 @@ TEST(RunBytecode, StepRunsOfObjectsWithOtherLocalsGrowthAndExitEachStartAfresh)
     two.events[3] = {{0, code.Add("gml_Object_obj_two_Step_0", testgames::FromStep(2, "call.i @game_end 0\npopz.v") +
                                                                    ShowText("two") + "exit.i\n" + ShowText("never"))}};
     game.moreObjects = {one, two};
-    std::string create;
-    for (const char* index : {"1", "2", "1", "2"}) {
-        create += std::string("push.d ") + index +
-                  "\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall.i @instance_create 3\npopz.v\n";
-    }
-    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", create)}};
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", CreateAtOrigin({"1", "2", "1", "2"}))}};
     TempFolder dir;
     const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
