@@ -14,6 +14,7 @@ default draw) and the peer's update does nothing.
 
     CPU to the first frame   a run that ends after its first presented frame
     CPU per frame            (a run of FRAMES frames - that run) / (FRAMES - 1)
+    wall time per frame      the same of the runs' elapsed times (the frame rate; vsync off)
     peak memory              the first-frame run's peak; per instance, less that of a scene of
                              FEW sprites, over N - FEW (both scenes pay for drawing sprites at
                              all: programs built, the rasteriser's code paged in); the same of
@@ -35,6 +36,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 PEER_CONF = """function love.conf(t)
   t.window.width = 1280; t.window.height = 720; t.window.vsync = 0
@@ -65,15 +67,17 @@ end
 
 
 def measure(command, env, cwd):
-    """CPU seconds (user + system, all threads) and peak resident KB of one run."""
+    """CPU seconds (user + system, all threads), peak resident KB and wall seconds of one run."""
+    started = time.perf_counter()
     process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - started
     process.returncode = os.waitstatus_to_exitcode(status)
     errors = process.stderr.read().decode(errors="replace")
     process.stderr.close()
     if process.returncode != 0:
         sys.exit("%s failed with %d:\n%s" % (command[0], process.returncode, errors[-2000:]))
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss, wall
 
 
 class Engine:
@@ -81,18 +85,20 @@ class Engine:
         self.name = name
         self.scenes = scenes  # (n, frames) -> command
         self.first, self.per_frame, self.peak, self.per_instance, self.empty_first = [], [], [], [], []
+        self.wall_per_frame = []
         self.few_peak = []
         self.per_instance_long = []
 
     def round(self, args, env, cwd):
-        first_cpu, peak = measure(self.scenes[(args.n, 1)], env, cwd)
-        long_cpu, long_peak = measure(self.scenes[(args.n, args.frames)], env, cwd)
-        empty_cpu, _ = measure(self.scenes[(0, 1)], env, cwd)
-        _, few_peak = measure(self.scenes[(FEW, 1)], env, cwd)
-        _, few_long_peak = measure(self.scenes[(FEW, args.frames)], env, cwd)
+        first_cpu, peak, first_wall = measure(self.scenes[(args.n, 1)], env, cwd)
+        long_cpu, long_peak, long_wall = measure(self.scenes[(args.n, args.frames)], env, cwd)
+        empty_cpu, _, _ = measure(self.scenes[(0, 1)], env, cwd)
+        _, few_peak, _ = measure(self.scenes[(FEW, 1)], env, cwd)
+        _, few_long_peak, _ = measure(self.scenes[(FEW, args.frames)], env, cwd)
         self.first.append(first_cpu)
         self.empty_first.append(empty_cpu)
         self.per_frame.append((long_cpu - first_cpu) / (args.frames - 1))
+        self.wall_per_frame.append((long_wall - first_wall) / (args.frames - 1))
         self.peak.append(peak)
         self.few_peak.append(few_peak)
         self.per_instance.append((peak - few_peak) * 1024.0 / (args.n - FEW) if args.n > FEW else 0.0)
@@ -201,6 +207,7 @@ def measure_all(args, love, env):
     print("|---|---|---|---|---|")
     peer = (lambda figure: getattr(theirs, figure)) if theirs else (lambda figure: None)
     row("CPU per frame", "ms", 1000.0, ours.per_frame, peer("per_frame"))
+    row("wall time per frame", "ms", 1000.0, ours.wall_per_frame, peer("wall_per_frame"))
     row("CPU to the first frame", "ms", 1000.0, ours.first, peer("first"))
     row("CPU to the first frame, empty scene", "ms", 1000.0, ours.empty_first, peer("empty_first"))
     row("peak memory", "MB", 1.0 / 1024.0, ours.peak, peer("peak"))
