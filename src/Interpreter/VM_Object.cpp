@@ -282,7 +282,8 @@ uint8_t* VM_ObjectCompare(uint32_t word, uint8_t* sp, VMFrame* f)
             const bool swapped = kind == 8 || kind == 9;
             const int status = swapped ? JS_AbstractRelationalCompare(&outcome, &right, &left, false)
                                        : JS_AbstractRelationalCompare(&outcome, &left, &right, true);
-            ok = Converted(status, "could not compare values");
+            // The comparison raised its own TypeError when a conversion failed.
+            ok = status == JS_CONVERTED;
             const bool less = outcome.Kind() != VALUE_UNDEFINED && outcome.real != 0.0;
             result = outcome.Kind() == VALUE_UNDEFINED ? false : (kind == 7 || kind == 8) ? less : !less;
         }
@@ -310,7 +311,7 @@ uint8_t* VM_ObjectCompare(uint32_t word, uint8_t* sp, VMFrame* f)
                                                : "could not find variable after comparison");
             ok = false;
         } else {
-            ok = Converted(JS_AbstractEqualityCompare(&outcome, &left, &right), "could not compare values");
+            ok = JS_AbstractEqualityCompare(&outcome, &left, &right) == JS_CONVERTED;
             result = (outcome.Kind() == VALUE_REAL && outcome.real != 0.0) != (kind == 13);
         }
     } else {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 
 #include "Code/Code_ValueIndex.h"
@@ -13,6 +14,21 @@ const char* NameOf(VMFrame* f, const VMVariableOperand& v)
 {
     const char* name = Variable_GetName(f->name, v.scope, v.id);
     return name ? name : "<unknown>";
+}
+
+// A number key naming an array element: a whole number from 0 below 2^32 - 1.
+// The element store answers it at once; any other key (a fraction, a negative
+// number, a text) names a property, as its store does.
+bool IsElementKey(const ScriptValue& key)
+{
+    double d = NAN;
+    switch (key.Kind()) {
+    case VALUE_REAL: d = key.real; break;
+    case VALUE_INT32: d = key.i32; break;
+    case VALUE_INT64: d = static_cast<double>(key.i64); break;
+    default: return false;
+    }
+    return d >= 0.0 && d < 4294967295.0 && d == std::trunc(d);
 }
 
 bool IsObjectValue(const ScriptValue& v) { return (v.Kind() == VALUE_OBJECT || v.Kind() == VALUE_PTR) && v.obj; }
@@ -99,14 +115,14 @@ uint8_t* VM_PushMember(VMFrame* f, uint8_t* sp, const VMVariableOperand& v)
     if (KVObjectBase* target = ResolveObject(f, v, object)) {
         if (v.scope == -9) {
             JS_Object_Get(target, &result, NameOf(f, v));
-        } else if (JS_HasClass(target, "Array")) {
+        } else if (JS_HasClass(target, "Array") && IsElementKey(key)) {
             ScriptValue resolved = object;
             resolved.obj = target;
             if (!IsObjectValue(object)) resolved.kind = VALUE_OBJECT;
             JS_Object_GetByKey(&resolved, &key, &result);
         } else {
-            // Any other object reads the member the key names: its own, its
-            // prototypes', or a String's or Arguments' element.
+            // Any other key or object reads the member the key names: its
+            // own, its prototypes', or an Array's, String's or Arguments' element.
             ScriptValue text = ScriptValue_Undefined();
             if (JS_ConvertToString(&text, &key) == JS_CONVERTED) {
                 const char* name = ScriptValue_StringText(&text);

@@ -34,9 +34,9 @@ TEST(RunJSSupport, CompiledCodeDrivesTypeofNewDeleteTheLiteralsAndForInThroughTh
         "typeof null=object unset=undefined number=number text=string",
         "typeof builtin-only=object native=function Object=function",
         "instanceof=1 constructed=- literal=0,1",
-        // Named properties come in the list's bucket order, both nodes of the repeated "a" among them;
+        // Named properties come in the list's bucket order, the repeated "a" once;
         // the inherited "b" is hidden by the own one, "d" is not enumerable.
-        "a=3 b=2 c=4 for-in=b,a,a,c",
+        "a=3 b=2 c=4 for-in=b,a,c",
         "for-in undefined=- null=- text=1,0",
         "delete argument=undefined result=undefined",
         "this=1 global=1 engine array=1,4,5 accessor=1",

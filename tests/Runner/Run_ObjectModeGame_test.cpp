@@ -165,4 +165,102 @@ TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
     EXPECT_EQ(lines[5], "undefined") << shown;
 }
 
+
+// A comparison whose operand has no primitive value (its toString and
+// valueOf both give objects) throws a TypeError that a catch takes, worded
+// by the side that failed; the game goes on after the catch.
+TEST(RunObjectModeGame, AComparisonThatCannotConvertAnOperandThrowsATypeErrorACatchTakes)
+{
+    const std::string left = "TypeError\nFailed to convert left-hand-side of == to a primitive.\n";
+    const std::string right = "TypeError\nFailed to convert right-hand-side of == to a primitive.\n";
+    const std::string relational = "TypeError\nComparison failed to convert left argument to primitive value.\n";
+    const struct {
+        const char* expression;
+        std::string code;
+        std::string shown;
+    } cases[] = {
+        {"bad == 1", Get("bad") + Num("1") + "set.v.v 12\n", left},
+        {"1 == bad", Num("1") + Get("bad") + "set.v.v 12\n", right},
+        {"'a' != bad", Str("a") + Get("bad") + "set.v.v 13\n", right},
+        {"bad < 1", Get("bad") + Num("1") + "set.v.v 7\n", relational},
+        {"1 < bad", Num("1") + Get("bad") + "set.v.v 7\n", relational},
+        {"bad > 1", Get("bad") + Num("1") + "set.v.v 8\n", relational},
+        {"1 >= bad", Num("1") + Get("bad") + "set.v.v 10\n", relational},
+    };
+    testgames::BytecodeGameParts game;
+    // scr_object() gives a new object.
+    const int32_t object = game.code.AddFunction("gml_Script_scr_object", "call.i @@@NewObject@@ 0\nret.v");
+    ASSERT_GE(object, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_object", static_cast<uint32_t>(object)}};
+    // bad = {}; bad.toString = scr_object; bad.valueOf = scr_object
+    std::string body = "call.i @@@NewObject@@ 0\n" + Set("bad") + ScriptRef(0) + Get("bad") + "pop.v.v -9.$toString\n" +
+                       ScriptRef(0) + Get("bad") + "pop.v.v -9.$valueOf\n";
+    std::string expected;
+    for (const auto& c : cases) {
+        // try { show(expression) } catch (e) { show(e.name); show(e.message) }: the catch block
+        // is at byte 8, after the function's exit and the jump over the block.
+        const std::string name = "scr_case" + std::to_string(game.scripts.size());
+        const int32_t entry = game.code.AddFunction(
+            "gml_Script_" + name,
+            "b start\ncatch:\ndup.v 0\npush.v -9.$name\n" + kShow + "push.v -9.$message\n" + kShow +
+                "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\npush.d 8\nconv.d.v\ncall.i @@@try_hook@@ 1\n"
+                "popz.v\n" + c.code + "conv.b.v\n" + kShow + "call.i @@@try_unhook@@ 0\npopz.v\nafter:\n");
+        ASSERT_GE(entry, 0) << c.expression << ": " << game.code.Error();
+        game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+        body += Str(c.expression) + kShow + "call.i @" + name + " 0\npopz.v\n";
+        expected += c.expression + std::string("\n") + c.shown;
+    }
+    EXPECT_EQ(RunBody(body, game), expected);
+}
+
+// `in` on an array finds its elements, its own properties and inherited
+// ones, but no index at or past its length and no hole.
+TEST(RunObjectModeGame, AnArrayHoldsNoIndexPastItsLengthNorAHole)
+{
+    testgames::BytecodeGameParts game;
+    const auto in = [](const std::string& key, const std::string& array) {
+        return key + Get(array) + "set.v.v 11\nconv.b.v\n" + kShow;
+    };
+    const std::string body =
+        // a = [7]; h = Array(3); h[1] = 5
+        Num("7") + "call.i @@@NewArray@@ 1\n" + Set("a") + Num("3") + Get("Array") + Get("Array") + "call.v 0 1\n" +
+        Set("h") + Num("5") + Num("1") + Get("h") + "pop.v.v -10.$key\n" +
+        // 0 in a, "0" in a, "length" in a, "push" in a; 1 in a, "1" in a, 5 in a
+        in(Num("0"), "a") + in(Str("0"), "a") + in(Str("length"), "a") + in(Str("push"), "a") +
+        in(Num("1"), "a") + in(Str("1"), "a") + in(Num("5"), "a") +
+        // 1 in h; 0 in h, 2 in h (holes), 3 in h
+        in(Num("1"), "h") + in(Num("0"), "h") + in(Num("2"), "h") + in(Num("3"), "h");
+    EXPECT_EQ(RunBody(body, game), "1\n1\n1\n1\n0\n0\n0\n1\n0\n0\n0\n");
+}
+
+// A keyed store on an array under a key that is no index (a fraction, a
+// negative number, a text) makes a named property that the same key reads
+// back, and leaves the elements and the length alone; a digits text still
+// stores an element. A name given twice in an object literal, like a key
+// stored twice, is one property holding the later value.
+TEST(RunObjectModeGame, KeysThatAreNoIndexStoreNamedPropertiesOnAnArrayAndANameIsOneProperty)
+{
+    testgames::BytecodeGameParts game;
+    const auto store = [](const std::string& value, const std::string& key) {
+        return value + key + Get("a") + "pop.v.v -10.$key\n";
+    };
+    const auto read = [](const std::string& key) { return key + Get("a") + "push.v -10.$key\n" + kShow; };
+    const std::string body =
+        // a = [1, 2, 3]; a[1.5] = "x"; a[-1] = "m"; a["k"] = "t"; a["2"] = 9
+        Num("3") + Num("2") + Num("1") + "call.i @@@NewArray@@ 3\n" + Set("a") + store(Str("x"), Num("1.5")) +
+        store(Str("m"), Num("-1")) + store(Str("t"), Str("k")) + store(Num("9"), Str("2")) +
+        // a[1.5], a["1.5"], a[-1], a["k"], a[1], a[2], a.length, a["length"]
+        read(Num("1.5")) + read(Str("1.5")) + read(Num("-1")) + read(Str("k")) + read(Num("1")) + read(Num("2")) +
+        Get("a") + "push.v -9.$length\n" + kShow + read(Str("length")) +
+        // o = {dup: 1, dup: 2}; Object.keys(o).join(","); o["dup"]; JSON.stringify(o)
+        Num("2") + Str("dup") + Num("1") + Str("dup") + "call.i @@@NewObject@@ 4\n" + Set("o") +
+        Method("Object", "keys", Get("o"), 1) + Set("names") + Method("names", "join", Str(","), 1) + kShow +
+        Str("dup") + Get("o") + "push.v -10.$key\n" + kShow + Method("JSON", "stringify", Get("o"), 1) + kShow +
+        // p = {}; p["k"] = 1; p["k"] = 2; Object.keys(p).join(",")
+        "call.i @@@NewObject@@ 0\n" + Set("p") + Num("1") + Str("k") + Get("p") + "pop.v.v -10.$key\n" + Num("2") +
+        Str("k") + Get("p") + "pop.v.v -10.$key\n" + Method("Object", "keys", Get("p"), 1) + Set("names") +
+        Method("names", "join", Str(","), 1) + kShow;
+    EXPECT_EQ(RunBody(body, game), "x\nx\nm\nt\n2\n9\n3\n3\ndup\n2\n{ \"dup\": 2.000000 }\nk\n");
+}
+
 }  // namespace QS_FILE_ID

@@ -29,7 +29,8 @@ KVObjectBase* StoreOf(KVObjectBase* array)
     return slot && slot->Kind() == VALUE_OBJECT ? slot->obj : nullptr;
 }
 
-// A name of decimal digits only ("" counts as 0), its value saturated at 2^32 - 1.
+// A name of decimal digits only ("" counts as 0) whose value is below
+// 2^32 - 1: larger ones name no element and are ordinary properties.
 bool IndexName(const char* name, uint32_t* index)
 {
     uint64_t n = 0;
@@ -37,6 +38,7 @@ bool IndexName(const char* name, uint32_t* index)
         if (*c < '0' || *c > '9') return false;
         n = std::min<uint64_t>(n * 10 + static_cast<uint64_t>(*c - '0'), UINT32_MAX);
     }
+    if (n == UINT32_MAX) return false;
     *index = static_cast<uint32_t>(n);
     return true;
 }
@@ -197,6 +199,13 @@ void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char*
     uint32_t index = 0;
     if (!IndexName(name, &index)) {
         JS_DefaultGetOwnProperty(object, out, name);
+        return;
+    }
+    // An index at or past the length, like a hole, is no property of the array.
+    KVObjectBase* store = StoreOf(object);
+    if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) {
+        ScriptValue_SetUndefined(out);
+        out->kind = VALUE_UNSET;
         return;
     }
     ScriptValue self = ScriptValue_Undefined();

@@ -385,9 +385,10 @@ void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, 
         out->real = gone ? 1.0 : 0.0;
         out->kind = VALUE_BOOL;
     };
-    if (IsIndexName(name) && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
+    // Digits naming 2^32 - 1 or more are no index but an ordinary property.
+    const uint32_t index = IsIndexName(name) ? IndexOfName(name) : UINT32_MAX;
+    if (index != UINT32_MAX && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
         KVObjectBase* store = ElementStore(object);
-        const uint32_t index = IndexOfName(name);
         const bool inside = store && index < static_cast<uint32_t>(store->m_slotCount);
         if (inside) ScriptValue_SetUndefined(store->SlotAt(static_cast<int32_t>(index)));
         answer(inside);

@@ -133,8 +133,10 @@ QS_BUILTIN(JS_NewObjectLiteral)
         const int32_t slot = Variable_FindInstance(text ? text : "");
         if (slot >= 0 && slot < object->m_slotCount) {
             CopyWithFlags(object->SlotAt(slot), value, kLiteralFlags);
-        } else if (CVariableListNode* node = CVariableList::NewKeyNode(&name)) {
-            // A name given twice makes a second node, which reads find first.
+        } else if (CVariableListNode* node = object->m_properties->FindKey(&name)) {
+            // A name given twice is one property holding the later value.
+            CopyWithFlags(&node->value, value, kLiteralFlags);
+        } else if ((node = CVariableList::NewKeyNode(&name))) {
             CopyWithFlags(&node->value, value, kLiteralFlags);
             object->m_properties->Insert(node);
         }

@@ -318,7 +318,10 @@ TEST_F(JSObjectTest, DeleteRemovesConfigurablePropertiesAndArrayElementsInsideTh
     EXPECT_TRUE(JS_Object_Delete(array, "1"));
     EXPECT_EQ(store->SlotAt(1)->Kind(), VALUE_UNDEFINED);
     EXPECT_FALSE(JS_Object_Delete(array, "3"));
-    EXPECT_FALSE(JS_Object_Delete(array, "99999999999999999999"));
+    // Digits past the last index name an ordinary property.
+    array->AddReal("99999999999999999999", 1, C);
+    EXPECT_TRUE(JS_Object_Delete(array, "99999999999999999999"));
+    EXPECT_EQ(Read(array, "99999999999999999999"), "unset");
 }
 
 TEST_F(JSObjectTest, KeyedAccessReadsArrayElementsByNumberAndOtherObjectsByKey)
