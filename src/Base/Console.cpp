@@ -153,6 +153,14 @@ void Console_SetOutputFile(const char* path)
     g_LogSettings.hasOutputFile = KeepPath(g_LogSettings.outputFile, path, &s_outputFileReported);
 }
 
+void Console_CopyToOutputFile(const char* text)
+{
+    if (!text || !g_LogSettings.hasOutputFile) return;
+    if (g_LogSettings.hasDebugOutputFile && std::strcmp(g_LogSettings.outputFile, g_LogSettings.debugOutputFile) == 0)
+        return;
+    AppendToFile(g_LogSettings.outputFile, text, &s_outputFileReported);
+}
+
 void Console_SetDebugOutputFile(const char* path)
 {
     g_LogSettings.hasDebugOutputFile =

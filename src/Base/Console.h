@@ -72,6 +72,9 @@ extern LogSettings g_LogSettings;
 void Console_SetOutputFile(const char* path);
 // Also makes VerboseConsole print like OutputConsole.
 void Console_SetDebugOutputFile(const char* path);
+// Puts text that the log console has written into the -output file as well
+// (not again when -debugoutput names the same file); nothing on standard output.
+void Console_CopyToOutputFile(const char* text);
 void Console_SetStdoutSuppressed(bool suppressed);
 // Pushes buffered standard output and standard error out (log files are
 // closed after every line already).

@@ -42,18 +42,26 @@ bool HasExtension(const std::string& path)
 }
 }  // namespace
 
+namespace {
+int ShowUnlogged(const char* caption, const char* text)
+{
+    IO_PrepareForDialog();
+    static const HostDialogButton kOk[] = {{1, "OK"}};
+    const HostDialogRequest request{caption, text ? text : "", HOSTDIALOG_INFO, kOk, 1, 1};
+    Host_Dialog_Get().Show(request);
+    return 1;
+}
+}  // namespace
+
 int ShowMessageBox(const char* text) { return ShowMessageBoxCaptioned(GameGeneral_DisplayName(), text); }
 
 int ShowMessageBoxCaptioned(const char* caption, const char* text)
 {
-    if (!text) text = "";
-    LogConsole->Output("%s\n", text);
-    IO_PrepareForDialog();
-    static const HostDialogButton kOk[] = {{1, "OK"}};
-    const HostDialogRequest request{caption, text, HOSTDIALOG_INFO, kOk, 1, 1};
-    Host_Dialog_Get().Show(request);
-    return 1;
+    LogConsole->Output("%s\n", text ? text : "");
+    return ShowUnlogged(caption, text);
 }
+
+int ShowLoggedMessageBox(const char* text) { return ShowUnlogged(GameGeneral_DisplayName(), text); }
 
 char* AskForGameFile()
 {

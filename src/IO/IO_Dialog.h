@@ -10,6 +10,8 @@
 // caption is the game's display name unless one is given.
 int ShowMessageBox(const char* text);
 int ShowMessageBoxCaptioned(const char* caption, const char* text);
+// The same for a text the log holds already: it is not logged again.
+int ShowLoggedMessageBox(const char* text);
 
 // Asks for a game file when none is known: a memory-manager copy of the
 // chosen path, or null.

@@ -100,15 +100,17 @@ void ReadDebugInformation(const char* gamePath)
     if (data) LoadDebugInfo(data, size);
 }
 
-// A game that cannot run says why, in a message box, or with dialog false
-// on standard error and in the log only.
-void EndWithMessage(const char* text, bool dialog = true)
+// A game that cannot run says why: once in the log (and on standard output),
+// in the output log beside "FAILED to load File", and in a message box, or
+// with dialog false on standard error. A refusal of the game data is logged
+// already, by the reader that refused it.
+void EndWithMessage(const char* text, bool dialog = true, bool logged = false)
 {
-    if (text && dialog) {
-        ShowMessageBox(text);
-    } else if (text) {
-        LogConsole->Output("%s\n", text);
-        Host_HeadlessDialog().Show(HostDialogRequest{GameGeneral_DisplayName(), text, HOSTDIALOG_ERROR, nullptr, 0, 0});
+    if (text) {
+        if (!logged) LogConsole->Output("%s\n", text);
+        Console_CopyToOutputFile((std::string(text) + "\n").c_str());
+        if (dialog) ShowLoggedMessageBox(text);
+        else Host_HeadlessDialog().Show({GameGeneral_DisplayName(), text, HOSTDIALOG_ERROR, nullptr, 0, 0});
     }
     if (ChildGame) {
         RequestGameEnd();
@@ -178,7 +180,7 @@ void RunnerEndStartUp(const char* text)
 void RunnerRefuseGameData()
 {
     // -noerrors keeps this out of a dialog until the game's options switch dialogs on again.
-    EndWithMessage(GameData_LastError(), ShowErrorDialogs);
+    EndWithMessage(GameData_LastError(), ShowErrorDialogs, true);
 }
 
 uint8_t* GameFile_ReadWhole(const char* path, uint32_t* size)

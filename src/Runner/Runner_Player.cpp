@@ -3,6 +3,8 @@
 #include "Runner/Runner_Player.h"
 #include "Options/Options_Strings.h"
 
+#include <string>
+
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
@@ -34,6 +36,8 @@ constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 
 // The game from the save area when it is there or the bundle lacks it; the
 // save folder always in the save area; back to the first game afterwards.
+// The folder becomes the next game's save area, whose files are named by
+// appending their names to it: it ends with a separator.
 QS_BUILTIN(F_PlayerRun)
 {
     const char* game = Arg_String(args, 0);
@@ -45,7 +49,9 @@ QS_BUILTIN(F_PlayerRun)
     else
         LoadSave_MakeBundlePath(gamePath, kPathSize, game);
     LoadSave_MakeSavePath(folderPath, kPathSize, folder);
-    kvw_player_run(gamePath, FirstGameFile, folderPath);
+    std::string saveArea = folderPath;
+    if (!saveArea.empty() && saveArea.back() != '/') saveArea += '/';
+    kvw_player_run(gamePath, FirstGameFile, saveArea.c_str());
 }
 
 QS_BUILTIN(F_PlayerRestarted)

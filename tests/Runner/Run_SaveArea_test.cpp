@@ -594,4 +594,49 @@ TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
     EXPECT_EQ(Temporaries(saveArea), std::vector<std::string>{});
 }
 
+namespace {
+std::vector<uint8_t> GameOfCreate(const std::string& create)
+{
+    testgames::BytecodeGameParts parts;
+    const int32_t created = parts.code.Add("gml_Object_obj_main_Create_0", create);
+    EXPECT_GE(created, 0) << parts.code.Error();
+    parts.events[0] = {{0, created}};
+    return testgames::WriteBytecodeGame(parts);
+}
+}  // namespace
+
+// A game started by another one with a save folder keeps its files in that
+// folder inside the caller's save area: a text file, the high-score table
+// and the achievement cache; the caller, resumed, finds them there.
+TEST(SaveAreaGameChange, TheChangedToGameSavesInItsFolderInsideTheCallersSaveArea)
+{
+    const std::string caller = Call("kvw_player_restarted", {}) + "conv.v.b\nbt back\n" +
+                               Do("kvw_player_run", {Text("child.win"), Text("b8child"), Number(0), Number(0)}) +
+                               "b done\nback:\n" + Set("f", Call("file_text_open_read", {Text("b8child/res.txt")})) +
+                               Print("CALLER READ ", Call("file_text_read_string", {Var("f")})) +
+                               Do("file_text_close", {Var("f")}) + Do("game_end", {}) + "done:\n";
+    const std::string child = Set("f", Call("file_text_open_write", {Text("res.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("from child")}) +
+                              Do("file_text_close", {Var("f")}) + Do("highscore_add", {Text("ann"), Number(77)}) +
+                              Do("game_end", {});
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "child.win", GameOfCreate(child)));
+    // An achievement record left by an earlier run of the child.
+    const std::string cache = std::string("\x01\x00\x00\x00hiscores\x00\x39\x30\x00\x00", 17);
+    const std::string childArea = dir / "save/Game/b8child/";
+    fs::create_directories(childArea);
+    dir.Write("save/Game/b8child/playerachievementcache.dat", cache);
+
+    const std::string log = ShellQuote(dir / "out.log");
+    const ProcessRun run = testgames::RunGame(dir, GameOfCreate(caller), "-headless -output " + log + " -debugoutput " + log);
+    const std::string output = dir.Read("out.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << output;
+    EXPECT_NE(output.find("CALLER READ from child\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not allowing save"), std::string::npos) << output;
+    EXPECT_EQ(FileBytes(childArea + "res.txt"), "from child");
+    EXPECT_TRUE(fs::is_regular_file(childArea + "hiscore.dat")) << output;
+    EXPECT_EQ(FileBytes(childArea + "playerachievementcache.dat"), cache);
+    EXPECT_FALSE(fs::exists(dir / "save/Game/res.txt"));
+}
+
 }  // namespace QS_FILE_ID

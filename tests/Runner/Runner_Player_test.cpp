@@ -58,7 +58,7 @@ TEST_F(PlayerFunctions, RunTakesTheGameFromTheBundleOnlyWhenOnlyTheBundleHasIt)
         EXPECT_TRUE(PendingGameChange.pending) << c.game;
         EXPECT_EQ(Text(PendingGameChange.nextGame), c.expected) << c.game;
         EXPECT_EQ(Text(PendingGameChange.returnGame), "/games/first.win") << c.game;
-        EXPECT_EQ(Text(PendingGameChange.saveFolder), world.root / "save/slot1") << c.game;
+        EXPECT_EQ(Text(PendingGameChange.saveFolder), world.root / "save/slot1/") << c.game;
     }
 }
 

@@ -403,6 +403,41 @@ TEST(RunnerProcess, NoErrorsKeepsARefusalBeforeTheGameDataIsProcessedOutOfADialo
     EXPECT_EQ(r.output.find("unknown dialog none"), std::string::npos) << r.Describe() << dir.Read("unknown.err");
 }
 
+namespace {
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+}  // namespace
+
+// A game file refused as it is read: the output log holds the reason beside
+// "FAILED to load File", standard output has it once, standard error too,
+// with or without a dialog, and once in a file that both logs share.
+TEST(RunnerProcess, ARefusedGameFileSaysWhyOnceInTheOutputLogAndOnStandardOutput)
+{
+    TempFolder dir;
+    dir.Write("bad.win", "NOTAFORM and more");
+    const std::string reason = "Game data error in chunk FORM: the file does not begin with \"FORM\"\n";
+    const std::string log = ShellQuote(dir / "out.log");
+    for (const std::string& options : {std::string(), std::string(" -noerrors"), " -debugoutput " + log}) {
+        SCOPED_TRACE(options);
+        std::remove((dir / "out.log").c_str());
+        ProcessWait wait;
+        wait.mergeStderr = false;
+        const ProcessRun r = RunProcess("SDL_VIDEODRIVER=dummy " + Runner() + " -game " + ShellQuote(dir / "bad.win") +
+                                            " -output " + log + options,
+                                        wait);
+        EXPECT_EQ(r.exitCode, 1) << r.Describe();
+        const std::string written = dir.Read("out.log");
+        EXPECT_NE(written.find("FAILED to load File " + (dir / "bad.win") + "\n"), std::string::npos) << written;
+        EXPECT_EQ(Count(written, reason), 1u) << written;
+        EXPECT_EQ(Count(r.output, reason), 1u) << r.Describe();
+        EXPECT_NE(r.errors.find(reason), std::string::npos) << r.errors;
+    }
+}
+
 TEST(RunnerProcess, LongPathsAndQuotesInNamesReachTheGameFile)
 {
     TempFolder dir;
