@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -219,4 +220,18 @@ bool Host_IsFolder(const char* path)
 bool Host_DeleteFile(const char* path)
 {
     return path && path[0] && unlink(path) == 0;
+}
+
+bool Host_FreeSpace(const char* path, uint64_t* bytes)
+{
+    if (!path || !path[0]) return false;
+    std::string at = path;
+    struct statvfs fs;
+    while (statvfs(at.c_str(), &fs) != 0) {
+        if ((errno != ENOENT && errno != ENOTDIR) || at == "/" || at == ".") return false;
+        const size_t slash = at.find_last_of('/');
+        at = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    }
+    *bytes = uint64_t(fs.f_bavail) * fs.f_frsize;
+    return true;
 }

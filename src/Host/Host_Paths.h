@@ -62,3 +62,8 @@ bool Host_IsFolder(const char* path);
 
 // Removes a file (not a folder); true when it was removed.
 bool Host_DeleteFile(const char* path);
+
+// The bytes this user may still write on the file system that holds path, or
+// the nearest folder above it that exists (path need not exist yet). False
+// when that cannot be told.
+bool Host_FreeSpace(const char* path, uint64_t* bytes);

@@ -74,16 +74,18 @@ bool HostZip_Entry(HostZip* zip, int64_t index, const char** name, uint64_t* siz
     return true;
 }
 
-int64_t HostZip_Read(HostZip* zip, int64_t index, uint8_t* out, uint64_t size)
+HostZipEntry* HostZip_OpenEntry(HostZip* zip, int64_t index)
 {
-    zip_file_t* file = s_zip.fopen_index(Archive(zip), zip_uint64_t(index), 0);
-    if (!file) return -1;
-    uint64_t done = 0;
-    while (done < size) {
-        const zip_int64_t n = s_zip.fread(file, out + done, size - done);
-        if (n <= 0) break;
-        done += uint64_t(n);
-    }
-    s_zip.fclose(file);
-    return int64_t(done);
+    return reinterpret_cast<HostZipEntry*>(s_zip.fopen_index(Archive(zip), zip_uint64_t(index), 0));
+}
+
+int64_t HostZip_ReadEntry(HostZipEntry* entry, uint8_t* out, uint64_t size)
+{
+    const zip_int64_t n = s_zip.fread(reinterpret_cast<zip_file_t*>(entry), out, size);
+    return n < 0 ? -1 : int64_t(n);
+}
+
+void HostZip_CloseEntry(HostZipEntry* entry)
+{
+    if (entry) s_zip.fclose(reinterpret_cast<zip_file_t*>(entry));
 }

@@ -12,6 +12,15 @@ int64_t HostZip_EntryCount(HostZip* zip);
 // The entry's name (held by the archive until it is closed) and size; false
 // when either cannot be read.
 bool HostZip_Entry(HostZip* zip, int64_t index, const char** name, uint64_t* size);
-// Reads up to size bytes of the entry into out: the count read, -1 when the
-// entry cannot be opened.
-int64_t HostZip_Read(HostZip* zip, int64_t index, uint8_t* out, uint64_t size);
+
+// An entry's bytes, read from its start in pieces.
+struct HostZipEntry;
+
+// Null when the entry cannot be opened.
+HostZipEntry* HostZip_OpenEntry(HostZip* zip, int64_t index);
+// Reads up to size bytes into out: the count read, 0 at the end of the
+// entry's data, -1 when the data is damaged. Reading on to the end is what
+// checks the data: an entry whose check sum or length disagrees with what the
+// archive states gives -1 there instead of 0.
+int64_t HostZip_ReadEntry(HostZipEntry* entry, uint8_t* out, uint64_t size);
+void HostZip_CloseEntry(HostZipEntry* entry);

@@ -1,31 +1,95 @@
 #include "IO/Zip_Unzip.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Base/Console.h"
-#include "Base/MemoryManager.h"
+#include "Host/Host_Paths.h"
 #include "Host/Host_Zip.h"
 #include "IO/LoadSave.h"
+#include "IO/LoadSaveFOpen.h"
 
 namespace {
 constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 constexpr size_t kMaxEntryName = 1023;
+// Entries pass through one buffer of this size, however large they are.
+constexpr size_t kPiece = 64 * 1024;
+// An archive is unpacked only when its stated total leaves at least this much
+// of the disk free, and a tenth of what is free before: the game and the rest
+// of the system must still be able to write.
+constexpr uint64_t kLeftFree = 64ull << 20;
 
-// The entry's bytes in a new memory-manager block, null when it cannot be read.
-uint8_t* ReadEntry(HostZip* archive, int64_t index, uint64_t size)
+enum class Copy { Whole, Damaged, Unwritten };
+
+// What the entries say they hold, unpacked (at most the largest count).
+uint64_t StatedTotal(HostZip* zip, int64_t count)
 {
-    auto* data = static_cast<uint8_t*>(QS_ALLOC(size_t(size), false));
-    const int64_t done = HostZip_Read(archive, index, data, size);
-    if (done < 0) {
-        QS_FREE(data);
-        return nullptr;
+    uint64_t total = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        uint64_t size = 0;
+        if (HostZip_Entry(zip, i, &name, &size)) total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
     }
-    if (uint64_t(done) < size) {
-        LogConsole->Output("read underflow detected\n");
-        std::memset(data + done, 0, size_t(size - uint64_t(done)));
+    return total;
+}
+
+bool LeavesRoom(uint64_t total, uint64_t free)
+{
+    const uint64_t margin = std::max(kLeftFree, free / 10);
+    return free >= margin && total <= free - margin;
+}
+
+// Copies the entry into out piece by piece. It is read one byte past its
+// stated size, so that data running past it shows, and on to the end of its
+// data, where the archive's check of it is made.
+Copy CopyEntry(HostZipEntry* entry, const char* name, uint64_t size, LoadSaveFile* out, std::vector<uint8_t>& piece)
+{
+    uint64_t done = 0;
+    const char* damage = nullptr;
+    while (!damage) {
+        const uint64_t left = size - done;
+        const int64_t n = HostZip_ReadEntry(entry, piece.data(), left >= piece.size() ? piece.size() : left + 1);
+        if (n == 0 && done == size) return Copy::Whole;
+        if (n == 0) {
+            LogConsole->Output("read underflow detected\n");
+            damage = "its data ends before its stated size";
+        } else if (n < 0) {
+            damage = "its data is broken or fails its check sum";
+        } else if (uint64_t(n) > left) {
+            damage = "its data runs past its stated size";
+        } else {
+            done += uint64_t(n);
+            if (LoadSaveFile_Write(piece.data(), 1, size_t(n), out) != size_t(n)) return Copy::Unwritten;
+        }
     }
-    return data;
+    LogConsole->Output("UNZIP: entry '%s' is damaged (%s): not written\n", name, damage);
+    return Copy::Damaged;
+}
+
+// Unpacks one entry into the save-area folder, straight into the temporary
+// that becomes its file once the whole entry has been read and checked.
+bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, const char* folder,
+                 std::vector<uint8_t>& piece)
+{
+    if (!folder[0] || std::strlen(name) > kMaxEntryName) return false;
+    // The path is re-rooted into the save area, so "../x" cannot climb out.
+    char path[kPathSize];
+    LoadSave_MakeSavePath(path, sizeof path, (std::string(folder) + "/" + name).c_str());
+    if (!path[0]) return false;
+    HostZipEntry* entry = HostZip_OpenEntry(zip, index);
+    if (!entry) return false;
+    EnsureFileDirectory(path);
+    bool written = false;
+    if (LoadSaveFile* out = LoadSave_OpenFile(path)) {
+        // A write that failed keeps its reason for the close, which logs it.
+        if (CopyEntry(entry, name, size, out, piece) == Copy::Damaged) LoadSaveFile_Discard(out);
+        else written = LoadSaveFile_Close(out);
+    }
+    HostZip_CloseEntry(entry);
+    return written;
 }
 }  // namespace
 
@@ -43,22 +107,24 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
         return 0;
     }
     const int64_t count = HostZip_EntryCount(zip);
+    const uint64_t total = StatedTotal(zip, count);
+    uint64_t free = 0;
+    if (folder[0] && Host_FreeSpace(folder, &free) && !LeavesRoom(total, free)) {
+        LogConsole->Output("UNZIP: %s not unpacked: its entries hold %llu bytes, and the disk has %llu free, "
+                           "of which at least %llu must stay free\n",
+                           archivePath, static_cast<unsigned long long>(total), static_cast<unsigned long long>(free),
+                           static_cast<unsigned long long>(std::max(kLeftFree, free / 10)));
+        HostZip_Close(zip);
+        return 0;
+    }
+    std::vector<uint8_t> piece(kPiece);
     bool failed = false;
     for (int64_t i = 0; i < count; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
         if (!HostZip_Entry(zip, i, &name, &size)) continue;
         if (size == 0) continue;  // a folder or an empty file
-        // Sizes are 32-bit wherever files are held in memory.
-        bool written = false;
-        if (folder[0] && std::strlen(name) <= kMaxEntryName && size < 0x7FFFFFFFull) {
-            if (uint8_t* data = ReadEntry(zip, i, size)) {
-                // The save-area writer re-roots the path, so "../x" cannot climb out.
-                written = LoadSave_WriteSaveFile((std::string(folder) + "/" + name).c_str(), data, size_t(size));
-                QS_FREE(data);
-            }
-        }
-        if (!written) {
+        if (!UnpackEntry(zip, i, name, size, folder, piece)) {
             LogConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
             failed = true;
         }

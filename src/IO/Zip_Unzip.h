@@ -5,5 +5,10 @@
 // Unpacks the archive (found in the save area, else the bundle) into the
 // save-area folder destination: every entry with bytes becomes a file there,
 // its folders made; entries whose path would leave the save area are not
-// written. The number of entries in the archive, 0 when it cannot be opened.
+// written. Each entry is streamed into its file whole or not at all: one whose
+// data ends before its stated size, runs past it or fails its check sum is
+// damaged and not written. An archive whose stated total would leave too
+// little of the disk free is refused before anything is written (logged).
+// The number of entries in the archive; 0 when it cannot be opened, is
+// refused, or an entry could not be written.
 int32_t Zip_Unzip(const char* archive, const char* destination);
