@@ -170,8 +170,7 @@ QS_BUILTIN(F_SetOffset)
 {
     CSprite* s = Target(argc, args, 3);
     if (!s) return;
-    s->xorigin = I(args, 1);
-    s->yorigin = I(args, 2);
+    s->SetOrigin(I(args, 1), I(args, 2));
     Sprite_RefreshInstances(s->index);
 }
 

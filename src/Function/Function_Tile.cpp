@@ -81,10 +81,19 @@ QS_BUILTIN(F_TileGetId)
     ScriptValue_SetReal(result, inside ? Run_Room->tiles[index].id : -1);
 }
 
+// A room without tiles gives undefined, not the caller's preset 0: no list
+// of ids, where an array would be one.
+bool HasTiles(ScriptValue* result)
+{
+    if (Run_Room && Run_Room->tileCount > 0) return true;
+    ScriptValue_SetUndefined(result);
+    return false;
+}
+
 QS_BUILTIN(F_TileGetIds)
 {
+    if (!HasTiles(result)) return;
     CGameRoom* room = Run_Room;
-    if (!room || room->tileCount == 0) return;
     if (argc != 0) return ReportRuntimeError("Incorrect argument count", false);
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < room->tileCount; ++i) ids.push_back(room->tiles[i].id);
@@ -93,8 +102,8 @@ QS_BUILTIN(F_TileGetIds)
 
 QS_BUILTIN(F_TileGetIdsAtDepth)
 {
+    if (!HasTiles(result)) return;
     CGameRoom* room = Run_Room;
-    if (!room || room->tileCount == 0) return;
     const float depth = Arg_Float(args, 0);
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < room->tileCount; ++i) {

@@ -428,6 +428,14 @@ void CSprite::SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t b
     bboxBottom = bottom;
 }
 
+void CSprite::SetOrigin(int32_t x, int32_t y)
+{
+    xorigin = x;
+    yorigin = y;
+    if (kind == SPRITE_KIND_VECTOR) ComputeVectorExtent();
+    else ComputeExtent();
+}
+
 void CSprite::SetBoundingBoxMode(int32_t mode)
 {
     if (static_cast<uint32_t>(mode) > 2 || mode == bboxMode) return;

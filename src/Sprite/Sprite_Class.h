@@ -163,6 +163,8 @@ public:
     bool CollideLine(const SpritePose& self, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
     void SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The extent follows the origin: a frame moved on screen by its origin is not culled.
+    void SetOrigin(int32_t x, int32_t y);
     void SetBoundingBoxMode(int32_t mode);
     void SetPrecise(bool on);
     const char* GetName() const { return name; }
@@ -217,6 +219,7 @@ private:
     bool LoadDecoded(uint8_t* rgba, int32_t w, int32_t h, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
     void ComputeExtent();
+    void ComputeVectorExtent();  // from the bounding box's corners
     bool CheckDrawable(float cx, float cy, float radius);
     void LogDrawFailure() const;
     int32_t WrapFrame(int32_t frame) const;

@@ -444,6 +444,12 @@ bool CSprite::LoadVector(const uint8_t* data, uint32_t size, int32_t xorig, int3
     }
     frameCount = timeline->frameCount;
     transparent = true;
+    ComputeVectorExtent();
+    return true;
+}
+
+void CSprite::ComputeVectorExtent()
+{
     const int32_t corners[4][2] = {
         {bboxLeft, bboxTop}, {bboxRight, bboxTop}, {bboxLeft, bboxBottom}, {bboxRight, bboxBottom}};
     extent = 0;
@@ -452,7 +458,6 @@ bool CSprite::LoadVector(const uint8_t* data, uint32_t size, int32_t xorig, int3
         const double d = std::sqrt(dx * dx + dy * dy);
         extent = std::max(extent, d < 2147483647.0 ? static_cast<int32_t>(d) : INT32_MAX);
     }
-    return true;
 }
 
 bool CSprite::LoadVectorFile(const char* path, int32_t xorig, int32_t yorig)

@@ -1,9 +1,11 @@
 // What a frame leaves in its targets, in game files run by the real runner
 // and read back in the next step: the window's target as a whole copy of the
 // application surface (under the GUI, and after the surface was drawn into
-// again), and textured quads of one batch, white and tinted.
+// again), textured quads of one batch, white and tinted, and sprites whose
+// origin was moved far outside their frame.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +163,64 @@ TEST(RunFramePixels, QuadsPastOneBatchPieceAreDrawnInOrder)
     const std::vector<std::string> pixels = ReadsOfTheFirstFrame(game, create, {{0, draw}}, reads, 2);
     EXPECT_EQ(pixels[0], std::to_string(0x000080));  // the last quad, red over grey
     EXPECT_EQ(pixels[1], std::to_string(kGrey));     // the first piece's first quad
+}
+
+// A sprite whose origin lies far outside its frame still shows where its
+// frame lands on the target, though the point it is drawn at is off it: each
+// draw that skips sprites out of sight measures from the origin as it is now.
+TEST(RunFramePixels, ASpriteWithItsOriginMovedOutsideItsFrameIsDrawnWhereTheFrameLands)
+{
+    constexpr int kRed = 0x0000FF, kWhite = 0xFFFFFF;
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    // A 32 x 32 red sprite, copied, with the copy's origin 100 pixels left of its frame.
+    std::string create = Num(32) + Num(32) + "call.i @surface_create 2\npop.v.v global.$src\n" +
+                         "push.v global.$src\n" + Call("surface_set_target", 1) + Num(kRed) +
+                         Call("draw_clear", 1) + Call("surface_reset_target", 0) + Num(0) + Num(0) + Num(0) +
+                         Num(0) + Num(32) + Num(32) + Num(0) + Num(0) + "push.v global.$src\n" +
+                         "call.i @sprite_create_from_surface 9\ncall.i @sprite_duplicate 1\npop.v.v global.$dup\n" +
+                         Num(0) + Num(-100) + "push.v global.$dup\n" + Call("sprite_set_offset", 3);
+    struct Form {
+        const char* name;
+        std::string draw;  // onto a 100 x 40 surface
+        int x, y;          // a point inside the frame
+    };
+    const auto ext = [](int x, int y, int angle) {
+        return Num(1) + Num(kWhite) + Num(angle) + Num(1) + Num(1) + Num(y) + Num(x) + Num(0) +
+               "push.v global.$dup\n" + Call("draw_sprite_ext", 9);
+    };
+    // At x = -60 the frame covers x 40 to 71; turned half round at x = 160 it covers 28 to 60.
+    const Form forms[] = {
+        {"draw_sprite", Num(0) + Num(-60) + Num(0) + "push.v global.$dup\n" + Call("draw_sprite", 4), 50, 10},
+        {"draw_sprite_ext", ext(-60, 0, 0), 50, 10},
+        {"draw_sprite_ext turned", ext(160, 40, 180), 50, 20},
+    };
+    std::string draw, reads;
+    for (size_t i = 0; i < std::size(forms); ++i) {
+        const std::string target = "push.v global.$t" + std::to_string(i) + "\n";
+        create += Num(40) + Num(100) + "call.i @surface_create 2\npop.v.v global.$t" + std::to_string(i) + "\n";
+        draw += target + Call("surface_set_target", 1) + Num(0) + Call("draw_clear", 1) + forms[i].draw +
+                Call("surface_reset_target", 0);
+        reads += SurfacePixel(target, forms[i].x, forms[i].y);
+    }
+    // Instances drawn by default: as they are (the plain draw) at x = -60, and
+    // twice as tall (the transformed draw, its reach doubled) at x = -100,
+    // where the frame covers x 0 to 31.
+    gamedata::ObjectEntry shown;
+    shown.name = "obj_shown";
+    shown.events[0] = {
+        {0, code.Add("gml_Object_obj_shown_Create_0", "push.v global.$dup\npop.v.v self.@sprite_index\n")}};
+    game.moreObjects = {shown};
+    game.instances = std::vector<gamedata::RoomInstanceEntry>{
+        {.id = 100001},
+        {.x = -60, .y = 0, .objectIndex = 1, .id = 100002},
+        {.x = -100, .y = 0, .objectIndex = 1, .id = 100003, .yscale = 2}};
+    reads += SurfacePixel("pushb @application_surface", 50, 10) + SurfacePixel("pushb @application_surface", 10, 10);
+    const std::vector<std::string> pixels =
+        ReadsOfTheFirstFrame(game, create, {{0, draw}}, reads, std::size(forms) + 2);
+    for (size_t i = 0; i < std::size(forms); ++i) EXPECT_EQ(pixels[i], std::to_string(kRed)) << forms[i].name;
+    EXPECT_EQ(pixels[std::size(forms)], std::to_string(kRed)) << "instance";
+    EXPECT_EQ(pixels[std::size(forms) + 1], std::to_string(kRed)) << "instance twice as tall";
 }
 
 }  // namespace QS_FILE_ID

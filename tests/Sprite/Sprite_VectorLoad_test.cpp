@@ -122,6 +122,10 @@ TEST_F(VectorLoadTest, ARecordLoadsItsItemsTimelineAndMasks)
               (std::vector<int32_t>{-1, -2, 10, 5}));
     EXPECT_EQ(s->xorigin, 2);
     EXPECT_EQ(s->extent, 8);  // (10, 5) from (2, 1): sqrt(80) truncated
+    // A moved origin measures from the box again, not from the 4 x 2 frame: (10, 5) from (-20, 0).
+    s->SetOrigin(-20, 0);
+    EXPECT_EQ(s->extent, 30);
+    s->SetOrigin(2, 1);
     int32_t bounds[4];
     s->GetFrameBounds(1, bounds);
     EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{-1, -2, 3, 5}));
