@@ -10,6 +10,7 @@
 #include "Code/Code_Main.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
 #include "Host/Host_Watchdog.h"
 #include "Options/Options_Runner.h"
 #include "Physics/PhysicsWorld.h"
@@ -112,6 +113,8 @@ bool RunPass()
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();
+        // The frame's saves are finished together: synced once, then at their names.
+        Host_SafeFile_Flush();
         DispatchPendingMessages();
         // Taken here, not by a pump within the step: a stuck step pumps too.
         HostWatchdog_Taken();
@@ -125,6 +128,7 @@ bool RunPass()
     RunnerEndRun();
     Runner_PostQuit();
     RunnerShutdown();
+    Host_SafeFile_Flush();
     const bool fatal = FatalErrorShown;  // before the reset forgets it
     // The engine starts the next game as a fresh process would, with what the
     // process keeps; the next game's command line is made after that.
