@@ -32,9 +32,11 @@ struct SaveArea {
         if (mkdtemp(pattern)) path = pattern;
         Runner_SetSavePrefix((path + "/").c_str());
         fs::create_directories(path + "/s");
+        Host_SafeFile_BatchSaves(true);  // as the runner's steps do
     }
     ~SaveArea()
     {
+        Host_SafeFile_BatchSaves(false);
         std::error_code ignored;
         fs::remove_all(path, ignored);
         Runner_SetSavePrefix("");

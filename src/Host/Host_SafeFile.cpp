@@ -379,6 +379,7 @@ struct SyncHandle {
 
 struct Batch {
     std::mutex lock;
+    std::atomic<bool> on{false};
     std::atomic<bool> holds{false};
     pid_t owner = 0;  // a forked child finishes nothing of its parent's
     std::vector<Waiting> saves;
@@ -469,7 +470,7 @@ void FinishAtExit()
 
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure)
 {
-    if (!file || file->temporary.empty()) return Host_SafeFile_Commit(file, reason);
+    if (!file || file->temporary.empty() || !TheBatch().on) return Host_SafeFile_Commit(file, reason);
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
     const size_t size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
@@ -522,6 +523,12 @@ bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t 
     if (!file) return false;
     Host_SafeFile_Write(file, data, size);
     return Host_SafeFile_CommitInBatch(file, reason, lateFailure);
+}
+
+void Host_SafeFile_BatchSaves(bool on)
+{
+    if (!on) Host_SafeFile_Flush();
+    TheBatch().on = on;
 }
 
 void Host_SafeFile_Flush()

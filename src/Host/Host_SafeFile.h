@@ -12,13 +12,14 @@
 // file its user may write in a folder where no temporary may be made (no
 // permission) is written in place: only then can a save be torn.
 //
-// Saves committed in a batch are finished together: their temporaries are
-// flushed with one sync of their file system, then renamed in the order they
-// were committed, and each folder flushed once. Until the batch is finished
-// (Host_SafeFile_Flush, or a batch grown past a size) the old file stays at
-// the name; the host's own file operations (opening, testing, listing,
-// renaming, deleting, starting programs) finish the batch first when they
-// touch a name in it, so the process sees what it saved.
+// While batching is on (the runner's steps), saves committed in a batch are
+// finished together: their temporaries are flushed with one sync of their
+// file system, then renamed in the order they were committed, and each folder
+// flushed once. Until the batch is finished (Host_SafeFile_Flush, or a batch
+// grown past a size) the old file stays at the name; the host's own file
+// operations (opening, testing, listing, renaming, deleting, starting
+// programs) finish the batch first when they touch a name in it, so the
+// process sees what it saved.
 #include <cstddef>
 #include <string>
 
@@ -47,8 +48,10 @@ bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, s
 
 // A save's failure found when its batch is finished: the target and the reason.
 using HostSafeFileLateFailure = void (*)(const char* path, const char* reason);
-// As Commit, but the flush and rename wait for the batch; a later save of the
-// same target replaces this one in it. False, with the reason, when the bytes
+// Turns batching on or off (off finishes the batch); it starts off.
+void Host_SafeFile_BatchSaves(bool on);
+// As Commit, but while batching is on the flush and rename wait for the
+// batch; a later save of the same target replaces this one in it. False, with the reason, when the bytes
 // could not be written; a failure found when the batch is finished is given
 // to lateFailure (the old file is then kept). Targets that are written in
 // place are finished at once.

@@ -184,6 +184,8 @@ void RunnerRestart()
 int Runner_Main(int argc, char** argv)
 {
     Runner_InstallHooks();
+    // A step's saves are finished together at its end (Run_Frame's callers).
+    Host_SafeFile_BatchSaves(true);
     // Before the window layer starts: requests to end are the watchdog's from the first.
     HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
     RunnerCommandLine = Runner_BuildCommandLine(argc, argv);
