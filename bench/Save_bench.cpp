@@ -70,7 +70,7 @@ void BM_Save_PlainWrites(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSaves);
 }
-BENCHMARK(BM_Save_PlainWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Save_PlainWrites)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_Save_OneStep(benchmark::State& state)
 {
@@ -83,7 +83,7 @@ void BM_Save_OneStep(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSaves);
 }
-BENCHMARK(BM_Save_OneStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Save_OneStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_Save_EachSyncedAlone(benchmark::State& state)
 {
@@ -97,7 +97,7 @@ void BM_Save_EachSyncedAlone(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSaves);
 }
-BENCHMARK(BM_Save_EachSyncedAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Save_EachSyncedAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_Save_Unzip100000Entries(benchmark::State& state)
 {
@@ -123,5 +123,5 @@ void BM_Save_Unzip100000Entries(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_Save_Unzip100000Entries)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Save_Unzip100000Entries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }  // namespace
