@@ -26,13 +26,13 @@ constexpr int kEntries = 100000;
 constexpr char kText[] = "a small saved file\n";
 
 struct SaveArea {
-    SaveArea()
+    explicit SaveArea(bool batched = true)
     {
         char pattern[] = "/var/tmp/qs_bench_save_XXXXXX";
         if (mkdtemp(pattern)) path = pattern;
         Runner_SetSavePrefix((path + "/").c_str());
         fs::create_directories(path + "/s");
-        Host_SafeFile_BatchSaves(true);  // as the runner's steps do
+        Host_SafeFile_BatchSaves(batched);  // on as in the runner's steps
     }
     ~SaveArea()
     {
@@ -85,15 +85,14 @@ void BM_Save_OneStep(benchmark::State& state)
 }
 BENCHMARK(BM_Save_OneStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The same saves without batching: each synced, renamed and its folder synced on its own.
 void BM_Save_EachSyncedAlone(benchmark::State& state)
 {
-    const SaveArea area;
+    const SaveArea area(false);
     for (auto _ : state) {
         area.SyncDisk(state);
-        std::string reason;
         for (int i = 0; i < kSaves; ++i)
-            if (!Host_SafeFile_WriteWhole((area.path + "/" + Name(i)).c_str(), kText, sizeof kText - 1, reason))
-                state.SkipWithError("not saved");
+            if (!LoadSave_WriteSaveFile(Name(i).c_str(), kText, sizeof kText - 1)) state.SkipWithError("not saved");
     }
     state.SetItemsProcessed(state.iterations() * kSaves);
 }
