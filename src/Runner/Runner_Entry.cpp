@@ -125,6 +125,8 @@ bool RunPass()
     // The game-end events run whole, however the game was closed.
     Runner_GameEndBegins();
     Run_EndGame();
+    // The game end's saves land before anything of the shutdown can stall.
+    Host_SafeFile_Flush();
     RunnerEndRun();
     Runner_PostQuit();
     RunnerShutdown();
