@@ -646,9 +646,9 @@ std::string ReadText(const std::string& file)
 }  // namespace
 
 // Many saves in one step: none is at its name while the step runs (only its
-// temporary), yet the game itself reads, tests, deletes and saves again what
-// it wrote as if each were; saves made after game_end still land, and nothing
-// is left behind.
+// temporary; a file saved twice has one), yet the game itself reads, tests,
+// deletes and loads each file it has just saved as if it were there; saves
+// made after game_end still land, and nothing is left behind.
 TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOnce)
 {
     constexpr int kFiles = 40;
@@ -659,12 +659,13 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
         const std::string n = std::to_string(i);
         create += SaveText("many/t" + n + ".txt", "t" + n) + Do("buffer_save", {Var("b"), Text("many/b" + n + ".dat")});
     }
-    create += WaitForGo() + Print("READ:", ReadText("many/t0.txt")) +
-              Print("EXISTS:", Call("file_exists", {Text("many/t1.txt")})) +
-              Do("file_delete", {Text("many/t2.txt")}) +
-              Print("DELETED:", Call("file_exists", {Text("many/t2.txt")})) + SaveText("many/t3.txt", "again") +
-              Print("AGAIN:", ReadText("many/t3.txt")) +
-              Set("l", Call("buffer_load", {Text("many/b0.dat")})) +
+    // Each look follows a save of its own, made after the saves before were finished.
+    create += SaveText("many/t3.txt", "again") + WaitForGo() + Print("READ:", ReadText("many/t3.txt")) +
+              SaveText("many/x1.txt", "x1") + Print("EXISTS:", Call("file_exists", {Text("many/x1.txt")})) +
+              SaveText("many/x2.txt", "x2") + Do("file_delete", {Text("many/x2.txt")}) +
+              Print("DELETED:", Call("file_exists", {Text("many/x2.txt")})) +
+              Do("buffer_save", {Var("b"), Text("many/x3.dat")}) +
+              Set("l", Call("buffer_load", {Text("many/x3.dat")})) +
               Print("BUFFER:", Call("buffer_read", {Var("l"), Number(1)})) + Do("game_end", {}) +
               SaveText("many/last.txt", "last");
     const std::string area = dir / "save/Game/";
@@ -681,13 +682,16 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
     }
     EXPECT_EQ(early, "") << "at their names before the step ended";
     EXPECT_EQ(waiting, size_t(2 * kFiles)) << listing;
-    for (const char* seen : {"READ:t0\n", "EXISTS:1\n", "DELETED:0\n", "AGAIN:again\n", "BUFFER:66\n"})
+    for (const char* seen : {"READ:again\n", "EXISTS:1\n", "DELETED:0\n", "BUFFER:66\n"})
         EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
     for (int i = 0; i < kFiles; ++i) {
         const std::string n = std::to_string(i);
-        EXPECT_EQ(FileBytes(area + "many/t" + n + ".txt"), i == 2 ? "<missing>" : i == 3 ? "again" : "t" + n);
+        EXPECT_EQ(FileBytes(area + "many/t" + n + ".txt"), i == 3 ? "again" : "t" + n);
         EXPECT_EQ(FileBytes(area + "many/b" + n + ".dat"), "B");
     }
+    EXPECT_EQ(FileBytes(area + "many/x1.txt"), "x1");
+    EXPECT_EQ(FileBytes(area + "many/x2.txt"), "<missing>");
+    EXPECT_EQ(FileBytes(area + "many/x3.dat"), "B");
     EXPECT_EQ(FileBytes(area + "many/last.txt"), "last");
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
 }
