@@ -14,6 +14,7 @@
 #include "Function/Function_FileSystem.h"
 #include "Function/Function_Ini.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
 #include "IO/LoadSaveFOpen.h"
 #include "Options/Options_Strings.h"
 
@@ -399,6 +400,8 @@ void OpenLegacyForWriting(const char* name, const char* mode, const char* messag
         return;
     }
     CloseLegacy();
+    // A save of the same name waiting for the step's end must not land over what is written here.
+    Host_SafeFile_Settle(name);
     s_legacy.stream = std::fopen(name, mode);
     if (!s_legacy.stream) {
         Report(message);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Host/Host_SafeFile.h"
+
 namespace {
 uint32_t AttributesOf(const struct stat& st, const char* name, bool writable)
 {
@@ -65,7 +67,9 @@ bool DeleteTreeAt(int parent, const char* name)
 uint32_t Host_FileAttributes(const char* path)
 {
     struct stat st;
-    if (!path || !path[0] || stat(path, &st) != 0) return 0;
+    if (!path || !path[0]) return 0;
+    Host_SafeFile_Settle(path);
+    if (stat(path, &st) != 0) return 0;
     return AttributesOf(st, BaseName(path), access(path, W_OK) == 0);
 }
 
@@ -73,6 +77,7 @@ bool Host_FindFiles(const char* folder, const char* pattern,
                     void (*visit)(const char* name, uint32_t attributes, void* user), void* user)
 {
     if (!folder || !pattern) return false;
+    Host_SafeFile_Settle(nullptr);
     DIR* dir = opendir(folder[0] ? folder : ".");
     if (!dir) return false;
     const bool everything = std::strcmp(pattern, "*.*") == 0;
@@ -93,5 +98,6 @@ bool Host_DeleteTree(const char* path)
 {
     struct stat st;
     if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    Host_SafeFile_Settle(nullptr);
     return DeleteTreeAt(AT_FDCWD, path);
 }

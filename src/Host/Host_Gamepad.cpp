@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Host/Host_Joystick.h"
+#include "Host/Host_SafeFile.h"
 
 namespace {
 SDL_GameController* g_Controllers[HOSTPAD_CONTROLLER_SLOTS];
@@ -68,6 +69,7 @@ bool HostPad_Available() { return SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0; }
 int HostPad_AddMappingsFromFile(const char* path)
 {
     if (!path || !HostPad_Available()) return -1;
+    Host_SafeFile_Settle(path);
     return SDL_GameControllerAddMappingsFromFile(path);
 }
 

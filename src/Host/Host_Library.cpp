@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Host/Host_OnUse.h"
+#include "Host/Host_SafeFile.h"
 
 // A library is the loader's own handle.
 namespace {
@@ -49,6 +50,7 @@ struct HostCallShape {
 HostLibrary* HostLibrary_Open(const char* path, int* errorCode, char* error, int errorSize)
 {
     char* folder = getcwd(nullptr, 0);
+    if (path) Host_SafeFile_Settle(path);
     errno = 0;
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     const int code = errno;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Host/Host_Log.h"
+#include "Host/Host_SafeFile.h"
 
 bool Host_ExecutablePath(std::string& out)
 {
@@ -122,6 +123,7 @@ bool Host_PathStaysInside(const char* path, const char* folder)
 std::FILE* Host_OpenForReading(const char* path)
 {
     if (!path || !path[0]) return nullptr;
+    Host_SafeFile_Settle(path);
     // Opening a pipe for reading waits for a writer unless it does not block;
     // the type is then taken from what was opened, not from the name, which
     // may change in between.
@@ -150,6 +152,7 @@ bool Host_FileReadable(const char* path)
 std::string Host_FileUnreadableReason(const char* path)
 {
     if (!path || !path[0]) return std::strerror(ENOENT);
+    Host_SafeFile_Settle(path);
     struct stat st;
     if (stat(path, &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
@@ -162,6 +165,7 @@ std::string Host_FileUnreadableReason(const char* path)
 
 bool Host_IsRegularFile(const char* path)
 {
+    Host_SafeFile_Settle(path);
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -176,6 +180,7 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size)
 
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user)
 {
+    Host_SafeFile_Settle(nullptr);
     DIR* dir = opendir(folder);
     if (!dir) return false;
     // Names are gathered first so that the visitor may rename files safely.
@@ -203,6 +208,8 @@ bool Host_CreateFolder(const char* path)
 
 bool Host_RenameFile(const char* from, const char* to)
 {
+    Host_SafeFile_Settle(from);
+    Host_SafeFile_Settle(to);
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without no-replace renames: a hard link refuses an existing
@@ -219,7 +226,9 @@ bool Host_IsFolder(const char* path)
 
 bool Host_DeleteFile(const char* path)
 {
-    return path && path[0] && unlink(path) == 0;
+    if (!path || !path[0]) return false;
+    Host_SafeFile_Settle(path);
+    return unlink(path) == 0;
 }
 
 bool Host_FreeSpace(const char* path, uint64_t* bytes)

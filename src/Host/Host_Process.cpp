@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "Host/Host_SafeFile.h"
+
 extern char** environ;
 
 namespace {
@@ -46,6 +48,8 @@ void ReapLater(pid_t child)
 
 bool Host_StartProgram(const std::vector<std::string>& arguments, bool wait, void (*pump)())
 {
+    // What the game saved is at its name for the program it starts.
+    Host_SafeFile_Settle(nullptr);
     const pid_t child = Spawn(arguments);
     if (child < 0) return false;
     if (!wait) {

@@ -10,10 +10,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
+#include <set>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,8 +27,54 @@ constexpr size_t kBufferSize = 64 * 1024;
 // within the file system's name limit.
 constexpr size_t kNameKept = 180;
 constexpr int kMaxDepth = 32;
+// A batch holding this many bytes is finished at once: past it the data's own
+// writing outweighs a sync, and a killed process loses less.
+constexpr size_t kBatchBytes = 1 << 20;
+// Names taken by others are passed over; a random part makes each try new.
+constexpr int kNameTries = 100;
 
-std::atomic<unsigned> s_counter{0};
+std::atomic<uint64_t> s_counter{0};
+
+// 64 random bits for a temporary's name; where the system has none to give,
+// bits that still differ at every call.
+uint64_t RandomPart()
+{
+    uint64_t value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value)) return value;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec)) ^ (s_counter++ * 0x9E3779B97F4A7C15ull);
+}
+
+std::string Hex(uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The last part of a path.
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder of a path, "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
 
 std::string ErrorText(int error)
 {
@@ -139,7 +189,9 @@ void RemoveLeftoversIn(int folder, int depth)
 struct HostSafeFile {
     int fd = -1;
     int error = 0;  // the first failure, 0 while all is well
-    std::string target, temporary;  // no temporary: a device written in place
+    std::string given, target, temporary;  // no temporary: written in place
+    bool overwrites = false;  // a regular file written in place: cut to its new length
+    uint64_t begun = 0;       // the order of Begin calls
     std::vector<uint8_t> pending;
 };
 
@@ -147,8 +199,8 @@ namespace {
 // The bytes to the temporary, or to the pipe or device written in place.
 bool Put(const HostSafeFile* file, const uint8_t* data, size_t size, int& error)
 {
-    return file->temporary.empty() ? WriteAllWithoutSignal(file->fd, data, size, error)
-                                   : WriteAll(file->fd, data, size, error);
+    return file->temporary.empty() && !file->overwrites ? WriteAllWithoutSignal(file->fd, data, size, error)
+                                                        : WriteAll(file->fd, data, size, error);
 }
 
 // A device or pipe at the name (one the user chose) cannot be replaced: it is
@@ -174,6 +226,8 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         return nullptr;
     }
     auto* file = new HostSafeFile;
+    file->given = path;
+    file->begun = s_counter++;
     file->target = Target(path);
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
@@ -193,11 +247,24 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         return nullptr;
     }
     int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && file->fd < 0 && error == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < kNameTries && file->fd < 0 && error == EEXIST; ++attempt) {
         file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
-                          std::to_string(s_counter++) + kSuffix;
+                          Hex(RandomPart()) + kSuffix;
         file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file->fd < 0) error = errno;
+    }
+    if (file->fd < 0 && replaces && (error == EACCES || error == EPERM)) {
+        // No temporary may be made in the folder, but the file may be written
+        // (checked above): it is written in place, as the user allowed. Its
+        // old bytes stay until the first are written; it is cut at the end.
+        file->temporary.clear();
+        file->fd = open(file->target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (file->fd < 0) error = errno;
+        file->overwrites = file->fd >= 0;
+    }
+    if (file->overwrites) {
+        file->pending.reserve(kBufferSize);
+        return file;
     }
     if (file->fd < 0) {
         reason = ErrorText(error);
@@ -245,9 +312,15 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     const bool inPlace = file->temporary.empty();
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
+    if (!error && file->overwrites) {
+        const off_t end = lseek(file->fd, 0, SEEK_CUR);
+        if (end < 0 || ftruncate(file->fd, end) != 0 || fsync(file->fd) != 0) error = errno;
+    }
     if (!error && !inPlace && fsync(file->fd) != 0) error = errno;
     if (close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
+    // A save of the name waiting in the batch is older: it lands first.
+    if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
     if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
     if (error) {
         if (!inPlace) unlink(file->temporary.c_str());
@@ -260,13 +333,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
         return true;
     }
     // The rename itself lasts once the folder is on disk.
-    const size_t slash = file->target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file->target.substr(0, slash);
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    SyncFolder(FolderOf(file->target));
     delete file;
     return true;
 }
@@ -277,12 +344,6 @@ void Host_SafeFile_Abandon(HostSafeFile* file)
     close(file->fd);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
     delete file;
-}
-
-bool Host_SafeFile_TargetExists(const char* path)
-{
-    struct stat st;
-    return path && path[0] && stat(path, &st) == 0;
 }
 
 bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason)
@@ -298,4 +359,206 @@ void Host_SafeFile_RemoveLeftovers(const char* folder)
     if (!folder || !folder[0]) return;
     const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) RemoveLeftoversIn(fd, 0);
+}
+
+namespace {
+// A save whose temporary is written and closed, waiting for its batch.
+struct Waiting {
+    std::string given, target, temporary;
+    dev_t device = 0;
+    HostSafeFileLateFailure lateFailure = nullptr;
+    bool replaced = false;  // a later save of the target took its place
+};
+
+// One file kept open on each file system of the batch, the one begun first:
+// a sync through it reports the write-back failures since it was opened.
+struct SyncHandle {
+    int fd = -1;
+    uint64_t begun = 0;
+};
+
+struct Batch {
+    std::mutex lock;
+    std::atomic<bool> on{false};
+    std::atomic<bool> holds{false};
+    pid_t owner = 0;  // a forked child finishes nothing of its parent's
+    std::vector<Waiting> saves;
+    std::unordered_map<std::string, size_t> byTarget;   // target -> index in saves
+    std::unordered_map<std::string, int> names;         // last parts of given names and targets
+    std::unordered_map<dev_t, SyncHandle> devices;
+    size_t bytes = 0;
+    bool exitHook = false;
+};
+
+Batch& TheBatch()
+{
+    static Batch* batch = new Batch;  // outlives the exit handler that finishes it
+    return *batch;
+}
+
+void CountName(Batch& batch, const std::string& path, int change)
+{
+    const std::string name = BaseName(path);
+    if ((batch.names[name] += change) <= 0) batch.names.erase(name);
+}
+
+// Whether a temporary's bytes are on disk, for a file system whose sync failed.
+int SyncOne(const std::string& temporary)
+{
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fdatasync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+// A save that failed as its batch was finished, reported once the batch is unlocked.
+struct LateFailure {
+    HostSafeFileLateFailure report;
+    std::string path, reason;
+};
+using LateFailures = std::vector<LateFailure>;
+
+LateFailures FinishLocked(Batch& batch)
+{
+    LateFailures failures;
+    if (batch.saves.empty()) return failures;
+    std::vector<Waiting> saves = std::move(batch.saves);
+    std::unordered_map<dev_t, SyncHandle> devices = std::move(batch.devices);
+    batch.saves.clear();
+    batch.devices.clear();
+    batch.byTarget.clear();
+    batch.names.clear();
+    batch.bytes = 0;
+    batch.holds = false;
+    if (getpid() != batch.owner) {
+        for (auto& [device, handle] : devices) close(handle.fd);
+        return failures;
+    }
+    // One sync a file system puts every temporary on disk before any rename.
+    std::set<dev_t> unsynced;
+    for (auto& [device, handle] : devices) {
+        if (syncfs(handle.fd) != 0) unsynced.insert(device);
+        close(handle.fd);
+    }
+    std::set<std::string> folders;
+    for (const Waiting& save : saves) {
+        if (save.replaced) continue;
+        int error = unsynced.count(save.device) ? SyncOne(save.temporary) : 0;
+        if (!error && rename(save.temporary.c_str(), save.target.c_str()) != 0) error = errno;
+        if (!error) {
+            folders.insert(FolderOf(save.target));
+            continue;
+        }
+        unlink(save.temporary.c_str());
+        if (save.lateFailure) failures.push_back({save.lateFailure, save.given, ErrorText(error)});
+    }
+    for (const std::string& folder : folders) SyncFolder(folder);
+    return failures;
+}
+
+void Report(const LateFailures& failures)
+{
+    for (const LateFailure& failure : failures) failure.report(failure.path.c_str(), failure.reason.c_str());
+}
+
+void FinishAtExit()
+{
+    Host_SafeFile_Flush();
+}
+}  // namespace
+
+bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure)
+{
+    if (!file || file->temporary.empty() || !TheBatch().on) return Host_SafeFile_Commit(file, reason);
+    int error = file->error;
+    if (!error) Put(file, file->pending.data(), file->pending.size(), error);
+    const size_t size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
+    struct stat st{};
+    if (!error && fstat(file->fd, &st) != 0) error = errno;
+    if (error) {
+        close(file->fd);
+        unlink(file->temporary.c_str());
+        reason = ErrorText(error);
+        delete file;
+        return false;
+    }
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock);
+    if (batch.saves.empty()) batch.owner = getpid();
+    if (!batch.exitHook) batch.exitHook = std::atexit(FinishAtExit) == 0;
+    SyncHandle& handle = batch.devices[st.st_dev];
+    if (handle.fd < 0 || file->begun < handle.begun) {
+        if (handle.fd >= 0) close(handle.fd);
+        handle = {file->fd, file->begun};
+    } else {
+        close(file->fd);
+    }
+    const auto known = batch.byTarget.find(file->target);
+    if (known != batch.byTarget.end()) {
+        Waiting& earlier = batch.saves[known->second];
+        unlink(earlier.temporary.c_str());
+        earlier.replaced = true;
+        CountName(batch, earlier.given, -1);
+        CountName(batch, earlier.target, -1);
+    }
+    batch.byTarget[file->target] = batch.saves.size();
+    batch.saves.push_back({file->given, file->target, file->temporary, st.st_dev, lateFailure, false});
+    CountName(batch, file->given, 1);
+    CountName(batch, file->target, 1);
+    batch.bytes += size;
+    batch.holds = true;
+    delete file;
+    if (batch.bytes < kBatchBytes) return true;
+    const LateFailures failures = FinishLocked(batch);
+    hold.unlock();
+    Report(failures);
+    return true;
+}
+
+bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t size, std::string& reason,
+                                     HostSafeFileLateFailure lateFailure)
+{
+    HostSafeFile* file = Host_SafeFile_Begin(path, reason);
+    if (!file) return false;
+    Host_SafeFile_Write(file, data, size);
+    return Host_SafeFile_CommitInBatch(file, reason, lateFailure);
+}
+
+void Host_SafeFile_BatchSaves(bool on)
+{
+    if (!on) Host_SafeFile_Flush();
+    TheBatch().on = on;
+}
+
+void Host_SafeFile_Flush()
+{
+    Batch& batch = TheBatch();
+    if (!batch.holds) return;
+    std::unique_lock<std::mutex> hold(batch.lock);
+    const LateFailures failures = FinishLocked(batch);
+    hold.unlock();
+    Report(failures);
+}
+
+void Host_SafeFile_Settle(const char* path)
+{
+    Batch& batch = TheBatch();
+    if (!batch.holds) return;
+    std::unique_lock<std::mutex> hold(batch.lock);
+    if (path && !batch.names.count(BaseName(path))) return;
+    const LateFailures failures = FinishLocked(batch);
+    hold.unlock();
+    Report(failures);
+}
+
+bool Host_SafeFile_TargetExists(const char* path)
+{
+    struct stat st;
+    if (!path || !path[0]) return false;
+    if (stat(path, &st) == 0) return true;
+    Batch& batch = TheBatch();
+    if (!batch.holds) return false;
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    return batch.byTarget.count(path) || batch.byTarget.count(Target(path));
 }

@@ -1,14 +1,25 @@
 #pragma once
 // Files replaced whole or not at all. The bytes go to a new temporary file
-// beside the target (a unique name, created exclusively, with the mode of the
-// file it replaces or the default), are flushed to disk, and the temporary is
-// then renamed over the target and the folder flushed. Until then the old
-// file stays as it was; when anything fails the temporary is removed and the
-// old file kept. A hard link at the target is replaced, never written
-// through; a symbolic link at the target is followed to the file it names.
-// A device or pipe at the target cannot be replaced and is written in place
-// (a pipe whose reader has gone fails the save; it raises no SIGPIPE). A
-// folder at the target, or a file its user may not write, is refused.
+// beside the target (".<name>.<pid>-<random>.qssave", created exclusively, with
+// the mode of the file it replaces or the default), are flushed to disk, and
+// the temporary is then renamed over the target and the folder flushed. Until
+// then the old file stays as it was; when anything fails the temporary is
+// removed and the old file kept. A hard link at the target is replaced, never
+// written through; a symbolic link at the target is followed to the file it
+// names. A device or pipe at the target cannot be replaced and is written in
+// place (a pipe whose reader has gone fails the save; it raises no SIGPIPE).
+// A folder at the target, or a file its user may not write, is refused. A
+// file its user may write in a folder where no temporary may be made (no
+// permission) is written in place: only then can a save be torn.
+//
+// While batching is on (the runner's steps), saves committed in a batch are
+// finished together: their temporaries are flushed with one sync of their
+// file system, then renamed in the order they were committed, and each folder
+// flushed once. Until the batch is finished (Host_SafeFile_Flush, or a batch
+// grown past a size) the old file stays at the name; the host's own file
+// operations (opening, testing, listing, renaming, deleting, starting
+// programs) finish the batch first when they touch a name in it, so the
+// process sees what it saved.
 #include <cstddef>
 #include <string>
 
@@ -28,12 +39,32 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason);
 void Host_SafeFile_Abandon(HostSafeFile* file);
 
 // True when something is at path (links followed) that a save would replace
-// or write: a file, even one that cannot be read, or a pipe or device. Opens
-// nothing, so a pipe is neither waited on nor reported.
+// or write: a file, even one that cannot be read, or a pipe or device, or a
+// save in the batch. Opens nothing, so a pipe is neither waited on nor reported.
 bool Host_SafeFile_TargetExists(const char* path);
 
 // Begin, one Write and Commit.
 bool Host_SafeFile_WriteWhole(const char* path, const void* data, size_t size, std::string& reason);
+
+// A save's failure found when its batch is finished: the target and the reason.
+using HostSafeFileLateFailure = void (*)(const char* path, const char* reason);
+// Turns batching on or off (off finishes the batch); it starts off.
+void Host_SafeFile_BatchSaves(bool on);
+// As Commit, but while batching is on the flush and rename wait for the
+// batch; a later save of the same target replaces this one in it. False, with the reason, when the bytes
+// could not be written; a failure found when the batch is finished is given
+// to lateFailure (the old file is then kept). Targets that are written in
+// place are finished at once.
+bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure);
+// Begin, one Write and CommitInBatch.
+bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t size, std::string& reason,
+                                     HostSafeFileLateFailure lateFailure);
+// Finishes the batch: every save in it lasts and is at its name afterwards.
+// Also done when the process exits normally.
+void Host_SafeFile_Flush();
+// Finishes the batch when it holds a save whose file name (the last part of
+// path) is path's; what touches a whole folder calls it with null.
+void Host_SafeFile_Settle(const char* path);
 
 // Removes, below folder (links not followed), the temporaries of processes
 // that ended before they could finish a save; those of running processes stay.

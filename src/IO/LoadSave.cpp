@@ -242,7 +242,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
     EnsureFileDirectory(path);
     const bool existed = Host_SafeFile_TargetExists(path);
     std::string reason;
-    if (!Host_SafeFile_WriteWhole(path, data, size, reason)) {
+    if (!Host_SafeFile_WriteWholeInBatch(path, data, size, reason, LoadSave_LogSaveFailure)) {
         LoadSave_LogSaveFailure(path, reason.c_str());
         return false;
     }

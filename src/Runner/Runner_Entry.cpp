@@ -10,6 +10,7 @@
 #include "Code/Code_Main.h"
 #include "Graphics/Graphics_Window.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
 #include "Host/Host_Watchdog.h"
 #include "Options/Options_Runner.h"
 #include "Physics/PhysicsWorld.h"
@@ -112,6 +113,8 @@ bool RunPass()
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();
+        // The frame's saves are finished together: synced once, then at their names.
+        Host_SafeFile_Flush();
         DispatchPendingMessages();
         // Taken here, not by a pump within the step: a stuck step pumps too.
         HostWatchdog_Taken();
@@ -122,9 +125,12 @@ bool RunPass()
     // The game-end events run whole, however the game was closed.
     Runner_GameEndBegins();
     Run_EndGame();
+    // The game end's saves land before anything of the shutdown can stall.
+    Host_SafeFile_Flush();
     RunnerEndRun();
     Runner_PostQuit();
     RunnerShutdown();
+    Host_SafeFile_Flush();
     const bool fatal = FatalErrorShown;  // before the reset forgets it
     // The engine starts the next game as a fresh process would, with what the
     // process keeps; the next game's command line is made after that.
@@ -180,6 +186,8 @@ void RunnerRestart()
 int Runner_Main(int argc, char** argv)
 {
     Runner_InstallHooks();
+    // A step's saves are finished together at its end (Run_Frame's callers).
+    Host_SafeFile_BatchSaves(true);
     // Before the window layer starts: requests to end are the watchdog's from the first.
     HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
     RunnerCommandLine = Runner_BuildCommandLine(argc, argv);

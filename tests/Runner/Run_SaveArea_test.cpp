@@ -595,6 +595,167 @@ TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
 }
 
 namespace {
+// Runs the game of one object whose create event is create from dir, its save
+// area in dir/save/Game/ and its log in logFolder/out.log, as user (a command
+// that runs the runner as another user, or empty) in the background; the
+// shell meanwhile runs meanwhile, with the runner's process id in $pid, and
+// then waits for the runner.
+ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const std::string& create,
+                     const std::string& meanwhile, const std::string& user = "")
+{
+    testgames::BytecodeGameParts parts;
+    const int32_t created = parts.code.Add("gml_Object_obj_main_Create_0", create);
+    EXPECT_GE(created, 0) << parts.code.Error();
+    parts.events[0] = {{0, created}};
+    EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(parts)));
+    const std::string log = ShellQuote(logFolder + "/out.log");
+    ProcessRun run = RunProcess(
+        "cd " + ShellQuote(dir.Path()) + " && { exec " + user + " env XDG_DATA_HOME=" + ShellQuote(dir / "save") +
+        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + ShellQuote(QS_RUNNER_PATH) +
+        " -headless -game " + ShellQuote(dir / "game.win") + " -output " + log + " -debugoutput " + log +
+        " & } ; pid=$!; " + meanwhile + "; wait $pid");
+    run.output += FileBytes(logFolder + "/out.log");
+    return run;
+}
+
+// Waits (up to a minute) until the game's log shows WAITING, where it waits
+// in its step for the file go in its save area.
+std::string AwaitTheGame(const TempFolder& dir)
+{
+    return "i=0; while [ $i -lt 1200 ] && ! grep -q WAITING " + ShellQuote(dir / "out.log") +
+           " 2>/dev/null; do sleep 0.05; i=$((i+1)); done";
+}
+
+std::string WaitForGo()
+{
+    return Print("", Text("WAITING")) + "waiting:\n" + Call("file_exists", {Text("go")}) + Number(1) +
+           "set.v.v eq\nbf waiting\n";
+}
+
+std::string SaveText(const std::string& file, const std::string& text)
+{
+    return Set("f", Call("file_text_open_write", {Text(file)})) + Do("file_text_write_string", {Var("f"), Text(text)}) +
+           Do("file_text_close", {Var("f")});
+}
+
+std::string ReadText(const std::string& file)
+{
+    return Set("f", Call("file_text_open_read", {Text(file)})) + Set("r", Call("file_text_read_string", {Var("f")})) +
+           Do("file_text_close", {Var("f")}) + Var("r");
+}
+}  // namespace
+
+// Many saves in one step: none is at its name while the step runs (only its
+// temporary; a file saved twice has one), yet the game itself reads, tests,
+// deletes and loads each file it has just saved as if it were there; saves
+// made after game_end still land, and nothing is left behind.
+TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOnce)
+{
+    constexpr int kFiles = 40;
+    TempFolder dir;
+    std::string create = Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
+                         Do("buffer_write", {Var("b"), Number(1), Number(66)});
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string n = std::to_string(i);
+        create += SaveText("many/t" + n + ".txt", "t" + n) + Do("buffer_save", {Var("b"), Text("many/b" + n + ".dat")});
+    }
+    // Each look follows a save of its own, made after the saves before were finished.
+    create += SaveText("many/t3.txt", "again") + WaitForGo() + Print("READ:", ReadText("many/t3.txt")) +
+              SaveText("many/x1.txt", "x1") + Print("EXISTS:", Call("file_exists", {Text("many/x1.txt")})) +
+              SaveText("many/x2.txt", "x2") + Do("file_delete", {Text("many/x2.txt")}) +
+              Print("DELETED:", Call("file_exists", {Text("many/x2.txt")})) +
+              Do("buffer_save", {Var("b"), Text("many/x3.dat")}) +
+              Set("l", Call("buffer_load", {Text("many/x3.dat")})) +
+              Print("BUFFER:", Call("buffer_read", {Var("l"), Number(1)})) + Do("game_end", {}) +
+              SaveText("many/last.txt", "last");
+    const std::string area = dir / "save/Game/";
+    const ProcessRun run = RunBeside(dir, dir.Path(), create,
+                                     AwaitTheGame(dir) + "; ls -A " + ShellQuote(area + "many") + " > " +
+                                         ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string listing = FileBytes(dir / "listing");
+    size_t waiting = 0;
+    std::string early;
+    for (size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1, ++waiting) {
+        const std::string name = listing.substr(at, end - at);
+        if (name.size() <= 7 || name.compare(name.size() - 7, 7, ".qssave") != 0) early += name + " ";
+    }
+    EXPECT_EQ(early, "") << "at their names before the step ended";
+    EXPECT_EQ(waiting, size_t(2 * kFiles)) << listing;
+    for (const char* seen : {"READ:again\n", "EXISTS:1\n", "DELETED:0\n", "BUFFER:66\n"})
+        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(FileBytes(area + "many/t" + n + ".txt"), i == 3 ? "again" : "t" + n);
+        EXPECT_EQ(FileBytes(area + "many/b" + n + ".dat"), "B");
+    }
+    EXPECT_EQ(FileBytes(area + "many/x1.txt"), "x1");
+    EXPECT_EQ(FileBytes(area + "many/x2.txt"), "<missing>");
+    EXPECT_EQ(FileBytes(area + "many/x3.dat"), "B");
+    EXPECT_EQ(FileBytes(area + "many/last.txt"), "last");
+    EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+}
+
+// Something planted the first 200 temporary names of the runner's process
+// for both files (plain files, folders, pipes and links): the saves pass
+// over them.
+TEST(SaveAreaBatch, TakenTemporaryNamesDoNotStopASave)
+{
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    const std::string create = WaitForGo() + SaveText("a.txt", "fresh") + Do("ini_open", {Text("s.ini")}) +
+                               Do("ini_write_string", {Text("s"), Text("k"), Text("planted")}) +
+                               Do("ini_close", {}) + Do("game_end", {});
+    const std::string plant =
+        "cd " + ShellQuote(area) +
+        " && n=0; while [ $n -lt 200 ]; do for f in a.txt s.ini; do p=.$f.$pid-$n.qssave; case $((n % 4)) in "
+        "0) : > $p;; 1) mkdir $p;; 2) mkfifo $p;; 3) ln -s nowhere $p;; esac; done; n=$((n+1)); done; : > go";
+    const ProcessRun run = RunBeside(dir, dir.Path(), create, AwaitTheGame(dir) + "; (" + plant + ")");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(FileBytes(area + "a.txt"), "fresh") << run.Describe();
+    EXPECT_NE(FileBytes(area + "s.ini").find("planted"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.output.find("could not save"), std::string::npos) << run.Describe();
+}
+
+// As an ordinary user, in a save area the user may not write (0555) holding
+// files the user may (0666): each writer rewrites its file in place, wholly
+// (a longer old file is cut), and a new file, which cannot be made, fails.
+TEST(SaveAreaBatch, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user";
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run the game as another user";
+    TempFolder dir, logs;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    const std::string old = "old and longer than what replaces it";
+    for (const char* file : {"a.txt", "b.dat", "s.ini"}) {
+        dir.Write("save/Game/" + std::string(file), file[0] == 's' ? "[s]\nk=" + old + "\n" : old);
+        fs::permissions(area + file, fs::perms(0666));
+    }
+    fs::permissions(area, fs::perms(0555));
+    fs::permissions(dir.Path(), fs::perms(0755));
+    fs::permissions(logs.Path(), fs::perms(0777));
+    const std::string create =
+        SaveText("a.txt", "new") + Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
+        Do("buffer_write", {Var("b"), Number(1), Number(66)}) +
+        Print("OLD:", Call("buffer_save", {Var("b"), Text("b.dat")})) +
+        Print("NEW:", Call("buffer_save", {Var("b"), Text("c.dat")})) + Do("ini_open", {Text("s.ini")}) +
+        Do("ini_write_string", {Text("s"), Text("k"), Text("inplace")}) + Do("ini_close", {}) + Do("game_end", {});
+    const ProcessRun run =
+        RunBeside(dir, logs.Path(), create, ":", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(FileBytes(area + "a.txt"), "new") << run.Describe();
+    EXPECT_EQ(FileBytes(area + "b.dat"), "B");
+    EXPECT_EQ(run.output.find("OLD:-1\n"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.output.find("NEW:-1\n"), std::string::npos) << run.Describe();
+    const std::string ini = FileBytes(area + "s.ini");
+    EXPECT_NE(ini.find("inplace"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("longer"), std::string::npos) << ini;
+    EXPECT_FALSE(fs::exists(area + "c.dat"));
+}
+
+namespace {
 std::vector<uint8_t> GameOfCreate(const std::string& create)
 {
     testgames::BytecodeGameParts parts;
