@@ -169,8 +169,9 @@ TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
 
 // Every way to a global sees the one variable, whichever way wrote it:
 // global.name in code, a bare name, a member of the global object and the
-// variable_global_ built-ins; one the built-in makes is enumerable,
-// configurable and writable. The game of the other mode sees the same.
+// variable_global_ built-ins, code run on the global object; one the built-in
+// makes is enumerable, configurable and writable. The game of the other mode
+// sees the same through the ways it has.
 TEST(RunObjectModeGame, EveryWayToAGlobalSeesTheSameVariable)
 {
     const auto call = [](const std::string& name, const std::string& arguments, int n) {
@@ -203,9 +204,13 @@ TEST(RunObjectModeGame, EveryWayToAGlobalSeesTheSameVariable)
         set("gx", Num("6")) + "push.v -11.$gx\n" + kShow +
         // variable_global_set("gv", 1) of a name no code declares: a member with all three attributes
         set("gv", Num("1")) + global + "push.v -9.$gv\n" + kShow +
-        Method("Object", "getOwnPropertyDescriptor", Str("gv") + global, 2) + Set("d") + flags;
+        Method("Object", "getOwnPropertyDescriptor", Str("gv") + global, 2) + Set("d") + flags +
+        // what the global initialiser, run on the global object, set as self.gi and self.gj
+        get("gi") + kShow + Get("gi") + kShow + get("gj") + kShow + "push.v -11.$gj\n" + kShow;
     testgames::BytecodeGameParts game;
-    EXPECT_EQ(RunBody(objectMode, game), "1\n5\n8\n0\n7\n3\n3\n5\n9\n6\n1\n1\n1\n1\n");
+    game.initialisers = {game.code.Add("gml_GlobalScript_init", Num("4") + "pop.v.v self.$gi\n" + Num("2") +
+                                                                    "pop.v.v self.$gj\n")};
+    EXPECT_EQ(RunBody(objectMode, game), "1\n5\n8\n0\n7\n3\n3\n5\n9\n6\n1\n1\n1\n1\n4\n4\n2\n2\n");
 }
 
 }  // namespace QS_FILE_ID
