@@ -1,6 +1,7 @@
 #include "Code/Code_Variable.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Base/Array.h"
 #include "Base/MemoryManager.h"
@@ -42,6 +43,14 @@ typedef cARRAY_CLASS<char, ArrayForm::Growable> NameTable;
 NameTable s_flatNames;
 NameTable s_globalNames;
 NameTable s_instanceNames;
+// The global-table slot of the name of each instance-table entry, looked up
+// on first use (-2 until then); forgotten whenever a name table changes.
+std::vector<int32_t> s_globalOfInstance;
+
+void NamesChanged()
+{
+    s_globalOfInstance.clear();
+}
 
 struct LocalNameList {
     char* codeName;
@@ -58,6 +67,7 @@ char* CopyName(const char* name)
 
 void FreeTable(NameTable& table)
 {
+    NamesChanged();
     for (int32_t i = 0; i < table.length; ++i) {
         QS_FREE(table.items[i]);
         table.items[i] = nullptr;
@@ -76,6 +86,7 @@ int32_t FindInTable(const NameTable& table, const char* name)
 // Makes slot exist in the table (length and capacity cover it) and names it.
 void NameSlot(NameTable& table, int32_t slot, const char* name)
 {
+    NamesChanged();
     if (slot >= table.capacity && !table.Resize(slot + 1)) return;
     if (table.items[slot]) QS_FREE(table.items[slot]);
     table.items[slot] = CopyName(name);
@@ -204,7 +215,10 @@ int32_t Variable_FindOrAddName(const char* name)
     const int32_t builtin = Variable_BuiltIn_Find(name);
     if (builtin >= 0) return builtin;
     int32_t index = FindInTable(s_flatNames, name);
-    if (index < 0) index = s_flatNames.Add(CopyName(name));
+    if (index < 0) {
+        NamesChanged();
+        index = s_flatNames.Add(CopyName(name));
+    }
     return VARIABLE_ID_BASE + index;
 }
 
@@ -237,6 +251,7 @@ int32_t Variable_DefineName(const char* name, int32_t kind, int32_t slot)
 void Variable_SetTableSizes(int32_t globalCount, int32_t instanceCount, int32_t)
 {
     // Names already held stay: a table is only ever enlarged.
+    NamesChanged();
     if (globalCount > s_globalNames.capacity) s_globalNames.Resize(globalCount);
     if (instanceCount > s_instanceNames.capacity) s_instanceNames.Resize(instanceCount);
 }
@@ -250,6 +265,7 @@ void Variable_AppendName(VariableTable table, const char* name)
 int32_t Variable_AddName(VariableTable table, const char* name)
 {
     NameTable& t = table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames;
+    NamesChanged();
     char* copy = CopyName(name);
     const int32_t slot = t.Add(copy);
     if (slot < 0) QS_FREE(copy);
@@ -328,6 +344,16 @@ const char* Variable_NameAt(VariableTable table, int32_t slot)
 {
     const NameTable& names = Listed(table);
     return slot >= 0 && slot < names.length ? names.items[slot] : nullptr;
+}
+
+int32_t Variable_GlobalSlotOfInstance(int32_t slot)
+{
+    const NameTable& names = Listed(VARIABLE_TABLE_INSTANCE);
+    if (slot < 0 || slot >= names.length || slot >= names.capacity || !names.items[slot]) return -1;
+    if (s_globalOfInstance.size() <= static_cast<size_t>(slot)) s_globalOfInstance.resize(names.length, -2);
+    int32_t& known = s_globalOfInstance[static_cast<size_t>(slot)];
+    if (known == -2) known = Variable_FindGlobal(names.items[slot]);
+    return known;
 }
 
 int32_t Variable_LocalListCount() { return s_localListCount; }

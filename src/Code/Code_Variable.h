@@ -75,6 +75,10 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
 // older code format the instance table is the flat name list.
 int32_t Variable_NameCount(VariableTable table);
 const char* Variable_NameAt(VariableTable table, int32_t slot);
+// The slot of the global table's entry of the name that instance-table (in
+// a game of the older code format, flat-list) slot n holds; -1 when that
+// slot has no name or the global table lacks it.
+int32_t Variable_GlobalSlotOfInstance(int32_t slot);
 // The local-name lists of the code entries: their number, and list n's code
 // name and local names (0 and null outside the lists).
 int32_t Variable_LocalListCount();

@@ -133,10 +133,11 @@ bool ReadValueAt(ScriptValue* value, MemoryStream* stream, int32_t layout, int d
         value->kind = VALUE_BOOL;
         return true;
     case VALUE_PTR:
-        // A pointer from a text would be followed as an address: it is read
-        // past and refused.
-        (void)stream->ReadInt64();
-        LogConsole->Output("Attempting to ReadValue for unsupported type %d\n", static_cast<int32_t>(kind));
+        // Pointers are 64 bits wide here: the record's int64 is the whole
+        // pointer, as written. It is a value like one game code makes with
+        // ptr(), owned by nothing.
+        value->i64 = stream->ReadInt64();
+        value->kind = VALUE_PTR;
         return true;
     case VALUE_UNDEFINED:
         return true;

@@ -94,14 +94,25 @@ std::vector<const char*> SetNames(CInstance* instance)
 }
 }  // namespace
 
+// In object mode a global is reached by name, as game code reaches it
+// (global.name, a bare name, a member of the global object): one variable
+// whichever way wrote it.
 QS_BUILTIN(F_VariableGlobalExists)
 {
     const char* name = Arg_String(args, 0);
     KVObjectBase* global = Variable_GlobalObject();
     bool exists = false;
     if (name && global) {
-        const int32_t id = FindId(global, name);
-        exists = id >= 0 ? IsSet(Variable_GlobalInstance(), id) : HasProperty(global, name);
+        const int32_t builtin = Variable_BuiltIn_Find(name);
+        if (builtin >= 0) {
+            exists = IsSet(Variable_GlobalInstance(), builtin);
+        } else if (ObjectMode) {
+            const ScriptValue* cell = Variable_GlobalCell(name, false);
+            exists = cell && cell->Kind() != VALUE_UNSET;
+        } else {
+            const int32_t id = FindId(global, name);
+            exists = id >= 0 && IsSet(Variable_GlobalInstance(), id);
+        }
     }
     SetBool(result, exists);
 }
@@ -112,12 +123,14 @@ QS_BUILTIN(F_VariableGlobalGet)
     ScriptValue_SetUndefined(result);
     KVObjectBase* global = Variable_GlobalObject();
     if (!name || !global) return;
-    const int32_t id = FindId(global, name);
-    if (id < 0) return;
-    if (id < VARIABLE_BUILTIN_LIMIT)
-        Variable_GetValue(Variable_GlobalInstance(), id, ARRAY_INDEX_NONE, result);
-    else
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) {
+        Variable_GetValue(Variable_GlobalInstance(), builtin, ARRAY_INDEX_NONE, result);
+    } else if (ObjectMode) {
+        if (const ScriptValue* cell = Variable_GlobalCell(name, false)) result->Assign(*cell);
+    } else if (const int32_t id = FindId(global, name); id >= 0) {
         Variable_GetGlobalValue(id, ARRAY_INDEX_NONE, result);
+    }
     UndefinedWhenUnset(result);
 }
 
@@ -126,12 +139,15 @@ QS_BUILTIN(F_VariableGlobalSet)
     const char* name = Arg_String(args, 0);
     KVObjectBase* global = Variable_GlobalObject();
     if (!name || !global) return;
-    const int32_t id = FindOrAddId(global, name);
-    if (id < 0) return;
-    if (id < VARIABLE_BUILTIN_LIMIT)
-        Variable_SetValue(Variable_GlobalInstance(), id, ARRAY_INDEX_NONE, &args[1]);
-    else
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin >= 0) {
+        Variable_SetValue(Variable_GlobalInstance(), builtin, ARRAY_INDEX_NONE, &args[1]);
+    } else if (ObjectMode) {
+        if (ScriptValue* cell = Variable_GlobalCell(name, true))
+            Variable_StoreGlobalCell(cell, ARRAY_INDEX_NONE, &args[1]);
+    } else if (const int32_t id = FindOrAddId(global, name); id >= 0) {
         Variable_SetGlobalValue(id, ARRAY_INDEX_NONE, &args[1]);
+    }
 }
 
 QS_BUILTIN(F_VariableInstanceExists)

@@ -84,11 +84,22 @@ struct ScopedCell {
     CVariableListNode* node;
 };
 
+// The slot of scope that holds the variable, -1 when its named property
+// does. The global object keeps one variable per name, as every other way to
+// a global reaches it: the slot of the name's global-table entry, else the
+// property.
+int32_t ScopeSlot(const KVObjectBase* scope, int32_t id)
+{
+    int32_t slot = id - VARIABLE_ID_BASE;
+    if (scope == Variable_GlobalObject() && Variable_NameAt(VARIABLE_TABLE_INSTANCE, slot))
+        slot = Variable_GlobalSlotOfInstance(slot);
+    return scope->m_slotCount > 0 && slot >= 0 && slot < scope->m_slotCount ? slot : -1;
+}
+
 ScopedCell FindScoped(int32_t id, const char* name)
 {
-    const int32_t slot = id - VARIABLE_ID_BASE;
     for (KVObjectBase* scope = GlobalScopeObject; scope; scope = scope->m_parentScope) {
-        if (scope->m_slotCount > 0 && slot >= 0 && slot < scope->m_slotCount) {
+        if (const int32_t slot = ScopeSlot(scope, id); slot >= 0) {
             ScriptValue* cell = scope->SlotAt(slot);
             if (cell && cell->Kind() != VALUE_UNSET) return {scope, cell, nullptr};
         } else if (scope->m_properties) {
@@ -169,12 +180,11 @@ const char* Variable_TargetName(int32_t target)
 bool Variable_GetScoped(int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
     const char* name = Variable_GetName(nullptr, -11, id);
-    const int32_t slot = id - VARIABLE_ID_BASE;
     ScriptValue_SetUndefined(out);
     out->kind = VALUE_UNSET;
     KVObjectBase* stoppedAt = nullptr;
     for (KVObjectBase* scope = GlobalScopeObject; scope && !stoppedAt; scope = scope->m_parentScope) {
-        if (scope->m_slotCount > 0 && slot >= 0 && slot < scope->m_slotCount) {
+        if (const int32_t slot = ScopeSlot(scope, id); slot >= 0) {
             ScriptValue* cell = scope->SlotAt(slot);
             if (cell) ScriptValue_GetIndexed(out, cell, arrayIndex);
         } else if (scope->m_properties) {
@@ -197,13 +207,16 @@ void Variable_SetScoped(int32_t id, int32_t arrayIndex, ScriptValue* value)
     if (!found.cell) {
         KVObjectBase* first = GlobalScopeObject;
         if (!first) return;
-        const int32_t slot = id - VARIABLE_ID_BASE;
-        if (first->m_slotCount == 0 || slot < 0 || slot >= first->m_slotCount) {
+        const int32_t slot = ScopeSlot(first, id);
+        if (slot >= 0) {
+            found = {first, first->SlotAt(slot), nullptr};
+        } else if (first == Variable_GlobalObject()) {
+            found = {first, Variable_GlobalCellOfId(id, true), nullptr};
+        }
+        if (!found.cell) {
             if (first->m_properties) first->m_properties->SetById(id, arrayIndex, value);
             return;
         }
-        found = {first, first->SlotAt(slot), nullptr};
-        if (!found.cell) return;
     }
     if (JS_IsAccessorValue(found.cell)) {
         JS_CallSetter(found.owner, value, found.cell);

@@ -37,7 +37,48 @@ bool UsesProperties(const KVObjectBase* object)
     return object->m_slotCount == 0 && object->m_properties;
 }
 
+ScriptValue* GlobalCell(const char* name, int32_t globalSlot, bool make)
+{
+    if (globalSlot >= 0 && globalSlot < s_global->m_slotCount)
+        return make ? s_global->SlotAt(globalSlot) : s_global->PeekSlot(globalSlot);
+    CVariableList* properties = s_global->m_properties;
+    if (!properties) return nullptr;
+    if (CVariableListNode* node = properties->Find(name)) return &node->value;
+    if (!make) return nullptr;
+    CVariableListNode* node = CVariableList::NewNameNode(name);
+    node->value.kind = VALUE_UNSET;
+    properties->Insert(node);
+    return &node->value;
+}
+
+// Object mode: code on the global object reaches its variables by name.
+bool ByName(const CInstance* self, int32_t id)
+{
+    return ObjectMode && self && self == s_global && id >= VARIABLE_ID_BASE &&
+           Variable_NameAt(VARIABLE_TABLE_INSTANCE, id - VARIABLE_ID_BASE);
+}
 }  // namespace
+
+ScriptValue* Variable_GlobalCell(const char* name, bool make)
+{
+    if (!s_global || !name) return nullptr;
+    return GlobalCell(name, Variable_FindGlobal(name), make);
+}
+
+ScriptValue* Variable_GlobalCellOfId(int32_t id, bool make)
+{
+    const int32_t slot = id - VARIABLE_ID_BASE;
+    const char* name = id >= VARIABLE_ID_BASE ? Variable_NameAt(VARIABLE_TABLE_INSTANCE, slot) : nullptr;
+    if (!s_global || !name) return nullptr;
+    return GlobalCell(name, Variable_GlobalSlotOfInstance(slot), make);
+}
+
+void Variable_StoreGlobalCell(ScriptValue* cell, int32_t arrayIndex, ScriptValue* value)
+{
+    const uint32_t attributes = cell->Kind() == VALUE_UNSET ? kFlagsNewGlobal : cell->flags & kFlagsNewGlobal;
+    ScriptValue_SetIndexed(cell, value, arrayIndex);
+    cell->flags = (cell->flags & ~kFlagsNewGlobal) | attributes;
+}
 
 bool Variable_BuiltinAsObject(const char* name, ScriptValue* out)
 {
@@ -93,6 +134,13 @@ bool Variable_GetValue(CInstance* self, int32_t id, int32_t arrayIndex, ScriptVa
         return variable && variable->getter && variable->getter(self, arrayIndex, out);
     }
     if (!self) return false;
+    if (ByName(self, id)) {
+        if (ScriptValue* cell = Variable_GlobalCellOfId(id, false))
+            return ScriptValue_GetIndexed(out, cell, arrayIndex);
+        ScriptValue_SetUndefined(out);
+        out->kind = VALUE_UNSET;
+        return true;
+    }
     if (UsesProperties(self)) return self->m_properties->GetById(id, arrayIndex, out);
     ScriptValue* cell = SlotCell(self, id);
     return cell && ScriptValue_GetIndexed(out, cell, arrayIndex);
@@ -105,6 +153,12 @@ bool Variable_SetValue(CInstance* self, int32_t id, int32_t arrayIndex, ScriptVa
         return variable && variable->canSet && variable->setter(self, arrayIndex, value);
     }
     if (!self) return false;
+    if (ByName(self, id)) {
+        ScriptValue* cell = Variable_GlobalCellOfId(id, true);
+        if (!cell) return false;
+        Variable_StoreGlobalCell(cell, arrayIndex, value);
+        return true;
+    }
     if (UsesProperties(self)) {
         self->m_properties->SetById(id, arrayIndex, value);
         return true;

@@ -26,6 +26,19 @@ bool Variable_SetValue(CInstance* self, int32_t id, int32_t arrayIndex, ScriptVa
 bool Variable_GetGlobalValue(int32_t id, int32_t arrayIndex, ScriptValue* out);
 bool Variable_SetGlobalValue(int32_t id, int32_t arrayIndex, ScriptValue* value);
 
+// Object mode: the global object keeps one variable per name, whichever way
+// reaches it: the slot of the name's global-table entry (as global.name and
+// the members of the global object use), else the named property. The cell
+// of the global variable name, null when there is none; with make, a missing
+// property is made, unset.
+ScriptValue* Variable_GlobalCell(const char* name, bool make);
+// The same for the name an instance-variable id has (code run with the global
+// object as self, bare names of the scope chain); null for an id without a name.
+ScriptValue* Variable_GlobalCellOfId(int32_t id, bool make);
+// Stores value into a global's cell: one that was unset becomes enumerable,
+// configurable and writable, one that was set keeps its attributes.
+void Variable_StoreGlobalCell(ScriptValue* cell, int32_t arrayIndex, ScriptValue* value);
+
 // Object mode: out becomes an object whose "[[Call_Cpp]]" holds the routine
 // of the built-in function of that name; false when there is none.
 bool Variable_BuiltinAsObject(const char* name, ScriptValue* out);

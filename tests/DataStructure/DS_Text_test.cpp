@@ -177,7 +177,7 @@ TEST_F(DsTextTest, QueueTextKeepsHeadTailAndEverySlot)
     EXPECT_EQ(TextOf(priorityBack), TextOf(priority));
 }
 
-TEST_F(DsTextTest, MarkedHandlesAndPointersReadBackAsUndefined)
+TEST_F(DsTextTest, MarkedHandlesReadBackAsUndefinedAndPointersWhole)
 {
     const int32_t map = DsMap_Create();
     CDS_List list;
@@ -195,11 +195,10 @@ TEST_F(DsTextTest, MarkedHandlesAndPointersReadBackAsUndefined)
     ASSERT_TRUE(back.Read(text.c_str(), false));
     EXPECT_EQ(back.GetItem(0)->kind, VALUE_UNDEFINED);
     ASSERT_TRUE(back.Read(pointerText.c_str(), false));
-    EXPECT_EQ(back.GetItem(0)->kind, VALUE_UNDEFINED);  // no address is taken from a text
-    EXPECT_EQ(back.GetItem(1)->real, 2);                // and the stream stays aligned
-    EXPECT_EQ(log.text,
-              "Attempting to ReadValue for unsupported type -2147483648\n"
-              "Attempting to ReadValue for unsupported type 3\n");
+    EXPECT_EQ(back.GetItem(0)->kind, VALUE_PTR);
+    EXPECT_EQ(back.GetItem(0)->ptr, &marker);  // all 64 bits
+    EXPECT_EQ(back.GetItem(1)->real, 2);
+    EXPECT_EQ(log.text, "Attempting to ReadValue for unsupported type -2147483648\n");
     back.Clear();
     EXPECT_TRUE(Ds_Exists(map, DS_TYPE_MAP));
 }

@@ -1071,6 +1071,37 @@ TEST(RunBytecode, AMapCopyLeavesItsNestedStructuresToTheSource)
     EXPECT_TRUE(Has(dir.Read("out.log"), "copied\n1\n1\n0\n")) << dir.Read("out.log");
 }
 
+// A stack text's pointer record reads back as a pointer, whole; kinds the
+// text carries no payload for read back as undefined, each with its log
+// line, and the records beyond them stay in step.
+TEST(RunBytecode, AStackTextReadsItsPointerRecordsBackAsPointers)
+{
+    // Bottom first: int32 -5, ptr 77, kind 4, kind 12, real 9.
+    const std::string text = "6600000005000000" "07000000FBFFFFFF" "030000004D00000000000000" "04000000"
+                             "0C000000" "000000000000000000002240";
+    const std::string pop = "push.v self.100000\ncall.i @ds_stack_pop 1\npop.v.v self.100001\n";
+    const std::string kind = Show("push.v self.100001\ncall.i @typeof 1");
+    const std::string value = Show("push.v self.100001\ncall.i @int64 1");
+    const std::string read = "push.v self.100000\ncall.i @ds_stack_read 2\npopz.v\n";
+    TempFolder dir;
+    const ProcessRun run = RunGame(
+        dir,
+        GameWithCreate("call.i @ds_stack_create 0\npop.v.v self.100000\npush.s \"" + text + "\"\nconv.s.v\n" + read +
+                       ShowText("read") + pop + kind + pop + kind + pop + kind + pop + kind +
+                       Show("push.v self.100001\ncall.i @is_ptr 1") + value + pop + kind + value +
+                       // A pointer wider than 32 bits goes through a text unchanged.
+                       "push.d 4886718345\nconv.d.v\ncall.i @ptr 1\npush.v self.100000\ncall.i @ds_stack_push 2\n"
+                       "popz.v\npush.v self.100000\ncall.i @ds_stack_write 1\n" + read + pop + kind + value +
+                       "call.i @game_end 0\npopz.v\n"),
+        Logged(dir) + " -debugoutput " + ShellQuote(dir / "debug.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log") + dir.Read("debug.log");
+    EXPECT_TRUE(Has(log, "read\nnumber\nundefined\nundefined\nptr\n1\n77\nint32\n-5\nptr\n4886718345\n")) << log;
+    EXPECT_TRUE(Has(log, "Attempting to ReadValue for unsupported type 4\n")) << log;
+    EXPECT_TRUE(Has(log, "Attempting to ReadValue for unsupported type 12\n")) << log;
+    EXPECT_FALSE(Has(log, "unsupported type 3")) << log;
+}
+
 // The alarms, path and timeline fields of an instance that never set them
 // read their defaults; set, they read back, go with instance_copy into the
 // copy, and come back from a saved game on both instances (the sanitizer

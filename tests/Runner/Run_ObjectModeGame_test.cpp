@@ -27,11 +27,12 @@ std::string Method(const std::string& object, const std::string& name, const std
 // The function object of script index.
 std::string ScriptRef(int index) { return Num(std::to_string(100000 + index)) + "call.i @@@script_ref@@ 1\n"; }
 
-// Runs an object-mode game whose create event runs body between "begin"
-// and "end" lines, then ends the game; returns what was shown in between.
-std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game)
+// Runs an object-mode game (one of the other mode when asked) whose create
+// event runs body between "begin" and "end" lines, then ends the game;
+// returns what was shown in between.
+std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game, bool objectMode = true)
 {
-    game.objectMode = true;
+    game.objectMode = objectMode;
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
                                          Str("begin") + kShow + body + Str("end") + kShow + "call.i @game_end 0\npopz.v");
     EXPECT_GE(create, 0) << game.code.Error();
@@ -163,7 +164,6 @@ TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"s", "x", "y"})) << shown;
     EXPECT_EQ(lines[5], "undefined") << shown;
-}
 
 
 // A comparison whose operand has no primitive value (its toString and
@@ -261,6 +261,55 @@ TEST(RunObjectModeGame, KeysThatAreNoIndexStoreNamedPropertiesOnAnArrayAndANameI
         Str("k") + Get("p") + "pop.v.v -10.$key\n" + Method("Object", "keys", Get("p"), 1) + Set("names") +
         Method("names", "join", Str(","), 1) + kShow;
     EXPECT_EQ(RunBody(body, game), "x\nx\nm\nt\n2\n9\n3\n3\ndup\n2\n{ \"dup\": 2.000000 }\nk\n");
+}
+
+}
+
+
+// Every way to a global sees the one variable, whichever way wrote it:
+// global.name in code, a bare name, a member of the global object and the
+// variable_global_ built-ins, code run on the global object; one the built-in
+// makes is enumerable, configurable and writable. The game of the other mode
+// sees the same through the ways it has.
+TEST(RunObjectModeGame, EveryWayToAGlobalSeesTheSameVariable)
+{
+    const auto call = [](const std::string& name, const std::string& arguments, int n) {
+        return arguments + "call.i @" + name + " " + std::to_string(n) + "\n";
+    };
+    const auto get = [&](const std::string& name) { return call("variable_global_get", Str(name), 1); };
+    const auto set = [&](const std::string& name, const std::string& value) {
+        return call("variable_global_set", value + Str(name), 2) + "popz.v\n";
+    };
+    const std::string global = "call.i @@@GlobalScope@@ 0\n";
+    const std::string bothModes =
+        // global.gx = 5; variable_global_exists("gx"), variable_global_get("gx")
+        Num("5") + Set("gx") + call("variable_global_exists", Str("gx"), 1) + kShow + get("gx") + kShow +
+        // variable_global_set("gy", 7); global.gy + 1; a name never set does not exist
+        set("gy", Num("7")) + Get("gy") + Num("1") + "add.v.v\n" + kShow +
+        call("variable_global_exists", Str("never"), 1) + kShow;
+    testgames::BytecodeGameParts other;
+    EXPECT_EQ(RunBody(bothModes, other, false), "1\n5\n8\n0\n");
+
+    std::string flags;
+    for (const char* attribute : {"enumerable", "configurable", "writable"})
+        flags += Get("d") + "push.v -9.$" + attribute + "\n" + kShow;
+    const std::string objectMode =
+        bothModes +
+        // gy, a bare name; gz = 3 bare, then variable_global_get("gz"), global.gz
+        "push.v -11.$gy\n" + kShow + Num("3") + "pop.v.v -11.$gz\n" + get("gz") + kShow + Get("gz") + kShow +
+        // members of the global object: gx read, gw written
+        global + "push.v -9.$gx\n" + kShow + Num("9") + global + "pop.v.v -9.$gw\n" + get("gw") + kShow +
+        // variable_global_set("gx", 6), then gx as a bare name
+        set("gx", Num("6")) + "push.v -11.$gx\n" + kShow +
+        // variable_global_set("gv", 1) of a name no code declares: a member with all three attributes
+        set("gv", Num("1")) + global + "push.v -9.$gv\n" + kShow +
+        Method("Object", "getOwnPropertyDescriptor", Str("gv") + global, 2) + Set("d") + flags +
+        // what the global initialiser, run on the global object, set as self.gi and self.gj
+        get("gi") + kShow + Get("gi") + kShow + get("gj") + kShow + "push.v -11.$gj\n" + kShow;
+    testgames::BytecodeGameParts game;
+    game.initialisers = {game.code.Add("gml_GlobalScript_init", Num("4") + "pop.v.v self.$gi\n" + Num("2") +
+                                                                    "pop.v.v self.$gj\n")};
+    EXPECT_EQ(RunBody(objectMode, game), "1\n5\n8\n0\n7\n3\n3\n5\n9\n6\n1\n1\n1\n1\n4\n4\n2\n2\n");
 }
 
 }  // namespace QS_FILE_ID
