@@ -17,10 +17,11 @@ constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 constexpr size_t kMaxEntryName = 1023;
 // Entries pass through one buffer of this size, however large they are.
 constexpr size_t kPiece = 64 * 1024;
-// An archive is unpacked only when its stated total leaves at least this much
-// of the disk free, and a tenth of what is free before: the game and the rest
-// of the system must still be able to write.
-constexpr uint64_t kLeftFree = 64ull << 20;
+// An archive is unpacked only when its stated total leaves a tenth of what is
+// free before, up to this much, still free: the game and the rest of the
+// system must still be able to write, and a small archive still fits on a
+// small disk.
+constexpr uint64_t kMostLeftFree = 64ull << 20;
 
 enum class Copy { Whole, Damaged, Unwritten };
 
@@ -36,10 +37,9 @@ uint64_t StatedTotal(HostZip* zip, int64_t count)
     return total;
 }
 
-bool LeavesRoom(uint64_t total, uint64_t free)
+uint64_t Margin(uint64_t free)
 {
-    const uint64_t margin = std::max(kLeftFree, free / 10);
-    return free >= margin && total <= free - margin;
+    return std::min(kMostLeftFree, free / 10);
 }
 
 // Copies the entry into out piece by piece. It is read one byte past its
@@ -109,11 +109,11 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
     const int64_t count = HostZip_EntryCount(zip);
     const uint64_t total = StatedTotal(zip, count);
     uint64_t free = 0;
-    if (folder[0] && Host_FreeSpace(folder, &free) && !LeavesRoom(total, free)) {
+    if (folder[0] && Host_FreeSpace(folder, &free) && total > free - Margin(free)) {
         LogConsole->Output("UNZIP: %s not unpacked: its entries hold %llu bytes, and the disk has %llu free, "
                            "of which at least %llu must stay free\n",
                            archivePath, static_cast<unsigned long long>(total), static_cast<unsigned long long>(free),
-                           static_cast<unsigned long long>(std::max(kLeftFree, free / 10)));
+                           static_cast<unsigned long long>(Margin(free)));
         HostZip_Close(zip);
         return 0;
     }

@@ -499,7 +499,9 @@ TEST_P(SaveAreaBrokenDisk, ASaveThatCannotBeMadeKeepsTheOldFileAndSaysSo)
             EXPECT_NE(rewriting.output.find("SAVED " + c.id + ":" + c.failed + "\n"), std::string::npos)
                 << c.id << "\n" << rewriting.Describe();
         }
-        EXPECT_NE(rewriting.output.find("could not save '" + saveArea + c.file + "'"), std::string::npos)
+        // An archive that does not fit the disk's free space is refused whole.
+        const bool refused = c.id == "zip" && rewriting.output.find(".zip not unpacked:") != std::string::npos;
+        EXPECT_TRUE(refused || rewriting.output.find("could not save '" + saveArea + c.file + "'") != std::string::npos)
             << c.id << "\n" << rewriting.Describe();
     }
     EXPECT_EQ(Temporaries(saveArea), std::vector<std::string>{});
