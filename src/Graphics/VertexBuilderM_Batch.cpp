@@ -28,12 +28,13 @@ constexpr int kQuadIndices = kQuadVerts / 4 * 6;
 constexpr int kStagingBytes = kQuadVerts * 24;  // 1,572,864: quads of the 24-byte format
 static_assert(kStagingBytes >= kMaxBytes);
 // Quads join an open batch only while it holds at most this many bytes
-// (1,536 quads of the 24-byte format); a larger scene is drawn in pieces of
-// this size, in order. The process then touches only a piece of the staging
+// (2,592 quads of the 24-byte format, 1,728 of the 36-byte one); a larger
+// scene is drawn in pieces of this size, in order: 10,000 sprites of one
+// texture in four draws. The process then touches only a piece of the staging
 // memory and the driver's vertex buffer holds one piece, not the frame's
 // every quad beside a second copy in staging. A single reservation may still
 // be as large as the staging memory.
-constexpr int kQuadPieceBytes = 4096 * 36;
+constexpr int kQuadPieceBytes = 6912 * 36;
 constexpr int kRingSize = 4;
 // Capacities in 36-byte vertices. The first buffer grows when a batch needs
 // it, up to the largest batch of fan vertices after expansion and the
@@ -43,11 +44,11 @@ constexpr uint32_t kSmallRing = 1024;
 constexpr uint32_t kLargestRing = 49152;
 // A software rasteriser starts shading only what it has been handed: after
 // this many vertices (a piece of 24-byte quads) the work so far goes to its
-// threads, which then shade while the rest of the frame is built instead of
-// after it. It keeps about half a kilobyte of setup data a quad until the
-// piece is shaded; a submit waits for the piece before the last, so that
-// three pieces' data are held at a time, not a frame's (nor two frames'),
-// while two stay queued for its threads.
+// threads, which then shade while the next piece is built instead of after
+// the frame. It sets a piece up (about half a kilobyte a quad, held until the
+// piece is shaded) as the piece is drawn: the draw that completes a piece
+// first waits for the piece before, so that one piece's data is held at a
+// time, not a frame's (nor two frames').
 constexpr int kSubmitVertices = kQuadPieceBytes / 24;
 
 struct VertexBatch {
@@ -269,6 +270,8 @@ void GR_VertexBuilder_Flush()
         g_RenderStateCache.Flush();
         return;
     }
+    const bool submits = g_VerticesSinceSubmit + vertices >= kSubmitVertices;
+    if (submits) HGPU_WaitSubmitted();
     if (g_Ring[g_RingIndex]) {
         if (!PlaceInRing(bytes, static_cast<uint32_t>(b.vertexSize))) {
             // Only a batch larger than the staging memory could miss every
@@ -296,7 +299,7 @@ void GR_VertexBuilder_Flush()
     g_RingOffset += bytes;
     ++GR_D3D_DrawCallCount;
     g_VerticesSinceSubmit += vertices;
-    if (g_VerticesSinceSubmit >= kSubmitVertices) {
+    if (submits) {
         HGPU_Submit();
         g_VerticesSinceSubmit = 0;
     }

@@ -111,7 +111,7 @@ struct Device {
     uint32_t enabledAttributes = 0;
     HGPU_Result presentFailure = HGPU_OK;  // what the next present reports instead of presenting
     uint64_t presents = 0;
-    GLsync submitted[2] = {};  // the work handed over by the last two submits, older first
+    GLsync submitted = nullptr;  // the work handed over by the last submit
     std::vector<HGPU_Texture*> showing;  // the textures that show another one's pixels
 };
 
@@ -178,8 +178,7 @@ HGPU_Result CreateSoftwareContext()
 
 void ReleaseContext()
 {
-    for (GLsync& fence : g_Device.submitted)
-        if (fence) glDeleteSync(fence);
+    if (g_Device.submitted) glDeleteSync(g_Device.submitted);
     if (g_Device.sdlContext) {
         SDL_GL_MakeCurrent(g_Device.window, nullptr);
         SDL_GL_DeleteContext(g_Device.sdlContext);
@@ -1303,16 +1302,17 @@ void HGPU_Flush()
 void HGPU_Submit()
 {
     if (!g_Device.ready) return;
-    // The software rasteriser keeps each handed-over piece's draw data until
-    // it has shaded it: waiting for the piece before the last bounds that to
-    // three pieces while its threads always have the last one queued.
-    if (g_Device.submitted[0]) {
-        glClientWaitSync(g_Device.submitted[0], 0, GL_TIMEOUT_IGNORED);
-        glDeleteSync(g_Device.submitted[0]);
-    }
-    g_Device.submitted[0] = g_Device.submitted[1];
-    g_Device.submitted[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    HGPU_WaitSubmitted();
+    g_Device.submitted = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
+}
+
+void HGPU_WaitSubmitted()
+{
+    if (!g_Device.ready || !g_Device.submitted) return;
+    glClientWaitSync(g_Device.submitted, 0, GL_TIMEOUT_IGNORED);
+    glDeleteSync(g_Device.submitted);
+    g_Device.submitted = nullptr;
 }
 
 const HGPU_AdapterInfo* HGPU_GetAdapterInfo()

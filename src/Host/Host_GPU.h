@@ -248,3 +248,5 @@ void HGPU_DrawIndexed(HGPU_Topology topology, uint32_t indexCount, uint32_t star
 void HGPU_Flush();
 // Hands everything queued so far to the device without waiting for it.
 void HGPU_Submit();
+// Waits until the device has drawn what the last submit handed over.
+void HGPU_WaitSubmitted();

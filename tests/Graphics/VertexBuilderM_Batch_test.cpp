@@ -132,10 +132,10 @@ void Quad(V24* v, float x, float y, float size, uint32_t colour)
     v[3] = {0, 1, colour, x, y + size, 0.5f};
 }
 
-TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreDrawnInSevenPiecesInOrder)
+TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreDrawnInFourPiecesInOrder)
 {
     // 10,000 quads, the last four reaching the frame's corners over the rest:
-    // pieces of 1,536 quads, the last of 784 drawn over the earlier ones.
+    // pieces of 2,592 quads, the last of 2,224 drawn over the earlier ones.
     EXPECT_EQ(DrawCalls([&] {
                   for (int i = 0; i < 10000; ++i) {
                       auto* v = static_cast<V24*>(GR_VertexBuilder_AllocQuads(texture, 24, 1));
@@ -146,7 +146,7 @@ TEST_F(BatchTest, TenThousandQuadsOfOneTextureAreDrawnInSevenPiecesInOrder)
                       else Quad(v, corner % 2 ? 24.0f : 0.0f, corner / 2 ? 24.0f : 0.0f, 8, colours[corner]);
                   }
               }),
-              7);
+              4);
     EXPECT_EQ(frame.Pixel(2, 2), kRed);
     EXPECT_EQ(frame.Pixel(29, 2), kGreen);
     EXPECT_EQ(frame.Pixel(2, 29), kBlue);
@@ -172,11 +172,11 @@ TEST_F(BatchTest, QuadBatchesEndAtTheIndexReachAndJoinNoTriangleList)
               }),
               2);
     EXPECT_EQ(frame.Pixel(4, 4), kRed) << "the quad of the second batch";
-    // A piece is 144 KB: 1,536 quads of 24 bytes, 1,024 of 36; the quad that
+    // A piece is 243 KB: 2,592 quads of 24 bytes, 1,728 of 36; the quad that
     // starts the next piece is drawn over the first.
     struct PieceCase { int format, quads, drawCalls; };
-    for (const PieceCase& c : {PieceCase{24, 1535, 1}, PieceCase{24, 1536, 2}, PieceCase{36, 1023, 1},
-                               PieceCase{36, 1024, 2}}) {
+    for (const PieceCase& c : {PieceCase{24, 2591, 1}, PieceCase{24, 2592, 2}, PieceCase{36, 1727, 1},
+                               PieceCase{36, 1728, 2}}) {
         GR_D3D_Clear(kBlack, 1.0f, 0, CLEAR_COLOUR);
         const int size = GR_VertexBuilder_VertexSize(c.format);
         EXPECT_EQ(DrawCalls([&] {

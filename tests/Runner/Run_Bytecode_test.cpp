@@ -15,6 +15,7 @@
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ImageFixtures.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -1158,6 +1159,117 @@ TEST(RunBytecode, AStepStartsFromTheLastPositionWhateverTheCodeWroteToIt)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string log = dir.Read("out.log");
     EXPECT_TRUE(Has(log, "10\n2.50\n14\n2.50\n18\n2.50\n")) << log;
+}
+
+namespace {
+// A line of show_debug_message: the tag, then each field of the first
+// instance of an object as "object.field" reads it, space-separated.
+std::string ShowFields(const std::string& tag, const std::vector<std::pair<int, const char*>>& fields)
+{
+    std::string code = "push.s \"" + tag + "\"\nconv.s.v\n";
+    for (const auto& [object, name] : fields)
+        code += "push.s \" \"\nconv.s.v\nadd.v.v\npush.v " + std::to_string(object) + ".@" + name +
+                "\ncall.i @string 1\nadd.v.v\n";
+    return code + "call.i @show_debug_message 1\npopz.v\n";
+}
+
+// Code that runs only while self.100000 (the steps FromStep counted) is n.
+std::string WhenCounted(int n, const std::string& code)
+{
+    const std::string skip = "skip" + std::to_string(n);
+    return "push.v self.100000\npush.d " + std::to_string(n) + "\nconv.d.v\nset.v.v eq\nbf " + skip + "\n" + code +
+           "\n" + skip + ":\n";
+}
+}  // namespace
+
+// Instances that move by speed and friction, by code in their step event, by
+// gravity and along a path, one that animates and one that stands still
+// until another instance gives it a speed, all read by a watcher in its step
+// event (before the motion: x and xprevious agree) and its end step event
+// (after it: xprevious is where the step began). The watcher also moves the
+// speed-and-friction mover by code. Animation and path ends come in their
+// places among the lines.
+TEST(RunBytecode, OtherInstancesPositionsImagesAndPathsReadInTheStepAndEndStepEvents)
+{
+    TempFolder dir;
+    // A strip of four 1 x 1 frames.
+    const ImageFixtures::Bytes strip = ImageFixtures::EncodeRgbaPng(4, 1, ImageFixtures::Bytes(16, 255));
+    dir.Write("strip.png", std::string(strip.begin(), strip.end()));
+    enum { kWatcher, kMover, kJumper, kAnimated, kWalker, kFaller, kStill };
+    const std::vector<std::pair<int, const char*>> fields = {
+        {kMover, "x"},      {kMover, "xprevious"},  {kJumper, "x"}, {kJumper, "xprevious"},
+        {kAnimated, "image_index"}, {kWalker, "x"}, {kWalker, "xprevious"},   {kFaller, "y"},
+        {kFaller, "yprevious"},     {kStill, "x"},  {kStill, "xprevious"}};
+    const auto set = [](const std::string& name, const char* value) {
+        return std::string("push.d ") + value + "\nconv.d.v\npop.v.v self.@" + name + "\n";
+    };
+    const auto call = [](const std::string& pushes, const char* name, int arguments) {
+        return pushes + "call.i @" + name + " " + std::to_string(arguments) + "\n";
+    };
+    const auto number = [](const char* value) { return std::string("push.d ") + value + "\nconv.d.v\n"; };
+
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000")}};
+    // The watcher gives the still instance a speed in the second step and
+    // puts the mover at 0 in the third, after reading them.
+    game.events[3] = {
+        {0, code.Add("gml_Object_obj_main_Step_0",
+                     ShowFields("step", fields) +
+                         WhenCounted(1, "push.d 2\nconv.d.v\npop.v.v " + std::to_string(kStill) + ".@hspeed") +
+                         WhenCounted(2, "push.d 0\nconv.d.v\npop.v.v " + std::to_string(kMover) + ".@x") +
+                         testgames::FromStep(5, "call.i @game_end 0\npopz.v"))},
+        {2, code.Add("gml_Object_obj_main_Step_2", ShowFields("end", fields))}};
+    gamedata::ObjectEntry mover, jumper, animated, walker, faller, still;
+    mover.name = "obj_mover";
+    mover.events[0] = {{0, code.Add("gml_Object_obj_mover_Create_0", set("hspeed", "4") + set("friction", "1"))}};
+    jumper.name = "obj_jumper";
+    jumper.events[3] = {{0, code.Add("gml_Object_obj_jumper_Step_0",
+                                     "push.v self.@x\npush.d 5\nconv.d.v\nadd.v.v\npop.v.v self.@x")}};
+    animated.name = "obj_animated";
+    animated.events[0] = {
+        {0, code.Add("gml_Object_obj_animated_Create_0",
+                     call(number("0") + number("0") + number("0") + number("0") + number("4") +
+                              "push.s \"strip.png\"\nconv.s.v\n",
+                          "sprite_add", 6) +
+                         "pop.v.v self.@sprite_index\n")}};
+    animated.events[7] = {{7, code.Add("gml_Object_obj_animated_Other_7", ShowText("animation end"))}};
+    walker.name = "obj_walker";
+    walker.events[0] = {
+        {0, code.Add("gml_Object_obj_walker_Create_0",
+                     call("", "path_add", 0) + "pop.v.v self.$p\n" +
+                         call(number("0") + "push.v self.$p\n", "path_set_closed", 2) + "popz.v\n" +
+                         call(number("100") + number("100") + number("100") + "push.v self.$p\n", "path_add_point", 4) +
+                         "popz.v\n" +
+                         call(number("100") + number("100") + number("120") + "push.v self.$p\n", "path_add_point", 4) +
+                         "popz.v\n" +
+                         call(number("1") + number("0") + number("5") + "push.v self.$p\n", "path_start", 4) +
+                         "popz.v\n")}};
+    walker.events[7] = {{8, code.Add("gml_Object_obj_walker_Other_8", ShowText("path end"))}};
+    faller.name = "obj_faller";
+    faller.events[0] = {{0, code.Add("gml_Object_obj_faller_Create_0", set("gravity", "1"))}};
+    still.name = "obj_still";
+    game.moreObjects = {mover, jumper, animated, walker, faller, still};
+    game.instances = std::vector<gamedata::RoomInstanceEntry>{
+        {0, 0, kWatcher, 100001}, {10, 0, kMover, 100002},  {30, 0, kJumper, 100003}, {0, 0, kAnimated, 100004},
+        {0, 0, kWalker, 100005},  {0, 200, kFaller, 100006}, {50, 0, kStill, 100007}};
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // Columns: mover x, xprevious; jumper x, xprevious; image_index; walker
+    // x, xprevious; faller y, yprevious; still x, xprevious.
+    EXPECT_TRUE(Has(dir.Read("out.log"),
+                    "step 10 10 30 30 1 100 100 200 200 50 50\n"
+                    "end 13 10 35 30 1 105 100 201 200 50 50\n"
+                    "step 13 13 35 35 2 105 105 201 201 50 50\n"
+                    "end 15 13 40 35 2 110 105 203 201 52 50\n"
+                    "step 15 15 40 40 3 110 110 203 203 52 52\n"
+                    "end 1 15 45 40 3 115 110 206 203 54 52\n"
+                    "animation end\n"
+                    "step 1 1 45 45 0 115 115 206 206 54 54\n"
+                    "path end\n"
+                    "end 1 1 50 45 0 120 115 210 206 56 54\n"
+                    "step 1 1 50 50 1 120 120 210 210 56 56\n"))
+        << dir.Read("out.log");
 }
 
 }  // namespace QS_FILE_ID
