@@ -164,7 +164,7 @@ TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"s", "x", "y"})) << shown;
     EXPECT_EQ(lines[5], "undefined") << shown;
-
+}
 
 // A comparison whose operand has no primitive value (its toString and
 // valueOf both give objects) throws a TypeError that a catch takes, worded
@@ -262,9 +262,6 @@ TEST(RunObjectModeGame, KeysThatAreNoIndexStoreNamedPropertiesOnAnArrayAndANameI
         Method("names", "join", Str(","), 1) + kShow;
     EXPECT_EQ(RunBody(body, game), "x\nx\nm\nt\n2\n9\n3\n3\ndup\n2\n{ \"dup\": 2.000000 }\nk\n");
 }
-
-}
-
 
 // Every way to a global sees the one variable, whichever way wrote it:
 // global.name in code, a bare name, a member of the global object and the
