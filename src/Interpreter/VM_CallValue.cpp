@@ -21,9 +21,12 @@ void* InternalPointer(KVObjectBase* function, const char* name)
 // The this-object of a call from its this-value; null after the error.
 KVObjectBase* ThisObject(VMFrame* f, const ScriptValue& value)
 {
-    if (value.Kind() == VALUE_OBJECT || value.Kind() == VALUE_PTR) return value.obj;
+    if (value.Kind() == VALUE_OBJECT && value.obj) return value.obj;
+    // A raw pointer has no object form and is never followed as one; an
+    // object value without its object cannot be this either.
+    const bool noObjectForm = value.Kind() == VALUE_PTR || value.Kind() == VALUE_OBJECT;
     ScriptValue object = ScriptValue_Undefined();
-    if (F_JS_ToObject(&object, &value) != JS_CONVERTED || object.Kind() != VALUE_OBJECT) {
+    if (noObjectForm || F_JS_ToObject(&object, &value) != JS_CONVERTED || object.Kind() != VALUE_OBJECT) {
         if (!VM_Exception.pending)
             VM_RuntimeError(f, "could not convert rvalue of kind=%d to object", static_cast<int>(value.Kind()));
         return nullptr;

@@ -31,7 +31,9 @@ bool IsElementKey(const ScriptValue& key)
     return d >= 0.0 && d < 4294967295.0 && d == std::trunc(d);
 }
 
-bool IsObjectValue(const ScriptValue& v) { return (v.Kind() == VALUE_OBJECT || v.Kind() == VALUE_PTR) && v.obj; }
+// Only an object reference is one: a raw pointer (kind ptr) is a number-like
+// address that must never be followed as an object.
+bool IsObjectValue(const ScriptValue& v) { return v.Kind() == VALUE_OBJECT && v.obj; }
 
 // The object a member access goes to; null after a throw.
 KVObjectBase* ResolveObject(VMFrame* f, const VMVariableOperand& v, const ScriptValue& value)
@@ -44,8 +46,10 @@ KVObjectBase* ResolveObject(VMFrame* f, const VMVariableOperand& v, const Script
         JS_RaiseReferenceError(text);
         return nullptr;
     }
+    // A raw pointer has no object form, as undefined has none.
     ScriptValue object = ScriptValue_Undefined();
-    if (value.Kind() == VALUE_UNDEFINED || F_JS_ToObject(&object, &value) != JS_CONVERTED || !IsObjectValue(object)) {
+    if (value.Kind() == VALUE_UNDEFINED || value.Kind() == VALUE_PTR || F_JS_ToObject(&object, &value) != JS_CONVERTED ||
+        !IsObjectValue(object)) {
         if (!VM_Exception.pending) JS_RaiseTypeError("unable to convert to object");
         return nullptr;
     }

@@ -309,4 +309,83 @@ TEST(RunObjectModeGame, EveryWayToAGlobalSeesTheSameVariable)
     EXPECT_EQ(RunBody(objectMode, game), "1\n5\n8\n0\n7\n3\n3\n5\n9\n6\n1\n1\n1\n1\n4\n4\n2\n2\n");
 }
 
+
+// A raw pointer (made by ptr(), or read back from a data-structure text) is
+// never followed as an object: used as one it is a value with no object form.
+// A member read throws the TypeError a catch takes, a member store stores
+// nothing and a delete deletes nothing, in a game of either mode.
+TEST(RunObjectModeGame, ARawPointerUsedAsAnObjectIsNeverFollowed)
+{
+    const std::string noObject = "TypeError\nunable to convert to object\n";
+    const struct {
+        const char* form;
+        std::string code;
+        std::string shown;
+    } cases[] = {
+        {"p.x", Get("p") + "push.v -9.$x\n" + kShow, noObject},
+        {"p['x']", Str("x") + Get("p") + "push.v -10.$key\n" + kShow, noObject},
+        {"q.x", Get("q") + "push.v -9.$x\n" + kShow, noObject},
+        {"p.toString()", Method("p", "toString", "", 0) + kShow, noObject},
+        {"p.x = 1", Num("1") + Get("p") + "pop.v.v -9.$x\n", ""},
+        {"p['x'] = 1", Num("1") + Str("x") + Get("p") + "pop.v.v -10.$key\n", ""},
+        {"q.x = 1", Num("1") + Get("q") + "pop.v.v -9.$x\n", ""},
+        {"delete p.x", Get("p") + "pop.v.del -9.$x\n" + kShow, "0\n"},
+    };
+    // p = ptr(77); q: the pointer a list's text holds, read back into another list
+    const std::string pointers = Num("77") + "call.i @ptr 1\n" + Set("p") + "call.i @ds_list_create 0\n" + Set("l") +
+                                 Get("p") + Get("l") + "call.i @ds_list_add 2\npopz.v\n" +
+                                 "call.i @ds_list_create 0\n" + Set("m") + Get("l") +
+                                 "call.i @ds_list_write 1\n" + Get("m") + "call.i @ds_list_read 2\npopz.v\n" +
+                                 Num("0") + Get("m") + "call.i @ds_list_find_value 2\n" + Set("q") + Get("q") +
+                                 "call.i @typeof 1\n" + kShow;
+    for (const bool objectMode : {true, false}) {
+        testgames::BytecodeGameParts game;
+        std::string body = pointers;
+        std::string expected = "ptr\n";
+        for (const auto& c : cases) {
+            // try { form } catch (e) { show(e.name); show(e.message) }: the catch block
+            // is at byte 8, after the function's exit and the jump over the block.
+            const std::string name = "scr_case" + std::to_string(game.scripts.size());
+            const int32_t entry = game.code.AddFunction(
+                "gml_Script_" + name,
+                "b start\ncatch:\ndup.v 0\npush.v -9.$name\n" + kShow + "push.v -9.$message\n" + kShow +
+                    "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\npush.d 8\nconv.d.v\n"
+                    "call.i @@@try_hook@@ 1\npopz.v\n" + c.code + "call.i @@@try_unhook@@ 0\npopz.v\nafter:\n");
+            EXPECT_GE(entry, 0) << c.form << ": " << game.code.Error();
+            game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+            body += Str(c.form) + kShow + "call.i @" + name + " 0\npopz.v\n";
+            expected += c.form + std::string("\n") + c.shown;
+        }
+        EXPECT_EQ(RunBody(body, game, objectMode), expected) << "object mode " << objectMode;
+    }
+}
+
+// A call whose this is a raw pointer is the error of a this that has no
+// object form: the called code never runs on the pointer as its self.
+TEST(RunObjectModeGame, ACallWithARawPointerAsThisIsAnErrorAndNeverRunsOnIt)
+{
+    for (const bool objectMode : {true, false}) {
+        testgames::BytecodeGameParts game;
+        game.objectMode = objectMode;
+        // scr_self() shows self.n
+        const int32_t self = game.code.AddFunction("gml_Script_scr_self", "push.v self.$n\n" + kShow);
+        ASSERT_GE(self, 0) << game.code.Error();
+        game.scripts = {gamedata::Script{"scr_self", static_cast<uint32_t>(self)}};
+        // scr_self called with this = ptr(77)
+        const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                             Num("77") + "call.i @ptr 1\n" + ScriptRef(0) + "call.v 0 0\n" + kShow +
+                                                 "call.i @game_end 0\npopz.v");
+        ASSERT_GE(create, 0) << game.code.Error();
+        game.events[0] = {{0, create}};
+        TempFolder dir;
+        const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                                  "-headless -output " + ShellQuote(dir / "out.log"));
+        const std::string log = dir.Read("out.log");
+        EXPECT_NE(log.find("could not convert rvalue of kind=3 to object"), std::string::npos)
+            << objectMode << "\n" << log << run.Describe();
+        // The runner's own end after the error, not a crash.
+        EXPECT_EQ(run.exitCode, 255) << objectMode << "\n" << run.Describe();
+    }
+}
+
 }  // namespace QS_FILE_ID
