@@ -27,6 +27,22 @@ std::string Method(const std::string& object, const std::string& name, const std
 // The function object of script index.
 std::string ScriptRef(int index) { return Num(std::to_string(100000 + index)) + "call.i @@@script_ref@@ 1\n"; }
 
+// Adds a script running "try { code } catch (e) { show(e.name); show(e.message) }"
+// and gives the code that calls it; the catch block is at byte 8, after the
+// function's exit and the jump over the block.
+std::string CallInTry(testgames::BytecodeGameParts& game, const std::string& code)
+{
+    const std::string name = "scr_case" + std::to_string(game.scripts.size());
+    const int32_t entry = game.code.AddFunction(
+        "gml_Script_" + name,
+        "b start\ncatch:\ndup.v 0\npush.v -9.$name\n" + kShow + "push.v -9.$message\n" + kShow +
+            "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\npush.d 8\nconv.d.v\ncall.i @@@try_hook@@ 1\n"
+            "popz.v\n" + code + "call.i @@@try_unhook@@ 0\npopz.v\nafter:\n");
+    EXPECT_GE(entry, 0) << code << ": " << game.code.Error();
+    game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+    return "call.i @" + name + " 0\npopz.v\n";
+}
+
 // Runs an object-mode game (one of the other mode when asked) whose create
 // event runs body between "begin" and "end" lines, then ends the game;
 // returns what was shown in between.
@@ -197,17 +213,8 @@ TEST(RunObjectModeGame, AComparisonThatCannotConvertAnOperandThrowsATypeErrorACa
                        ScriptRef(0) + Get("bad") + "pop.v.v -9.$valueOf\n";
     std::string expected;
     for (const auto& c : cases) {
-        // try { show(expression) } catch (e) { show(e.name); show(e.message) }: the catch block
-        // is at byte 8, after the function's exit and the jump over the block.
-        const std::string name = "scr_case" + std::to_string(game.scripts.size());
-        const int32_t entry = game.code.AddFunction(
-            "gml_Script_" + name,
-            "b start\ncatch:\ndup.v 0\npush.v -9.$name\n" + kShow + "push.v -9.$message\n" + kShow +
-                "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\npush.d 8\nconv.d.v\ncall.i @@@try_hook@@ 1\n"
-                "popz.v\n" + c.code + "conv.b.v\n" + kShow + "call.i @@@try_unhook@@ 0\npopz.v\nafter:\n");
-        ASSERT_GE(entry, 0) << c.expression << ": " << game.code.Error();
-        game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
-        body += Str(c.expression) + kShow + "call.i @" + name + " 0\npopz.v\n";
+        // try { show(expression) } catch (e) { show(e.name); show(e.message) }
+        body += Str(c.expression) + kShow + CallInTry(game, c.code + "conv.b.v\n" + kShow);
         expected += c.expression + std::string("\n") + c.shown;
     }
     EXPECT_EQ(RunBody(body, game), expected);
@@ -343,17 +350,8 @@ TEST(RunObjectModeGame, ARawPointerUsedAsAnObjectIsNeverFollowed)
         std::string body = pointers;
         std::string expected = "ptr\n";
         for (const auto& c : cases) {
-            // try { form } catch (e) { show(e.name); show(e.message) }: the catch block
-            // is at byte 8, after the function's exit and the jump over the block.
-            const std::string name = "scr_case" + std::to_string(game.scripts.size());
-            const int32_t entry = game.code.AddFunction(
-                "gml_Script_" + name,
-                "b start\ncatch:\ndup.v 0\npush.v -9.$name\n" + kShow + "push.v -9.$message\n" + kShow +
-                    "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\npush.d 8\nconv.d.v\n"
-                    "call.i @@@try_hook@@ 1\npopz.v\n" + c.code + "call.i @@@try_unhook@@ 0\npopz.v\nafter:\n");
-            EXPECT_GE(entry, 0) << c.form << ": " << game.code.Error();
-            game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
-            body += Str(c.form) + kShow + "call.i @" + name + " 0\npopz.v\n";
+            // try { form } catch (e) { show(e.name); show(e.message) }
+            body += Str(c.form) + kShow + CallInTry(game, c.code);
             expected += c.form + std::string("\n") + c.shown;
         }
         EXPECT_EQ(RunBody(body, game, objectMode), expected) << "object mode " << objectMode;

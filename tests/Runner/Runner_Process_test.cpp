@@ -403,15 +403,6 @@ TEST(RunnerProcess, NoErrorsKeepsARefusalBeforeTheGameDataIsProcessedOutOfADialo
     EXPECT_EQ(r.output.find("unknown dialog none"), std::string::npos) << r.Describe() << dir.Read("unknown.err");
 }
 
-namespace {
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-}  // namespace
-
 // A game file refused as it is read: the output log holds the reason beside
 // "FAILED to load File", standard output has it once, standard error too,
 // with or without a dialog, and once in a file that both logs share.
@@ -432,8 +423,8 @@ TEST(RunnerProcess, ARefusedGameFileSaysWhyOnceInTheOutputLogAndOnStandardOutput
         EXPECT_EQ(r.exitCode, 1) << r.Describe();
         const std::string written = dir.Read("out.log");
         EXPECT_NE(written.find("FAILED to load File " + (dir / "bad.win") + "\n"), std::string::npos) << written;
-        EXPECT_EQ(Count(written, reason), 1u) << written;
-        EXPECT_EQ(Count(r.output, reason), 1u) << r.Describe();
+        EXPECT_EQ(Occurrences(written, reason), 1u) << written;
+        EXPECT_EQ(Occurrences(r.output, reason), 1u) << r.Describe();
         EXPECT_NE(r.errors.find(reason), std::string::npos) << r.errors;
     }
 }
