@@ -1,18 +1,28 @@
 #include "Host/Host_Watchdog.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 namespace {
 // The handler writes the signal's number here; the thread reads it.
 int s_pipe[2] = {-1, -1};
+// A child started for a dialog writes its dialog's number and its id here
+// (SDL does not tell a forked child's id); the thread reads them.
+int s_children[2] = {-1, -1};
+struct DialogChild {
+    uint32_t dialog;
+    pid_t pid;
+};
+static_assert(sizeof(DialogChild) <= PIPE_BUF, "a report is written whole");
+
 struct sigaction s_ours;
 std::atomic<void (*)(int)> s_armed{nullptr};
 std::atomic<void (*)(int, bool)> s_ending{nullptr};
@@ -24,9 +34,16 @@ std::atomic<uint64_t> s_takenAtRequest{0};
 // A request the message pump has not made a close yet.
 std::atomic<bool> s_waiting{false};
 std::atomic<bool> s_endRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
-              "the signal handler writes these");
+// The open dialog's number, 0 while none is open.
+std::atomic<uint32_t> s_dialog{0};
+uint32_t s_dialogsOpened = 0;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the signal handler and forked children use these");
 
+// Only notes the request: whatever else a request does is done on the
+// watchdog's thread or by the frame loop, as the handler may interrupt any
+// thread anywhere (inside the allocator, holding a lock).
 void OnRequestToEnd(int signalNumber)
 {
     const int saved = errno;
@@ -46,6 +63,13 @@ void OnRequestToEnd(int signalNumber)
     _exit(128 + signalNumber);
 }
 
+// A dialog does not wait for a person once the runner is asked to end: its
+// child is ended, whichever came first, the child's report or the request.
+void EndDialogChild(const DialogChild& child)
+{
+    if (child.pid > 0 && child.dialog == s_dialog.load() && s_endRequested.load()) kill(child.pid, SIGKILL);
+}
+
 // Waits for requests; a request is armed until the frame loop takes it.
 void Watch()
 {
@@ -54,6 +78,7 @@ void Watch()
     int armedSignal = 0;
     uint64_t takenAtRequest = 0;
     Clock::time_point deadline{};
+    DialogChild child{0, 0};
     for (;;) {
         if (armed && s_taken.load() != takenAtRequest) armed = false;
         int timeout = -1;
@@ -63,10 +88,16 @@ void Watch()
             // Looks again now and then: the loop may take the request meanwhile.
             timeout = static_cast<int>(left < 100 ? left : 100);
         }
-        pollfd wait{s_pipe[0], POLLIN, 0};
-        if (poll(&wait, 1, timeout) <= 0) continue;
+        pollfd waits[2] = {{s_pipe[0], POLLIN, 0}, {s_children[0], POLLIN, 0}};
+        if (poll(waits, 2, timeout) <= 0) continue;
+        DialogChild reported;
+        while (read(s_children[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported)) {
+            child = reported;
+            EndDialogChild(child);
+        }
         unsigned char byte = 0;
         if (read(s_pipe[0], &byte, 1) != 1) continue;
+        EndDialogChild(child);
         if (armed && s_taken.load() == takenAtRequest) End(byte, true);
         armed = true;
         armedSignal = byte;
@@ -84,8 +115,9 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     s_ending = ending;
     s_graceMs = graceMilliseconds;
     if (s_pipe[0] >= 0) return;
+    if (pipe2(s_children, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    // The reading end blocks in poll only; reads follow a readable poll.
+    // The reading ends block in poll only; reads follow a readable poll.
     s_ours.sa_handler = OnRequestToEnd;
     sigemptyset(&s_ours.sa_mask);
     s_ours.sa_flags = SA_RESTART;
@@ -102,8 +134,23 @@ void HostWatchdog_Taken() { s_taken.fetch_add(1); }
 
 bool HostWatchdog_TakeRequest() { return s_waiting.exchange(false); }
 
-bool HostWatchdog_RequestWaiting() { return s_waiting.load(); }
-
 bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
 
-void HostWatchdog_NoteEndRequested() { s_endRequested = true; }
+void HostWatchdog_DialogOpens()
+{
+    s_dialog = ++s_dialogsOpened;
+}
+
+void HostWatchdog_DialogChild(pid_t child)
+{
+    const DialogChild report{s_dialog.load(), child};
+    if (write(s_children[1], &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
+        // Not watched: the pipe is full of reports no dialog waits for, or there is no watchdog.
+    }
+}
+
+bool HostWatchdog_DialogCloses()
+{
+    s_dialog = 0;
+    return s_endRequested.load();
+}

@@ -10,8 +10,11 @@
 // request that the frame loop has not taken within the grace time, or a
 // second request before the first was taken, runs the ending routine (which
 // says why and flushes the log) and ends the process with 128 + the signal's
-// number. While a dialog is open its own scope (Host_DialogStop.h) holds the
-// signals instead, and on closing hands them back to the watchdog.
+// number. The handlers only note the request and write it to a pipe; the
+// watchdog's thread does the rest, also for a dialog that is open
+// (Host_DialogStop.h): a request ends the dialog's child process at once, and
+// the grace time bounds the wait for the dialog to close.
+#include <sys/types.h>
 
 // Installs the signal handlers and starts the watchdog's thread; later calls
 // only change the routine and the grace time. Both routines run on the
@@ -25,11 +28,15 @@ void HostWatchdog_Taken();
 // True once for each request to end that the message pump has not yet
 // turned into a close.
 bool HostWatchdog_TakeRequest();
-// True when a request to end has come and no pump has taken it yet.
-bool HostWatchdog_RequestWaiting();
 // True once any request to end came from outside, for the rest of the
 // process: the process ends after the running game, whatever game it was
 // to run next.
 bool HostWatchdog_EndRequested();
-// A request to end that another handler (a dialog's) took.
-void HostWatchdog_NoteEndRequested();
+
+// A modal dialog opens; the children started for it are reported while it
+// is open (from a forked child too: only a write to a pipe).
+void HostWatchdog_DialogOpens();
+void HostWatchdog_DialogChild(pid_t child);
+// The dialog closed: true when a request to end came (the dialog was then
+// not waited for).
+bool HostWatchdog_DialogCloses();

@@ -29,6 +29,10 @@ struct OverlayTest : ::testing::Test {
 };
 
 constexpr TapEntry kSequence[] = {{2, 7, 1}, {4, 1, 0}, {8, 3, 1}};
+
+uint64_t s_clockNanoseconds = 0;
+uint64_t ClockNow() { return s_clockNanoseconds; }
+void AdvanceClock(int milliseconds) { s_clockNanoseconds += static_cast<uint64_t>(milliseconds) * 1000000; }
 }  // namespace
 
 TEST_F(OverlayTest, AFrameKeepsTheFirst1024MarkersWithTotalFirstAndPopsOnlyOpenOnes)
@@ -104,32 +108,26 @@ TEST_F(OverlayTest, TheBarsShowEachMarkerInItsColourOverTheEarlierOnes)
     GR_Window_ClientWidth = 256;
     GR_Window_ClientHeight = 64;
     DebugFlags = 0x02;
-    // The markers take the real clock: a loaded machine may oversleep past
-    // the bars' width, and the frame is then timed again.
-    const TimingMarker* m = nullptr;
-    auto at = [&](uint64_t t) { return static_cast<int>(static_cast<float>(t - m[0].start) / TIMING_BAR_SCALE * 256); };
-    int totalEnd = 0, updateStart = 0, updateEnd = 0;
-    for (int attempt = 0; attempt < 20 && (updateStart <= 4 || totalEnd >= 250); ++attempt) {
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR);
-        Timing_Reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        Timing_Push(0xFF00FF00u, "Update");
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        Timing_Pop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        DebugOverlay_Draw();
-        m = Timing_Markers();
-        totalEnd = at(m[0].end), updateStart = at(m[1].start), updateEnd = at(m[1].end);
-    }
-    ASSERT_GT(updateStart, 4);
-    ASSERT_LT(totalEnd, 250);
+    // The markers read the test's clock: the frame's times are exact.
+    const TimingClock real = Timing_SetClock({ClockNow, nullptr});
+    s_clockNanoseconds = real.nanoseconds();
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, CLEAR_COLOUR);
+    Timing_Reset();
+    AdvanceClock(15);
+    Timing_Push(0xFF00FF00u, "Update");
+    AdvanceClock(15);
+    Timing_Pop();
+    AdvanceClock(5);
+    DebugOverlay_Draw();
+    Timing_SetClock(real);
+    // 66.67 ms across 256 pixels: the update from 15 ms to 30 ms, the frame's end at 35 ms.
+    const int updateStart = 57, updateEnd = 115, totalEnd = 134;
     const std::vector<uint32_t> pixels = frame.Read();
     auto pixel = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 256 + x]; };
     EXPECT_TRUE(Near(pixel(updateStart / 2, 18), 0xFF000080u, 2)) << std::hex << pixel(updateStart / 2, 18);
     EXPECT_TRUE(Near(pixel((updateStart + updateEnd) / 2, 18), 0xFF00FF00u, 2));
-    if (totalEnd + 4 < 250 && totalEnd + 4 != 192) {
-        EXPECT_TRUE(Near(pixel(totalEnd + 4, 18), 0xFF000000u, 2)) << "nothing after the frame's end";
-    }
+    EXPECT_TRUE(Near(pixel(totalEnd - 2, 18), 0xFF000080u, 2)) << "the frame's own bar after the update's";
+    EXPECT_TRUE(Near(pixel(totalEnd + 4, 18), 0xFF000000u, 2)) << "nothing after the frame's end";
     // A tick at three quarters: the line on pixel edge 192 lights one of its two columns.
     EXPECT_TRUE(Near(pixel(191, 9), 0xFFFFFFFFu, 2) || Near(pixel(192, 9), 0xFFFFFFFFu, 2))
         << std::hex << pixel(191, 9) << " " << pixel(192, 9) << " " << pixel(192, 12) << " " << pixel(191, 12);

@@ -1,0 +1,202 @@
+// Requests to end from outside (SIGTERM, SIGINT, SIGHUP) at random moments,
+// with the runner's core kept busy: each run ends, and a game's end still
+// runs and saves whole.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamedata/FormWriter.h"
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What the game end saves: long enough to take several writes.
+const std::string kSaved(20000, 'x');
+
+// A game that says "step" at each step and saves end.txt in its game end.
+std::vector<uint8_t> GameSavingAtItsEnd()
+{
+    testgames::BytecodeGameParts game;
+    const int32_t step =
+        game.code.Add("gml_Object_obj_main_Step_0", "push.s \"step\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", R"(
+        push.s "end.txt"
+        conv.s.v
+        call.i @file_text_open_write 1
+        pop.v.v self.100000
+        push.s ")" + kSaved + R"("
+        conv.s.v
+        push.v self.100000
+        call.i @file_text_write_string 2
+        popz.v
+        push.v self.100000
+        call.i @file_text_close 1
+        popz.v)");
+    EXPECT_GE(step, 0) << game.code.Error();
+    EXPECT_GE(end, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    game.events[7] = {{3, end}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// One core the test may use: the runner and the busy loops share it.
+int OneCore()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    for (int core = CPU_SETSIZE - 1; core >= 0; --core)
+        if (CPU_ISSET(core, &set)) return core;
+    return 0;
+}
+
+// Shell text that starts busy loops on core (each ends by itself within two
+// minutes) and one that stops them.
+std::string StartBusy(int core)
+{
+    std::string text = "busy=; for k in 1 2 3; do taskset -c " + std::to_string(core) +
+                       " timeout 120 sh -c 'while :; do :; done' & busy=\"$busy $!\"; done; ";
+    return text;
+}
+const char* const kStopBusy = "kill $busy 2>/dev/null; wait $busy 2>/dev/null; ";
+}  // namespace
+
+// Each signal, many times, at a random moment after the first step: the
+// game end runs and its file is whole, and the process ends with 0.
+TEST(RunEndSignals, ASignalAtAnyMomentEndsTheGameWithItsSaveWhole)
+{
+    if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "taskset is not installed: it keeps the core busy";
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", GameSavingAtItsEnd()));
+    std::mt19937 random(std::random_device{}());
+    const std::string core = std::to_string(OneCore());
+    const char* const signals[] = {"HUP", "TERM", "INT"};
+    for (int run = 0; run < 9; ++run) {
+        const std::string signal = signals[run % 3];
+        const int delayMs = static_cast<int>(random() % 500);
+        SCOPED_TRACE(signal + " " + std::to_string(delayMs) + " ms after the first step");
+        std::filesystem::remove_all(dir / "save");
+        // The signal waits for the first step (a slow start is not a fault),
+        // then for the random moment; a runner still there 60 s later is killed.
+        const std::string script =
+            "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt; " + StartBusy(OneCore()) +
+            "XDG_DATA_HOME=" + ShellQuote(dir / "save") + " taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
+            " -game game.win >run.txt 2>&1 & r=$!; "
+            "i=0; while kill -0 $r 2>/dev/null && ! grep -q step run.txt && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "sleep " + std::to_string(delayMs / 1000.0) + "; kill -" + signal + " $r; "
+            "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+            "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; " + kStopBusy;
+        const ProcessRun result = RunProcess(script);
+        EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("run.txt");
+        EXPECT_EQ(testgames::SavedFile(dir, "end.txt"), kSaved) << dir.Read("run.txt");
+    }
+}
+
+namespace {
+// The first child of process pid that runs the runner's program (a fork):
+// its id, or 0 when pid ended first or none came before the deadline.
+pid_t AwaitForkedChild(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    char other[512] = {};
+    const std::string self = std::filesystem::canonical(QS_RUNNER_PATH).string();
+    const std::string proc = "/proc/" + std::to_string(pid);
+    while (std::chrono::steady_clock::now() < deadline) {
+        DIR* tasks = opendir((proc + "/task").c_str());
+        if (!tasks) return 0;
+        std::vector<pid_t> children;
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            std::ifstream list(proc + "/task/" + task->d_name + "/children");
+            for (pid_t child; list >> child;) children.push_back(child);
+        }
+        closedir(tasks);
+        for (const pid_t child : children) {
+            const ssize_t n = readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), other, sizeof other - 1);
+            if (n > 0 && std::string(other, static_cast<size_t>(n)) == self) return child;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+// A game the runner refuses, in a window on an X server of its own: the
+// error dialog is a child the runner forks. The signal comes the moment that
+// child is there, before it could say who it is, with the core kept busy:
+// the dialog goes, and the run ends with the load error's code.
+TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "taskset is not installed: it keeps the core busy";
+    gamedata::FormWriter w;
+    gamedata::GeneralHeader h;
+    h.roomOrder = {0};
+    w.Gen8(h);
+    w.Add("ZZZZ").U32(7);
+    gamedata::RoomEntry room;
+    room.name = "room";
+    w.Room({room});
+    w.Strg();
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "bad.win", w.Finish()));
+    const std::string display = std::to_string(500 + (getpid() + 97) % 400);
+    const std::string core = std::to_string(OneCore());
+    const int signals[] = {SIGHUP, SIGTERM, SIGINT};
+    for (int run = 0; run < 6; ++run) {
+        const int signal = signals[run % 3];
+        SCOPED_TRACE("signal " + std::to_string(signal) + ", run " + std::to_string(run));
+        std::remove((dir / "pid").c_str());
+        // The runner's id goes to a file; this thread sends the signal.
+        std::atomic<bool> sent{false}, forked{false};
+        std::thread sender([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            pid_t runner = 0;
+            while (!runner && std::chrono::steady_clock::now() < deadline) {
+                std::ifstream(dir / "pid") >> runner;
+                if (!runner) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (runner <= 0) return;
+            forked = AwaitForkedChild(runner, deadline) > 0;
+            // Without a forked dialog (shown in the runner's own process) the signal still comes.
+            sent = kill(runner, signal) == 0;
+        });
+        const std::string script =
+            "cd " + ShellQuote(dir.Path()) + "; "
+            "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+            "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; " +
+            StartBusy(OneCore()) +
+            "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
+            " -game bad.win >run.txt 2>&1 & r=$!; echo $r >pid.new; mv pid.new pid; "
+            "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+            "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; " + kStopBusy + "kill $x; wait $x";
+        const ProcessRun result = RunProcess(script);
+        sender.join();
+        EXPECT_TRUE(sent) << result.Describe() << dir.Read("run.txt");
+        // A dialog in the runner's own process cannot be ended: the watchdog ends the run.
+        const bool ended = Has(result.output, "exit 1\n") ||
+                           (!forked && Has(result.output, "exit " + std::to_string(128 + signal) + "\n"));
+        EXPECT_TRUE(ended) << (forked ? "forked dialog: " : "") << result.Describe() << dir.Read("run.txt");
+    }
+}
+
+}  // namespace QS_FILE_ID
