@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,9 +58,52 @@ void OnRequestToEnd(int signalNumber)
     errno = saved;
 }
 
+// The routines write to the log, whose locks (stdio's, the log file's) a
+// stuck thread may hold: each runs on a thread of its own, so that the
+// watchdog's own time keeping never waits for them.
+struct Routine {
+    void (*noted)(int);
+    void (*ending)(int, bool);
+    int signalNumber;
+    bool repeated;
+};
+std::atomic<bool> s_endingDone{false};
+
+void* RunRoutine(void* argument)
+{
+    const Routine routine = *static_cast<Routine*>(argument);
+    delete static_cast<Routine*>(argument);
+    if (routine.noted) routine.noted(routine.signalNumber);
+    if (routine.ending) {
+        routine.ending(routine.signalNumber, routine.repeated);
+        s_endingDone = true;
+    }
+    return nullptr;
+}
+
+// Runs the routine apart; false when no thread could be had for it.
+bool RunApart(const Routine& routine)
+{
+    auto* copy = new Routine(routine);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, RunRoutine, copy) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) delete copy;
+    return started;
+}
+
+// The ending routine gets a second to say why; the process ends then at the
+// latest, whatever it waits for.
 [[noreturn]] void End(int signalNumber, bool repeated)
 {
-    if (void (*ending)(int, bool) = s_ending.load()) ending(signalNumber, repeated);
+    if (void (*ending)(int, bool) = s_ending.load()) {
+        if (RunApart({nullptr, ending, signalNumber, repeated})) {
+            for (int i = 0; i < 20 && !s_endingDone.load(); ++i) poll(nullptr, 0, 50);
+        }
+    }
     _exit(128 + signalNumber);
 }
 
@@ -103,7 +147,7 @@ void Watch()
         armedSignal = byte;
         takenAtRequest = s_takenAtRequest.load();
         deadline = Clock::now() + std::chrono::milliseconds(s_graceMs.load());
-        if (void (*noted)(int) = s_armed.load()) noted(byte);
+        if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, byte, false});
     }
 }
 }  // namespace

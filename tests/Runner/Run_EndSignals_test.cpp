@@ -112,6 +112,47 @@ TEST(RunEndSignals, ASignalAtAnyMomentEndsTheGameWithItsSaveWhole)
     }
 }
 
+// A runner whose standard output nobody reads: its frame loop is stuck in a
+// write to the full pipe, holding the output's lock. A signal still ends the
+// process, with 128 + its number once the grace time is over: neither the
+// note of the request nor the last words may wait on that lock.
+TEST(RunEndSignals, ARunnerStuckWritingToAFullPipeStillEndsAtASignal)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
+        push.s "step"
+        conv.s.v
+        call.i @show_debug_message 1
+        popz.v
+        push.d 200000
+        conv.d.v
+        push.s "x"
+        conv.s.v
+        call.i @string_repeat 2
+        call.i @show_debug_message 1
+        popz.v)");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    // The reader of the pipe reads nothing and leaves once the run's code is
+    // written; the signal waits until the runner's main thread is in the
+    // write; a runner still there 60 s after it is killed.
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; { XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log 2>/dev/null & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q pipe_write /proc/$r/wchan 2>/dev/null && "
+        "[ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -TERM $r; "
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+        "wait $r; echo \"exit $?\" >code; kill $w 2>/dev/null; } | "
+        "sh -c 'i=0; while [ ! -e code ] && [ $i -lt 2000 ]; do sleep 0.05; i=$((i+1)); done'; cat code";
+    const ProcessRun result = RunProcess(script);
+    EXPECT_TRUE(Has(dir.Read("out.log"), "step\n")) << dir.Read("out.log");
+    EXPECT_TRUE(Has(result.output, "exit 143\n")) << result.Describe();
+}
+
 namespace {
 // The first child of process pid that runs the runner's program (a fork):
 // its id, or 0 when pid ended first or none came before the deadline.
