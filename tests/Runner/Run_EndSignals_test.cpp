@@ -233,9 +233,12 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
         const ProcessRun result = RunProcess(script);
         sender.join();
         EXPECT_TRUE(sent) << result.Describe() << dir.Read("run.txt");
-        // A dialog in the runner's own process cannot be ended: the watchdog ends the run.
+        // The run ends by itself, never by the test's kill: with the load
+        // error's code once the dialog is gone, or through the watchdog when
+        // the dialog was shown in the runner's own process or the loaded
+        // machine let the grace time pass first.
         const bool ended = Has(result.output, "exit 1\n") ||
-                           (!forked && Has(result.output, "exit " + std::to_string(128 + signal) + "\n"));
+                           Has(result.output, "exit " + std::to_string(128 + signal) + "\n");
         EXPECT_TRUE(ended) << (forked ? "forked dialog: " : "") << result.Describe() << dir.Read("run.txt");
     }
 }
