@@ -17,6 +17,7 @@
 namespace {
 namespace fs = std::filesystem;
 std::string s_root;
+const std::string s_temporaryMark = "." + std::to_string(getpid()) + "-";
 
 void Require(bool holds)
 {
@@ -60,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string name = entry.path().filename();
         Require(path == s_root + "/game" || path.compare(0, s_root.size() + 6, s_root + "/save/") == 0 ||
                 path == s_root + "/save");
-        Require(name.size() < 7 || name.compare(name.size() - 7, 7, ".qssave") != 0);
+        // A temporary of this process is ".<name>.<pid>-<random>.qssave"; an
+        // entry may itself be named like the end of one.
+        Require(name.size() < 7 || name.compare(name.size() - 7, 7, ".qssave") != 0 || name[0] != '.' ||
+                name.find(s_temporaryMark) == std::string::npos);
     }
     Require(!error);
     fs::remove_all(s_root + "/save", error);
