@@ -38,19 +38,7 @@ std::vector<uint8_t> GameSavingAtItsEnd()
     testgames::BytecodeGameParts game;
     const int32_t step =
         game.code.Add("gml_Object_obj_main_Step_0", "push.s \"step\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v");
-    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", R"(
-        push.s "end.txt"
-        conv.s.v
-        call.i @file_text_open_write 1
-        pop.v.v self.100000
-        push.s ")" + kSaved + R"("
-        conv.s.v
-        push.v self.100000
-        call.i @file_text_write_string 2
-        popz.v
-        push.v self.100000
-        call.i @file_text_close 1
-        popz.v)");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", testgames::WriteTextFile("end.txt", kSaved));
     EXPECT_GE(step, 0) << game.code.Error();
     EXPECT_GE(end, 0) << game.code.Error();
     game.events[3] = {{0, step}};

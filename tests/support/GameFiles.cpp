@@ -155,6 +155,13 @@ std::string FromStep(int n, const std::string& then)
            "\ndone:";
 }
 
+std::string WriteTextFile(const std::string& name, const std::string& text)
+{
+    return "push.s \"" + name + "\"\nconv.s.v\ncall.i @file_text_open_write 1\npop.v.v self.100000\n"
+           "push.s \"" + text + "\"\nconv.s.v\npush.v self.100000\ncall.i @file_text_write_string 2\npopz.v\n"
+           "push.v self.100000\ncall.i @file_text_close 1\npopz.v\n";
+}
+
 gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id, const char* symbol,
                                                    std::vector<int32_t> types, int32_t returnType)
 {

@@ -79,6 +79,10 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
 // its create event sets to 0) and from step n on runs then.
 std::string FromStep(int n, const std::string& then);
 
+// Code that writes text into the save area's file name through the text-file
+// built-ins, keeping the file's id in self.100000.
+std::string WriteTextFile(const std::string& name, const std::string& text);
+
 // An extension function: its name in game code, its id, the library symbol
 // it calls, its argument types and result type (1 text, 2 real).
 gamedata::ExtensionFunctionEntry ExtensionFunction(const char* name, int32_t id, const char* symbol,
