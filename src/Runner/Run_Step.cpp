@@ -10,6 +10,7 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Instance_Pool.h"
+#include "World/Object_Lists.h"
 #include "World/Room_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "GameData/GameHeader.h"
@@ -85,6 +86,15 @@ bool UpdatePasses(bool anyTimeline, bool anyPath)
     ParticleSystem_UpdateAll();
     return true;
 }
+
+// The animation-end event of an instance whose image wrapped. Its look-up
+// reads a line of the record that the room's first walk does not otherwise
+// touch, so it is skipped while no object has the event.
+void AnimationEnded(CInstance* instance, EventLookup& animationEnd)
+{
+    if (PerEventObjectCounts[EVENT_OTHER][EVENT_OTHER_ANIMATION_END] != 0)
+        PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_ANIMATION_END, animationEnd);
+}
 }  // namespace
 
 void Instance_AnimateImage(CInstance* instance)
@@ -116,10 +126,10 @@ void Instance_AnimateImage(CInstance* instance, EventLookup& animationEnd)
     // runs the same event).
     if (static_cast<double>(instance->image_index) >= n) {
         instance->image_index -= static_cast<float>(n);
-        PerformEventForInstance(instance, instance, EVENT_OTHER, 7, animationEnd);
+        AnimationEnded(instance, animationEnd);
     } else if (instance->image_index < 0) {
         instance->image_index += static_cast<float>(n);
-        PerformEventForInstance(instance, instance, EVENT_OTHER, 7, animationEnd);
+        AnimationEnded(instance, animationEnd);
     }
 }
 
@@ -147,7 +157,6 @@ void DoAStep()
         for (CInstance* instance = current->activeInstances.first; instance;) {
             CInstance* next = instance->m_next;
             InstancePool_Prefetch(&instance->m_next);
-            InstancePool_Prefetch(&instance->m_objectNext);
             instance->xprevious = instance->x;
             instance->yprevious = instance->y;
             if (InstanceExtra* extra = instance->m_extra) {

@@ -58,7 +58,11 @@ void Event_WalkListed(int32_t kind, int32_t subKind, Visit visit)
         if (!object) continue;
         for (CInstance* instance = object->directInstances.first; instance;) {
             CInstance* next = instance->m_objectNext;
+            // The walk reads this line of a record, the event's code the
+            // first line (the instance's variables): both are asked for a
+            // page ahead.
             InstancePool_Prefetch(&instance->m_objectNext);
+            InstancePool_Prefetch(&instance->m_slots);
             visit(instance);
             instance = next;
         }

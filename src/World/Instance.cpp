@@ -22,6 +22,22 @@ bool Shows(const CSkeletonInstance* skeleton, const CSkeletonSprite* sprite)
 {
     return sprite && skeleton->sourceSerial == sprite->serial;
 }
+
+// The step's walks rely on the record's layout: the room walks read one line
+// of a still instance, the walk over an object's instances another.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t LineOf(size_t offset) { return offset / 64; }
+static_assert(LineOf(offsetof(CInstance, m_next)) == LineOf(offsetof(CInstance, m_extra)) &&
+                  LineOf(offsetof(CInstance, m_next)) == LineOf(offsetof(CInstance, x)) &&
+                  LineOf(offsetof(CInstance, m_next)) == LineOf(offsetof(CInstance, sprite_index)) &&
+                  LineOf(offsetof(CInstance, m_next)) == LineOf(offsetof(CInstance, image_speed)),
+              "the room walks' fields share a line");
+static_assert(LineOf(offsetof(CInstance, m_objectNext)) == LineOf(offsetof(CInstance, m_marked)) &&
+                  LineOf(offsetof(CInstance, m_objectNext)) == LineOf(offsetof(CInstance, m_creationStep)) &&
+                  LineOf(offsetof(CInstance, m_objectNext)) == LineOf(offsetof(CInstance, object_index)),
+              "the object walk's fields share a line");
+#pragma GCC diagnostic pop
 }  // namespace
 
 void Instance_SetAccessorHook(void (*addAccessors)(KVObjectBase* object, bool globalNames))

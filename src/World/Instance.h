@@ -163,11 +163,11 @@ public:
     uint64_t m_creationStep = 0;
     CGameObject* m_object = nullptr;
     int32_t object_index = 0;
-    int32_t sprite_index = 0;  // 0 until an object gives one
+    float gravity_direction = 270;
     int32_t m_collisionStamp = -1;
     int32_t m_withIndex = -1;  // the place on the with-collection list; -1 none
-    // The next line (from offset 128): the walks over the room's list (the
-    // step's prelude and motion).
+    // The next line (from offset 128): all that the walks over the room's
+    // list (the step's prelude and motion) read of an instance that is still.
     CInstance* m_next = nullptr;
     InstanceExtra* m_extra = nullptr;  // null until the instance uses that state
     float x = 0;
@@ -181,7 +181,7 @@ public:
     float gravity = 0;
     float image_index = 0;
     float image_speed = 1;
-    float gravity_direction = 270;
+    int32_t sprite_index = 0;  // 0 until an object gives one
     float image_xscale = 1;
     float image_yscale = 1;
     float image_angle = 0;
