@@ -59,6 +59,7 @@ TEST_F(AnimateImageTest, ImageIndexAdvancesAndWrapsWithOneAnimationEndEvent)
     };
     const int32_t object = NewObject();
     eventmodule::SetHandler(Object_Get(object), EVENT_OTHER, 7, 0);
+    Object_BuildEventLists();
     for (const AnimateCase& c : kCases) {
         SCOPED_TRACE(c.what);
         eventmodule::Reset();
