@@ -51,10 +51,10 @@ using HostSafeFileLateFailure = void (*)(const char* path, const char* reason);
 // Turns batching on or off (off finishes the batch); it starts off.
 void Host_SafeFile_BatchSaves(bool on);
 // As Commit, but while batching is on the flush and rename wait for the
-// batch; a later save of the same target replaces this one in it. False, with the reason, when the bytes
-// could not be written; a failure found when the batch is finished is given
-// to lateFailure (the old file is then kept). Targets that are written in
-// place are finished at once.
+// batch; a later save of the same target replaces this one in it. False,
+// with the reason, when the bytes could not be written; a failure found when
+// the batch is finished is given to lateFailure (the old file is then kept).
+// Targets that are written in place are finished at once.
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure);
 // Begin, one Write and CommitInBatch.
 bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t size, std::string& reason,
