@@ -5,6 +5,7 @@
 #include "World/Event_Drivers.h"
 #include "World/Instance.h"
 #include "World/Instance_Pool.h"
+#include "World/Instance_Walk.h"
 #include "World/Event_Main.h"
 #include "World/Room_Class.h"
 #include "GameData/GameHeader.h"
@@ -24,16 +25,15 @@ bool HandleInstanceMovement(bool anyPath)
     }
     // Instances created during the pass get no end-of-path event from it.
     const uint64_t pass = EventPassCounter++;
-    for (CInstance* instance = room->activeInstances.first; instance;) {
-        CInstance* next = instance->m_next;
-        InstancePool_Prefetch(&instance->m_next);
-        instance->ApplyFrictionGravity();
-        // Most instances follow no path and have no side record: the test
-        // here spares them the call.
-        if (instance->m_extra && instance->AdvancePath() && instance->m_creationStep <= pass)
-            PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
-        instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
-        instance = next;
-    }
+    Instance_WalkList<&CInstance::m_next>(
+        room->activeInstances, [](const CInstance* record, size_t ahead) { InstancePool_Prefetch(&record->m_next, ahead); },
+        [pass](CInstance* instance) {
+            instance->ApplyFrictionGravity();
+            // Most instances follow no path and have no side record: the test
+            // here spares them the call.
+            if (instance->m_extra && instance->AdvancePath() && instance->m_creationStep <= pass)
+                PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+        });
     return false;
 }

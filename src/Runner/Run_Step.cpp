@@ -10,6 +10,7 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Instance_Pool.h"
+#include "World/Instance_Walk.h"
 #include "World/Object_Lists.h"
 #include "World/Room_Class.h"
 #include "Sprite/Sprite_Main.h"
@@ -154,19 +155,18 @@ void DoAStep()
     bool anyTimeline = false, anyPath = false;
     if (current) {
         EventLookup animationEnd;
-        for (CInstance* instance = current->activeInstances.first; instance;) {
-            CInstance* next = instance->m_next;
-            InstancePool_Prefetch(&instance->m_next);
-            instance->xprevious = instance->x;
-            instance->yprevious = instance->y;
-            if (InstanceExtra* extra = instance->m_extra) {
-                extra->path_positionprevious = extra->path_position;
-                anyTimeline = anyTimeline || extra->timeline_running;
-                anyPath = anyPath || extra->path_index >= 0;
-            }
-            Instance_AnimateImage(instance, animationEnd);
-            instance = next;
-        }
+        Instance_WalkList<&CInstance::m_next>(
+            current->activeInstances, [](const CInstance* record, size_t ahead) { InstancePool_Prefetch(&record->m_next, ahead); },
+            [&](CInstance* instance) {
+                instance->xprevious = instance->x;
+                instance->yprevious = instance->y;
+                if (InstanceExtra* extra = instance->m_extra) {
+                    extra->path_positionprevious = extra->path_position;
+                    anyTimeline = anyTimeline || extra->timeline_running;
+                    anyPath = anyPath || extra->path_index >= 0;
+                }
+                Instance_AnimateImage(instance, animationEnd);
+            });
         current->UpdateLayerAnimation();
     }
 

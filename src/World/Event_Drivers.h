@@ -7,6 +7,7 @@
 
 #include "World/Instance.h"
 #include "World/Instance_Pool.h"
+#include "World/Instance_Walk.h"
 #include "World/Object_Lists.h"
 #include "World/Object_Main.h"
 
@@ -56,16 +57,15 @@ void Event_WalkListed(int32_t kind, int32_t subKind, Visit visit)
         const int32_t index = PerEventObjectLists[kind][subKind].items[k];
         CGameObject* object = Object_Get(index);
         if (!object) continue;
-        for (CInstance* instance = object->directInstances.first; instance;) {
-            CInstance* next = instance->m_objectNext;
-            // The walk reads this line of a record, the event's code the
-            // first line (the instance's variables): both are asked for a
-            // page ahead.
-            InstancePool_Prefetch(&instance->m_objectNext);
-            InstancePool_Prefetch(&instance->m_slots);
-            visit(instance);
-            instance = next;
-        }
+        // The walk reads the line of a record's object link, the event's code
+        // the first line (where the instance's variables are found).
+        Instance_WalkList<&CInstance::m_objectNext>(
+            object->directInstances,
+            [](const CInstance* record, size_t ahead) {
+                InstancePool_Prefetch(&record->m_objectNext, ahead);
+                InstancePool_Prefetch(&record->m_slots, ahead);
+            },
+            visit);
         if (stamp != Object_EventsStamp) {
             stamp = Object_EventsStamp;
             k = Event_ListPositionAfter(kind, subKind, index) - 1;

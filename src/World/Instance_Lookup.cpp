@@ -88,6 +88,7 @@ void Unlink(CInstance*& first, CInstance*& last, CInstance* instance)
 void InstanceDepthList::Insert(CInstance* instance)
 {
     ++count;
+    ++changes;
     CInstance* at = last;
     while (at && instance->depth < at->m_listDepth) at = at->m_previous;
     instance->m_previous = at;
@@ -108,6 +109,7 @@ bool InstanceDepthList::Remove(CInstance* instance)
     if (!instance->m_previous && first != instance) return false;  // not on this list
     Unlink<&CInstance::m_next, &CInstance::m_previous>(first, last, instance);
     --count;
+    ++changes;
     return true;
 }
 
@@ -115,6 +117,7 @@ void InstanceDepthList::Append(CInstance* instance)
 {
     LinkAtTail<&CInstance::m_next, &CInstance::m_previous>(first, last, instance);
     ++count;
+    ++changes;
 }
 
 void InstanceObjectList::Append(CInstance* instance)
@@ -123,6 +126,7 @@ void InstanceObjectList::Append(CInstance* instance)
     instance->m_objectList = this;
     LinkAtTail<&CInstance::m_objectNext, &CInstance::m_objectPrevious>(first, last, instance);
     ++count;
+    ++changes;
 }
 
 bool InstanceObjectList::Remove(CInstance* instance)
@@ -131,6 +135,7 @@ bool InstanceObjectList::Remove(CInstance* instance)
     Unlink<&CInstance::m_objectNext, &CInstance::m_objectPrevious>(first, last, instance);
     instance->m_objectList = nullptr;
     --count;
+    ++changes;
     return true;
 }
 
@@ -144,6 +149,7 @@ void InstanceObjectList::Clear()
     }
     first = last = nullptr;
     count = 0;
+    ++changes;
 }
 
 // ---------------------------------------------------------------- deferred changes
@@ -212,6 +218,7 @@ bool MergeInsert(InstanceDepthList& list, CInstance** items, int32_t n)
             list.last = instance;
         instance->m_listDepth = instance->depth;
         ++list.count;
+        ++list.changes;
     }
     return true;
 }

@@ -3,11 +3,22 @@
 // lists of a room, the queues of list changes deferred until an event pass
 // ends, and the with-collection list of a with-block.
 #include <cstdint>
+#include <vector>
 
 #include "Base/Hash.h"
 #include "Base/List.h"
 
 class CInstance;
+
+// A list's instances in list order, kept so that a walk over a large list
+// reads its records through an array instead of following each record's link
+// (the next address is known before the record arrives). Valid while the
+// list's change count equals builtAt; a walk that finds it stale follows the
+// links and fills it again.
+struct InstanceOrder {
+    std::vector<CInstance*> items;
+    uint64_t builtAt = UINT64_MAX;
+};
 
 // A room's active (or deactivated) list, linked through the instances' next
 // and previous fields. The active list is ascending by list depth; equal
@@ -16,6 +27,9 @@ struct InstanceDepthList {
     CInstance* first = nullptr;
     CInstance* last = nullptr;
     int32_t count = 0;
+    // Advanced by every change of the list's membership or order.
+    uint64_t changes = 0;
+    InstanceOrder order;
 
     // After every instance whose list depth is not above the instance's depth.
     void Insert(CInstance* instance);
@@ -31,6 +45,9 @@ struct InstanceObjectList {
     CInstance* first = nullptr;
     CInstance* last = nullptr;
     int32_t count = 0;
+    // Advanced by every change of the list's membership or order.
+    uint64_t changes = 0;
+    InstanceOrder order;
 
     InstanceObjectList() = default;
     InstanceObjectList(const InstanceObjectList&) = delete;

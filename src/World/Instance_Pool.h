@@ -26,8 +26,10 @@ int32_t InstancePool_ChunkCount();
 // runs in creation order that is the record a walk reaches a few steps on,
 // and the line is there when the walk gets to it. Only a hint: an address
 // outside the pool costs a wasted fetch at most.
-inline void InstancePool_Prefetch(const void* field)
+// A walk that knows the record it will reach passes 0 for ahead: the field's
+// own line is fetched.
+inline void InstancePool_Prefetch(const void* field, size_t ahead = INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE)
 {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(field) + INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(field) + ahead;
     __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
 }

@@ -1261,4 +1261,49 @@ TEST(RunBytecode, OtherInstancesPositionsImagesAndPathsReadInTheStepAndEndStepEv
         << dir.Read("out.log");
 }
 
+// Sixty instances of one object print their step events. In the second step
+// the tenth of them makes a new instance and destroys the twentieth, with
+// the step's walk past the first few: the new instance's first step event is
+// in the next step, the destroyed one has none after its destruction, and
+// the others keep their order. The room is larger than the distance the
+// walks read ahead, and the second step's walk goes through the order the
+// first step's walk left.
+TEST(RunBytecode, InstancesMadeAndDestroyedDuringAStepOfManyKeepTheWalksOrder)
+{
+    TempFolder dir;
+    constexpr int kRunners = 60;
+    const auto number = [](int value) { return "push.d " + std::to_string(value) + "\nconv.d.v\n"; };
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000")}};
+    game.events[3] = {{0, code.Add("gml_Object_obj_main_Step_0",
+                                   testgames::FromStep(4, "call.i @game_end 0\npopz.v") +
+                                       "\npush.v self.100000\npop.v.v global.$step")}};
+    gamedata::ObjectEntry runner;
+    runner.name = "obj_runner";
+    runner.events[3] = {
+        {0, code.Add("gml_Object_obj_runner_Step_0",
+                     "push.v global.$step\ncall.i @string 1\npush.s \" \"\nconv.s.v\nadd.v.v\n"
+                     "push.v self.@id\ncall.i @string 1\nadd.v.v\ncall.i @show_debug_message 1\npopz.v\n"
+                     "push.v global.$step\n" + number(2) + "set.v.v eq\nbf skip\n"
+                     "push.v self.@id\n" + number(100011) + "set.v.v eq\nbf skip\n" +
+                     number(1) + number(0) + number(0) + "call.i @instance_create 3\npopz.v\n" + number(100021) +
+                     "call.i @instance_destroy 1\npopz.v\nskip:\n")}};
+    game.moreObjects = {runner};
+    std::vector<gamedata::RoomInstanceEntry> instances = {{0, 0, 0, 100001}};
+    for (int i = 0; i < kRunners; ++i) instances.push_back({0, 0, 1, 100002 + i});
+    game.instances = instances;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    std::string expected;
+    for (int step = 1; step <= 3; ++step) {
+        for (int id = 100002; id < 100002 + kRunners; ++id) {
+            if (step >= 2 && id == 100021) continue;
+            expected += std::to_string(step) + " " + std::to_string(id) + "\n";
+        }
+        if (step == 3) expected += "3 " + std::to_string(100002 + kRunners) + "\n";
+    }
+    EXPECT_TRUE(Has(dir.Read("out.log"), expected)) << dir.Read("out.log");
+}
+
 }  // namespace QS_FILE_ID

@@ -1,0 +1,70 @@
+#pragma once
+// The walk of the step's passes over a room's or an object's instance list.
+// Following each record's link makes every record wait for the one before
+// it; where the list's order array is current the walk reads the records
+// through it instead, so the processor fetches several records at once.
+#include <cstddef>
+#include <cstdint>
+
+#include "World/Instance.h"
+#include "World/Instance_Lookup.h"
+#include "World/Instance_Pool.h"
+
+// How many places ahead of the instance visited a walk through the order
+// array asks for a record's lines: far enough that a line from memory has
+// arrived when the walk reaches it, near enough that it is still in the
+// first-level cache.
+constexpr int32_t INSTANCE_WALK_AHEAD = 32;
+
+// Visits every instance of list, linked through Next, in list order. The next
+// instance is taken before the visit, which may destroy, create or reorder
+// instances: from a change of the list on, the walk follows the links from
+// there, exactly as a walk that only follows links. fetch(record, ahead) asks
+// for the lines the visit reads of the record ahead bytes past record (0 when
+// record is the one meant).
+template <CInstance* CInstance::*Next, typename List, typename Fetch, typename Visit>
+void Instance_WalkList(List& list, Fetch fetch, Visit visit)
+{
+    InstanceOrder& order = list.order;
+    const uint64_t changes = list.changes;
+    CInstance* instance = list.first;
+    if (order.builtAt == changes) {
+        CInstance* const* items = order.items.data();
+        const auto n = static_cast<int32_t>(order.items.size());
+        for (int32_t i = 0; i < n; ++i) {
+            if (i + INSTANCE_WALK_AHEAD < n) fetch(items[i + INSTANCE_WALK_AHEAD], 0);
+            instance = items[i];
+            CInstance* next = instance->*Next;
+            visit(instance);
+            if (list.changes != changes) {
+                instance = next;
+                break;
+            }
+        }
+        if (list.changes == changes) return;
+    } else {
+        // Filled on the way; kept only when the list did not change meanwhile.
+        order.builtAt = UINT64_MAX;
+        order.items.clear();
+        order.items.reserve(static_cast<size_t>(list.count));
+        while (instance) {
+            CInstance* next = instance->*Next;
+            fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);
+            order.items.push_back(instance);
+            visit(instance);
+            instance = next;
+            if (list.changes != changes) break;
+        }
+        if (list.changes == changes) {
+            order.builtAt = changes;
+            return;
+        }
+    }
+    // The list changed during a visit: the links from the instance reached.
+    while (instance) {
+        CInstance* next = instance->*Next;
+        fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);
+        visit(instance);
+        instance = next;
+    }
+}
