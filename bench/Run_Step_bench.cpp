@@ -88,6 +88,16 @@ public:
     StepRoom(const StepRoom&) = delete;
     StepRoom& operator=(const StepRoom&) = delete;
     double FirstVariable() { return m_room.activeInstances.first->SlotAt(0)->real; }
+    // The last instance leaves the room's and its object's lists and joins
+    // them again, as a room where instances come and go changes them.
+    void Rejoin()
+    {
+        CInstance* last = m_room.activeInstances.last;
+        m_room.activeInstances.Remove(last);
+        m_room.activeInstances.Insert(last);
+        last->m_object->RemoveInstance(last);
+        last->m_object->AddInstance(last);
+    }
 
 private:
     CGameRoom m_room;
@@ -172,7 +182,7 @@ BENCHMARK(BM_WalkRecords)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100
 // and global variables), compiled into the runner or the game file's bytecode
 // run by the interpreter. items_per_second counts step events: its inverse is
 // the frame step time per instance.
-static void ShortStepRoom(benchmark::State& state, int32_t instances, bool bytecode)
+static void ShortStepRoom(benchmark::State& state, int32_t instances, bool bytecode, bool changing = false)
 {
     Console_SetStdoutSuppressed(true);
     // Other benchmarks of the binary run bytecode too: the mode is set here.
@@ -194,6 +204,7 @@ static void ShortStepRoom(benchmark::State& state, int32_t instances, bool bytec
         StepRoom room(instances, bytecode ? 0 : 1);
         int64_t steps = 0;
         for (auto _ : state) {
+            if (changing) room.Rejoin();
             DoAStep();
             ++steps;
         }
@@ -220,3 +231,11 @@ static void BM_DoAStep_ShortStepBytecode(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DoAStep_ShortStepBytecode)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+// The bytecode short step of a room whose lists change before every step:
+// the walks that find them changed follow the instances' links.
+static void BM_DoAStep_ShortStepChanging(benchmark::State& state)
+{
+    ShortStepRoom(state, static_cast<int32_t>(state.range(0)), true, true);
+}
+BENCHMARK(BM_DoAStep_ShortStepChanging)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -44,9 +44,9 @@ void Instance_WalkList(List& list, Fetch fetch, Visit visit)
         if (list.changes == changes) return;
     } else {
         // Filled on the way; kept only when the list did not change meanwhile.
+        // The array keeps its room from walk to walk and grows by doubling.
         order.builtAt = UINT64_MAX;
         order.items.clear();
-        order.items.reserve(static_cast<size_t>(list.count));
         while (instance) {
             CInstance* next = instance->*Next;
             fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);
