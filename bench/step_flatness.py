@@ -9,9 +9,13 @@ machine falls on every build alike. With --lua, each round also runs the
 short step's Lua counterpart (scripts/bench_vm.sh's: a table per instance,
 the step a function over it) at the same room sizes, timed by os.clock()
 inside the Lua process around the steps alone.
+Each round runs one room size at a time, every build and Lua in turn, so
+that the sides of a comparison run within seconds of each other.
 Prints, per build and room size, the CPU time per instance (median of the
-benchmark's repetitions, then median of the rounds), the ratio of the largest
-room to the smallest, and the load average before and after.
+benchmark's repetitions, then the median and the minimum of the rounds), the
+ratio of the largest room to the smallest, and the load average before and
+after. A core of a shared machine may run at half speed for minutes while a
+neighbour is busy; the minimum is the figure of an undisturbed core.
 
     bench/step_flatness.py [--rounds N] [--repetitions N] [--cpus 2-7] [--lua lua5.4] BENCH [BENCH...]
 """
@@ -38,20 +42,17 @@ print((os.clock() - t0) / (steps * n) * 1e9)
 """
 
 
-def run_lua(lua, repetitions, cpus):
-    """{("lua", n): CPU ns per instance}, the median of the repetitions."""
-    figures = {}
-    for n in SIZES:
-        times = [float(subprocess.run(["taskset", "-c", cpus, lua, "-e", LUA_STEP.replace("arg[1]", str(n))],
-                                      check=True, capture_output=True, text=True).stdout)
-                 for _ in range(repetitions)]
-        figures[("short step", n)] = statistics.median(times)
-    return figures
+def run_lua(lua, repetitions, cpus, n):
+    """{("short step", n): CPU ns per instance}, the median of the repetitions."""
+    times = [float(subprocess.run(["taskset", "-c", cpus, lua, "-e", LUA_STEP.replace("arg[1]", str(n))],
+                                  check=True, capture_output=True, text=True).stdout)
+             for _ in range(repetitions)]
+    return {("short step", n): statistics.median(times)}
 
 
-def run(bench, repetitions, cpus):
-    """{(case, n): CPU ns per instance} for one run of bench."""
-    command = ["taskset", "-c", cpus, bench, "--benchmark_filter=^(%s)/" % "|".join(CASES),
+def run(bench, repetitions, cpus, n):
+    """{(case, n): CPU ns per instance} for one run of bench at room size n."""
+    command = ["taskset", "-c", cpus, bench, "--benchmark_filter=^(%s)/%d$" % ("|".join(CASES), n),
                "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true",
                "--benchmark_format=json"]
     env = dict(os.environ, LP_NUM_THREADS="0")
@@ -80,15 +81,18 @@ def main():
     if args.lua:
         rounds[args.lua] = []
     for r in range(args.rounds):
-        for bench in args.benches:
-            rounds[bench].append(run(bench, args.repetitions, args.cpus))
-            print("round %d: %s done" % (r + 1, bench), file=sys.stderr)
-        if args.lua:
-            rounds[args.lua].append(run_lua(args.lua, args.repetitions, args.cpus))
-            print("round %d: %s done" % (r + 1, args.lua), file=sys.stderr)
+        figures = {side: {} for side in rounds}
+        for n in SIZES:
+            for bench in args.benches:
+                figures[bench].update(run(bench, args.repetitions, args.cpus, n))
+            if args.lua:
+                figures[args.lua].update(run_lua(args.lua, args.repetitions, args.cpus, n))
+        for side in rounds:
+            rounds[side].append(figures[side])
+        print("round %d done" % (r + 1), file=sys.stderr)
     load_after = os.getloadavg()
 
-    print("CPU ns per instance, median of %d repetitions, median of %d rounds (cpus %s)"
+    print("CPU ns per instance, median of %d repetitions, then median and minimum of %d rounds (cpus %s)"
           % (args.repetitions, args.rounds, args.cpus))
     print("load average before %.2f %.2f %.2f, after %.2f %.2f %.2f" % (load_before + load_after))
     for case in CASES + ["short step"]:
@@ -96,9 +100,11 @@ def main():
             keys = sorted(n for c, n in rounds[bench][0] if c == case)
             if not keys:
                 continue
-            medians = [statistics.median(run[(case, n)] for run in rounds[bench]) for n in keys]
-            cells = "  ".join("%6d: %6.2f" % (n, m) for n, m in zip(keys, medians))
-            print("%-22s %-40s %s  largest/smallest %.2f" % (case, bench, cells, medians[-1] / medians[0]))
+            for name, pick in (("median", statistics.median), ("minimum", min)):
+                figures = [pick(run[(case, n)] for run in rounds[bench]) for n in keys]
+                cells = "  ".join("%6d: %6.2f" % (n, m) for n, m in zip(keys, figures))
+                print("%-22s %-40s %-7s %s  largest/smallest %.2f" % (case, bench, name, cells,
+                                                                      figures[-1] / figures[0]))
 
 
 if __name__ == "__main__":

@@ -25,15 +25,13 @@ bool HandleInstanceMovement(bool anyPath)
     }
     // Instances created during the pass get no end-of-path event from it.
     const uint64_t pass = EventPassCounter++;
-    Instance_WalkList<&CInstance::m_next>(
-        room->activeInstances, [](const CInstance* record, size_t ahead) { InstancePool_Prefetch(&record->m_next, ahead); },
-        [pass](CInstance* instance) {
-            instance->ApplyFrictionGravity();
-            // Most instances follow no path and have no side record: the test
-            // here spares them the call.
-            if (instance->m_extra && instance->AdvancePath() && instance->m_creationStep <= pass)
-                PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
-            instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
-        });
+    Instance_WalkList<&CInstance::m_next>(room->activeInstances, Instance_FetchRoomLine, [pass](CInstance* instance) {
+        instance->ApplyFrictionGravity();
+        // Most instances follow no path and have no side record: the test
+        // here spares them the call.
+        if (instance->m_extra && instance->AdvancePath() && instance->m_creationStep <= pass)
+            PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+        instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+    });
     return false;
 }

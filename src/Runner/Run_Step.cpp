@@ -156,8 +156,7 @@ void DoAStep()
     if (current) {
         EventLookup animationEnd;
         Instance_WalkList<&CInstance::m_next>(
-            current->activeInstances, [](const CInstance* record, size_t ahead) { InstancePool_Prefetch(&record->m_next, ahead); },
-            [&](CInstance* instance) {
+            current->activeInstances, Instance_FetchRoomLine, [&](CInstance* instance) {
                 instance->xprevious = instance->x;
                 instance->yprevious = instance->y;
                 if (InstanceExtra* extra = instance->m_extra) {

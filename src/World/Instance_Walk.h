@@ -68,3 +68,10 @@ void Instance_WalkList(List& list, Fetch fetch, Visit visit)
         instance = next;
     }
 }
+
+// The fetch of the walks over a room's list: the line of a record that holds
+// the room link, the position, the motion and the image.
+inline void Instance_FetchRoomLine(const CInstance* record, size_t ahead)
+{
+    InstancePool_Prefetch(&record->m_next, ahead);
+}
