@@ -12,9 +12,10 @@
 
 // How many places ahead of the instance visited a walk through the order
 // array asks for a record's lines: far enough that a line from memory has
-// arrived when the walk reaches it, near enough that it is still in the
+// arrived when a walk with little to do per instance reaches it, near enough
+// that the lines asked for (two a record at most, 8 KB) stay in the
 // first-level cache.
-constexpr int32_t INSTANCE_WALK_AHEAD = 32;
+constexpr int32_t INSTANCE_WALK_AHEAD = 64;
 
 // Visits every instance of list, linked through Next, in list order. The next
 // instance is taken before the visit, which may destroy, create or reorder

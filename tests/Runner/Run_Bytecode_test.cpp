@@ -1261,7 +1261,7 @@ TEST(RunBytecode, OtherInstancesPositionsImagesAndPathsReadInTheStepAndEndStepEv
         << dir.Read("out.log");
 }
 
-// Sixty instances of one object print their step events. In the second step
+// Eighty instances of one object print their step events. In the second step
 // the tenth of them makes a new instance and destroys the twentieth, with
 // the step's walk past the first few: the new instance's first step event is
 // in the next step, the destroyed one has none after its destruction, and
@@ -1271,7 +1271,7 @@ TEST(RunBytecode, OtherInstancesPositionsImagesAndPathsReadInTheStepAndEndStepEv
 TEST(RunBytecode, InstancesMadeAndDestroyedDuringAStepOfManyKeepTheWalksOrder)
 {
     TempFolder dir;
-    constexpr int kRunners = 60;
+    constexpr int kRunners = 80;
     const auto number = [](int value) { return "push.d " + std::to_string(value) + "\nconv.d.v\n"; };
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;

@@ -89,7 +89,7 @@ std::vector<int32_t> ListIds(const InstanceDepthList& list)
 // and the last instance.
 TEST_F(InstanceWalk, VisitsWhatTheLinksVisitWhateverAVisitChanges)
 {
-    constexpr int32_t kCount = 80;  // more than the walk's look-ahead
+    constexpr int32_t kCount = 100;  // more than the walk's look-ahead
     const std::vector<std::pair<const char*, Change>> changes = {
         {"nothing", [](Room&, CInstance*) {}},
         {"a new instance at the tail", [](Room& room, CInstance*) { room.list.Insert(room.Make(10000)); }},
