@@ -18,6 +18,9 @@ class CInstance;
 struct InstanceOrder {
     std::vector<CInstance*> items;
     uint64_t builtAt = UINT64_MAX;
+    // A walk is filling items: a walk of the same list inside one of its
+    // visits follows the links and leaves them alone.
+    bool filling = false;
 };
 
 // A room's active (or deactivated) list, linked through the instances' next

@@ -43,11 +43,12 @@ void Instance_WalkList(List& list, Fetch fetch, Visit visit)
             }
         }
         if (list.changes == changes) return;
-    } else {
+    } else if (!order.filling) {
         // Filled on the way; kept only when the list did not change meanwhile.
         // The array keeps its room from walk to walk and grows by doubling.
         order.builtAt = UINT64_MAX;
         order.items.clear();
+        order.filling = true;
         while (instance) {
             CInstance* next = instance->*Next;
             fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);
@@ -56,12 +57,14 @@ void Instance_WalkList(List& list, Fetch fetch, Visit visit)
             instance = next;
             if (list.changes != changes) break;
         }
+        order.filling = false;
         if (list.changes == changes) {
             order.builtAt = changes;
             return;
         }
     }
-    // The list changed during a visit: the links from the instance reached.
+    // The list changed during a visit, or this walk runs inside a visit of
+    // one that fills the array: the links from the instance reached.
     while (instance) {
         CInstance* next = instance->*Next;
         fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);

@@ -132,6 +132,37 @@ TEST_F(InstanceWalk, VisitsWhatTheLinksVisitWhateverAVisitChanges)
     }
 }
 
+// A visit may walk the same list again (an event raised from inside an
+// event): the inner walk visits what the links give, and the array the
+// outer walk fills, or walks through, stays the list's order.
+TEST_F(InstanceWalk, AWalkInsideAVisitLeavesTheArrayWhole)
+{
+    for (const bool warm : {false, true}) {
+        SCOPED_TRACE(warm ? "array current" : "array stale");
+        Room room(100);
+        const std::vector<int32_t> ids = ListIds(room.list);
+        if (warm) OrderWalk(room.list, [](CInstance*) {});
+        std::vector<int32_t> inner;
+        std::vector<int32_t> outer;
+        OrderWalk(room.list, [&](CInstance* instance) {
+            outer.push_back(instance->id);
+            if (instance->id != 100050) return;
+            // Made stale first when it was current: the inner walk then fills it.
+            if (warm) room.list.Insert(room.Make(5000));
+            OrderWalk(room.list, [&](CInstance* visited) { inner.push_back(visited->id); });
+        });
+        EXPECT_EQ(inner, ListIds(room.list));
+        if (!warm) EXPECT_EQ(outer, ids);
+        // Every later walk visits each instance once, in list order.
+        const std::vector<int32_t> now = ListIds(room.list);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<int32_t> seen;
+            OrderWalk(room.list, [&](CInstance* instance) { seen.push_back(instance->id); });
+            EXPECT_EQ(seen, now);
+        }
+    }
+}
+
 // An object's list, linked through the object links, likewise: an instance
 // joining or leaving during a walk through a current array.
 TEST_F(InstanceWalk, AnObjectListWalkFollowsJoinsAndLeaves)
