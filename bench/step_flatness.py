@@ -2,8 +2,9 @@
 """The frame step's cost per instance against the room's size, builds side by side.
 
 Runs BM_DoAStep_StepEvents, BM_DoAStep_ShortStepBytecode (the short step
-event of scripts/bench_vm.sh, in bytecode) and BM_WalkRecords (the bare walk
-over the records), each where the build has it, of each given
+event of scripts/bench_vm.sh, in bytecode), BM_DoAStep_ShortStepChanging (the
+same in a room whose lists change before every step) and BM_WalkRecords (the
+bare walk over the records), each where the build has it, of each given
 quillstep_bench in turn, round after round, so that the load of a shared
 machine falls on every build alike. With --lua, each round also runs the
 short step's Lua counterpart (scripts/bench_vm.sh's: a table per instance,
@@ -26,7 +27,7 @@ import statistics
 import subprocess
 import sys
 
-CASES = ["BM_DoAStep_StepEvents", "BM_DoAStep_ShortStepBytecode", "BM_WalkRecords"]
+CASES = ["BM_DoAStep_StepEvents", "BM_DoAStep_ShortStepBytecode", "BM_DoAStep_ShortStepChanging", "BM_WalkRecords"]
 SIZES = [1000, 3000, 10000, 30000, 100000]
 # The short step over n tables, enough steps for about 3,000,000 events;
 # prints the CPU ns per event.

@@ -43,33 +43,29 @@ void Instance_WalkList(List& list, Fetch fetch, Visit visit)
             }
         }
         if (list.changes == changes) return;
-    } else if (!order.filling) {
-        // Filled on the way; kept only when the list did not change meanwhile.
-        // The array keeps its room from walk to walk and grows by doubling.
+    }
+    // The links, from the first instance or from where the list changed. A
+    // walk that finds the array stale fills it on the way and keeps it when
+    // the list did not change meanwhile; one inside a visit of a walk that
+    // fills it leaves it alone. The array keeps its room from walk to walk
+    // and grows by doubling.
+    bool filling = false;
+    if (order.builtAt != changes && !order.filling) {
         order.builtAt = UINT64_MAX;
         order.items.clear();
-        order.filling = true;
-        while (instance) {
-            CInstance* next = instance->*Next;
-            fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);
-            order.items.push_back(instance);
-            visit(instance);
-            instance = next;
-            if (list.changes != changes) break;
-        }
-        order.filling = false;
-        if (list.changes == changes) {
-            order.builtAt = changes;
-            return;
-        }
+        order.filling = filling = true;
     }
-    // The list changed during a visit, or this walk runs inside a visit of
-    // one that fills the array: the links from the instance reached.
     while (instance) {
         CInstance* next = instance->*Next;
         fetch(instance, INSTANCE_PREFETCH_AHEAD * INSTANCE_RECORD_SIZE);
+        if (filling) order.items.push_back(instance);
         visit(instance);
         instance = next;
+        if (filling && list.changes != changes) order.filling = filling = false;
+    }
+    if (filling) {
+        order.filling = false;
+        order.builtAt = changes;
     }
 }
 
