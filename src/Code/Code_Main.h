@@ -69,6 +69,15 @@ enum VMStepKind : uint8_t {
     VM_STEP_OPERATE,            // arithmetic (op) of operands a and b, into the stack or variable c
     VM_STEP_TEST_BRANCH,        // comparison (op) of operands a and b, "bt" or "bf"
     VM_STEP_STORE,              // the top item (of type typeA) popped into variable c
+    // Two operations of three operands, none on the stack: (a op b) outerOp t
+    // or t outerOp (a op b) (innerLeft false), into the stack or variable c.
+    VM_STEP_OPERATE_TWICE,
+    // A variable c of self or of the global object that holds a real,
+    // updated in place: c op b, or c outerOp (a op b) (operands not on the stack).
+    VM_STEP_UPDATE_SELF,
+    VM_STEP_UPDATE_GLOBAL,
+    VM_STEP_UPDATE_TWICE_SELF,
+    VM_STEP_UPDATE_TWICE_GLOBAL,
     // Handlers the loop calls by name, each from a call site of its own, so
     // that the processor predicts them apart.
     VM_STEP_CALL_BUILTIN,       // the set's callBuiltin
@@ -98,6 +107,9 @@ struct VMStep {
     uint8_t sourceA, sourceB, destination; // VMSource of the operands a and b and of the result c
     uint8_t typeA, typeB;              // the operands' types (VMT_VAR, VMT_DOUBLE or VMT_INT)
     uint8_t resultType; // VMT_VAR when an operation's result is a value, VMT_DOUBLE for a real item
+    uint8_t sourceT;    // VMSource of a twice-operating step's third operand t
+    uint8_t outerOp;    // its second arithmetic opcode
+    uint8_t innerLeft;  // its first result is the second operation's left operand
     int32_t index;      // instruction index of the first instruction (a "b" holds a copy of its target's step)
     int32_t at;         // code offset of the first instruction
     int32_t after;      // code offset after the first instruction
@@ -105,6 +117,7 @@ struct VMStep {
     union {
         int32_t target;         // instruction index a taken branch goes to
         int32_t argumentCount;  // the arguments a script call passes
+        int32_t third;          // a twice-operating step's third operand
     };
     // Local slots; a script call keeps there what its first run found of the
     // callee (the interpreter's, while the scripts stay bound).
@@ -116,6 +129,7 @@ struct VMStep {
     union {
         int64_t item;   // the bytes of a pushed constant item
         CCode* callee;  // a script call's callee, null until found
+        double thirdNumber;  // a twice-operating step's third operand, a constant
     };
 };
 

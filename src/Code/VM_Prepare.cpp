@@ -358,6 +358,79 @@ VMStep ArgumentStep(VMStep step)
     return step;
 }
 
+// Step s as the operand form of its instructions: the arithmetic of the two
+// values on top (stored in a local or not) is one.
+VMStep AsOperation(const VMStep& s)
+{
+    VMStep operation = s;
+    if (s.kind != VM_STEP_ARITH && s.kind != VM_STEP_ARITH_STORE) return operation;
+    operation.kind = VM_STEP_OPERATE;
+    operation.sourceA = operation.sourceB = VM_SOURCE_STACK;
+    operation.typeA = operation.typeB = operation.resultType = VMT_VAR;
+    operation.destination = s.kind == VM_STEP_ARITH ? VM_SOURCE_STACK : VM_SOURCE_LOCAL;
+    if (s.kind == VM_STEP_ARITH) operation.c = 0;
+    return operation;
+}
+
+// The step at i and the two operand-form steps after it as one, when they
+// are an expression of three operands none of which is on the stack: an
+// operation whose pushed result the next operation takes with such an
+// operand, or such an operand pushed, then an operation whose result the
+// next one takes with it. The types each operation names must be the ones
+// its operands have.
+void JoinOperations(VMStep* steps, int32_t count, int32_t i)
+{
+    VMStep& step = steps[i];
+    const VMStep* pushed = step.kind == VM_STEP_PUSH_SOURCE ? &step : nullptr;
+    const VMStep* first = pushed ? (step.next < count ? &steps[step.next] : nullptr) : &step;
+    if (!first || first->kind != VM_STEP_OPERATE || first->destination != VM_SOURCE_STACK ||
+        first->sourceA == VM_SOURCE_STACK || first->sourceB == VM_SOURCE_STACK || first->next >= count)
+        return;
+    const VMStep second = AsOperation(steps[first->next]);
+    if (second.kind != VM_STEP_OPERATE || second.sourceA != VM_SOURCE_STACK) return;
+    VMStep joined = *first;
+    if (pushed) {
+        if (second.sourceB != VM_SOURCE_STACK || second.typeA != pushed->typeA || second.typeB != first->resultType)
+            return;
+        joined.sourceT = pushed->sourceA;
+        joined.third = pushed->a;
+        joined.thirdNumber = pushed->number;
+        joined.innerLeft = 0;
+    } else {
+        if (second.sourceB == VM_SOURCE_STACK || second.typeA != first->resultType) return;
+        joined.sourceT = second.sourceB;
+        joined.third = second.b;
+        joined.thirdNumber = second.number;
+        joined.innerLeft = 1;
+    }
+    joined.kind = VM_STEP_OPERATE_TWICE;
+    joined.outerOp = second.op;
+    joined.destination = second.destination;
+    joined.c = second.c;
+    joined.resultType = second.resultType;
+    joined.index = step.index;
+    joined.at = step.at;
+    joined.after = step.after;
+    joined.next = second.next;
+    joined.top = std::max({first->top, second.top, pushed ? pushed->top : -1});
+    step = joined;
+}
+
+// An operand-form step whose result goes back to the variable of self or
+// of the global object its last operation takes on the left, as the step
+// of its own kind that reads that variable's cell once.
+void UpdateInPlace(VMStep* step)
+{
+    const uint8_t to = step->destination;
+    if (to != VM_SOURCE_SELF && to != VM_SOURCE_GLOBAL) return;
+    const bool self = to == VM_SOURCE_SELF;
+    if (step->kind == VM_STEP_OPERATE && step->sourceA == to && step->a == step->c &&
+        step->sourceB != VM_SOURCE_STACK)
+        step->kind = self ? VM_STEP_UPDATE_SELF : VM_STEP_UPDATE_GLOBAL;
+    else if (step->kind == VM_STEP_OPERATE_TWICE && !step->innerLeft && step->sourceT == to && step->third == step->c)
+        step->kind = self ? VM_STEP_UPDATE_TWICE_SELF : VM_STEP_UPDATE_TWICE_GLOBAL;
+}
+
 // Fills the step of the instruction at at (index) with the longest run the
 // loop can do inline.
 void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
@@ -527,6 +600,9 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
         steps[index].after = at + 4 + operandSize;
         at += 4 + operandSize;
     }
+    // Each step reads only the steps after it, which are still as built.
+    for (int32_t i = 0; i < count; ++i) JoinOperations(steps, count, i);
+    for (int32_t i = 0; i < count; ++i) UpdateInPlace(&steps[i]);
     steps[count] = VMStep{};
     steps[count].kind = VM_STEP_END;
     steps[count].index = count;

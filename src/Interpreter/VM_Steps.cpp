@@ -61,22 +61,27 @@ struct Places {
     }
 }
 
+// The number of an operand not on the stack: a constant or a real variable.
+[[gnu::always_inline]] inline bool PlacedNumber(const Places& at, uint8_t source, int32_t id, double constant,
+                                                double* out)
+{
+    if (source == VM_SOURCE_CONSTANT) {
+        *out = constant;
+        return true;
+    }
+    const ScriptValue* cell = VariableCell(at, source, id);
+    if (!cell || !IsReal(cell)) return false;
+    *out = cell->real;
+    return true;
+}
+
 // The number of an operand: a constant, a real variable, or a real value or
 // number item taken off the stack at *p (which moves past it). False when it
 // is none of these: the instruction's handler takes it.
 [[gnu::always_inline]] inline bool OperandNumber(const Places& at, uint8_t source, uint8_t type, int32_t id, double constant,
                           const uint8_t* tags, const uint8_t* stack, const uint8_t* floor, uint8_t** p, double* out)
 {
-    if (source == VM_SOURCE_CONSTANT) {
-        *out = constant;
-        return true;
-    }
-    if (source != VM_SOURCE_STACK) {
-        const ScriptValue* cell = VariableCell(at, source, id);
-        if (!cell || !IsReal(cell)) return false;
-        *out = cell->real;
-        return true;
-    }
+    if (source != VM_SOURCE_STACK) return PlacedNumber(at, source, id, constant, out);
     const int32_t bytes = type == VMT_VAR ? 16 : 8;
     if (floor - *p < bytes) return false;
     const uint8_t tag = tags[(*p - stack) >> 3];
@@ -155,14 +160,11 @@ struct Places {
            OperandNumber(places, s->sourceA, s->typeA, s->a, s->number, tags, stack, floor, p, left);
 }
 
-// Arithmetic of step s's operands, into the stack or variable c.
-[[gnu::always_inline]] inline bool Operate(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
-                                           const uint8_t* floor, uint8_t** sp)
+// The result of step s into the stack or variable c, the operands it took
+// lying from the stack pointer up to p.
+[[gnu::always_inline]] inline bool PutResult(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                             uint8_t* p, double result, uint8_t** sp)
 {
-    uint8_t* p = *sp;
-    double left, right;
-    if (!Operands(s, places, stack, tags, floor, &p, &left, &right)) return false;
-    const double result = Arithmetic(s->op, left, right);
     if (s->destination == VM_SOURCE_STACK) {
         const int32_t bytes = s->resultType == VMT_VAR ? 16 : 8;
         if (p - bytes - stack < VM_STACK_HEADROOM) return false;
@@ -186,6 +188,32 @@ struct Places {
     for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
     *sp = p;
     return true;
+}
+
+// Arithmetic of step s's operands, into the stack or variable c.
+[[gnu::always_inline]] inline bool Operate(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                           const uint8_t* floor, uint8_t** sp)
+{
+    uint8_t* p = *sp;
+    double left, right;
+    if (!Operands(s, places, stack, tags, floor, &p, &left, &right)) return false;
+    return PutResult(s, places, stack, tags, p, Arithmetic(s->op, left, right), sp);
+}
+
+// The two operations of step s, into the stack or variable c: every operand
+// is read before anything is written, so that the handlers can still take
+// the whole expression.
+[[gnu::always_inline]] inline bool OperateTwice(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
+                                                uint8_t** sp)
+{
+    double a, b, t;
+    if (!PlacedNumber(places, s->sourceA, s->a, s->number, &a) ||
+        !PlacedNumber(places, s->sourceB, s->b, s->number, &b) ||
+        !PlacedNumber(places, s->sourceT, s->third, s->thirdNumber, &t))
+        return false;
+    const double inner = Arithmetic(s->op, a, b);
+    const double result = s->innerLeft ? Arithmetic(s->outerOp, inner, t) : Arithmetic(s->outerOp, t, inner);
+    return PutResult(s, places, stack, tags, *sp, result, sp);
 }
 
 // The comparison of step s's operands, taken off the stack.
@@ -225,6 +253,38 @@ struct Places {
     return true;
 }
 #undef QS_TAG
+
+// The cell of variable id of self or of the global object when it exists and holds a real.
+template <uint8_t Source>
+[[gnu::always_inline]] inline ScriptValue* RealCell(const Places& places, int32_t id)
+{
+    ScriptValue* cell = PresentCell(Source == VM_SOURCE_SELF ? places.self : places.global, id);
+    return cell && IsReal(cell) ? cell : nullptr;
+}
+
+// Variable c (of Source) updated in place: c op b.
+template <uint8_t Source>
+[[gnu::always_inline]] inline bool Update(const VMStep* s, const Places& places)
+{
+    ScriptValue* cell = RealCell<Source>(places, s->c);
+    double b;
+    if (!cell || !PlacedNumber(places, s->sourceB, s->b, s->number, &b)) return false;
+    StoreReal(cell, Source, Arithmetic(s->op, cell->real, b));
+    return true;
+}
+
+// Variable c (of Source) updated in place: c outerOp (a op b).
+template <uint8_t Source>
+[[gnu::always_inline]] inline bool UpdateTwice(const VMStep* s, const Places& places)
+{
+    ScriptValue* cell = RealCell<Source>(places, s->c);
+    double a, b;
+    if (!cell || !PlacedNumber(places, s->sourceA, s->a, s->number, &a) ||
+        !PlacedNumber(places, s->sourceB, s->b, s->number, &b))
+        return false;
+    StoreReal(cell, Source, Arithmetic(s->outerOp, cell->real, Arithmetic(s->op, a, b)));
+    return true;
+}
 
 // The n argument values of a call at sp: whole values, all on the current call's part of the stack.
 [[gnu::always_inline]] inline bool ArgumentsInPlace(const VMFrame* f, const uint8_t* sp, int n)
@@ -409,7 +469,8 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&pushLocalNumber,   &&pushTwoLocals,     &&popLocal,     &&arith,       &&arithStore,
         &&localNumberArith,  &&localNumberStore,  &&localsArith,  &&localsStore, &&compareBranch,
         &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
-        &&store,             &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
+        &&store,             &&operateTwice,      &&updateSelf,   &&updateGlobal, &&updateTwiceSelf,
+        &&updateTwiceGlobal, &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
         &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
@@ -572,6 +633,21 @@ testBranch: {
 }
 store:
     if (QS_OUT_OF_LOCALS() || !Store(s, places, stack, tags, floor, &sp)) goto handler;
+    QS_NEXT(s->next);
+operateTwice:
+    if (QS_OUT_OF_LOCALS() || !OperateTwice(s, places, stack, tags, &sp)) goto handler;
+    QS_NEXT(s->next);
+updateSelf:
+    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_SELF>(s, places)) goto handler;
+    QS_NEXT(s->next);
+updateGlobal:
+    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_GLOBAL>(s, places)) goto handler;
+    QS_NEXT(s->next);
+updateTwiceSelf:
+    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_SELF>(s, places)) goto handler;
+    QS_NEXT(s->next);
+updateTwiceGlobal:
+    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_GLOBAL>(s, places)) goto handler;
     QS_NEXT(s->next);
 #define QS_ARGUMENT_IS_REAL() (s->a < places.argCount && places.args && IsReal(&places.args[s->a]))
 pushArgument:

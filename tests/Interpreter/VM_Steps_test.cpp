@@ -261,6 +261,68 @@ TEST_F(VMStepsTest, ArgumentStepsAgreeWithTheirHandlers)
     }
 }
 
+// Expressions of three operands none of which is on the stack (two
+// operations, run as one step) and variables of self or of the global object
+// updated in place: with reals they run inline; with a string, a bool, an
+// int or an unset variable in any place they go to the handlers. Both
+// readings agree on the value, the error and the variables.
+TEST_F(VMStepsTest, ExpressionsOfThreeOperandsAndUpdatesInPlaceAgreeWithTheirHandlers)
+{
+    struct Case {
+        const char* name;
+        VMStepKind kind;
+        std::string body;  // {s} names a variable of self, {g} a global
+    };
+    const std::vector<Case> cases = {
+        {"a global plus a product, pushed", VM_STEP_OPERATE_TWICE,
+         "push.v global.{g}\npush.v self.{s}\npush.d 0.5\nmul.d.v\nadd.v.v"},
+        {"a product plus an int, into another global", VM_STEP_OPERATE_TWICE,
+         "push.v self.{s}\npush.d 3\nmul.d.v\npushi 1\nadd.i.v\npop.v.v global.100001\npush.v global.100001"},
+        {"an int item less a product, an item", VM_STEP_OPERATE_TWICE,
+         "push.i 7\npush.v self.{s}\npush.v global.{g}\nmul.v.v\nsub.v.i"},
+        {"a self variable less an int", VM_STEP_UPDATE_SELF,
+         "push.v self.{s}\npushi 4\nsub.i.v\npop.v.v self.{s}\npush.v self.{s}"},
+        {"a global plus a self variable", VM_STEP_UPDATE_GLOBAL,
+         "push.v global.{g}\npush.v self.{s}\nadd.v.v\npop.v.v global.{g}\npush.v global.{g}"},
+        {"a self variable plus a product", VM_STEP_UPDATE_TWICE_SELF,
+         "push.v self.{s}\npush.v global.{g}\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v self.{s}\npush.v self.{s}"},
+        {"a global less a product", VM_STEP_UPDATE_TWICE_GLOBAL,
+         "push.v global.{g}\npush.v self.{s}\npushi 3\nmul.i.v\nsub.v.v\npop.v.v global.{g}\npush.v global.{g}"},
+    };
+    // Variables as every run starts: self 100000 and 100001 and globals 100000
+    // and 100003 hold reals; self 100002 a string, self 100003 a bool, global
+    // 100002 an int; global 100005 is unset.
+    const std::vector<std::string> selves = {"100000", "100001", "100002", "100003"};
+    const std::vector<std::string> globals = {"100000", "100003", "100002", "100005"};
+    auto with = [](std::string body, const std::string& s, const std::string& g) {
+        for (size_t at; (at = body.find("{s}")) != std::string::npos;) body.replace(at, 3, s);
+        for (size_t at; (at = body.find("{g}")) != std::string::npos;) body.replace(at, 3, g);
+        return body;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t s = 0; s < selves.size(); ++s) {
+            for (size_t g = 0; g < globals.size(); ++g) {
+                SCOPED_TRACE(selves[s] + " " + globals[g]);
+                randomentries::Program program;
+                program.entries = {with(c.body, selves[s], globals[g])};
+                program.strings = {"text"};
+                ASSERT_TRUE(game.Load(program)) << game.Error();
+                EXPECT_EQ(game.Mismatch(0), "");
+                if (s > 1 || g > 1) continue;
+                const std::string run = game.Run(0, true);
+                EXPECT_TRUE(game.LastRanClean()) << run;
+                EXPECT_NE(run.find("result: real"), std::string::npos) << run;
+                const CCode code(0, 0);
+                bool found = false;
+                for (const VMStep* step = code.m_bytecode->m_steps; step->kind != VM_STEP_END; ++step)
+                    found = found || step->kind == c.kind;
+                EXPECT_TRUE(found);
+            }
+        }
+    }
+}
+
 // A script's result taken straight into the arithmetic that follows its
 // call, and calls of scripts that lay no local cells (their code reaches
 // none) between callers and callees that have locals: the steps and the

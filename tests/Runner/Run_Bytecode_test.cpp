@@ -1306,4 +1306,44 @@ TEST(RunBytecode, InstancesMadeAndDestroyedDuringAStepOfManyKeepTheWalksOrder)
     EXPECT_TRUE(Has(dir.Read("out.log"), expected)) << dir.Read("out.log");
 }
 
+// Step events that update their instance's and the globals' variables in
+// place and compute expressions of three operands, run over many instances:
+// every run adds up as written.
+TEST(RunBytecode, StepEventsOfManyInstancesUpdateTheirVariablesInPlaceAsWritten)
+{
+    TempFolder dir;
+    constexpr int kRunners = 40;
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0",
+                                   "push.d 0\nconv.d.v\npop.v.v global.100000\n"
+                                   "push.d 0\nconv.d.v\npop.v.v global.100001\n"
+                                   "push.d 0\nconv.d.v\npop.v.v self.100000")}};
+    // After three steps of every runner, the totals.
+    game.events[3] = {{0, code.Add("gml_Object_obj_main_Step_0",
+                                   testgames::FromStep(4, Show("push.v global.100000\ncall.i @string 1") +
+                                                              Show("push.v global.100001\ncall.i @string 1") +
+                                                              "call.i @game_end 0\npopz.v"))}};
+    gamedata::ObjectEntry runner;
+    runner.name = "obj_runner";
+    runner.events[0] = {{0, code.Add("gml_Object_obj_runner_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000")}};
+    // x += 1; global.total += x * 0.5; y = x * 3 + 1; global.sum += y
+    runner.events[3] = {{0, code.Add("gml_Object_obj_runner_Step_0",
+                                     "push.v self.100000\npushi 1\nadd.i.v\npop.v.v self.100000\n"
+                                     "push.v global.100000\npush.v self.100000\npush.d 0.5\nmul.d.v\nadd.v.v\n"
+                                     "pop.v.v global.100000\n"
+                                     "push.v self.100000\npush.d 3\nmul.d.v\npushi 1\nadd.i.v\npop.v.v self.100001\n"
+                                     "push.v global.100001\npush.v self.100001\nadd.v.v\npop.v.v global.100001")}};
+    game.moreObjects = {runner};
+    std::vector<gamedata::RoomInstanceEntry> instances = {{0, 0, 0, 100001}};
+    for (int i = 0; i < kRunners; ++i) instances.push_back({0, 0, 1, 100002 + i});
+    game.instances = instances;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // Each runner's x goes 1, 2, 3: the totals are 0.5 * 6 and 4 + 7 + 10 a runner.
+    EXPECT_TRUE(Has(dir.Read("out.log"), "\n" + std::to_string(3 * kRunners) + "\n" + std::to_string(21 * kRunners) +
+                                             "\n"))
+        << dir.Read("out.log");
+}
+
 }  // namespace QS_FILE_ID
