@@ -50,10 +50,13 @@ void BindBytecode(CCode* code, int32_t index)
 }
 }  // namespace
 
+uint32_t VM_BufferGeneration = 0;
+
 VMBuffer::VMBuffer() = default;
 
 VMBuffer::~VMBuffer()
 {
+    ++VM_BufferGeneration;
     if (m_ownsCode) QS_FREE(const_cast<uint32_t*>(m_code));
     QS_FREE(m_handlers);
     QS_FREE(m_indexMap);

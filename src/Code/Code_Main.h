@@ -133,6 +133,11 @@ struct VMStep {
     };
 };
 
+// Advanced whenever a buffer is freed: what the interpreter keeps of a
+// buffer (its code, tables and steps) from one run to the next holds while
+// it is unchanged.
+extern uint32_t VM_BufferGeneration;
+
 // Bytecode of one code entry (or a debug table, or a watch expression).
 class VMBuffer {
 public:

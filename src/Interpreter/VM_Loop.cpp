@@ -68,6 +68,12 @@ int s_keptCount = 0;
 struct WarmFrame {
     VMFrame frame;
     int32_t localCount = -1;  // the cells its block is laid out for; -1 for no block
+    // The code whose last run ended as it began (no call open, nothing on
+    // the stack, no locals object, no try block, the block kept), leaving
+    // the frame's code, names and depth as the next run of it starts with
+    // them, and the generation of code buffers then; null after any other end.
+    const CCode* laidFor = nullptr;
+    uint32_t laidGeneration = 0;
     bool busy = false;
 };
 WarmFrame s_warm;
@@ -211,28 +217,31 @@ uint8_t* RunInstructionsPlain(VMFrame* f, uint8_t* sp)
     return sp;
 }
 
-// The loop over a prepared frame; under a debugger it also stops at
-// breakpoints and steps.
-[[gnu::always_inline]] inline void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
+// The loop's instructions from sp until the run stops, the code ends or a
+// throw leaves it; under a debugger it also stops at breakpoints and steps.
+[[gnu::always_inline]] inline uint8_t* RunInstructions(VMFrame* f, uint8_t* sp, bool debug)
 {
-    const int32_t savedCount = VM_ArgumentCount;
-    uint8_t* sp = VM_Floor(f);
+    return debug ? RunInstructionsDebug(f, sp) : VM_OneInstructionAtATime ? RunInstructionsPlain(f, sp)
+                                                                          : VM_RunSteps(f, sp);
+}
+
+// The loop stopped at sp: the run goes on where a handler catches a throw
+// or a called script ran off its end, then gives back what it holds.
+void EndRun(VMFrame* f, uint8_t* sp, ScriptValue* result, bool debug, int32_t savedCount)
+{
     for (;;) {
-        sp = debug ? RunInstructionsDebug(f, sp) : VM_OneInstructionAtATime ? RunInstructionsPlain(f, sp)
-                                                                             : VM_RunSteps(f, sp);
         VM_CHECK_BOUNDARY(f);
         if (VM_Exception.pending) {
-            if (VM_CatchException(f, &sp)) continue;
-            break;
-        }
-        if (!f->stopped && f->depth > 0 && f->callRecord != f->bottomRecord) {
+            if (!VM_CatchException(f, &sp)) break;
+        } else if (!f->stopped && f->depth > 0 && f->callRecord != f->bottomRecord) {
             // A called script ran off its end: it returns the number 0.
             VM_ReleaseRange(f, sp, VM_Floor(f));
             sp = VM_PopCallFrame(VM_Floor(f), f);
             sp = VM_PushValue(f, sp, VM_Real(0.0));
-            continue;
+        } else {
+            break;
         }
-        break;
+        sp = RunInstructions(f, sp, debug);
     }
     sp = Unwind(sp, f);
     if (VM_RunEnded) VM_RunEnded(f, sp);
@@ -250,6 +259,13 @@ uint8_t* RunInstructionsPlain(VMFrame* f, uint8_t* sp)
         JS_DeleteExceptionHandlers(f->bottomRecord->handlerRecord);
         f->bottomRecord->handlerRecord = nullptr;
     }
+}
+
+// The loop over a prepared frame.
+[[gnu::always_inline]] inline void RunLoop(VMFrame* f, ScriptValue* result, bool debug)
+{
+    const int32_t savedCount = VM_ArgumentCount;
+    EndRun(f, RunInstructions(f, VM_Floor(f), debug), result, debug, savedCount);
 }
 }  // namespace
 
@@ -430,14 +446,18 @@ void RunCode(CCode* code, const char* name, int32_t count, int32_t size, CInstan
     GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
 }
 
-// A planned run in the warm frame (which is free): its block is taken and
+// A planned run in the warm frame (which is free). Its block is taken and
 // laid out when the last planned run's layout differs, and kept for the next
-// unless the run grew the stack.
-void RunWarm(const VMRunPlan& plan, CInstance* self, CInstance* other)
+// unless the run grew the stack. Laid: the frame's code, names and state are
+// as the last run of plan's code left them (s_warm.laidFor), and only the
+// instance and the start are set.
+template <bool Laid>
+[[gnu::always_inline]] inline void RunWarm(const VMRunPlan& plan, CInstance* self, CInstance* other, bool debug)
 {
     VMFrame& frame = s_warm.frame;
     const int32_t count = plan.localCount;
-    if (s_warm.localCount != count || frame.stackSize != plan.blockSize) {
+    const uint32_t generation = VM_BufferGeneration;
+    if (!Laid && (s_warm.localCount != count || frame.stackSize != plan.blockSize)) {
         if (s_warm.localCount >= 0) GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
         const StackBlock block = TakeBlock(plan.blockSize);
         frame.stack = block.stack;
@@ -447,27 +467,55 @@ void RunWarm(const VMRunPlan& plan, CInstance* self, CInstance* other)
         s_warm.localCount = count;
     }
     s_warm.busy = true;
-    uint8_t* cells = reinterpret_cast<uint8_t*>(frame.bottomRecord + 1);
+    auto* const floor = reinterpret_cast<uint8_t*>(frame.bottomRecord);
+    uint8_t* cells = floor + sizeof(VMCallRecord);
     const int32_t savedCount = VM_ArgumentCount;
     ScriptValue* savedBase = VM_ArgumentBase;
     VM_ArgumentCount = 0;
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(cells + 16 * count);
-    VM_LayLocals(&frame, cells, count);
-    StartFrame(frame, plan.code, plan.name, count, self, other, nullptr);
-    VM_UseCode(&frame, plan.buffer);
+    if (count) VM_LayLocals(&frame, cells, count);
+    if (Laid) {
+        frame.self = self;
+        frame.other = other;
+        frame.instruction = 0;
+        frame.stopped = false;
+    } else {
+        StartFrame(frame, plan.code, plan.name, count, self, other, nullptr);
+        VM_UseCode(&frame, plan.buffer);
+    }
     frame.position = plan.code->m_startOffset;
     frame.handlerIndex = plan.handlerIndex;
     EnterFrame(frame);
-    RunLoop(&frame, nullptr, DebuggerConnected());
+    uint8_t* sp = RunInstructions(&frame, floor, debug);
+    // A run that ends as it began (nothing on its stack, no call open, no
+    // locals object, no try block, no throw on its way, no one to tell) has
+    // nothing to give back, and leaves the frame as the next run of its code
+    // starts with it: calls put back their callers' code, names and cells
+    // as they return, and a grown stack leaves the stack pointer in another
+    // block.
+    const bool asBegun = sp == floor && frame.callRecord == frame.bottomRecord && !frame.locals &&
+                         !frame.bottomRecord->handlerRecord && !VM_Exception.pending && !VM_RunEnded;
+    if (!asBegun) [[unlikely]]
+        EndRun(&frame, sp, nullptr, debug, 0);
     LeaveFrame(frame);
     VM_ArgumentBase = savedBase;
     VM_ArgumentCount = savedCount;
-    EndLocals(frame, count);
-    if (frame.stackSize != plan.blockSize) {
+    if (!asBegun) [[unlikely]]
+        EndLocals(frame, count);
+    else if (count)
+        VM_ReleaseDroppedValues(&frame, cells, count);
+    s_warm.laidFor = asBegun ? plan.code : nullptr;
+    s_warm.laidGeneration = generation;
+    if (frame.stackSize != plan.blockSize) [[unlikely]] {
         GiveBackBlock(frame.stack, frame.tags, frame.stackSize);
         s_warm.localCount = -1;
     }
     s_warm.busy = false;
+}
+
+[[gnu::noinline]] void RunWarmCold(const VMRunPlan& plan, CInstance* self, CInstance* other, bool debug)
+{
+    RunWarm<false>(plan, self, other, debug);
 }
 }  // namespace
 
@@ -527,7 +575,13 @@ void VM_InterpretPlanned(const VMRunPlan& plan, CInstance* self, CInstance* othe
         VM_Interpret(plan.code, self, other, nullptr, nullptr, 0, nullptr, nullptr);
         return;
     }
-    RunWarm(plan, self, other);
+    // The runs of a walk find the frame laid out for their code by the run before.
+    const bool debug = DebuggerConnected();
+    if (s_warm.laidFor == plan.code && s_warm.laidGeneration == VM_BufferGeneration &&
+        s_warm.frame.buffer == plan.buffer && !debug)
+        RunWarm<true>(plan, self, other, false);
+    else
+        RunWarmCold(plan, self, other, debug);
 }
 
 uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)
