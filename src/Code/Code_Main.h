@@ -69,15 +69,6 @@ enum VMStepKind : uint8_t {
     VM_STEP_OPERATE,            // arithmetic (op) of operands a and b, into the stack or variable c
     VM_STEP_TEST_BRANCH,        // comparison (op) of operands a and b, "bt" or "bf"
     VM_STEP_STORE,              // the top item (of type typeA) popped into variable c
-    // Two operations of three operands, none on the stack: (a op b) outerOp t
-    // or t outerOp (a op b) (innerLeft false), into the stack or variable c.
-    VM_STEP_OPERATE_TWICE,
-    // A variable c of self or of the global object that holds a real,
-    // updated in place: c op b, or c outerOp (a op b) (operands not on the stack).
-    VM_STEP_UPDATE_SELF,
-    VM_STEP_UPDATE_GLOBAL,
-    VM_STEP_UPDATE_TWICE_SELF,
-    VM_STEP_UPDATE_TWICE_GLOBAL,
     // Handlers the loop calls by name, each from a call site of its own, so
     // that the processor predicts them apart.
     VM_STEP_CALL_BUILTIN,       // the set's callBuiltin
@@ -89,6 +80,15 @@ enum VMStepKind : uint8_t {
     VM_STEP_ARGUMENT_NUMBER_ARITH, // argument a, a number constant, arithmetic (op), pushed
     VM_STEP_ARGUMENT_NUMBER_BRANCH,// argument a, a number constant, comparison (op), "bt" or "bf"
     VM_STEP_RETURN_ARGUMENT,       // "pushb" argument a, "ret.v"
+    // Two operations of three operands, none on the stack: (a op b) outerOp t
+    // or t outerOp (a op b) (innerLeft false), into the stack or variable c.
+    VM_STEP_OPERATE_TWICE,
+    // A variable c of self or of the global object that holds a real,
+    // updated in place: c op b, or c outerOp (a op b) (operands not on the stack).
+    VM_STEP_UPDATE_SELF,
+    VM_STEP_UPDATE_GLOBAL,
+    VM_STEP_UPDATE_TWICE_SELF,
+    VM_STEP_UPDATE_TWICE_GLOBAL,
     VM_STEP_KINDS
 };
 // Where an operand of the operand-form steps comes from, or where a result goes.

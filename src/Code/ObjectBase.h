@@ -53,7 +53,7 @@ struct SlotStore {
 
     static SlotStore* Of(SlotHash* hash) { return reinterpret_cast<SlotStore*>(hash); }
     // The store's own cell of slot n (n >= 0); null when the slot is elsewhere or absent.
-    ScriptValue* OwnCell(int32_t n)
+    [[gnu::always_inline]] ScriptValue* OwnCell(int32_t n)
     {
         for (int32_t k = 0; k < kCells; ++k) {
             if (cellSlot[k] == n) return &cells[k];

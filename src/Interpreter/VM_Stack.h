@@ -370,7 +370,7 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     return std::max(Variable_LocalCount(), own);
 }
 // Lays count unset local cells at cells (which hold nothing owned).
-inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
+[[gnu::always_inline]] inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
 {
     const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
     const uint16_t valueTags = VMTAG_VALUE | VMTAG_PLAIN << 8;

@@ -55,8 +55,8 @@ struct Places {
 {
     switch (source) {
     case VM_SOURCE_LOCAL: return &at.slots[id];
-    case VM_SOURCE_GLOBAL: return PresentCell(at.global, id);
-    case VM_SOURCE_SELF: return PresentCell(at.self, id);
+    case VM_SOURCE_GLOBAL:
+    case VM_SOURCE_SELF: return PresentCell(source == VM_SOURCE_SELF ? at.self : at.global, id);
     default: return at.args && id < at.argCount ? &at.args[id] : nullptr;
     }
 }
@@ -254,7 +254,8 @@ struct Places {
 }
 #undef QS_TAG
 
-// The cell of variable id of self or of the global object when it exists and holds a real.
+// The cell of variable id of Source (self or the global object) when it
+// exists and holds a real.
 template <uint8_t Source>
 [[gnu::always_inline]] inline ScriptValue* RealCell(const Places& places, int32_t id)
 {
@@ -469,9 +470,9 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&pushLocalNumber,   &&pushTwoLocals,     &&popLocal,     &&arith,       &&arithStore,
         &&localNumberArith,  &&localNumberStore,  &&localsArith,  &&localsStore, &&compareBranch,
         &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
-        &&store,             &&operateTwice,      &&updateSelf,   &&updateGlobal, &&updateTwiceSelf,
-        &&updateTwiceGlobal, &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
-        &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument,
+        &&store,             &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
+        &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument, &&operateTwice, &&updateSelf,
+        &&updateGlobal,      &&updateTwiceSelf,   &&updateTwiceGlobal,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
 
@@ -634,21 +635,6 @@ testBranch: {
 store:
     if (QS_OUT_OF_LOCALS() || !Store(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
-operateTwice:
-    if (QS_OUT_OF_LOCALS() || !OperateTwice(s, places, stack, tags, &sp)) goto handler;
-    QS_NEXT(s->next);
-updateSelf:
-    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_SELF>(s, places)) goto handler;
-    QS_NEXT(s->next);
-updateGlobal:
-    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_GLOBAL>(s, places)) goto handler;
-    QS_NEXT(s->next);
-updateTwiceSelf:
-    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_SELF>(s, places)) goto handler;
-    QS_NEXT(s->next);
-updateTwiceGlobal:
-    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_GLOBAL>(s, places)) goto handler;
-    QS_NEXT(s->next);
 #define QS_ARGUMENT_IS_REAL() (s->a < places.argCount && places.args && IsReal(&places.args[s->a]))
 pushArgument:
     if (!QS_ARGUMENT_IS_REAL() || !QS_ROOM(16)) goto handler;
@@ -759,6 +745,21 @@ leave: {
     QS_PUSH(returned);
     goto* kSteps[s->kind];
 }
+operateTwice:
+    if (QS_OUT_OF_LOCALS() || !OperateTwice(s, places, stack, tags, &sp)) goto handler;
+    QS_NEXT(s->next);
+updateSelf:
+    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_SELF>(s, places)) goto handler;
+    QS_NEXT(s->next);
+updateGlobal:
+    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_GLOBAL>(s, places)) goto handler;
+    QS_NEXT(s->next);
+updateTwiceSelf:
+    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_SELF>(s, places)) goto handler;
+    QS_NEXT(s->next);
+updateTwiceGlobal:
+    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_GLOBAL>(s, places)) goto handler;
+    QS_NEXT(s->next);
 #undef QS_LOAD
 #undef QS_NEXT
 #undef QS_COUNT_BRANCH
