@@ -83,12 +83,11 @@ enum VMStepKind : uint8_t {
     // Two operations of three operands, none on the stack: (a op b) outerOp t
     // or t outerOp (a op b) (innerLeft false), into the stack or variable c.
     VM_STEP_OPERATE_TWICE,
-    // A variable c of self or of the global object that holds a real,
-    // updated in place: c op b, or c outerOp (a op b) (operands not on the stack).
-    VM_STEP_UPDATE_SELF,
-    VM_STEP_UPDATE_GLOBAL,
-    VM_STEP_UPDATE_TWICE_SELF,
-    VM_STEP_UPDATE_TWICE_GLOBAL,
+    // A variable c of self or of the global object (destination) that holds
+    // a real, updated in place: c op b, or c outerOp (a op b) (operands not
+    // on the stack).
+    VM_STEP_UPDATE,
+    VM_STEP_UPDATE_TWICE,
     VM_STEP_KINDS
 };
 // Where an operand of the operand-form steps comes from, or where a result goes.

@@ -423,12 +423,11 @@ void UpdateInPlace(VMStep* step)
 {
     const uint8_t to = step->destination;
     if (to != VM_SOURCE_SELF && to != VM_SOURCE_GLOBAL) return;
-    const bool self = to == VM_SOURCE_SELF;
     if (step->kind == VM_STEP_OPERATE && step->sourceA == to && step->a == step->c &&
         step->sourceB != VM_SOURCE_STACK)
-        step->kind = self ? VM_STEP_UPDATE_SELF : VM_STEP_UPDATE_GLOBAL;
+        step->kind = VM_STEP_UPDATE;
     else if (step->kind == VM_STEP_OPERATE_TWICE && !step->innerLeft && step->sourceT == to && step->third == step->c)
-        step->kind = self ? VM_STEP_UPDATE_TWICE_SELF : VM_STEP_UPDATE_TWICE_GLOBAL;
+        step->kind = VM_STEP_UPDATE_TWICE;
 }
 
 // Fills the step of the instruction at at (index) with the longest run the

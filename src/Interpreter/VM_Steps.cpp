@@ -254,36 +254,33 @@ struct Places {
 }
 #undef QS_TAG
 
-// The cell of variable id of Source (self or the global object) when it
-// exists and holds a real.
-template <uint8_t Source>
-[[gnu::always_inline]] inline ScriptValue* RealCell(const Places& places, int32_t id)
+// The cell of variable c of step s (of self or of the global object) when
+// it exists and holds a real.
+[[gnu::always_inline]] inline ScriptValue* UpdatedCell(const VMStep* s, const Places& places)
 {
-    ScriptValue* cell = PresentCell(Source == VM_SOURCE_SELF ? places.self : places.global, id);
+    ScriptValue* cell = PresentCell(s->destination == VM_SOURCE_SELF ? places.self : places.global, s->c);
     return cell && IsReal(cell) ? cell : nullptr;
 }
 
-// Variable c (of Source) updated in place: c op b.
-template <uint8_t Source>
+// Variable c updated in place: c op b.
 [[gnu::always_inline]] inline bool Update(const VMStep* s, const Places& places)
 {
-    ScriptValue* cell = RealCell<Source>(places, s->c);
+    ScriptValue* cell = UpdatedCell(s, places);
     double b;
     if (!cell || !PlacedNumber(places, s->sourceB, s->b, s->number, &b)) return false;
-    StoreReal(cell, Source, Arithmetic(s->op, cell->real, b));
+    StoreReal(cell, s->destination, Arithmetic(s->op, cell->real, b));
     return true;
 }
 
-// Variable c (of Source) updated in place: c outerOp (a op b).
-template <uint8_t Source>
+// Variable c updated in place: c outerOp (a op b).
 [[gnu::always_inline]] inline bool UpdateTwice(const VMStep* s, const Places& places)
 {
-    ScriptValue* cell = RealCell<Source>(places, s->c);
+    ScriptValue* cell = UpdatedCell(s, places);
     double a, b;
     if (!cell || !PlacedNumber(places, s->sourceA, s->a, s->number, &a) ||
         !PlacedNumber(places, s->sourceB, s->b, s->number, &b))
         return false;
-    StoreReal(cell, Source, Arithmetic(s->outerOp, cell->real, Arithmetic(s->op, a, b)));
+    StoreReal(cell, s->destination, Arithmetic(s->outerOp, cell->real, Arithmetic(s->op, a, b)));
     return true;
 }
 
@@ -471,8 +468,8 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&localNumberArith,  &&localNumberStore,  &&localsArith,  &&localsStore, &&compareBranch,
         &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
         &&store,             &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
-        &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument, &&operateTwice, &&updateSelf,
-        &&updateGlobal,      &&updateTwiceSelf,   &&updateTwiceGlobal,
+        &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument, &&operateTwice, &&update,
+        &&updateTwice,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
 
@@ -748,17 +745,11 @@ leave: {
 operateTwice:
     if (QS_OUT_OF_LOCALS() || !OperateTwice(s, places, stack, tags, &sp)) goto handler;
     QS_NEXT(s->next);
-updateSelf:
-    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_SELF>(s, places)) goto handler;
+update:
+    if (QS_OUT_OF_LOCALS() || !Update(s, places)) goto handler;
     QS_NEXT(s->next);
-updateGlobal:
-    if (QS_OUT_OF_LOCALS() || !Update<VM_SOURCE_GLOBAL>(s, places)) goto handler;
-    QS_NEXT(s->next);
-updateTwiceSelf:
-    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_SELF>(s, places)) goto handler;
-    QS_NEXT(s->next);
-updateTwiceGlobal:
-    if (QS_OUT_OF_LOCALS() || !UpdateTwice<VM_SOURCE_GLOBAL>(s, places)) goto handler;
+updateTwice:
+    if (QS_OUT_OF_LOCALS() || !UpdateTwice(s, places)) goto handler;
     QS_NEXT(s->next);
 #undef QS_LOAD
 #undef QS_NEXT

@@ -280,13 +280,13 @@ TEST_F(VMStepsTest, ExpressionsOfThreeOperandsAndUpdatesInPlaceAgreeWithTheirHan
          "push.v self.{s}\npush.d 3\nmul.d.v\npushi 1\nadd.i.v\npop.v.v global.100001\npush.v global.100001"},
         {"an int item less a product, an item", VM_STEP_OPERATE_TWICE,
          "push.i 7\npush.v self.{s}\npush.v global.{g}\nmul.v.v\nsub.v.i"},
-        {"a self variable less an int", VM_STEP_UPDATE_SELF,
+        {"a self variable less an int", VM_STEP_UPDATE,
          "push.v self.{s}\npushi 4\nsub.i.v\npop.v.v self.{s}\npush.v self.{s}"},
-        {"a global plus a self variable", VM_STEP_UPDATE_GLOBAL,
+        {"a global plus a self variable", VM_STEP_UPDATE,
          "push.v global.{g}\npush.v self.{s}\nadd.v.v\npop.v.v global.{g}\npush.v global.{g}"},
-        {"a self variable plus a product", VM_STEP_UPDATE_TWICE_SELF,
+        {"a self variable plus a product", VM_STEP_UPDATE_TWICE,
          "push.v self.{s}\npush.v global.{g}\npush.d 2\nmul.d.v\nadd.v.v\npop.v.v self.{s}\npush.v self.{s}"},
-        {"a global less a product", VM_STEP_UPDATE_TWICE_GLOBAL,
+        {"a global less a product", VM_STEP_UPDATE_TWICE,
          "push.v global.{g}\npush.v self.{s}\npushi 3\nmul.i.v\nsub.v.v\npop.v.v global.{g}\npush.v global.{g}"},
     };
     // Variables as every run starts: self 100000 and 100001 and globals 100000
