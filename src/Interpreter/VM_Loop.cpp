@@ -513,6 +513,7 @@ template <bool Laid>
     s_warm.busy = false;
 }
 
+// A run that lays the frame out, kept out of the road of the runs that find it laid.
 [[gnu::noinline]] void RunWarmCold(const VMRunPlan& plan, CInstance* self, CInstance* other, bool debug)
 {
     RunWarm<false>(plan, self, other, debug);
