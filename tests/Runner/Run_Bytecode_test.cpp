@@ -1268,6 +1268,18 @@ TEST(RunBytecode, OtherInstancesPositionsImagesAndPathsReadInTheStepAndEndStepEv
 // the others keep their order. The room is larger than the distance the
 // walks read ahead, and the second step's walk goes through the order the
 // first step's walk left.
+namespace {
+// The room: obj_main's instance 100001, then count instances of runner
+// (object 1) from 100002 on.
+void PlaceRunners(testgames::BytecodeGameParts& game, const gamedata::ObjectEntry& runner, int count)
+{
+    game.moreObjects = {runner};
+    std::vector<gamedata::RoomInstanceEntry> instances = {{0, 0, 0, 100001}};
+    for (int i = 0; i < count; ++i) instances.push_back({0, 0, 1, 100002 + i});
+    game.instances = instances;
+}
+}  // namespace
+
 TEST(RunBytecode, InstancesMadeAndDestroyedDuringAStepOfManyKeepTheWalksOrder)
 {
     TempFolder dir;
@@ -1289,10 +1301,7 @@ TEST(RunBytecode, InstancesMadeAndDestroyedDuringAStepOfManyKeepTheWalksOrder)
                      "push.v self.@id\n" + number(100011) + "set.v.v eq\nbf skip\n" +
                      number(1) + number(0) + number(0) + "call.i @instance_create 3\npopz.v\n" + number(100021) +
                      "call.i @instance_destroy 1\npopz.v\nskip:\n")}};
-    game.moreObjects = {runner};
-    std::vector<gamedata::RoomInstanceEntry> instances = {{0, 0, 0, 100001}};
-    for (int i = 0; i < kRunners; ++i) instances.push_back({0, 0, 1, 100002 + i});
-    game.instances = instances;
+    PlaceRunners(game, runner, kRunners);
     const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     std::string expected;
@@ -1334,10 +1343,7 @@ TEST(RunBytecode, StepEventsOfManyInstancesUpdateTheirVariablesInPlaceAsWritten)
                                      "pop.v.v global.100000\n"
                                      "push.v self.100000\npush.d 3\nmul.d.v\npushi 1\nadd.i.v\npop.v.v self.100001\n"
                                      "push.v global.100001\npush.v self.100001\nadd.v.v\npop.v.v global.100001")}};
-    game.moreObjects = {runner};
-    std::vector<gamedata::RoomInstanceEntry> instances = {{0, 0, 0, 100001}};
-    for (int i = 0; i < kRunners; ++i) instances.push_back({0, 0, 1, 100002 + i});
-    game.instances = instances;
+    PlaceRunners(game, runner, kRunners);
     const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     // Each runner's x goes 1, 2, 3: the totals are 0.5 * 6 and 4 + 7 + 10 a runner.
