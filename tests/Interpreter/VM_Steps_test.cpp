@@ -119,6 +119,13 @@ std::vector<EndCase> EndCases(int32_t print)
          "result: real 1"},
         {"a script", VM_STEP_CALL_SCRIPT, 0, "push.d 2\nconv.d.v\ncall.i 100001 1", "result: real 2"},
         {"a return", VM_STEP_RETURN, 0, "push.d 3\nconv.d.v\nret.v", "result: real 3"},
+        {"three operands", VM_STEP_OPERATE_TWICE, 0,
+         "push.v global.100000\npush.v global.100003\npush.d 4\nconv.d.v\nmul.v.v\nadd.v.v", "result: real 11"},
+        {"an update in place", VM_STEP_UPDATE, 0, "push.v global.100000\npushi 2\nadd.i.v\npop.v.v global.100000",
+         "print(real 3, real -1"},
+        {"an update by a product", VM_STEP_UPDATE_TWICE, 0,
+         "push.v global.100000\npush.v global.100003\npush.d 2\nconv.d.v\nmul.v.v\nadd.v.v\npop.v.v global.100000",
+         "print(real 6, real -1"},
     };
 }
 
