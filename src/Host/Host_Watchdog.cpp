@@ -1,5 +1,8 @@
 #include "Host/Host_Watchdog.h"
 
+#include "Host/Host_Exit.h"
+#include "Host/Host_SafeFile.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -95,16 +98,18 @@ bool RunApart(const Routine& routine)
     return started;
 }
 
-// The ending routine gets a second to say why; the process ends then at the
-// latest, whatever it waits for.
+// The game's end is skipped on this road, the step's saves are not: they are
+// finished first (a disk that does not answer for a second holds nothing up). The ending routine then gets a second to say why; the process ends
+// then at the latest, whatever it waits for.
 [[noreturn]] void End(int signalNumber, bool repeated)
 {
+    Host_SafeFile_FinishForExitApart(1000);
     if (void (*ending)(int, bool) = s_ending.load()) {
         if (RunApart({nullptr, ending, signalNumber, repeated})) {
             for (int i = 0; i < 20 && !s_endingDone.load(); ++i) poll(nullptr, 0, 50);
         }
     }
-    _exit(128 + signalNumber);
+    Host_ExitFromSignal(128 + signalNumber);
 }
 
 // A dialog does not wait for a person once the runner is asked to end: its
