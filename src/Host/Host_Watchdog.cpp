@@ -61,6 +61,16 @@ void OnRequestToEnd(int signalNumber)
     errno = saved;
 }
 
+// A write to a pipe whose reader has gone (standard output piped into a
+// program that stopped reading) ends the process as it always did, by the
+// signal, but the step's saves are finished first.
+void OnBrokenPipe(int signalNumber)
+{
+    Host_SafeFile_FinishForExit(1000);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);  // delivered once this handler returns
+}
+
 // The routines write to the log, whose locks (stdio's, the log file's) a
 // stuck thread may hold: each runs on a thread of its own, so that the
 // watchdog's own time keeping never waits for them.
@@ -176,6 +186,13 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     sigaction(SIGINT, &s_ours, nullptr);
     struct sigaction hangUp {};
     if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &s_ours, nullptr);
+    struct sigaction brokenPipe {};
+    if (sigaction(SIGPIPE, nullptr, &brokenPipe) == 0 && brokenPipe.sa_handler == SIG_DFL) {
+        brokenPipe.sa_handler = OnBrokenPipe;
+        sigemptyset(&brokenPipe.sa_mask);
+        brokenPipe.sa_flags = 0;
+        sigaction(SIGPIPE, &brokenPipe, nullptr);
+    }
     std::thread(Watch).detach();
 }
 

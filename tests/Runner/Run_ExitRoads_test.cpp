@@ -113,6 +113,7 @@ struct Road {
     const char* area = "";     // the folder of the save area where the files land
     // Sent once "saved" (or "running") is in the log, a fifth of a second apart.
     std::vector<std::string> signals = {};
+    bool brokenPipe = false;  // standard output goes to a program that stops reading at once
 };
 
 std::vector<uint8_t> RoadGame(const Road& road, const std::string& room, const std::string& create,
@@ -184,6 +185,9 @@ std::vector<Road> Roads()
         {.name = "a game change", .create = once(save + change + end), .child = end},
         {.name = "a child game's end", .create = once(change + end), .child = save + end, .area = "sub"},
         {.name = "SIGTERM taken by the game", .step = running, .gameEnd = save, .signals = {"TERM"}},
+        {.name = "a broken pipe", .step = save + Repeat("i", 1000, Do("show_debug_message", {Call("string_repeat",
+                                                                  {Text("x"), Number(100000)})}), "more"),
+         .options = "", .exitCode = 141, .brokenPipe = true},
         {.name = "SIGHUP past the grace time", .step = save + Spin(20), .exitCode = 129, .signals = {"HUP"}},
         {.name = "a second SIGINT before the first was taken", .step = save + Spin(20), .exitCode = 130,
          .signals = {"INT", "INT"}},
@@ -200,6 +204,12 @@ ProcessRun RunRoad(const Road& road, const TempFolder& dir)
         EXPECT_TRUE(gamedata::WriteFile(dir / "child.win", RoadGame(road, "", road.child, "", "")));
     }
     const std::string options = std::string(road.options) + " -output " + ShellQuote(dir / "out.log");
+    if (road.brokenPipe) {
+        EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", game));
+        return RunProcess("cd " + ShellQuote(dir.Path()) + "; { XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+                          ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options +
+                          "; echo $? >code; } | head -c 1 >/dev/null; exit $(cat code)");
+    }
     if (road.signals.empty()) return testgames::RunGame(dir, game, options);
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", game));
     // The signals wait for the game to have saved (or to run); a runner still
