@@ -113,7 +113,7 @@ struct Road {
     const char* area = "";     // the folder of the save area where the files land
     // Sent once "saved" (or "running") is in the log, a fifth of a second apart.
     std::vector<std::string> signals = {};
-    bool brokenPipe = false;  // standard output goes to a program that stops reading at once
+    bool brokenPipe = false;  // standard output goes to a program that stops reading once the game saved
 };
 
 std::vector<uint8_t> RoadGame(const Road& road, const std::string& room, const std::string& create,
@@ -208,7 +208,7 @@ ProcessRun RunRoad(const Road& road, const TempFolder& dir)
         EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", game));
         return RunProcess("cd " + ShellQuote(dir.Path()) + "; { XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
                           ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options +
-                          "; echo $? >code; } | head -c 1 >/dev/null; exit $(cat code)");
+                          "; echo $? >code; } | grep -q -m 1 saved; exit $(cat code)");
     }
     if (road.signals.empty()) return testgames::RunGame(dir, game, options);
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", game));
