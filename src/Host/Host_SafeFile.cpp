@@ -458,7 +458,6 @@ void Host_SafeFile_RemoveLeftovers(const char* folder)
 }
 
 namespace {
-
 void CountName(Batch& batch, const std::string& path, int change)
 {
     const std::string name = BaseName(path);
