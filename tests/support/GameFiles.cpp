@@ -192,6 +192,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (parts.audioEngine) options.flags |= 0x4;
     w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
+    if (!parts.sprites.empty()) w.Sprt(parts.sprites, header.major);
     // Scripts come before the functions: a call names a script by its name.
     if (!parts.scripts.empty()) w.Scpt(parts.scripts);
     if (!parts.initialisers.empty()) w.Glob(parts.initialisers);

@@ -60,6 +60,7 @@ struct BytecodeGameParts {
     std::vector<int32_t> initialisers;
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
+    std::vector<std::optional<gamedata::SpriteEntry>> sprites;               // a "SPRT" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
     uint32_t gameId = 0;           // the general header's game id
     bool objectMode = false;       // the code runs in the interpreter's object mode
