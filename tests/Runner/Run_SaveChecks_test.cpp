@@ -537,52 +537,74 @@ INSTANTIATE_TEST_SUITE_P(Buffer, AlignedSaves, ::testing::Values(1, 2, 4),
 INSTANTIATE_TEST_SUITE_P(DISABLED_Buffer, AlignedSaves, ::testing::Values(8, 16),
                          [](const auto& info) { return "Alignment" + std::to_string(info.param); });
 
-// A saved game cut to a length (an expression of its full size n) and
-// loaded: whatever the cut, the runner ends in order, never crashing or
+// Saved games that come back damaged: cut to a length (an expression of the
+// full size n), written into buffers that cannot hold them, or freed while
+// queued. Whatever the damage, the load ends in order, never crashing or
 // hanging. A load that leaves the room without the instance that ends the
 // game is no fault: such a game is asked to end.
-struct Cut {
+struct OddSave {
     const char* name;
-    std::string length;
+    std::string queue;  // leaves a buffer queued for loading
 };
 
-std::vector<Cut> Cuts()
+// The game saved into buffer b (grow, alignment 1), its size in n, and its
+// first length bytes copied into c, which is queued.
+std::string QueueCut(const std::string& length)
+{
+    return Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) + Do("game_save_buffer", {Var("b")}) +
+           Set("n", Call("buffer_tell", {Var("b")})) +
+           Set("c", Call("buffer_create", {length, Number(0), Number(1)})) +
+           Do("buffer_copy", {Var("b"), Number(0), length, Var("c"), Number(0)}) + Do("game_load_buffer", {Var("c")});
+}
+
+// The game saved into a buffer of that size and kind, queued from its start.
+std::string QueueSavedInto(int size, int kind)
+{
+    return Set("b", Call("buffer_create", {Number(size), Number(kind), Number(1)})) +
+           Do("game_save_buffer", {Var("b")}) + Do("buffer_seek", {Var("b"), Number(0), Number(0)}) +
+           Do("game_load_buffer", {Var("b")});
+}
+
+std::vector<OddSave> OddSaveCases()
 {
     const std::string n = Var("n");
     return {
-        {"InTheMarker", Number(3)},
-        {"InTheInstance", n + Number(100) + "sub.v.v\n"},
-        {"InTheHeader", Number(40)},
-        {"AtHalf", n + Number(2) + "div.v.v\ncall.i @floor 1\n"},
-        {"EightShort", n + Number(8) + "sub.v.v\n"},
-        {"OneShort", n + Number(1) + "sub.v.v\n"},
+        {"CutInTheMarker", QueueCut(Number(3))},
+        {"CutInTheHeader", QueueCut(Number(40))},
+        {"CutAtHalf", QueueCut(n + Number(2) + "div.v.v\ncall.i @floor 1\n")},
+        {"CutInTheInstance", QueueCut(n + Number(100) + "sub.v.v\n")},
+        {"CutEightShort", QueueCut(n + Number(8) + "sub.v.v\n")},
+        {"CutOneShort", QueueCut(n + Number(1) + "sub.v.v\n")},
+        {"InASmallFixedBuffer", QueueSavedInto(64, 0)},
+        {"InASmallWrapBuffer", QueueSavedInto(64, 2)},
+        {"InAFastBuffer", QueueSavedInto(64, 3)},
+        {"FreedWhileQueued", QueueSavedInto(1, 1) + Do("buffer_delete", {Var("b")})},
+        {"FreedAndReplacedWhileQueued",
+         QueueSavedInto(1, 1) + Do("buffer_delete", {Var("b")}) +
+             Set("d", Call("buffer_create", {Number(8), Number(0), Number(1)}))},
+        {"ShrunkWhileQueued", QueueSavedInto(1, 1) + Do("buffer_resize", {Var("b"), Number(16)})},
     };
 }
 
-void PrintTo(const Cut& c, std::ostream* os)
+void PrintTo(const OddSave& o, std::ostream* os)
 {
-    *os << c.name;
+    *os << o.name;
 }
 
-struct CutSaves : ::testing::TestWithParam<Cut> {};
+struct OddSaves : ::testing::TestWithParam<OddSave> {};
 
-TEST_P(CutSaves, LoadWithoutCrashing)
+TEST_P(OddSaves, LoadWithoutCrashing)
 {
     SaveGame g;
     g.create = Text("alive") + "pop.v.v self.$hp\n";
     g.init = Set("arr", Call("array_create", {Number(4), Text("x")}));
-    g.steps = {Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) + Do("game_save_buffer", {Var("b")}) +
-                   Set("n", Call("buffer_tell", {Var("b")})) +
-                   Set("c", Call("buffer_create", {GetParam().length, Number(0), Number(1)})) +
-                   Do("buffer_copy", {Var("b"), Number(0), GetParam().length, Var("c"), Number(0)}) +
-                   Do("game_load_buffer", {Var("c")}),
-               Print("alive", {Number(1)})};
+    g.steps = {GetParam().queue, Print("alive", {Number(1)})};
     TempFolder dir;
-    const ProcessRun run = RunGameIn(dir, WriteGame(g), "", 10);
-    ExpectOrderlyEnd(run);
+    ExpectOrderlyEnd(RunGameIn(dir, WriteGame(g), "", 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, CutSaves, ::testing::ValuesIn(Cuts()), [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Game, OddSaves, ::testing::ValuesIn(OddSaveCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // The saved file read as its layout gives it, with where its counts lie.
 struct SavedInstance {
@@ -1228,6 +1250,64 @@ TEST(BufferChecks, RefusedArguments)
                              "Illegal Buffer Index", "Cannot load buffer file",
                              "Source and Destination buffers can't be the same"})
         EXPECT_TRUE(Has(run, text)) << text << "\n" << run.Describe();
+}
+
+// After a load the elements of a layer come back, sprites restarting at
+// frame 0, in the reverse of the order they had.
+TEST(SavedLayers, ElementsComeBackReversed)
+{
+    SaveGame g;
+    g.layerMode = true;
+    const auto sprite = [](int x) {
+        return Call("layer_sprite_create", {Var("l1"), Number(x), Number(0), Number(-1)}) + "popz.v\n";
+    };
+    const auto xs = [](const std::string& tag) {
+        const std::string all = Call("layer_get_all_elements", {Var("l1")});
+        return Print(tag, {Call("array_length_1d", {all}),
+                           Call("layer_sprite_get_x", {Call("array_get", {all, Number(0)})}),
+                           Call("layer_sprite_get_x", {Call("array_get", {all, Number(1)})})});
+    };
+    g.create = Set("l1", Call("layer_create", {Number(50), Text("keep")})) + sprite(10) + sprite(30);
+    g.steps = {xs("before") + Save("a.sav") + sprite(50) + Load("a.sav"), xs("after")};
+    TempFolder dir;
+    const ProcessRun run = RunGameIn(dir, WriteGame(g));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const bool firstTen = Has(run, "RESULT before 2 10 30\n");
+    EXPECT_TRUE(firstTen || Has(run, "RESULT before 2 30 10\n")) << run.Describe();
+    EXPECT_TRUE(Has(run, firstTen ? "RESULT after 2 30 10\n" : "RESULT after 2 10 30\n")) << run.Describe();
+}
+
+// Buffers resized to nothing, or asked for a size below it: every
+// operation on them must return (a wrap buffer of size 0 has nothing to
+// wrap around), and a grow buffer written to grows again.
+TEST(BufferChecks, EmptiedBuffers)
+{
+    std::string code;
+    for (const char* name : {"w", "g", "f", "n"})
+        code += Make(name, 8, std::string(name) == "w" ? 2 : std::string(name) == "g" ? 1 : 0, 4);
+    for (const char* name : {"w", "g", "f"}) code += Do("buffer_resize", {B(name), Number(0)});
+    code += Do("buffer_resize", {B("n"), Number(-4)});
+    code += Set("r1", Call("buffer_write", {B("w"), Number(1), Number(1)})) +
+            Set("r2", Call("buffer_peek", {B("w"), Number(3), Number(1)})) +
+            Do("buffer_poke", {B("w"), Number(3), Number(5), Number(7)}) +
+            Set("r3", Call("buffer_seek", {B("w"), Number(1), Number(5)})) +
+            Do("buffer_fill", {B("w"), Number(0), Number(1), Number(1), Number(-1)}) +
+            Do("buffer_md5", {B("w"), Number(2), Number(4)}) +
+            Do("buffer_copy", {B("f"), Number(0), Number(4), B("w"), Number(0)}) +
+            Do("buffer_write", {B("g"), Number(1), Number(5)}) +
+            Set("r4", Call("buffer_write", {B("f"), Number(5), Number(1)})) +
+            Set("r5", Call("buffer_read", {B("f"), Number(1)})) +
+            Do("buffer_write", {B("n"), Number(1), Number(1)}) +
+            Do("buffer_poke", {B("n"), Number(0), Number(1), Number(1)}) +
+            Print("emptied", {Var("r1"), Var("r2"), Call("buffer_get_size", {B("g")}) + Number(1) + "set.v.v ge\nconv.b.v\n",
+                              Call("buffer_peek", {B("g"), Number(0), Number(1)}), Var("r4"), Var("r5")}) +
+            Print("seek", {Var("r3")}) + Do("game_end", {});
+    TempFolder dir;
+    const ProcessRun run = testgames::RunCreateCode(dir, code);
+    ExpectOrderlyEnd(run);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(run, "RESULT emptied -2 0 1 5 -2 0\n")) << run.Describe();
+    EXPECT_TRUE(Has(run, "RESULT seek ")) << run.Describe();
 }
 
 }  // namespace
