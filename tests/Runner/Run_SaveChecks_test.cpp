@@ -617,7 +617,7 @@ struct SavedInstance {
 };
 
 struct SavedRoom {
-    int32_t width = 0, height = 0, speed = 0;
+    int32_t width = 0, speed = 0;
     size_t tileCountAt = 0, layerCountAt = 0, activeCountAt = 0, deactivatedCountAt = 0;
     std::vector<SavedInstance> active;
 };
@@ -627,7 +627,7 @@ struct SavedGame {
     size_t stoppedAt = 0;
     int32_t marker = 0, gameId = 0, room = 0, pending = 0, score = 0, lives = 0;
     double health = 0;
-    std::string captionScore, captionLives, captionHealth;
+    std::string captionScore;
     size_t globalCountAt = 0, firstArrayRowsAt = 0, cameraCountAt = 0, slotCountAt = 0, buttonsAt = 0;
     std::vector<std::string> globalStrings;
     std::vector<double> globalNumbers;
@@ -765,7 +765,7 @@ SavedRoom ReadRoom(SaveReader& r)
     SavedRoom room;
     r.Str();  // caption
     room.width = r.S32();
-    room.height = r.S32();
+    r.S32();  // height
     room.speed = r.S32();
     r.Skip(3 * 4);  // persistent, colour, show colour
     r.Str();        // creation code name
@@ -799,10 +799,10 @@ SavedGame ReadSavedGame(const std::string& bytes)
     s.captionScore = r.Str();
     s.lives = r.S32();
     r.S32();
-    s.captionLives = r.Str();
+    r.Str();  // caption_lives
     s.health = r.F64();
     r.S32();
-    s.captionHealth = r.Str();
+    r.Str();  // caption_health
     r.Skip(3 * 4);  // cursor sprite, step counter, draw-event switch
     s.globalCountAt = r.At();
     const int32_t globals = r.S32();
