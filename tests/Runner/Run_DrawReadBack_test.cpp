@@ -249,28 +249,48 @@ TEST(RunDrawReadBack, APopAtTheBottomOfTheStateStackLoadsTheBottomEntry)
     }
 }
 
+// A triangle list submitted from a vertex buffer of position and colour.
+std::string SubmittedList(const std::string& buffer, int colour, const std::vector<Point>& points)
+{
+    std::string code = Set(buffer, Call("vertex_create_buffer", {})) + Do("vertex_begin", {Var(buffer), Var("fmt")});
+    for (const Point& p : points)
+        code += Do("vertex_position", {Var(buffer), Number(p.x), Number(p.y)}) +
+                Do("vertex_colour", {Var(buffer), Number(colour), Number(1)});
+    return code + Do("vertex_end", {Var(buffer)}) + Do("vertex_submit", {Var(buffer), Number(4), Number(-1)});
+}
+
 // A list's leftover vertices are dropped: the next list of the same batch
 // draws as given, and no stray triangle joins the leftover to it.
 TEST(RunDrawReadBack, LeftoverVerticesOfAListTouchNothingDrawnAfterThem)
 {
+    enum class Builder { Draw, Legacy3D, Buffer };
     struct Case {
         const char* name;
-        bool legacy3D;
+        Builder builder;
         std::vector<Point> leftover;
     };
     const Case cases[] = {
-        {"draw_primitive, one left over", false, {{63, 31}}},
-        {"draw_primitive, two left over", false, {{63, 31}, {62, 31}}},
-        {"d3d_primitive, one left over", true, {{63, 31}}},
+        {"draw_primitive, one left over", Builder::Draw, {{63, 31}}},
+        {"draw_primitive, two left over", Builder::Draw, {{63, 31}, {62, 31}}},
+        {"d3d_primitive, one left over", Builder::Legacy3D, {{63, 31}}},
+        {"vertex_submit, one left over", Builder::Buffer, {{63, 31}}},
+        {"vertex_submit, two left over", Builder::Buffer, {{63, 31}, {62, 31}}},
     };
     // Red's lowest bit set: the legacy 3D builder sets it in every colour given.
     constexpr int kMarkedGreen = 0x00FF01;
+    const std::string format = Do("vertex_format_begin", {}) + Do("vertex_format_add_position", {}) +
+                               Do("vertex_format_add_colour", {}) + Set("fmt", Call("vertex_format_end", {}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<Point> first = {{0, 0}, {16, 0}, {0, 16}};
+        first.insert(first.end(), c.leftover.begin(), c.leftover.end());
+        const std::vector<Point> second = {{32, 0}, {48, 0}, {32, 16}};
+        const bool legacy3D = c.builder == Builder::Legacy3D;
         const std::string body =
-            Primitive(c.legacy3D, 4, Vertices(c.legacy3D, kRed, {{0, 0}, {16, 0}, {0, 16}}) +
-                                         Vertices(c.legacy3D, kRed, c.leftover)) +
-            Primitive(c.legacy3D, 4, Vertices(c.legacy3D, kMarkedGreen, {{32, 0}, {48, 0}, {32, 16}}));
+            c.builder == Builder::Buffer
+                ? format + SubmittedList("b1", kRed, first) + SubmittedList("b2", kMarkedGreen, second)
+                : Primitive(legacy3D, 4, Vertices(legacy3D, kRed, first)) +
+                      Primitive(legacy3D, 4, Vertices(legacy3D, kMarkedGreen, second));
         // Inside the first and the second triangle, then where a triangle
         // from the leftover over the second list's first two vertices would lie.
         EXPECT_EQ(ShownPixels(OnSurface(kGrey, body, {{4, 4}, {34, 12}, {47, 10}})),
