@@ -59,9 +59,7 @@ TEST(RunLogLines, APreparationStepsLineComesBeforeTheCodeItRuns)
     game.initialisers = {init};
     game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log") +
-                                                  " -debugoutput " + ShellQuote(dir / "debug.log"));
+    const ProcessRun run = testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string log = dir.Read("out.log");
     const char* order[] = {"Code_Constant_Prepare() \n", "Script_Prepare() \n", "from the initialiser\n",
