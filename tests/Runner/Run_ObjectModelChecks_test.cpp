@@ -621,12 +621,12 @@ TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesOnlyInNormalMode)
     EXPECT_EQ(InstanceNames(false), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
 }
 
-// Faults of the runner these checks found, and faults already known; each
-// case says what the runner does instead.
+// Faults of the runner these checks found; each case says what the runner
+// does instead.
 TEST(RunObjectModelChecks, DISABLED_FaultsFound)
 {
     BytecodeGameParts game;
-    const std::string o = Var("o"), a = Var("a");
+    const std::string o = Var("o");
     const std::string plain = "call.i @" + AddScript(game, Shown(Text("called"))) + " 0\npopz.v\n";
     const std::vector<Check> checks = {
         // An object made right after a script called by name returns lists its
@@ -637,15 +637,21 @@ TEST(RunObjectModelChecks, DISABLED_FaultsFound)
          plain + Put("o", Obj({})) + SetMember(o, "k", Number(3)) + KeyCount(o) + ForIn(o, 1) +
              Shown(Member(Method(Var("JSON"), "parse", {Method(Var("JSON"), "stringify", {o})}), "k")),
          "called\n1\nk\n3\n"},
-        // Known: the cells unshift makes refuse writes (the runner keeps 0,1,2).
+    };
+    Expect(game, checks);
+}
+
+// New cells take writes, and a descriptor of attributes alone keeps what a
+// member holds.
+TEST(RunObjectModelChecks, CellsAndAttributesKeepWhatTheyHold)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o"), a = Var("a");
+    const std::vector<Check> checks = {
         {"unshift's new cells take writes",
          Put("a", Numbers({1, 2})) + Method(a, "unshift", {Number(0)}) + "popz.v\n" + SetAt(a, Number(0), Number(9)) +
              Shown(Join(a)),
          "9,1,2\n"},
-        // Known: a descriptor of attributes alone, on a data member, changes
-        // the attributes and keeps the value. The runner ends the game with the
-        // fatal error "one of these is an accessor i guess??". Last, as it ends
-        // the game.
         {"defineProperty with attributes alone keeps the value",
          Put("o", Obj({})) + SetMember(o, "k", Number(1)) + Define(o, "k", {{"enumerable", Number(0)}}) +
              KeyCount(o) + Shown(Member(o, "k")),
@@ -654,9 +660,8 @@ TEST(RunObjectModelChecks, DISABLED_FaultsFound)
     Expect(game, checks);
 }
 
-// Known: an exception no code catches ends the runner with 1, as any fatal
-// error does; the runner ends with 255.
-TEST(RunObjectModelChecks, DISABLED_AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
+// An exception no code catches ends the runner with 1, as any fatal error does.
+TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
 {
     BytecodeGameParts game;
     std::string log;
@@ -665,9 +670,8 @@ TEST(RunObjectModelChecks, DISABLED_AnExceptionNoCodeCatchesEndsTheRunnerWithOne
     EXPECT_EQ(run.exitCode, 1) << run.Describe();
 }
 
-// Known: in object mode the names are those of the built-in variables too
-// (86 of them, x, hspeed, id...), not the instance's own two.
-TEST(RunObjectModelChecks, DISABLED_AnInstanceNamesItsOwnVariablesInObjectMode)
+// In object mode too an instance names its own variables only.
+TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesInObjectMode)
 {
     EXPECT_EQ(InstanceNames(true), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
 }

@@ -531,10 +531,7 @@ TEST_P(AlignedSaves, LoadBackFromTheirBuffer)
     EXPECT_TRUE(Has(run, "RESULT after 5\n")) << run.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Buffer, AlignedSaves, ::testing::Values(1, 2, 4),
-                         [](const auto& info) { return "Alignment" + std::to_string(info.param); });
-// Being mended: a saved game in a buffer of alignment 8 or 16 does not load back.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Buffer, AlignedSaves, ::testing::Values(8, 16),
+INSTANTIATE_TEST_SUITE_P(Buffer, AlignedSaves, ::testing::Values(1, 2, 4, 8, 16),
                          [](const auto& info) { return "Alignment" + std::to_string(info.param); });
 
 // Saved games that come back damaged: cut to a length (an expression of the
