@@ -57,7 +57,7 @@ std::string g_appIdFolder;
 
 bool g_initialised = false;
 bool g_failed = false;
-const char* g_initError = nullptr;
+std::string g_initError;  // why the service did not start; empty while nothing failed
 
 // The interfaces, in the order of kStorefrontInterfaceVersions.
 struct SteamInterfaceTable {
@@ -175,7 +175,7 @@ bool LoadSteamLib()
     g_library = OpenLibrary(&tried, &reason);
     if (!g_library) {
         LogConsole->Output("ERROR: Failed to load %s error %s\n", tried.c_str(), reason.c_str());
-        g_initError = "Error loading steam_api.dll";
+        g_initError = "Error loading " + tried;
         return false;
     }
     return SteamLib_ResolveExports();
@@ -360,11 +360,11 @@ void Steam_Init()
             return;
         }
     } else {
-        LogConsole->Output("Failed LoadSteamLib() call: %s\n", g_initError);
+        LogConsole->Output("Failed LoadSteamLib() call: %s\n", g_initError.c_str());
     }
     g_failed = true;
-    if (g_initError)
-        LogConsole->Output("SteamInit failed: %s\n", g_initError);
+    if (!g_initError.empty())
+        LogConsole->Output("SteamInit failed: %s\n", g_initError.c_str());
     else
         Log("SteamInit failed with no msg\n");
     SteamLib_Unload();
@@ -402,7 +402,7 @@ void Steam_Reset()
     Steam_Shutdown();
     SteamLib_Unload();
     g_failed = false;
-    g_initError = nullptr;
+    g_initError.clear();
 }
 
 StorefrontUser* Storefront_User() { return Slot<StorefrontUser>(kInterfaceUser); }

@@ -54,7 +54,7 @@ TEST(RunStorefront, WithoutTheLibraryTheGameRunsOnAndSaysWhySoOnce)
                              "object file: No such file or directory\n"),
               1u)
         << missing;
-    EXPECT_EQ(Count(missing, "SteamInit failed: Error loading steam_api.dll\n"), 1u) << missing;
+    EXPECT_EQ(Count(missing, "SteamInit failed: Error loading libsteam_api.so\n"), 1u) << missing;
 
     TempFolder other;
     other.Write("libsteam_api.so", "not a library");
