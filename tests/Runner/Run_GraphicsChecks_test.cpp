@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ImageFixtures.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -139,10 +141,12 @@ struct Outcome {
     std::string saved;  // the file asked for from the save area
 };
 
-// Files beside the game, and the name of a file to read back from the save area.
+// Files beside the game, the name of a file to read back from the save
+// area, and more of the game.
 struct Files {
     std::vector<std::pair<std::string, std::string>> beside;
     std::string saved;
+    std::function<void(testgames::BytecodeGameParts&)> more;
 };
 
 // Runs one game (legacy, or of the newer format with layers) whose first
@@ -161,6 +165,7 @@ Outcome RunChecks(bool newFormat, const std::vector<Check>& checks, const Files&
     EXPECT_GE(drawCode, 0) << game.code.Error();
     game.events[0] = {{0, createCode}};
     game.events[8] = {{0, drawCode}};
+    if (files.more) files.more(game);
     TempFolder dir;
     for (const auto& [name, content] : files.beside) dir.Write(name, content);
     const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
@@ -239,7 +244,7 @@ TEST(RunGraphicsChecks, StateGettersTheStateMapAndTheStateStack)
         Do("ds_map_add", {Var("m"), Text("magfilter9"), N(1)}) +
         Do("ds_map_add", {Var("m"), Text("BlendEnable"), N(0)}) +
         Do("ds_map_replace", {Var("m"), Text("fogstart"), N(12.5)}) + Do("gpu_set_state", {Var("m")}) +
-        Set("f", Call("gpu_get_fog", {}));
+        Set("f", Call("gpu_get_fog", {})) + Do("gpu_set_state", {}) + Do("gpu_set_state", {N(999)});
     // alphatestref = i before the i-th push: the 33rd push is refused, so the
     // first pop brings back 31 and the 32nd the 0 of the first push; the
     // filter of stage 2, switched to linear after the pushes, comes back to
@@ -296,16 +301,20 @@ TEST(RunGraphicsChecks, StateGettersTheStateMapAndTheStateStack)
         // Fog switched off keeps its colour (with alpha 255), start and end.
         {"fog",
          Do("gpu_set_fog", {N(1), N(0x123456), N(10), N(20)}) + Do("gpu_set_fog", {N(0), N(0xFF), N(30), N(40)}) +
+             Do("gpu_set_fog", {N(1), N(0xFF), N(30)}) +
              Set("f", Call("gpu_get_fog", {})),
          Elements(Var("f"), 4), {0, 4279383126.0, 10, 20}},
     };
     const Outcome outcome = RunChecks(true, checks);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
     ExpectChecks(checks, outcome);
-    EXPECT_NE(outcome.log.find("GPU state stack has run out of space"), std::string::npos) << outcome.log;
-    EXPECT_NE(outcome.log.find("gpu_set_blendmode_ext() - invalid array (must be 2 values)"), std::string::npos)
-        << outcome.log;
-    EXPECT_NE(outcome.log.find("gpu_get_zfunc() - shouldn't take any arguments"), std::string::npos) << outcome.log;
+    for (const char* message :
+         {"GPU state stack has run out of space", "gpu_set_blendmode_ext() - invalid array (must be 2 values)",
+          "gpu_get_zfunc() - shouldn't take any arguments",
+          "gpu_set_state() - wrong number of arguments - should take ds_map",
+          "gpu_set_state() - ds_map index is invalid",
+          "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))"})
+        EXPECT_NE(outcome.log.find(message), std::string::npos) << message << "\n" << outcome.log;
 }
 
 // A pop at the bottom of the stack says so ("Attempting to drop below bottom
@@ -500,14 +509,17 @@ TEST(RunGraphicsChecks, LightDefinitionsReadBack)
         {"out of range",
          Do("draw_light_define_direction", {N(8), N(1), N(0), N(0), N(kWhite)}) +
              Do("draw_light_define_point", {N(-1), N(1), N(1), N(1), N(1), N(kWhite)}) +
-             Do("draw_light_define_ambient", {N(0x00FFFFFF)}) + Do("draw_set_lighting", {N(1)}),
+             Do("draw_light_define_ambient", {N(0x00FFFFFF)}) + Do("draw_set_lighting", {N(1)}) +
+             Do("draw_light_get", {}) + Do("draw_light_get", {N(9)}),
          {Call("draw_light_get_ambient", {}), Call("draw_get_lighting", {})}, {16777215, 1}},
     };
     const Outcome outcome = RunChecks(true, checks);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
     ExpectChecks(checks, outcome);
-    EXPECT_NE(outcome.log.find("Light index out of range - must be between 0 and 7 (inclusive)"), std::string::npos)
-        << outcome.log;
+    for (const char* message : {"Light index out of range - must be between 0 and 7 (inclusive)",
+                                "draw_light_get() - wrong number of arguments - should take light index",
+                                "draw_light_get() - light index out of range"})
+        EXPECT_NE(outcome.log.find(message), std::string::npos) << message << "\n" << outcome.log;
 }
 
 // The lit sum of legacy 3D vertices with normals: ambient is added to the
@@ -538,7 +550,12 @@ TEST(RunGraphicsChecks, LightingOfLegacy3DVertices)
     RunAndExpect(false, checks);
 }
 
-// Directional and point lights lighting a vertex by the cosine of its normal.
+// Directional and point lights light a vertex by the cosine between its
+// normal and the light, times the light's colour: a red light straight on
+// gives red; two grey lights and grey ambient stop at white; a point light
+// reaches a corner 9.9 away only when its range is above that. The runner
+// adds nothing for either kind of light: black, or the ambient grey (a
+// fault already being mended).
 TEST(RunGraphicsChecks, DISABLED_DirectionalAndPointLightsLightVertices)
 {
     const auto lit = [](const std::string& lights) {
@@ -683,6 +700,7 @@ TEST(RunGraphicsChecks, FatalErrors)
          Do("matrix_build_projection_perspective", {N(0), N(10), N(1), N(10)})},
         {"Illegal matrix\n", Array(std::vector<double>(15, 0)) + Do("matrix_set", {N(0), Var("arr")})},
         {"Illegal argument count", Do("matrix_multiply", {Call("matrix_build_identity", {})})},
+        {"Illegal argument type", Do("matrix_transform_vertex", {N(1), N(0), N(0), N(0)})},
         {"matrix_stack_push() - stack is full",
          Repeat("i", 50, Do("matrix_stack_push", {}), "fifty") + ShowValues("fifty", {}) +
              Do("matrix_stack_push", {}),
@@ -707,6 +725,56 @@ TEST(RunGraphicsChecks, DISABLED_ANewFormatGameStartsDrawingInWhite)
     RunAndExpect(true, {{"start colour", "", {Var("startColour"), Call("draw_get_colour", {})}, {kWhite, kWhite}}});
 }
 
+// An image on a texture page: texture coordinates 0 to 1 cover the image's
+// rectangle of the page, for primitives, legacy 3D vertices and shapes.
+TEST(RunGraphicsChecks, TexturePageEntriesMapOntoTheirRectangle)
+{
+    // A 64 x 16 page, green above row 8; below it black, then red from x 32,
+    // blue from x 48. The background's image is the 32 x 8 at (32, 8).
+    ImageFixtures::Bytes rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int colour = y < 8 ? kGreen : x < 32 ? kBlack : x < 48 ? kRed : kBlue;
+            rgba.insert(rgba.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 255});
+        }
+    Files files;
+    files.more = [&rgba](testgames::BytecodeGameParts& game) {
+        gamedata::BackgroundEntry background;
+        background.name = "bg";
+        background.entry = 0;
+        game.backgrounds = {background};
+        gamedata::TexturePageEntry entry;
+        entry.x = 32;
+        entry.y = 8;
+        entry.width = entry.cropWidth = entry.fullWidth = 32;
+        entry.height = entry.cropHeight = entry.fullHeight = 8;
+        game.pageEntries = {entry};
+        gamedata::Texture page;
+        page.image = ImageFixtures::EncodeRgbaPng(64, 16, rgba);
+        game.texturePages = {page};
+    };
+    const std::string texture = Call("background_get_texture", {N(0)});
+    // A strip over 64 x 20 pixels with u and v from 0 to 1.
+    std::string flat = Colour(kWhite) + Do("draw_primitive_begin_texture", {N(5), texture});
+    std::string legacy = Colour(kWhite) + Do("d3d_primitive_begin_texture", {N(5), texture});
+    for (const Vertex& v : std::vector<Vertex>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+        flat += Do("draw_vertex_texture", {N(v.x * 64), N(v.y * 20), N(v.x), N(v.y)});
+        legacy += Do("d3d_vertex_texture", {N(v.x * 64), N(v.y * 20), N(0), N(v.x), N(v.y)});
+    }
+    const std::string block = Colour(kWhite) + Do("d3d_draw_block", {N(0), N(0), N(-5), N(64), N(20), N(5), texture,
+                                                                     N(1), N(1)});
+    const std::vector<std::string> samples = {Pixel(16, 4), Pixel(48, 4), Pixel(16, 16)};
+    const std::vector<Check> checks = {
+        {"primitive", Frame(kBlack, flat + Do("draw_primitive_end", {})), samples, {kRed, kBlue, kRed}},
+        {"legacy vertices", Frame(kBlack, legacy + Do("d3d_primitive_end", {})), samples,
+         {kDrawnRed, kBlue, kDrawnRed}},
+        {"shape", Frame(kBlack, block), samples, {kDrawnRed, kBlue, kDrawnRed}},
+    };
+    const Outcome outcome = RunChecks(false, checks, files);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
+    ExpectChecks(checks, outcome);
+}
+
 // ---------------------------------------------------------------------------
 // Matrices.
 
@@ -721,14 +789,20 @@ TEST(RunGraphicsChecks, MatricesTheMatrixStackAndTheFrustum)
     };
     // The stack's top after pushes with arguments applies the later
     // argument first; a pop below the bottom leaves identity there, even
-    // after the bottom was set.
+    // after the bottom was set; a push of no matrix says so.
     const std::string stack =
         Do("matrix_stack_clear", {}) + Do("matrix_stack_push", {translation(1)}) +
         Do("matrix_stack_push", {Call("matrix_build", {N(0), N(0), N(0), N(0), N(0), N(0), N(2), N(2), N(2)})}) +
         Set("v", Call("matrix_transform_vertex", {Call("matrix_stack_top", {}), N(1), N(0), N(0)})) +
         Do("matrix_stack_clear", {}) + Do("matrix_stack_set", {translation(5)}) + Do("matrix_stack_pop", {}) +
-        Set("w", Call("matrix_transform_vertex", {Call("matrix_stack_top", {}), N(0), N(0), N(0)}));
+        Set("w", Call("matrix_transform_vertex", {Call("matrix_stack_top", {}), N(0), N(0), N(0)})) +
+        Do("matrix_stack_push", {N(5)}) + Do("matrix_stack_clear", {});
     const std::vector<Check> checks = {
+        // Before any frustum is built every plane is (-99999, -99999, -99999, 0).
+        {"unbuilt", "",
+         {Call("frustum_test_sphere", {N(1), N(1), N(1), N(1)}),
+          Call("frustum_test_sphere", {N(-1), N(-1), N(-1), N(1)})},
+         {0, 1}},
         // Projections map depth from 0 at the near plane to 1 at the far one
         // (here 1 and 100); the look-at eye 10 behind the origin.
         {"projections",
@@ -766,7 +840,21 @@ TEST(RunGraphicsChecks, MatricesTheMatrixStackAndTheFrustum)
           Element(Var("p"), 15)},
          {1, 1, 1, 0, 1}},
     };
-    RunAndExpect(true, checks);
+    const Outcome outcome = RunChecks(true, checks);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
+    ExpectChecks(checks, outcome);
+    EXPECT_NE(outcome.log.find("matrix_stack_push() - argument must be matrix"), std::string::npos) << outcome.log;
+}
+
+// A push given something other than a matrix is refused with a message, but
+// the level is taken all the same: the stack is no longer empty (0). The
+// runner leaves the stack empty (1).
+TEST(RunGraphicsChecks, DISABLED_ARefusedMatrixPushStillTakesALevel)
+{
+    RunAndExpect(true, {{"refused push",
+                         Do("matrix_stack_clear", {}) + Do("matrix_stack_push", {N(5)}) +
+                             Set("empty", Call("matrix_stack_is_empty", {})) + Do("matrix_stack_clear", {}),
+                         {Var("empty")}, {0}}});
 }
 
 // ---------------------------------------------------------------------------
@@ -974,6 +1062,19 @@ TEST(RunGraphicsChecks, Legacy3DBuilderShapesAndModels)
     clamped = Frame(kBlack, clamped + Do("d3d_primitive_end", {}));
     std::vector<std::string> across;
     for (int x : {8, 24, 40, 56}) across.push_back(Pixel(x, 10));
+    // A strip of five vertices whose triangles all turn clockwise (as seen),
+    // drawn with culling on, directly or kept in a model.
+    std::string direct = Do("d3d_primitive_begin", {N(5)});
+    std::string recorded = Set("m", Call("d3d_model_create", {})) + Do("d3d_model_primitive_begin", {Var("m"), N(5)});
+    for (const Vertex& v : std::vector<Vertex>{{2, 2}, {30, 2}, {2, 16}, {30, 16}, {2, 30}}) {
+        direct += Do("d3d_vertex", {N(v.x), N(v.y), N(0)});
+        recorded += Do("d3d_model_vertex", {Var("m"), N(v.x), N(v.y), N(0)});
+    }
+    direct += Do("d3d_primitive_end", {});
+    recorded += Do("d3d_model_primitive_end", {Var("m")});
+    const auto culled = [](const std::string& draw) {
+        return Colour(kWhite) + Frame(kBlack, Do("d3d_set_culling", {N(1)}) + draw + Do("d3d_set_culling", {N(0)}));
+    };
     // A model drawn once keeps what it drew for that texture: a triangle
     // added afterwards does not show with it.
     const std::string kept = Set("m", Call("d3d_model_create", {})) + modelTriangle(2, -1) + drawModel(kRed, 0) +
@@ -997,11 +1098,27 @@ TEST(RunGraphicsChecks, Legacy3DBuilderShapesAndModels)
          Set("m", Call("d3d_model_create", {})) + Set("loaded", Call("d3d_model_load", {Var("m"), Text("block.txt")})) +
              Colour(kWhite) + Frame(kBlack, Do("d3d_model_draw", {Var("m"), N(0), N(0), N(0), N(-1)})),
          {Var("loaded"), Pixel(20, 20), Pixel(40, 40)}, {1, kDrawnWhite, kBlack}},
+        // Another version loads nothing (0, as the runner gives for a file
+        // that is no model) and leaves the model empty.
+        {"other version",
+         Set("loaded", Call("d3d_model_load", {Var("m"), Text("other.txt")})) +
+             Frame(kBlack, Do("d3d_model_draw", {Var("m"), N(0), N(0), N(0), N(-1)})),
+         {Var("loaded"), Pixel(20, 20)}, {0, kBlack}},
+        // A strip kept in a model keeps the facing of each triangle: culling
+        // leaves all three, as it does for the strip drawn directly.
+        {"model strip", recorded + culled(Do("d3d_model_draw", {Var("m"), N(0), N(0), N(0), N(-1)})),
+         {Pixel(8, 4), Pixel(25, 12), Pixel(5, 25)}, {kDrawnWhite, kDrawnWhite, kDrawnWhite}},
+        {"direct strip", culled(direct), {Pixel(8, 4), Pixel(25, 12), Pixel(5, 25)},
+         {kDrawnWhite, kDrawnWhite, kDrawnWhite}},
         {"saved model", saved, {Var("loaded"), Var("missing"), Pixel(30, 30), Pixel(5, 5)},
          {1, 0, kDrawnWhite, kBlack}},
     };
-    // A block from (10, 10, -5) to (30, 30, 5), beside the game.
-    const Files files = {{{"block.txt", "100\n1\n10 10 10 -5 30 30 5 1 1 0 0\n"}}, "cylinder.txt"};
+    // Beside the game: a block from (10, 10, -5) to (30, 30, 5), its lines
+    // ending in CR LF and the last in nothing; a file of version 101.
+    Files files;
+    files.beside = {{"block.txt", "100\r\n1\r\n10 10 10 -5 30 30 5 1 1 0 0"},
+                    {"other.txt", "101\n1\n10 10 10 -5 30 30 5 1 1 0 0\n"}};
+    files.saved = "cylinder.txt";
     const Outcome outcome = RunChecks(false, checks, files);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
     ExpectChecks(checks, outcome);
