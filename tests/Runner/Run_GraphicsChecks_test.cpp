@@ -149,23 +149,18 @@ struct Files {
     std::function<void(testgames::BytecodeGameParts&)> more;
 };
 
-// Runs one game (legacy, or of the newer format with layers) whose first
-// draw event runs the checks in order, and collects what each showed.
-Outcome RunChecks(bool newFormat, const std::vector<Check>& checks, const Files& files = {})
+// Gives obj_main the event (0 create, 3 step, 8 draw) of that code.
+void AddEvent(testgames::BytecodeGameParts& game, uint32_t type, const std::string& name, const std::string& code)
 {
-    testgames::BytecodeGameParts game;
-    game.layerMode = newFormat;
-    std::string draw;
-    for (const Check& c : checks) draw += c.code + ShowValues(c.name, c.values);
-    const int32_t createCode =
-        game.code.Add("gml_Object_obj_main_Create_0", Set("s", Call("surface_create", {N(64), N(64)})) +
-                                                          Set("startColour", Call("draw_get_colour", {})));
-    const int32_t drawCode = game.code.Add("gml_Object_obj_main_Draw_0", draw + Do("game_end", {}));
-    EXPECT_GE(createCode, 0) << game.code.Error();
-    EXPECT_GE(drawCode, 0) << game.code.Error();
-    game.events[0] = {{0, createCode}};
-    game.events[8] = {{0, drawCode}};
-    if (files.more) files.more(game);
+    const int32_t entry = game.code.Add("gml_Object_obj_main_" + name + "_0", code);
+    EXPECT_GE(entry, 0) << game.code.Error();
+    game.events[type] = {{0, entry}};
+}
+
+// Runs the game headless from a folder of its own, with the files beside
+// it: its exit code, output and debug logs, and the file asked for.
+Outcome RunGameFile(const testgames::BytecodeGameParts& game, const Files& files)
+{
     TempFolder dir;
     for (const auto& [name, content] : files.beside) dir.Write(name, content);
     const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
@@ -175,6 +170,22 @@ Outcome RunChecks(bool newFormat, const std::vector<Check>& checks, const Files&
     outcome.exitCode = run.exitCode;
     outcome.log = run.output + dir.Read("out.log") + dir.Read("debug.log");
     if (!files.saved.empty()) outcome.saved = testgames::SavedFile(dir, files.saved);
+    return outcome;
+}
+
+// Runs one game (legacy, or of the newer format with layers) whose first
+// draw event runs the checks in order, and collects what each showed.
+Outcome RunChecks(bool newFormat, const std::vector<Check>& checks, const Files& files = {})
+{
+    testgames::BytecodeGameParts game;
+    game.layerMode = newFormat;
+    std::string draw;
+    for (const Check& c : checks) draw += c.code + ShowValues(c.name, c.values);
+    AddEvent(game, 0, "Create",
+             Set("s", Call("surface_create", {N(64), N(64)})) + Set("startColour", Call("draw_get_colour", {})));
+    AddEvent(game, 8, "Draw", draw + Do("game_end", {}));
+    if (files.more) files.more(game);
+    Outcome outcome = RunGameFile(game, files);
     for (const Check& c : checks) {
         const std::string tag = "\n" + std::string(c.name) + " ";
         std::vector<double> row;
@@ -607,25 +618,15 @@ TEST(RunGraphicsChecks, AClearInAViewClearsItsPortOnly)
     const auto surfacePixel = [](int x) {
         return Call("surface_getpixel_ext", {"pushb @application_surface\n", N(x), N(100)});
     };
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000\n");
-    const int32_t draw = game.code.Add(
-        "gml_Object_obj_main_Draw_0",
-        Do("draw_clear_alpha", {N(kRed) + "pushb @view_current\n" + N(kBlue - kRed) + "mul.v.v\nadd.v.v\n", N(0.5)}));
-    const int32_t step = game.code.Add(
-        "gml_Object_obj_main_Step_0",
-        testgames::FromStep(2, ShowValues("halves", {surfacePixel(100), surfacePixel(500)}) + Do("game_end", {})));
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(draw, 0) << game.code.Error();
-    ASSERT_GE(step, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, step}};
-    game.events[8] = {{0, draw}};
-    TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log"));
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    const std::string log = dir.Read("out.log");
-    EXPECT_NE(log.find("\nhalves 2130706687 2147418112\n"), std::string::npos) << log;
+    AddEvent(game, 0, "Create", "push.d 0\nconv.d.v\npop.v.v self.100000\n");
+    AddEvent(game, 8, "Draw",
+             Do("draw_clear_alpha",
+                {N(kRed) + "pushb @view_current\n" + N(kBlue - kRed) + "mul.v.v\nadd.v.v\n", N(0.5)}));
+    AddEvent(game, 3, "Step",
+             testgames::FromStep(2, ShowValues("halves", {surfacePixel(100), surfacePixel(500)}) + Do("game_end", {})));
+    const Outcome outcome = RunGameFile(game, {});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
+    EXPECT_NE(outcome.log.find("\nhalves 2130706687 2147418112\n"), std::string::npos) << outcome.log;
 }
 
 // ---------------------------------------------------------------------------
