@@ -435,6 +435,12 @@ TEST(RunGraphicsChecks, BlendColourWriteAlphaTestAndCulling)
         {"pop sends", popped, {Pixel(10, 10), Pixel(40, 10)}, {kBlack, kRed}, 1},
         {"point wrap", texture + sampled(false, true, 2), samples, {kBlack, kWhite, kBlack, kWhite}, 1},
         {"point clamp", sampled(false, false, 2), samples, {kBlack, kWhite, kWhite, kWhite}, 1},
+        // Another stage's filter and repeat leave stage 0 as it is.
+        {"stage 1 apart",
+         Do("gpu_set_texfilter_ext", {N(1), N(1)}) + Do("gpu_set_texrepeat_ext", {N(1), N(1)}) +
+             sampled(false, false, 2) + Do("gpu_set_texfilter_ext", {N(1), N(0)}) +
+             Do("gpu_set_texrepeat_ext", {N(1), N(0)}),
+         samples, {kBlack, kWhite, kWhite, kWhite}, 1},
         // Linear: at x 8 between the wrapped-round white and black (0.23 of
         // white), or clamped black; at x 24 0.27 of white.
         {"linear wrap", sampled(true, true, 1), {Pixel(8, 10), Pixel(24, 10)}, {Rgb(60, 60, 60), Rgb(68, 68, 68)}, 3},
@@ -876,6 +882,8 @@ TEST(RunGraphicsChecks, Legacy3DModeDepthAndFog)
          Do("d3d_set_hidden", {N(0)}) + Do("d3d_start", {}) + nearFar("", "") + Set("a", Pixel(10, 10)) +
              Do("d3d_end", {}) + nearFar("", ""),
          {Var("a"), Pixel(10, 10)}, {kOwnRed, kOwnGreen}},
+        // Hiding outside 3D mode tests no depth.
+        {"hidden in 2D", nearFar(Do("d3d_set_hidden", {N(1)}), ""), {Pixel(10, 10)}, {kOwnGreen}},
         // A change of the depth test alone also sets depth writes; depth
         // writes changed alone do not follow it.
         {"zwrite off",
@@ -982,6 +990,12 @@ TEST(RunGraphicsChecks, LegacyProjectionsAndTransforms)
         {"add after", Do("d3d_transform_set_rotation_z", {N(90)}) +
                           Do("d3d_transform_add_translation", {N(10), N(0), N(0)}) + vertex(1, 0, 0),
          shown, {10000, -1000, 0}},
+        {"turn after", Do("d3d_transform_set_translation", {N(0), N(1), N(0)}) +
+                           Do("d3d_transform_add_rotation_x", {N(90)}) + vertex(0, 0, 0),
+         shown, {0, 0, -1000}},
+        {"axis after", Do("d3d_transform_set_identity", {}) +
+                           Do("d3d_transform_add_rotation_axis", {N(0), N(0), N(2), N(90)}) + vertex(1, 0, 0),
+         shown, {0, -1000, 0}},
         {"scale after", Do("d3d_transform_set_translation", {N(1), N(2), N(3)}) +
                             Do("d3d_transform_add_scaling", {N(2), N(2), N(2)}) + vertex(0, 0, 0) +
                             Do("d3d_transform_set_identity", {}),
