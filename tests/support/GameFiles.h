@@ -72,6 +72,11 @@ struct BytecodeGameParts {
     // (written with the room format that has them) when given.
     std::optional<std::vector<gamedata::RoomInstanceEntry>> instances;
     std::optional<std::vector<gamedata::RoomLayerEntry>> layers;
+    // Backgrounds, and the texture-page entries and pages they are cut
+    // from ("BGND", "TPAG" and "TXTR" chunks when any).
+    std::vector<std::optional<gamedata::BackgroundEntry>> backgrounds;
+    std::vector<gamedata::TexturePageEntry> pageEntries;
+    std::vector<gamedata::Texture> texturePages;
 };
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);
