@@ -49,13 +49,19 @@ struct GameEnd {
 };
 
 // Runs an object-mode game (one of the other mode when asked) whose create
-// event runs code.
-GameEnd RunCreate(const std::string& code, testgames::BytecodeGameParts& game, bool objectMode = true)
+// event runs code; given step code, the first step runs it.
+GameEnd RunCreate(const std::string& code, testgames::BytecodeGameParts& game, bool objectMode = true,
+                  const std::string& step = "")
 {
     game.objectMode = objectMode;
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code);
     EXPECT_GE(create, 0) << game.code.Error();
     game.events[0] = {{0, create}};
+    if (!step.empty()) {
+        const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+        EXPECT_GE(stepped, 0) << game.code.Error();
+        game.events[3] = {{0, stepped}};
+    }
     TempFolder dir;
     GameEnd end;
     end.run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
@@ -64,11 +70,15 @@ GameEnd RunCreate(const std::string& code, testgames::BytecodeGameParts& game, b
 }
 
 // Runs a game whose create event runs body between "begin" and "end" lines,
-// then ends the game; returns what was shown in between.
-std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game, bool objectMode = true)
+// then ends the game; returns what was shown in between. Given step code,
+// the first step runs it before the "end" line and the game's end, a frame
+// after body.
+std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game, bool objectMode = true,
+                    const std::string& step = "")
 {
-    const GameEnd ran = RunCreate(Str("begin") + kShow + body + Str("end") + kShow + "call.i @game_end 0\npopz.v", game,
-                                  objectMode);
+    const std::string ending = Str("end") + kShow + "call.i @game_end 0\npopz.v";
+    const GameEnd ran = step.empty() ? RunCreate(Str("begin") + kShow + body + ending, game, objectMode)
+                                     : RunCreate(Str("begin") + kShow + body, game, objectMode, step + ending);
     EXPECT_EQ(ran.run.exitCode, 0) << ran.run.Describe() << ran.log;
     const std::string& log = ran.log;
     const size_t begin = log.find("begin\n");
@@ -193,6 +203,109 @@ TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"s", "x", "y"})) << shown;
     EXPECT_EQ(lines[5], "undefined") << shown;
+}
+
+namespace {
+// Object[function](global object).join(","), e.g. Object.keys(o).join(",").
+std::string Names(const std::string& function, const std::string& object)
+{
+    return Method("Object", function, Get(object), 1) + Set("n") + Method("n", "join", Str(","), 1);
+}
+// global name = {}; name.k = 3, the member's name a variable name of the game.
+std::string ObjectWithK(const std::string& name)
+{
+    return "call.i @@@NewObject@@ 0\n" + Set(name) + Num("3") + Get(name) + "pop.v.v -9.$k\n";
+}
+const std::string kSelf = "call.i @@@This@@ 0\n";
+
+// Scripts whose locals objects a game leaves behind: scr_plain(); scr_locals()
+// sets a local; scr_nested() calls scr_locals(); scr_args(a, b) shows
+// Object.keys(arguments).join(",").
+void AddCalledScripts(testgames::BytecodeGameParts& game)
+{
+    const std::pair<const char*, int32_t> scripts[] = {
+        {"scr_plain", game.code.AddFunction("gml_Script_scr_plain", "")},
+        {"scr_locals", game.code.AddFunction("gml_Script_scr_locals", Num("1") + "pop.v.v local.100001\n", 2)},
+        {"scr_nested", game.code.AddFunction("gml_Script_scr_nested", "call.i @scr_locals 0\npopz.v\n", 1)},
+        {"scr_args", game.code.AddFunction("gml_Script_scr_args",
+                                           "push.v local.100000\n" + Set("g") + Names("keys", "g") + kShow, 1)},
+    };
+    for (const auto& [name, entry] : scripts) {
+        EXPECT_GE(entry, 0) << name << ": " << game.code.Error();
+        game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+    }
+}
+}  // namespace
+
+// What is made right after a call (whose locals object the pool may hand
+// out again) lists its members like anything else: an object's members whose
+// names are variable names of the game, an array's elements, the arguments
+// of the next call, through Object.keys, for-in, getOwnPropertyNames and
+// JSON.stringify alike.
+TEST(RunObjectModeGame, WhatIsMadeRightAfterACallListsItsMembers)
+{
+    testgames::BytecodeGameParts game;
+    AddCalledScripts(game);
+    const struct {
+        const char* call;
+        std::string code;
+    } calls[] = {
+        {"a script", "call.i @scr_plain 0\npopz.v\n"},
+        {"a script with locals", "call.i @scr_locals 0\npopz.v\n"},
+        {"nested scripts", "call.i @scr_nested 0\npopz.v\n"},
+    };
+    const std::string o = ObjectWithK("o");
+    const std::string forInNext = Get("it") + "call.i @@@ForInIteratorGetNext@@ 1\n" + kShow;
+    const struct {
+        const char* listing;
+        std::string code;
+        std::string shown;
+    } listings[] = {
+        {"Object.keys", o + Names("keys", "o") + kShow, "k\n"},
+        {"for-in", o + Get("o") + "call.i @@@ForInIterator@@ 1\n" + Set("it") + forInNext + forInNext +
+                       Get("it") + "call.i @@@ForInIteratorDelete@@ 1\npopz.v\n", "k\nundefined\n"},
+        {"getOwnPropertyNames", o + Names("getOwnPropertyNames", "o") + kShow, "k\n"},
+        {"JSON.stringify", o + Method("JSON", "stringify", Get("o"), 1) + kShow, "{ \"k\": 3.000000 }\n"},
+        // a = [5, 6]
+        {"an array's elements", Num("6") + Num("5") + "call.i @@@NewArray@@ 2\n" + Set("a") +
+                                    Names("getOwnPropertyNames", "a") + kShow, "0,1,length\n"},
+        // args(5, 6), args the function value of scr_args made before
+        {"the arguments of a function value's call", Num("6") + Num("5") + kSelf + Get("args") + "call.v 0 2\npopz.v\n",
+         "0,1\n"},
+    };
+    std::string body = ScriptRef(3) + Set("args");
+    std::string expected;
+    for (const auto& call : calls) {
+        for (const auto& listing : listings) {
+            const std::string what = std::string(listing.listing) + " after " + call.call;
+            body += Str(what) + kShow + call.code + listing.code;
+            expected += what + "\n" + listing.shown;
+        }
+    }
+    EXPECT_EQ(RunBody(body, game), expected);
+}
+
+// The records the collector frees (the locals of a function value's call,
+// left to it, an array's element store) make objects again on the next frame
+// that list their members.
+TEST(RunObjectModeGame, ObjectsMadeFromWhatTheCollectorFreedListTheirMembers)
+{
+    testgames::BytecodeGameParts game;
+    AddCalledScripts(game);
+    // Create: f = scr_locals as a function value; f(); a = [1, 2]; then both dropped.
+    const std::string garbage = ScriptRef(1) + Set("f") + kSelf + Get("f") + "call.v 0 0\npopz.v\n" + Num("2") +
+                                Num("1") + "call.i @@@NewArray@@ 2\n" + Set("a") + Num("0") + Set("f") + Num("0") +
+                                Set("a");
+    // Step: four objects o0..o3 made one after the other, each with o.k = 3;
+    // then Object.keys of each.
+    std::string made, listed, expected;
+    for (int i = 0; i < 4; ++i) {
+        const std::string o = "o" + std::to_string(i);
+        made += ObjectWithK(o);
+        listed += Str(o) + kShow + Names("keys", o) + kShow;
+        expected += o + "\nk\n";
+    }
+    EXPECT_EQ(RunBody(garbage, game, true, made + listed), expected);
 }
 
 // A comparison whose operand has no primitive value (its toString and
