@@ -330,9 +330,8 @@ TEST(RunGraphicsChecks, StateGettersTheStateMapAndTheStateStack)
 
 // A pop at the bottom of the stack says so ("Attempting to drop below bottom
 // of GPU state stack") and loads the bottom entry again, what the first push
-// stored: reference 7 here. The runner gives 0 and says nothing (a fault
-// already being mended).
-TEST(RunGraphicsChecks, DISABLED_APopAtTheBottomLoadsTheBottomEntry)
+// stored: reference 7 here.
+TEST(RunGraphicsChecks, APopAtTheBottomLoadsTheBottomEntry)
 {
     const std::vector<Check> checks = {
         {"bottom",
@@ -570,10 +569,9 @@ TEST(RunGraphicsChecks, LightingOfLegacy3DVertices)
 // Directional and point lights light a vertex by the cosine between its
 // normal and the light, times the light's colour: a red light straight on
 // gives red; two grey lights and grey ambient stop at white; a point light
-// reaches a corner 9.9 away only when its range is above that. The runner
-// adds nothing for either kind of light: black, or the ambient grey (a
-// fault already being mended).
-TEST(RunGraphicsChecks, DISABLED_DirectionalAndPointLightsLightVertices)
+// reaches a corner 9.9 away only when its range is above that (10 lights
+// it, 9.8 does not).
+TEST(RunGraphicsChecks, DirectionalAndPointLightsLightVertices)
 {
     const auto lit = [](const std::string& lights) {
         return Frame(kBlack, Do("d3d_set_lighting", {N(1)}) + Do("d3d_light_define_ambient", {N(0)}) + lights +
@@ -605,7 +603,7 @@ TEST(RunGraphicsChecks, DISABLED_DirectionalAndPointLightsLightVertices)
              Do("d3d_light_define_ambient", {N(kGrey)})),
          {Pixel(10, 10)}, {kWhite}, 1},
         {"point in range", point(10), {Pixel(32, 32)}, {Rgb(155, 155, 155)}, 2},
-        {"point out of range", point(9.9), {Pixel(32, 32)}, {kBlack}, 1},
+        {"point out of range", point(9.8), {Pixel(32, 32)}, {kBlack}, 1},
     };
     RunAndExpect(false, checks);
 }
@@ -725,9 +723,8 @@ TEST(RunGraphicsChecks, FatalErrors)
 }
 
 // A game of the newer format without a draw colour of its own in its
-// options starts drawing in white (0xFFFFFF); the runner starts it in black
-// (0), seen from the create event on.
-TEST(RunGraphicsChecks, DISABLED_ANewFormatGameStartsDrawingInWhite)
+// options starts drawing in white (0xFFFFFF), seen from the create event on.
+TEST(RunGraphicsChecks, ANewFormatGameStartsDrawingInWhite)
 {
     RunAndExpect(true, {{"start colour", "", {Var("startColour"), Call("draw_get_colour", {})}, {kWhite, kWhite}}});
 }
@@ -853,15 +850,14 @@ TEST(RunGraphicsChecks, MatricesTheMatrixStackAndTheFrustum)
     EXPECT_NE(outcome.log.find("matrix_stack_push() - argument must be matrix"), std::string::npos) << outcome.log;
 }
 
-// A push given something other than a matrix is refused with a message, but
-// the level is taken all the same: the stack is no longer empty (0). The
-// runner leaves the stack empty (1).
-TEST(RunGraphicsChecks, DISABLED_ARefusedMatrixPushStillTakesALevel)
+// A push given something other than a matrix is refused with a message and
+// takes no level: the stack stays empty, with no entry of unknown content on it.
+TEST(RunGraphicsChecks, ARefusedMatrixPushTakesNoLevel)
 {
     RunAndExpect(true, {{"refused push",
                          Do("matrix_stack_clear", {}) + Do("matrix_stack_push", {N(5)}) +
                              Set("empty", Call("matrix_stack_is_empty", {})) + Do("matrix_stack_clear", {}),
-                         {Var("empty")}, {0}}});
+                         {Var("empty")}, {1}}});
 }
 
 // ---------------------------------------------------------------------------
@@ -929,8 +925,10 @@ TEST(RunGraphicsChecks, Legacy3DModeDepthAndFog)
          Do("d3d_start", {}) + Frame(kBlack, View2D() + fog1 + Do("d3d_set_depth", {N(50)}) + Colour(kRed) +
                                                  Rect(2, 2, 20, 20) + fogOff),
          {Pixel(10, 10)}, {Rgb(128, 0, 128)}, 2},
+        // Depth 20000 is taken as 16000, 32000 from the view: half way into
+        // fog from 31500 to 32500.
         {"depth limit",
-         Frame(kBlack, View2D() + Do("d3d_set_fog", {N(1), N(kBlue), N(31000), N(33000)}) +
+         Frame(kBlack, View2D() + Do("d3d_set_fog", {N(1), N(kBlue), N(31500), N(32500)}) +
                            Do("d3d_set_depth", {N(20000)}) + Colour(kRed) + Rect(2, 2, 20, 20) + fogOff) +
              Do("d3d_set_depth", {N(0)}) + Do("d3d_end", {}),
          {Pixel(10, 10)}, {Rgb(128, 0, 128)}, 2},

@@ -117,13 +117,8 @@ std::string Argument(int n) { return "push.v self.@argument" + std::to_string(n)
 // or finally block starts, so that an exception there goes further out.
 const std::string kUnhook = "call.i @@@try_unhook@@ 0\npopz.v\n";
 
-// A script called by name: the call is followed by an object made and
-// dropped, as the first object made after such a call loses its members
-// from the listings (DISABLED_FaultsFound), which would blur other checks.
-std::string CallScript(const std::string& name)
-{
-    return "call.i @" + name + " 0\npopz.v\n" + Call("@@NewObject@@", {}) + "popz.v\n";
-}
+// A script called by name.
+std::string CallScript(const std::string& name) { return "call.i @" + name + " 0\npopz.v\n"; }
 
 // try { code; show("no exception") } catch (e) { show(e.toString()) }, run
 // as a script of its own: the catch block starts at byte 8, after the
@@ -621,18 +616,14 @@ TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesOnlyInNormalMode)
     EXPECT_EQ(InstanceNames(false), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
 }
 
-// Faults of the runner these checks found; each case says what the runner
-// does instead.
-TEST(RunObjectModelChecks, DISABLED_FaultsFound)
+// An object made right after a script returns may take the slots its call
+// freed: it still lists every member.
+TEST(RunObjectModelChecks, TheFirstObjectAfterAScriptCallListsItsMembers)
 {
     BytecodeGameParts game;
     const std::string o = Var("o");
     const std::string plain = "call.i @" + AddScript(game, Shown(Text("called"))) + " 0\npopz.v\n";
     const std::vector<Check> checks = {
-        // An object made right after a script called by name returns lists its
-        // members whose names are variable names of the game like any other.
-        // The runner lists none: keys gives 0 names, for-in none (undefined)
-        // and JSON.stringify "{ }"; the object made next lists them again.
         {"the first object made after a script call lists its members",
          plain + Put("o", Obj({})) + SetMember(o, "k", Number(3)) + KeyCount(o) + ForIn(o, 1) +
              Shown(Member(Method(Var("JSON"), "parse", {Method(Var("JSON"), "stringify", {o})}), "k")),
