@@ -235,7 +235,7 @@ int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const Scr
     KVObjectBase* store = StoreOf(object);
     const bool held = store && index < static_cast<uint32_t>(store->m_slotCount) &&
                       store->m_slots[index].Kind() != VALUE_UNSET;
-    if (desc->Kind() == VALUE_UNDEFINED && held) return JS_DEFINE_DONE;
+    if (desc->Kind() == VALUE_UNDEFINED && (desc->flags & JS_DESC_KEEPS_VALUE) && held) return JS_DEFINE_DONE;
     JS_Array_Put(object, desc, name);
     return JS_DEFINE_DONE;
 }
