@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The interpreter's game-shaped benchmarks beside lua5.4 and `luajit -joff`
 # (each when installed) running the same programs, in alternating rounds on
-# one machine; prints the median CPU time of each and the ratios.
+# one machine; prints the median CPU time of each and the ratios. The "game
+# file" rows run the instructions of a game file's room creation code
+# (tools/programs/GamePrograms.h); bench/game_programs_side_by_side.py runs
+# those game files whole.
 #   bench_vm.sh [build-dir] [rounds] [baseline-build-dir] [rows]
 # With a baseline (a release build of another commit), its benchmark runs in
 # the same rounds, alternating with the build's, and its column shows the
@@ -36,10 +39,14 @@ cases=(
   "s = s + i 10M (locals, int constants)|BM_VM_GameLocalSum10M|1|local s, i = 0, 0|while i < 10000000 do s = s + i i = i + 1 end assert(s == 49999995000000)"
   "floor(abs(i - 0.5)) 10M|BM_VM_GameFloorAbs10M|1|local s, i = 0, 0|while i < 10000000 do s = math.floor(math.abs(i - 0.5)) i = i + 1 end assert(s == 9999998)"
   "string_length(string(i)) 1M|BM_VM_GameStringLength1M|1|local s, i = 0, 0|while i < 1000000 do s = string.len(tostring(i)) i = i + 1 end assert(s == 6)"
+  "game file: s = s + i 10M|BM_VM_FileLocalSum10M|1|local s, i = 0, 0|while i < 10000000 do s = s + i i = i + 1 end assert(s == 49999995000000)"
+  "game file: s = s + sqrt(i) 10M|BM_VM_FileSqrt10M|1|local s, i = 0, 0|while i < 10000000 do s = s + math.sqrt(i) i = i + 1 end"
+  "game file: string_length(string(i)) 1M|BM_VM_FileStringLength1M|1|local s, i = 0, 0|while i < 1000000 do s = string.len(tostring(i)) i = i + 1 end assert(s == 6)"
+  "game file: fib(27)|BM_VM_FileFib27|1|local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end|assert(fib(27) == 196418)"
   "step event per instance (ns)|BM_DoAStep_ShortStep/bytecode:1|10000|local list = {} for k = 1, 10000 do list[k] = {x = 0} end total = 0 local function step(self) self.x = self.x + 1 total = total + self.x * 0.5 end|for t = 1, 300 do for k = 1, 10000 do step(list[k]) end end"
 )
 # Units the Lua programs' work runs: the step event's runs 3,000,000 events.
-lua_units=(1 1 1 1 1 1 1 3000000)
+lua_units=(1 1 1 1 1 1 1 1 1 1 1 3000000)
 step=$((${#cases[@]} - 1))
 chosen=()
 for i in "${!cases[@]}"; do
