@@ -88,6 +88,10 @@ enum VMStepKind : uint8_t {
     // on the stack).
     VM_STEP_UPDATE,
     VM_STEP_UPDATE_TWICE,
+    // A loop's count: local a (c) updated by a number constant, then the test
+    // of a with a number constant that follows it, directly or through a "b"
+    // (outerOp the comparison form, thirdNumber its number).
+    VM_STEP_COUNT_TEST,
     VM_STEP_KINDS
 };
 // Where an operand of the operand-form steps comes from, or where a result goes.

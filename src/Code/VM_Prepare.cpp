@@ -430,6 +430,23 @@ void UpdateInPlace(VMStep* step)
         step->kind = VM_STEP_UPDATE_TWICE;
 }
 
+// The step at i, local c updated by a number constant, as one with the test
+// of c against a number constant that comes next: the step the test's
+// branch or fall-through leads to follows it.
+void JoinCountAndTest(VMStep* steps, int32_t count, int32_t i)
+{
+    VMStep& step = steps[i];
+    if (step.kind != VM_STEP_LOCAL_NUMBER_STORE || step.a != step.c || step.next >= count) return;
+    const VMStep& test = steps[step.next];
+    if (test.kind != VM_STEP_LOCAL_NUMBER_BRANCH || test.a != step.c) return;
+    step.kind = VM_STEP_COUNT_TEST;
+    step.outerOp = test.op;
+    step.thirdNumber = test.number;
+    step.onTrue = test.onTrue;
+    step.target = test.target;
+    step.next = test.next;
+}
+
 // Fills the step of the instruction at at (index) with the longest run the
 // loop can do inline.
 void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
@@ -626,6 +643,9 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
             target.kind == VM_STEP_ARGUMENT_NUMBER_BRANCH)
             steps[i] = target;
     }
+    // A local counted by a number and then tested against one (the end of
+    // a for or while loop, through the "b" made a test above) is one step.
+    for (int32_t i = 0; i < count; ++i) JoinCountAndTest(steps, count, i);
     m_codeSize = size;
     m_handlers = handlers;
     m_indexMap = indexMap;

@@ -369,15 +369,20 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     const int32_t own = std::max(code->m_localsCount, code->m_bytecode->m_localsCount);
     return std::max(Variable_LocalCount(), own);
 }
+// Tags the two slots whose first tag is at tag as a whole value's, in one store.
+[[gnu::always_inline]] inline void VM_TagValue(uint8_t* tag)
+{
+    const uint16_t valueTags = VMTAG_VALUE | VMTAG_PLAIN << 8;
+    std::memcpy(tag, &valueTags, 2);
+}
 // Lays count unset local cells at cells (which hold nothing owned).
 [[gnu::always_inline]] inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
 {
     const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
-    const uint16_t valueTags = VMTAG_VALUE | VMTAG_PLAIN << 8;
     uint8_t* tags = &VM_Tag(f, cells);
     for (uint8_t* cell = cells; cell < cells + 16 * count; cell += 16, tags += 2) {
         std::memcpy(cell, &unset, 16);
-        std::memcpy(tags, &valueTags, 2);
+        VM_TagValue(tags);
     }
 }
 // Writes what a return restores of the caller into its callee's record: the

@@ -13,7 +13,7 @@
 #include "World/Instance.h"
 
 namespace {
-inline double Arithmetic(uint8_t opcode, double a, double b)
+[[gnu::always_inline]] inline double Arithmetic(uint8_t opcode, double a, double b)
 {
     switch (opcode) {
     case VMO_ADD: return a + b;
@@ -132,8 +132,7 @@ struct Places {
             *sp -= 16;
             const ScriptValue pushed = VM_Real(s->number);
             std::memcpy(*sp, &pushed, 16);
-            QS_TAG(*sp) = VMTAG_VALUE;
-            QS_TAG(*sp + 8) = VMTAG_PLAIN;
+            VM_TagValue(&QS_TAG(*sp));
         } else {
             *sp -= 8;
             std::memcpy(*sp, &s->item, 8);
@@ -145,8 +144,7 @@ struct Places {
     if (!cell || !IsReal(cell)) return false;
     *sp -= 16;
     std::memcpy(*sp, cell, 16);
-    QS_TAG(*sp) = VMTAG_VALUE;
-    QS_TAG(*sp + 8) = VMTAG_PLAIN;
+    VM_TagValue(&QS_TAG(*sp));
     return true;
 }
 
@@ -173,8 +171,7 @@ struct Places {
         if (bytes == 16) {
             const ScriptValue pushed = VM_Real(result);
             std::memcpy(p, &pushed, 16);
-            QS_TAG(p) = VMTAG_VALUE;
-            QS_TAG(p + 8) = VMTAG_PLAIN;
+            VM_TagValue(&QS_TAG(p));
         } else {
             std::memcpy(p, &result, 8);
             QS_TAG(p) = VMTAG_PLAIN;
@@ -431,7 +428,7 @@ struct CallState {
     // loop holds.
     uint8_t* above = callee.floor + sizeof(VMCallRecord);
     *sp = reinterpret_cast<uint8_t*>(places->args + places->argCount);
-    const auto calleeCells = static_cast<int32_t>((*sp - above) / 16);
+    const auto calleeCells = static_cast<int32_t>(static_cast<size_t>(*sp - above) / 16);
     KVObjectBase* locals = record->locals;
     const int32_t localCount = record->callerLocalCount;
     f->locals = locals;
@@ -469,7 +466,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
         &&store,             &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
         &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument, &&operateTwice, &&update,
-        &&updateTwice,
+        &&updateTwice,       &&countTest,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
 
@@ -503,12 +500,12 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         s = &steps[i];                                                  \
         goto* kSteps[s->kind];                                          \
     } while (0)
-// Counts a branch step: the message pump runs every few thousand, as on
-// the handlers' path, and may end the run.
+// Counts a branch step: every few thousand, as on the handlers' path, the
+// message pump runs when due, and may end the run.
 #define QS_COUNT_BRANCH()                                               \
     do {                                                                \
         if ((++branches & 0xFFF) == 0) {                                \
-            if (Timing_PumpMessages()) VM_EndRunsForClose(f);           \
+            if (Timing_PumpMessagesWhenDue()) VM_EndRunsForClose(f);    \
             if (f->stopped) return sp;                                  \
         }                                                               \
     } while (0)
@@ -518,8 +515,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         sp -= 16;                                                       \
         const ScriptValue pushed = VM_Real(d);                          \
         std::memcpy(sp, &pushed, 16);                                   \
-        QS_TAG(sp) = VMTAG_VALUE;                                       \
-        QS_TAG(sp + 8) = VMTAG_PLAIN;                                   \
+        VM_TagValue(&QS_TAG(sp));                                       \
     } while (0)
 #define QS_ROOM(bytes) (sp - (bytes) - stack >= VM_STACK_HEADROOM)
 // A step that reaches past the call's locals goes to its handler, which
@@ -586,16 +582,26 @@ localNumberArith:
     if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, slots[s->a].real, s->number));
     QS_NEXT(s->next);
+// A store into the local just read as a real releases nothing.
+#define QS_STORE_OWNS() (s->c != s->a && slots[s->c].MayOwn())
 localNumberStore:
-    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || QS_STORE_OWNS()) goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, slots[s->a].real, s->number));
     QS_NEXT(s->next);
+countTest: {
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a])) goto handler;
+    const double counted = Arithmetic(s->op, slots[s->a].real, s->number);
+    slots[s->a] = VM_Real(counted);
+    QS_COUNT_BRANCH();
+    QS_NEXT(VM_CompareRealsForm(s->outerOp, counted, s->thirdNumber) == static_cast<bool>(s->onTrue) ? s->target
+                                                                                                  : s->next);
+}
 localsArith:
     if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, slots[s->a].real, slots[s->b].real));
     QS_NEXT(s->next);
 localsStore:
-    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || QS_STORE_OWNS()) goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, slots[s->a].real, slots[s->b].real));
     QS_NEXT(s->next);
 compareBranch: {
@@ -696,8 +702,8 @@ callScript: {
     if (floor - sp < 16 * n ||
         sp - stack < 16 * s->calleeLocals + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
         goto slowScript;
-    for (int i = 0; i < n; ++i)
-        if (QS_TAG(sp + 16 * i) != VMTAG_VALUE) goto slowScript;
+    for (const uint8_t *tag = &QS_TAG(sp), *end = tag + 2 * n; tag < end; tag += 2)
+        if (*tag != VMTAG_VALUE) goto slowScript;
     VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
     const CallState entered = EnterScript(f, s, sp, stack, tags, {steps, floor, slots, slotCount}, &places);
     steps = entered.steps;
@@ -762,4 +768,5 @@ updateTwice:
 #undef QS_REAL_ON_STACK
 #undef QS_RETURNS
 #undef QS_HANDLER
+#undef QS_STORE_OWNS
 }

@@ -126,6 +126,12 @@ std::vector<EndCase> EndCases(int32_t print)
         {"an update by a product", VM_STEP_UPDATE_TWICE, 0,
          "push.v global.100000\npush.v global.100003\npush.d 2\nconv.d.v\nmul.v.v\nadd.v.v\npop.v.v global.100000",
          "print(real 6, real -1"},
+        {"a count tested, falling through", VM_STEP_COUNT_TEST, 2,
+         set + "pushl 100000\npushi 1\nadd.i.v\npop.v.v local.100000\npushl 100000\npushi 5\nset.i.v lt\nbt end\nend:",
+         "locals: real 5 real 5"},
+        {"a count tested, branching to the end", VM_STEP_COUNT_TEST, 2,
+         set + "pushl 100000\npushi 1\nadd.i.v\npop.v.v local.100000\npushl 100000\npushi 5\nset.i.v ge\nbt end\nend:",
+         "locals: real 5 real 5"},
     };
 }
 
@@ -265,6 +271,58 @@ TEST_F(VMStepsTest, ArgumentStepsAgreeWithTheirHandlers)
                 EXPECT_TRUE(found);
             }
         }
+    }
+}
+
+// A loop's count and the test after it (directly, or through the "b" of a
+// loop that tests first) as one step: with a real counter it runs inline,
+// for every comparison and branch; a counter that holds anything else goes
+// to the handlers. Both readings agree on the passes, the counter and the
+// error (a loop that never ends stops both at their budget of branches).
+TEST_F(VMStepsTest, ALoopsCountAndTestAgreeWithTheirHandlers)
+{
+    struct Loop {
+        std::string start, count, bound, form, branch;
+        bool testFirst;
+    };
+    auto source = [](const Loop& l) {
+        const std::string counted = "pushl 100000\n" + l.count + "\npop.v.v local.100000\n";
+        const std::string test = "pushl 100000\n" + l.bound + " " + l.form + "\n";
+        const std::string passed = "pushl 100001\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local.100001\n";
+        const std::string begin = l.start + "\npop.v.v local.100000\npush.d 0\nconv.d.v\npop.v.v local.100001\n";
+        if (l.testFirst)  // while (test) { pass; count }, leaving on the branch
+            return begin + "top:\n" + test + (l.branch == "bt" ? "bt body\nb end\nbody:\n" : "bf end\n") + passed +
+                   counted + "b top\nend:\npushl 100001";
+        // do { pass; count } until (!test), going back on the branch
+        return begin + "top:\n" + passed + counted + test + l.branch + " top\npushl 100001";
+    };
+    const std::string real = "push.d 0.5\nconv.d.v", one = "pushi 1\nadd.i.v";
+    std::vector<Loop> loops;
+    for (const char* form : {"lt", "le", "eq", "ne", "ge", "gt"})
+        for (const char* branch : {"bt", "bf"})
+            for (const bool testFirst : {false, true})
+                loops.push_back({real, one, "pushi 3\nset.i.v", form, branch, testFirst});
+    const std::vector<std::string> starts = {real, "pushi 2\nconv.i.v", "push.s 0\nconv.s.v", "push.b 1\nconv.b.v",
+                                             "push.i 7\npop.v.i local.100001\npushl 100001"};
+    const std::vector<std::string> counts = {one, "push.d 0.75\nconv.d.v\nadd.v.v", "push.d 2\nmul.d.v",
+                                             "push.i 1\nsub.i.v"};
+    for (const std::string& start : starts)
+        for (const std::string& count : counts)
+            for (const bool testFirst : {false, true})
+                loops.push_back({start, count, "push.d 2.5\nconv.d.v\nset.v.v", "lt", "bt", testFirst});
+    for (const Loop& l : loops) {
+        SCOPED_TRACE(source(l));
+        randomentries::Program program;
+        program.entries = {source(l)};
+        program.strings = {"text"};
+        program.locals = 2;
+        ASSERT_TRUE(game.Load(program)) << game.Error();
+        EXPECT_EQ(game.Mismatch(0), "");
+        const CCode code(0, 0);
+        bool found = false;
+        for (const VMStep* step = code.m_bytecode->m_steps; step->kind != VM_STEP_END; ++step)
+            found = found || step->kind == VM_STEP_COUNT_TEST;
+        EXPECT_TRUE(found);
     }
 }
 
