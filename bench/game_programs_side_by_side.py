@@ -34,6 +34,8 @@ import subprocess
 import sys
 import tempfile
 
+from trivial_game_side_by_side import builds_and_generator
+
 PROGRAMS = {
     # name: (default N, Lua program with {n}, unit of work, nanoseconds a unit is shown in)
     "local_sum": (100000000, "local s, i = 0, 0 while i < {n} do s = s + i i = i + 1 end print(s)",
@@ -96,14 +98,7 @@ def main():
     parser.add_argument("--programs", default=",".join(PROGRAMS))
     parser.add_argument("--count", action="append", default=[], metavar="PROGRAM=N", help="another N for a program")
     args = parser.parse_args()
-    builds = [os.path.abspath(b) for b in args.build]
-    for build in builds:
-        if not os.access(os.path.join(build, "quillstep_plain"), os.X_OK):
-            sys.exit("no quillstep_plain in " + build)
-    generator = os.path.join(builds[-1], "quillstep_program_gen")
-    if not os.access(generator, os.X_OK):
-        sys.exit("no quillstep_program_gen in %s: build it (cmake --build %s --target quillstep_program_gen)"
-                 % (builds[-1], builds[-1]))
+    builds, generator = builds_and_generator(args.build, "quillstep_program_gen")
     if not shutil.which("lua5.4"):
         sys.exit("lua5.4 is not installed (apt-get install lua5.4)")
     programs = [p for p in args.programs.split(",") if p]
