@@ -54,17 +54,18 @@ for i in "${!cases[@]}"; do
 done
 
 # CPU milliseconds of one run of a benchmark (the mean of its iterations),
-# of the build's benchmark binary or the one given second.
+# of the build's benchmark binary or the one given second; nothing when that
+# binary has no such benchmark (a baseline older than the row).
 runner_ms() {
-  "${2:-$bench}" --benchmark_filter="^$1(/iterations:[0-9]+)?\$" --benchmark_format=json 2>/dev/null |
+  { "${2:-$bench}" --benchmark_filter="^$1(/iterations:[0-9]+)?\$" --benchmark_format=json 2>/dev/null || true; } |
     awk -F': ' '/"cpu_time"/ {gsub(/,/, "", $2); t = $2} /"time_unit"/ {gsub(/[",]/, "", $2); u = $2}
-      END {f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1; printf "%.3f", t * f}'
+      END {if (t == "") exit; f = (u == "ns") ? 1e-6 : (u == "us") ? 1e-3 : (u == "s") ? 1e3 : 1; printf "%.3f", t * f}'
 }
 # CPU milliseconds of a peer's work, measured by the program itself.
 peer_ms() {
   $1 -e "$2 local qs_t0 = os.clock() $3 io.write(string.format('%.3f', (os.clock() - qs_t0) * 1000))"
 }
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+median() { tr ' ' '\n' <<<"$1" | { grep . || true; } | sort -g | awk '{a[NR] = $1} END {if (NR) print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 echo "load before: $(uptime)"
 declare -A times
@@ -88,7 +89,7 @@ for peer in "${peers[@]}"; do printf " %14s %7s" "$peer" "ratio"; done
 echo
 for i in "${chosen[@]}"; do
   IFS='|' read -r name benchmark units setup work <<<"${cases[$i]}"
-  per_unit() { awk -v t="$(median "$1")" -v n="$units" 'BEGIN {printf "%.3f", t / n * (n > 1 ? 1e6 : 1)}'; }
+  per_unit() { awk -v t="$(median "$1")" -v n="$units" 'BEGIN {if (t == "") print "-"; else printf "%.3f", t / n * (n > 1 ? 1e6 : 1)}'; }
   ours=$(per_unit "${times[$i,runner]}")
   printf "%-45s" "$name"
   [ -z "$baseline" ] || printf " %12s" "$(per_unit "${times[$i,baseline]}")"

@@ -44,6 +44,11 @@ bool Timing_PumpMessagesWhenDue()
     return Timing_PumpMessages();
 }
 
+void Timing_ResetDuePump()
+{
+    s_lastDuePump = 0;
+}
+
 void Timing_SetSleepMargin(const int32_t* milliseconds)
 {
     s_sleepMargin = milliseconds;

@@ -40,6 +40,8 @@ bool Timing_PumpMessages();
 // A pump costs a few microseconds (the host polls its devices); asked that
 // often, it took a tenth of a tight loop's time.
 bool Timing_PumpMessagesWhenDue();
+// Forgets when the pump last ran: the next ask of Timing_PumpMessagesWhenDue pumps.
+void Timing_ResetDuePump();
 // Where the sleep margin in milliseconds is kept (the -sleepmargin option);
 // set by Runner_InstallHooks, 0 while none is set.
 void Timing_SetSleepMargin(const int32_t* milliseconds);

@@ -325,7 +325,7 @@ bool BuildOperandStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
         }
         if (opcode == VMO_SET && form >= 1 && form <= 6 && r.ConditionalBranch(after + 4) && operands(left, right)) {
             step->op = static_cast<uint8_t>(form);
-            step->onTrue = (r.Word(after + 4) >> 24) == VMO_BT;
+            step->taken = VM_BranchOutcomes(form, (r.Word(after + 4) >> 24) == VMO_BT);
             step->target = r.Target(after + 4);
             return finish(VM_STEP_TEST_BRANCH, instructions + 2);
         }
@@ -440,9 +440,8 @@ void JoinCountAndTest(VMStep* steps, int32_t count, int32_t i)
     const VMStep& test = steps[step.next];
     if (test.kind != VM_STEP_LOCAL_NUMBER_BRANCH || test.a != step.c) return;
     step.kind = VM_STEP_COUNT_TEST;
-    step.outerOp = test.op;
     step.thirdNumber = test.number;
-    step.onTrue = test.onTrue;
+    step.taken = test.taken;
     step.target = test.target;
     step.next = test.next;
 }
@@ -461,7 +460,7 @@ void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
         for (int32_t slot : slots) step->top = std::max(step->top, slot);
     };
     auto branchAt = [&](int32_t branch) {
-        step->onTrue = (r.Word(branch) >> 24) == VMO_BT;
+        step->taken = VM_BranchOutcomes(step->op, (r.Word(branch) >> 24) == VMO_BT);
         step->target = r.Target(branch);
     };
     const uint32_t word = r.Word(at);

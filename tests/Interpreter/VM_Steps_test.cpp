@@ -4,13 +4,16 @@
 // through each opcode's own handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Code/Code_Main.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "Interpreter/VM_Stack.h"
 #include "Script/Script_Main.h"
 #include "gamedata/Assembler.h"
 #include "support/RandomEntries.h"
@@ -326,6 +329,24 @@ TEST_F(VMStepsTest, ALoopsCountAndTestAgreeWithTheirHandlers)
     }
 }
 
+// The branch steps decide by the outcome of a comparison and the outcomes
+// each branch goes on: for every form and branch, that must be the
+// comparison's own answer, at the tolerance's edges, for infinities and for
+// a NaN (for which no form holds).
+TEST(VMBranchOutcomes, AgreeWithTheComparisonOfEveryForm)
+{
+    const double eps = MathEpsilon, inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0, 1, -1, eps / 2, -eps / 2, eps, -eps, 2 * eps, -2 * eps, inf, -inf, std::nan("")};
+    for (uint32_t form = 1; form <= 6; ++form)
+        for (const bool onTrue : {false, true})
+            for (const double left : values)
+                for (const double right : values) {
+                    const bool taken = (VM_BranchOutcomes(form, onTrue) >> VM_RealsOutcome(left, right)) & 1;
+                    EXPECT_EQ(taken, VM_CompareRealsForm(form, left, right) == onTrue)
+                        << "form " << form << (onTrue ? " bt " : " bf ") << left << " against " << right;
+                }
+}
+
 // Expressions of three operands none of which is on the stack (two
 // operations, run as one step) and variables of self or of the global object
 // updated in place: with reals they run inline; with a string, a bool, an
@@ -430,7 +451,70 @@ TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheH
         EXPECT_EQ(game.Mismatch(0), "");
         const std::string run = game.Run(0, true);
         EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
-        if (!c.result.empty()) EXPECT_NE(run.find(c.result), std::string::npos) << run;
+        if (!c.result.empty()) {
+            EXPECT_NE(run.find(c.result), std::string::npos) << run;
+        }
+    }
+}
+
+// A script recursing on its argument: a call whose nearest argument the
+// argument's arithmetic just pushed looks only at the tags of the others,
+// and a sum of two calls that is returned at once leaves without its return
+// step. Reals run inline; a string argument, a typed item among the
+// arguments, strings in the sum (joined, fib(5) of them) and a sum returned
+// by the run's own code (no call to leave) go to the handlers; both
+// readings agree.
+TEST_F(VMStepsTest, RecursionOnAnArgumentAndASumReturnedAgreeWithTheHandlers)
+{
+    const std::string argument0 = "pushb " + std::to_string(game.Names().argument0);
+    const std::string argument1 = "pushb " + std::to_string(game.Names().argument0 + 1);
+    // fib(argument0), or argument0 itself below 2 (returned is what it
+    // returns there; sum what it does with the sum of the two calls)
+    auto fib = [&](const std::string& returned, const std::string& sum = "add.v.v\nret.v") {
+        return argument0 + "\npushi 2\nset.i.v lt\nbf rec\n" + returned + "\nret.v\nrec:\n" + argument0 +
+               "\npushi 1\nsub.i.v\ncall.i 100001 1\n" + argument0 + "\npushi 2\nsub.i.v\ncall.i 100001 1\n" + sum;
+    };
+    // argument1 plus argument0 ones, counted down with a second argument pushed first
+    auto countDown = [&](const std::string& second) {
+        return argument0 + "\npushi 1\nset.i.v lt\nbf rec\n" + argument1 + "\nret.v\nrec:\n" + second + "\n" +
+               argument0 + "\npushi 1\nsub.i.v\ncall.i 100001 2\nret.v";
+    };
+    const std::string five = "push.d 5\nconv.d.v\ncall.i 100001 1";
+    struct Case {
+        std::string name;
+        std::vector<std::string> entries;
+        std::string result;  // of a clean run; empty for an error
+    };
+    const std::vector<Case> cases = {
+        {"fib", {"push.d 10\nconv.d.v\ncall.i 100001 1", fib(argument0)}, "result: real 55\n"},
+        {"fib of a string", {"push.s 0\nconv.s.v\ncall.i 100001 1", fib(argument0)}, ""},
+        {"fib with a string returned", {five, fib("push.s 0\nconv.s.v")},
+         "result: string \"texttexttexttexttexttexttexttext\"\n"},
+        {"the sum times ten returned", {five, fib(argument0, "add.v.v\npush.d 10\nconv.d.v\nmul.v.v\nret.v")},
+         "result: real 13100\n"},
+        {"a second argument that is a value",
+         {"push.d 1\nconv.d.v\npush.d 3\nconv.d.v\ncall.i 100001 2",
+          countDown(argument1 + "\npush.d 1\nconv.d.v\nadd.v.v")},
+         "result: real 4\n"},
+        {"a second argument that is a typed item", {"pushi 1\nconv.i.v\npush.d 3\nconv.d.v\ncall.i 100001 2",
+                                                     countDown("pushi 7")}, ""},
+        {"a sum returned by the run's own code",
+         {"push.d 6\nconv.d.v\ncall.i 100001 1\npush.d 7\nconv.d.v\ncall.i 100001 1\nadd.v.v\nret.v",
+          fib(argument0)},
+         "result: real 21\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        randomentries::Program program;
+        program.entries = c.entries;
+        program.strings = {"text"};
+        ASSERT_TRUE(game.Load(program)) << game.Error();
+        EXPECT_EQ(game.Mismatch(0), "");
+        const std::string run = game.Run(0, true);
+        EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
+        if (!c.result.empty()) {
+            EXPECT_NE(run.find(c.result), std::string::npos) << run;
+        }
     }
 }
 }  // namespace
