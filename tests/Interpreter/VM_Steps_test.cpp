@@ -22,8 +22,35 @@
 namespace QS_FILE_ID {
 
 namespace {
+// Entries run from the first, and what a clean run shows of its result
+// (empty for a run that ends in an error).
+struct AgreeingCase {
+    std::string name;
+    std::vector<std::string> entries;
+    std::string result;
+};
 struct VMStepsTest : ::testing::Test {
     stepscheck::Game game;
+
+    // Each case's entries (every one with this many locals) run alike both
+    // ways, and as the case says.
+    void ExpectAgreeing(const std::vector<AgreeingCase>& cases, uint16_t locals)
+    {
+        for (const AgreeingCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            randomentries::Program program;
+            program.entries = c.entries;
+            program.strings = {"text"};
+            program.locals = locals;
+            ASSERT_TRUE(game.Load(program)) << game.Error();
+            EXPECT_EQ(game.Mismatch(0), "");
+            const std::string run = game.Run(0, true);
+            EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
+            if (!c.result.empty()) {
+                EXPECT_NE(run.find(c.result), std::string::npos) << run;
+            }
+        }
+    }
 };
 
 // Random entries of every statement form, nested, ending in any of them,
@@ -421,13 +448,8 @@ TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheH
     const std::string computed = argument0 + "\npushi 1\nsub.i.v\nret.v";
     const std::string withLocals =
         argument0 + "\npop.v.v local.100001\npushl 100001\npushl 100001\nmul.v.v\nret.v";
-    struct Case {
-        std::string name;
-        std::vector<std::string> entries;
-        std::string result;  // of a clean run; empty for an error
-    };
     const std::string call = "push.d 2\nconv.d.v\ncall.i 100001 1\n";
-    const std::vector<Case> cases = {
+    const std::vector<AgreeingCase> cases = {
         {"less a returned argument", {"push.d 3\nconv.d.v\n" + call + "sub.v.v", returned}, "result: real 1\n"},
         {"over a computed result", {"push.d 3\nconv.d.v\n" + call + "div.v.v", computed}, "result: real 3\n"},
         {"a sum of two calls",
@@ -441,20 +463,7 @@ TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheH
           argument0 + "\ncall.i 100002 1\nret.v", withLocals},
          "result: real 8\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        randomentries::Program program;
-        program.entries = c.entries;
-        program.strings = {"text"};
-        program.locals = 2;
-        ASSERT_TRUE(game.Load(program)) << game.Error();
-        EXPECT_EQ(game.Mismatch(0), "");
-        const std::string run = game.Run(0, true);
-        EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
-        if (!c.result.empty()) {
-            EXPECT_NE(run.find(c.result), std::string::npos) << run;
-        }
-    }
+    ExpectAgreeing(cases, 2);
 }
 
 // A script recursing on its argument: a call whose nearest argument the
@@ -480,12 +489,7 @@ TEST_F(VMStepsTest, RecursionOnAnArgumentAndASumReturnedAgreeWithTheHandlers)
                argument0 + "\npushi 1\nsub.i.v\ncall.i 100001 2\nret.v";
     };
     const std::string five = "push.d 5\nconv.d.v\ncall.i 100001 1";
-    struct Case {
-        std::string name;
-        std::vector<std::string> entries;
-        std::string result;  // of a clean run; empty for an error
-    };
-    const std::vector<Case> cases = {
+    const std::vector<AgreeingCase> cases = {
         {"fib", {"push.d 10\nconv.d.v\ncall.i 100001 1", fib(argument0)}, "result: real 55\n"},
         {"fib of a string", {"push.s 0\nconv.s.v\ncall.i 100001 1", fib(argument0)}, ""},
         {"fib with a string returned", {five, fib("push.s 0\nconv.s.v")},
@@ -503,19 +507,7 @@ TEST_F(VMStepsTest, RecursionOnAnArgumentAndASumReturnedAgreeWithTheHandlers)
           fib(argument0)},
          "result: real 21\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        randomentries::Program program;
-        program.entries = c.entries;
-        program.strings = {"text"};
-        ASSERT_TRUE(game.Load(program)) << game.Error();
-        EXPECT_EQ(game.Mismatch(0), "");
-        const std::string run = game.Run(0, true);
-        EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
-        if (!c.result.empty()) {
-            EXPECT_NE(run.find(c.result), std::string::npos) << run;
-        }
-    }
+    ExpectAgreeing(cases, 0);
 }
 }  // namespace
 
