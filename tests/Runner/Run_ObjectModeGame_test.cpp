@@ -702,14 +702,53 @@ TEST(RunObjectModeGame, FreezeAndSealCloseObjectsWithAccessors)
         Method("Object", "freeze", Get("me"), 1) + "popz.v\n" + Method("Object", "isFrozen", Get("me"), 1) + kShow +
         Num("2") + Get("me") + "pop.v.v -9.$a\npush.v self.$a\n" + kShow + Num("7") + Get("me") +
         "pop.v.v -9.$x\npush.v self.@x\n" + kShow +
-        Method("Object", "getOwnPropertyDescriptor", Str("x") + Get("me"), 2) + "push.v -9.$configurable\n" + kShow +
-        // me = 0: no global holds the instance after it is gone
-        Num("0") + Set("me");
+        Method("Object", "getOwnPropertyDescriptor", Str("x") + Get("me"), 2) + "push.v -9.$configurable\n" + kShow;
     const std::string body = made + Method("Object", "freeze", Get("g"), 1) + "popz.v\n" + check + made +
                              Method("Object", "seal", Get("g"), 1) + "popz.v\n" + check + instance;
     const std::string frozen = "1\n1\n8\n4\n1\n" "1\n0\n" "0\n1\n0\n";
     const std::string sealed = "0\n1\n8\n4\n2\n" "1\n0\n" "1\n1\n0\n";
     EXPECT_EQ(RunBody(body, game), frozen + sealed + "1\n1\n7\n0\n");
+}
+
+// A game keeps an instance in a global, an array or an object member and
+// reads it after the instance is gone: at once when the game ends, and after
+// a room restart destroyed it. The record lives while the game can reach it;
+// the collector frees it once nothing does, and no step of the game's end
+// reads freed memory.
+TEST(RunObjectModeGame, AnInstanceKeptByTheGameOutlivesItsRoom)
+{
+    const std::string self = "call.i @@@This@@ 0\n";
+    const struct {
+        const char* where;
+        std::string keep;  // keeps self
+        std::string read;  // leaves what was kept on the stack
+    } kept[] = {
+        {"global", self + Set("me"), Get("me")},
+        {"array", self + "call.i @@@NewArray@@ 1\n" + Set("list"), Num("0") + Get("list") + "push.v -10.$key\n"},
+        {"member", self + Str("i") + "call.i @@@NewObject@@ 2\n" + Set("holder"), Get("holder") + "push.v -9.$i\n"},
+    };
+    const std::string show = "push.v -9.$a\n" + kShow;
+    const std::string end = Str("end") + kShow + "call.i @game_end 0\npopz.v\n";
+    for (const auto& k : kept) {
+        for (const bool restart : {false, true}) {
+            testgames::BytecodeGameParts game;
+            game.initialisers = {game.code.Add("gml_GlobalScript_init", Num("0") + Set("visit"))};
+            // visit += 1; on the first visit a = 5 and the instance is kept; then
+            // either the game ends or the room restarts and the next visit ends it.
+            const std::string first = Str("begin") + kShow + Num("5") + "pop.v.v self.$a\n" + k.keep + k.read + show +
+                                      (restart ? "call.i @room_restart 0\npopz.v\n" : end);
+            const std::string code = Get("visit") + Num("1") + "add.v.v\n" + Set("visit") + Get("visit") + Num("1") +
+                                     "set.v.v eq\nbf later\n" + first + "b done\nlater:\n" + k.read + show + end +
+                                     "done:\n";
+            const GameEnd ran = RunCreate(code, game);
+            EXPECT_EQ(ran.run.exitCode, 0) << k.where << " " << restart << "\n" << ran.run.Describe() << ran.log;
+            const size_t begin = ran.log.find("begin\n"), stop = ran.log.find("end\n", begin);
+            const bool marked = begin != std::string::npos && stop != std::string::npos;
+            EXPECT_EQ(marked ? ran.log.substr(begin, stop + 4 - begin) : ran.log,
+                      restart ? "begin\n5\n5\nend\n" : "begin\n5\nend\n")
+                << k.where << " " << restart << "\n" << ran.run.Describe();
+        }
+    }
 }
 
 // Object.defineProperty with get or set alone on a configurable accessor
