@@ -790,6 +790,62 @@ TEST(RunObjectModeGame, RedefiningAnAccessorReplacesOnlyTheFunctionsNamed)
               "same taken\nTypeError\nNoMessage\nTypeError\nNoMessage\n4\n");
 }
 
+// Object.defineProperty turns a configurable data property into an accessor
+// and an accessor into a data property: the property then holds only what
+// the descriptor names (no value; no getter or setter, a value left out
+// undefined) and keeps its enumerable and configurable unless named, with
+// writable off unless named. A non-configurable property refuses either
+// change with a TypeError and keeps what it was, and so does an array's
+// element an accessor; the game goes on.
+TEST(RunObjectModeGame, DefinePropertyConvertsBetweenDataAndAccessor)
+{
+    testgames::BytecodeGameParts game;
+    // scr_four() gives 4; scr_store(v) sets global.stored.
+    AddScripts(game, {{"scr_four", Num("4") + "ret.v"}, {"scr_store", "push.v self.@argument0\n" + Set("stored")}});
+    const std::string fresh = "call.i @@@NewObject@@ 0\n";
+    // name.k = value, then name.k shown
+    const auto write = [](const std::string& name, const std::string& value) {
+        return value + Get(name) + "pop.v.v -9.$k\n" + Get(name) + "push.v -9.$k\n" + kShow;
+    };
+    const std::string body =
+        ScriptRef(0) + Set("four") + ScriptRef(1) + Set("store") + Num("0") + Set("stored") +
+        // o = {}; o.k = 5; {get: four}: o.k = 9 keeps 4; no value, enumerable and configurable kept
+        fresh + Set("o") + Num("5") + Get("o") + "pop.v.v -9.$k\n" + Define("o", "k", Get("four") + Str("get"), 1) +
+        write("o", Num("9")) + ShowAttributes("o", "k", {"value", "enumerable", "configurable"}) +
+        // s = {}; s.k = 5; {set: store, configurable: false}: s.k = 6 reaches the setter, s.k reads undefined
+        fresh + Set("s") + Num("5") + Get("s") + "pop.v.v -9.$k\n" +
+        Define("s", "k", Num("0") + Str("configurable") + Get("store") + Str("set"), 2) + write("s", Num("6")) +
+        Get("stored") + kShow + ShowAttributes("s", "k", {"enumerable", "configurable"}) +
+        // g = {}; {get: four, configurable: true}, then {value: 7}: read-only, not enumerable, configurable
+        fresh + Set("g") + Define("g", "k", Num("1") + Str("configurable") + Get("four") + Str("get"), 2) +
+        Define("g", "k", Num("7") + Str("value"), 1) + write("g", Num("8")) + ShowAttributes("g", "k") +
+        // w = {}; {get: four, set: store, configurable: true, enumerable: true}, then {writable: true}:
+        // undefined, then w.k = 3 stores 3 and calls no setter
+        fresh + Set("w") +
+        Define("w", "k",
+               Num("1") + Str("enumerable") + Num("1") + Str("configurable") + Get("store") + Str("set") + Get("four") +
+                   Str("get"),
+               4) +
+        Define("w", "k", Num("1") + Str("writable"), 1) + Get("w") + "push.v -9.$k\n" + kShow + write("w", Num("3")) +
+        Get("stored") + kShow + ShowAttributes("w", "k") +
+        // n = {}; {value: 1}, then {get: four} refused; h = {}; {get: four}, then {value: 2} and {writable: false} refused
+        fresh + Set("n") + Define("n", "k", Num("1") + Str("value"), 1) +
+        CallInTry(game, Define("n", "k", Get("four") + Str("get"), 1)) + Get("n") + "push.v -9.$k\n" + kShow +
+        fresh + Set("h") + Define("h", "k", Get("four") + Str("get"), 1) +
+        CallInTry(game, Define("h", "k", Num("2") + Str("value"), 1)) +
+        CallInTry(game, Define("h", "k", Num("0") + Str("writable"), 1)) + Get("h") + "push.v -9.$k\n" + kShow +
+        // a = [1, 2]; an element, which holds data only, refuses {get: four}
+        Literal({"1", "2"}) + Set("a") + CallInTry(game, Define("a", "0", Get("four") + Str("get"), 1)) +
+        Method("a", "join", Str(","), 1) + kShow;
+    EXPECT_EQ(RunBody(body, game), "4\nundefined\n1\n1\n"
+                                   "undefined\n6\n1\n0\n"
+                                   "7\n0\n0\n1\n"
+                                   "undefined\n3\n6\n1\n1\n1\n"
+                                   "TypeError\nNoMessage\n1\n"
+                                   "TypeError\nNoMessage\nTypeError\nNoMessage\n4\n"
+                                   "TypeError\nNoMessage\n1,2\n");
+}
+
 // An exception that nothing catches is a fatal error of the game: its text
 // is reported and the process ends with exit code 1.
 TEST(RunObjectModeGame, AnExceptionNothingCatchesEndsTheProcessWithExitCode1)
