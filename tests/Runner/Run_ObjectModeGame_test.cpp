@@ -702,14 +702,53 @@ TEST(RunObjectModeGame, FreezeAndSealCloseObjectsWithAccessors)
         Method("Object", "freeze", Get("me"), 1) + "popz.v\n" + Method("Object", "isFrozen", Get("me"), 1) + kShow +
         Num("2") + Get("me") + "pop.v.v -9.$a\npush.v self.$a\n" + kShow + Num("7") + Get("me") +
         "pop.v.v -9.$x\npush.v self.@x\n" + kShow +
-        Method("Object", "getOwnPropertyDescriptor", Str("x") + Get("me"), 2) + "push.v -9.$configurable\n" + kShow +
-        // me = 0: no global holds the instance after it is gone
-        Num("0") + Set("me");
+        Method("Object", "getOwnPropertyDescriptor", Str("x") + Get("me"), 2) + "push.v -9.$configurable\n" + kShow;
     const std::string body = made + Method("Object", "freeze", Get("g"), 1) + "popz.v\n" + check + made +
                              Method("Object", "seal", Get("g"), 1) + "popz.v\n" + check + instance;
     const std::string frozen = "1\n1\n8\n4\n1\n" "1\n0\n" "0\n1\n0\n";
     const std::string sealed = "0\n1\n8\n4\n2\n" "1\n0\n" "1\n1\n0\n";
     EXPECT_EQ(RunBody(body, game), frozen + sealed + "1\n1\n7\n0\n");
+}
+
+// A game keeps an instance in a global, an array or an object member and
+// reads it after the instance is gone: at once when the game ends, and after
+// a room restart destroyed it. The record lives while the game can reach it;
+// the collector frees it once nothing does, and no step of the game's end
+// reads freed memory.
+TEST(RunObjectModeGame, AnInstanceKeptByTheGameOutlivesItsRoom)
+{
+    const std::string self = "call.i @@@This@@ 0\n";
+    const struct {
+        const char* where;
+        std::string keep;  // keeps self
+        std::string read;  // leaves what was kept on the stack
+    } kept[] = {
+        {"global", self + Set("me"), Get("me")},
+        {"array", self + "call.i @@@NewArray@@ 1\n" + Set("list"), Num("0") + Get("list") + "push.v -10.$key\n"},
+        {"member", self + Str("i") + "call.i @@@NewObject@@ 2\n" + Set("holder"), Get("holder") + "push.v -9.$i\n"},
+    };
+    const std::string show = "push.v -9.$a\n" + kShow;
+    const std::string end = Str("end") + kShow + "call.i @game_end 0\npopz.v\n";
+    for (const auto& k : kept) {
+        for (const bool restart : {false, true}) {
+            testgames::BytecodeGameParts game;
+            game.initialisers = {game.code.Add("gml_GlobalScript_init", Num("0") + Set("visit"))};
+            // visit += 1; on the first visit a = 5 and the instance is kept; then
+            // either the game ends or the room restarts and the next visit ends it.
+            const std::string first = Str("begin") + kShow + Num("5") + "pop.v.v self.$a\n" + k.keep + k.read + show +
+                                      (restart ? "call.i @room_restart 0\npopz.v\n" : end);
+            const std::string code = Get("visit") + Num("1") + "add.v.v\n" + Set("visit") + Get("visit") + Num("1") +
+                                     "set.v.v eq\nbf later\n" + first + "b done\nlater:\n" + k.read + show + end +
+                                     "done:\n";
+            const GameEnd ran = RunCreate(code, game);
+            EXPECT_EQ(ran.run.exitCode, 0) << k.where << " " << restart << "\n" << ran.run.Describe() << ran.log;
+            const size_t begin = ran.log.find("begin\n"), stop = ran.log.find("end\n", begin);
+            const bool marked = begin != std::string::npos && stop != std::string::npos;
+            EXPECT_EQ(marked ? ran.log.substr(begin, stop + 4 - begin) : ran.log,
+                      restart ? "begin\n5\n5\nend\n" : "begin\n5\nend\n")
+                << k.where << " " << restart << "\n" << ran.run.Describe();
+        }
+    }
 }
 
 // Object.defineProperty with get or set alone on a configurable accessor
@@ -749,6 +788,62 @@ TEST(RunObjectModeGame, RedefiningAnAccessorReplacesOnlyTheFunctionsNamed)
     EXPECT_EQ(RunBody(body, game),
               "3\n5\n" "3\n5\n" "6\nundefined\n" "0\n1\n"
               "same taken\nTypeError\nNoMessage\nTypeError\nNoMessage\n4\n");
+}
+
+// Object.defineProperty turns a configurable data property into an accessor
+// and an accessor into a data property: the property then holds only what
+// the descriptor names (no value; no getter or setter, a value left out
+// undefined) and keeps its enumerable and configurable unless named, with
+// writable off unless named. A non-configurable property refuses either
+// change with a TypeError and keeps what it was, and so does an array's
+// element an accessor; the game goes on.
+TEST(RunObjectModeGame, DefinePropertyConvertsBetweenDataAndAccessor)
+{
+    testgames::BytecodeGameParts game;
+    // scr_four() gives 4; scr_store(v) sets global.stored.
+    AddScripts(game, {{"scr_four", Num("4") + "ret.v"}, {"scr_store", "push.v self.@argument0\n" + Set("stored")}});
+    const std::string fresh = "call.i @@@NewObject@@ 0\n";
+    // name.k = value, then name.k shown
+    const auto write = [](const std::string& name, const std::string& value) {
+        return value + Get(name) + "pop.v.v -9.$k\n" + Get(name) + "push.v -9.$k\n" + kShow;
+    };
+    const std::string body =
+        ScriptRef(0) + Set("four") + ScriptRef(1) + Set("store") + Num("0") + Set("stored") +
+        // o = {}; o.k = 5; {get: four}: o.k = 9 keeps 4; no value, enumerable and configurable kept
+        fresh + Set("o") + Num("5") + Get("o") + "pop.v.v -9.$k\n" + Define("o", "k", Get("four") + Str("get"), 1) +
+        write("o", Num("9")) + ShowAttributes("o", "k", {"value", "enumerable", "configurable"}) +
+        // s = {}; s.k = 5; {set: store, configurable: false}: s.k = 6 reaches the setter, s.k reads undefined
+        fresh + Set("s") + Num("5") + Get("s") + "pop.v.v -9.$k\n" +
+        Define("s", "k", Num("0") + Str("configurable") + Get("store") + Str("set"), 2) + write("s", Num("6")) +
+        Get("stored") + kShow + ShowAttributes("s", "k", {"enumerable", "configurable"}) +
+        // g = {}; {get: four, configurable: true}, then {value: 7}: read-only, not enumerable, configurable
+        fresh + Set("g") + Define("g", "k", Num("1") + Str("configurable") + Get("four") + Str("get"), 2) +
+        Define("g", "k", Num("7") + Str("value"), 1) + write("g", Num("8")) + ShowAttributes("g", "k") +
+        // w = {}; {get: four, set: store, configurable: true, enumerable: true}, then {writable: true}:
+        // undefined, then w.k = 3 stores 3 and calls no setter
+        fresh + Set("w") +
+        Define("w", "k",
+               Num("1") + Str("enumerable") + Num("1") + Str("configurable") + Get("store") + Str("set") + Get("four") +
+                   Str("get"),
+               4) +
+        Define("w", "k", Num("1") + Str("writable"), 1) + Get("w") + "push.v -9.$k\n" + kShow + write("w", Num("3")) +
+        Get("stored") + kShow + ShowAttributes("w", "k") +
+        // n = {}; {value: 1}, then {get: four} refused; h = {}; {get: four}, then {value: 2} and {writable: false} refused
+        fresh + Set("n") + Define("n", "k", Num("1") + Str("value"), 1) +
+        CallInTry(game, Define("n", "k", Get("four") + Str("get"), 1)) + Get("n") + "push.v -9.$k\n" + kShow +
+        fresh + Set("h") + Define("h", "k", Get("four") + Str("get"), 1) +
+        CallInTry(game, Define("h", "k", Num("2") + Str("value"), 1)) +
+        CallInTry(game, Define("h", "k", Num("0") + Str("writable"), 1)) + Get("h") + "push.v -9.$k\n" + kShow +
+        // a = [1, 2]; an element, which holds data only, refuses {get: four}
+        Literal({"1", "2"}) + Set("a") + CallInTry(game, Define("a", "0", Get("four") + Str("get"), 1)) +
+        Method("a", "join", Str(","), 1) + kShow;
+    EXPECT_EQ(RunBody(body, game), "4\nundefined\n1\n1\n"
+                                   "undefined\n6\n1\n0\n"
+                                   "7\n0\n0\n1\n"
+                                   "undefined\n3\n6\n1\n1\n1\n"
+                                   "TypeError\nNoMessage\n1\n"
+                                   "TypeError\nNoMessage\nTypeError\nNoMessage\n4\n"
+                                   "TypeError\nNoMessage\n1,2\n");
 }
 
 // An exception that nothing catches is a fatal error of the game: its text

@@ -230,6 +230,9 @@ int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const Scr
 {
     uint32_t index = 0;
     if (!IndexName(name, &index)) return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
+    // Elements are data: the store keeps values only, and keyed reads would
+    // hand the accessor pair itself to the game.
+    if (JS_IsAccessorValue(desc)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
     // A descriptor that names attributes only keeps the element: elements
     // have fixed attributes, and its undefined is no value to store.
     KVObjectBase* store = StoreOf(object);

@@ -392,17 +392,26 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
     }
     // A descriptor that names attributes only (no value, getter or setter)
     // changes them on what the property holds, data or accessor alike; one
-    // whose value is undefined stores it like any other value.
+    // whose value is undefined stores it like any other value. Naming
+    // writable makes it a data descriptor, which turns an accessor into data.
     const bool valueLeftOut = desc->Kind() == VALUE_UNDEFINED && (desc->flags & JS_DESC_KEEPS_VALUE);
-    if (valueLeftOut) {
+    const bool namesWritable = !(kept & VALUE_FLAG_WRITABLE);
+    const bool dataDesc = !JS_IsAccessorValue(desc) && (!valueLeftOut || namesWritable);
+    if (valueLeftOut && (currentData || !dataDesc)) {
         if (!configurable && !(had & VALUE_FLAG_WRITABLE) && (wants & VALUE_FLAG_WRITABLE)) return reject;
         SetOwnFlags(object, name, wants);
         return JS_DEFINE_DONE;
     }
-    if (currentData != !JS_IsAccessorValue(desc)) {
-        FatalRuntimeError("one of these is an accessor i guess??");
+    if (currentData != dataDesc) {
+        // Data becomes accessor or accessor data: the property is replaced
+        // by what the descriptor names (a value left out is undefined, a
+        // function left out none), keeping its enumerable and configurable
+        // unless named; writable is named or off. Only a configurable one changes.
         if (!configurable) return reject;
-    } else if (!currentData) {
+        StoreProperty(object, name, desc, dataDesc && namesWritable ? wants : wants & ~VALUE_FLAG_WRITABLE);
+        return JS_DEFINE_DONE;
+    }
+    if (!currentData) {
         ScriptValue merged = ScriptValue_Undefined();
         if (!MergeAccessors(&pair, desc, configurable, &merged)) return reject;
         StoreProperty(object, name, &merged, wants);
