@@ -424,7 +424,7 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     VM_CopyCallerWords(&record->callerLocalCount, &f->localCount);
 }
 // The caller's part of the frame as its callee's record kept it (locals,
-// self and other, code entry and its names).
+// self and other, code entry).
 [[gnu::always_inline]] inline void VM_RestoreCaller(VMFrame* f, const VMCallRecord* record)
 {
     VM_CopyCallerWords(&f->localCount, &record->callerLocalCount);
@@ -438,9 +438,7 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
     VM_ArgumentCount = argc;
     f->callRecord = record;
-    f->debugTable = code->m_debugTable;
-    f->source = code->m_source;
-    f->name = code->m_name ? code->m_name : "<script>";
+    f->entry = code;
     // The count and the flag in one word, as the next call copies them.
     static_assert(offsetof(VMFrame, localsGiven) == offsetof(VMFrame, localCount) + 4);
     const uint64_t counts = static_cast<uint32_t>(count) | uint64_t{static_cast<uint32_t>(localsGiven)} << 32;
