@@ -394,7 +394,8 @@ struct CallState {
     uint8_t* cells = sp - 16 * count;
     auto* record = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
     std::memset(tags + ((reinterpret_cast<uint8_t*>(record) - stack) >> 3), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
-    VM_LayLocals(f, cells, count);
+    // A callee that cannot reach its locals gets none laid (see MayReachLocals).
+    if (count) VM_LayLocals(f, cells, count);
     VM_SaveCaller(f, record, s->after, s->index + 1, static_cast<int32_t>(stack + f->stackSize - caller.floor),
                   places->argCount);
     VM_EnterEntry(f, record, callee, s->argumentCount, sp, count, nullptr, 0);
@@ -424,7 +425,6 @@ struct CallState {
     // loop holds.
     uint8_t* above = callee.floor + sizeof(VMCallRecord);
     *sp = reinterpret_cast<uint8_t*>(places->args + places->argCount);
-    const auto calleeCells = static_cast<int32_t>(static_cast<size_t>(*sp - above) / 16);
     VM_RestoreCaller(f, record);
     KVObjectBase* locals = f->locals;
     const int32_t localCount = f->localCount;
@@ -432,7 +432,7 @@ struct CallState {
     if (calleeBuffer != buffer) VM_UseCode(f, buffer);
     if (calleeLocals || record->handlerRecord) [[unlikely]]
         VM_LeaveCallCold(f, record, calleeLocals);
-    VM_ReleaseDroppedValues(f, above, calleeCells);
+    VM_ReleaseDroppedCells(f, above, *sp);
     auto* callerCells = reinterpret_cast<ScriptValue*>(caller + 1);
     places->args = callerCells + localCount;
     places->argCount = record->callerArgumentCount;
