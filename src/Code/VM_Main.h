@@ -69,9 +69,9 @@ struct VMFrame {
     CInstance* self;
     CInstance* other;
     VMBuffer* buffer;         // bytecode of the current code entry
-    VMBuffer* debugTable;     // null when the entry has none
-    const char* source;       // source text, or null
-    const char* name;         // name of the current code entry
+    // The current code entry, whose name, source and debug table the
+    // accessors below read: a call writes one word of them, not three.
+    const CCode* entry;
     // The current call's locals object; null while its locals are the
     // localCount cells laid on the value stack just above its call record.
     KVObjectBase* locals;
@@ -109,12 +109,10 @@ struct VMCallRecord {
     CInstance* self;
     CInstance* other;
     VMBuffer* buffer;            // null marks the run's bottom record
-    VMBuffer* debugTable;
-    const char* source;
-    const char* name;
+    const CCode* entry;
     KVObjectBase* locals;        // the caller's locals object, null when on the stack
 };
-static_assert(sizeof(VMCallRecord) == 11 * 8);
+static_assert(sizeof(VMCallRecord) == 9 * 8);
 // The bytes of the caller's part of the frame, the same in both records.
 constexpr size_t VM_CALLER_BYTES = offsetof(VMFrame, locals) + sizeof(KVObjectBase*) - offsetof(VMFrame, localCount);
 #define QS_SAME_PLACE(frameField, recordField)                                                     \
@@ -124,12 +122,22 @@ QS_SAME_PLACE(localsGiven, localsGiven);
 QS_SAME_PLACE(self, self);
 QS_SAME_PLACE(other, other);
 QS_SAME_PLACE(buffer, buffer);
-QS_SAME_PLACE(debugTable, debugTable);
-QS_SAME_PLACE(source, source);
-QS_SAME_PLACE(name, name);
+QS_SAME_PLACE(entry, entry);
 QS_SAME_PLACE(locals, locals);
 #undef QS_SAME_PLACE
 static_assert(offsetof(VMCallRecord, callerLocalCount) + VM_CALLER_BYTES == sizeof(VMCallRecord));
+
+// A code entry's name as its run shows it: unnamed code is "<code>" at the
+// bottom of its run and "<script>" when called.
+inline const char* VM_EntryName(const CCode* entry, bool bottom)
+{
+    return entry->m_name ? entry->m_name : bottom ? "<code>" : "<script>";
+}
+// The name, source text (or null) and debug table (null when it has none)
+// of a run's current code entry.
+inline const char* VM_FrameName(const VMFrame* f) { return VM_EntryName(f->entry, f->callRecord == f->bottomRecord); }
+inline const char* VM_FrameSource(const VMFrame* f) { return f->entry->m_source; }
+inline const VMBuffer* VM_FrameDebugTable(const VMFrame* f) { return f->entry->m_debugTable; }
 
 enum VMSlotTag : uint8_t {
     VMTAG_PLAIN = 0,      // a number, a bool, a saved pointer, the second half of a value
@@ -217,7 +225,6 @@ using VMRunCodeFn = void (*)(CCode* code, CInstance* self, CInstance* other, Scr
 struct VMRunPlan {
     CCode* code = nullptr;       // null: no plan (such runs go through VM_RunCode)
     VMBuffer* buffer = nullptr;  // prepared
-    const char* name = nullptr;
     int32_t localCount = 0;      // local cells laid on the stack
     int32_t blockSize = 0;       // bytes of the run's stack block
     int32_t handlerIndex = 0;    // the start's instruction

@@ -123,16 +123,17 @@ VMHandler OneInstruction(VMHandler handler, uint32_t word)
 // instruction at position.
 bool StepStops(VMFrame* f)
 {
-    if (VM_StepMode < 0 || !f->source) return false;
-    const VMDebugEntry* entry = VM_FindPosEntry(f->debugTable, f->position + 4);
-    const int line = VM_LineFromPos(entry, f->source, nullptr);
-    if (f->source == s_stopSource && line == s_stopLine) return false;
+    const char* source = VM_FrameSource(f);
+    if (VM_StepMode < 0 || !source) return false;
+    const VMDebugEntry* entry = VM_FindPosEntry(VM_FrameDebugTable(f), f->position + 4);
+    const int line = VM_LineFromPos(entry, source, nullptr);
+    if (source == s_stopSource && line == s_stopLine) return false;
     bool stop = false;
     if (VM_StepMode == 0) stop = true;
     else if (VM_StepMode == 1) stop = f->depth <= s_stepDepth;
-    else if (VM_StepMode == 2) stop = f->depth <= s_stepDepth && f->source != s_stopSource;
+    else if (VM_StepMode == 2) stop = f->depth <= s_stepDepth && source != s_stopSource;
     if (stop) {
-        s_stopSource = f->source;
+        s_stopSource = source;
         s_stopLine = line;
         s_stepDepth = f->depth;
     }
@@ -283,7 +284,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f)
     // Doubling keeps deep recursion from copying the stack over and over.
     const int32_t newSize = oldSize * 2;
     if (newSize > VM_STACK_LIMIT) {
-        VM_RuntimeError(f, "Stack overflow in %s", f->name ? f->name : "<code>");
+        VM_RuntimeError(f, "Stack overflow in %s", VM_FrameName(f));
         return sp;
     }
     auto* block = static_cast<uint8_t*>(QS_ALLOC(newSize, true));
@@ -291,7 +292,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* f)
     if (!block || !tags) {
         QS_FREE(block);
         QS_FREE(tags);
-        VM_RuntimeError(f, "Stack overflow in %s", f->name ? f->name : "<code>");
+        VM_RuntimeError(f, "Stack overflow in %s", VM_FrameName(f));
         return sp;
     }
     uint8_t* old = f->stack;
@@ -351,19 +352,17 @@ int32_t BlockSize(int64_t needed)
     frame.callRecord = frame.bottomRecord = bottom;
 }
 
-// What each run sets of its frame, whatever its block: the code's names,
+// What each run sets of its frame, whatever its block: the code entry,
 // self and other, the run's state at its start and its locals. Every field
 // is written once, here or where the block and the code are set: a run is
 // short, and a zero-fill first would cost a good part of it.
-[[gnu::always_inline]] inline void StartFrame(VMFrame& frame, CCode* code, const char* name, int32_t count,
+[[gnu::always_inline]] inline void StartFrame(VMFrame& frame, CCode* code, int32_t count,
                                               CInstance* self, CInstance* other, KVObjectBase* locals)
 {
     frame.nested = nullptr;
     frame.self = self;
     frame.other = other;
-    frame.debugTable = code->m_debugTable;
-    frame.source = code->m_source;
-    frame.name = name;
+    frame.entry = code;
     frame.depth = 0;
     frame.instruction = 0;
     frame.stopped = false;
@@ -400,7 +399,7 @@ int32_t BlockSize(int64_t needed)
 
 // A run of code in a block of size bytes with count local cells on the stack
 // (none: the locals are an object); the run prepares the code.
-void RunCode(CCode* code, const char* name, int32_t count, int32_t size, CInstance* self, CInstance* other,
+void RunCode(CCode* code, int32_t count, int32_t size, CInstance* self, CInstance* other,
              ScriptValue* result, KVObjectBase* locals, int argc, ScriptValue* args, KVObjectBase* argumentsObject)
 {
     VMFrame frame;
@@ -424,7 +423,7 @@ void RunCode(CCode* code, const char* name, int32_t count, int32_t size, CInstan
     uint8_t* cells = argBase - 16 * count;
     VM_LayLocals(&frame, cells, count);
     LayBottom(frame, cells);
-    StartFrame(frame, code, name, count, self, other, locals);
+    StartFrame(frame, code, count, self, other, locals);
     frame.buffer = nullptr;
     frame.code = nullptr;
     frame.codeSize = 0;
@@ -480,7 +479,7 @@ template <bool Laid>
         frame.instruction = 0;
         frame.stopped = false;
     } else {
-        StartFrame(frame, plan.code, plan.name, count, self, other, nullptr);
+        StartFrame(frame, plan.code, count, self, other, nullptr);
         VM_UseCode(&frame, plan.buffer);
     }
     frame.position = plan.code->m_startOffset;
@@ -525,7 +524,7 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
 {
     // No code runs while a thrown value is on its way to its handler.
     if (!code || !code->m_bytecode || VM_Exception.pending) return;
-    const char* name = code->m_name ? code->m_name : "<code>";
+    const char* name = VM_EntryName(code, true);
     if (s_nestedRuns >= kMaxNestedRuns) {
         VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
         return;
@@ -543,7 +542,7 @@ void VM_Interpret(CCode* code, CInstance* self, CInstance* other, ScriptValue* r
         VM_RuntimeError(VM_CurrentFrame, "Stack overflow...\n%s", name);
         return;
     }
-    RunCode(code, name, count, BlockSize(needed), self, other, result, locals, argc, args, argumentsObject);
+    RunCode(code, count, BlockSize(needed), self, other, result, locals, argc, args, argumentsObject);
 }
 
 bool VM_InterpretPlan(CCode* code, VMRunPlan* plan)
@@ -560,7 +559,6 @@ bool VM_InterpretPlan(CCode* code, VMRunPlan* plan)
     if (needed > VM_STACK_LIMIT) return false;
     plan->code = code;
     plan->buffer = buffer;
-    plan->name = code->m_name ? code->m_name : "<code>";
     plan->localCount = count;
     plan->blockSize = BlockSize(needed);
     plan->handlerIndex = buffer->m_indexMap[start / 4];
@@ -624,11 +622,11 @@ uint8_t* VM_BreakService(uint32_t word, uint8_t* sp, VMFrame* f, bool stepBack)
 void VM_BeginStep(int32_t mode)
 {
     const VMFrame* f = VM_CurrentFrame;
-    s_stopSource = f ? f->source : nullptr;
+    s_stopSource = f ? VM_FrameSource(f) : nullptr;
     s_stopLine = -1;
     s_stepDepth = f ? f->depth : 0;
-    if (f && f->source)
-        s_stopLine = VM_LineFromPos(VM_FindPosEntry(f->debugTable, f->instruction + 4), f->source, nullptr);
+    if (s_stopSource)
+        s_stopLine = VM_LineFromPos(VM_FindPosEntry(VM_FrameDebugTable(f), f->instruction + 4), s_stopSource, nullptr);
     VM_StepMode = mode;
 }
 
@@ -706,7 +704,7 @@ namespace {
 [[noreturn]] void OffBoundary(const VMFrame* f, const char* what, int32_t at)
 {
     std::fprintf(stderr, "interpreter check: %s at offset %d of %d bytes of code in %s\n", what, at, f->codeSize,
-                 f->name ? f->name : "<code>");
+                 VM_FrameName(f));
     std::abort();
 }
 

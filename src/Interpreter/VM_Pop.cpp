@@ -95,7 +95,7 @@ bool StoreByScope(VMFrame* f, const VMVariableOperand& v, ScriptValue* value)
     default:
         if (v.scope >= 0) return Variable_SetByTarget(v.scope, v.id, v.index, value);
         VM_RuntimeError(f, "Pop :: Execution Error - Variable references invalid object (%d).%s", v.scope,
-                        Variable_GetName(f->name, v.scope, v.id));
+                        Variable_GetName(VM_FrameName(f), v.scope, v.id));
         return true;
     }
 }
@@ -148,7 +148,7 @@ VM_HANDLER(DoPop)
     if (ObjectMode && value.Kind() == VALUE_UNSET && form == VMT_VAR) {
         ReleaseMember(&member);
         char text[512];
-        const char* name = Variable_GetName(f->name, v.scope, v.id);
+        const char* name = Variable_GetName(VM_FrameName(f), v.scope, v.id);
         std::snprintf(text, sizeof text, "Attempting to set variable %s to an invalid value", name ? name : "");
         JS_RaiseReferenceError(text);
         return sp;
@@ -163,7 +163,7 @@ VM_HANDLER(DoPop)
         ReleaseMember(&member);
         if (!stored && !f->stopped && !VM_Exception.pending)
             VM_RuntimeError(f, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-                            Variable_GetName(f->name, v.scope, v.id));
+                            Variable_GetName(VM_FrameName(f), v.scope, v.id));
         if (value.MayOwn()) ScriptValue_FreePayload(&value);
         return sp;
     }
@@ -174,10 +174,10 @@ VM_HANDLER(DoPop)
             const ArrayIndexFault& fault = g_ArrayIndexFault;
             VM_RuntimeError(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                             fault.row, fault.column, fault.rowCount, fault.rowLength, v.scope,
-                            Variable_GetName(f->name, v.scope, v.id), v.id, v.index);
+                            Variable_GetName(VM_FrameName(f), v.scope, v.id), v.id, v.index);
         } else if (!ok) {
             VM_RuntimeError(f, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-                            Variable_GetName(f->name, v.scope, v.id));
+                            Variable_GetName(VM_FrameName(f), v.scope, v.id));
         }
     }
     if (value.MayOwn()) ScriptValue_FreePayload(&value);

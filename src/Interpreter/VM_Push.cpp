@@ -29,7 +29,7 @@ uint8_t* Malformed(VMFrame* f, uint8_t* sp, const char* what)
 
 const char* NameOf(VMFrame* f, int32_t scope, int32_t id)
 {
-    const char* name = Variable_GetName(f->name, scope, id);
+    const char* name = Variable_GetName(VM_FrameName(f), scope, id);
     return name ? name : "<unknown>";
 }
 

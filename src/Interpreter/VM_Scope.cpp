@@ -12,7 +12,7 @@
 namespace {
 const char* NameOf(VMFrame* f, const VMVariableOperand& v)
 {
-    const char* name = Variable_GetName(f->name, v.scope, v.id);
+    const char* name = Variable_GetName(VM_FrameName(f), v.scope, v.id);
     return name ? name : "<unknown>";
 }
 

@@ -144,14 +144,20 @@ void VM_ReleaseRange(VMFrame* f, uint8_t* from, uint8_t* to);
 // below the stack pointer (a return): a cell whose bytes own nothing needs
 // no look at its tags, and no tag is cleared, as below the stack pointer
 // nothing reads them.
-[[gnu::always_inline]] inline void VM_ReleaseDroppedValues(VMFrame* f, uint8_t* p, int32_t n)
+// The cells from p up to end.
+[[gnu::always_inline]] inline void VM_ReleaseDroppedCells(VMFrame* f, uint8_t* p, const uint8_t* end)
 {
-    for (uint8_t* cell = p; cell < p + 16 * n; cell += 16) {
+    for (uint8_t* cell = p; cell < end; cell += 16) {
         if (reinterpret_cast<const ScriptValue*>(cell)->MayOwn()) [[unlikely]] {
-            VM_ReleaseValues(f, cell, static_cast<int32_t>((p + 16 * n - cell) / 16));
+            VM_ReleaseValues(f, cell, static_cast<int32_t>((end - cell) / 16));
             return;
         }
     }
+}
+// The n cells at p.
+[[gnu::always_inline]] inline void VM_ReleaseDroppedValues(VMFrame* f, uint8_t* p, int32_t n)
+{
+    VM_ReleaseDroppedCells(f, p, p + 16 * n);
 }
 // Releases the item of type at sp (when it owns anything) and drops it.
 uint8_t* VM_DropItem(VMFrame* f, uint8_t* sp, int type);
@@ -424,7 +430,7 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     VM_CopyCallerWords(&record->callerLocalCount, &f->localCount);
 }
 // The caller's part of the frame as its callee's record kept it (locals,
-// self and other, code entry and its names).
+// self and other, code entry).
 [[gnu::always_inline]] inline void VM_RestoreCaller(VMFrame* f, const VMCallRecord* record)
 {
     VM_CopyCallerWords(&f->localCount, &record->callerLocalCount);
@@ -438,9 +444,7 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     VM_ArgumentBase = reinterpret_cast<ScriptValue*>(sp);
     VM_ArgumentCount = argc;
     f->callRecord = record;
-    f->debugTable = code->m_debugTable;
-    f->source = code->m_source;
-    f->name = code->m_name ? code->m_name : "<script>";
+    f->entry = code;
     // The count and the flag in one word, as the next call copies them.
     static_assert(offsetof(VMFrame, localsGiven) == offsetof(VMFrame, localCount) + 4);
     const uint64_t counts = static_cast<uint32_t>(count) | uint64_t{static_cast<uint32_t>(localsGiven)} << 32;

@@ -394,7 +394,8 @@ struct CallState {
     uint8_t* cells = sp - 16 * count;
     auto* record = reinterpret_cast<VMCallRecord*>(cells - sizeof(VMCallRecord));
     std::memset(tags + ((reinterpret_cast<uint8_t*>(record) - stack) >> 3), VMTAG_PLAIN, sizeof(VMCallRecord) / 8);
-    VM_LayLocals(f, cells, count);
+    // A callee that cannot reach its locals gets none laid (see MayReachLocals).
+    if (count) VM_LayLocals(f, cells, count);
     VM_SaveCaller(f, record, s->after, s->index + 1, static_cast<int32_t>(stack + f->stackSize - caller.floor),
                   places->argCount);
     VM_EnterEntry(f, record, callee, s->argumentCount, sp, count, nullptr, 0);
@@ -424,7 +425,6 @@ struct CallState {
     // loop holds.
     uint8_t* above = callee.floor + sizeof(VMCallRecord);
     *sp = reinterpret_cast<uint8_t*>(places->args + places->argCount);
-    const auto calleeCells = static_cast<int32_t>(static_cast<size_t>(*sp - above) / 16);
     VM_RestoreCaller(f, record);
     KVObjectBase* locals = f->locals;
     const int32_t localCount = f->localCount;
@@ -432,7 +432,7 @@ struct CallState {
     if (calleeBuffer != buffer) VM_UseCode(f, buffer);
     if (calleeLocals || record->handlerRecord) [[unlikely]]
         VM_LeaveCallCold(f, record, calleeLocals);
-    VM_ReleaseDroppedValues(f, above, calleeCells);
+    VM_ReleaseDroppedCells(f, above, *sp);
     auto* callerCells = reinterpret_cast<ScriptValue*>(caller + 1);
     places->args = callerCells + localCount;
     places->argCount = record->callerArgumentCount;
@@ -473,7 +473,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
     int32_t slotCount;
     const VMStep* s;
     Places places;
-    uint32_t branches = 0;
+    uint32_t branchesLeft = 0x1000;  // branch steps before the next check of the pump
     double returned;
     int32_t valuesOnTop;  // the arguments of a script call just pushed as values by the step before
 
@@ -502,7 +502,8 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
 // message pump runs when due, and may end the run.
 #define QS_COUNT_BRANCH()                                               \
     do {                                                                \
-        if ((++branches & 0xFFF) == 0) {                                \
+        if (--branchesLeft == 0) {                                      \
+            branchesLeft = 0x1000;                                      \
             if (Timing_PumpMessagesWhenDue()) VM_EndRunsForClose(f);    \
             if (f->stopped) return sp;                                  \
         }                                                               \
@@ -522,10 +523,9 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
 #define QS_OUT_OF_LOCALS() (s->top >= slotCount)
 #define QS_TOP(offset) reinterpret_cast<ScriptValue*>(sp + (offset))
 #define QS_REAL_ON_STACK(offset) (QS_TAG(sp + (offset)) == VMTAG_VALUE && IsReal(QS_TOP(offset)))
-// The current call is a script call of this run, which a return leaves.
-#define QS_RETURNS()                                                    \
-    (f->depth > 0 && floor != reinterpret_cast<uint8_t*>(f->bottomRecord) && \
-     reinterpret_cast<const VMCallRecord*>(floor)->buffer)
+// The current call is a script call of this run, which a return leaves:
+// the run's bottom record is the only one without a buffer.
+#define QS_RETURNS() (f->depth > 0 && reinterpret_cast<const VMCallRecord*>(floor)->buffer)
 
     QS_LOAD();
     QS_NEXT(f->handlerIndex);
@@ -702,13 +702,17 @@ callScriptOnValues: {
     // room for its record and locals. Anything else goes to the handler,
     // which makes the call or reports it.
     if (ObjectMode || TraceScripts) goto slowScript;
-    if (__builtin_expect(s->calleeStamp != Script_Generation || !s->callee, 0) && !FindCallee(f, s)) goto slowScript;
+    // The stamp is set with the callee it found: a step whose stamp is current has one.
+    if (__builtin_expect(s->calleeStamp != Script_Generation, 0) && !FindCallee(f, s)) goto slowScript;
     const int n = s->argumentCount;
-    if (floor - sp < 16 * n ||
-        sp - stack < 16 * s->calleeLocals + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
+    // The arguments the step before pushed are the caller's values already.
+    if (n > valuesOnTop) {
+        if (floor - sp < 16 * n) goto slowScript;
+        for (int i = valuesOnTop; i < n; ++i)
+            if (QS_TAG(sp + 16 * i) != VMTAG_VALUE) goto slowScript;
+    }
+    if (sp - stack < 16 * s->calleeLocals + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
         goto slowScript;
-    for (int i = valuesOnTop; i < n; ++i)
-        if (QS_TAG(sp + 16 * i) != VMTAG_VALUE) goto slowScript;
     VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
     const CallState entered = EnterScript(f, s, sp, stack, tags, {steps, floor, slots, slotCount}, &places);
     steps = entered.steps;

@@ -117,21 +117,23 @@ void LocateInterpreter(ErrorInterpreterPosition* at)
     const VMFrame* frame = VM_CurrentFrame;
     if (!frame) return;
     at->running = true;
-    at->function = frame->name ? frame->name : "";
-    if (!frame->debugTable) return;
+    at->function = VM_FrameName(frame);
+    const VMBuffer* debugTable = VM_FrameDebugTable(frame);
+    if (!debugTable) return;
     at->hasDebugTable = true;
-    const VMDebugEntry* entry = VM_FindPosEntry(frame->debugTable, frame->instruction);
+    const VMDebugEntry* entry = VM_FindPosEntry(debugTable, frame->instruction);
     const char* fileName = nullptr;
-    at->line = VM_LineFromPos(entry, frame->source, &fileName);
+    at->line = VM_LineFromPos(entry, VM_FrameSource(frame), &fileName);
     if (fileName) at->function = fileName;
-    at->lineText = VM_LineText(entry, frame->source);
+    at->lineText = VM_LineText(entry, VM_FrameSource(frame));
 }
 
 const char* TracedBuiltinName() { return CurrentBuiltinFunction ? CurrentBuiltinFunction->name : nullptr; }
 
-int TracedLine(const VMBuffer* debugTable, const char* source, int32_t position)
+int TracedLine(const CCode* entry, int32_t position)
 {
-    return debugTable ? VM_LineFromPos(VM_FindPosEntry(debugTable, position), source, nullptr) : -1;
+    const VMBuffer* debugTable = entry->m_debugTable;
+    return debugTable ? VM_LineFromPos(VM_FindPosEntry(debugTable, position), entry->m_source, nullptr) : -1;
 }
 
 // The calls of the running bytecode, innermost first: in each run the
@@ -141,13 +143,15 @@ int TracedInterpreterFrames(MemoryTraceFrame* frames, int max)
 {
     int n = 0;
     for (const VMFrame* run = VM_CurrentFrame; run && n < max; run = run->previous) {
-        frames[n++] = {run->name ? run->name : "", TracedLine(run->debugTable, run->source, run->instruction)};
+        frames[n++] = {VM_FrameName(run), TracedLine(run->entry, run->instruction)};
         const uint8_t* end = run->stack + run->stackSize;
         for (const VMCallRecord* record = run->callRecord; record && record->buffer && n < max;) {
-            frames[n++] = {record->name ? record->name : "",
-                           TracedLine(record->debugTable, record->source, record->callerPosition)};
+            // The caller the record keeps, the run's bottom entry when its own record is the bottom one.
+            const auto* callers = reinterpret_cast<const VMCallRecord*>(end - record->previousRecord);
+            frames[n++] = {VM_EntryName(record->entry, callers == run->bottomRecord),
+                           TracedLine(record->entry, record->callerPosition)};
             if (record == run->bottomRecord || record->previousRecord < 0) break;
-            record = reinterpret_cast<const VMCallRecord*>(end - record->previousRecord);
+            record = callers;
         }
     }
     return n;

@@ -151,10 +151,12 @@ TEST_F(ErrorReportTest, InterpreterPositionNamesLineAndAction)
     VMBuffer table;
     table.m_size = sizeof entries;
     table.m_code = reinterpret_cast<const uint32_t*>(entries);
+    CCode entry(-1, 0);
+    entry.m_name = "qsc_Object_obj_Player_Create_7";
+    entry.m_debugTable = &table;
+    entry.m_source = "a = 1;\r\nb = c;\r\n";
     VMFrame frame{};
-    frame.name = "qsc_Object_obj_Player_Create_7";
-    frame.debugTable = &table;
-    frame.source = "a = 1;\r\nb = c;\r\n";
+    frame.entry = &entry;
     frame.position = 16;
     frame.depth = 0;
     frame.codeSize = 20;
@@ -168,7 +170,7 @@ TEST_F(ErrorReportTest, InterpreterPositionNamesLineAndAction)
                                kHashRule + kDashRule);
 
     // Without a debug table only the function is named and the action number stays.
-    frame.debugTable = nullptr;
+    entry.m_debugTable = nullptr;  // the table is the test's own, not the entry's to delete
     ReportRuntimeError("again", false);
     EXPECT_EQ(ErrorLast(), kHashRule +
                                "ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\nagain\n"
@@ -280,10 +282,11 @@ TEST_F(ErrorReportTest, WatchEvaluationOnlyMarksTheError)
     EXPECT_TRUE(CodeErrorFlag);
 
     CodeErrorFlag = false;
+    CCode entry(-1, 0);
+    entry.m_name = "watch";
+    entry.m_source = nullptr;
     VMFrame frame{};
-    frame.name = "watch";
-    frame.debugTable = nullptr;
-    frame.source = nullptr;
+    frame.entry = &entry;
     frame.position = 8;
     frame.depth = 2;
     frame.codeSize = 40;
@@ -310,10 +313,11 @@ TEST_F(ErrorReportTest, ChildGameEndsTheGameInsteadOfExiting)
 
     FatalErrorShown = false;
     PendingRoomCode = -1;
+    CCode entry(-1, 0);
+    entry.m_name = "code";
+    entry.m_source = nullptr;
     VMFrame frame{};
-    frame.name = "code";
-    frame.debugTable = nullptr;
-    frame.source = nullptr;
+    frame.entry = &entry;
     frame.position = 0;
     frame.depth = 0;
     frame.codeSize = 4;
@@ -338,10 +342,11 @@ TEST_F(ErrorReportDeathTest, FatalRuntimeErrorExitsWithOneAfterWritingTheLog)
 TEST_F(ErrorReportDeathTest, InterpreterErrorExitsWithMinusOne)
 {
     HeadlessMode.noDialogs = true;
+    CCode entry(-1, 0);
+    entry.m_name = "code";
+    entry.m_source = nullptr;
     VMFrame frame{};
-    frame.name = "code";
-    frame.debugTable = nullptr;
-    frame.source = nullptr;
+    frame.entry = &entry;
     frame.position = 0;
     frame.depth = 0;
     frame.codeSize = 4;

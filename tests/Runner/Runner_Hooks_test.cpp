@@ -15,6 +15,7 @@
 #include "Base/Thread.h"
 #include "Code/Code_Function.h"
 #include "Interpreter/VMFixture.h"
+#include "Script/Script_Main.h"
 
 namespace QS_FILE_ID {
 
@@ -42,41 +43,74 @@ struct TracedRun : VMTest {
         std::remove(path.c_str());
         VMTest::TearDown();
     }
+    // The traced allocations: the labels they were made under and their
+    // bytecode calls, innermost first.
+    void ReadTrace(std::set<std::string>* labels, std::vector<std::vector<std::string>>* stacks) const
+    {
+        std::ifstream f(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::vector<std::string> names;
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            const std::string tag = bytes.substr(at, 4);
+            const std::string payload = bytes.substr(at + 8, U32(bytes, at + 4));
+            at += 8 + payload.size();
+            if (tag == "NAME") names.push_back(payload);
+            if (tag != "ALLC") continue;
+            const uint32_t label = U32(payload, 16);
+            if (label < names.size()) labels->insert(names[label]);
+            std::vector<std::string> stack;
+            for (uint32_t i = 0; i < U32(payload, 20); ++i) stack.push_back(names.at(U32(payload, 24 + 8 * i)));
+            stacks->push_back(stack);
+        }
+    }
+    // Registers the built-in that allocates; the instruction that calls it.
+    static std::string CallAllocate()
+    {
+        CodeFunction_Register("trace_allocate", AllocateOnce, 0, 0);
+        int32_t allocate = -1;
+        EXPECT_TRUE(CodeFunction_Find("trace_allocate", &allocate));
+        return "call.i " + std::to_string(allocate) + " 0\npopz.v";
+    }
 };
 
 // An allocation by a built-in that a script calls is labelled with the
 // built-in and carries both calls of the bytecode, innermost first.
 TEST_F(TracedRun, AnAllocationInABuiltInNamesTheBuiltInAndTheBytecodeCalls)
 {
-    CodeFunction_Register("trace_allocate", AllocateOnce, 0, 0);
-    int32_t allocate = -1;
-    ASSERT_TRUE(CodeFunction_Find("trace_allocate", &allocate));
     // Entry 0 calls script 0 (id 100000), which is entry 1.
-    Load({"call.i 100000 0\npopz.v", "call.i " + std::to_string(allocate) + " 0\npopz.v"}, {1});
+    Load({"call.i 100000 0\npopz.v", CallAllocate()}, {1});
     Thread_MarkMainThread();
     ASSERT_TRUE(MemoryManager::AttachTraceFile(path.c_str(), 0));
     Run(0);
     MemoryManager::DetachTraceFile();
 
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<std::string> names;
     std::set<std::string> labels;
     std::vector<std::vector<std::string>> stacks;
-    for (size_t at = 0; at + 8 <= bytes.size();) {
-        const std::string tag = bytes.substr(at, 4);
-        const std::string payload = bytes.substr(at + 8, U32(bytes, at + 4));
-        at += 8 + payload.size();
-        if (tag == "NAME") names.push_back(payload);
-        if (tag != "ALLC") continue;
-        const uint32_t label = U32(payload, 16);
-        if (label < names.size()) labels.insert(names[label]);
-        std::vector<std::string> stack;
-        for (uint32_t i = 0; i < U32(payload, 20); ++i) stack.push_back(names.at(U32(payload, 24 + 8 * i)));
-        stacks.push_back(stack);
-    }
+    ReadTrace(&labels, &stacks);
     EXPECT_EQ(labels.count("trace_allocate"), 1u);
     const std::vector<std::string> calls{"code_1", "code_0"};
+    EXPECT_NE(std::find(stacks.begin(), stacks.end(), calls), stacks.end());
+}
+
+// Code without a name is "<script>" where a call runs it and "<code>" at the
+// bottom of its run, also as a caller that a call record keeps.
+TEST_F(TracedRun, UnnamedCodeIsNamedByWhereItRuns)
+{
+    // Entry 0 calls script 0 (entry 1), which calls script 1 (entry 2).
+    Load({"call.i 100000 0\npopz.v", "call.i 100001 0\npopz.v", CallAllocate()}, {1, 2});
+    Script_Get(0)->GetCode()->m_name = nullptr;
+    Thread_MarkMainThread();
+    ASSERT_TRUE(MemoryManager::AttachTraceFile(path.c_str(), 0));
+    CCode bottom(0, 0);
+    bottom.m_name = nullptr;
+    ScriptValue result = ScriptValue_Undefined();
+    Code_Run(nullptr, nullptr, &bottom, &result, 0);
+    MemoryManager::DetachTraceFile();
+
+    std::set<std::string> labels;
+    std::vector<std::vector<std::string>> stacks;
+    ReadTrace(&labels, &stacks);
+    const std::vector<std::string> calls{"code_2", "<script>", "<code>"};
     EXPECT_NE(std::find(stacks.begin(), stacks.end(), calls), stacks.end());
 }
 }  // namespace
