@@ -4,8 +4,9 @@
 # declared after it (the graph would have a cycle) or one that does not exist,
 # when a folder of src/ is not declared, when a file outside src/Host/
 # includes a host-system header, when a file's name begins with the prefix of
-# another layer or with one that begins the files of another folder, and when
-# the layer graph in README.md differs from the declarations. Declarations
+# another layer or with one that begins the files of another folder, when
+# the layer graph in README.md differs from the declarations, and when a
+# file other than src/Host/Host_Exit.cpp ends the process itself. Declarations
 # are the qs_layer lines of the top-level CMakeLists.txt (bottom first) and
 # its QS_MAIN_USES for src/Main.
 #   check_layers.sh --write-readme   writes the graph into README.md instead
@@ -167,6 +168,13 @@ awk -v host="$host_headers" -v folders="$folders" '
     exit bad
   }
 ' CMakeLists.txt <(includes) || bad=1
+# The process ends through Host_Exit alone, which finishes the running step's
+# saves first: a call that ends it elsewhere would lose them.
+while IFS= read -r hit; do
+  echo "$hit: the process ends here without finishing the step's saves; end it with Host_Exit (src/Host/Host_Exit.h)" >&2
+  bad=1
+done < <(grep -rnE '(^|[^A-Za-z0-9_.>:])(std::|::)?(_exit|_Exit|exit|quick_exit)[[:space:]]*\(' src game \
+  --include='*.h' --include='*.cpp' --include='*.c' | grep -v '^src/Host/Host_Exit\.cpp:' || true)
 if [ "$bad" -ne 0 ]; then
   echo "Layer check failed: see the lines above." >&2
   exit 1

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Base/MemoryManager.h"
 #include "Base/TextCopy.h"
@@ -30,6 +31,24 @@ constinit Lasting<TConsole> s_verboseAsOutput{static_cast<unsigned char>(0)};
 constexpr int kFileBufferSize = 4096;
 constexpr int kStreamScratchSize = 16384;
 constexpr int kStreamInitialCapacity = 102400;
+
+// Formats into buffer (kFileBufferSize + 1 bytes), cut to its first
+// kFileBufferSize - 1 bytes; a cut text that ended a line still ends it, so
+// the next text starts a line of its own.
+void CutText(char* buffer, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(buffer, kFileBufferSize, format, copy);
+    va_end(copy);
+    if (length < kFileBufferSize) return;
+    // Only the end of the whole text tells whether it ended a line.
+    std::vector<char> whole(static_cast<size_t>(length) + 1);
+    std::vsnprintf(whole.data(), whole.size(), format, args);
+    if (whole[static_cast<size_t>(length) - 1] != '\n') return;
+    buffer[kFileBufferSize - 1] = '\n';
+    buffer[kFileBufferSize] = '\0';
+}
 
 // Each file named on the command line that cannot be written is reported once.
 bool s_outputFileReported = false;
@@ -94,8 +113,8 @@ void TConsole::Output(const char* format, ...)
     if (s_debuggerSink.attached && s_debuggerSink.attached()) {
         va_list copy;
         va_copy(copy, args);
-        char buffer[kFileBufferSize];
-        std::vsnprintf(buffer, sizeof buffer, format, copy);
+        char buffer[kFileBufferSize + 1];
+        CutText(buffer, format, copy);
         va_end(copy);
         s_debuggerSink.append(buffer);
     }
@@ -108,8 +127,8 @@ void TConsole::Output(const char* format, ...)
     const bool toDebugFile = m_selector == 1 && g_LogSettings.hasDebugOutputFile;
     const bool toOutputFile = m_selector == 0 && g_LogSettings.hasOutputFile;
     if (toDebugFile || toOutputFile) {
-        char buffer[kFileBufferSize];
-        std::vsnprintf(buffer, sizeof buffer, format, args);
+        char buffer[kFileBufferSize + 1];
+        CutText(buffer, format, args);
         if (toDebugFile) AppendToFile(g_LogSettings.debugOutputFile, buffer, &s_debugOutputFileReported);
         else AppendToFile(g_LogSettings.outputFile, buffer, &s_outputFileReported);
     }

@@ -9,7 +9,8 @@
 #include "Base/Console.h"
 #include "Base/ErrorLast.h"
 #include "Base/MemoryManager.h"
-#include "Base/ProcessEnd.h"
+#include "Host/Host_Exit.h"
+#include "Host/Host_SafeFile.h"
 
 ErrorContextRecord ErrorContext = {0, 0, nullptr};
 bool FatalErrorShown = false;
@@ -112,7 +113,7 @@ void ErrorReport_EndAfterFatal(int exitCode)
         s_hooks.endGame();
         return;
     }
-    Process_End(exitCode);
+    Host_Exit(exitCode);
 }
 
 void ReportRuntimeError(const char* message, bool fatal)
@@ -157,6 +158,9 @@ void ShowRuntimeError(const char* text, bool fatal)
     }
     if (!text) text = "";
     if (AllErrorsFatal) fatal = true;
+    // A fatal error ends the game: the step's saves are finished before the
+    // dialog, which may wait on a person or on a pipe nobody reads.
+    if (fatal) Host_SafeFile_Flush();
     fatal = s_hooks.showDialog(text, fatal);
     s_hooks.clearInput();
     ErrorLast_Set(text);

@@ -152,8 +152,25 @@ public:
     int32_t Alignment() const { return m_alignment; }
     int32_t Phase() const { return m_phase; }
     int Kind() const { return m_kind; }
-    // Bytes of data after the cursor.
-    size_t Remaining() const { return m_position < m_usedSize ? size_t(m_usedSize - m_position) : 0; }
+    // Bytes of data after the cursor; in a wrap buffer, where the data goes
+    // on at the start, all of it.
+    size_t Remaining() const
+    {
+        if (m_kind == eBuffer_Wrap) return size_t(m_usedSize);
+        return m_position < m_usedSize ? size_t(m_usedSize - m_position) : 0;
+    }
+    // The cursor with its wrap phase, to come back to exactly (a seek from
+    // the start clears the phase).
+    struct Cursor {
+        int32_t position;
+        int32_t phase;
+    };
+    Cursor Mark() const { return {m_position, m_phase}; }
+    void Return(const Cursor& cursor)
+    {
+        m_position = cursor.position;
+        m_phase = cursor.phase;
+    }
 
     int32_t inUse = 0;  // while above 0 the buffer may not be deleted by game code
 

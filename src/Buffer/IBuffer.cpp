@@ -129,7 +129,9 @@ void IBuffer::AlignPosition()
 {
     if (m_alignment <= 1) return;
     const int64_t p = (int64_t(m_position) + m_phase + m_alignment - 1) / m_alignment * m_alignment - m_phase;
-    m_position = p > INT32_MAX ? INT32_MAX : int32_t(p);
+    // A grid point at or past the end of a wrap buffer lies at its start.
+    if (m_kind == eBuffer_Wrap) Advance(p - m_position);
+    else m_position = p > INT32_MAX ? INT32_MAX : int32_t(p);
 }
 
 void IBuffer::Advance(int64_t n)
@@ -259,11 +261,23 @@ char* IBuffer::ReadString()
 {
     AlignPosition();
     if (m_position >= m_usedSize) return nullptr;
-    const void* nul = std::memchr(m_data + m_position, 0, size_t(m_usedSize - m_position));
-    if (!nul) return nullptr;
-    const size_t n = size_t(static_cast<const uint8_t*>(nul) - (m_data + m_position));
+    const size_t tail = size_t(m_usedSize - m_position);
+    const void* nul = std::memchr(m_data + m_position, 0, tail);
+    size_t n, head = 0;
+    if (nul) {
+        n = size_t(static_cast<const uint8_t*>(nul) - (m_data + m_position));
+    } else {
+        // A string written into a full wrap buffer runs on at its start.
+        if (m_kind != eBuffer_Wrap || m_usedSize != m_size) return nullptr;
+        nul = std::memchr(m_data, 0, size_t(m_position));
+        if (!nul) return nullptr;
+        head = size_t(static_cast<const uint8_t*>(nul) - m_data);
+        n = tail + head;
+    }
     auto* text = static_cast<char*>(QS_ALLOC(n + 1, false));
-    std::memcpy(text, m_data + m_position, n + 1);
+    std::memcpy(text, m_data + m_position, n - head);
+    std::memcpy(text + (n - head), m_data, head);
+    text[n] = '\0';
     Advance(int64_t(n) + 1);
     return text;
 }

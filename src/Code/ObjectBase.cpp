@@ -254,13 +254,18 @@ KVObjectBase* KVObjectBase::Alloc(int32_t slotCount, uint32_t defaultKind, bool 
         s_objectPool = object->m_parentScope;
         object->m_parentScope = nullptr;
         --s_objectPoolCount;
-        // A kept array must cover every slot, asked for or not: SlotAt uses it.
-        if (withArray || object->m_slots) {
+        if (withArray) {
             if (!object->EnsureArray(slotCount)) {
                 QS_FREE(object->m_slots);
                 object->m_slots = nullptr;
             }
-        } else if (object->m_slotCapacity < slotCount) {
+        } else {
+            // The array of an earlier life (a call's locals, an element
+            // store) goes: an object asked for without one keeps its slots
+            // in the slot hash as a new one does, and the walks over members
+            // (for-in, keys, the text forms) find its slots only there.
+            QS_FREE(object->m_slots);
+            object->m_slots = nullptr;
             object->m_slotCapacity = slotCount;
         }
     } else {

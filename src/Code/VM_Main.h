@@ -227,3 +227,6 @@ bool VM_CheckCode(const uint32_t* code, int32_t size, int32_t start, char* why, 
 // code -1 (a child game ends instead); while a watch expression is evaluated
 // it only stops the run.
 void VM_RuntimeError(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A fatal error of the game's own code (an exception nothing catches): as
+// VM_RuntimeError, but the process ends with exit code 1, as for any fatal error.
+void VM_FatalError(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));

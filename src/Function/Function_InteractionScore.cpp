@@ -46,16 +46,25 @@ int Place(ScriptValue* args)
     return 0;
 }
 
+// An entry that made the table is saved with the step's other saves, not
+// only at shutdown: a run may end on a road that has no shutdown (a headless
+// run's end, a fatal error, a signal past its grace time).
+void AddEntry(const char* name, int32_t value)
+{
+    Score_Add(name, value);
+    Score_Save();
+}
+
 QS_BUILTIN(F_HighscoreAdd)
 {
     if (!Need(argc, 2)) return;
     const std::string name = ArgText(args, 0);
-    Score_Add(name.c_str(), Arg_Int32(args, 1));
+    AddEntry(name.c_str(), Arg_Int32(args, 1));
 }
 
 QS_BUILTIN(F_HighscoreAddCurrent)
 {
-    Score_Add("DEFAULT", DoubleToInt32(score));
+    AddEntry("DEFAULT", DoubleToInt32(score));
     IO_Clear();
 }
 

@@ -254,7 +254,7 @@ QS_BUILTIN(F_DrawFlush) { GR_VertexBuilder_Flush(); }
 QS_BUILTIN(F_DrawTextureFlush)
 {
     GR_VertexBuilder_Flush();
-    GR_Texture_FlushAll();
+    GR_Texture_FlushImages();
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ void SetBool(ScriptValue* result, bool b)
 }
 
 // The names of the instance's variables that hold a value: the named
-// properties first, then the slots in table order.
+// properties first, then the slots in table order. In object mode the
+// built-in variables are named properties of the instance too (accessors):
+// they are left out.
 std::vector<const char*> SetNames(CInstance* instance)
 {
     std::vector<const char*> names;
@@ -75,10 +77,10 @@ std::vector<const char*> SetNames(CInstance* instance)
         for (CVariableList::Iterator it = properties->IterBegin(); it.node; it.Next()) {
             const CVariableListNode* node = it.node;
             if (node->value.Kind() == VALUE_UNSET) continue;
-            if (node->key.Kind() == VALUE_INT32)
-                names.push_back(Variable_GetName(nullptr, -1, node->key.i32));
-            else if (node->key.Kind() == VALUE_STRING)
-                names.push_back(ScriptValue_StringText(&node->key));
+            const char* name = node->key.Kind() == VALUE_INT32    ? Variable_GetName(nullptr, -1, node->key.i32)
+                               : node->key.Kind() == VALUE_STRING ? ScriptValue_StringText(&node->key)
+                                                                  : nullptr;
+            if (name && Variable_BuiltIn_Find(name) < 0) names.push_back(name);
         }
     }
     auto slot = [&](int32_t n, const ScriptValue& cell) {

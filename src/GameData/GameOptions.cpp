@@ -115,9 +115,9 @@ void Option_Free()
 void Option_SetDefaults()
 {
     Option_Free();
-    const uint32_t drawColour = GameOptions.drawColour;  // has no default: only the constant sets it
     GameOptions = GameOptionsRecord{};
-    GameOptions.drawColour = drawColour;
+    // A game whose options give no draw colour starts drawing in white.
+    GameOptions.drawColour = 0xFFFFFFFFu;
     GameOptions.showCursor = true;
     GameOptions.windowColour = 0xFFFFFF;
     GameOptions.altEnterFullScreen = true;

@@ -17,7 +17,7 @@ struct GameOptionsRecord {
     bool unsetVariablesAreErrors;
     bool collisionMode;
     bool collisionCompatibility;
-    uint32_t drawColour;             // set only by the constant "@@DrawColour"
+    uint32_t drawColour;             // the game-start draw colour: the constant "@@DrawColour", else white
     bool drawColourSet;              // the last options chunk read set it
     int32_t versionMajor;
     int32_t versionMinor;

@@ -4,6 +4,7 @@
 
 #include "Graphics/RenderStateCache.h"
 #include "Graphics/StateManagerM.h"
+#include "Graphics/VertexBuilderM.h"
 
 LightStateRecord LightState;
 
@@ -12,6 +13,11 @@ namespace {
 constexpr float kByteToUnit = 0.003921569f;
 
 bool ValidIndex(int32_t index) { return index >= 0 && index < LIGHT_COUNT; }
+
+// The lights live outside the render-state cache, so a batch would go on
+// across their change: what was drawn before it is drawn first, under the
+// lights it was drawn with.
+void FlushBatchBeforeLightsChange() { GR_VertexBuilder_Flush(); }
 
 void SetColour(LightRecord& light, uint32_t colour)
 {
@@ -34,6 +40,7 @@ void GR_Light_Reset() { LightState = LightStateRecord{}; }
 bool GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t colour)
 {
     if (!ValidIndex(index)) return false;
+    FlushBatchBeforeLightsChange();
     // A direction of length 0 gives a light that adds nothing, not NaNs that
     // would blacken everything lit.
     const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -55,6 +62,7 @@ bool GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint3
 bool GR_Light_DefinePoint(int32_t index, float x, float y, float z, float range, uint32_t colour)
 {
     if (!ValidIndex(index)) return false;
+    FlushBatchBeforeLightsChange();
     LightRecord& light = LightState.lights[index];
     for (float& v : light.direction) v = 0.0f;
     light.positionRange[0] = x;
@@ -70,6 +78,7 @@ bool GR_Light_DefinePoint(int32_t index, float x, float y, float z, float range,
 bool GR_Light_Enable(int32_t index, bool on)
 {
     if (!ValidIndex(index)) return false;
+    FlushBatchBeforeLightsChange();
     LightState.lights[index].enable = on ? 1.0f : 0.0f;
     StateManagerM::EnableLight(index, on);
     return true;
@@ -77,6 +86,7 @@ bool GR_Light_Enable(int32_t index, bool on)
 
 void GR_Light_SetAmbient(uint32_t colour)
 {
+    FlushBatchBeforeLightsChange();
     LightState.ambient = colour;
     StateManagerM::SetAmbientColour(colour);
 }

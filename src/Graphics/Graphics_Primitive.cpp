@@ -422,10 +422,13 @@ void GR_Draw_PrimitiveEnd()
     default: return;
     }
     if (primitives < 1) return;
+    // A list's leftover vertices (less than a whole line or triangle) stay
+    // out: in the batch they would shift every primitive drawn after them.
+    const int whole = g_Builder.kind == 2 ? 2 * primitives : g_Builder.kind == 4 ? 3 * primitives : n;
     auto* v = static_cast<Vertex2DTex*>(
-        GR_VertexBuilder_AllocVerts(g_Builder.kind, GR_Texture_GetD3D(g_Builder.texture), 24, n));
+        GR_VertexBuilder_AllocVerts(g_Builder.kind, GR_Texture_GetD3D(g_Builder.texture), 24, whole));
     if (!v) return;
-    for (int i = 0; i < n; ++i) v[i] = g_Builder.vertices[i];
+    for (int i = 0; i < whole; ++i) v[i] = g_Builder.vertices[i];
 }
 
 void GR_Draw_Clear(uint32_t colour)

@@ -160,6 +160,12 @@ void GR_Texture_FlushAll()
     for (D3DTexture* texture = GR_D3D_FirstTexture(); texture; texture = texture->next) GR_D3D_FlushTexture(texture);
 }
 
+void GR_Texture_FlushImages()
+{
+    for (D3DTexture* texture = GR_D3D_FirstTexture(); texture; texture = texture->next)
+        if (!GR_D3D_IsRenderTarget(texture)) GR_D3D_FlushTexture(texture);
+}
+
 STexture* GR_Texture_Preload(int index)
 {
     if (index < 0 || index >= g_Count) return nullptr;

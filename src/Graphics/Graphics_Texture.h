@@ -37,6 +37,9 @@ void GR_Texture_Free(int index);
 void GR_Texture_FreeAll();
 void GR_Texture_FreeTable();
 void GR_Texture_FlushAll();
+// Releases the device copies that can be made again; render targets
+// (surfaces) keep theirs, and with them their contents.
+void GR_Texture_FlushImages();
 STexture* GR_Texture_Preload(int index);
 void GR_Texture_SetPriority(int index, int priority);
 int GR_Texture_Count();

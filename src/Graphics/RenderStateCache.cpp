@@ -59,6 +59,10 @@ void RenderStateCache::Reset()
     std::memset(m_sampler, 0, sizeof m_sampler);
     std::memset(m_appliedSampler, 0, sizeof m_appliedSampler);
     m_depth = 0;
+    // Until a push fills it, the bottom entry holds the defaults: a pop with
+    // nothing pushed must not load all-zero states, which draw nothing.
+    std::memcpy(m_stack[0].render, kRenderDefaults, sizeof m_stack[0].render);
+    std::memset(m_stack[0].sampler, 0, sizeof m_stack[0].sampler);
     renderDirty = ~uint64_t{0};
     samplerDirty = ~uint64_t{0};
     LegacyRenderSettings& legacy = GR_LegacySettings;
@@ -142,19 +146,12 @@ void RenderStateCache::PushState()
 
 void RenderStateCache::PopState()
 {
-    // Below the bottom the defaults come back, never all-zero states that draw
-    // nothing nor what an earlier push left in the bottom entry.
-    static const RenderStateSnapshot kDefaults = [] {
-        RenderStateSnapshot defaults{};
-        std::memcpy(defaults.render, kRenderDefaults, sizeof defaults.render);
-        return defaults;
-    }();
-    const RenderStateSnapshot* entry = &kDefaults;
-    if (m_depth > 0) entry = &m_stack[--m_depth];
+    if (m_depth > 0) --m_depth;
     else LogConsole->Output("Attempting to drop below bottom of GPU state stack\n");
-    for (int index = 0; index < RENDER_STATE_COUNT; ++index) SetRenderState(index, entry->render[index]);
+    const RenderStateSnapshot& entry = m_stack[m_depth];
+    for (int index = 0; index < RENDER_STATE_COUNT; ++index) SetRenderState(index, entry.render[index]);
     for (int stage = 0; stage < SAMPLER_STAGE_COUNT; ++stage)
-        for (int type = 0; type < SAMPLER_TYPE_COUNT; ++type) SetSamplerState(stage, type, entry->sampler[stage][type]);
+        for (int type = 0; type < SAMPLER_TYPE_COUNT; ++type) SetSamplerState(stage, type, entry.sampler[stage][type]);
 }
 
 int RenderStateCache::WriteToBuffer(IBuffer* buffer) const
@@ -222,10 +219,9 @@ void GR_SetFog(bool on, uint32_t colour, int32_t start, int32_t end)
     LegacyRenderSettings& legacy = GR_LegacySettings;
     legacy.fogEnabled = on ? 1 : 0;
     legacy.fogColour = (colour & 0xFFFFFFu) | 0xFF000000u;
-    // Start and end are kept whole: distances beyond 16 bits must not wrap
-    // (70000 would otherwise become 4464).
-    legacy.fogStart = start;
-    legacy.fogEnd = end;
+    // Distances are 16-bit: 70000 wraps to 4464, 65536 to 0.
+    legacy.fogStart = static_cast<float>(static_cast<int16_t>(start));
+    legacy.fogEnd = static_cast<float>(static_cast<int16_t>(end));
     if (!on) {
         g_RenderStateCache.SetRenderState(RS_FOGENABLE, 0);
         return;
@@ -233,8 +229,8 @@ void GR_SetFog(bool on, uint32_t colour, int32_t start, int32_t end)
     g_RenderStateCache.SetRenderState(RS_FOGENABLE, 1);
     g_RenderStateCache.SetRenderState(RS_FOGVERTEXMODE, 3);
     g_RenderStateCache.SetRenderState(RS_FOGCOLOR, static_cast<int32_t>(legacy.fogColour));
-    g_RenderStateCache.SetRenderState(RS_FOGSTART, FloatBits(static_cast<float>(start)));
-    g_RenderStateCache.SetRenderState(RS_FOGEND, FloatBits(static_cast<float>(end)));
+    g_RenderStateCache.SetRenderState(RS_FOGSTART, FloatBits(legacy.fogStart));
+    g_RenderStateCache.SetRenderState(RS_FOGEND, FloatBits(legacy.fogEnd));
 }
 
 void GR_SetTextureInterpolationExt(int stage, bool on)
@@ -278,7 +274,8 @@ void GR_D3D_RestoreStates()
     cache.SetRenderState(RS_BLENDENABLE, 1);
     cache.SetRenderState(RS_ZTESTENABLE, (Legacy3DMode && GR_LegacySettings.hidden) ? 1 : 0);
     const LegacyRenderSettings legacy = GR_LegacySettings;
-    GR_SetFog(legacy.fogEnabled != 0, legacy.fogColour, legacy.fogStart, legacy.fogEnd);
+    GR_SetFog(legacy.fogEnabled != 0, legacy.fogColour, static_cast<int32_t>(legacy.fogStart),
+              static_cast<int32_t>(legacy.fogEnd));
     GR_D3D_SetTexture(0, nullptr);
     GR_SetTextureInterpolation(GR_D3D_InterpolatePixels);
     GR_VertexBuilder_Flush();

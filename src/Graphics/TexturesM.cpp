@@ -100,7 +100,7 @@ void CreateTextureGPU(D3DTexture* texture)
         pixels = reinterpret_cast<const uint8_t*>(texture->pixels);
         pitch = 4 * texture->width;
     }
-    const bool target = !texture->source && !texture->pixels;
+    const bool target = GR_D3D_IsRenderTarget(texture);
 
     int samples = 1;
     if (target) {

@@ -51,6 +51,10 @@ struct TextureInfo {
     int format;
 };
 
+// A render target's pixels live on the device alone: it has neither a CPU
+// copy nor image data to be made again from.
+inline bool GR_D3D_IsRenderTarget(const D3DTexture* texture) { return !texture->source && !texture->pixels; }
+
 D3DTexture* GR_D3D_CreateTexture(int width, int height, int creationFlag, int options, int format);
 D3DTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int width, int height, TextureInfo* info);
 // A texture over a "RAW " block or PNG bytes, which stay where they are. The

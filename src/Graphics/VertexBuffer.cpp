@@ -197,6 +197,10 @@ void VertexBuffer_Submit(VertexBuffer* buffer, int kind, int texture)
     const uint8_t* source = buffer->frozen ? buffer->frozenBytes : buffer->data;
     const int32_t size = format->size;
     int32_t remaining = HeldVertices(buffer, buffer->vertexCount, size);
+    // A list's leftover vertices (less than a whole line or triangle) stay
+    // out: in the batch they would shift every primitive drawn after them.
+    const int step = kind == PR_POINTLIST ? 1 : kind == PR_LINELIST ? 2 : kind == PR_TRIANGLELIST ? 3 : 0;
+    if (step > 1) remaining -= remaining % step;
     if (!source || remaining <= 0) return;
     const int maxVerts = GR_VertexBuilder_GetMaxVerts();
     const int64_t maxBytes = GR_VertexBuilder_GetMaxBytes();
@@ -205,7 +209,6 @@ void VertexBuffer_Submit(VertexBuffer* buffer, int kind, int texture)
         return;
     }
     // Only lists can be cut into batches.
-    const int step = kind == PR_POINTLIST ? 1 : kind == PR_LINELIST ? 2 : kind == PR_TRIANGLELIST ? 3 : 0;
     if (step == 0) return;
     int32_t chunk = static_cast<int32_t>(maxBytes / size);
     if (chunk > maxVerts) chunk = maxVerts;

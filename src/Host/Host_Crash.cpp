@@ -1,5 +1,8 @@
 #include "Host/Host_Crash.h"
 
+#include "Host/Host_Exit.h"
+#include "Host/Host_SafeFile.h"
+
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
@@ -13,11 +16,16 @@ Host_CrashHandler s_onAbort = nullptr;
 // stack unusable, so the handlers run here.
 alignas(16) char s_alternateStack[64 * 1024];
 
+// How long a crash waits for another thread to let go of the step's saves.
+constexpr int kSaveWaitMilliseconds = 1000;
+
 void Dispatch(int signalNumber)
 {
+    // The step's saves come first: what the handler writes may block on a full pipe.
+    Host_SafeFile_FinishForExit(kSaveWaitMilliseconds);
     Host_CrashHandler handler = signalNumber == SIGABRT ? s_onAbort : s_onFault;
     if (handler) handler(signalNumber);
-    _exit(1);
+    Host_ExitFromSignal(1);
 }
 
 void Install(int signalNumber)
@@ -42,8 +50,6 @@ void Host_InstallCrashHandlers(Host_CrashHandler onFault, Host_CrashHandler onAb
     sigaltstack(&stack, nullptr);
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) Install(signalNumber);
 }
-
-void Host_ExitImmediately(int code) { _exit(code); }
 
 void Host_WriteStdoutRaw(const char* text)
 {

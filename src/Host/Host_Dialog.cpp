@@ -222,7 +222,10 @@ bool RunZenity(const std::vector<std::string>& arguments, std::string* output)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool ZenityMissing() { return FindZenity().empty(); }
+// Without zenity, or once the runner is asked to end (no dialog is shown
+// then, and one open is closed), the answers are a headless run's: the
+// default comes back.
+bool AnswerAsHeadless() { return FindZenity().empty() || HostDialogStopScope::Stopped(); }
 
 // "Text|*.txt;*.md|All|*.*" as zenity's "--file-filter=Text | *.txt *.md" arguments.
 void AddFilters(const char* filter, std::vector<std::string>* arguments)
@@ -246,23 +249,24 @@ void AddFilters(const char* filter, std::vector<std::string>* arguments)
 
 HostDialogAnswer SdlDialog::AskText(const char* title, const char* prompt, const char* defaultText)
 {
-    if (ZenityMissing()) return Host_HeadlessDialog().AskText(title, prompt, defaultText);
+    if (AnswerAsHeadless()) return Host_HeadlessDialog().AskText(title, prompt, defaultText);
     HostDialogAnswer answer{false, "", ""};
     answer.ok = RunZenity({"--entry", std::string("--title=") + (title ? title : ""),
                            "--text=" + WithoutCarriageReturns(prompt),
                            std::string("--entry-text=") + (defaultText ? defaultText : "")},
                           &answer.text);
+    if (!answer.ok && HostDialogStopScope::Stopped()) return Host_HeadlessDialog().AskText(title, prompt, defaultText);
     if (!answer.ok) answer.text.clear();
     return answer;
 }
 
 HostDialogAnswer SdlDialog::AskLogin(const char* title, const char* user, const char* password)
 {
-    if (ZenityMissing()) return Host_HeadlessDialog().AskLogin(title, user, password);
+    if (AnswerAsHeadless()) return Host_HeadlessDialog().AskLogin(title, user, password);
     std::string output;
     HostDialogAnswer answer{false, "", ""};
     if (!RunZenity({"--password", "--username", std::string("--title=") + (title ? title : "")}, &output))
-        return answer;
+        return HostDialogStopScope::Stopped() ? Host_HeadlessDialog().AskLogin(title, user, password) : answer;
     const size_t bar = output.find('|');
     answer.ok = true;
     answer.text = output.substr(0, bar);
@@ -272,7 +276,7 @@ HostDialogAnswer SdlDialog::AskLogin(const char* title, const char* user, const 
 
 HostDialogAnswer SdlDialog::AskFile(const HostFileRequest& request)
 {
-    if (ZenityMissing()) return Host_HeadlessDialog().AskFile(request);
+    if (AnswerAsHeadless()) return Host_HeadlessDialog().AskFile(request);
     std::vector<std::string> arguments{"--file-selection"};
     if (request.save) {
         arguments.push_back("--save");
@@ -286,6 +290,7 @@ HostDialogAnswer SdlDialog::AskFile(const HostFileRequest& request)
     AddFilters(request.filter, &arguments);
     HostDialogAnswer answer{false, "", ""};
     answer.ok = RunZenity(arguments, &answer.text);
+    if (!answer.ok && HostDialogStopScope::Stopped()) return Host_HeadlessDialog().AskFile(request);
     if (!answer.ok) answer.text.clear();
     return answer;
 }

@@ -1,5 +1,7 @@
 #include "Host/Host_DialogStop.h"
 
+#include "Host/Host_Exit.h"
+
 #include "Host/Host_Watchdog.h"
 #include "Host/Host_Window.h"
 
@@ -25,7 +27,7 @@ void InForkedChild()
     signal(SIGHUP, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The runner may have gone, or been asked to end, before the death signal was set.
-    if (getppid() != s_runner || HostWatchdog_EndRequested()) _exit(1);
+    if (getppid() != s_runner || HostWatchdog_EndRequested()) Host_ExitFromSignal(1);
     HostWatchdog_DialogChild(getpid());
 }
 }  // namespace

@@ -188,12 +188,92 @@ void RemoveLeftoversIn(int folder, int depth)
 
 struct HostSafeFile {
     int fd = -1;
+    HostSafeFile *previous = nullptr, *next = nullptr;  // among the saves begun and not yet finished
     int error = 0;  // the first failure, 0 while all is well
     std::string given, target, temporary;  // no temporary: written in place
     bool overwrites = false;  // a regular file written in place: cut to its new length
     uint64_t begun = 0;       // the order of Begin calls
     std::vector<uint8_t> pending;
 };
+
+namespace {
+// A save whose temporary is written and closed, waiting for its batch.
+struct Waiting {
+    std::string given, target, temporary;
+    dev_t device = 0;
+    HostSafeFileLateFailure lateFailure = nullptr;
+    bool replaced = false;  // a later save of the target took its place
+};
+
+// One file kept open on each file system of the batch, the one begun first:
+// a sync through it reports the write-back failures since it was opened.
+struct SyncHandle {
+    int fd = -1;
+    uint64_t begun = 0;
+    bool failed = false;  // its sync failed as the process ended
+};
+
+struct Batch {
+    std::mutex lock;
+    std::atomic<bool> on{false};
+    std::atomic<bool> holds{false};
+    pid_t owner = 0;  // a forked child finishes nothing of its parent's
+    pid_t process = getpid();  // nor does it end the batch as it ends itself
+    // The process is ending: its saves are finished, and none is begun or
+    // added after them.
+    bool closed = false;
+    HostSafeFile* open = nullptr;  // saves begun with a temporary and not finished
+    std::vector<Waiting> saves;
+    std::unordered_map<std::string, size_t> byTarget;   // target -> index in saves
+    std::unordered_map<std::string, int> names;         // last parts of given names and targets
+    std::unordered_map<dev_t, SyncHandle> devices;
+    size_t bytes = 0;
+    bool exitHook = false;
+};
+
+// Set once the batch exists: an end from a signal handler or a forked child
+// looks at it without making it.
+std::atomic<Batch*> s_batch{nullptr};
+
+Batch& TheBatch()
+{
+    static Batch* batch = [] {
+        auto* made = new Batch;  // outlives the exit handler that finishes it
+        s_batch = made;
+        return made;
+    }();
+    return *batch;
+}
+
+// The open saves' list, under the batch's lock.
+void Track(Batch& batch, HostSafeFile* file)
+{
+    file->previous = nullptr;
+    file->next = batch.open;
+    if (batch.open) batch.open->previous = file;
+    batch.open = file;
+}
+
+void Untrack(Batch& batch, HostSafeFile* file)
+{
+    if (file->previous) file->previous->next = file->next;
+    else if (batch.open == file) batch.open = file->next;
+    if (file->next) file->next->previous = file->previous;
+    file->previous = file->next = nullptr;
+}
+
+// A save that is done with its temporary (committed, abandoned or refused)
+// leaves the list; the lock is not taken for saves written in place.
+void Forget(HostSafeFile* file)
+{
+    if (file->temporary.empty()) return;
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    Untrack(batch, file);
+}
+
+constexpr char kEnding[] = "the process is ending";
+}  // namespace
 
 namespace {
 // The bytes to the temporary, or to the pipe or device written in place.
@@ -247,11 +327,24 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         return nullptr;
     }
     int error = EEXIST;
-    for (int attempt = 0; attempt < kNameTries && file->fd < 0 && error == EEXIST; ++attempt) {
-        file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
-                          Hex(RandomPart()) + kSuffix;
-        file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file->fd < 0) error = errno;
+    {
+        // A temporary is made and listed in one go: the end of the process
+        // either refuses it before it is made or finds it to remove.
+        Batch& batch = TheBatch();
+        const std::lock_guard<std::mutex> hold(batch.lock);
+        if (batch.closed) error = ECANCELED;
+        for (int attempt = 0; attempt < kNameTries && file->fd < 0 && error == EEXIST; ++attempt) {
+            file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
+                              Hex(RandomPart()) + kSuffix;
+            file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (file->fd < 0) error = errno;
+        }
+        if (file->fd >= 0) Track(batch, file);
+    }
+    if (error == ECANCELED) {
+        reason = kEnding;
+        delete file;
+        return nullptr;
     }
     if (file->fd < 0 && replaces && (error == EACCES || error == EPERM)) {
         // No temporary may be made in the folder, but the file may be written
@@ -324,6 +417,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
     if (error) {
         if (!inPlace) unlink(file->temporary.c_str());
+        Forget(file);
         reason = ErrorText(error);
         delete file;
         return false;
@@ -332,6 +426,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
         delete file;
         return true;
     }
+    Forget(file);
     // The rename itself lasts once the folder is on disk.
     SyncFolder(FolderOf(file->target));
     delete file;
@@ -342,6 +437,7 @@ void Host_SafeFile_Abandon(HostSafeFile* file)
 {
     if (!file) return;
     close(file->fd);
+    Forget(file);
     if (!file->temporary.empty()) unlink(file->temporary.c_str());
     delete file;
 }
@@ -362,40 +458,6 @@ void Host_SafeFile_RemoveLeftovers(const char* folder)
 }
 
 namespace {
-// A save whose temporary is written and closed, waiting for its batch.
-struct Waiting {
-    std::string given, target, temporary;
-    dev_t device = 0;
-    HostSafeFileLateFailure lateFailure = nullptr;
-    bool replaced = false;  // a later save of the target took its place
-};
-
-// One file kept open on each file system of the batch, the one begun first:
-// a sync through it reports the write-back failures since it was opened.
-struct SyncHandle {
-    int fd = -1;
-    uint64_t begun = 0;
-};
-
-struct Batch {
-    std::mutex lock;
-    std::atomic<bool> on{false};
-    std::atomic<bool> holds{false};
-    pid_t owner = 0;  // a forked child finishes nothing of its parent's
-    std::vector<Waiting> saves;
-    std::unordered_map<std::string, size_t> byTarget;   // target -> index in saves
-    std::unordered_map<std::string, int> names;         // last parts of given names and targets
-    std::unordered_map<dev_t, SyncHandle> devices;
-    size_t bytes = 0;
-    bool exitHook = false;
-};
-
-Batch& TheBatch()
-{
-    static Batch* batch = new Batch;  // outlives the exit handler that finishes it
-    return *batch;
-}
-
 void CountName(Batch& batch, const std::string& path, int change)
 {
     const std::string name = BaseName(path);
@@ -403,9 +465,9 @@ void CountName(Batch& batch, const std::string& path, int change)
 }
 
 // Whether a temporary's bytes are on disk, for a file system whose sync failed.
-int SyncOne(const std::string& temporary)
+int SyncOne(const char* temporary)
 {
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = open(temporary, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int error = fdatasync(fd) == 0 ? 0 : errno;
     close(fd);
@@ -422,7 +484,7 @@ using LateFailures = std::vector<LateFailure>;
 LateFailures FinishLocked(Batch& batch)
 {
     LateFailures failures;
-    if (batch.saves.empty()) return failures;
+    if (batch.saves.empty() || batch.closed) return failures;
     std::vector<Waiting> saves = std::move(batch.saves);
     std::unordered_map<dev_t, SyncHandle> devices = std::move(batch.devices);
     batch.saves.clear();
@@ -444,7 +506,7 @@ LateFailures FinishLocked(Batch& batch)
     std::set<std::string> folders;
     for (const Waiting& save : saves) {
         if (save.replaced) continue;
-        int error = unsynced.count(save.device) ? SyncOne(save.temporary) : 0;
+        int error = unsynced.count(save.device) ? SyncOne(save.temporary.c_str()) : 0;
         if (!error && rename(save.temporary.c_str(), save.target.c_str()) != 0) error = errno;
         if (!error) {
             folders.insert(FolderOf(save.target));
@@ -476,15 +538,19 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     const size_t size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
     struct stat st{};
     if (!error && fstat(file->fd, &st) != 0) error = errno;
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock);
+    Untrack(batch, file);
+    // Once the process is ending, nothing more will finish this save.
+    if (!error && batch.closed) error = ECANCELED;
     if (error) {
+        hold.unlock();
         close(file->fd);
         unlink(file->temporary.c_str());
-        reason = ErrorText(error);
+        reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
         return false;
     }
-    Batch& batch = TheBatch();
-    std::unique_lock<std::mutex> hold(batch.lock);
     if (batch.saves.empty()) batch.owner = getpid();
     if (!batch.exitHook) batch.exitHook = std::atexit(FinishAtExit) == 0;
     SyncHandle& handle = batch.devices[st.st_dev];
@@ -561,4 +627,126 @@ bool Host_SafeFile_TargetExists(const char* path)
     if (!batch.holds) return false;
     const std::lock_guard<std::mutex> hold(batch.lock);
     return batch.byTarget.count(path) || batch.byTarget.count(Target(path));
+}
+
+namespace {
+// 0 while the process runs on, 1 while a road out finishes the batch, 2 once it has.
+std::atomic<int> s_exitState{0};
+// Advanced by every answer the finishing gets (the lock, a sync, a rename).
+std::atomic<uint64_t> s_exitProgress{0};
+
+void PauseMillisecond()
+{
+    const timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+// The folder of path flushed, unless it is the folder flushed last (kept in
+// last); no allocation.
+void SyncFolderOnce(const char* path, char (&last)[PATH_MAX])
+{
+    char folder[PATH_MAX];
+    const size_t length = std::strlen(path);
+    if (length >= sizeof folder) return;
+    std::memcpy(folder, path, length + 1);
+    char* slash = std::strrchr(folder, '/');
+    if (!slash) std::strcpy(folder, ".");
+    else if (slash == folder) folder[1] = '\0';
+    else *slash = '\0';
+    if (std::strcmp(folder, last) == 0) return;
+    std::strcpy(last, folder);
+    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+// FinishLocked without allocating or freeing, as a signal handler may run it;
+// the records stay as they are, as nothing reads them after the process ends.
+void FinishForExitLocked(Batch& batch)
+{
+    if (batch.holds && getpid() == batch.owner) {
+        for (auto& [device, handle] : batch.devices) {
+            handle.failed = syncfs(handle.fd) != 0;
+            close(handle.fd);
+            handle.fd = -1;
+            ++s_exitProgress;
+        }
+        char last[PATH_MAX] = "";
+        for (const Waiting& save : batch.saves) {
+            if (save.replaced) continue;
+            const auto device = batch.devices.find(save.device);
+            const bool failed = device == batch.devices.end() || device->second.failed;
+            if ((failed && SyncOne(save.temporary.c_str()) != 0) ||
+                rename(save.temporary.c_str(), save.target.c_str()) != 0) {
+                unlink(save.temporary.c_str());
+                continue;
+            }
+            ++s_exitProgress;
+            SyncFolderOnce(save.target.c_str(), last);
+        }
+    }
+    batch.holds = false;
+    // Saves begun and never committed: their temporaries would only wait for
+    // the next start to remove them.
+    for (const HostSafeFile* file = batch.open; file; file = file->next) unlink(file->temporary.c_str());
+}
+}  // namespace
+
+void Host_SafeFile_FinishForExit(int waitMilliseconds)
+{
+    Batch* batch = s_batch.load();
+    if (!batch || batch->process != getpid()) return;
+    int running = 0;
+    if (!s_exitState.compare_exchange_strong(running, 1)) {
+        // Another road out is at it: the process ends once it is done.
+        for (int waited = 0; s_exitState.load() != 2 && waited < waitMilliseconds; ++waited) PauseMillisecond();
+        return;
+    }
+    bool locked = batch->lock.try_lock();
+    for (int waited = 0; !locked && waited < waitMilliseconds; ++waited) {
+        PauseMillisecond();
+        locked = batch->lock.try_lock();
+    }
+    // A lock never let go belongs to a thread that stopped holding it (a crash
+    // inside a save): the batch is left as it is, and the old files stay.
+    if (locked) {
+        ++s_exitProgress;
+        FinishForExitLocked(*batch);
+        batch->closed = true;
+        batch->lock.unlock();
+    }
+    s_exitState = 2;
+}
+
+namespace {
+void* FinishForExitApart(void* waitMilliseconds)
+{
+    Host_SafeFile_FinishForExit(int(reinterpret_cast<intptr_t>(waitMilliseconds)));
+    return nullptr;
+}
+}  // namespace
+
+void Host_SafeFile_FinishForExitApart(int stallMilliseconds)
+{
+    if (!s_batch.load()) return;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, FinishForExitApart,
+                                        reinterpret_cast<void*>(intptr_t(stallMilliseconds))) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) return;
+    // Many saves may take long to rename; a disk that stops answering holds
+    // the end no longer than the stall allowed.
+    uint64_t seen = s_exitProgress.load();
+    int stalled = 0;
+    while (s_exitState.load() != 2 && stalled < stallMilliseconds) {
+        PauseMillisecond();
+        const uint64_t now = s_exitProgress.load();
+        stalled = now == seen ? stalled + 1 : 0;
+        seen = now;
+    }
 }

@@ -1,5 +1,8 @@
 #include "Host/Host_Watchdog.h"
 
+#include "Host/Host_Exit.h"
+#include "Host/Host_SafeFile.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -58,6 +61,16 @@ void OnRequestToEnd(int signalNumber)
     errno = saved;
 }
 
+// A write to a pipe whose reader has gone (standard output piped into a
+// program that stopped reading) ends the process as it always did, by the
+// signal, but the step's saves are finished first.
+void OnBrokenPipe(int signalNumber)
+{
+    Host_SafeFile_FinishForExit(1000);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);  // delivered once this handler returns
+}
+
 // The routines write to the log, whose locks (stdio's, the log file's) a
 // stuck thread may hold: each runs on a thread of its own, so that the
 // watchdog's own time keeping never waits for them.
@@ -95,16 +108,18 @@ bool RunApart(const Routine& routine)
     return started;
 }
 
-// The ending routine gets a second to say why; the process ends then at the
-// latest, whatever it waits for.
+// The game's end is skipped on this road, the step's saves are not: they are
+// finished first (a disk that does not answer for a second holds nothing up). The ending routine then gets a second to say why; the process ends
+// then at the latest, whatever it waits for.
 [[noreturn]] void End(int signalNumber, bool repeated)
 {
+    Host_SafeFile_FinishForExitApart(1000);
     if (void (*ending)(int, bool) = s_ending.load()) {
         if (RunApart({nullptr, ending, signalNumber, repeated})) {
             for (int i = 0; i < 20 && !s_endingDone.load(); ++i) poll(nullptr, 0, 50);
         }
     }
-    _exit(128 + signalNumber);
+    Host_ExitFromSignal(128 + signalNumber);
 }
 
 // A dialog does not wait for a person once the runner is asked to end: its
@@ -171,6 +186,13 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     sigaction(SIGINT, &s_ours, nullptr);
     struct sigaction hangUp {};
     if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &s_ours, nullptr);
+    struct sigaction brokenPipe {};
+    if (sigaction(SIGPIPE, nullptr, &brokenPipe) == 0 && brokenPipe.sa_handler == SIG_DFL) {
+        brokenPipe.sa_handler = OnBrokenPipe;
+        sigemptyset(&brokenPipe.sa_mask);
+        brokenPipe.sa_flags = 0;
+        sigaction(SIGPIPE, &brokenPipe, nullptr);
+    }
     std::thread(Watch).detach();
 }
 

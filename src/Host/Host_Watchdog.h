@@ -13,7 +13,9 @@
 // number. The handlers only note the request and write it to a pipe; the
 // watchdog's thread does the rest, also for a dialog that is open
 // (Host_DialogStop.h): a request ends the dialog's child process at once, and
-// the grace time bounds the wait for the dialog to close.
+// the grace time bounds the wait for the dialog to close. A write to a pipe
+// whose reader has gone (SIGPIPE) still ends the process, once the step's
+// saves are finished.
 #include <sys/types.h>
 
 // Installs the signal handlers and starts the watchdog's thread; later calls

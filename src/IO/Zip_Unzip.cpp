@@ -1,6 +1,7 @@
 #include "IO/Zip_Unzip.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -91,6 +92,15 @@ bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, c
     HostZip_CloseEntry(entry);
     return written;
 }
+
+// A folder entry ("name/") is made in the save-area folder, with its parents.
+bool MakeFolderEntry(const char* name, const char* folder)
+{
+    if (!folder[0] || std::strlen(name) > kMaxEntryName) return false;
+    char path[kPathSize];
+    LoadSave_MakeSavePath(path, sizeof path, (std::string(folder) + "/" + name).c_str());
+    return path[0] && CreateDirectoryRecursive(path);
+}
 }  // namespace
 
 int32_t Zip_Unzip(const char* archive, const char* destination)
@@ -98,8 +108,15 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
     char archivePath[kPathSize];
     if (!LoadSave_ResolvePath(archive, archivePath, sizeof archivePath))
         LoadSave_MakeSavePath(archivePath, sizeof archivePath, archive);
+    // No destination, or ".", names the save area itself.
     char folder[kPathSize];
-    LoadSave_MakeSavePath(folder, sizeof folder, destination);
+    if (!destination || !destination[0] || std::strcmp(destination, ".") == 0 || std::strcmp(destination, "./") == 0) {
+        const std::string area = SavePrePend();
+        const size_t end = area.find_last_not_of('/');
+        std::snprintf(folder, sizeof folder, "%s", area.substr(0, end == std::string::npos ? area.size() : end + 1).c_str());
+    } else {
+        LoadSave_MakeSavePath(folder, sizeof folder, destination);
+    }
 
     HostZip* zip = HostZip_Open(archivePath);
     if (!zip) {
@@ -117,14 +134,20 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
         HostZip_Close(zip);
         return 0;
     }
+    // Every entry counts: one that cannot be described, made or written
+    // (refused, damaged, the disk full) makes the answer 0, whichever it was.
     std::vector<uint8_t> piece(kPiece);
     bool failed = false;
     for (int64_t i = 0; i < count; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
-        if (!HostZip_Entry(zip, i, &name, &size)) continue;
-        if (size == 0) continue;  // a folder or an empty file
-        if (!UnpackEntry(zip, i, name, size, folder, piece)) {
+        bool made = HostZip_Entry(zip, i, &name, &size);
+        if (made) {
+            const size_t length = std::strlen(name);
+            made = length > 0 && name[length - 1] == '/' ? MakeFolderEntry(name, folder)
+                                                          : UnpackEntry(zip, i, name, size, folder, piece);
+        }
+        if (!made) {
             LogConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
             failed = true;
         }

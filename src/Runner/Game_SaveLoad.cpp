@@ -31,7 +31,10 @@ namespace {
 constexpr int32_t kMarker = 851;
 // A camera record: id, six matrices, nine numbers, six words.
 constexpr int32_t kCameraElements = 1 + 6 * 16 + 9 + 6;
-// A virtual button: two s16 words and ten s32 values.
+// The virtual buttons come from the input layer as packed bytes: the marker,
+// the count, then per button these fields (two s16 words, ten s32 values).
+// A saved game holds each field as an element on the buffer's grid.
+constexpr int kButtonFieldBytes[] = {2, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr size_t kButtonBytes = 2 + 2 + 10 * 4;
 
 int32_t s_queuedBuffer = -1;
@@ -184,21 +187,52 @@ bool CheckCameras(SaveReader& in)
     return in.ok;
 }
 
-void WriteButtons(IBuffer* buffer)
+int ButtonFieldType(int width) { return width == 2 ? eBuffer_S16 : eBuffer_S32; }
+
+int32_t TakePacked(const std::vector<uint8_t>& bytes, size_t* at, int width)
+{
+    int32_t v = 0;
+    if (width == 2) {
+        int16_t word;
+        std::memcpy(&word, bytes.data() + *at, 2);
+        v = word;
+    } else {
+        std::memcpy(&v, bytes.data() + *at, 4);
+    }
+    *at += static_cast<size_t>(width);
+    return v;
+}
+
+void PutPacked(std::vector<uint8_t>* bytes, int32_t v, int width)
+{
+    const int16_t word = static_cast<int16_t>(v);
+    const auto* from = width == 2 ? reinterpret_cast<const uint8_t*>(&word) : reinterpret_cast<const uint8_t*>(&v);
+    bytes->insert(bytes->end(), from, from + width);
+}
+
+void WriteButtons(SaveWriter& out)
 {
     std::vector<uint8_t> bytes;
     IO_SaveVirtualButtonState(&bytes);
-    buffer->WriteBytes(bytes.data(), 1, static_cast<int32_t>(bytes.size()));
+    size_t at = 0;
+    out.I32(TakePacked(bytes, &at, 4));
+    const int32_t count = TakePacked(bytes, &at, 4);
+    out.I32(count);
+    for (int32_t i = 0; i < count; ++i) {
+        for (const int width : kButtonFieldBytes) out.Integer(ButtonFieldType(width), TakePacked(bytes, &at, width));
+    }
 }
 
-bool CheckButtons(SaveReader& in)
+// The buttons section, packed again for the input layer.
+bool ReadButtons(SaveReader& in, std::vector<uint8_t>* packed)
 {
     if (in.I32() != kMarker) return false;
     const int32_t count = in.Count(kButtonBytes);
+    PutPacked(packed, kMarker, 4);
+    PutPacked(packed, count, 4);
     for (int32_t i = 0; i < count && in.ok; ++i) {
-        in.Number(eBuffer_S16);
-        in.Number(eBuffer_S16);
-        in.Skip(10);
+        for (const int width : kButtonFieldBytes)
+            PutPacked(packed, static_cast<int32_t>(in.Number(ButtonFieldType(width))), width);
     }
     return in.ok;
 }
@@ -297,7 +331,7 @@ void Game_WriteSave(IBuffer* buffer)
     Variable_SaveGlobals(buffer);
     CameraList::Serialise(buffer);
     WriteRooms(out);
-    WriteButtons(buffer);
+    WriteButtons(out);
 }
 
 bool Game_ReadSave(IBuffer* buffer)
@@ -317,26 +351,23 @@ bool Game_ReadSave(IBuffer* buffer)
         LogLoadFailure("the saved game holds a health that is no number or a negative step count");
         return false;
     }
-    const int32_t globals = buffer->Position();
+    const IBuffer::Cursor globals = buffer->Mark();
     LoadedRooms rooms;
-    if (!CheckGlobals(in) || !CheckCameras(in) || !ReadRooms(in, &rooms, header.room)) {
+    std::vector<uint8_t> buttons;
+    if (!CheckGlobals(in) || !CheckCameras(in) || !ReadRooms(in, &rooms, header.room) ||
+        !ReadButtons(in, &buttons)) {
         LogLoadFailure("the saved game is cut short or damaged");
         return false;
     }
-    const int32_t buttons = buffer->Position();
-    if (!CheckButtons(in)) {
-        LogLoadFailure("the saved game is cut short or damaged");
-        return false;
-    }
-    const int32_t end = buffer->Position();
+    const IBuffer::Cursor end = buffer->Mark();
     // Everything was read and checked: from here on the game changes.
-    buffer->Seek(eBuffer_SeekStart, globals);
+    buffer->Return(globals);
     const bool sections = Variable_LoadGlobals(buffer) && CameraList::Deserialise(buffer);
     if (!sections) LogLoadFailure("out of memory while applying the saved game");
     ApplyRooms(&rooms, header.room);
     ApplyHeader(header);
-    IO_LoadVirtualButtonState(buffer->Data() + buttons, static_cast<size_t>(end - buttons), nullptr);
-    buffer->Seek(eBuffer_SeekStart, end);
+    IO_LoadVirtualButtonState(buttons.data(), buttons.size(), nullptr);
+    buffer->Return(end);
     return sections;
 }
 

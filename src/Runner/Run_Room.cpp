@@ -5,7 +5,7 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
-#include "Base/ProcessEnd.h"
+#include "Host/Host_Exit.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
 #include "Variable/Variable_Value.h"
@@ -115,7 +115,7 @@ void RunRoomCreationCode(CGameRoom* current)
     ScriptValue_SetUndefined(&result);
     // Headless runs are smoke tests of a game: it started, so the test is
     // done, and failed when the code raised a fatal error.
-    if (HeadlessMode.exitAfterCreationCode) Process_End(FatalErrorShown ? 1 : 0);
+    if (HeadlessMode.exitAfterCreationCode) Host_Exit(FatalErrorShown ? 1 : 0);
 }
 
 void CarryPersistentInstancesOut(CGameRoom* current)

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "Host/Host_Crash.h"
+#include "Host/Host_Exit.h"
 #include "Runner/Runner_Entry.h"
 
 namespace {
@@ -26,7 +27,7 @@ void Runner_InstallCrashHandlers()
 void Runner_CrashFilter(int)
 {
     Host_WriteStdoutRaw("Exception detected during the unit tests!\n");
-    Host_ExitImmediately(1);
+    Host_ExitFromSignal(1);
 }
 
 void Runner_RuntimeCheckReport(int type, const char* file, int line, const char* module)
@@ -35,5 +36,5 @@ void Runner_RuntimeCheckReport(int type, const char* file, int line, const char*
     char text[1024];
     std::snprintf(text, sizeof text, "Error type %d at %s line %d in %s", type, file, line, module);
     Host_WriteStdoutRaw(text);
-    Host_ExitImmediately(1);
+    Host_ExitFromSignal(1);
 }

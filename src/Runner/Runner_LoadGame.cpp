@@ -7,7 +7,7 @@
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
-#include "Base/ProcessEnd.h"
+#include "Host/Host_Exit.h"
 #include "Base/TextCopy.h"
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
@@ -116,7 +116,7 @@ void EndWithMessage(const char* text, bool dialog = true, bool logged = false)
         RequestGameEnd();
         return;
     }
-    Process_End(1);
+    Host_Exit(1);
 }
 
 void NoGameData()

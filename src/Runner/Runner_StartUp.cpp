@@ -82,9 +82,12 @@ void Step(const char* line)
     VerboseConsole->Output("%s", line);
 }
 
-bool PrepareStep(const char* line, bool ok, const char* failure)
+// The line goes out before the step runs: a step may run game code whose
+// output belongs after it.
+bool PrepareStep(const char* line, bool (*step)(), const char* failure)
 {
     Step(line);
+    const bool ok = step();
     if (!ok && failure) ShowMessageBox(failure);
     return ok;
 }
@@ -222,16 +225,16 @@ bool RunnerStartUp()
 
 bool PrepareGame()
 {
-    if (!PrepareStep("Extension_Prepare() \n", Extension_Prepare(), "Failed to prepare extension packages."))
+    if (!PrepareStep("Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."))
         return false;
-    if (!PrepareStep("Code_Constant_Prepare() \n", Code_Constant_Prepare(), "Failed to define the constants."))
+    if (!PrepareStep("Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."))
         return false;
-    if (!PrepareStep("Script_Prepare() \n", Script_Prepare(), "Failed to compile the scripts.")) return false;
-    if (!PrepareStep("TimeLine_Prepare() \n", TimeLine_Prepare(), "Failed to compile the actions in the time lines."))
+    if (!PrepareStep("Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts.")) return false;
+    if (!PrepareStep("TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."))
         return false;
-    if (!PrepareStep("Object_Prepare() \n", Object_Prepare(), "Failed to compile the actions in the objects."))
+    if (!PrepareStep("Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."))
         return false;
-    PrepareStep("Room_Prepare() \n", Room_Prepare(), nullptr);
+    PrepareStep("Room_Prepare() \n", Room_Prepare, nullptr);
     Step("Sound_Prepare() \n");
     SoundHardware_Create();
     if (!Sound_Prepare()) {

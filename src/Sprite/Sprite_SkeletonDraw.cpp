@@ -15,8 +15,6 @@
 #include "Animation/VertexAttachment.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/Graphics_Texture.h"
-#include "Graphics/RenderStateCache.h"
-#include "Graphics/StateManagerM.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Sprite/Sprite_Skeleton.h"
 
@@ -100,42 +98,6 @@ void DrawMesh(const Slot* slot, const MeshAttachment* mesh, uint32_t colour)
     }
 }
 
-// Source and destination factors of a slot's blend mode; normal slots keep
-// the blend the game has set.
-bool BlendFactors(BlendMode mode, int32_t* source, int32_t* destination)
-{
-    switch (mode) {
-    case BLEND_MODE_ADDITIVE: *source = 5, *destination = 2; return true;    // source alpha, one
-    case BLEND_MODE_MULTIPLY: *source = 9, *destination = 6; return true;    // destination colour, inverse source alpha
-    case BLEND_MODE_SCREEN: *source = 2, *destination = 4; return true;      // one, inverse source colour
-    default: return false;
-    }
-}
-
-class BlendScope {
-public:
-    explicit BlendScope(BlendMode mode)
-    {
-        int32_t source, destination;
-        if (!BlendFactors(mode, &source, &destination)) return;
-        m_active = true;
-        for (int i = 0; i < 4; ++i) m_saved[i] = g_RenderStateCache.GetRenderState(kStates[i]);
-        GR_SetBlendModeExt(source, destination);
-    }
-    ~BlendScope()
-    {
-        if (!m_active) return;
-        for (int i = 0; i < 4; ++i) g_RenderStateCache.SetRenderState(kStates[i], m_saved[i]);
-    }
-    BlendScope(const BlendScope&) = delete;
-    BlendScope& operator=(const BlendScope&) = delete;
-
-private:
-    static constexpr int kStates[4] = {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA};
-    bool m_active = false;
-    int32_t m_saved[4] = {};
-};
-
 // The integer part of value, 0 when it has none in the int range.
 int32_t WholeFrame(double value)
 {
@@ -165,7 +127,8 @@ void SkeletonSprite_RenderSkeleton(const Skeleton* skeleton, uint32_t colour, fl
     for (const Slot* slot : skeleton->drawOrder) {
         const Attachment* attachment = slot->attachment;
         if (!attachment || (attachment->kind != ATTACHMENT_REGION && attachment->kind != ATTACHMENT_MESH)) continue;
-        const BlendScope blend(slot->data->blendMode);
+        // A slot's blend mode is kept but not applied: every slot draws with
+        // the blend the game has set.
         const uint32_t vertexColour = SlotColour(skeleton, slot, colour, alpha);
         if (attachment->kind == ATTACHMENT_REGION) DrawRegion(slot, static_cast<const RegionAttachment*>(attachment), vertexColour);
         else DrawMesh(slot, static_cast<const MeshAttachment*>(attachment), vertexColour);

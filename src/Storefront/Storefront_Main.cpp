@@ -57,7 +57,7 @@ std::string g_appIdFolder;
 
 bool g_initialised = false;
 bool g_failed = false;
-const char* g_initError = nullptr;
+std::string g_initError;  // why the service did not start; empty while nothing failed
 
 // The interfaces, in the order of kStorefrontInterfaceVersions.
 struct SteamInterfaceTable {
@@ -144,28 +144,38 @@ bool SteamLib_ResolveExports()
 }
 
 // A bare name is looked for beside the executable first, as the platform the
-// engine came from does, then by the loader.
-HostLibrary* OpenLibrary(int* errorCode)
+// engine came from does, then by the loader. When neither loads, tried and
+// reason tell the attempt that says most: a file beside the executable that
+// would not load, else the loader's own search.
+HostLibrary* OpenLibrary(std::string* tried, std::string* reason)
 {
-    char reason[256];
+    int errorCode = 0;
+    char text[512];
     std::string exe;
     if (g_libraryPath.find('/') == std::string::npos && Host_ExecutablePath(exe)) {
         const std::string beside = exe.substr(0, exe.rfind('/') + 1) + g_libraryPath;
         if (Host_FileReadable(beside.c_str())) {
-            if (HostLibrary* library = HostLibrary_Open(beside.c_str(), errorCode, reason, sizeof reason))
+            if (HostLibrary* library = HostLibrary_Open(beside.c_str(), &errorCode, text, sizeof text))
                 return library;
+            *tried = beside;
+            *reason = text;
         }
     }
-    return HostLibrary_Open(g_libraryPath.c_str(), errorCode, reason, sizeof reason);
+    HostLibrary* library = HostLibrary_Open(g_libraryPath.c_str(), &errorCode, text, sizeof text);
+    if (!library && tried->empty()) {
+        *tried = g_libraryPath;
+        *reason = text;
+    }
+    return library;
 }
 
 bool LoadSteamLib()
 {
-    int errorCode = 0;
-    g_library = OpenLibrary(&errorCode);
+    std::string tried, reason;
+    g_library = OpenLibrary(&tried, &reason);
     if (!g_library) {
-        LogConsole->Output("ERROR: Failed to load steam_api.dll error %d\n", errorCode);
-        g_initError = "Error loading steam_api.dll";
+        LogConsole->Output("ERROR: Failed to load %s error %s\n", tried.c_str(), reason.c_str());
+        g_initError = "Error loading " + tried;
         return false;
     }
     return SteamLib_ResolveExports();
@@ -350,11 +360,11 @@ void Steam_Init()
             return;
         }
     } else {
-        LogConsole->Output("Failed LoadSteamLib() call: %s\n", g_initError);
+        LogConsole->Output("Failed LoadSteamLib() call: %s\n", g_initError.c_str());
     }
     g_failed = true;
-    if (g_initError)
-        LogConsole->Output("SteamInit failed: %s\n", g_initError);
+    if (!g_initError.empty())
+        LogConsole->Output("SteamInit failed: %s\n", g_initError.c_str());
     else
         Log("SteamInit failed with no msg\n");
     SteamLib_Unload();
@@ -392,7 +402,7 @@ void Steam_Reset()
     Steam_Shutdown();
     SteamLib_Unload();
     g_failed = false;
-    g_initError = nullptr;
+    g_initError.clear();
 }
 
 StorefrontUser* Storefront_User() { return Slot<StorefrontUser>(kInterfaceUser); }

@@ -140,7 +140,7 @@ TEST_F(ObjectBaseTest, AFreedPlainObjectIsPooledEmptiedAndRegisteredAgainWhenReu
     KVObjectBase::Free(again);
 }
 
-TEST_F(ObjectBaseTest, APooledObjectAlwaysGetsAnArrayCoveringTheNewCount)
+TEST_F(ObjectBaseTest, APooledObjectGetsAnArrayCoveringTheNewCountOnlyWhenItAsksForOne)
 {
     // Table of reuse requests; each one writes its highest slot (ASan checks).
     struct Case {
@@ -151,19 +151,24 @@ TEST_F(ObjectBaseTest, APooledObjectAlwaysGetsAnArrayCoveringTheNewCount)
     const Case cases[] = {
         {3, VALUE_UNDEFINED, true},
         {12, VALUE_UNSET, true},   // larger, asked for
-        {20, VALUE_UNSET, false},  // larger, not asked for: the kept array grows
-        {5, VALUE_REAL, true},
+        {20, VALUE_UNSET, false},  // not asked for: the kept array goes, the slots are hashed
+        {5, VALUE_REAL, true},     // asked for again: a new array
     };
     KVObjectBase* object = KVObjectBase::Alloc(1, VALUE_UNDEFINED, true);
     for (const Case& c : cases) {
         KVObjectBase::Free(object);
         KVObjectBase* reused = KVObjectBase::Alloc(c.count, c.kind, c.withArray);
         ASSERT_EQ(reused, object);
-        ASSERT_NE(object->m_slots, nullptr);
-        EXPECT_GE(object->m_slotCapacity, c.count);
         EXPECT_EQ(object->m_slotCount, c.count);
         ScriptValue* last = object->SlotAt(c.count - 1);
-        EXPECT_EQ(last, &object->m_slots[c.count - 1]);
+        if (c.withArray) {
+            ASSERT_NE(object->m_slots, nullptr);
+            EXPECT_GE(object->m_slotCapacity, c.count);
+            EXPECT_EQ(last, &object->m_slots[c.count - 1]);
+        } else {
+            EXPECT_EQ(object->m_slots, nullptr);
+            EXPECT_EQ(last, object->PeekSlot(c.count - 1));
+        }
         if (c.kind != VALUE_UNDEFINED) {
             EXPECT_EQ(last->kind, c.kind);
         }

@@ -70,7 +70,7 @@ TEST_F(GameHeaderTest, HeaderPassReadsGeneralHeaderAndTablesWithItsLogLines)
     const size_t serviceEnd = text.find("Shaders..");
     ASSERT_NE(service, std::string::npos) << text;
     ASSERT_NE(serviceEnd, std::string::npos) << text;
-    EXPECT_NE(text.find("SteamInit failed: Error loading steam_api.dll\n", service), std::string::npos) << text;
+    EXPECT_NE(text.find("SteamInit failed: Error loading libsteam_api.so\n", service), std::string::npos) << text;
     EXPECT_EQ(appIdFolder.Read("steam_appid.txt"), "480");
     text.erase(service, serviceEnd - service);
     EXPECT_EQ(text, "Get Header Information\nInitQSCFunctions\n"

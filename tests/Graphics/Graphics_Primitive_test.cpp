@@ -256,7 +256,7 @@ TEST_F(PrimitiveTest, BuiltPrimitivesCountPrimitivesByKindAndKeepAtMost1001Verti
         GR_Draw_PrimitiveEnd();
     });
     EXPECT_EQ(b.kind, 2);
-    EXPECT_EQ(b.v.size(), 3u);
+    EXPECT_EQ(b.v.size(), 2u) << "the leftover vertex stays out of the batch";
     EXPECT_EQ(b.size, 24);
     b = Drawn([] {
         GR_Draw_PrimitiveBegin(1, -1);

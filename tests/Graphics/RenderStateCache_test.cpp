@@ -86,28 +86,38 @@ TEST_F(RenderStateCacheTest, FullStackRefusesAndThirtyTwoPopsRestoreWhatWasCurre
     EXPECT_EQ(cache.GetSamplerState(7, SS_MINFILTER), 1);
 }
 
-TEST_F(RenderStateCacheTest, PopAtTheBottomGivesTheDefaultsBack)
+TEST_F(RenderStateCacheTest, PopAtTheBottomLoadsTheBottomEntry)
 {
-    // The defaults, not zeros (all-zero states would switch blending and
-    // colour writes off), and not what an earlier push stored at the bottom.
+    cache.Reset();
+    cache.Flush();
+    // Before any push the bottom entry holds the defaults, not zeros (all-zero
+    // states would switch blending and colour writes off).
     GR_SetBlendMode(1);
     cache.SetRenderState(RS_COLORWRITEENABLE, 0);
-    cache.PushState();
-    cache.PopState();
-    cache.SetSamplerState(2, SS_MAGFILTER, 1);
-    cache.Flush();
-    testgames::CapturedLog log;
-    cache.PopState();
-    EXPECT_EQ(log.Text(), "Attempting to drop below bottom of GPU state stack\n");
+    {
+        testgames::CapturedLog log;
+        cache.PopState();
+        EXPECT_EQ(log.Text(), "Attempting to drop below bottom of GPU state stack\n");
+    }
     EXPECT_EQ(cache.Depth(), 0);
     EXPECT_EQ(cache.GetRenderState(RS_COLORWRITEENABLE), 15);
-    EXPECT_EQ(cache.GetRenderState(RS_BLENDENABLE), 1);
     EXPECT_EQ(cache.GetRenderState(RS_DESTBLEND), 6);
     EXPECT_EQ(cache.GetRenderState(RS_STENCILREADMASK), -1);
+    // After a push it holds what that push stored, also once popped.
+    GR_SetBlendMode(1);
+    cache.PushState();
+    cache.PopState();
+    GR_SetBlendMode(3);
+    cache.SetSamplerState(2, SS_MAGFILTER, 1);
+    cache.Flush();
+    cache.PopState();
+    EXPECT_EQ(cache.Depth(), 0);
+    EXPECT_EQ(cache.GetRenderState(RS_SRCBLEND), 5);
+    EXPECT_EQ(cache.GetRenderState(RS_DESTBLEND), 2);
     EXPECT_EQ(cache.GetSamplerState(2, SS_MAGFILTER), 0);
     // Popped states that differ from the applied ones are marked again.
-    EXPECT_EQ(cache.renderDirty,
-              uint64_t{1} << RS_COLORWRITEENABLE | uint64_t{1} << RS_DESTBLEND | uint64_t{1} << RS_DESTBLENDALPHA);
+    EXPECT_EQ(cache.renderDirty, uint64_t{1} << RS_SRCBLEND | uint64_t{1} << RS_DESTBLEND |
+                                     uint64_t{1} << RS_SRCBLENDALPHA | uint64_t{1} << RS_DESTBLENDALPHA);
     EXPECT_EQ(cache.samplerDirty, uint64_t{1} << (2 * 4 + SS_MAGFILTER));
 }
 
@@ -166,8 +176,8 @@ TEST_F(RenderStateCacheTest, FogKeepsItsValuesAndOffOnlyClearsTheSwitch)
     EXPECT_EQ(cache.GetRenderState(RS_FOGENABLE), 1);
     EXPECT_EQ(cache.GetRenderState(RS_FOGVERTEXMODE), 3);
     EXPECT_EQ(static_cast<uint32_t>(cache.GetRenderState(RS_FOGCOLOR)), 0xFF123456u);
-    // Distances are kept whole, not cut to 16 bits.
-    EXPECT_EQ(BitsToFloat(cache.GetRenderState(RS_FOGSTART)), 70000.0f);
+    // Distances are cut to 16 bits: 70000 wraps to 4464.
+    EXPECT_EQ(BitsToFloat(cache.GetRenderState(RS_FOGSTART)), 4464.0f);
     EXPECT_EQ(BitsToFloat(cache.GetRenderState(RS_FOGEND)), 10.0f);
     GR_SetFog(false, 0xFF, 1, 2);
     EXPECT_EQ(cache.GetRenderState(RS_FOGENABLE), 0);

@@ -265,14 +265,14 @@ TEST_F(StatePipelineTest, StatesAreSentAgainToARecreatedDevice)
 }
 
 // Every kind of kept setting comes back from a device restore as it was set,
-// also the fog distances at the ends of the 32-bit range.
+// also fog distances cut to 16 bits (70000 is kept as 4464).
 TEST_F(StatePipelineTest, RestoreBringsBackEveryKeptSettingExactly)
 {
     const bool interpolate = GR_D3D_InterpolatePixels;
     Legacy3DMode = true;
     GR_D3D_InterpolatePixels = true;
     GR_SetHidden(true);
-    GR_SetFog(true, 0x123456, INT32_MAX, INT32_MIN);
+    GR_SetFog(true, 0x123456, 70000, -70000);
     GR_SetTextureRepeat(true);
     GR_SetTextureInterpolation(false);
     GR_VertexBuilder_Flush();
@@ -281,14 +281,14 @@ TEST_F(StatePipelineTest, RestoreBringsBackEveryKeptSettingExactly)
     ASSERT_TRUE(Start_Frame());
     for (int round = 0; round < 2; ++round) {  // a second restore starts from what the first kept
         GR_D3D_RestoreStates();
-        EXPECT_EQ(GR_LegacySettings.fogStart, INT32_MAX);
-        EXPECT_EQ(GR_LegacySettings.fogEnd, INT32_MIN);
+        EXPECT_EQ(GR_LegacySettings.fogStart, 4464.0f);
+        EXPECT_EQ(GR_LegacySettings.fogEnd, -4464.0f);
         float start, end;
         const int32_t startBits = cache.GetRenderState(RS_FOGSTART), endBits = cache.GetRenderState(RS_FOGEND);
         std::memcpy(&start, &startBits, 4);
         std::memcpy(&end, &endBits, 4);
-        EXPECT_EQ(start, static_cast<float>(INT32_MAX)) << "round " << round;
-        EXPECT_EQ(end, static_cast<float>(INT32_MIN)) << "round " << round;
+        EXPECT_EQ(start, 4464.0f) << "round " << round;
+        EXPECT_EQ(end, -4464.0f) << "round " << round;
         EXPECT_EQ(cache.GetRenderState(RS_FOGENABLE), 1);
         EXPECT_EQ(static_cast<uint32_t>(cache.GetRenderState(RS_FOGCOLOR)), 0xFF123456u);
         EXPECT_EQ(cache.GetRenderState(RS_ZTESTENABLE), 1);

@@ -372,7 +372,9 @@ TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheH
         EXPECT_EQ(game.Mismatch(0), "");
         const std::string run = game.Run(0, true);
         EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
-        if (!c.result.empty()) EXPECT_NE(run.find(c.result), std::string::npos) << run;
+        if (!c.result.empty()) {
+            EXPECT_NE(run.find(c.result), std::string::npos) << run;
+        }
     }
 }
 }  // namespace

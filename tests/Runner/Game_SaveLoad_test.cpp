@@ -396,6 +396,29 @@ TEST_F(SaveLoadTest, BufferLoadsAreQueuedAndABufferWithoutTheMarkerChangesNothin
     Buffer_Delete(id);
 }
 
+// A save begun anywhere in a wrap buffer little longer than it runs on at the
+// buffer's start, with numbers, texts and grid gaps across the end, and the
+// grid moved by each turn (the size is no multiple of it); it loads back whole.
+TEST_F(SaveLoadTest, ASaveRunningRoundTheEndOfAWrapBufferLoadsBack)
+{
+    const Bytes before = Saved();
+    for (const int alignment : {1, 4, 16}) {
+        IBuffer grown(1, eBuffer_Grow, alignment);
+        Game_WriteSave(&grown);
+        const int32_t size = (grown.Position() + alignment) / alignment * alignment + 3;
+        for (int32_t start = 0; start < size; start += 5) {
+            IBuffer wrap(size, eBuffer_Wrap, alignment);
+            wrap.Seek(eBuffer_SeekStart, start);
+            Game_WriteSave(&wrap);
+            score = 99;
+            wrap.Seek(eBuffer_SeekStart, start);
+            ASSERT_TRUE(Game_ReadSave(&wrap)) << "alignment " << alignment << ", start " << start << "\n"
+                                              << logged.text;
+            ASSERT_EQ(Saved(), before) << "alignment " << alignment << ", start " << start;
+        }
+    }
+}
+
 TEST_F(SaveLoadTest, InLayerModeLayersAndTheirElementsComeBackWithTheInstancesOnThem)
 {
     Run_EndGame();

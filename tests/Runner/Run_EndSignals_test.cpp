@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -229,6 +230,61 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
                            Has(result.output, "exit " + std::to_string(128 + signal) + "\n");
         EXPECT_TRUE(ended) << (forked ? "forked dialog: " : "") << result.Describe() << dir.Read("run.txt");
     }
+}
+
+// After a signal no dialog is shown, on a desktop with zenity too: a text
+// dialog of the game end gives its default answer, as a headless run does.
+TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0",
+                                       "push.s \"running\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", R"(
+        push.s "the default"
+        conv.s.v
+        push.s "name?"
+        conv.s.v
+        call.i @get_string 2
+        pop.v.v self.100001
+        push.s "answer.txt"
+        conv.s.v
+        call.i @file_text_open_write 1
+        pop.v.v self.100000
+        push.v self.100001
+        push.v self.100000
+        call.i @file_text_write_string 2
+        popz.v
+        push.v self.100000
+        call.i @file_text_close 1
+        popz.v)");
+    ASSERT_GE(step, 0) << game.code.Error();
+    ASSERT_GE(end, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    game.events[7] = {{3, end}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    // A zenity that would answer "typed" if it were asked.
+    std::ofstream(dir / "zenity") << "#!/bin/sh\necho typed\n";
+    chmod((dir / "zenity").c_str(), 0755);
+    // The desktop's message bus library keeps what it allocated for the window to the end.
+    std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
+    const std::string display = std::to_string(500 + (getpid() + 211) % 400);
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; "
+        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
+        " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" +
+        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q running out.log 2>/dev/null && [ $i -lt 1200 ]; do "
+        "sleep 0.05; i=$((i+1)); done; kill -TERM $r; "
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
+    const ProcessRun result = RunProcess(script);
+    EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("out.log");
+    EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
 
 }  // namespace QS_FILE_ID

@@ -43,21 +43,44 @@ std::string CallInTry(testgames::BytecodeGameParts& game, const std::string& cod
     return "call.i @" + name + " 0\npopz.v\n";
 }
 
+struct GameEnd {
+    ProcessRun run;
+    std::string log;   // the output log
+};
+
 // Runs an object-mode game (one of the other mode when asked) whose create
-// event runs body between "begin" and "end" lines, then ends the game;
-// returns what was shown in between.
-std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game, bool objectMode = true)
+// event runs code; given step code, the first step runs it.
+GameEnd RunCreate(const std::string& code, testgames::BytecodeGameParts& game, bool objectMode = true,
+                  const std::string& step = "")
 {
     game.objectMode = objectMode;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
-                                         Str("begin") + kShow + body + Str("end") + kShow + "call.i @game_end 0\npopz.v");
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code);
     EXPECT_GE(create, 0) << game.code.Error();
     game.events[0] = {{0, create}};
+    if (!step.empty()) {
+        const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+        EXPECT_GE(stepped, 0) << game.code.Error();
+        game.events[3] = {{0, stepped}};
+    }
     TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log"));
-    EXPECT_EQ(run.exitCode, 0) << run.Describe() << dir.Read("out.log");
-    const std::string log = dir.Read("out.log");
+    GameEnd end;
+    end.run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    end.log = dir.Read("out.log");
+    return end;
+}
+
+// Runs a game whose create event runs body between "begin" and "end" lines,
+// then ends the game; returns what was shown in between. Given step code,
+// the first step runs it before the "end" line and the game's end, a frame
+// after body.
+std::string RunBody(const std::string& body, testgames::BytecodeGameParts& game, bool objectMode = true,
+                    const std::string& step = "")
+{
+    const std::string ending = Str("end") + kShow + "call.i @game_end 0\npopz.v";
+    const GameEnd ran = step.empty() ? RunCreate(Str("begin") + kShow + body + ending, game, objectMode)
+                                     : RunCreate(Str("begin") + kShow + body, game, objectMode, step + ending);
+    EXPECT_EQ(ran.run.exitCode, 0) << ran.run.Describe() << ran.log;
+    const std::string& log = ran.log;
     const size_t begin = log.find("begin\n");
     const size_t end = log.find("end\n", begin);
     if (begin == std::string::npos || end == std::string::npos) return "<no begin and end in>\n" + log;
@@ -180,6 +203,109 @@ TEST(RunObjectModeGame, MembersSetInsideAWithBlockOverAnObjectAreEnumerable)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"s", "x", "y"})) << shown;
     EXPECT_EQ(lines[5], "undefined") << shown;
+}
+
+namespace {
+// Object[function](global object).join(","), e.g. Object.keys(o).join(",").
+std::string Names(const std::string& function, const std::string& object)
+{
+    return Method("Object", function, Get(object), 1) + Set("n") + Method("n", "join", Str(","), 1);
+}
+// global name = {}; name.k = 3, the member's name a variable name of the game.
+std::string ObjectWithK(const std::string& name)
+{
+    return "call.i @@@NewObject@@ 0\n" + Set(name) + Num("3") + Get(name) + "pop.v.v -9.$k\n";
+}
+const std::string kSelf = "call.i @@@This@@ 0\n";
+
+// Scripts whose locals objects a game leaves behind: scr_plain(); scr_locals()
+// sets a local; scr_nested() calls scr_locals(); scr_args(a, b) shows
+// Object.keys(arguments).join(",").
+void AddCalledScripts(testgames::BytecodeGameParts& game)
+{
+    const std::pair<const char*, int32_t> scripts[] = {
+        {"scr_plain", game.code.AddFunction("gml_Script_scr_plain", "")},
+        {"scr_locals", game.code.AddFunction("gml_Script_scr_locals", Num("1") + "pop.v.v local.100001\n", 2)},
+        {"scr_nested", game.code.AddFunction("gml_Script_scr_nested", "call.i @scr_locals 0\npopz.v\n", 1)},
+        {"scr_args", game.code.AddFunction("gml_Script_scr_args",
+                                           "push.v local.100000\n" + Set("g") + Names("keys", "g") + kShow, 1)},
+    };
+    for (const auto& [name, entry] : scripts) {
+        EXPECT_GE(entry, 0) << name << ": " << game.code.Error();
+        game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+    }
+}
+}  // namespace
+
+// What is made right after a call (whose locals object the pool may hand
+// out again) lists its members like anything else: an object's members whose
+// names are variable names of the game, an array's elements, the arguments
+// of the next call, through Object.keys, for-in, getOwnPropertyNames and
+// JSON.stringify alike.
+TEST(RunObjectModeGame, WhatIsMadeRightAfterACallListsItsMembers)
+{
+    testgames::BytecodeGameParts game;
+    AddCalledScripts(game);
+    const struct {
+        const char* call;
+        std::string code;
+    } calls[] = {
+        {"a script", "call.i @scr_plain 0\npopz.v\n"},
+        {"a script with locals", "call.i @scr_locals 0\npopz.v\n"},
+        {"nested scripts", "call.i @scr_nested 0\npopz.v\n"},
+    };
+    const std::string o = ObjectWithK("o");
+    const std::string forInNext = Get("it") + "call.i @@@ForInIteratorGetNext@@ 1\n" + kShow;
+    const struct {
+        const char* listing;
+        std::string code;
+        std::string shown;
+    } listings[] = {
+        {"Object.keys", o + Names("keys", "o") + kShow, "k\n"},
+        {"for-in", o + Get("o") + "call.i @@@ForInIterator@@ 1\n" + Set("it") + forInNext + forInNext +
+                       Get("it") + "call.i @@@ForInIteratorDelete@@ 1\npopz.v\n", "k\nundefined\n"},
+        {"getOwnPropertyNames", o + Names("getOwnPropertyNames", "o") + kShow, "k\n"},
+        {"JSON.stringify", o + Method("JSON", "stringify", Get("o"), 1) + kShow, "{ \"k\": 3.000000 }\n"},
+        // a = [5, 6]
+        {"an array's elements", Num("6") + Num("5") + "call.i @@@NewArray@@ 2\n" + Set("a") +
+                                    Names("getOwnPropertyNames", "a") + kShow, "0,1,length\n"},
+        // args(5, 6), args the function value of scr_args made before
+        {"the arguments of a function value's call", Num("6") + Num("5") + kSelf + Get("args") + "call.v 0 2\npopz.v\n",
+         "0,1\n"},
+    };
+    std::string body = ScriptRef(3) + Set("args");
+    std::string expected;
+    for (const auto& call : calls) {
+        for (const auto& listing : listings) {
+            const std::string what = std::string(listing.listing) + " after " + call.call;
+            body += Str(what) + kShow + call.code + listing.code;
+            expected += what + "\n" + listing.shown;
+        }
+    }
+    EXPECT_EQ(RunBody(body, game), expected);
+}
+
+// The records the collector frees (the locals of a function value's call,
+// left to it, an array's element store) make objects again on the next frame
+// that list their members.
+TEST(RunObjectModeGame, ObjectsMadeFromWhatTheCollectorFreedListTheirMembers)
+{
+    testgames::BytecodeGameParts game;
+    AddCalledScripts(game);
+    // Create: f = scr_locals as a function value; f(); a = [1, 2]; then both dropped.
+    const std::string garbage = ScriptRef(1) + Set("f") + kSelf + Get("f") + "call.v 0 0\npopz.v\n" + Num("2") +
+                                Num("1") + "call.i @@@NewArray@@ 2\n" + Set("a") + Num("0") + Set("f") + Num("0") +
+                                Set("a");
+    // Step: four objects o0..o3 made one after the other, each with o.k = 3;
+    // then Object.keys of each.
+    std::string made, listed, expected;
+    for (int i = 0; i < 4; ++i) {
+        const std::string o = "o" + std::to_string(i);
+        made += ObjectWithK(o);
+        listed += Str(o) + kShow + Names("keys", o) + kShow;
+        expected += o + "\nk\n";
+    }
+    EXPECT_EQ(RunBody(garbage, game, true, made + listed), expected);
 }
 
 // A comparison whose operand has no primitive value (its toString and
@@ -383,6 +509,150 @@ TEST(RunObjectModeGame, ACallWithARawPointerAsThisIsAnErrorAndNeverRunsOnIt)
             << objectMode << "\n" << log << run.Describe();
         // The runner's own end after the error, not a crash.
         EXPECT_EQ(run.exitCode, 255) << objectMode << "\n" << run.Describe();
+    }
+}
+
+namespace {
+// The array literal of numbers.
+std::string Literal(const std::vector<std::string>& numbers)
+{
+    std::string code;
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) code += Num(*n);
+    return code + "call.i @@@NewArray@@ " + std::to_string(numbers.size()) + "\n";
+}
+
+// Shows the writable, enumerable and configurable attributes of property name of object.
+std::string ShowAttributes(const std::string& object, const std::string& name)
+{
+    std::string code = Method("Object", "getOwnPropertyDescriptor", Str(name) + Get(object), 2) + Set("d");
+    for (const char* attribute : {"writable", "enumerable", "configurable"})
+        code += Get("d") + "push.v -9.$" + attribute + "\n" + kShow;
+    return code;
+}
+}  // namespace
+
+// Every cell an array method makes is an element like any other: a later
+// write takes, and the methods that move elements move it. Elements stored
+// one by one are writable and configurable (6); those of a literal and of
+// slice's and splice's results are enumerable too (7).
+TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
+{
+    const std::string stored = "1\n0\n1\n", literal = "1\n1\n1\n";
+    const struct {
+        const char* made;
+        std::string code;   // leaves the array in r
+        std::string shown;  // its element 0's attributes; then r[0] = 8, r.join(); r.reverse(), r.shift(), r.join()
+    } cases[] = {
+        {"[1, 2, 3]", Literal({"1", "2", "3"}) + Set("r"), literal + "8,2,3\n3\n2,8\n"},
+        {"Array(1, 2, 3)", Num("3") + Num("2") + Num("1") + Get("Array") + Get("Array") + "call.v 0 3\n" + Set("r"),
+         stored + "8,2,3\n3\n2,8\n"},
+        {"Array('x')", Str("x") + Get("Array") + Get("Array") + "call.v 0 1\n" + Set("r"), stored + "8\n8\n\n"},
+        {"push", "call.i @@@NewArray@@ 0\n" + Set("r") + Method("r", "push", Num("3") + Num("2") + Num("1"), 3) +
+                     "popz.v\n",
+         stored + "8,2,3\n3\n2,8\n"},
+        {"unshift", Literal({"1", "2", "3"}) + Set("r") + Method("r", "unshift", Num("-1"), 1) + "popz.v\n",
+         stored + "8,1,2,3\n3\n2,1,8\n"},
+        {"splice's inserted cell",
+         Literal({"1", "2", "3"}) + Set("r") + Method("r", "splice", Str("x") + Num("1") + Num("0"), 3) + "popz.v\n",
+         stored + "8,2,3\n3\n2,8\n"},
+        {"splice's result", Literal({"1", "2", "3"}) + Set("s") + Method("s", "splice", Num("2") + Num("0"), 2) + Set("r"),
+         literal + "8,2\n2\n8\n"},
+        {"concat", Literal({"1"}) + Set("s") + Method("s", "concat", Num("3") + Literal({"2"}), 2) + Set("r"),
+         stored + "8,2,3\n3\n2,8\n"},
+        {"slice", Literal({"1", "2", "3"}) + Set("s") + Method("s", "slice", Num("1"), 1) + Set("r"),
+         literal + "8,3\n3\n8\n"},
+        {"map", Literal({"1", "-2", "3"}) + Set("s") + Method("s", "map", Get("Math") + "push.v -9.$abs\n", 1) + Set("r"),
+         stored + "8,2,3\n3\n2,8\n"},
+        {"filter", Literal({"0", "1", "2", "3"}) + Set("s") + Method("s", "filter", Get("Boolean"), 1) + Set("r"),
+         stored + "8,2,3\n3\n2,8\n"},
+        {"sort", Literal({"3", "1", "2"}) + Set("r") + Method("r", "sort", "", 0) + "popz.v\n",
+         literal + "8,2,3\n3\n2,8\n"},
+        {"reverse", Literal({"3", "2", "1"}) + Set("r") + Method("r", "reverse", "", 0) + "popz.v\n",
+         stored + "8,2,3\n3\n2,8\n"},
+    };
+    const std::string check = ShowAttributes("r", "0") + Num("8") + Num("0") + Get("r") + "pop.v.v -10.$key\n" +
+                              Method("r", "join", Str(","), 1) + kShow + Method("r", "reverse", "", 0) + "popz.v\n" +
+                              Method("r", "shift", "", 0) + kShow + Method("r", "join", Str(","), 1) + kShow;
+    testgames::BytecodeGameParts game;
+    std::string body, expected;
+    for (const auto& c : cases) {
+        body += Str(c.made) + kShow + c.code + check;
+        expected += c.made + std::string("\n") + c.shown;
+    }
+    EXPECT_EQ(RunBody(body, game), expected);
+}
+
+// Object.defineProperty with a descriptor that names attributes only (no
+// value, get or set) gives an existing property those attributes and keeps
+// what it holds: a data property's value, an accessor's getter, an array's
+// element. Making a read-only property writable that way is refused.
+TEST(RunObjectModeGame, ADescriptorOfAttributesOnlyKeepsWhatThePropertyHolds)
+{
+    testgames::BytecodeGameParts game;
+    // scr_four() gives 4.
+    const int32_t four = game.code.AddFunction("gml_Script_scr_four", Num("4") + "ret.v");
+    ASSERT_GE(four, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_four", static_cast<uint32_t>(four)}};
+    const auto define = [](const std::string& object, const std::string& name, const std::string& fields, int n) {
+        return Method("Object", "defineProperty",
+                      fields + "call.i @@@NewObject@@ " + std::to_string(2 * n) + "\n" + Str(name) + Get(object), 3) +
+               "popz.v\n";
+    };
+    const std::string body =
+        // o = {}; o.k = 5; Object.defineProperty(o, "k", {enumerable: false}); Object.keys(o).length, o.k, attributes
+        "call.i @@@NewObject@@ 0\n" + Set("o") + Num("5") + Get("o") + "pop.v.v -9.$k\n" +
+        define("o", "k", Num("0") + Str("enumerable"), 1) + Method("Object", "keys", Get("o"), 1) +
+        "push.v -9.$length\n" + kShow + Get("o") + "push.v -9.$k\n" + kShow + ShowAttributes("o", "k") +
+        // g = {}; Object.defineProperty(g, "v", {get: scr_four, configurable: true}), then {enumerable: true}
+        "call.i @@@NewObject@@ 0\n" + Set("g") + define("g", "v", Num("1") + Str("configurable") + ScriptRef(0) + Str("get"), 2) +
+        define("g", "v", Num("1") + Str("enumerable"), 1) + Method("Object", "keys", Get("g"), 1) + Set("names") +
+        Method("names", "join", Str(","), 1) + kShow + Get("g") + "push.v -9.$v\n" + kShow +
+        // a = [1, 2]; Object.defineProperty(a, "0", {enumerable: false}); a.join(",")
+        Literal({"1", "2"}) + Set("a") + define("a", "0", Num("0") + Str("enumerable"), 1) +
+        Method("a", "join", Str(","), 1) + kShow +
+        // f = {}; Object.defineProperty(f, "n", {value: 1}); try { ...(f, "n", {writable: true}) } catch; f.n
+        "call.i @@@NewObject@@ 0\n" + Set("f") + define("f", "n", Num("1") + Str("value"), 1) +
+        CallInTry(game, define("f", "n", Num("1") + Str("writable"), 1)) + Get("f") + "push.v -9.$n\n" + kShow;
+    EXPECT_EQ(RunBody(body, game), "0\n5\n0\n0\n0\nv\n4\n1,2\nTypeError\nNoMessage\n1\n");
+}
+
+// An exception that nothing catches is a fatal error of the game: its text
+// is reported and the process ends with exit code 1.
+TEST(RunObjectModeGame, AnExceptionNothingCatchesEndsTheProcessWithExitCode1)
+{
+    const struct {
+        const char* form;
+        std::string code;
+        const char* reported;
+    } cases[] = {
+        {"throw in an event", Str("boom") + "call.i @@@throw@@ 1\npopz.v\n", "boom"},
+        {"throw in a script", "call.i @scr_throw 0\npopz.v\n", "deep"},
+        {"TypeError of a built-in", Method("Object", "create", Num("5"), 1) + "popz.v\n", "TypeError: NoMessage"},
+    };
+    for (const auto& c : cases) {
+        testgames::BytecodeGameParts game;
+        const int32_t thrower = game.code.AddFunction("gml_Script_scr_throw", Str("deep") + "call.i @@@throw@@ 1\npopz.v\n");
+        ASSERT_GE(thrower, 0) << game.code.Error();
+        game.scripts = {gamedata::Script{"scr_throw", static_cast<uint32_t>(thrower)}};
+        const GameEnd ran = RunCreate(c.code + Str("not reached") + kShow + "call.i @game_end 0\npopz.v", game);
+        EXPECT_EQ(ran.run.exitCode, 1) << c.form << "\n" << ran.run.Describe() << ran.log;
+        EXPECT_NE(ran.log.find(std::string("Unable to find a handler for exception ") + c.reported), std::string::npos)
+            << c.form << "\n" << ran.log;
+        EXPECT_EQ(ran.log.find("not reached"), std::string::npos) << c.form << "\n" << ran.log;
+    }
+}
+
+// variable_instance_get_names lists the instance's own variables and never
+// the built-in ones, which an instance of an object-mode game carries as
+// members: the same names in either mode.
+TEST(RunObjectModeGame, VariableInstanceGetNamesListsNoBuiltInVariable)
+{
+    for (const bool objectMode : {false, true}) {
+        testgames::BytecodeGameParts game;
+        // a = 1; b = "t"; x = 5; variable_instance_get_names(id)
+        const std::string body = Num("1") + "pop.v.v self.$a\n" + Str("t") + "pop.v.v self.$b\n" + Num("5") +
+                                 "pop.v.v self.@x\npush.v self.@id\ncall.i @variable_instance_get_names 1\n" + kShow;
+        EXPECT_EQ(RunBody(body, game, objectMode), "{ { a,b },  }\n") << "object mode " << objectMode;
     }
 }
 

@@ -42,14 +42,26 @@ std::string RunLog(const TempFolder& dir, const std::string& environment, Proces
 }
 }  // namespace
 
-TEST(RunStorefront, WithoutTheLibraryTheGameRunsOnAndSaysSoOnce)
+// The failure line names the library the loader was asked for and the
+// loader's own reason, which names a file it found but could not load.
+TEST(RunStorefront, WithoutTheLibraryTheGameRunsOnAndSaysWhySoOnce)
 {
     TempFolder dir;
     ProcessRun run;
-    const std::string log = RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(dir.Path()), &run);
+    const std::string missing = RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(dir.Path()), &run);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_EQ(Count(log, "ERROR: Failed to load steam_api.dll error"), 1u) << log;
-    EXPECT_EQ(Count(log, "SteamInit failed: Error loading steam_api.dll\n"), 1u) << log;
+    EXPECT_EQ(Count(missing, "ERROR: Failed to load libsteam_api.so error libsteam_api.so: cannot open shared "
+                             "object file: No such file or directory\n"),
+              1u)
+        << missing;
+    EXPECT_EQ(Count(missing, "SteamInit failed: Error loading libsteam_api.so\n"), 1u) << missing;
+
+    TempFolder other;
+    other.Write("libsteam_api.so", "not a library");
+    const std::string broken = RunLog(other, "LD_LIBRARY_PATH=" + ShellQuote(other.Path()), &run);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(Count(broken, "ERROR: Failed to load libsteam_api.so error " + (other / "libsteam_api.so") + ": "), 1u)
+        << broken;
 }
 
 TEST(RunStorefront, TheLibraryStartsWithTheGameAndRunsEveryStep)

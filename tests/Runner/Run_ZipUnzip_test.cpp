@@ -165,4 +165,56 @@ TEST(RunZipUnzip, AnArchiveThatWouldAllButFillTheDiskIsRefusedBeforeAnythingIsWr
     EXPECT_FALSE(fs::exists(dir / "save/Game/out")) << run.Describe();
 }
 
+
+// Where an archive unpacks, and its answer: the number of its entries when
+// every one was written (an empty file and a folder too), 0 when any could
+// not be. No destination, or ".", names the save area itself. An entry
+// through a link that leads out of the save area is refused, whatever the
+// destination and whatever it holds; the others are written.
+TEST(RunZipUnzip, AnArchiveUnpacksWhereItsDestinationNamesAndAnswersForEveryEntry)
+{
+    struct Case {
+        const char* destination;
+        const char* folder;  // where the entries land, below the save area
+        std::vector<Entry> entries;
+        int result;
+        std::vector<std::pair<std::string, std::string>> written;  // file, bytes
+    };
+    const std::vector<Case> cases = {
+        {"", "", {{"a.txt", "A"}, {"d/b.txt", "B"}}, 2, {{"a.txt", "A"}, {"d/b.txt", "B"}}},
+        {".", "", {{"c.txt", "C"}, {"e/f.txt", "F"}}, 2, {{"c.txt", "C"}, {"e/f.txt", "F"}}},
+        {"out", "out/", {{"g.txt", "G"}, {"up/../h.txt", "H"}, {"s/", ""}, {"s/empty", ""}}, 4,
+         {{"g.txt", "G"}, {"h.txt", "H"}, {"s/empty", ""}}},
+        {"links", "links/", {{"i.txt", "I"}, {"away/j.txt", "J"}, {"k.txt", "K"}, {"away/l.txt", "L"}}, 0,
+         {{"i.txt", "I"}, {"k.txt", "K"}}},
+        {"links", "links/", {{"q.txt", "Q"}, {"away/", ""}, {"away/empty", ""}, {"r.txt", "R"}}, 0,
+         {{"q.txt", "Q"}, {"r.txt", "R"}}},
+        {"", "", {{"m.txt", "M"}, {"links/away/n.txt", "N"}, {"o.txt", "O"}, {"p.txt", "P"}}, 0,
+         {{"m.txt", "M"}, {"o.txt", "O"}, {"p.txt", "P"}}},
+    };
+    TempFolder dir;
+    // A link in the save area to a folder outside it.
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "save/Game/links");
+    fs::create_directory_symlink(dir / "outside", dir / "save/Game/links/away");
+    std::string code;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "a" + std::to_string(i) + ".zip";
+        dir.Write(name, ArchiveBytes(dir, cases[i].entries));
+        code += Show("RESULT " + std::to_string(i) + " ", Call("zip_unzip", {Text(name), Text(cases[i].destination)}));
+    }
+    const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("archive " + std::to_string(i) + " into \"" + cases[i].destination + "\"");
+        EXPECT_NE(run.output.find("RESULT " + std::to_string(i) + " " + std::to_string(cases[i].result) + "\n"),
+                  std::string::npos)
+            << run.Describe();
+        for (const auto& [file, bytes] : cases[i].written)
+            EXPECT_EQ(dir.Read("save/Game/" + std::string(cases[i].folder) + file), bytes) << file;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    EXPECT_EQ(LeftTemporaries(dir), std::vector<std::string>{});
+}
+
 }  // namespace QS_FILE_ID

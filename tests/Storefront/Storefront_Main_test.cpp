@@ -106,9 +106,10 @@ TEST_F(StorefrontStart, WithoutTheLibraryEveryBuiltinIsOff)
     Steam_SetLibraryPath("libno_such_service.so");
     Start(-480);
     EXPECT_FALSE(Steam_IsInitialised());
-    EXPECT_EQ(Count(log.text, "ERROR: Failed to load steam_api.dll error "), 1u) << log.text;
-    EXPECT_EQ(Count(log.text, "Failed LoadSteamLib() call: Error loading steam_api.dll\n"), 1u);
-    EXPECT_EQ(Count(log.text, "SteamInit failed: Error loading steam_api.dll\n"), 1u);
+    EXPECT_EQ(Count(log.text, "ERROR: Failed to load libno_such_service.so error libno_such_service.so: "), 1u)
+        << log.text;
+    EXPECT_EQ(Count(log.text, "Failed LoadSteamLib() call: Error loading libno_such_service.so\n"), 1u);
+    EXPECT_EQ(Count(log.text, "SteamInit failed: Error loading libno_such_service.so\n"), 1u);
     Steam_Update();
     Steam_Shutdown();
 

@@ -152,7 +152,9 @@ TEST_F(InstanceWalk, AWalkInsideAVisitLeavesTheArrayWhole)
             OrderWalk(room.list, [&](CInstance* visited) { inner.push_back(visited->id); });
         });
         EXPECT_EQ(inner, ListIds(room.list));
-        if (!warm) EXPECT_EQ(outer, ids);
+        if (!warm) {
+            EXPECT_EQ(outer, ids);
+        }
         // Every later walk visits each instance once, in list order.
         const std::vector<int32_t> now = ListIds(room.list);
         for (int pass = 0; pass < 2; ++pass) {

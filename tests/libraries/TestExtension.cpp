@@ -1,7 +1,9 @@
 // A native library for the extension tests and benchmarks: functions of the
-// shapes game code defines, a count of the calls that reached it, and the
-// callbacks the runner offers. The initialisation and finalisation functions
-// append to the file that QS_TEST_EXTENSION_LOG names.
+// shapes game code defines, a count of the calls that reached it, the
+// callbacks the runner offers, and a function that crashes. The initialisation
+// and finalisation functions append to the file that QS_TEST_EXTENSION_LOG
+// names.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,8 @@ extern "C" {
 double ext_calls() { return g_calls; }
 
 double ext_zero() { return ++g_calls, 42.0; }
+// A crash in the middle of a step.
+double ext_crash() { return std::raise(SIGSEGV), 0.0; }
 double ext_add(double a, double b) { return ++g_calls, a + b; }
 // Each argument lands in its own decimal place: a null text gives 9.
 double ext_mix3(double a, const char* b, double c)

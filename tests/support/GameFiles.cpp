@@ -192,9 +192,11 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (parts.audioEngine) options.flags |= 0x4;
     w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
+    if (!parts.sprites.empty()) w.Sprt(parts.sprites, header.major);
     // Scripts come before the functions: a call names a script by its name.
     if (!parts.scripts.empty()) w.Scpt(parts.scripts);
     if (!parts.initialisers.empty()) w.Glob(parts.initialisers);
+    if (!parts.backgrounds.empty()) w.Bgnd(parts.backgrounds);
     gamedata::ObjectEntry object;
     object.name = "obj_main";
     object.events = parts.events;
@@ -217,8 +219,10 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     room.views = parts.views;
     if (!parts.views.empty()) room.flags |= 1;
     w.Room({room});
+    if (!parts.pageEntries.empty()) w.Tpag(parts.pageEntries);
     parts.code.Write(w);
     w.Strg();
+    if (!parts.texturePages.empty()) w.Txtr(parts.texturePages);
     return w.Finish();
 }
 

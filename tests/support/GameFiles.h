@@ -60,6 +60,7 @@ struct BytecodeGameParts {
     std::vector<int32_t> initialisers;
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
+    std::vector<std::optional<gamedata::SpriteEntry>> sprites;               // a "SPRT" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
     uint32_t gameId = 0;           // the general header's game id
     bool objectMode = false;       // the code runs in the interpreter's object mode
@@ -71,6 +72,11 @@ struct BytecodeGameParts {
     // (written with the room format that has them) when given.
     std::optional<std::vector<gamedata::RoomInstanceEntry>> instances;
     std::optional<std::vector<gamedata::RoomLayerEntry>> layers;
+    // Backgrounds, and the texture-page entries and pages they are cut
+    // from ("BGND", "TPAG" and "TXTR" chunks when any).
+    std::vector<std::optional<gamedata::BackgroundEntry>> backgrounds;
+    std::vector<gamedata::TexturePageEntry> pageEntries;
+    std::vector<gamedata::Texture> texturePages;
 };
 // Nothing (no bytes) when any of its code did not assemble.
 std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts);

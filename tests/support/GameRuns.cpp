@@ -33,18 +33,23 @@ ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& ru
                    "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + environment, wait);
 }
 
+ProcessRun RunLogged(const TempFolder& dir, const std::vector<uint8_t>& game, const ProcessWait& wait)
+{
+    ProcessRun run = RunGame(dir, game,
+                             "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
+                                 ShellQuote(dir / "debug.log"),
+                             QS_RUNNER_PATH, "", wait);
+    run.output += dir.Read("out.log") + dir.Read("debug.log");
+    return run;
+}
+
 ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const ProcessWait& wait)
 {
     BytecodeGameParts game;
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code);
     EXPECT_GE(create, 0) << game.code.Error();
     game.events[0] = {{0, create}};
-    ProcessRun run = RunGame(dir, WriteBytecodeGame(game),
-                             "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
-                                 ShellQuote(dir / "debug.log"),
-                             QS_RUNNER_PATH, "", wait);
-    run.output += dir.Read("out.log") + dir.Read("debug.log");
-    return run;
+    return RunLogged(dir, WriteBytecodeGame(game), wait);
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)

@@ -23,6 +23,10 @@ ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, cons
 ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& runner,
                          const std::string& environment = "", bool withStderr = true);
 
+// Runs game headless from dir with its output log in dir/out.log and its
+// debug log in dir/debug.log; the run's output is followed by both logs.
+ProcessRun RunLogged(const TempFolder& dir, const std::vector<uint8_t>& game, const ProcessWait& wait = {});
+
 // Runs, headless from dir, the bytecode game of one object whose create
 // event is code (assembler text); the output and debug logs follow the
 // run's own output. Code that does not assemble fails the test.

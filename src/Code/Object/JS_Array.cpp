@@ -158,7 +158,7 @@ QS_BUILTIN(JS_Array_Construct)
     for (int i = 0; i < argc; ++i) {
         ScriptValue* cell = &store->m_slots[i];
         cell->Assign(args[i]);
-        cell->flags = argc == 1 ? args[i].flags & ~VALUE_FLAG_OWNED_PTR : kElementFlags;
+        cell->flags = kElementFlags;   // a lone argument too: its own flags would make it read-only
     }
     store->m_slotCount = argc;
     ScriptValue_SetUndefined(result);
@@ -230,6 +230,12 @@ int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const Scr
 {
     uint32_t index = 0;
     if (!IndexName(name, &index)) return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
+    // A descriptor that names attributes only keeps the element: elements
+    // have fixed attributes, and its undefined is no value to store.
+    KVObjectBase* store = StoreOf(object);
+    const bool held = store && index < static_cast<uint32_t>(store->m_slotCount) &&
+                      store->m_slots[index].Kind() != VALUE_UNSET;
+    if (desc->Kind() == VALUE_UNDEFINED && held) return JS_DEFINE_DONE;
     JS_Array_Put(object, desc, name);
     return JS_DEFINE_DONE;
 }

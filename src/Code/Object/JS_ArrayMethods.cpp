@@ -558,14 +558,12 @@ QS_BUILTIN(ArrayUnshift)
         JS_RaiseRangeError("Array length too large");
         return;
     }
-    // The old elements move up whole (their references with them).
+    // The old elements move up whole (their references with them); the new
+    // ones are elements like any stored, not read-only copies of the arguments.
     std::memmove(static_cast<void*>(store->m_slots + argc), store->m_slots, sizeof(ScriptValue) * static_cast<size_t>(count));
-    for (int i = 0; i < argc; ++i) {
-        store->m_slots[i] = ScriptValue_Undefined();
-        store->m_slots[i].Assign(args[i]);
-        store->m_slots[i].flags = args[i].flags & ~VALUE_FLAG_OWNED_PTR;
-    }
+    for (int i = 0; i < argc; ++i) store->m_slots[i] = ScriptValue_Undefined();
     store->m_slotCount = static_cast<int32_t>(total);
+    for (int i = 0; i < argc; ++i) JS_ArrayStore_Set(store, static_cast<uint32_t>(i), &args[i]);
     ScriptValue_SetReal(result, static_cast<double>(total));
 }
 

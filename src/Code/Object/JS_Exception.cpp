@@ -29,7 +29,7 @@ void ReportUnhandled(const ScriptValue* exception)
 {
     ScriptValue text = ScriptValue_Undefined();
     if (JS_ConvertToString(&text, exception) == JS_CONVERTED && text.Kind() == VALUE_STRING) {
-        VM_RuntimeError(VM_CurrentFrame, "Unable to find a handler for exception %s", ScriptValue_StringText(&text));
+        VM_FatalError(VM_CurrentFrame, "Unable to find a handler for exception %s", ScriptValue_StringText(&text));
         ScriptValue_SetUndefined(&text);
         return;
     }
@@ -38,7 +38,7 @@ void ReportUnhandled(const ScriptValue* exception)
     int32_t capacity = 0;
     AppendTextGrow(&cursor, &start, &capacity, "");
     ScriptValue_AppendText(&cursor, &start, &capacity, exception);
-    VM_RuntimeError(VM_CurrentFrame, "Unable to find a handler for exception %s", start ? start : "");
+    VM_FatalError(VM_CurrentFrame, "Unable to find a handler for exception %s", start ? start : "");
     Code_FreeMemory(start);
 }
 

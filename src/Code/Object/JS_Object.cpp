@@ -115,6 +115,17 @@ void StoreProperty(KVObjectBase* object, const char* name, const ScriptValue* de
     object->AddValue(name, desc, flags);
 }
 
+// The attributes of an own property change in place, its value kept (an
+// owned pointer stays owned); as for every store, a named property of a
+// closed object is left as it is.
+void SetOwnFlags(KVObjectBase* object, const char* name, uint32_t flags)
+{
+    CVariableListNode* node = OwnNode(object, name);
+    ScriptValue* cell = node ? &node->value : DeclaredSlot(object, name, false);
+    if (!cell || (node && !object->IsExtensible())) return;
+    cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (flags & ~VALUE_FLAG_OWNED_PTR);
+}
+
 // All decimal digits; an empty name is no index.
 bool IsIndexName(const char* name)
 {
@@ -354,6 +365,13 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
     if (!configurable) {
         if (wants & VALUE_FLAG_CONFIGURABLE) return reject;
         if ((wants & VALUE_FLAG_ENUMERABLE) && !(had & VALUE_FLAG_ENUMERABLE)) return reject;
+    }
+    // A descriptor that names attributes only (no value, getter or setter)
+    // changes them on what the property holds, data or accessor alike.
+    if (desc->Kind() == VALUE_UNDEFINED) {
+        if (!configurable && !(had & VALUE_FLAG_WRITABLE) && (wants & VALUE_FLAG_WRITABLE)) return reject;
+        SetOwnFlags(object, name, wants);
+        return JS_DEFINE_DONE;
     }
     if (currentData != JS_IsDataValue(desc)) {
         FatalRuntimeError("one of these is an accessor i guess??");

@@ -1,0 +1,21 @@
+#pragma once
+// The one way out of the runner's process. Whatever ends it (the last game's
+// end, a headless run's end, a fatal error, a crash the runner caught, a
+// request to end that the game did not take in time), the saves of the step
+// it ends in are finished first (Host_SafeFile.h: synced, then renamed in the
+// order they were made), so that no save a built-in reported as done is lost;
+// then the process ends at once. No exit handler runs: a library's handler
+// may wait for a thread that is still at work (the audio mixer, an HTTP
+// request, the GL driver's), and the logs are written line by line already.
+// scripts/check_layers.sh fails on a call that ends the process elsewhere.
+
+// Finishes the saves (a failure is logged as at a step's end), flushes every
+// open output stream (standard output and error, files the game writes, the
+// input record) and ends the process with code.
+[[noreturn]] void Host_Exit(int code);
+
+// The same for a signal handler, a forked child, or a thread that must not
+// wait on locks a stuck thread may hold: finishes the saves without
+// allocating (a failure is not reported), flushes no stream, and ends the
+// process with code. A forked child finishes nothing of its parent's.
+[[noreturn]] void Host_ExitFromSignal(int code);

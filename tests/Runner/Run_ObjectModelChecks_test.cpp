@@ -1,0 +1,670 @@
+// Checks of what a game reaches of the object model's members and arrays
+// (attributes, the Object functions, Array and its methods, exceptions no
+// code catches) and of the built-ins that reach variables by name, in both
+// modes: each table runs as one game file through the runner, every check
+// showing its values with show_debug_message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/GameCode.h"
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+using gamecode::Call;
+using gamecode::Do;
+using gamecode::Number;
+using gamecode::Text;
+using gamecode::Var;
+using testgames::BytecodeGameParts;
+
+const std::string kShow = "call.i @show_debug_message 1\npopz.v\n";
+std::string Shown(const std::string& value) { return value + kShow; }
+std::string Put(const std::string& global, const std::string& value) { return gamecode::Set(global, value); }
+
+// Members and elements: object.name, object[key], and their stores and deletes.
+std::string Member(const std::string& object, const std::string& name) { return object + "push.v -9.$" + name + "\n"; }
+std::string SetMember(const std::string& object, const std::string& name, const std::string& value)
+{
+    return value + object + "pop.v.v -9.$" + name + "\n";
+}
+std::string At(const std::string& object, const std::string& key) { return key + object + "push.v -10.$key\n"; }
+std::string SetAt(const std::string& object, const std::string& key, const std::string& value)
+{
+    return value + key + object + "pop.v.v -10.$key\n";
+}
+std::string Delete(const std::string& object, const std::string& name)
+{
+    return object + "pop.v.del -9.$" + name + "\n";
+}
+std::string DeleteAt(const std::string& object, const std::string& key)
+{
+    return key + object + "pop.v.del -10.$key\n";
+}
+// key in object, as a value.
+std::string In(const std::string& key, const std::string& object) { return key + object + "set.v.v 11\nconv.b.v\n"; }
+std::string TypeOf(const std::string& value) { return Call("@@typeof@@", {value}); }
+std::string Undefined() { return Call("@@delete@@", {Number(0)}); }
+const std::string kNull = "call.i @@@Null@@ 0\n";
+
+// Literals: [items...] and {name: value, ...}.
+std::string List(const std::vector<std::string>& items) { return Call("@@NewArray@@", items); }
+std::string Numbers(const std::vector<double>& values)
+{
+    std::vector<std::string> items;
+    for (double v : values) items.push_back(Number(v));
+    return List(items);
+}
+std::string Obj(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::vector<std::string> arguments;
+    for (const auto& [name, value] : members) {
+        arguments.push_back(Text(name));
+        arguments.push_back(value);
+    }
+    return Call("@@NewObject@@", arguments);
+}
+
+// fn.call(self, arguments...) of a function value; object.name(arguments...),
+// the object's code run once and its value kept for this.
+std::string Apply(const std::string& function, const std::string& self, const std::vector<std::string>& arguments)
+{
+    std::string code;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) code += *it;
+    return code + self + function + "call.v 0 " + std::to_string(arguments.size()) + "\n";
+}
+std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& arguments)
+{
+    return Apply(Member("dup.v 0\n", name), object, arguments);
+}
+// Array(arguments...), the constructor called.
+std::string ArrayOf(const std::vector<std::string>& arguments) { return Apply(Var("Array"), Var("Array"), arguments); }
+std::string ObjectFn(const std::string& name, const std::vector<std::string>& arguments)
+{
+    return Method(Var("Object"), name, arguments);
+}
+std::string Join(const std::string& array, const std::string& separator = ",")
+{
+    return Method(array, "join", {Text(separator)});
+}
+
+// Adds a script of code to the game and gives its name.
+std::string AddScript(BytecodeGameParts& game, const std::string& code)
+{
+    const std::string name = "scr_check" + std::to_string(game.scripts.size());
+    const int32_t entry = game.code.AddFunction("gml_Script_" + name, code);
+    EXPECT_GE(entry, 0) << code << ": " << game.code.Error();
+    game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+    return name;
+}
+// The function object of a script of code.
+std::string Function(BytecodeGameParts& game, const std::string& code)
+{
+    AddScript(game, code);
+    return Number(100000.0 + static_cast<double>(game.scripts.size() - 1)) + "call.i @@@script_ref@@ 1\n";
+}
+std::string Argument(int n) { return "push.v self.@argument" + std::to_string(n) + "\n"; }
+
+// The handler of a try block is unhooked as its block ends and as its catch
+// or finally block starts, so that an exception there goes further out.
+const std::string kUnhook = "call.i @@@try_unhook@@ 0\npopz.v\n";
+
+// A script called by name.
+std::string CallScript(const std::string& name) { return "call.i @" + name + " 0\npopz.v\n"; }
+
+// try { code; show("no exception") } catch (e) { show(e.toString()) }, run
+// as a script of its own: the catch block starts at byte 8, after the
+// function's exit and the jump over the block.
+std::string Caught(BytecodeGameParts& game, const std::string& code)
+{
+    const std::string name = AddScript(
+        game, "b start\ncatch:\n" + Put("caught", "") + kUnhook + Shown(Method(Var("caught"), "toString", {})) +
+                  "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\n" +
+                  Do("@@try_hook@@", {Number(8), Number(-1)}) + code + Shown(Text("no exception")) + kUnhook +
+                  "after:\n");
+    return CallScript(name);
+}
+// try { code } finally { show("finally") }, run as a script of its own: the
+// finally block at byte 8 drops the exception it is given.
+std::string Finally(BytecodeGameParts& game, const std::string& code)
+{
+    const std::string name = AddScript(
+        game, "b start\nfinally:\npopz.v\n" + kUnhook + Shown(Text("finally")) +
+                  "call.i @@@finish_finally@@ 0\npopz.v\nb after\nstart:\n" +
+                  Do("@@try_hook@@", {Number(-1), Number(8)}) + code + kUnhook + "after:\n");
+    return CallScript(name);
+}
+
+struct Check {
+    const char* what;
+    std::string code;
+    std::string shown;
+};
+
+// The log of a game whose create event runs body and then ends the game.
+ProcessRun RunCreate(BytecodeGameParts& game, const std::string& body, bool objectMode, std::string* log)
+{
+    game.objectMode = objectMode;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body + "call.i @game_end 0\npopz.v\n");
+    EXPECT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                        "-headless -output " + ShellQuote(dir / "out.log"));
+    *log = dir.Read("out.log");
+    return run;
+}
+
+// Runs the checks one after the other in one game and expects of each what
+// it gives; a check the run never finished shows the rest of the log.
+void Expect(BytecodeGameParts& game, const std::vector<Check>& checks, bool objectMode = true)
+{
+    const auto mark = [&](size_t i) { return i < checks.size() ? "#" + std::to_string(i) + "\n" : "#end\n"; };
+    std::string body;
+    for (size_t i = 0; i <= checks.size(); ++i) body += Shown(Text(mark(i).substr(0, mark(i).size() - 1))) +
+                                                        (i < checks.size() ? checks[i].code : "");
+    std::string log;
+    const ProcessRun run = RunCreate(game, body, objectMode, &log);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const size_t begin = log.find(mark(i));
+        const size_t end = begin == std::string::npos ? begin : log.find(mark(i + 1), begin);
+        const std::string shown = end == std::string::npos
+                                      ? "<not finished>\n" + log.substr(std::min(begin, log.size()))
+                                      : log.substr(begin + mark(i).size(), end - begin - mark(i).size());
+        EXPECT_EQ(shown, checks[i].shown) << checks[i].what << (objectMode ? "" : " (normal mode)");
+    }
+}
+
+// The attributes a descriptor object reports, one line each.
+std::string Attributes(const std::string& descriptor)
+{
+    return Shown(Member(descriptor, "writable")) + Shown(Member(descriptor, "enumerable")) +
+           Shown(Member(descriptor, "configurable"));
+}
+std::string Define(const std::string& object, const std::string& name,
+                   const std::vector<std::pair<std::string, std::string>>& descriptor)
+{
+    return ObjectFn("defineProperty", {object, Text(name), Obj(descriptor)}) + "popz.v\n";
+}
+std::string KeyCount(const std::string& object)
+{
+    return Shown(Member(ObjectFn("keys", {object}), "length"));
+}
+// The first n names a for-in loop over object gives (undefined past the last).
+std::string ForIn(const std::string& object, int n)
+{
+    std::string code = Put("it", Call("@@ForInIterator@@", {object}));
+    for (int i = 0; i < n; ++i) code += Shown(Call("@@ForInIteratorGetNext@@", {Var("it")}));
+    return code + Do("@@ForInIteratorDelete@@", {Var("it")});
+}
+const std::string kNoMessage = "TypeError: NoMessage\n";
+}  // namespace
+
+// Members: the attributes assignment and defineProperty give, what they
+// refuse, accessors, and the Object functions that fix or list members.
+TEST(RunObjectModelChecks, MembersKeepTheAttributesTheyWereDefinedWith)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o"), c = Var("c");
+    const std::string getter = Function(game, Number(42) + "ret.v\n");
+    const std::string setter = Function(game, Put("stored", Argument(0)));
+    const std::string fresh = Put("o", Obj({}));
+    const std::vector<Check> checks = {
+        {"an assigned member is writable, enumerable and configurable",
+         fresh + SetMember(o, "k", Number(1)) + Put("d", ObjectFn("getOwnPropertyDescriptor", {o, Text("k")})) +
+             Shown(Member(Var("d"), "value")) + Attributes(Var("d")),
+         "1\n1\n1\n1\n"},
+        {"a member defined by its value alone is fixed, hidden and kept",
+         fresh + Define(o, "k", {{"value", Number(1)}}) + SetMember(o, "k", Number(2)) + Shown(Member(o, "k")) +
+             KeyCount(o) + Shown(Delete(o, "k")) + Shown(Member(o, "k")) +
+             Attributes(ObjectFn("getOwnPropertyDescriptor", {o, Text("k")})),
+         "1\n0\n0\n1\n0\n0\n0\n"},
+        {"a fixed member takes its own value again but no other",
+         fresh + Define(o, "k", {{"value", Number(1)}}) +
+             Caught(game, Define(o, "k", {{"value", Number(1)}})) +
+             Caught(game, Define(o, "k", {{"value", Number(2)}})) + Shown(Member(o, "k")),
+         "no exception\n" + kNoMessage + "1\n"},
+        {"a member that is not configurable may be hidden but not shown again",
+         fresh + Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(1)}}) +
+             KeyCount(o) + Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}}) + KeyCount(o) +
+             Caught(game, Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(1)}})),
+         "1\n0\n" + kNoMessage},
+        {"a getter and a setter stand for the member",
+         fresh + Define(o, "k", {{"get", getter}, {"set", setter}}) + Shown(Member(o, "k")) +
+             SetMember(o, "k", Number(7)) + Shown(Var("stored")) + Shown(Member(o, "k")) + KeyCount(o),
+         "42\n7\n42\n0\n"},
+        {"an accessor without a getter reads undefined; without a setter it ignores writes",
+         fresh + Define(o, "w", {{"set", setter}}) + Shown(TypeOf(Member(o, "w"))) +
+             Define(o, "r", {{"get", getter}}) + SetMember(o, "r", Number(5)) + Shown(Member(o, "r")),
+         "undefined\n42\n"},
+        {"a getter that is no function, or a getter beside a value, is refused",
+         fresh + Caught(game, Define(o, "k", {{"get", Number(5)}})) +
+             Caught(game, Define(o, "k", {{"value", Number(1)}, {"get", getter}})) + Shown(TypeOf(Member(o, "k"))),
+         kNoMessage + kNoMessage + "undefined\n"},
+        {"the Object functions refuse a first argument that is no object",
+         Caught(game, ObjectFn("defineProperty", {Number(5), Text("k"), Obj({})})) +
+             Caught(game, ObjectFn("keys", {Text("ab")})) + Caught(game, ObjectFn("freeze", {Number(1)})),
+         kNoMessage + kNoMessage + kNoMessage},
+        {"defineProperties converts every descriptor before it defines any",
+         fresh +
+             Caught(game, ObjectFn("defineProperties",
+                                   {o, Obj({{"m", Obj({{"value", Number(1)}})}, {"n", Obj({{"get", Number(5)}})}})})) +
+             Shown(TypeOf(Member(o, "m"))) + Shown(TypeOf(Member(o, "n"))) +
+             ObjectFn("defineProperties", {o, Obj({{"m", Obj({{"value", Number(1)}, {"enumerable", Number(1)}})},
+                                                   {"n", Obj({{"value", Number(2)}})}})}) +
+             "popz.v\n" + Shown(Join(ObjectFn("keys", {o}))) + Shown(Member(o, "n")),
+         kNoMessage + "undefined\nundefined\nm\n2\n"},
+        {"a frozen object keeps its members and takes no new ones",
+         Put("o", Obj({{"k", Number(1)}})) + ObjectFn("freeze", {o}) + "popz.v\n" + SetMember(o, "k", Number(2)) +
+             SetMember(o, "m", Number(3)) + Shown(Member(o, "k")) + Shown(TypeOf(Member(o, "m"))) +
+             Shown(Delete(o, "k")) + Shown(ObjectFn("isFrozen", {o})) + Shown(ObjectFn("isSealed", {o})) +
+             Shown(ObjectFn("isExtensible", {o})),
+         "1\nundefined\n0\n1\n1\n0\n"},
+        {"a sealed object's members change but stay",
+         Put("o", Obj({{"k", Number(1)}})) + ObjectFn("seal", {o}) + "popz.v\n" + SetMember(o, "k", Number(2)) +
+             Shown(Member(o, "k")) + Shown(Delete(o, "k")) + SetMember(o, "m", Number(3)) +
+             Shown(TypeOf(Member(o, "m"))) + Shown(ObjectFn("isSealed", {o})) + Shown(ObjectFn("isFrozen", {o})),
+         "2\n0\nundefined\n1\n0\n"},
+        {"an object kept from growing still changes and loses members",
+         Put("o", Obj({{"k", Number(1)}})) + ObjectFn("preventExtensions", {o}) + "popz.v\n" +
+             SetMember(o, "m", Number(3)) + Shown(TypeOf(Member(o, "m"))) + SetMember(o, "k", Number(5)) +
+             Shown(Member(o, "k")) + Shown(Delete(o, "k")) + Shown(TypeOf(Member(o, "k"))) +
+             Shown(ObjectFn("isExtensible", {o})) + Shown(ObjectFn("isFrozen", {o})),
+         "undefined\n5\n1\nundefined\n0\n1\n"},
+        {"keys lists the enumerable own members, getOwnPropertyNames all of them, no internal ones",
+         fresh + SetMember(o, "k", Number(1)) + Define(o, "h", {{"value", Number(2)}}) +
+             Shown(Join(ObjectFn("keys", {o}))) + Put("names", ObjectFn("getOwnPropertyNames", {o})) +
+             Shown(Join(Method(Var("names"), "sort", {}))) +
+             Shown(Join(ObjectFn("keys", {List({Number(5), Number(6)})}))) +
+             Shown(Join(ObjectFn("getOwnPropertyNames", {List({Number(5), Number(6)})}))) +
+             Shown(TypeOf(ObjectFn("getOwnPropertyDescriptor", {o, Text("none")}))),
+         // "length" is a variable name of this game's code, so an array keeps it
+         // among its variables, which are listed before its elements.
+         "k\nh,k\n0,1\nlength,0,1\nundefined\n"},
+        {"for-in lists own members, then inherited ones not shadowed, and a literal's elements",
+         Put("p", Obj({{"k", Number(1)}, {"m", Number(2)}})) + Put("c", ObjectFn("create", {Var("p")})) +
+             SetMember(c, "k", Number(5)) + ForIn(c, 3) + ForIn(Numbers({5, 6}), 3) +
+             Shown(TypeOf(Call("@@ForInIterator@@", {kNull}))),
+         "k\nm\nundefined\n0\n1\nundefined\nundefined\n"},
+        {"the own-member tests answer a bool or a number as each is made to",
+         Put("o", Obj({{"k", Number(1)}})) + SetMember(o, "u", Undefined()) +
+             Shown(TypeOf(Method(o, "hasOwnProperty", {Text("k")}))) + Shown(Method(o, "hasOwnProperty", {Text("u")})) +
+             Shown(Method(o, "hasOwnProperty", {Text("toString")})) +
+             Shown(TypeOf(Method(o, "propertyIsEnumerable", {Text("k")}))) +
+             Shown(Method(o, "propertyIsEnumerable", {Text("k")})) +
+             Shown(Method(o, "propertyIsEnumerable", {Text("none")})) +
+             Shown(TypeOf(Method(o, "isPrototypeOf", {Number(5)}))),
+         "boolean\n1\n0\nnumber\n1\n0\nnumber\n"},
+        {"Object.create chains to its first argument and defines the second",
+         Put("p", Obj({{"k", Number(1)}})) + Put("c", ObjectFn("create", {Var("p")})) + Shown(Member(c, "k")) +
+             Shown(Method(Var("p"), "isPrototypeOf", {c})) +
+             Shown(TypeOf(Member(ObjectFn("create", {kNull}), "toString"))) +
+             Put("c", ObjectFn("create", {Var("p"), Obj({{"m", Obj({{"value", Number(2)}})}})})) +
+             Shown(Member(c, "m")) + KeyCount(c) + Shown(TypeOf(Member(Var("p"), "m"))) +
+             Caught(game, ObjectFn("create", {Number(5)})),
+         "1\n1\nundefined\n2\n0\nundefined\n" + kNoMessage},
+    };
+    Expect(game, checks);
+}
+
+// Array objects: the constructor, stores past the end, the length accessor.
+TEST(RunObjectModelChecks, ArraysGrowAndShrinkByTheirLength)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    const std::string rangeError = "RangeError: NoMessage\n";
+    const std::vector<Check> checks = {
+        {"Array(n) makes n holes",
+         Put("a", ArrayOf({Number(3)})) + Shown(Member(a, "length")) + Shown(In(Number(0), a)) +
+             Shown(TypeOf(At(a, Number(0)))),
+         "3\n0\nundefined\n"},
+        {"Array of one text holds the text; of two numbers holds both",
+         Put("a", ArrayOf({Text("3")})) + Shown(Member(a, "length")) + Shown(TypeOf(At(a, Number(0)))) +
+             Shown(Join(ArrayOf({Number(1), Number(2)}))),
+         "1\nstring\n1,2\n"},
+        {"Array of a length that is negative, fractional or past 32 bits is a RangeError",
+         Caught(game, ArrayOf({Number(-1)})) + Caught(game, ArrayOf({Number(1.5)})) +
+             Caught(game, ArrayOf({Number(4294967296.0)})),
+         rangeError + rangeError + rangeError},
+        {"a store past the end fills the gap with undefined elements, not holes",
+         Put("a", List({})) + SetAt(a, Number(10), Text("v")) + Shown(Member(a, "length")) +
+             Shown(In(Number(5), a)) + Shown(TypeOf(At(a, Number(5)))) + Shown(At(a, Number(10))),
+         "11\n1\nundefined\nv\n"},
+        {"setting the length drops elements and adds undefined ones",
+         Put("a", List({Number(1), Number(2), Number(3), Number(4), Number(5)})) +
+             SetMember(a, "length", Number(2)) + Shown(Member(a, "length")) + Shown(Join(a)) +
+             SetMember(a, "length", Number(4)) + Shown(Member(a, "length")) + Shown(Join(a)) +
+             Shown(In(Number(3), a)),
+         "2\n1,2\n4\n1,2,,\n1\n"},
+        {"deleting an element leaves undefined and the length; a missing element is not deleted",
+         Put("a", Numbers({1, 2})) + Shown(DeleteAt(a, Number(7))) + Shown(DeleteAt(a, Number(0))) +
+             Shown(TypeOf(At(a, Number(0)))) +
+             Shown(Member(a, "length")) + Shown(Delete(Obj({}), "none")),
+         "0\n1\nundefined\n2\n1\n"},
+        {"Array.isArray knows arrays only, not Array.prototype",
+         Shown(Method(Var("Array"), "isArray", {List({})})) +
+             Shown(Method(Var("Array"), "isArray", {ArrayOf({Number(2)})})) +
+             Shown(Method(Var("Array"), "isArray", {Obj({})})) +
+             Shown(Method(Var("Array"), "isArray", {ObjectFn("getPrototypeOf", {List({})})})),
+         "1\n1\n0\n0\n"},
+    };
+    Expect(game, checks);
+}
+
+// The methods of arrays that work through the length and index names.
+TEST(RunObjectModelChecks, TheGenericArrayMethodsWorkThroughLengthAndIndices)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a"), r = Var("r");
+    // h = Array(3); h[0] = 1; h[2] = 3: a hole between two elements.
+    const std::string holed = Put("a", ArrayOf({Number(3)})) + SetAt(a, Number(0), Number(1)) +
+                              SetAt(a, Number(2), Number(3));
+    const std::vector<Check> checks = {
+        {"join leaves out a hole with its separator, and null and undefined as empty texts",
+         holed + Shown(Method(a, "join", {})) + Shown(Join(List({Number(1), kNull, Number(3)}), "-")) +
+             Shown(Method(Numbers({1, 2}), "join", {Undefined()})) + Shown(Method(List({}), "join", {})),
+         "1,3\n1--3\n1undefined2\n\n"},
+        {"toString joins, nested arrays too",
+         Shown(Method(List({Number(1), Numbers({2, 3})}), "toString", {})), "1,2,3\n"},
+        {"push stores at the end and gives the new length",
+         Put("a", Numbers({1})) + Shown(Method(a, "push", {Number(2), Number(3)})) + Shown(Join(a)) +
+             Shown(Member(a, "length")),
+         "3\n1,2,3\n3\n"},
+        {"pop gives the last element and shortens the length",
+         Put("a", Numbers({1, 2, 3})) + Shown(Method(a, "pop", {})) + Shown(Member(a, "length")) + Shown(Join(a)) +
+             Shown(TypeOf(Method(List({}), "pop", {}))),
+         "3\n2\n1,2\nundefined\n"},
+        {"shift gives the first element and moves the others down",
+         Put("a", Numbers({1, 2, 3})) + Shown(Method(a, "shift", {})) + Shown(Join(a)) + Shown(Member(a, "length")) +
+             Shown(TypeOf(Method(List({}), "shift", {}))),
+         "1\n2,3\n2\nundefined\n"},
+        {"unshift puts its arguments first and gives the new length",
+         Put("a", Numbers({1, 2})) + Shown(Method(a, "unshift", {Number(-1), Number(0)})) + Shown(Join(a)) +
+             Shown(Member(a, "length")) + Shown(Method(a, "unshift", {})),
+         "4\n-1,0,1,2\n4\n4\n"},
+        {"reverse swaps the elements in place",
+         Put("a", Numbers({1, 2, 3, 4})) + Put("r", Method(a, "reverse", {})) + Shown(Join(a)) +
+             SetAt(Var("r"), Number(0), Number(9)) + Shown(Join(a)) +
+             Shown(Join(Method(Numbers({1, 2, 3}), "reverse", {}))),
+         "4,3,2,1\n9,3,2,1\n3,2,1\n"},
+        {"reverse moves an element whose partner is missing and leaves a missing one behind",
+         Put("a", ArrayOf({Number(3)})) + SetAt(a, Number(0), Number(1)) +
+             Shown(Member(Method(a, "reverse", {}), "length")) + Shown(Join(a)) + Shown(At(a, Number(2))),
+         "3\n,1\n1\n"},
+        {"slice counts a negative start and end from the end",
+         Put("a", Numbers({1, 2, 3, 4})) + Shown(Join(Method(a, "slice", {Number(1), Number(3)}))) +
+             Shown(Join(Method(a, "slice", {Number(-2)}))) +
+             Shown(Join(Method(a, "slice", {Number(-9), Number(-3)}))) +
+             Shown(Member(Method(a, "slice", {Number(3), Number(1)}), "length")) + Shown(Join(a)),
+         "2,3\n3,4\n1\n0\n1,2,3,4\n"},
+        {"splice removes, inserts and gives what it removed",
+         Put("a", Numbers({1, 2, 3, 4, 5})) + Put("r", Method(a, "splice", {Number(1), Number(2), Text("x")})) +
+             Shown(Join(r)) + Shown(Join(a)) + Shown(Member(a, "length")) + Put("a", Numbers({1, 2, 3})) +
+             Shown(Member(Method(a, "splice", {Number(1), Number(0), Text("p"), Text("q")}), "length")) +
+             Shown(Join(a)) + Shown(Member(Method(a, "splice", {Number(-2), Number(9)}), "length")) + Shown(Join(a)),
+         "2,3\n1,x,4,5\n4\n0\n1,p,q,2,3\n2\n1,p,q\n"},
+        {"splice without a count removes nothing",
+         Put("a", Numbers({1, 2, 3})) + Shown(Member(Method(a, "splice", {Number(-1)}), "length")) + Shown(Join(a)),
+         "0\n1,2,3\n"},
+    };
+    Expect(game, checks);
+}
+
+// The methods of arrays that read the elements themselves, with callbacks
+// that are scripts of the game.
+TEST(RunObjectModelChecks, TheElementArrayMethodsVisitEveryElementThatIsThere)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    const std::string even =
+        Function(game, Argument(0) + Number(2) + "mod.v.v\n" + Number(0) + "set.v.v eq\nconv.b.v\nret.v\n");
+    const std::string twice = Function(game, Argument(0) + Number(2) + "mul.v.v\nret.v\n");
+    const std::string sum = Function(game, Argument(0) + Argument(1) + "add.v.v\nret.v\n");
+    const std::string descending = Function(game, Argument(1) + Argument(0) + "sub.v.v\nret.v\n");
+    const std::string nearlyLess = Function(game, Number(-0.5) + "ret.v\n");
+    const std::string tag = Function(game, "push.v self.$tag\nret.v\n");
+    const std::string tally = Put("total", Var("total") + Argument(0) + "add.v.v\n");
+    const std::string count = Function(game, tally);
+    // Counts the value, then cuts the array it is given to one element.
+    const std::string shrink = Function(game, tally + SetMember(Argument(2), "length", Number(1)));
+    // Counts the value, then throws "stop" at 2.
+    const std::string stopAt2 = Function(game, tally + Argument(0) + Number(2) +
+                                                   "set.v.v eq\nbf done\n" + Text("stop") +
+                                                   "call.i @@@throw@@ 1\npopz.v\ndone:\n");
+    const std::string zero = Put("total", Number(0));
+    std::vector<Check> checks = {
+        {"every and some, on empty arrays too",
+         Shown(Method(Numbers({2, 4}), "every", {even})) + Shown(Method(Numbers({2, 3}), "every", {even})) +
+             Shown(Method(List({}), "every", {even})) + Shown(Method(Numbers({1, 3}), "some", {even})) +
+             Shown(Method(Numbers({1, 2}), "some", {even})) + Shown(Method(List({}), "some", {even})),
+         "1\n0\n1\n0\n1\n0\n"},
+        {"map, filter and forEach",
+         Shown(Join(Method(Numbers({1, 2, 3}), "map", {twice}))) +
+             Shown(Join(Method(Numbers({1, 2, 3, 4}), "filter", {even}))) + zero +
+             Shown(TypeOf(Method(Numbers({1, 2, 3}), "forEach", {count}))) + Shown(Var("total")),
+         "2,4,6\n2,4\nundefined\n6\n"},
+        {"a callback's this is the second argument",
+         Shown(Join(Method(Numbers({1, 2}), "map", {tag, Obj({{"tag", Number(5)}})}))), "5,5\n"},
+        {"map keeps a hole a hole",
+         Put("a", ArrayOf({Number(2)})) + SetAt(a, Number(1), Number(5)) +
+             Put("m", Method(a, "map", {twice})) + Shown(Member(Var("m"), "length")) + Shown(Join(Var("m"))) +
+             Shown(In(Number(0), Var("m"))),
+         "2\n10\n0\n"},
+        {"reduce and reduceRight, with and without a first value",
+         Shown(Method(Numbers({1, 2, 3}), "reduce", {sum})) +
+             Shown(Method(Numbers({1, 2, 3}), "reduce", {sum, Number(10)})) +
+             Shown(Method(List({Text("a"), Text("b"), Text("c")}), "reduceRight", {sum})) +
+             Shown(Method(List({Text("a"), Text("b"), Text("c")}), "reduceRight", {sum, Text("x")})),
+         "6\n16\ncba\nxcba\n"},
+        {"a callback that shortens the array ends the visit at the new end",
+         zero + Method(Numbers({1, 2, 3}), "forEach", {shrink}) + "popz.v\n" + Shown(Var("total")), "1\n"},
+        {"an exception in a callback ends the method",
+         zero + Caught(game, Method(Numbers({1, 2, 3}), "forEach", {stopAt2})) + Shown(Var("total")), "stop\n3\n"},
+        {"indexOf and lastIndexOf compare strictly and take a start",
+         Put("a", List({Number(1), Number(2), Text("2"), Number(2)})) + Shown(Method(a, "indexOf", {Number(2)})) +
+             Shown(Method(a, "indexOf", {Text("2")})) + Shown(Method(a, "indexOf", {Number(2), Number(2)})) +
+             Shown(Method(a, "indexOf", {Number(2), Number(-1)})) + Shown(Method(a, "indexOf", {Number(9)})) +
+             Shown(Method(a, "lastIndexOf", {Number(2)})) + Shown(Method(a, "lastIndexOf", {Number(2), Number(99)})) +
+             Shown(Method(a, "lastIndexOf", {Number(2), Number(2)})) +
+             Shown(Method(a, "lastIndexOf", {Number(2), Number(-1)})),
+         "1\n2\n3\n-1\n-1\n3\n3\n1\n-1\n"},
+        {"concat spreads arrays, closing their holes, and adds anything else as text",
+         Put("c", Method(Numbers({1, 2}), "concat", {Number(3), Numbers({4})})) + Shown(Join(Var("c"))) +
+             Shown(TypeOf(At(Var("c"), Number(2)))) + Put("a", ArrayOf({Number(3)})) +
+             SetAt(a, Number(0), Number(1)) + SetAt(a, Number(2), Number(3)) +
+             Shown(Join(Method(List({}), "concat", {a}))),
+         "1,2,3,4\nstring\n1,3\n"},
+        {"sort orders texts, with undefined last, or by a comparison",
+         Shown(Join(Method(List({Text("b"), Undefined(), Text("a")}), "sort", {}))) +
+             Shown(Join(Method(Numbers({10, 9, 1}), "sort", {}))) +
+             Shown(Join(Method(Numbers({3, 1, 2}), "sort", {descending}))) +
+             Shown(Join(Method(Numbers({2, 1}), "sort", {nearlyLess}))),
+         "a,b,\n1,10,9\n3,2,1\n2,1\n"},
+    };
+    // Each method that calls a callback refuses one that is no function.
+    for (const char* method : {"every", "some", "forEach", "map", "filter", "reduce", "reduceRight", "sort"})
+        checks.push_back({method, Caught(game, Method(Numbers({1}), method, {Number(5)})),
+                          std::string("TypeError: Could not call comparison function from Array.prototype.") + method +
+                              "\n"});
+    Expect(game, checks);
+}
+
+// Exceptions: one thrown in a called script reaches the caller's catch,
+// through a finally block on the way.
+TEST(RunObjectModelChecks, AnExceptionRunsTheFinallyBlocksOnItsWayToACatch)
+{
+    BytecodeGameParts game;
+    const std::string thrower = AddScript(game, Text("deep") + "call.i @@@throw@@ 1\npopz.v\n" + Shown(Text("on")));
+    const std::vector<Check> checks = {
+        {"a throw in a called script", Caught(game, CallScript(thrower)), "deep\n"},
+        {"a finally block on the way",
+         Caught(game, Finally(game, Method(List({}), "every", {Number(5)})) + Shown(Text("on"))),
+         "finally\nTypeError: Could not call comparison function from Array.prototype.every\n"},
+    };
+    Expect(game, checks);
+}
+
+// An exception no code catches ends the game with its text, after the
+// finally blocks it passed.
+TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheGameWithItsText)
+{
+    BytecodeGameParts game;
+    const std::string body =
+        Finally(game, Method(List({}), "every", {Number(5)})) + Shown(Text("after the finally"));
+    std::string log;
+    const ProcessRun run = RunCreate(game, body, true, &log);
+    const size_t finally = log.find("finally\n");
+    const size_t error =
+        log.find("Unable to find a handler for exception TypeError: Could not call comparison function from "
+                 "Array.prototype.every");
+    EXPECT_NE(finally, std::string::npos) << log;
+    EXPECT_NE(error, std::string::npos) << log;
+    EXPECT_LT(finally, error) << log;
+    EXPECT_EQ(log.find("after the finally"), std::string::npos) << log;
+    EXPECT_NE(run.exitCode, 0) << run.Describe();
+}
+
+// The variable built-ins, in a game of each mode.
+TEST(RunObjectModelChecks, VariablesReachedByNameInEitherMode)
+{
+    const std::string id = "push.v self.@id\n";
+    const auto exists = [](const std::string& target, const char* name) {
+        return Shown(Call("variable_instance_exists", {target, Text(name)}));
+    };
+    const auto get = [](const std::string& target, const char* name) {
+        return Call("variable_instance_get", {target, Text(name)});
+    };
+    const auto set = [](const std::string& target, const char* name, const std::string& value) {
+        return Do("variable_instance_set", {target, Text(name), value});
+    };
+    const std::string missing = Number(123456);
+    const std::vector<Check> checks = {
+        {"a global never set reads undefined; one set to undefined exists",
+         Shown(TypeOf(Call("variable_global_get", {Text("gnever")}))) +
+             Shown(Call("variable_global_exists", {Text("gundef")})) +
+             Do("variable_global_set", {Text("gundef"), Undefined()}) +
+             Shown(Call("variable_global_exists", {Text("gundef")})),
+         "undefined\n0\n1\n"},
+        {"a built-in instance variable exists for any instance",
+         exists(Number(-1), "x") + exists(id, "x") + exists(Number(0), "speed"), "1\n1\n1\n"},
+        {"variable_instance_set makes a variable the instance's code reads",
+         exists(Number(-1), "hp") + set(id, "hp", Number(3)) + exists(Number(-1), "hp") + Shown(get(id, "hp")) +
+             Shown("push.v self.$hp\n"),
+         "0\n1\n3\n3\n"},
+        {"exists looks at self, the object's instances, every instance and an id",
+         exists(Number(-1), "hp") + exists(Number(0), "hp") + exists(Number(-3), "hp") + exists(id, "hp") +
+             exists(missing, "hp") + exists(Number(0), "none"),
+         "1\n1\n1\n1\n0\n0\n"},
+        {"get takes only an instance id, and a name the instance has",
+         Shown(TypeOf(get(Number(-1), "hp"))) + Shown(TypeOf(get(missing, "hp"))) + Shown(TypeOf(get(id, "none"))),
+         "undefined\nundefined\nundefined\n"},
+        {"set of a built-in variable goes through its setter",
+         set(id, "x", Number(40)) + Shown(get(id, "x")) + Shown("push.v self.@x\n"), "40\n40\n"},
+        {"an instance variable set to undefined exists",
+         set(id, "hu", Undefined()) + exists(Number(-1), "hu") + Shown(TypeOf(get(id, "hu"))), "1\nundefined\n"},
+        {"a missing instance takes nothing and has no names",
+         set(missing, "ghost", Number(1)) + exists(Number(-3), "ghost") +
+             Shown(Call("array_length_1d", {Call("variable_instance_get_names", {missing})})),
+         "0\n0\n"},
+        {"an instance being destroyed is passed over",
+         Do("instance_destroy", {}) + exists(Number(-1), "x") + exists(Number(-3), "hp"), "0\n0\n"},
+    };
+    for (const bool objectMode : {false, true}) {
+        BytecodeGameParts game;
+        Expect(game, checks, objectMode);
+    }
+}
+
+namespace {
+// The names of an instance's own variables, set by code or by name: the
+// count, then the first two names and "end", the names sorted.
+std::vector<std::string> InstanceNames(bool objectMode)
+{
+    BytecodeGameParts game;
+    const std::string names = Var("names");
+    const std::string body = Number(1) + "pop.v.v self.$na\n" +
+                             Do("variable_instance_set", {"push.v self.@id\n", Text("nb"), Number(2)}) +
+                             Put("names", Call("variable_instance_get_names", {"push.v self.@id\n"})) +
+                             Shown(Text("count")) + Shown(Call("array_length_1d", {names})) +
+                             gamecode::Repeat("i", 2, Shown(Call("array_get", {names, Var("i")})), "loop") +
+                             Shown(Text("end"));
+    std::string log;
+    const ProcessRun run = RunCreate(game, body, objectMode, &log);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    std::vector<std::string> lines;
+    for (size_t at = log.find("count\n"), end;
+         at != std::string::npos && (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(log.substr(at, end - at));
+        if (lines.back() == "end") break;
+    }
+    if (lines.size() > 2) std::sort(lines.begin() + 2, lines.end());
+    return lines;
+}
+}  // namespace
+
+TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesOnlyInNormalMode)
+{
+    EXPECT_EQ(InstanceNames(false), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
+}
+
+// An object made right after a script returns may take the slots its call
+// freed: it still lists every member.
+TEST(RunObjectModelChecks, TheFirstObjectAfterAScriptCallListsItsMembers)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o");
+    const std::string plain = "call.i @" + AddScript(game, Shown(Text("called"))) + " 0\npopz.v\n";
+    const std::vector<Check> checks = {
+        {"the first object made after a script call lists its members",
+         plain + Put("o", Obj({})) + SetMember(o, "k", Number(3)) + KeyCount(o) + ForIn(o, 1) +
+             Shown(Member(Method(Var("JSON"), "parse", {Method(Var("JSON"), "stringify", {o})}), "k")),
+         "called\n1\nk\n3\n"},
+    };
+    Expect(game, checks);
+}
+
+// New cells take writes, and a descriptor of attributes alone keeps what a
+// member holds.
+TEST(RunObjectModelChecks, CellsAndAttributesKeepWhatTheyHold)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o"), a = Var("a");
+    const std::vector<Check> checks = {
+        {"unshift's new cells take writes",
+         Put("a", Numbers({1, 2})) + Method(a, "unshift", {Number(0)}) + "popz.v\n" + SetAt(a, Number(0), Number(9)) +
+             Shown(Join(a)),
+         "9,1,2\n"},
+        {"defineProperty with attributes alone keeps the value",
+         Put("o", Obj({})) + SetMember(o, "k", Number(1)) + Define(o, "k", {{"enumerable", Number(0)}}) +
+             KeyCount(o) + Shown(Member(o, "k")),
+         "0\n1\n"},
+    };
+    Expect(game, checks);
+}
+
+// An exception no code catches ends the runner with 1, as any fatal error does.
+TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
+{
+    BytecodeGameParts game;
+    std::string log;
+    const ProcessRun run = RunCreate(game, Text("boom") + "call.i @@@throw@@ 1\npopz.v\n", true, &log);
+    EXPECT_NE(log.find("Unable to find a handler for exception boom"), std::string::npos) << log;
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+}
+
+// In object mode too an instance names its own variables only.
+TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesInObjectMode)
+{
+    EXPECT_EQ(InstanceNames(true), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
+}
+
+}  // namespace QS_FILE_ID
