@@ -20,6 +20,7 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "gamedata/Assembler.h"
 #include "gamedata/FormWriter.h"
+#include "programs/GamePrograms.h"
 
 // Programs of two shapes: every operand a value (the "BM_VM_" ones), and as
 // a game's compiler emits them (the "BM_VM_Game" ones: constants pushed as
@@ -96,6 +97,38 @@ void Replace(std::string* text, const std::string& name, int32_t value)
         text->replace(at, name.size(), std::to_string(value));
 }
 
+// The game-file programs (tools/programs/GamePrograms.h) at the counts
+// scripts/bench_vm.sh runs them with in Lua; their code entries follow the
+// twelve above, then the script the last one calls (the third script).
+struct GameFileProgram {
+    const char* name;
+    int64_t count;
+};
+constexpr GameFileProgram kGameFilePrograms[] = {
+    {"local_sum", 10000000}, {"sqrt", 10000000}, {"string_length", 1000000}, {"fib", 1}};
+constexpr int32_t kFirstGameFileEntry = 12;
+constexpr int32_t kGameFileScript = 2;
+
+// Program lines as one text, with each "@name" replaced by what the loader
+// would resolve it to: a built-in function's or the script's id in a call,
+// a built-in variable's id elsewhere; the result pushed last.
+std::string GameFileSource(const std::vector<std::string>& lines, bool withResult)
+{
+    std::string text;
+    for (std::string line : lines) {
+        if (const size_t at = line.find('@'); at != std::string::npos) {
+            const std::string name = line.substr(at + 1, line.find(' ', at) - at - 1);
+            int32_t id = -1;
+            if (line.compare(0, 4, "call") != 0) id = Variable_BuiltIn_Find(name.c_str());
+            else if (name == "fib") id = CALLID_SCRIPT_BASE + kGameFileScript;
+            else CodeFunction_Find(name.c_str(), &id);
+            line.replace(at, name.size() + 1, std::to_string(id));
+        }
+        text += line + "\n";
+    }
+    return withResult ? text + "pushl 100000" : text;
+}
+
 QS_BUILTIN(FirstArgument)
 {
     *result = VM_ArgumentCount > 0 ? VM_ArgumentBase[0] : ScriptValue_Real(0);
@@ -136,10 +169,16 @@ void LoadPrograms()
     w.AddString("x");
     gamedata::GeneralHeader header;
     w.Gen8(header);
+    std::vector<std::string> sources = {kSumLoop, kFibCall, fib,      kConcat,  kGameLoop,    gameSqrt,
+                                        gameString, kGameFibCall, gameFib, kGameLocalSum, floorAbs, stringLength};
+    gameprograms::Program program;
+    for (const GameFileProgram& p : kGameFilePrograms) {
+        gameprograms::Find(p.name, p.count, &program);
+        sources.push_back(GameFileSource(program.code, true));
+    }
+    sources.push_back(GameFileSource(program.script, false));
     std::vector<gamedata::CodeEntry> entries;
-    for (const std::string& source : {std::string(kSumLoop), std::string(kFibCall), fib, std::string(kConcat),
-                                      std::string(kGameLoop), gameSqrt, gameString, std::string(kGameFibCall),
-                                      gameFib, std::string(kGameLocalSum), floorAbs, stringLength}) {
+    for (const std::string& source : sources) {
         gamedata::CodeEntry entry;
         entry.name = "bench";
         const gamedata::Assembled assembled = gamedata::Assemble(source);
@@ -150,7 +189,8 @@ void LoadPrograms()
     }
     w.Code(entries);
     w.Vari({2, 1, 2}, {});
-    w.Scpt({gamedata::Script{"fib", 2}, gamedata::Script{"game_fib", 8}});
+    w.Scpt({gamedata::Script{"fib", 2}, gamedata::Script{"game_fib", 8},
+            gamedata::Script{"file_fib", static_cast<uint32_t>(entries.size() - 1)}});
     s_game = w.Finish();
     const uint32_t size = static_cast<uint32_t>(s_game.size());
     LoadGameHeader(s_game.data(), size);
@@ -158,8 +198,8 @@ void LoadPrograms()
     Script_Prepare();
 }
 
-// Runs code entry entry; a real result must be expected, a string result
-// expectedText (when given).
+// Runs code entry entry; its result must be the real expected, or the
+// string expectedText when that is given.
 void RunEntry(benchmark::State& state, int32_t entry, double expected, const char* expectedText = nullptr)
 {
     LoadPrograms();
@@ -167,7 +207,8 @@ void RunEntry(benchmark::State& state, int32_t entry, double expected, const cha
     for (auto _ : state) {
         ScriptValue result = ScriptValue_Undefined();
         Code_Run(nullptr, nullptr, &code, &result, 0);
-        if (result.Kind() == VALUE_REAL && result.real != expected) state.SkipWithError("wrong result");
+        if (!expectedText && (result.Kind() != VALUE_REAL || result.real != expected))
+            state.SkipWithError("wrong result");
         if (expectedText && (result.Kind() != VALUE_STRING || std::string(result.str->text) != expectedText))
             state.SkipWithError("wrong result");
         ScriptValue_SetUndefined(&result);
@@ -178,7 +219,7 @@ void BM_VM_SumLoop10M(benchmark::State& state) { RunEntry(state, 0, 499999950000
 BENCHMARK(BM_VM_SumLoop10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_VM_Fib27(benchmark::State& state) { RunEntry(state, 1, 196418); }
 BENCHMARK(BM_VM_Fib27)->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_VM_Concat100k(benchmark::State& state) { RunEntry(state, 3, 0); }
+void BM_VM_Concat100k(benchmark::State& state) { RunEntry(state, 3, 0, std::string(100000, 'x').c_str()); }
 BENCHMARK(BM_VM_Concat100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_VM_GameLoop10M(benchmark::State& state) { RunEntry(state, 4, 24999997500000.0); }
@@ -200,4 +241,20 @@ void BM_VM_GameFloorAbs10M(benchmark::State& state) { RunEntry(state, 10, 999999
 BENCHMARK(BM_VM_GameFloorAbs10M)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_VM_GameStringLength1M(benchmark::State& state) { RunEntry(state, 11, 6.0); }
 BENCHMARK(BM_VM_GameStringLength1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The game file's own forms (tools/programs/GamePrograms.h), which
+// scripts/bench_vm.sh runs beside the same programs in Lua.
+void BM_VM_FileLocalSum10M(benchmark::State& state) { RunEntry(state, kFirstGameFileEntry, 49999995000000.0); }
+BENCHMARK(BM_VM_FileLocalSum10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_FileSqrt10M(benchmark::State& state)
+{
+    double sum = 0;
+    for (int i = 0; i < 10000000; ++i) sum += std::sqrt(static_cast<double>(i));
+    RunEntry(state, kFirstGameFileEntry + 1, sum);
+}
+BENCHMARK(BM_VM_FileSqrt10M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_FileStringLength1M(benchmark::State& state) { RunEntry(state, kFirstGameFileEntry + 2, 6.0); }
+BENCHMARK(BM_VM_FileStringLength1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_VM_FileFib27(benchmark::State& state) { RunEntry(state, kFirstGameFileEntry + 3, 196418); }
+BENCHMARK(BM_VM_FileFib27)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

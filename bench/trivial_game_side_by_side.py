@@ -40,19 +40,26 @@ def measure(command, cwd):
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss, usage.ru_minflt + usage.ru_majflt
 
 
+def builds_and_generator(build_folders, generator_name):
+    """The build folders made absolute, each holding quillstep_plain, and the
+    last one's game generator of that name; ends the script when one is missing."""
+    builds = [os.path.abspath(b) for b in build_folders]
+    for build in builds:
+        if not os.access(os.path.join(build, "quillstep_plain"), os.X_OK):
+            sys.exit("no quillstep_plain in " + build)
+    generator = os.path.join(builds[-1], generator_name)
+    if not os.access(generator, os.X_OK):
+        sys.exit("no %s in %s: build it (cmake --build %s --target %s)"
+                 % (generator_name, builds[-1], builds[-1], generator_name))
+    return builds, generator
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", action="append", required=True, help="a build folder holding quillstep_plain")
     parser.add_argument("--rounds", type=int, default=10)
     args = parser.parse_args()
-    builds = [os.path.abspath(b) for b in args.build]
-    for build in builds:
-        if not os.access(os.path.join(build, "quillstep_plain"), os.X_OK):
-            sys.exit("no quillstep_plain in " + build)
-    generator = os.path.join(builds[-1], "quillstep_scene_gen")
-    if not os.access(generator, os.X_OK):
-        sys.exit("no quillstep_scene_gen in %s: build it (cmake --build %s --target quillstep_scene_gen)"
-                 % (builds[-1], builds[-1]))
+    builds, generator = builds_and_generator(args.build, "quillstep_scene_gen")
     print("rounds=%d load average before %s" % (args.rounds, " ".join("%.2f" % x for x in os.getloadavg())))
     with tempfile.TemporaryDirectory() as folder:
         for name, frames in GAMES:

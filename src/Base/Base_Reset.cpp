@@ -32,6 +32,7 @@ void Base_ResetLayer()
     delta_time = 0;
     GameFrameTimer = FrameTimer{};
     Timing_Reset();
+    Timing_ResetDuePump();
     DrawnFrameCount = 0;
     DebugFrameRate = FrameRateStats{};
     DateUseLocalTime = true;

@@ -11,6 +11,8 @@ uint64_t s_startNanoseconds = 0;
 int NoPump() { return 0; }
 int (*s_messagePump)() = NoPump;
 const int32_t* s_sleepMargin = nullptr;
+constexpr uint64_t kDuePumpNanoseconds = 1000000;
+uint64_t s_lastDuePump = 0;
 constexpr int64_t kMaxStepMicroseconds = 86400LL * 1000000;
 TimingClock s_clock = {HostTime_MonotonicNanoseconds, HostTime_Wait};
 }
@@ -31,6 +33,20 @@ void Timing_SetMessagePump(int (*pump)())
 bool Timing_PumpMessages()
 {
     return s_messagePump() != 0;
+}
+
+bool Timing_PumpMessagesWhenDue()
+{
+    // The host's clock, not the game's: tests hold the game's still.
+    const uint64_t now = HostTime_MonotonicNanoseconds();
+    if (now - s_lastDuePump < kDuePumpNanoseconds) return false;
+    s_lastDuePump = now;
+    return Timing_PumpMessages();
+}
+
+void Timing_ResetDuePump()
+{
+    s_lastDuePump = 0;
 }
 
 void Timing_SetSleepMargin(const int32_t* milliseconds)

@@ -34,6 +34,14 @@ uint64_t Timing_SleepMicroseconds(int64_t duration);
 // end (its window was closed while the code ran); so does Timing_PumpMessages.
 void Timing_SetMessagePump(int (*pump)());
 bool Timing_PumpMessages();
+// The pump for code that runs without waiting (the interpreter's loops,
+// which ask every few thousand branches): pumps when a millisecond or more
+// of the host's clock passed since it last did, else answers false at once.
+// A pump costs a few microseconds (the host polls its devices); asked that
+// often, it took a tenth of a tight loop's time.
+bool Timing_PumpMessagesWhenDue();
+// Forgets when the pump last ran: the next ask of Timing_PumpMessagesWhenDue pumps.
+void Timing_ResetDuePump();
 // Where the sleep margin in milliseconds is kept (the -sleepmargin option);
 // set by Runner_InstallHooks, 0 while none is set.
 void Timing_SetSleepMargin(const int32_t* milliseconds);

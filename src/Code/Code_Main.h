@@ -88,6 +88,10 @@ enum VMStepKind : uint8_t {
     // on the stack).
     VM_STEP_UPDATE,
     VM_STEP_UPDATE_TWICE,
+    // A loop's count: local a (c) updated by a number constant, then the test
+    // of a with a number constant that follows it, directly or through a "b"
+    // (thirdNumber its number).
+    VM_STEP_COUNT_TEST,
     VM_STEP_KINDS
 };
 // Where an operand of the operand-form steps comes from, or where a result goes.
@@ -99,10 +103,30 @@ enum VMSource : uint8_t {
     VM_SOURCE_SELF,      // a slot of the running instance
     VM_SOURCE_ARGUMENT,  // an argument of the running call (the built-in variables argument0...)
 };
+// The outcomes of a comparison of two reals within the tolerance of number
+// comparisons, one bit each: a conditional branch step keeps those it
+// branches on, and the loop shifts them by the outcome's index.
+enum VMOutcomeBit : uint8_t {
+    VM_OUTCOME_UNORDERED = 1,  // a NaN: no comparison holds
+    VM_OUTCOME_GREATER = 2,
+    VM_OUTCOME_LESS = 4,
+    VM_OUTCOME_EQUAL = 8,
+};
+// The outcomes a branch goes on after comparison form 1..6 (<, <=, ==, !=,
+// >=, >): those for which it holds ("bt", onTrue) or fails ("bf").
+inline uint8_t VM_BranchOutcomes(uint32_t form, bool onTrue)
+{
+    static constexpr uint8_t kHolds[7] = {
+        VM_OUTCOME_GREATER, VM_OUTCOME_LESS, VM_OUTCOME_LESS | VM_OUTCOME_EQUAL, VM_OUTCOME_EQUAL,
+        VM_OUTCOME_LESS | VM_OUTCOME_GREATER, VM_OUTCOME_EQUAL | VM_OUTCOME_GREATER, VM_OUTCOME_GREATER,
+    };
+    const uint8_t holds = kHolds[form <= 6 ? form : 6];
+    return onTrue ? holds : static_cast<uint8_t>(~holds & 0xF);
+}
 struct VMStep {
     uint8_t kind;       // VMStepKind
     uint8_t op;         // arithmetic opcode, or comparison form 1..6
-    uint8_t onTrue;     // a conditional branch is taken when the comparison holds
+    uint8_t taken;      // the outcomes (VMOutcomeBit) on which a conditional branch goes to target
     uint8_t sourceA, sourceB, destination; // VMSource of the operands a and b and of the result c
     uint8_t typeA, typeB;              // the operands' types (VMT_VAR, VMT_DOUBLE or VMT_INT)
     uint8_t resultType; // VMT_VAR when an operation's result is a value, VMT_DOUBLE for a real item

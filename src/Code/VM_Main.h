@@ -5,6 +5,7 @@
 // interpreter itself lives in the Interpreter layer (it needs variables,
 // scripts, instances and extensions, all above this one), which the runner
 // installs here with VM_SetInterpreter.
+#include <cstddef>
 #include <cstdint>
 
 #include "Code/Code_Main.h"
@@ -60,20 +61,23 @@ struct VMFrame {
     VMFrame* previous;        // the run that was current when this one started
     uint8_t* stack;           // the value-stack block
     uint8_t* tags;            // one VMSlotTag per 8 bytes of the block
+    // From localCount to locals: what a script call keeps of its caller and
+    // its return restores, laid out as in VMCallRecord, so that both move
+    // it as one block.
+    int32_t localCount;       // the cells above the record (kept after an object takes them over)
     int32_t localsGiven;      // 1 when the caller supplied the locals object
+    CInstance* self;
+    CInstance* other;
+    VMBuffer* buffer;         // bytecode of the current code entry
+    VMBuffer* debugTable;     // null when the entry has none
+    const char* source;       // source text, or null
+    const char* name;         // name of the current code entry
     // The current call's locals object; null while its locals are the
     // localCount cells laid on the value stack just above its call record.
     KVObjectBase* locals;
-    int32_t localCount;       // the cells above the record (kept after an object takes them over)
-    CInstance* self;
-    CInstance* other;
     const uint32_t* code;     // code words of the current code entry
     VMCallRecord* callRecord; // innermost call record (the bottom record at depth 0)
     VMCallRecord* bottomRecord;
-    VMBuffer* buffer;         // bytecode of the current code entry
-    const char* name;         // name of the current code entry
-    VMBuffer* debugTable;     // null when the entry has none
-    const char* source;       // source text, or null
     int32_t stackSize;        // bytes in the block
     int32_t position;         // byte offset of the next instruction
     int32_t handlerIndex;     // index of the next instruction in the pre-decoded table
@@ -98,6 +102,8 @@ struct VMCallRecord {
     int32_t callerStep;          // the caller's handler index at callerPosition
     int32_t previousRecord;      // offset from the block's end, -1 for none
     int32_t callerArgumentCount;
+    void* handlerRecord;         // the call's try blocks (JS_Exception.h), owned
+    // The caller's frame from localCount to locals, as the frame lays it out.
     int32_t callerLocalCount;
     int32_t localsGiven;         // the caller's
     CInstance* self;
@@ -106,10 +112,24 @@ struct VMCallRecord {
     VMBuffer* debugTable;
     const char* source;
     const char* name;
-    void* handlerRecord;         // the call's try blocks (JS_Exception.h), owned
     KVObjectBase* locals;        // the caller's locals object, null when on the stack
 };
 static_assert(sizeof(VMCallRecord) == 11 * 8);
+// The bytes of the caller's part of the frame, the same in both records.
+constexpr size_t VM_CALLER_BYTES = offsetof(VMFrame, locals) + sizeof(KVObjectBase*) - offsetof(VMFrame, localCount);
+#define QS_SAME_PLACE(frameField, recordField)                                                     \
+    static_assert(offsetof(VMFrame, frameField) - offsetof(VMFrame, localCount) ==                  \
+                  offsetof(VMCallRecord, recordField) - offsetof(VMCallRecord, callerLocalCount))
+QS_SAME_PLACE(localsGiven, localsGiven);
+QS_SAME_PLACE(self, self);
+QS_SAME_PLACE(other, other);
+QS_SAME_PLACE(buffer, buffer);
+QS_SAME_PLACE(debugTable, debugTable);
+QS_SAME_PLACE(source, source);
+QS_SAME_PLACE(name, name);
+QS_SAME_PLACE(locals, locals);
+#undef QS_SAME_PLACE
+static_assert(offsetof(VMCallRecord, callerLocalCount) + VM_CALLER_BYTES == sizeof(VMCallRecord));
 
 enum VMSlotTag : uint8_t {
     VMTAG_PLAIN = 0,      // a number, a bool, a saved pointer, the second half of a value

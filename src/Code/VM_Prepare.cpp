@@ -325,7 +325,7 @@ bool BuildOperandStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
         }
         if (opcode == VMO_SET && form >= 1 && form <= 6 && r.ConditionalBranch(after + 4) && operands(left, right)) {
             step->op = static_cast<uint8_t>(form);
-            step->onTrue = (r.Word(after + 4) >> 24) == VMO_BT;
+            step->taken = VM_BranchOutcomes(form, (r.Word(after + 4) >> 24) == VMO_BT);
             step->target = r.Target(after + 4);
             return finish(VM_STEP_TEST_BRANCH, instructions + 2);
         }
@@ -430,6 +430,22 @@ void UpdateInPlace(VMStep* step)
         step->kind = VM_STEP_UPDATE_TWICE;
 }
 
+// The step at i, local c updated by a number constant, as one with the test
+// of c against a number constant that comes next: the step the test's
+// branch or fall-through leads to follows it.
+void JoinCountAndTest(VMStep* steps, int32_t count, int32_t i)
+{
+    VMStep& step = steps[i];
+    if (step.kind != VM_STEP_LOCAL_NUMBER_STORE || step.a != step.c || step.next >= count) return;
+    const VMStep& test = steps[step.next];
+    if (test.kind != VM_STEP_LOCAL_NUMBER_BRANCH || test.a != step.c) return;
+    step.kind = VM_STEP_COUNT_TEST;
+    step.thirdNumber = test.number;
+    step.taken = test.taken;
+    step.target = test.target;
+    step.next = test.next;
+}
+
 // Fills the step of the instruction at at (index) with the longest run the
 // loop can do inline.
 void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
@@ -444,7 +460,7 @@ void BuildStep(const Reader& r, int32_t at, int32_t index, VMStep* step)
         for (int32_t slot : slots) step->top = std::max(step->top, slot);
     };
     auto branchAt = [&](int32_t branch) {
-        step->onTrue = (r.Word(branch) >> 24) == VMO_BT;
+        step->taken = VM_BranchOutcomes(step->op, (r.Word(branch) >> 24) == VMO_BT);
         step->target = r.Target(branch);
     };
     const uint32_t word = r.Word(at);
@@ -626,6 +642,9 @@ bool VMBuffer::Prepare(const VMHandlerSet& set)
             target.kind == VM_STEP_ARGUMENT_NUMBER_BRANCH)
             steps[i] = target;
     }
+    // A local counted by a number and then tested against one (the end of
+    // a for or while loop, through the "b" made a test above) is one step.
+    for (int32_t i = 0; i < count; ++i) JoinCountAndTest(steps, count, i);
     m_codeSize = size;
     m_handlers = handlers;
     m_indexMap = indexMap;

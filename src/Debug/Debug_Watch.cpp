@@ -95,7 +95,7 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     CodeErrorFlag = savedFlag;
     WatchEvaluating = savedWatch;
     entry.m_bytecode = nullptr;
-    delete placeholder;
+    CInstance::Dispose(placeholder);
     return !failed;
 }
 }  // namespace

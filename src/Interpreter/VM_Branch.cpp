@@ -23,7 +23,7 @@ uint32_t s_branchCount = 0;
 
 void VM_CountBranchStep(VMFrame* f)
 {
-    if ((++s_branchCount & 0xFFF) == 0 && Timing_PumpMessages()) VM_EndRunsForClose(f);
+    if ((++s_branchCount & 0xFFF) == 0 && Timing_PumpMessagesWhenDue()) VM_EndRunsForClose(f);
 }
 
 void VM_EndRunsForClose(VMFrame* f)

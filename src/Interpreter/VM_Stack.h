@@ -346,6 +346,14 @@ __attribute__((always_inline)) inline bool VM_CompareRealsForm(uint32_t form, do
     default: return d > eps;
     }
 }
+// The outcome of the same comparison as the index of its VMOutcomeBit,
+// without a branch on the form: bit 0 when left >= right - eps, bit 1 when
+// left <= right + eps (neither for a NaN).
+[[gnu::always_inline]] inline uint32_t VM_RealsOutcome(double left, double right)
+{
+    const double d = left - right, eps = MathEpsilon;
+    return static_cast<uint32_t>(d >= -eps) | static_cast<uint32_t>(d <= eps) << 1;
+}
 // The comparison of the word's form.
 inline bool VM_CompareReals(uint32_t word, double left, double right)
 {
@@ -369,22 +377,42 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     const int32_t own = std::max(code->m_localsCount, code->m_bytecode->m_localsCount);
     return std::max(Variable_LocalCount(), own);
 }
+// Tags the two slots whose first tag is at tag as a whole value's, in one store.
+[[gnu::always_inline]] inline void VM_TagValue(uint8_t* tag)
+{
+    const uint16_t valueTags = VMTAG_VALUE | VMTAG_PLAIN << 8;
+    std::memcpy(tag, &valueTags, 2);
+}
 // Lays count unset local cells at cells (which hold nothing owned).
 [[gnu::always_inline]] inline void VM_LayLocals(VMFrame* f, uint8_t* cells, int32_t count)
 {
     const ScriptValue unset = VM_MakeValue(VALUE_UNSET, 0);
-    const uint16_t valueTags = VMTAG_VALUE | VMTAG_PLAIN << 8;
     uint8_t* tags = &VM_Tag(f, cells);
     for (uint8_t* cell = cells; cell < cells + 16 * count; cell += 16, tags += 2) {
         std::memcpy(cell, &unset, 16);
-        std::memcpy(tags, &valueTags, 2);
+        VM_TagValue(tags);
+    }
+}
+// Copies the caller's part of a frame or record (VM_CALLER_BYTES) word by
+// word: its words are written one by one before a copy reads them (the
+// entry of a call, the record of a call that returns at once), and a wider
+// read of several would wait for those stores to reach the cache.
+[[gnu::always_inline]] inline void VM_CopyCallerWords(void* to, const void* from)
+{
+#pragma GCC unroll 16
+    for (size_t at = 0; at < VM_CALLER_BYTES; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, static_cast<const uint8_t*>(from) + at, 8);
+        // Kept a word: the compiler would join the copies into wider ones.
+        asm("" : "+r"(word));
+        std::memcpy(static_cast<uint8_t*>(to) + at, &word, 8);
     }
 }
 // Writes what a return restores of the caller into its callee's record: the
 // position and step it goes on at, its own record (as an offset from the
-// block's end), its argument count and the frame's entry. Every word is
-// written (no memset of the whole record: its string instruction costs more
-// than the rest of the call).
+// block's end), its argument count, and the frame's caller part. Every word
+// is written (no memset of the whole record: its string instruction costs
+// more than the rest of the call).
 [[gnu::always_inline]] inline void VM_SaveCaller(VMFrame* f, VMCallRecord* record, int32_t position, int32_t step,
                                                  int32_t previousRecord, int32_t argumentCount)
 {
@@ -392,16 +420,14 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     record->callerStep = step;
     record->previousRecord = previousRecord;
     record->callerArgumentCount = argumentCount;
-    record->callerLocalCount = f->localCount;
-    record->localsGiven = f->localsGiven;
-    record->self = f->self;
-    record->other = f->other;
-    record->buffer = f->buffer;
-    record->debugTable = f->debugTable;
-    record->source = f->source;
-    record->name = f->name;
     record->handlerRecord = nullptr;
-    record->locals = f->locals;
+    VM_CopyCallerWords(&record->callerLocalCount, &f->localCount);
+}
+// The caller's part of the frame as its callee's record kept it (locals,
+// self and other, code entry and its names).
+[[gnu::always_inline]] inline void VM_RestoreCaller(VMFrame* f, const VMCallRecord* record)
+{
+    VM_CopyCallerWords(&f->localCount, &record->callerLocalCount);
 }
 // Makes code's entry the frame's, called with the argc arguments at sp: its
 // record, and its count locals in the cells above the record (locals null)
@@ -415,9 +441,11 @@ inline int32_t VM_LocalsNeeded(const CCode* code)
     f->debugTable = code->m_debugTable;
     f->source = code->m_source;
     f->name = code->m_name ? code->m_name : "<script>";
-    f->localsGiven = localsGiven;
+    // The count and the flag in one word, as the next call copies them.
+    static_assert(offsetof(VMFrame, localsGiven) == offsetof(VMFrame, localCount) + 4);
+    const uint64_t counts = static_cast<uint32_t>(count) | uint64_t{static_cast<uint32_t>(localsGiven)} << 32;
+    std::memcpy(&f->localCount, &counts, 8);
     f->locals = locals;
-    f->localCount = count;
     ++f->depth;
     Code_ProfilerBegin(PROFILE_CODE, code->m_index);
 }
@@ -453,19 +481,12 @@ void VM_LeaveCallCold(VMFrame* f, VMCallRecord* record, KVObjectBase* locals);
     if (!record->buffer) return above;
     Code_ProfilerEnd();
     uint8_t* end = f->stack + f->stackSize;
-    f->self = record->self;
-    f->other = record->other;
-    f->debugTable = record->debugTable;
-    f->source = record->source;
-    f->name = record->name;
     auto* caller = reinterpret_cast<VMCallRecord*>(end - record->previousRecord);
     f->callRecord = caller;
     KVObjectBase* calleeLocals = !f->localsGiven ? f->locals : nullptr;
     // The callee's stack locals (nothing owned once an object took them) and its arguments.
     const int32_t calleeCells = f->localCount + VM_ArgumentCount;
-    f->locals = record->locals;
-    f->localsGiven = record->localsGiven;
-    f->localCount = record->callerLocalCount;
+    VM_RestoreCaller(f, record);
     VM_UseCode(f, record->buffer);
     f->position = record->callerPosition;
     f->handlerIndex = record->callerStep;

@@ -13,7 +13,7 @@
 #include "World/Instance.h"
 
 namespace {
-inline double Arithmetic(uint8_t opcode, double a, double b)
+[[gnu::always_inline]] inline double Arithmetic(uint8_t opcode, double a, double b)
 {
     switch (opcode) {
     case VMO_ADD: return a + b;
@@ -132,8 +132,7 @@ struct Places {
             *sp -= 16;
             const ScriptValue pushed = VM_Real(s->number);
             std::memcpy(*sp, &pushed, 16);
-            QS_TAG(*sp) = VMTAG_VALUE;
-            QS_TAG(*sp + 8) = VMTAG_PLAIN;
+            VM_TagValue(&QS_TAG(*sp));
         } else {
             *sp -= 8;
             std::memcpy(*sp, &s->item, 8);
@@ -145,8 +144,7 @@ struct Places {
     if (!cell || !IsReal(cell)) return false;
     *sp -= 16;
     std::memcpy(*sp, cell, 16);
-    QS_TAG(*sp) = VMTAG_VALUE;
-    QS_TAG(*sp + 8) = VMTAG_PLAIN;
+    VM_TagValue(&QS_TAG(*sp));
     return true;
 }
 
@@ -173,8 +171,7 @@ struct Places {
         if (bytes == 16) {
             const ScriptValue pushed = VM_Real(result);
             std::memcpy(p, &pushed, 16);
-            QS_TAG(p) = VMTAG_VALUE;
-            QS_TAG(p + 8) = VMTAG_PLAIN;
+            VM_TagValue(&QS_TAG(p));
         } else {
             std::memcpy(p, &result, 8);
             QS_TAG(p) = VMTAG_PLAIN;
@@ -216,16 +213,16 @@ struct Places {
     return PutResult(s, places, stack, tags, *sp, result, sp);
 }
 
-// The comparison of step s's operands, taken off the stack.
+// The comparison of step s's operands, taken off the stack: its outcome's index.
 [[gnu::always_inline]] inline bool TestOperands(const VMStep* s, const Places& places, uint8_t* stack, uint8_t* tags,
-                                                const uint8_t* floor, uint8_t** sp, bool* holds)
+                                                const uint8_t* floor, uint8_t** sp, uint32_t* outcome)
 {
     uint8_t* p = *sp;
     double left, right;
     if (!Operands(s, places, stack, tags, floor, &p, &left, &right)) return false;
     for (uint8_t* q = *sp; q < p; q += 8) QS_TAG(q) = VMTAG_PLAIN;
     *sp = p;
-    *holds = VM_CompareRealsForm(s->op, left, right);
+    *outcome = VM_RealsOutcome(left, right);
     return true;
 }
 
@@ -419,26 +416,20 @@ struct CallState {
     auto* record = reinterpret_cast<VMCallRecord*>(callee.floor);
     --f->depth;
     Code_ProfilerEnd();
-    f->self = record->self;
-    f->other = record->other;
-    f->debugTable = record->debugTable;
-    f->source = record->source;
-    f->name = record->name;
     auto* caller = reinterpret_cast<VMCallRecord*>(stack + f->stackSize - record->previousRecord);
     f->callRecord = caller;
     KVObjectBase* calleeLocals = !f->localsGiven ? f->locals : nullptr;
+    VMBuffer* calleeBuffer = f->buffer;
     // The callee's locals and arguments: up to the arguments' end, which the
     // loop holds.
     uint8_t* above = callee.floor + sizeof(VMCallRecord);
     *sp = reinterpret_cast<uint8_t*>(places->args + places->argCount);
-    const auto calleeCells = static_cast<int32_t>((*sp - above) / 16);
-    KVObjectBase* locals = record->locals;
-    const int32_t localCount = record->callerLocalCount;
-    f->locals = locals;
-    f->localsGiven = record->localsGiven;
-    f->localCount = localCount;
-    VMBuffer* buffer = record->buffer;
-    if (f->buffer != buffer) VM_UseCode(f, buffer);
+    const auto calleeCells = static_cast<int32_t>(static_cast<size_t>(*sp - above) / 16);
+    VM_RestoreCaller(f, record);
+    KVObjectBase* locals = f->locals;
+    const int32_t localCount = f->localCount;
+    VMBuffer* buffer = f->buffer;
+    if (calleeBuffer != buffer) VM_UseCode(f, buffer);
     if (calleeLocals || record->handlerRecord) [[unlikely]]
         VM_LeaveCallCold(f, record, calleeLocals);
     VM_ReleaseDroppedValues(f, above, calleeCells);
@@ -469,7 +460,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         &&localNumberBranch, &&localsBranch,     &&pushSource,   &&operate,     &&testBranch,
         &&store,             &&callBuiltin,       &&callScript,   &&ret,         &&pushArgument,
         &&argumentNumberArith, &&argumentNumberBranch, &&returnArgument, &&operateTwice, &&update,
-        &&updateTwice,
+        &&updateTwice,       &&countTest,
     };
     static_assert(std::size(kSteps) == VM_STEP_KINDS, "one label per step kind, in their order");
 
@@ -484,6 +475,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
     Places places;
     uint32_t branches = 0;
     double returned;
+    int32_t valuesOnTop;  // the arguments of a script call just pushed as values by the step before
 
 // The frame's state after a handler (or at the start).
 #define QS_LOAD()                                                       \
@@ -503,12 +495,15 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         s = &steps[i];                                                  \
         goto* kSteps[s->kind];                                          \
     } while (0)
-// Counts a branch step: the message pump runs every few thousand, as on
-// the handlers' path, and may end the run.
+// On to the target of conditional branch step s when it goes on the
+// comparison's outcome (an index of VMOutcomeBit), else to the step after it.
+#define QS_BRANCH_ON(outcome) QS_NEXT((s->taken >> (outcome)) & 1 ? s->target : s->next)
+// Counts a branch step: every few thousand, as on the handlers' path, the
+// message pump runs when due, and may end the run.
 #define QS_COUNT_BRANCH()                                               \
     do {                                                                \
         if ((++branches & 0xFFF) == 0) {                                \
-            if (Timing_PumpMessages()) VM_EndRunsForClose(f);           \
+            if (Timing_PumpMessagesWhenDue()) VM_EndRunsForClose(f);    \
             if (f->stopped) return sp;                                  \
         }                                                               \
     } while (0)
@@ -518,8 +513,7 @@ uint8_t* VM_RunSteps(VMFrame* f, uint8_t* sp)
         sp -= 16;                                                       \
         const ScriptValue pushed = VM_Real(d);                          \
         std::memcpy(sp, &pushed, 16);                                   \
-        QS_TAG(sp) = VMTAG_VALUE;                                       \
-        QS_TAG(sp + 8) = VMTAG_PLAIN;                                   \
+        VM_TagValue(&QS_TAG(sp));                                       \
     } while (0)
 #define QS_ROOM(bytes) (sp - (bytes) - stack >= VM_STACK_HEADROOM)
 // A step that reaches past the call's locals goes to its handler, which
@@ -586,37 +580,44 @@ localNumberArith:
     if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, slots[s->a].real, s->number));
     QS_NEXT(s->next);
+// A store into the local just read as a real releases nothing.
+#define QS_STORE_OWNS() (s->c != s->a && slots[s->c].MayOwn())
 localNumberStore:
-    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || QS_STORE_OWNS()) goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, slots[s->a].real, s->number));
     QS_NEXT(s->next);
+countTest: {
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a])) goto handler;
+    const double counted = Arithmetic(s->op, slots[s->a].real, s->number);
+    slots[s->a] = VM_Real(counted);
+    QS_COUNT_BRANCH();
+    QS_BRANCH_ON(VM_RealsOutcome(counted, s->thirdNumber));
+}
 localsArith:
     if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, slots[s->a].real, slots[s->b].real));
     QS_NEXT(s->next);
 localsStore:
-    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || slots[s->c].MayOwn()) goto handler;
+    if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b]) || QS_STORE_OWNS()) goto handler;
     slots[s->c] = VM_Real(Arithmetic(s->op, slots[s->a].real, slots[s->b].real));
     QS_NEXT(s->next);
 compareBranch: {
     if (floor - sp < 32 || !QS_REAL_ON_STACK(0) || !QS_REAL_ON_STACK(16)) goto handler;
-    const bool holds = VM_CompareRealsForm(s->op, QS_TOP(16)->real, QS_TOP(0)->real);
+    const uint32_t outcome = VM_RealsOutcome(QS_TOP(16)->real, QS_TOP(0)->real);
     QS_TAG(sp) = VMTAG_PLAIN;
     QS_TAG(sp + 16) = VMTAG_PLAIN;
     sp += 32;
     QS_COUNT_BRANCH();
-    QS_NEXT(holds == static_cast<bool>(s->onTrue) ? s->target : s->next);
+    QS_BRANCH_ON(outcome);
 }
 localNumberBranch:
     if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a])) goto handler;
     QS_COUNT_BRANCH();
-    QS_NEXT(VM_CompareRealsForm(s->op, slots[s->a].real, s->number) == static_cast<bool>(s->onTrue) ? s->target
-                                                                                             : s->next);
+    QS_BRANCH_ON(VM_RealsOutcome(slots[s->a].real, s->number));
 localsBranch:
     if (QS_OUT_OF_LOCALS() || !IsReal(&slots[s->a]) || !IsReal(&slots[s->b])) goto handler;
     QS_COUNT_BRANCH();
-    QS_NEXT(VM_CompareRealsForm(s->op, slots[s->a].real, slots[s->b].real) == static_cast<bool>(s->onTrue) ? s->target
-                                                                                                : s->next);
+    QS_BRANCH_ON(VM_RealsOutcome(slots[s->a].real, slots[s->b].real));
 pushSource:
     if (QS_OUT_OF_LOCALS() || !PushSource(s, places, stack, tags, &sp)) goto handler;
     QS_NEXT(s->next);
@@ -624,15 +625,17 @@ operate:
     if (QS_OUT_OF_LOCALS() || !Operate(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
 testBranch: {
-    bool holds;
-    if (QS_OUT_OF_LOCALS() || !TestOperands(s, places, stack, tags, floor, &sp, &holds)) goto handler;
+    uint32_t outcome;
+    if (QS_OUT_OF_LOCALS() || !TestOperands(s, places, stack, tags, floor, &sp, &outcome)) goto handler;
     QS_COUNT_BRANCH();
-    QS_NEXT(holds == static_cast<bool>(s->onTrue) ? s->target : s->next);
+    QS_BRANCH_ON(outcome);
 }
 store:
     if (QS_OUT_OF_LOCALS() || !Store(s, places, stack, tags, floor, &sp)) goto handler;
     QS_NEXT(s->next);
-#define QS_ARGUMENT_IS_REAL() (s->a < places.argCount && places.args && IsReal(&places.args[s->a]))
+// The argument base and count are set together: a base is null only with
+// no arguments.
+#define QS_ARGUMENT_IS_REAL() (s->a < places.argCount && IsReal(&places.args[s->a]))
 pushArgument:
     if (!QS_ARGUMENT_IS_REAL() || !QS_ROOM(16)) goto handler;
     QS_PUSH(places.args[s->a].real);
@@ -640,12 +643,18 @@ pushArgument:
 argumentNumberArith:
     if (!QS_ARGUMENT_IS_REAL() || !QS_ROOM(16)) goto handler;
     QS_PUSH(Arithmetic(s->op, places.args[s->a].real, s->number));
-    QS_NEXT(s->next);
+    // A script call that takes the result as its nearest argument (a script
+    // recursing on its argument) knows that argument is a value.
+    s = &steps[s->next];
+    if (s->kind == VM_STEP_CALL_SCRIPT) {
+        valuesOnTop = 1;
+        goto callScriptOnValues;
+    }
+    goto* kSteps[s->kind];
 argumentNumberBranch:
     if (!QS_ARGUMENT_IS_REAL()) goto handler;
     QS_COUNT_BRANCH();
-    QS_NEXT(VM_CompareRealsForm(s->op, places.args[s->a].real, s->number) == static_cast<bool>(s->onTrue) ? s->target
-                                                                                                  : s->next);
+    QS_BRANCH_ON(VM_RealsOutcome(places.args[s->a].real, s->number));
 returnArgument:
     if (floor != sp || !QS_ARGUMENT_IS_REAL() || !QS_RETURNS()) goto handler;
     VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
@@ -685,7 +694,9 @@ callBuiltin:
     QS_NEXT(f->handlerIndex);
 slowBuiltin:
     QS_HANDLER(VM_CallBuiltin);
-callScript: {
+callScript:
+    valuesOnTop = 0;
+callScriptOnValues: {
     // The loop's own calls: a script of bytecode found by the step's first
     // run, its arguments whole values on the caller's part of the stack, and
     // room for its record and locals. Anything else goes to the handler,
@@ -696,7 +707,7 @@ callScript: {
     if (floor - sp < 16 * n ||
         sp - stack < 16 * s->calleeLocals + static_cast<int32_t>(sizeof(VMCallRecord)) + VM_STACK_HEADROOM)
         goto slowScript;
-    for (int i = 0; i < n; ++i)
+    for (int i = valuesOnTop; i < n; ++i)
         if (QS_TAG(sp + 16 * i) != VMTAG_VALUE) goto slowScript;
     VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
     const CallState entered = EnterScript(f, s, sp, stack, tags, {steps, floor, slots, slotCount}, &places);
@@ -734,10 +745,19 @@ leave: {
     }
     s = &steps[next];
     // Arithmetic of the result with the real below it (a sum of calls, a
-    // total that adds one) takes the result where it is, unpushed.
+    // total that adds one) takes the result where it is, unpushed; a sum
+    // returned at once (a script adding two calls) goes on to its return.
     if (s->kind == VM_STEP_ARITH && floor - sp >= 16 && QS_REAL_ON_STACK(0)) {
-        QS_TOP(0)->real = Arithmetic(s->op, QS_TOP(0)->real, returned);
-        QS_NEXT(s->next);
+        const double result = Arithmetic(s->op, QS_TOP(0)->real, returned);
+        s = &steps[s->next];
+        if (s->kind == VM_STEP_RETURN && floor - sp == 16 && s->typeA == VMT_VAR && QS_RETURNS()) {
+            VM_CHECK_INSTRUCTION(f, s->at, f->handlers[s->index]);
+            returned = result;
+            QS_TAG(sp) = VMTAG_PLAIN;
+            goto leave;
+        }
+        QS_TOP(0)->real = result;
+        goto* kSteps[s->kind];
     }
     QS_PUSH(returned);
     goto* kSteps[s->kind];
@@ -754,6 +774,7 @@ updateTwice:
 #undef QS_LOAD
 #undef QS_NEXT
 #undef QS_COUNT_BRANCH
+#undef QS_BRANCH_ON
 #undef QS_TAG
 #undef QS_PUSH
 #undef QS_ROOM
@@ -762,4 +783,5 @@ updateTwice:
 #undef QS_REAL_ON_STACK
 #undef QS_RETURNS
 #undef QS_HANDLER
+#undef QS_STORE_OWNS
 }

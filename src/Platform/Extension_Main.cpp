@@ -188,7 +188,7 @@ bool CallFileFunctions(bool atStart)
                 ok = false;
             }
             ScriptValue_SetUndefined(&result);
-            delete temporary;
+            CInstance::Dispose(temporary);
             if (!ok) return false;
         }
     }

@@ -73,7 +73,7 @@ void CarryPersistentInstancesIn(CGameRoom* current)
             if (LayerMode) Layer_AddInstanceToDefault(current, instance);
             instance->m_skipCreate = true;
         }
-        delete carried;
+        CInstance::Dispose(carried);
         g_Persistent.items[i] = nullptr;
     }
     g_Persistent.SetLength(0);
@@ -326,7 +326,7 @@ void Run_EndRoom(bool gameEnd)
 void PersistentInstances_DeleteAll()
 {
     for (int32_t i = 0; i < g_Persistent.length; ++i) {
-        delete g_Persistent.items[i];
+        CInstance::Dispose(g_Persistent.items[i]);
         g_Persistent.items[i] = nullptr;
     }
     g_Persistent.SetLength(0);

@@ -252,7 +252,7 @@ void CreateScriptInstance()
 
 void FreeScriptInstance()
 {
-    delete s_list.scriptInstance;
+    CInstance::Dispose(s_list.scriptInstance);
     s_list.scriptInstance = nullptr;
 }
 

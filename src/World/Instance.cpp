@@ -1,5 +1,7 @@
 #include "World/Instance.h"
 
+#include <unordered_set>
+
 #include "Code/GCRegistry.h"
 #include "Code/VariableList.h"
 #include "Code/Code_Variable.h"
@@ -14,6 +16,10 @@
 #include "GameData/GameHeader.h"
 
 namespace {
+// Instances disposed of while game code could still reach them, not yet
+// freed by the collector.
+std::unordered_set<CInstance*> s_disposed;
+
 void NoAccessors(KVObjectBase*, bool) {}
 void (*s_addAccessors)(KVObjectBase* object, bool globalNames) = NoAccessors;
 
@@ -61,18 +67,43 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 CInstance::~CInstance()
 {
+    Unlink();
+    GCRegistry::Remove(this);
+    if (!s_disposed.empty()) s_disposed.erase(this);
+}
+
+void CInstance::Unlink()
+{
     LeaveObjectLists();
+    m_object = nullptr;
     if (m_extra) {
         delete m_extra->physicsBody;
         SkeletonInstance_Release(m_extra->skeleton);
         delete m_extra;
         m_extra = nullptr;
     }
-    GCRegistry::Remove(this);
     Collision_RemoveInstance(this);
     // Nothing may reach a deleted instance through a deferred change or a with-block.
     InstanceQueues_Forget(this);
     WithInstanceList::Unlink(this);
+}
+
+void CInstance::Dispose(CInstance* instance)
+{
+    if (!instance) return;
+    // A global, an array or an object member may hold it: the collector,
+    // which sees those, frees the record.
+    if (ObjectMode && instance->m_registryIndex >= 0) {
+        instance->Unlink();
+        s_disposed.insert(instance);
+        return;
+    }
+    delete instance;
+}
+
+void CInstance::FreeDisposed()
+{
+    while (!s_disposed.empty()) delete *s_disposed.begin();  // the destructor takes it off the set
 }
 
 InstanceExtra& CInstance::MakeExtra()

@@ -56,6 +56,15 @@ class CInstance : public KVObjectBase {
 public:
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists);
     ~CInstance() override;
+    // Ends an instance its owner is done with (a room, the persistent list,
+    // a script's dummy self). In object mode game code may still hold it as
+    // an object: it leaves everything that lists it now, and the garbage
+    // collector frees the record once nothing reaches it. Otherwise it is
+    // deleted at once.
+    static void Dispose(CInstance* instance);
+    // Deletes the disposed records no collection freed (at a reset, when no
+    // game code is left to reach them).
+    static void FreeDisposed();
     // Records made with new come from the instance pool (Instance_Pool.h).
     static void* operator new(size_t size);
     static void operator delete(void* record);
@@ -210,6 +219,9 @@ public:
 
 private:
     InstanceExtra& MakeExtra();
+    // Takes the instance off every list that names it and releases what it
+    // owns besides its variables; a record treated so twice stays the same.
+    void Unlink();
     // Leaves the lists of the object the instance is in: the previous object
     // while an object change waits to be applied, else the current one.
     void LeaveObjectLists();

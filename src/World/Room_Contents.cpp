@@ -105,7 +105,7 @@ void CGameRoom::DeleteInstance(CInstance* instance)
         deactivatedInstances.Remove(instance);
     else
         activeInstances.Remove(instance);
-    delete instance;
+    CInstance::Dispose(instance);
 }
 
 void CGameRoom::DeleteInstances(InstanceDepthList& list)
@@ -114,7 +114,7 @@ void CGameRoom::DeleteInstances(InstanceDepthList& list)
         Layer_RemoveInstance(this, instance);
         RemoveFromIdTable(instance);
         list.Remove(instance);
-        delete instance;
+        CInstance::Dispose(instance);
     }
 }
 

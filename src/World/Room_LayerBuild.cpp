@@ -429,7 +429,7 @@ void Layer_UnresolveAll(CGameRoom* room)
     for (RoomLayer* layer = room->layers.first; layer; layer = layer->next) {
         for (LayerElement* element = layer->first; element; element = element->next) Layer_UnresolveElement(element);
     }
-    delete LayerScriptInstance;
+    CInstance::Dispose(LayerScriptInstance);
     LayerScriptInstance = nullptr;
 }
 

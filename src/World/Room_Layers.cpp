@@ -103,7 +103,7 @@ void Layer_SetUpPools()
     s_tilemaps.SetUp(32);
     s_particleSystems.SetUp(32);
     s_tiles.SetUp(1024);
-    delete LayerScriptInstance;
+    CInstance::Dispose(LayerScriptInstance);
     LayerScriptInstance = nullptr;
     TilemapGlobalMask = 0x7FFFFFFFu;
 }

@@ -67,7 +67,7 @@ void DeleteList(InstanceDepthList& list)
 {
     while (CInstance* instance = list.first) {
         list.Remove(instance);
-        delete instance;
+        CInstance::Dispose(instance);
     }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "World/Collision.h"
 #include "World/Event_Drivers.h"
 #include "World/Event_Main.h"
+#include "World/Instance.h"
 #include "World/Gesture_Main.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Lists.h"
@@ -35,6 +36,7 @@ void World_ResetLayer()
     Instance_ClearTable(HASH_KEEP_VALUE);  // a test's own instances may still be listed
     for (List<CInstance*>* queue : {&DepthChangeQueue, &ActivationQueue, &ObjectChangeQueue}) queue->Free();
     Room_FreeAll();  // the game's rooms, if the runner has not unloaded them
+    CInstance::FreeDisposed();  // no game code is left to reach them
     Object_Free();
     Object_FreeEventLists();
     std::memset(PerEventObjectCounts, 0, sizeof PerEventObjectCounts);

@@ -404,7 +404,7 @@ TEST_F(VertexFunctions, LargeListsAreCutIntoBatchesAndStripsAreNot)
     batches.push_back(GR_VertexBuilder_GetOpenBatch().count);
     GR_VertexBuilder_Flush();
     EXPECT_EQ(GR_D3D_DrawCallCount - before, 2);
-    EXPECT_EQ(batches[0], 3617) << "16383 first, the rest after";
+    EXPECT_EQ(batches[0], 3615) << "16383 first, the rest after but for the two left over";
     EXPECT_EQ(DrawCalls([&] { Call("vertex_submit", {double(vb), 5, -1}); }), 0);
     Call("vertex_delete_buffer", {double(vb)});
 }

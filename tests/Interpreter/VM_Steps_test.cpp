@@ -4,13 +4,16 @@
 // through each opcode's own handler.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Code/Code_Main.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "Interpreter/VM_Stack.h"
 #include "Script/Script_Main.h"
 #include "gamedata/Assembler.h"
 #include "support/RandomEntries.h"
@@ -19,8 +22,35 @@
 namespace QS_FILE_ID {
 
 namespace {
+// Entries run from the first, and what a clean run shows of its result
+// (empty for a run that ends in an error).
+struct AgreeingCase {
+    std::string name;
+    std::vector<std::string> entries;
+    std::string result;
+};
 struct VMStepsTest : ::testing::Test {
     stepscheck::Game game;
+
+    // Each case's entries (every one with this many locals) run alike both
+    // ways, and as the case says.
+    void ExpectAgreeing(const std::vector<AgreeingCase>& cases, uint16_t locals)
+    {
+        for (const AgreeingCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            randomentries::Program program;
+            program.entries = c.entries;
+            program.strings = {"text"};
+            program.locals = locals;
+            ASSERT_TRUE(game.Load(program)) << game.Error();
+            EXPECT_EQ(game.Mismatch(0), "");
+            const std::string run = game.Run(0, true);
+            EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
+            if (!c.result.empty()) {
+                EXPECT_NE(run.find(c.result), std::string::npos) << run;
+            }
+        }
+    }
 };
 
 // Random entries of every statement form, nested, ending in any of them,
@@ -126,6 +156,12 @@ std::vector<EndCase> EndCases(int32_t print)
         {"an update by a product", VM_STEP_UPDATE_TWICE, 0,
          "push.v global.100000\npush.v global.100003\npush.d 2\nconv.d.v\nmul.v.v\nadd.v.v\npop.v.v global.100000",
          "print(real 6, real -1"},
+        {"a count tested, falling through", VM_STEP_COUNT_TEST, 2,
+         set + "pushl 100000\npushi 1\nadd.i.v\npop.v.v local.100000\npushl 100000\npushi 5\nset.i.v lt\nbt end\nend:",
+         "locals: real 5 real 5"},
+        {"a count tested, branching to the end", VM_STEP_COUNT_TEST, 2,
+         set + "pushl 100000\npushi 1\nadd.i.v\npop.v.v local.100000\npushl 100000\npushi 5\nset.i.v ge\nbt end\nend:",
+         "locals: real 5 real 5"},
     };
 }
 
@@ -268,6 +304,76 @@ TEST_F(VMStepsTest, ArgumentStepsAgreeWithTheirHandlers)
     }
 }
 
+// A loop's count and the test after it (directly, or through the "b" of a
+// loop that tests first) as one step: with a real counter it runs inline,
+// for every comparison and branch; a counter that holds anything else goes
+// to the handlers. Both readings agree on the passes, the counter and the
+// error (a loop that never ends stops both at their budget of branches).
+TEST_F(VMStepsTest, ALoopsCountAndTestAgreeWithTheirHandlers)
+{
+    struct Loop {
+        std::string start, count, bound, form, branch;
+        bool testFirst;
+    };
+    auto source = [](const Loop& l) {
+        const std::string counted = "pushl 100000\n" + l.count + "\npop.v.v local.100000\n";
+        const std::string test = "pushl 100000\n" + l.bound + " " + l.form + "\n";
+        const std::string passed = "pushl 100001\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local.100001\n";
+        const std::string begin = l.start + "\npop.v.v local.100000\npush.d 0\nconv.d.v\npop.v.v local.100001\n";
+        if (l.testFirst)  // while (test) { pass; count }, leaving on the branch
+            return begin + "top:\n" + test + (l.branch == "bt" ? "bt body\nb end\nbody:\n" : "bf end\n") + passed +
+                   counted + "b top\nend:\npushl 100001";
+        // do { pass; count } until (!test), going back on the branch
+        return begin + "top:\n" + passed + counted + test + l.branch + " top\npushl 100001";
+    };
+    const std::string real = "push.d 0.5\nconv.d.v", one = "pushi 1\nadd.i.v";
+    std::vector<Loop> loops;
+    for (const char* form : {"lt", "le", "eq", "ne", "ge", "gt"})
+        for (const char* branch : {"bt", "bf"})
+            for (const bool testFirst : {false, true})
+                loops.push_back({real, one, "pushi 3\nset.i.v", form, branch, testFirst});
+    const std::vector<std::string> starts = {real, "pushi 2\nconv.i.v", "push.s 0\nconv.s.v", "push.b 1\nconv.b.v",
+                                             "push.i 7\npop.v.i local.100001\npushl 100001"};
+    const std::vector<std::string> counts = {one, "push.d 0.75\nconv.d.v\nadd.v.v", "push.d 2\nmul.d.v",
+                                             "push.i 1\nsub.i.v"};
+    for (const std::string& start : starts)
+        for (const std::string& count : counts)
+            for (const bool testFirst : {false, true})
+                loops.push_back({start, count, "push.d 2.5\nconv.d.v\nset.v.v", "lt", "bt", testFirst});
+    for (const Loop& l : loops) {
+        SCOPED_TRACE(source(l));
+        randomentries::Program program;
+        program.entries = {source(l)};
+        program.strings = {"text"};
+        program.locals = 2;
+        ASSERT_TRUE(game.Load(program)) << game.Error();
+        EXPECT_EQ(game.Mismatch(0), "");
+        const CCode code(0, 0);
+        bool found = false;
+        for (const VMStep* step = code.m_bytecode->m_steps; step->kind != VM_STEP_END; ++step)
+            found = found || step->kind == VM_STEP_COUNT_TEST;
+        EXPECT_TRUE(found);
+    }
+}
+
+// The branch steps decide by the outcome of a comparison and the outcomes
+// each branch goes on: for every form and branch, that must be the
+// comparison's own answer, at the tolerance's edges, for infinities and for
+// a NaN (for which no form holds).
+TEST(VMBranchOutcomes, AgreeWithTheComparisonOfEveryForm)
+{
+    const double eps = MathEpsilon, inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0, 1, -1, eps / 2, -eps / 2, eps, -eps, 2 * eps, -2 * eps, inf, -inf, std::nan("")};
+    for (uint32_t form = 1; form <= 6; ++form)
+        for (const bool onTrue : {false, true})
+            for (const double left : values)
+                for (const double right : values) {
+                    const bool taken = (VM_BranchOutcomes(form, onTrue) >> VM_RealsOutcome(left, right)) & 1;
+                    EXPECT_EQ(taken, VM_CompareRealsForm(form, left, right) == onTrue)
+                        << "form " << form << (onTrue ? " bt " : " bf ") << left << " against " << right;
+                }
+}
+
 // Expressions of three operands none of which is on the stack (two
 // operations, run as one step) and variables of self or of the global object
 // updated in place: with reals they run inline; with a string, a bool, an
@@ -342,13 +448,8 @@ TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheH
     const std::string computed = argument0 + "\npushi 1\nsub.i.v\nret.v";
     const std::string withLocals =
         argument0 + "\npop.v.v local.100001\npushl 100001\npushl 100001\nmul.v.v\nret.v";
-    struct Case {
-        std::string name;
-        std::vector<std::string> entries;
-        std::string result;  // of a clean run; empty for an error
-    };
     const std::string call = "push.d 2\nconv.d.v\ncall.i 100001 1\n";
-    const std::vector<Case> cases = {
+    const std::vector<AgreeingCase> cases = {
         {"less a returned argument", {"push.d 3\nconv.d.v\n" + call + "sub.v.v", returned}, "result: real 1\n"},
         {"over a computed result", {"push.d 3\nconv.d.v\n" + call + "div.v.v", computed}, "result: real 3\n"},
         {"a sum of two calls",
@@ -362,20 +463,51 @@ TEST_F(VMStepsTest, ResultsTakenIntoArithmeticAndCallsWithoutLocalsAgreeWithTheH
           argument0 + "\ncall.i 100002 1\nret.v", withLocals},
          "result: real 8\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        randomentries::Program program;
-        program.entries = c.entries;
-        program.strings = {"text"};
-        program.locals = 2;
-        ASSERT_TRUE(game.Load(program)) << game.Error();
-        EXPECT_EQ(game.Mismatch(0), "");
-        const std::string run = game.Run(0, true);
-        EXPECT_EQ(game.LastRanClean(), !c.result.empty()) << run;
-        if (!c.result.empty()) {
-            EXPECT_NE(run.find(c.result), std::string::npos) << run;
-        }
-    }
+    ExpectAgreeing(cases, 2);
+}
+
+// A script recursing on its argument: a call whose nearest argument the
+// argument's arithmetic just pushed looks only at the tags of the others,
+// and a sum of two calls that is returned at once leaves without its return
+// step. Reals run inline; a string argument, a typed item among the
+// arguments, strings in the sum (joined, fib(5) of them) and a sum returned
+// by the run's own code (no call to leave) go to the handlers; both
+// readings agree.
+TEST_F(VMStepsTest, RecursionOnAnArgumentAndASumReturnedAgreeWithTheHandlers)
+{
+    const std::string argument0 = "pushb " + std::to_string(game.Names().argument0);
+    const std::string argument1 = "pushb " + std::to_string(game.Names().argument0 + 1);
+    // fib(argument0), or argument0 itself below 2 (returned is what it
+    // returns there; sum what it does with the sum of the two calls)
+    auto fib = [&](const std::string& returned, const std::string& sum = "add.v.v\nret.v") {
+        return argument0 + "\npushi 2\nset.i.v lt\nbf rec\n" + returned + "\nret.v\nrec:\n" + argument0 +
+               "\npushi 1\nsub.i.v\ncall.i 100001 1\n" + argument0 + "\npushi 2\nsub.i.v\ncall.i 100001 1\n" + sum;
+    };
+    // argument1 plus argument0 ones, counted down with a second argument pushed first
+    auto countDown = [&](const std::string& second) {
+        return argument0 + "\npushi 1\nset.i.v lt\nbf rec\n" + argument1 + "\nret.v\nrec:\n" + second + "\n" +
+               argument0 + "\npushi 1\nsub.i.v\ncall.i 100001 2\nret.v";
+    };
+    const std::string five = "push.d 5\nconv.d.v\ncall.i 100001 1";
+    const std::vector<AgreeingCase> cases = {
+        {"fib", {"push.d 10\nconv.d.v\ncall.i 100001 1", fib(argument0)}, "result: real 55\n"},
+        {"fib of a string", {"push.s 0\nconv.s.v\ncall.i 100001 1", fib(argument0)}, ""},
+        {"fib with a string returned", {five, fib("push.s 0\nconv.s.v")},
+         "result: string \"texttexttexttexttexttexttexttext\"\n"},
+        {"the sum times ten returned", {five, fib(argument0, "add.v.v\npush.d 10\nconv.d.v\nmul.v.v\nret.v")},
+         "result: real 13100\n"},
+        {"a second argument that is a value",
+         {"push.d 1\nconv.d.v\npush.d 3\nconv.d.v\ncall.i 100001 2",
+          countDown(argument1 + "\npush.d 1\nconv.d.v\nadd.v.v")},
+         "result: real 4\n"},
+        {"a second argument that is a typed item", {"pushi 1\nconv.i.v\npush.d 3\nconv.d.v\ncall.i 100001 2",
+                                                     countDown("pushi 7")}, ""},
+        {"a sum returned by the run's own code",
+         {"push.d 6\nconv.d.v\ncall.i 100001 1\npush.d 7\nconv.d.v\ncall.i 100001 1\nadd.v.v\nret.v",
+          fib(argument0)},
+         "result: real 21\n"},
+    };
+    ExpectAgreeing(cases, 0);
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 // process of its own with a time limit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include "gamedata/FormWriter.h"
+#include "programs/GamePrograms.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ImageFixtures.h"
@@ -1350,6 +1353,47 @@ TEST(RunBytecode, StepEventsOfManyInstancesUpdateTheirVariablesInPlaceAsWritten)
     EXPECT_TRUE(Has(dir.Read("out.log"), "\n" + std::to_string(3 * kRunners) + "\n" + std::to_string(21 * kRunners) +
                                              "\n"))
         << dir.Read("out.log");
+}
+
+// The programs the interpreter is measured with beside Lua, each the room
+// creation code of a game file as a compiler writes it (locals, int items
+// converted to values, a loop's count and test): their results as written.
+TEST(RunBytecode, TheMeasuredProgramsComputeTheirResultsAsRoomCreationCode)
+{
+    double roots = 0;
+    for (int i = 0; i < 100; ++i) roots += std::sqrt(i);
+    char rootsText[32];
+    std::snprintf(rootsText, sizeof rootsText, "%.2f", roots);
+    struct Case {
+        const char* name;
+        int64_t count;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {{"local_sum", 1000, std::to_string(1000 * 999 / 2)},
+                                     {"sqrt", 100, rootsText},
+                                     {"string_length", 1000, "3"},
+                                     {"fib", 2, "196418"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gameprograms::Program program;
+        ASSERT_TRUE(gameprograms::Find(c.name, c.count, &program));
+        auto joined = [](const std::vector<std::string>& lines) {
+            std::string text;
+            for (const std::string& line : lines) text += line + "\n";
+            return text;
+        };
+        testgames::BytecodeGameParts game;
+        game.roomCode = game.code.Add("gml_Room_room0_Create",
+                                      joined(program.code) + Show("pushl 100000\ncall.i @string 1"), 0, 2);
+        if (!program.script.empty())
+            game.scripts = {gamedata::Script{"fib", static_cast<uint32_t>(game.code.Add("gml_Script_fib",
+                                                                                        joined(program.script), 1))}};
+        ASSERT_GE(game.roomCode, 0) << game.code.Error();
+        TempFolder dir;
+        const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_TRUE(Has(dir.Read("out.log"), "\n" + c.shown + "\n")) << dir.Read("out.log");
+    }
 }
 
 }  // namespace QS_FILE_ID

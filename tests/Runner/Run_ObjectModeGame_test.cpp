@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/GameFiles.h"
@@ -19,6 +20,7 @@ std::string Str(const std::string& text) { return "push.s \"" + text + "\"\nconv
 std::string Get(const std::string& name) { return "push.v global.$" + name + "\n"; }
 std::string Set(const std::string& name) { return "pop.v.v global.$" + name + "\n"; }
 const std::string kShow = "call.i @show_debug_message 1\npopz.v\n";
+const std::string kUndefined = "call.i @@@delete@@ 0\n";
 // obj.name(arguments): the arguments' pushes (the last argument first), n of them.
 std::string Method(const std::string& object, const std::string& name, const std::string& arguments, int n)
 {
@@ -521,13 +523,32 @@ std::string Literal(const std::vector<std::string>& numbers)
     return code + "call.i @@@NewArray@@ " + std::to_string(numbers.size()) + "\n";
 }
 
-// Shows the writable, enumerable and configurable attributes of property name of object.
-std::string ShowAttributes(const std::string& object, const std::string& name)
+// Shows attributes (by default writable, enumerable and configurable) of property name of object.
+std::string ShowAttributes(const std::string& object, const std::string& name,
+                           const std::vector<const char*>& attributes = {"writable", "enumerable", "configurable"})
 {
     std::string code = Method("Object", "getOwnPropertyDescriptor", Str(name) + Get(object), 2) + Set("d");
-    for (const char* attribute : {"writable", "enumerable", "configurable"})
+    for (const char* attribute : attributes)
         code += Get("d") + "push.v -9.$" + attribute + "\n" + kShow;
     return code;
+}
+
+// Object.defineProperty(object, name, {fields}): fields pushes n (value, field name) pairs.
+std::string Define(const std::string& object, const std::string& name, const std::string& fields, int n)
+{
+    return Method("Object", "defineProperty",
+                  fields + "call.i @@@NewObject@@ " + std::to_string(2 * n) + "\n" + Str(name) + Get(object), 3) +
+           "popz.v\n";
+}
+
+// Adds the scripts (name, code) of a game, in order: script i is ScriptRef(i).
+void AddScripts(testgames::BytecodeGameParts& game, const std::vector<std::pair<std::string, std::string>>& scripts)
+{
+    for (const auto& [name, code] : scripts) {
+        const int32_t entry = game.code.AddFunction("gml_Script_" + name, code);
+        EXPECT_GE(entry, 0) << name << ": " << game.code.Error();
+        game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+    }
 }
 }  // namespace
 
@@ -583,7 +604,7 @@ TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
 }
 
 // Object.defineProperty with a descriptor that names attributes only (no
-// value, get or set) gives an existing property those attributes and keeps
+// value, get or set) changes those attributes of an existing property and keeps
 // what it holds: a data property's value, an accessor's getter, an array's
 // element. Making a read-only property writable that way is refused.
 TEST(RunObjectModeGame, ADescriptorOfAttributesOnlyKeepsWhatThePropertyHolds)
@@ -593,27 +614,236 @@ TEST(RunObjectModeGame, ADescriptorOfAttributesOnlyKeepsWhatThePropertyHolds)
     const int32_t four = game.code.AddFunction("gml_Script_scr_four", Num("4") + "ret.v");
     ASSERT_GE(four, 0) << game.code.Error();
     game.scripts = {gamedata::Script{"scr_four", static_cast<uint32_t>(four)}};
-    const auto define = [](const std::string& object, const std::string& name, const std::string& fields, int n) {
-        return Method("Object", "defineProperty",
-                      fields + "call.i @@@NewObject@@ " + std::to_string(2 * n) + "\n" + Str(name) + Get(object), 3) +
-               "popz.v\n";
-    };
     const std::string body =
         // o = {}; o.k = 5; Object.defineProperty(o, "k", {enumerable: false}); Object.keys(o).length, o.k, attributes
         "call.i @@@NewObject@@ 0\n" + Set("o") + Num("5") + Get("o") + "pop.v.v -9.$k\n" +
-        define("o", "k", Num("0") + Str("enumerable"), 1) + Method("Object", "keys", Get("o"), 1) +
+        Define("o", "k", Num("0") + Str("enumerable"), 1) + Method("Object", "keys", Get("o"), 1) +
         "push.v -9.$length\n" + kShow + Get("o") + "push.v -9.$k\n" + kShow + ShowAttributes("o", "k") +
         // g = {}; Object.defineProperty(g, "v", {get: scr_four, configurable: true}), then {enumerable: true}
-        "call.i @@@NewObject@@ 0\n" + Set("g") + define("g", "v", Num("1") + Str("configurable") + ScriptRef(0) + Str("get"), 2) +
-        define("g", "v", Num("1") + Str("enumerable"), 1) + Method("Object", "keys", Get("g"), 1) + Set("names") +
+        "call.i @@@NewObject@@ 0\n" + Set("g") + Define("g", "v", Num("1") + Str("configurable") + ScriptRef(0) + Str("get"), 2) +
+        Define("g", "v", Num("1") + Str("enumerable"), 1) + Method("Object", "keys", Get("g"), 1) + Set("names") +
         Method("names", "join", Str(","), 1) + kShow + Get("g") + "push.v -9.$v\n" + kShow +
         // a = [1, 2]; Object.defineProperty(a, "0", {enumerable: false}); a.join(",")
-        Literal({"1", "2"}) + Set("a") + define("a", "0", Num("0") + Str("enumerable"), 1) +
+        Literal({"1", "2"}) + Set("a") + Define("a", "0", Num("0") + Str("enumerable"), 1) +
         Method("a", "join", Str(","), 1) + kShow +
         // f = {}; Object.defineProperty(f, "n", {value: 1}); try { ...(f, "n", {writable: true}) } catch; f.n
-        "call.i @@@NewObject@@ 0\n" + Set("f") + define("f", "n", Num("1") + Str("value"), 1) +
-        CallInTry(game, define("f", "n", Num("1") + Str("writable"), 1)) + Get("f") + "push.v -9.$n\n" + kShow;
-    EXPECT_EQ(RunBody(body, game), "0\n5\n0\n0\n0\nv\n4\n1,2\nTypeError\nNoMessage\n1\n");
+        "call.i @@@NewObject@@ 0\n" + Set("f") + Define("f", "n", Num("1") + Str("value"), 1) +
+        CallInTry(game, Define("f", "n", Num("1") + Str("writable"), 1)) + Get("f") + "push.v -9.$n\n" + kShow +
+        // u = {}; u.k = 5; Object.defineProperty(u, "k", {value: undefined}); u.m = 5; u.m = undefined; u.k, u.m
+        "call.i @@@NewObject@@ 0\n" + Set("u") + Num("5") + Get("u") + "pop.v.v -9.$k\n" +
+        Define("u", "k", kUndefined + Str("value"), 1) + Num("5") + Get("u") + "pop.v.v -9.$m\n" + kUndefined +
+        Get("u") + "pop.v.v -9.$m\n" + Get("u") + "push.v -9.$k\n" + kShow + Get("u") + "push.v -9.$m\n" + kShow;
+    EXPECT_EQ(RunBody(body, game), "0\n5\n1\n0\n1\nv\n4\n1,2\nTypeError\nNoMessage\n1\nundefined\nundefined\n");
+}
+
+// A descriptor changes the attributes it names on an existing property and
+// keeps the others (a value alone keeps them all); a new property gets
+// those it does not name off. Shown: o.k after o.k = 6, then o.k's writable,
+// enumerable and configurable.
+TEST(RunObjectModeGame, ADescriptorNamingSomeAttributesKeepsTheOthers)
+{
+    const std::string fresh = "call.i @@@NewObject@@ 0\n" + Set("o");
+    const std::string assigned = fresh + Num("5") + Get("o") + "pop.v.v -9.$k\n";
+    const struct {
+        const char* form;
+        std::string made;    // leaves o
+        std::string fields;  // the descriptor's (value, name) pushes
+        int n;
+        const char* shown;
+    } cases[] = {
+        {"o.k = 5; {enumerable: false}", assigned, Num("0") + Str("enumerable"), 1, "6\n1\n0\n1\n"},
+        {"o.k = 5; {configurable: false}", assigned, Num("0") + Str("configurable"), 1, "6\n1\n1\n0\n"},
+        {"o.k = 5; {writable: false}", assigned, Num("0") + Str("writable"), 1, "5\n0\n1\n1\n"},
+        {"o.k = 5; {value: 9}", assigned, Num("9") + Str("value"), 1, "6\n1\n1\n1\n"},
+        {"{value: 5, writable: true}; {value: 9}", fresh + Define("o", "k", Num("1") + Str("writable") + Num("5") + Str("value"), 2),
+         Num("9") + Str("value"), 1, "6\n1\n0\n0\n"},
+        {"no k; {value: 9}", fresh, Num("9") + Str("value"), 1, "9\n0\n0\n0\n"},
+        {"no k; {value: 9, enumerable: true}", fresh, Num("1") + Str("enumerable") + Num("9") + Str("value"), 2,
+         "9\n0\n1\n0\n"},
+    };
+    testgames::BytecodeGameParts game;
+    std::string body, expected;
+    for (const auto& c : cases) {
+        body += Str(c.form) + kShow + c.made + Define("o", "k", c.fields, c.n) + Num("6") + Get("o") +
+                "pop.v.v -9.$k\n" + Get("o") + "push.v -9.$k\n" + kShow + ShowAttributes("o", "k");
+        expected += c.form + std::string("\n") + c.shown;
+    }
+    EXPECT_EQ(RunBody(body, game), expected);
+}
+
+// Object.freeze and Object.seal close an object whose properties include
+// accessors: accessors become non-configurable and keep calling their
+// functions, frozen data properties become read-only, and the game goes on.
+// An object-mode instance, whose built-in variables are accessor members,
+// freezes the same way.
+TEST(RunObjectModeGame, FreezeAndSealCloseObjectsWithAccessors)
+{
+    testgames::BytecodeGameParts game;
+    // scr_four() gives 4; scr_store(v) sets global.stored.
+    AddScripts(game, {{"scr_four", Num("4") + "ret.v"}, {"scr_store", "push.v self.@argument0\n" + Set("stored")}});
+    // stored = 0; g = {n: 1};
+    // Object.defineProperty(g, "v", {get: scr_four, set: scr_store, configurable: true, enumerable: true})
+    const std::string made = Num("0") + Set("stored") + Num("1") + Str("n") + "call.i @@@NewObject@@ 2\n" + Set("g") +
+                             Define("g", "v",
+                                    Num("1") + Str("enumerable") + Num("1") + Str("configurable") + ScriptRef(1) +
+                                        Str("set") + ScriptRef(0) + Str("get"),
+                                    4);
+    // Object.isFrozen(g), Object.isSealed(g); g.v = 8, stored, g.v; g.n = 2, g.n;
+    // v's enumerable and configurable; n's writable, enumerable and configurable
+    const std::string check = Method("Object", "isFrozen", Get("g"), 1) + kShow +
+                              Method("Object", "isSealed", Get("g"), 1) + kShow + Num("8") + Get("g") +
+                              "pop.v.v -9.$v\n" + Get("stored") + kShow + Get("g") + "push.v -9.$v\n" + kShow +
+                              Num("2") + Get("g") + "pop.v.v -9.$n\n" + Get("g") + "push.v -9.$n\n" + kShow +
+                              ShowAttributes("g", "v", {"enumerable", "configurable"}) + ShowAttributes("g", "n");
+    // me = self; a = 1; Object.freeze(me); Object.isFrozen(me); me.a = 2, a;
+    // me.x = 7, x; x's configurable
+    const std::string instance =
+        "call.i @@@This@@ 0\n" + Set("me") + Num("1") + "pop.v.v self.$a\n" +
+        Method("Object", "freeze", Get("me"), 1) + "popz.v\n" + Method("Object", "isFrozen", Get("me"), 1) + kShow +
+        Num("2") + Get("me") + "pop.v.v -9.$a\npush.v self.$a\n" + kShow + Num("7") + Get("me") +
+        "pop.v.v -9.$x\npush.v self.@x\n" + kShow +
+        Method("Object", "getOwnPropertyDescriptor", Str("x") + Get("me"), 2) + "push.v -9.$configurable\n" + kShow;
+    const std::string body = made + Method("Object", "freeze", Get("g"), 1) + "popz.v\n" + check + made +
+                             Method("Object", "seal", Get("g"), 1) + "popz.v\n" + check + instance;
+    const std::string frozen = "1\n1\n8\n4\n1\n" "1\n0\n" "0\n1\n0\n";
+    const std::string sealed = "0\n1\n8\n4\n2\n" "1\n0\n" "1\n1\n0\n";
+    EXPECT_EQ(RunBody(body, game), frozen + sealed + "1\n1\n7\n0\n");
+}
+
+// A game keeps an instance in a global, an array or an object member and
+// reads it after the instance is gone: at once when the game ends, and after
+// a room restart destroyed it. The record lives while the game can reach it;
+// the collector frees it once nothing does, and no step of the game's end
+// reads freed memory.
+TEST(RunObjectModeGame, AnInstanceKeptByTheGameOutlivesItsRoom)
+{
+    const std::string self = "call.i @@@This@@ 0\n";
+    const struct {
+        const char* where;
+        std::string keep;  // keeps self
+        std::string read;  // leaves what was kept on the stack
+    } kept[] = {
+        {"global", self + Set("me"), Get("me")},
+        {"array", self + "call.i @@@NewArray@@ 1\n" + Set("list"), Num("0") + Get("list") + "push.v -10.$key\n"},
+        {"member", self + Str("i") + "call.i @@@NewObject@@ 2\n" + Set("holder"), Get("holder") + "push.v -9.$i\n"},
+    };
+    const std::string show = "push.v -9.$a\n" + kShow;
+    const std::string end = Str("end") + kShow + "call.i @game_end 0\npopz.v\n";
+    for (const auto& k : kept) {
+        for (const bool restart : {false, true}) {
+            testgames::BytecodeGameParts game;
+            game.initialisers = {game.code.Add("gml_GlobalScript_init", Num("0") + Set("visit"))};
+            // visit += 1; on the first visit a = 5 and the instance is kept; then
+            // either the game ends or the room restarts and the next visit ends it.
+            const std::string first = Str("begin") + kShow + Num("5") + "pop.v.v self.$a\n" + k.keep + k.read + show +
+                                      (restart ? "call.i @room_restart 0\npopz.v\n" : end);
+            const std::string code = Get("visit") + Num("1") + "add.v.v\n" + Set("visit") + Get("visit") + Num("1") +
+                                     "set.v.v eq\nbf later\n" + first + "b done\nlater:\n" + k.read + show + end +
+                                     "done:\n";
+            const GameEnd ran = RunCreate(code, game);
+            EXPECT_EQ(ran.run.exitCode, 0) << k.where << " " << restart << "\n" << ran.run.Describe() << ran.log;
+            const size_t begin = ran.log.find("begin\n"), stop = ran.log.find("end\n", begin);
+            const bool marked = begin != std::string::npos && stop != std::string::npos;
+            EXPECT_EQ(marked ? ran.log.substr(begin, stop + 4 - begin) : ran.log,
+                      restart ? "begin\n5\n5\nend\n" : "begin\n5\nend\n")
+                << k.where << " " << restart << "\n" << ran.run.Describe();
+        }
+    }
+}
+
+// Object.defineProperty with get or set alone on a configurable accessor
+// replaces that function and keeps the other and the attributes; undefined
+// removes it. A non-configurable accessor takes its own functions again but
+// refuses others with a TypeError and keeps them.
+TEST(RunObjectModeGame, RedefiningAnAccessorReplacesOnlyTheFunctionsNamed)
+{
+    testgames::BytecodeGameParts game;
+    // scr_four() gives 4, scr_five() 5; scr_store(v) sets global.stored.
+    AddScripts(game, {{"scr_four", Num("4") + "ret.v"},
+                      {"scr_five", Num("5") + "ret.v"},
+                      {"scr_store", "push.v self.@argument0\n" + Set("stored")}});
+    // g.v = value, then stored and g.v
+    const auto write = [](const std::string& value) {
+        return value + Get("g") + "pop.v.v -9.$v\n" + Get("stored") + kShow + Get("g") + "push.v -9.$v\n" + kShow;
+    };
+    const std::string body =
+        // four = scr_four; five = scr_five; store = scr_store; stored = 0
+        ScriptRef(0) + Set("four") + ScriptRef(1) + Set("five") + ScriptRef(2) + Set("store") + Num("0") +
+        Set("stored") +
+        // g = {}; Object.defineProperty(g, "v", {get: four, set: store, configurable: true})
+        "call.i @@@NewObject@@ 0\n" + Set("g") +
+        Define("g", "v", Num("1") + Str("configurable") + Get("store") + Str("set") + Get("four") + Str("get"), 3) +
+        // {get: five}: g.v = 3
+        Define("g", "v", Get("five") + Str("get"), 1) + write(Num("3")) +
+        // {set: undefined}: g.v = 9 calls nothing
+        Define("g", "v", kUndefined + Str("set"), 1) + write(Num("9")) +
+        // {set: store} again, then {get: undefined}: g.v = 6
+        Define("g", "v", Get("store") + Str("set"), 1) + Define("g", "v", kUndefined + Str("get"), 1) +
+        write(Num("6")) + ShowAttributes("g", "v", {"enumerable", "configurable"}) +
+        // h = {}; Object.defineProperty(h, "v", {get: four}); then {get: four} again, {get: five}, {set: store}
+        "call.i @@@NewObject@@ 0\n" + Set("h") + Define("h", "v", Get("four") + Str("get"), 1) +
+        CallInTry(game, Define("h", "v", Get("four") + Str("get"), 1) + Str("same taken") + kShow) +
+        CallInTry(game, Define("h", "v", Get("five") + Str("get"), 1)) +
+        CallInTry(game, Define("h", "v", Get("store") + Str("set"), 1)) + Get("h") + "push.v -9.$v\n" + kShow;
+    EXPECT_EQ(RunBody(body, game),
+              "3\n5\n" "3\n5\n" "6\nundefined\n" "0\n1\n"
+              "same taken\nTypeError\nNoMessage\nTypeError\nNoMessage\n4\n");
+}
+
+// Object.defineProperty turns a configurable data property into an accessor
+// and an accessor into a data property: the property then holds only what
+// the descriptor names (no value; no getter or setter, a value left out
+// undefined) and keeps its enumerable and configurable unless named, with
+// writable off unless named. A non-configurable property refuses either
+// change with a TypeError and keeps what it was, and so does an array's
+// element an accessor; the game goes on.
+TEST(RunObjectModeGame, DefinePropertyConvertsBetweenDataAndAccessor)
+{
+    testgames::BytecodeGameParts game;
+    // scr_four() gives 4; scr_store(v) sets global.stored.
+    AddScripts(game, {{"scr_four", Num("4") + "ret.v"}, {"scr_store", "push.v self.@argument0\n" + Set("stored")}});
+    const std::string fresh = "call.i @@@NewObject@@ 0\n";
+    // name.k = value, then name.k shown
+    const auto write = [](const std::string& name, const std::string& value) {
+        return value + Get(name) + "pop.v.v -9.$k\n" + Get(name) + "push.v -9.$k\n" + kShow;
+    };
+    const std::string body =
+        ScriptRef(0) + Set("four") + ScriptRef(1) + Set("store") + Num("0") + Set("stored") +
+        // o = {}; o.k = 5; {get: four}: o.k = 9 keeps 4; no value, enumerable and configurable kept
+        fresh + Set("o") + Num("5") + Get("o") + "pop.v.v -9.$k\n" + Define("o", "k", Get("four") + Str("get"), 1) +
+        write("o", Num("9")) + ShowAttributes("o", "k", {"value", "enumerable", "configurable"}) +
+        // s = {}; s.k = 5; {set: store, configurable: false}: s.k = 6 reaches the setter, s.k reads undefined
+        fresh + Set("s") + Num("5") + Get("s") + "pop.v.v -9.$k\n" +
+        Define("s", "k", Num("0") + Str("configurable") + Get("store") + Str("set"), 2) + write("s", Num("6")) +
+        Get("stored") + kShow + ShowAttributes("s", "k", {"enumerable", "configurable"}) +
+        // g = {}; {get: four, configurable: true}, then {value: 7}: read-only, not enumerable, configurable
+        fresh + Set("g") + Define("g", "k", Num("1") + Str("configurable") + Get("four") + Str("get"), 2) +
+        Define("g", "k", Num("7") + Str("value"), 1) + write("g", Num("8")) + ShowAttributes("g", "k") +
+        // w = {}; {get: four, set: store, configurable: true, enumerable: true}, then {writable: true}:
+        // undefined, then w.k = 3 stores 3 and calls no setter
+        fresh + Set("w") +
+        Define("w", "k",
+               Num("1") + Str("enumerable") + Num("1") + Str("configurable") + Get("store") + Str("set") + Get("four") +
+                   Str("get"),
+               4) +
+        Define("w", "k", Num("1") + Str("writable"), 1) + Get("w") + "push.v -9.$k\n" + kShow + write("w", Num("3")) +
+        Get("stored") + kShow + ShowAttributes("w", "k") +
+        // n = {}; {value: 1}, then {get: four} refused; h = {}; {get: four}, then {value: 2} and {writable: false} refused
+        fresh + Set("n") + Define("n", "k", Num("1") + Str("value"), 1) +
+        CallInTry(game, Define("n", "k", Get("four") + Str("get"), 1)) + Get("n") + "push.v -9.$k\n" + kShow +
+        fresh + Set("h") + Define("h", "k", Get("four") + Str("get"), 1) +
+        CallInTry(game, Define("h", "k", Num("2") + Str("value"), 1)) +
+        CallInTry(game, Define("h", "k", Num("0") + Str("writable"), 1)) + Get("h") + "push.v -9.$k\n" + kShow +
+        // a = [1, 2]; an element, which holds data only, refuses {get: four}
+        Literal({"1", "2"}) + Set("a") + CallInTry(game, Define("a", "0", Get("four") + Str("get"), 1)) +
+        Method("a", "join", Str(","), 1) + kShow;
+    EXPECT_EQ(RunBody(body, game), "4\nundefined\n1\n1\n"
+                                   "undefined\n6\n1\n0\n"
+                                   "7\n0\n0\n1\n"
+                                   "undefined\n3\n6\n1\n1\n1\n"
+                                   "TypeError\nNoMessage\n1\n"
+                                   "TypeError\nNoMessage\nTypeError\nNoMessage\n4\n"
+                                   "TypeError\nNoMessage\n1,2\n");
 }
 
 // An exception that nothing catches is a fatal error of the game: its text

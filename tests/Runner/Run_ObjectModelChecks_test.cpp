@@ -235,7 +235,8 @@ TEST(RunObjectModelChecks, MembersKeepTheAttributesTheyWereDefinedWith)
          "no exception\n" + kNoMessage + "1\n"},
         {"a member that is not configurable may be hidden but not shown again",
          fresh + Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(1)}}) +
-             KeyCount(o) + Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}}) + KeyCount(o) +
+             KeyCount(o) +
+             Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(0)}}) + KeyCount(o) +
              Caught(game, Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(1)}})),
          "1\n0\n" + kNoMessage},
         {"a getter and a setter stand for the member",

@@ -81,7 +81,7 @@ constexpr uint64_t kShowCursor = 1u << 4, kAltEnter = 1u << 9, kAllErrorsFatal =
 
 const Settings kCases[] = {
     {0, std::nullopt, std::nullopt, 0, 640, 360, 30.0f, kShowCursor | kAltEnter, {},
-     false, false, 1, true, "Quillstep", "", 10, 0},
+     false, false, 1, true, "Quillstep", "", 10, 0xFFFFFFFF},
     {4242, "Star Chase", "Star Chase Deluxe", 0x1000, 320, 200, 50.0f, kAllErrorsFatal,
      {{"@@SleepMargin", "3"}, {"@@DrawColour", "0xFF00FF"}, {"Lives", "9"}},
      true, true, 0, false, "Star Chase Deluxe", "Star Chase", 3, 0xFF00FF},

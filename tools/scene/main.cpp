@@ -12,62 +12,14 @@
 
 #include "demo/DemoArt.h"
 #include "demo/TexturePage.h"
-#include "gamedata/Assembler.h"
 #include "gamedata/FormWriter.h"
+#include "gamedata/NamedCode.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int32_t kFirstInstanceId = 100001;
 constexpr uint32_t kLayerRoomFormat = 2u << 16;  // the room carries a layer list
-
-// Code entries assembled line by line, with the uses of named variables and
-// functions ("@name") recorded at their instruction offsets.
-struct Code {
-    std::vector<gamedata::CodeEntry> entries;
-    std::vector<gamedata::Variable> variables;
-    std::vector<gamedata::Function> functions;
-    std::string error;
-
-    template <typename T>
-    static T& Named(std::vector<T>& list, const std::string& name)
-    {
-        for (T& item : list)
-            if (item.name == name) return item;
-        list.push_back(T{});
-        list.back().name = name;
-        return list.back();
-    }
-
-    // Each line is one instruction or a label; "@name" stands for a variable
-    // or, in a call, a function, whose use is recorded at the instruction.
-    void Add(const std::string& name, const std::vector<std::string>& lines)
-    {
-        const auto index = static_cast<uint32_t>(entries.size());
-        std::string text;
-        uint32_t offset = 0;
-        for (std::string line : lines) {
-            if (const size_t at = line.find('@'); at != std::string::npos) {
-                const size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_", at + 1);
-                const std::string used = line.substr(at + 1, (end == std::string::npos ? line.size() : end) - at - 1);
-                if (line.compare(0, 4, "call") == 0) Named(functions, used).uses.push_back({index, offset});
-                else Named(variables, used).uses.push_back({index, offset});
-                line.replace(at, used.size() + 1, "0");
-            }
-            text += line + "\n";
-            // Labels take no room and branches one word; the rest are measured alone.
-            if (line.back() == ':') continue;
-            if (line[0] == 'b') offset += 4;
-            else offset += static_cast<uint32_t>(gamedata::Assemble(line).words.size() * 4);
-        }
-        const gamedata::Assembled assembled = gamedata::Assemble(text);
-        if (!assembled.error.empty()) error = name + ": " + assembled.error;
-        gamedata::CodeEntry entry;
-        entry.name = name;
-        entry.bytecode = assembled.words;
-        entries.push_back(entry);
-    }
-};
 
 std::vector<uint8_t> BuildScene(int n, int size, int frames, bool still)
 {
@@ -82,7 +34,7 @@ std::vector<uint8_t> BuildScene(int n, int size, int frames, bool still)
     texture.image = demo::EncodePNG(page.page);
     if (texture.image.empty()) return {};
 
-    Code code;
+    gamedata::NamedCode code;
     // x = (x + 1) mod 1248
     code.Add("gml_Object_obj_sprite_Step_0",
              {"push.v self.@x", "pushi 1", "add.i.v", "pushi 1248", "mod.i.v", "pop.v.v self.@x"});

@@ -230,12 +230,15 @@ int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const Scr
 {
     uint32_t index = 0;
     if (!IndexName(name, &index)) return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
+    // Elements are data: the store keeps values only, and keyed reads would
+    // hand the accessor pair itself to the game.
+    if (JS_IsAccessorValue(desc)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
     // A descriptor that names attributes only keeps the element: elements
     // have fixed attributes, and its undefined is no value to store.
     KVObjectBase* store = StoreOf(object);
     const bool held = store && index < static_cast<uint32_t>(store->m_slotCount) &&
                       store->m_slots[index].Kind() != VALUE_UNSET;
-    if (desc->Kind() == VALUE_UNDEFINED && held) return JS_DEFINE_DONE;
+    if (desc->Kind() == VALUE_UNDEFINED && (desc->flags & JS_DESC_KEEPS_VALUE) && held) return JS_DEFINE_DONE;
     JS_Array_Put(object, desc, name);
     return JS_DEFINE_DONE;
 }

@@ -30,7 +30,8 @@ QS_BUILTIN(JS_Array_GetLength);
 QS_BUILTIN(JS_Array_SetLength);
 // Internal methods: index names (decimal digits, below 2^32 - 1; "" is index
 // 0) reach the element store, where an index at or past the length or a hole
-// is absent; other names go to the ordinary routines.
+// is absent; other names go to the ordinary routines. An accessor descriptor
+// for an index is refused: elements hold data only.
 void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);
 int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject);
 int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name);

@@ -74,14 +74,6 @@ void CallAccessor(KVObjectBase* self, ScriptValue* out, KVObjectBase* function, 
     else reinterpret_cast<BuiltinSetter>(builtin)(AsSelf(self), 0, args);
 }
 
-// The function object in slot n of an accessor pair value, or null.
-KVObjectBase* PairFunction(const ScriptValue* accessor, int32_t n)
-{
-    if (!JS_IsAccessorValue(accessor)) return nullptr;
-    const ScriptValue* slot = accessor->obj->PeekSlot(n);
-    return slot && slot->kind != VALUE_UNSET && slot->kind != VALUE_UNDEFINED ? slot->obj : nullptr;
-}
-
 // Digits only, the empty name counting as 0; the index, or -1.
 int64_t ArgumentIndex(const char* name)
 {
@@ -128,14 +120,14 @@ int JS_CallValue(KVObjectBase* self, ScriptValue* out, const ScriptValue* functi
 void JS_CallGetter(KVObjectBase* self, ScriptValue* out, const ScriptValue* accessor)
 {
     if (!JS_IsAccessorValue(accessor)) return;
-    KVObjectBase* getter = PairFunction(accessor, 0);
+    KVObjectBase* getter = JS_AccessorFunction(accessor, 0);
     ScriptValue_SetUndefined(out);
     if (getter) CallAccessor(self, out, getter, 0, nullptr);
 }
 
 void JS_CallSetter(KVObjectBase* self, const ScriptValue* value, const ScriptValue* accessor)
 {
-    KVObjectBase* setter = PairFunction(accessor, 1);
+    KVObjectBase* setter = JS_AccessorFunction(accessor, 1);
     if (!setter) return;
     ScriptValue argument = ScriptValue_Undefined();
     argument.Assign(*value);

@@ -20,6 +20,7 @@ namespace {
 // A prototype chain longer than this is a cycle made by game code: the walk
 // ends there instead of hanging the runner.
 constexpr int kChainLimit = 10000;
+constexpr uint32_t kAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
 void SetUnset(ScriptValue* out)
 {
@@ -101,18 +102,19 @@ KVObjectBase* NewAccessorPair(KVObjectBase* getter, KVObjectBase* setter)
     return pair;
 }
 
-// desc goes into the property's cell: the declared variable's slot, else the
-// named node (through the adder, which leaves a closed object unchanged).
-// Only the value that made an owned pointer owns it.
-void StoreProperty(KVObjectBase* object, const char* name, const ScriptValue* desc)
+// value goes into the property's cell with the attributes given: the
+// declared variable's slot, else the named node (through the adder, which
+// leaves a closed object unchanged). Only the value that made an owned
+// pointer owns it.
+void StoreProperty(KVObjectBase* object, const char* name, const ScriptValue* value, uint32_t attributes)
 {
-    const uint32_t flags = desc->flags & ~VALUE_FLAG_OWNED_PTR;
+    const uint32_t flags = attributes & kAttributes;
     if (ScriptValue* slot = DeclaredSlot(object, name, true)) {
-        slot->Assign(*desc);
+        slot->Assign(*value);
         slot->flags = flags;
         return;
     }
-    object->AddValue(name, desc, flags);
+    object->AddValue(name, value, flags);
 }
 
 // The attributes of an own property change in place, its value kept (an
@@ -123,7 +125,26 @@ void SetOwnFlags(KVObjectBase* object, const char* name, uint32_t flags)
     CVariableListNode* node = OwnNode(object, name);
     ScriptValue* cell = node ? &node->value : DeclaredSlot(object, name, false);
     if (!cell || (node && !object->IsExtensible())) return;
-    cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (flags & ~VALUE_FLAG_OWNED_PTR);
+    cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (flags & kAttributes);
+}
+
+// An accessor descriptor over an accessor property: the functions it names
+// replace those of the pair, the others stay. A non-configurable property
+// takes only the functions it has (none for none). out becomes the pair to
+// store; false when the property refuses.
+bool MergeAccessors(const ScriptValue* current, const ScriptValue* desc, bool configurable, ScriptValue* out)
+{
+    KVObjectBase* functions[2] = {};
+    for (int32_t side = 0; side < 2; ++side) {
+        const bool keeps = desc->flags & (side == 0 ? JS_DESC_KEEPS_GETTER : JS_DESC_KEEPS_SETTER);
+        KVObjectBase* had = JS_AccessorFunction(current, side);
+        functions[side] = keeps ? had : JS_AccessorFunction(desc, side);
+        if (!configurable && functions[side] != had) return false;
+    }
+    *out = *desc;  // object references are not counted
+    if (desc->flags & (JS_DESC_KEEPS_GETTER | JS_DESC_KEEPS_SETTER))
+        out->obj = NewAccessorPair(functions[0], functions[1]);
+    return true;
 }
 
 // All decimal digits; an empty name is no index.
@@ -347,16 +368,19 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
     const double open = extensible.Kind() == VALUE_UNSET ? 0.0 : ScriptValue_ToReal(&extensible);
     ScriptValue_SetUndefined(&extensible);
 
-    const uint32_t had = current.flags;
-    const uint32_t wants = desc->flags;
+    // The attributes the descriptor leaves out are the property's own.
+    const uint32_t had = current.flags & kAttributes;
+    const uint32_t kept = (desc->flags >> JS_DESC_KEEPS_SHIFT) & kAttributes;
+    const uint32_t wants = (desc->flags & kAttributes & ~kept) | (had & kept);
     const bool same = JS_SameValue(&current, desc);
     const bool currentData = JS_IsDataValue(&current);
     const bool absent = Absent(current);
+    const ScriptValue pair = current;  // object references are not counted
     ScriptValue_SetUndefined(&current);
 
     if (absent) {
         if (!(open > 0.5)) return reject;
-        StoreProperty(object, name, desc);
+        StoreProperty(object, name, desc, desc->flags);
         return JS_DEFINE_DONE;
     }
     if (desc->kind == VALUE_UNSET) return JS_DEFINE_DONE;
@@ -367,21 +391,35 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
         if ((wants & VALUE_FLAG_ENUMERABLE) && !(had & VALUE_FLAG_ENUMERABLE)) return reject;
     }
     // A descriptor that names attributes only (no value, getter or setter)
-    // changes them on what the property holds, data or accessor alike.
-    if (desc->Kind() == VALUE_UNDEFINED) {
+    // changes them on what the property holds, data or accessor alike; one
+    // whose value is undefined stores it like any other value. Naming
+    // writable makes it a data descriptor, which turns an accessor into data.
+    const bool valueLeftOut = desc->Kind() == VALUE_UNDEFINED && (desc->flags & JS_DESC_KEEPS_VALUE);
+    const bool namesWritable = !(kept & VALUE_FLAG_WRITABLE);
+    const bool dataDesc = !JS_IsAccessorValue(desc) && (!valueLeftOut || namesWritable);
+    if (valueLeftOut && (currentData || !dataDesc)) {
         if (!configurable && !(had & VALUE_FLAG_WRITABLE) && (wants & VALUE_FLAG_WRITABLE)) return reject;
         SetOwnFlags(object, name, wants);
         return JS_DEFINE_DONE;
     }
-    if (currentData != JS_IsDataValue(desc)) {
-        FatalRuntimeError("one of these is an accessor i guess??");
+    if (currentData != dataDesc) {
+        // Data becomes accessor or accessor data: the property is replaced
+        // by what the descriptor names (a value left out is undefined, a
+        // function left out none), keeping its enumerable and configurable
+        // unless named; writable is named or off. Only a configurable one changes.
         if (!configurable) return reject;
-    } else if (!currentData) {
-        FatalRuntimeError("these are both accessors i guess??");
+        StoreProperty(object, name, desc, dataDesc && namesWritable ? wants : wants & ~VALUE_FLAG_WRITABLE);
+        return JS_DEFINE_DONE;
+    }
+    if (!currentData) {
+        ScriptValue merged = ScriptValue_Undefined();
+        if (!MergeAccessors(&pair, desc, configurable, &merged)) return reject;
+        StoreProperty(object, name, &merged, wants);
+        return JS_DEFINE_DONE;
     } else if (!configurable && !(had & VALUE_FLAG_WRITABLE)) {
         if ((wants & VALUE_FLAG_WRITABLE) || !same) return reject;
     }
-    StoreProperty(object, name, desc);
+    StoreProperty(object, name, desc, wants);
     return JS_DEFINE_DONE;
 }
 
@@ -506,6 +544,13 @@ bool JS_SameValue(const ScriptValue* x, const ScriptValue* y)
 bool JS_IsAccessorValue(const ScriptValue* value)
 {
     return value->Kind() == VALUE_OBJECT && value->obj && value->obj->m_kind == OBJECT_KIND_ACCESSOR;
+}
+
+KVObjectBase* JS_AccessorFunction(const ScriptValue* accessor, int32_t side)
+{
+    if (!JS_IsAccessorValue(accessor)) return nullptr;
+    const ScriptValue* slot = accessor->obj->PeekSlot(side);
+    return slot && slot->kind != VALUE_UNSET && slot->kind != VALUE_UNDEFINED ? slot->obj : nullptr;
 }
 
 bool JS_IsDataValue(const ScriptValue* value)

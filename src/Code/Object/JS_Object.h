@@ -29,6 +29,16 @@ using JSDeleteFn = void (*)(KVObjectBase* object, ScriptValue* out, const char* 
 // 0 not an instance, 1 an instance, 2 the function's prototype slot holds no object.
 using JSHasInstanceFn = int (*)(KVObjectBase* function, const ScriptValue* value);
 
+// A descriptor's flags besides the attributes: the fields it leaves out,
+// which an existing property keeps (a new one gets the attributes left out
+// off and the accessor functions left out unset). An attribute left out is
+// marked by its own bit shifted by JS_DESC_KEEPS_SHIFT. Descriptors made
+// inside the runner name every field; no stored property carries these bits.
+constexpr uint32_t JS_DESC_KEEPS_SHIFT = 4;
+constexpr uint32_t JS_DESC_KEEPS_VALUE = 1u << 7;
+constexpr uint32_t JS_DESC_KEEPS_GETTER = 1u << 8;
+constexpr uint32_t JS_DESC_KEEPS_SETTER = 1u << 9;
+
 // Results of [[DefineOwnProperty]] and [[Put]].
 enum : int {
     JS_DEFINE_REJECTED = 0,
@@ -85,6 +95,9 @@ bool JS_Object_PutByKey(const ScriptValue* object, const ScriptValue* key, const
 bool JS_SameValue(const ScriptValue* x, const ScriptValue* y);
 // An object reference to an accessor pair.
 bool JS_IsAccessorValue(const ScriptValue* value);
+// The function object in side 0 (getter) or 1 (setter) of an accessor pair
+// value, or null.
+KVObjectBase* JS_AccessorFunction(const ScriptValue* accessor, int32_t side);
 // Present, not undefined and not an accessor pair.
 bool JS_IsDataValue(const ScriptValue* value);
 bool JS_IsCallable(const ScriptValue* value);

@@ -10,6 +10,7 @@
 #include "Code/Object/JS_Array.h"
 #include "Code/Object/JS_Global.h"
 #include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_Object.h"
 #include "Code/Object/JS_PropertyIterator.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
@@ -197,18 +198,27 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value)
         out->Assign(field);
         out->flags = 0;
         data = true;
+    } else {
+        out->flags = JS_DESC_KEEPS_VALUE;
     }
+    // A field left out is marked, so that an existing property keeps it.
     static const std::pair<const char*, uint32_t> kFlags[] = {
         {"enumerable", VALUE_FLAG_ENUMERABLE}, {"configurable", VALUE_FLAG_CONFIGURABLE}, {"writable", VALUE_FLAG_WRITABLE}};
     for (const auto& [name, flag] : kFlags) {
         Field(d, name, &field);
-        if (field.Kind() == VALUE_UNSET) continue;
+        if (field.Kind() == VALUE_UNSET) {
+            out->flags |= flag << JS_DESC_KEEPS_SHIFT;
+            continue;
+        }
         if (JS_ToBoolean(&field)) out->flags |= flag;
         if (flag == VALUE_FLAG_WRITABLE) data = true;
     }
     for (int32_t side = 0; side < 2; ++side) {
         Field(d, side == 0 ? "get" : "set", &field);
-        if (field.Kind() == VALUE_UNSET) continue;
+        if (field.Kind() == VALUE_UNSET) {
+            out->flags |= side == 0 ? JS_DESC_KEEPS_GETTER : JS_DESC_KEEPS_SETTER;
+            continue;
+        }
         const bool function = JS_IsCallable(&field);
         if ((!function && field.Kind() != VALUE_UNDEFINED) || data) {
             ScriptValue_SetUndefined(&field);

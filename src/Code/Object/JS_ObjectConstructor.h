@@ -6,7 +6,8 @@
 //
 // A descriptor is one value whose flags carry the attributes: a data value,
 // an accessor pair (getter in slot 0, setter in slot 1), or undefined when
-// it gives neither.
+// it gives neither; its flags also mark the fields the descriptor object
+// left out (JS_DESC_KEEPS_*), which an existing property keeps.
 #include "Code/Code_Function.h"
 
 struct ScriptValue;
