@@ -2,7 +2,11 @@
 # Set up, build and run every test under AddressSanitizer and UBSan: ./test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/setup.sh" build/asan all -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON
+# One build serves the tests and the bounded fuzz runs at the end, so that the
+# engine is compiled once: with clang, whose libFuzzer the fuzz targets link,
+# the engine carrying the fuzzers' coverage as well.
+"$root/scripts/setup.sh" build/asan all -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON -DQS_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 # llvmpipe draws on the calling thread, and compiled shaders are not written
 # to the disk cache: worker threads still busy at process exit (the cache's
@@ -51,8 +55,9 @@ for log in tests/shards/*.log; do
 done
 # Each test's time, for the next run's shards.
 sed -nE 's/^\[ +(OK|FAILED) +\] ([^ ]+) \(([0-9]+) ms\)$/\2 \3/p' tests/shards/*.log >tests/test_times.txt
-# Bounded fuzz runs of the decoders and loaders.
+# Bounded fuzz runs of the decoders and loaders, of the targets built above.
 # A failed fuzz run counts as a failed test.
+export QS_FUZZ_BUILD="$root/build/asan"
 for fuzz in "$root"/scripts/fuzz*.sh; do
   if [ -x "$fuzz" ] && ! "$fuzz"; then
     failed=$((failed + 1))

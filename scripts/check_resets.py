@@ -23,7 +23,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXEMPT = os.path.join(ROOT, "scripts", "reset_exempt.txt")
 MUTABLE = re.compile(r"^\.(bss|data|tbss|tdata)($|\.)")
 READ_ONLY = re.compile(r"^\.(rodata|data\.rel\.ro)($|\.)")
-NOT_STATE = re.compile(r"^(_ZGV|_ZTV|_ZTI|_ZTS|_ZTT|_ZSt|_ZNSt|_ZN9__gnu_cxx|__odr_asan|__asan|___asan|__sancov|DW\.ref\.|\.)")
+# __unnamed_<n> are clang's sanitizer records (source locations, type descriptors).
+NOT_STATE = re.compile(r"^(_ZGV|_ZTV|_ZTI|_ZTS|_ZTT|_ZSt|_ZNSt|_ZN9__gnu_cxx|__odr_asan|__asan|___asan|__sancov|__unnamed_|DW\.ref\.|\.)")
 DROP = r"""/^RELOCATION RECORDS FOR \[/ { skip = $4 !~ /^\[\.(text|rodata|data\.rel\.ro)/ } / file format / { skip = 0 } !skip"""
 # A call or address in the same section needs no relocation: the disassembly
 # names its target. Printed as "member function target".
@@ -42,13 +43,15 @@ class Object:
         self.by_section = {}  # section: sorted [(start, end, name)]
         self.relocations = {}  # section: sorted [(offset, target, addend, pc)]
         self.direct = {}  # function: [what it calls or takes the address of in its own section]
+        self.starts = {}  # section: {start: name}
 
     def finish(self):
         for name, (section, start, size, kind) in self.symbols.items():
             if kind in "FO":
                 self.by_section.setdefault(section, []).append((start, start + max(size, 1), name))
-        for spans in self.by_section.values():
+        for section, spans in self.by_section.items():
             spans.sort()
+            self.starts[section] = {start: name for start, _, name in spans}
         for rows in self.relocations.values():
             rows.sort()
 
@@ -71,8 +74,13 @@ class Object:
             if target in self.by_section:  # a section and an offset: a file-local symbol
                 # A relative operand's addend is less its distance to the end
                 # of the instruction: 4, or more where an immediate follows.
-                found = None
-                for delta in (4, 5, 6, 8) if pc else (0,):
+                # A variable's start is the likelier reading: clang counts a
+                # sanitized variable's red zone in its size, so a nearer delta
+                # can fall inside the variable before it.
+                deltas = (4, 5, 6, 8) if pc else (0,)
+                starts = self.starts.get(target, {})
+                found = next((starts[addend + d] for d in deltas if addend + d in starts), None)
+                for delta in deltas if found is None else ():
                     found = self.symbol_at(target, addend + delta)
                     if found:
                         break
@@ -138,8 +146,14 @@ def read_archive(path):
     return objects
 
 
+def demangle(names):
+    return subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True,
+                          check=True).stdout.splitlines()
+
+
 def short_name(demangled):
-    name = demangled.replace("(anonymous namespace)::", "")
+    # clang tags a variable of a tagged type ([abi:cxx11]) where gcc does not.
+    name = demangled.replace("(anonymous namespace)::", "").replace("[abi:cxx11]", "")
     previous = None
     while previous != name:  # drop parameter lists, innermost first
         previous = name
@@ -159,6 +173,7 @@ def main(archives):
             sources[(rel.split("/")[1], f + ".o")] = rel
 
     found = []
+    folded = []  # function statics the compiler made at build time: read-only
     for objects in per_archive:
         layer = folders[objects[0].layer] if objects else None
         # Global definitions of the layer: name -> object (the first, for inline ones).
@@ -187,19 +202,22 @@ def main(archives):
                 elif kind == "O" and READ_ONLY.match(section) or kind == "F":
                     stack.append((owner, target))
         for o in objects:
+            source = sources.get((layer, o.member), "src/%s/%s" % (layer, o.member[:-2]))
             for name, (section, _, _, kind) in o.symbols.items():
+                if kind == "O" and READ_ONLY.match(section) and name.startswith("_ZZ"):
+                    folded.append((source, name))
                 if kind != "O" or not MUTABLE.match(section) or section.startswith(".data.rel.ro") or NOT_STATE.match(name):
                     continue
                 if name in o.exported and definer.get(name) is not o:
                     continue  # an inline variable: counted where first defined
-                source = sources.get((layer, o.member), "src/%s/%s" % (layer, o.member[:-2]))
                 found.append((source, name, (o.member, name) in reached))
 
-    demangled = subprocess.run(["c++filt"], input="\n".join(n for _, n, _ in found), capture_output=True,
-                               text=True, check=True).stdout.splitlines()
     variables = {}
-    for (source, _, is_reset), d in zip(found, demangled):
+    for (source, _, is_reset), d in zip(found, demangle(n for _, n, _ in found)):
         variables[(source, short_name(d))] = is_reset
+    # A constant made once at run time by one compiler may be made at build
+    # time by another (clang folds more): its exemption stays true.
+    constants = {(source, short_name(d)) for (source, _), d in zip(folded, demangle(n for _, n in folded))}
 
     exempt = {}
     bad = False
@@ -214,10 +232,10 @@ def main(archives):
                 continue
             key = (words[0], words[1])
             exempt[key] = number
-            if key not in variables:
+            if key not in variables and key not in constants:
                 print("scripts/reset_exempt.txt:%d: %s has no mutable variable %s; remove the line" % (number, words[0], words[1]), file=sys.stderr)
                 bad = True
-            elif variables[key]:
+            elif variables.get(key):
                 print("scripts/reset_exempt.txt:%d: %s %s is reset by its layer; remove the line" % (number, words[0], words[1]), file=sys.stderr)
                 bad = True
     for (source, name), is_reset in sorted(variables.items()):

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang (build/fuzz) and runs
-# each for a bounded number of runs on its seed corpus; any crash, leak or
-# sanitizer report fails.
+# Builds the libFuzzer targets of tests/fuzz with clang and runs each for a
+# bounded number of runs on its seed corpus; any crash, leak or sanitizer
+# report fails.
 #   fuzz.sh [seconds [target...]]
+# The targets come from build/fuzz, a build of their own with the engine
+# optimised (for longer hunts), or from the build tree QS_FUZZ_BUILD names,
+# one configured with QS_FUZZ: ./test.sh gives its sanitizer build, where the
+# targets were built with the tests, so that the engine is built once. Either
+# way the runs' corpora, logs and findings go to build/fuzz.
 # seconds is each target's time; when not given (the CI run), 30 s on 8 cores
 # or more and less on fewer (never under 5 s), so that a small CI machine does
 # not spend most of its CPU time here, with at most 100,000 runs. Given, the
@@ -18,6 +23,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
+tree=${QS_FUZZ_BUILD:-$build}
 jobs=${QS_JOBS:-$(nproc)}
 workers=${QS_FUZZ_WORKERS:-1}
 if [ $# -gt 0 ]; then
@@ -31,13 +37,16 @@ fi
 chosen=("$@")
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-# Line tables are all a fuzzer's report needs; full debug information would
-# cost the build a tenth more.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
-  -DQS_FUZZ=ON -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCH=OFF >/dev/null
+mkdir -p "$build"
+if [ -z "${QS_FUZZ_BUILD:-}" ]; then
+  # Line tables are all a fuzzer's report needs; full debug information would
+  # cost the build a tenth more.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DQS_FUZZ=ON -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCH=OFF >/dev/null
+fi
 # Only the named targets (and their seed writers) are built when some are named.
 targets=()
 for src in "$root"/tests/fuzz/*_fuzz.cpp "$root"/tests/fuzz/*_seeds.cpp; do
@@ -47,8 +56,8 @@ for src in "$root"/tests/fuzz/*_fuzz.cpp "$root"/tests/fuzz/*_seeds.cpp; do
   targets+=("$target")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no target named ${chosen[*]}"; exit 1; }
-echo "Building the fuzz targets in build/fuzz (output in build/fuzz/build.log)"
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
+echo "Building the fuzz targets in ${tree#"$root"/} (output in build/fuzz/build.log)"
+cmake --build "$tree" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
   || { tail -50 "$build/build.log"; exit 1; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/leaks.supp
@@ -71,8 +80,8 @@ fuzz_one() {
   rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
   # What the seed writers print (the games they run report at their end) goes
   # to their log, so that the run's output stays a line per target.
-  if [ -x "$build/tests/fuzz/${name}_seeds" ]; then
-    timeout 300 "$build/tests/fuzz/${name}_seeds" "$corpus" >"$build/${name}_seeds.log" 2>&1 \
+  if [ -x "$tree/tests/fuzz/${name}_seeds" ]; then
+    timeout 300 "$tree/tests/fuzz/${name}_seeds" "$corpus" >"$build/${name}_seeds.log" 2>&1 \
       || echo "fuzz ${name}: its seed writer failed; the target runs on the kept inputs (log: $build/${name}_seeds.log)"
   fi
   if [ -d "$seeds/$name" ]; then cp "$seeds/$name"/* "$corpus"/; fi
@@ -86,7 +95,7 @@ fuzz_one() {
   # The fuzzer's own limits end it; the outer one only if it hangs itself.
   # What the target prints (a game's report at each engine reset) goes to
   # build/fuzz/<target>_fuzz.out, the fuzzer's own lines to its log.
-  if (cd "$dir" && timeout --kill-after=10 $((seconds + 300)) "$build/tests/fuzz/${name}_fuzz" -runs="$runs" \
+  if (cd "$dir" && timeout --kill-after=10 $((seconds + 300)) "$tree/tests/fuzz/${name}_fuzz" -runs="$runs" \
       -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -report_slow_units=5 \
       -artifact_prefix="$build/${name}-" -print_final_stats=1 "${parallel[@]}" "$corpus" \
       >"$build/${name}_fuzz.out" 2>"$build/${name}_fuzz.log"); then
@@ -104,7 +113,7 @@ fuzz_one() {
 }
 export -f fuzz_one max_len_of
 seeds="$root/tests/fuzz/seeds"
-export build runs seconds seeds workers
+export build tree runs seconds seeds workers
 echo "fuzz: $runs runs or $seconds s per target with $workers worker(s), $jobs targets at once"
 if [ ${#chosen[@]} -gt 0 ]; then printf '%s\n' "${chosen[@]}"; else
   for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done; fi \

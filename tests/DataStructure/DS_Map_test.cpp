@@ -240,8 +240,9 @@ TEST_F(DsMapTest, SmallMapsListAndFindAsTheirBucketsWouldAcrossGrowing)
                 std::vector<std::string> order;
                 for (const auto& [bucket, key, value] : expected) {
                     order.push_back(key);
+                    // A lambda of clang 14 cannot capture a binding: key comes in by name.
                     const auto first = std::find_if(expected.begin(), expected.end(),
-                                                    [&](const auto& e) { return std::get<1>(e) == key; });
+                                                    [&wanted = key](const auto& e) { return std::get<1>(e) == wanted; });
                     ASSERT_NE(map.FindElement(&Val(key.c_str())), nullptr) << key;
                     EXPECT_EQ(map.FindElement(&Val(key.c_str()))->value.real, std::get<2>(*first)) << key;
                 }

@@ -83,9 +83,12 @@ TEST_F(ObjectFunctionsTest, DescriptorsMixingValueAndAccessorOrWithNoFunctionAre
         {"value and get", Descriptor({{"value", Num(1)}, {"get", Obj(getter)}})},
         {"writable and set", Descriptor({{"writable", Bool(false)}, {"set", Obj(getter)}})},
     };
-    for (const auto& [label, descriptor] : refused)
-        EXPECT_FATAL_ERROR(Static("Object", "defineProperty", {Obj(o), Text("x"), Obj(descriptor)}), "TypeError: NoMessage")
+    for (const auto& [label, descriptor] : refused) {
+        KVObjectBase* const refusedDescriptor = descriptor;  // a lambda of clang 14 cannot capture a binding
+        EXPECT_FATAL_ERROR(Static("Object", "defineProperty", {Obj(o), Text("x"), Obj(refusedDescriptor)}),
+                           "TypeError: NoMessage")
             << label;
+    }
     EXPECT_FATAL_ERROR(Static("Object", "defineProperty", {Num(1), Text("x"), Obj(NewObject())}), "TypeError: NoMessage");
 
     // An accessor reads through its getter and describes itself with get and set.
