@@ -31,6 +31,19 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHD
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 echo "Configuring $build (compiler cache: $CCACHE_DIR)"
 mkdir -p "$root/$build"
+# A tree configured with another C++ compiler than the one asked for starts
+# afresh: CMake would drop the cache and with it the options given here.
+cache="$root/$build/CMakeCache.txt"
+for option in "$@"; do
+  case $option in
+    -DCMAKE_CXX_COMPILER=*)
+      wanted=$(command -v "${option#*=}" || echo "${option#*=}")
+      had=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache" 2>/dev/null || true)
+      if [ -n "$had" ] && [ "$(readlink -f "$had")" != "$(readlink -f "$wanted")" ]; then
+        rm -rf "$cache" "$root/$build/CMakeFiles"
+      fi ;;
+  esac
+done
 log="$root/$build/configure.log"
 if ! cmake -S "$root" -B "$root/$build" -G Ninja "$@" >"$log" 2>&1; then
   cat "$log"
