@@ -14,7 +14,7 @@
 #include "Base/Thread.h"
 #include "Host/Host_Memory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QS_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 // Free cells are poisoned in sanitizer builds so that a use after free of a
 // pooled block is caught as it would be for a C-heap block.

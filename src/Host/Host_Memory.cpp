@@ -28,15 +28,7 @@ size_t PageSize()
 // Under AddressSanitizer the blocks come from the C heap instead: its leak
 // checker then sees them (a block left behind is reported, and the pointers
 // held in one are followed), and their growth counts in the heap's figures.
-#if defined(__SANITIZE_ADDRESS__)
-#define QS_HOST_MEMORY_FROM_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QS_HOST_MEMORY_FROM_HEAP 1
-#endif
-#endif
-
-#if defined(QS_HOST_MEMORY_FROM_HEAP)
+#if defined(QS_ADDRESS_SANITIZER)
 void* HostMemory_Map(size_t size)
 {
     return size == 0 ? nullptr : std::calloc(1, HostMemory_Length(size));
@@ -107,5 +99,3 @@ bool HostMemory_KeepFreedPages()
 {
     return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
 }
-
-#undef QS_HOST_MEMORY_FROM_HEAP

@@ -12,7 +12,7 @@
 #include "World/Instance.h"
 #include "World/Instance_Pool.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QS_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 // Free records are poisoned in sanitizer builds, so that a use of a destroyed
 // instance is caught as it would be for a C-heap block.

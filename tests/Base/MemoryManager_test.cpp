@@ -353,7 +353,7 @@ TEST(MemoryManager, ThreadsAllocateConcurrently)
     EXPECT_EQ(MemoryManager::TotalHeaderBytes(), total);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QS_ADDRESS_SANITIZER)
 TEST(MemoryManagerDeathTest, UseOfAFreedCellIsCaughtBySanitizerBuilds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -8,7 +8,7 @@
 
 #include "World/InstanceFixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QS_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -74,7 +74,7 @@ TEST_F(InstancePool, RecordsFillTheLowestFreePlacesAndChunksGoWhenEmpty)
     EXPECT_EQ(InstancePool_ChunkCount(), chunksBefore);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QS_ADDRESS_SANITIZER)
 // A freed record is poisoned until it is taken again, as a freed C-heap block
 // would be (the second record keeps the chunk held).
 TEST_F(InstancePool, AFreedRecordIsPoisonedInSanitizerBuilds)
