@@ -178,11 +178,13 @@ void FatalRuntimeError(const char* format, ...)
         CodeErrorFlag = true;
         return;
     }
-    char message[kMessageSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format ? format : "", args);
-    va_end(args);
+    char message[kMessageSize] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+    }
     ReportRuntimeError(message, true);
     ErrorReport_EndAfterFatal(1);
 }

@@ -9,7 +9,7 @@ class CCode;
 class CInstance;
 class IBuffer;
 class KVObjectBase;
-struct VMBuffer;
+class VMBuffer;
 struct kvSocket;
 
 // State flags of the state request.
