@@ -4,9 +4,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 # One build serves the tests and the bounded fuzz runs at the end, so that the
 # engine is compiled once: with clang, whose libFuzzer the fuzz targets link,
-# the engine carrying the fuzzers' coverage as well.
+# the engine carrying the fuzzers' coverage as well, and compiled in batches as
+# the other builds are (the checks below read the batches' objects).
 "$root/scripts/setup.sh" build/asan all -DCMAKE_BUILD_TYPE=Debug -DQS_SANITIZE=ON -DQS_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DQS_ENGINE_BATCHES=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 # llvmpipe draws on the calling thread, and compiled shaders are not written
 # to the disk cache: worker threads still busy at process exit (the cache's
@@ -37,7 +38,9 @@ for binary in quillstep_tests quillstep_demo_tests; do
   "$root/scripts/plan_shards.sh" "tests/$binary" "$shards" "tests/shards/plan/$binary" \
     "$root/tests/test_times.txt" tests/test_times.txt
 done
-ctest -L shard --output-on-failure -j"${QS_JOBS:-$(nproc)}" "$@" | tee ctest.log || status=1
+# Twice as many shards as cores run at once: a shard spends a good part of
+# its time waiting on the runner processes it starts and on their timers.
+ctest -L shard --output-on-failure -j$((2 * ${QS_JOBS:-$(nproc)})) "$@" | tee ctest.log || status=1
 # Counted from the shards' own summaries; a shard that ended without one
 # (a crash) counts as one failed test.
 passed=0

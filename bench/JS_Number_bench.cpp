@@ -16,17 +16,17 @@
 #include "GameData/GameHeader.h"
 
 namespace {
-constexpr size_t kCount = 10000000;
+constexpr size_t kNumberCount = 10000000;
 
 // Ten million number texts of random finite doubles in their shortest form, made once.
 const std::vector<std::string>& NumberTexts()
 {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> v;
-        v.reserve(kCount);
+        v.reserve(kNumberCount);
         std::mt19937_64 random(58);
         char text[64];
-        while (v.size() < kCount) {
+        while (v.size() < kNumberCount) {
             const uint64_t bits = random();
             double d = 0;
             std::memcpy(&d, &bits, sizeof d);
@@ -90,13 +90,13 @@ void BM_ArrayWriteConsecutive(benchmark::State& state)
         ScriptValue array = ScriptValue_Undefined();
         JS_Array_Construct(&array, nullptr, nullptr, 0, nullptr);
         ScriptValue key = ScriptValue_Real(0);
-        for (size_t i = 0; i < kCount; ++i) {
+        for (size_t i = 0; i < kNumberCount; ++i) {
             key.real = static_cast<double>(i);
             JS_Object_PutByKey(&array, &key, &key);
         }
         benchmark::DoNotOptimize(array.obj);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kNumberCount));
     GC_Collect();
     JS_ArrayPrototype = nullptr;
     ObjectMode = false;

@@ -12,18 +12,18 @@
 #include "Physics/Physics_Box2D.h"
 
 namespace {
-constexpr int kFrames = 600;
-constexpr float kScale = 0.1f;    // metres per pixel
+constexpr int kParticleFrames = 600;
+constexpr float kParticleScale = 0.1f;    // metres per pixel
 constexpr float kRadius = 1.0f;   // pixels
 constexpr float kSpacing = 1.5f;  // pixels between particles at the start
 
 void Wall(PhysicsWorld* world, float x, float y, float halfWidth, float halfHeight)
 {
     b2BodyDef def;
-    def.position.Set(x * kScale, y * kScale);
+    def.position.Set(x * kParticleScale, y * kParticleScale);
     b2Body* body = world->engine->world.CreateBody(&def);
     b2PolygonShape box;
-    box.SetAsBox(halfWidth * kScale, halfHeight * kScale);
+    box.SetAsBox(halfWidth * kParticleScale, halfHeight * kParticleScale);
     body->CreateFixture(&box, 0);
 }
 }  // namespace
@@ -38,7 +38,7 @@ static void BM_PhysicsParticles_Water(benchmark::State& state)
     uint64_t pairs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PhysicsWorld world(kScale, 60);
+        PhysicsWorld world(kParticleScale, 60);
         world.SetParticleRadius(kRadius);
         Wall(&world, width / 2, width + 10, width / 2 + 20, 10);  // floor
         Wall(&world, -10, width / 2, 10, width);                  // sides
@@ -48,15 +48,15 @@ static void BM_PhysicsParticles_Water(benchmark::State& state)
                                  width - 2 - static_cast<float>(i / side) * kSpacing, 0, 0, 0xFFFFFF, 1, 0);
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
-        for (int f = 0; f < kFrames; ++f) world.Step(60);
+        for (int f = 0; f < kParticleFrames; ++f) world.Step(60);
         spent += Clock::now() - start;
         pairs += world.ParticlePairsFound();
         benchmark::DoNotOptimize(world.ParticleCount());
     }
     const double seconds = std::chrono::duration<double>(spent).count();
-    state.counters["ms_per_step"] = seconds * 1000.0 / (static_cast<double>(state.iterations()) * kFrames);
+    state.counters["ms_per_step"] = seconds * 1000.0 / (static_cast<double>(state.iterations()) * kParticleFrames);
     state.counters["pairs_per_second"] = static_cast<double>(pairs) / seconds;
     state.counters["us_per_particle_step"] =
-        seconds * 1e6 / (static_cast<double>(state.iterations()) * kFrames * static_cast<double>(n));
+        seconds * 1e6 / (static_cast<double>(state.iterations()) * kParticleFrames * static_cast<double>(n));
 }
 BENCHMARK(BM_PhysicsParticles_Water)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,13 +3,14 @@
 # unit, as scripts/engine_batches.txt groups them; a file sees there what the
 # files before it in its batch declared. Fails, naming the files:
 # - when a batched file leaves a macro defined (an #undef at its end ends it);
-# - with the layers' archives of a build that compiles each file alone (the
-#   sanitizer build), when two files of one batch define an internal name
-#   (static, or in an unnamed namespace) alike, or one defines internally a
-#   name that the other defines for the whole program: in a batch the two
-#   would be one redefinition or, with other parameters, one overload set
-#   whose calls may take the other file's function. The names and their files
-#   come from the objects' symbols and line tables.
+# - with the layers' archives of a build (./test.sh gives its sanitizer
+#   build's), when two files of one batch define an internal name (static, or
+#   in an unnamed namespace) alike, or one defines internally a name that the
+#   other defines for the whole program: in a batch the two are one
+#   redefinition or, with other parameters, one overload set whose calls may
+#   take the other file's function. The names and their files come from the
+#   objects' symbols and line tables, which name each symbol's own file in a
+#   batch's object as in a file's.
 #   check_engine_batches.sh [library.a...]
 #   check_engine_batches.sh --plan library.a...
 # --plan writes scripts/engine_batches.txt anew: each layer's files in path

@@ -10,6 +10,8 @@ through the layer's own read-only tables), reads or writes, as the archives'
 relocations and calls show. Calls into other layers, and hooks, reach
 nothing: each layer resets its own state. An exemption that names no such
 variable, or one the reset already reaches, fails too, so the list stays true.
+An object that several files compile into (a batch) names each symbol's file
+by its line tables and debug information.
   check_resets.py <library.a>...   (the engine's layer archives)
 """
 import bisect
@@ -31,13 +33,40 @@ DROP = r"""/^RELOCATION RECORDS FOR \[/ { skip = $4 !~ /^\[\.(text|rodata|data\.
 DIRECT = r"""/ file format / { member = $1; sub(/:$/, "", member) }
 /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn) }
 /^ +[0-9a-f]+:\t.*<[^+>]*>$/ { t = $NF; gsub(/[<>]/, "", t); if (t != fn) print member, fn, t }"""
+NM_LINE = re.compile(r"^[0-9a-f]{16} \S (\S+)\t(.+):\d+$")
+# Variables with storage of their own, from the debug information, printed as
+# "name member file": the linkage name, or at a unit's top level (outside any
+# function or namespace) the name, which is then the symbol's own.
+VARIABLES = r"""function finish() {
+  if (tag == "DW_TAG_variable" && location && file != "" && (linkage != "" || (name != "" && depth == top)))
+    print (linkage != "" ? linkage : name) "\t" member "\t" file
+  tag = ""; linkage = ""; name = ""; file = ""; location = 0
+}
+/\):[ \t]+file format / { finish(); member = $0; sub(/^.*\(/, "", member); sub(/\):.*$/, "", member); next }
+/^0x[0-9a-f]+: +DW_TAG_/ { finish(); tag = $2; depth = index($0, "DW_TAG_"); if (tag == "DW_TAG_compile_unit") top = depth + 2; next }
+/^ +DW_AT_name\t/ { name = $0; sub(/^[^(]*\("/, "", name); sub(/"\)$/, "", name); next }
+/^ +DW_AT_linkage_name\t/ { linkage = $0; sub(/^[^(]*\("/, "", linkage); sub(/"\)$/, "", linkage); next }
+/^ +DW_AT_decl_file\t/ { file = $0; sub(/^[^(]*\("/, "", file); sub(/"\)$/, "", file); next }
+/^ +DW_AT_location\t/ { location = 1 }
+END { finish() }"""
+LAYER_INCLUDE = re.compile(r"/layers/(\w+)/\1/(.+)$")
 SYMBOL = re.compile(r"^([0-9a-f]{16}) (.{7}) (\S+)\t([0-9a-f]{16}) (.*)$")
 RELOCATION = re.compile(r"^([0-9a-f]{16}) (\S+)\s+(.*?)(?:([+-])0x([0-9a-f]+))?$")
+
+# The layers' folders by their archives' names, and each file of a layer by
+# the name of the object it compiles to alone.
+FOLDERS = {d.lower(): d for d in os.listdir(os.path.join(ROOT, "src")) if os.path.isdir(os.path.join(ROOT, "src", d))}
+SOURCES = {}
+for _folder, _, _files in os.walk(os.path.join(ROOT, "src")):
+    for _f in _files:
+        _rel = os.path.relpath(os.path.join(_folder, _f), ROOT)
+        SOURCES[(_rel.split("/")[1], _f + ".o")] = _rel
 
 
 class Object:
     def __init__(self, layer, member):
         self.layer, self.member = layer, member
+        self.files = {}  # name: the source file that defines it, in a batch's object
         self.symbols = {}  # name: (section, start, size, kind)
         self.exported = set()  # the names other objects can refer to
         self.by_section = {}  # section: sorted [(start, end, name)]
@@ -55,6 +84,30 @@ class Object:
         for rows in self.relocations.values():
             rows.sort()
 
+    def source(self, name):
+        """The file of src/ that defines symbol name: the one this object
+        compiles alone, or in a batch's object the file its line tables or
+        debug information name. A function's static goes with its function,
+        so one defined in a header is named by the header either way."""
+        folder = FOLDERS[self.layer]
+        path = self.files.get(name)
+        if path is None and name.startswith("_ZZ"):
+            # The function's name is the encoding between "_ZZ" and the E
+            # before the static's own name.
+            ends = [i for i, c in enumerate(name) if c == "E"]
+            path = next((self.files["_Z" + name[3:i]] for i in reversed(ends) if "_Z" + name[3:i] in self.files), None)
+        alone = SOURCES.get((folder, self.member))
+        if alone and (path is None or path.endswith((".c", ".cpp"))):
+            return alone
+        if path is None:
+            return "src/%s/%s" % (folder, self.member[:-2])
+        # The path is the compiler's, in whichever clone the cached object was
+        # made: a header through its layer's include folder, or a file of src/.
+        header = LAYER_INCLUDE.search(path)
+        if header:
+            return "src/%s/%s" % (header.group(1), header.group(2))
+        return "src/" + ("/" + path).rsplit("/src/", 1)[-1]
+
     def symbol_at(self, section, address):
         spans = self.by_section.get(section, [])
         i = bisect.bisect_right(spans, (address, float("inf"), "")) - 1
@@ -64,8 +117,11 @@ class Object:
 
     def references(self, name):
         """The (object-local) targets that the bytes of symbol name refer to."""
-        yield from self.direct.get(name, ())
         section, start, size, _ = self.symbols[name]
+        # Only a target in the same section can be one without relocation:
+        # objdump names the unrelocated target of any other call after
+        # whatever symbol of the object sits at that offset.
+        yield from (t for t in self.direct.get(name, ()) if t in self.symbols and self.symbols[t][0] == section)
         rows = self.relocations.get(section, [])
         i = bisect.bisect_left(rows, (start,))
         while i < len(rows) and rows[i][0] < start + size:
@@ -141,9 +197,33 @@ def read_archive(path):
         member, function, target = line.split(" ")
         if member in by_member:
             by_member[member].direct.setdefault(function, []).append(target)
+    read_sources(path, by_member)
     for o in objects:
         o.finish()
     return objects
+
+
+def read_sources(path, by_member):
+    """The source file of each symbol of a batch's object: functions from the
+    line tables, variables from the debug information (a static of a function
+    is found by its function)."""
+    member = None
+    for line in subprocess.run(["nm", "-l", "--defined-only", path], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        if line.endswith(":") and "\t" not in line:
+            member = by_member.get(line[:-1])
+            continue
+        m = NM_LINE.match(line)
+        if m and member:
+            member.files.setdefault(m.group(1), m.group(2))
+    dump = subprocess.Popen(["llvm-dwarfdump", "--debug-info", path], stdout=subprocess.PIPE)
+    text = subprocess.run(["awk", VARIABLES], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
+    if dump.wait() != 0:
+        sys.exit("llvm-dwarfdump failed on " + path)
+    for line in text.splitlines():
+        name, member, source = line.split("\t")
+        if member in by_member:
+            by_member[member].files.setdefault(name, source)
 
 
 def demangle(names):
@@ -162,20 +242,13 @@ def short_name(demangled):
 
 
 def main(archives):
-    folders = {d.lower(): d for d in os.listdir(os.path.join(ROOT, "src")) if os.path.isdir(os.path.join(ROOT, "src", d))}
-    archives = [a for a in archives if os.path.basename(a)[len("libqs_"):-len(".a")] in folders]
+    archives = [a for a in archives if os.path.basename(a)[len("libqs_"):-len(".a")] in FOLDERS]
     with ProcessPoolExecutor(max_workers=4) as pool:
         per_archive = list(pool.map(read_archive, archives))
-    sources = {}
-    for dirpath, _, files in os.walk(os.path.join(ROOT, "src")):
-        for f in files:
-            rel = os.path.relpath(os.path.join(dirpath, f), ROOT)
-            sources[(rel.split("/")[1], f + ".o")] = rel
-
     found = []
     folded = []  # function statics the compiler made at build time: read-only
     for objects in per_archive:
-        layer = folders[objects[0].layer] if objects else None
+        layer = FOLDERS[objects[0].layer] if objects else None
         # Global definitions of the layer: name -> object (the first, for inline ones).
         definer = {}
         for o in objects:
@@ -183,8 +256,9 @@ def main(archives):
                 definer.setdefault(name, o)
         reached = set()
         seen = set()
-        stack = [(o, name) for o in objects if o.member == layer + "_Reset.cpp.o"
-                 for name, s in o.symbols.items() if s[3] == "F"]
+        reset = "src/%s/%s_Reset.cpp" % (layer, layer)
+        stack = [(o, name) for o in objects for name, s in o.symbols.items()
+                 if s[3] == "F" and o.source(name) == reset]
         while stack:
             o, name = stack.pop()
             if (o.member, name) in seen:
@@ -202,8 +276,8 @@ def main(archives):
                 elif kind == "O" and READ_ONLY.match(section) or kind == "F":
                     stack.append((owner, target))
         for o in objects:
-            source = sources.get((layer, o.member), "src/%s/%s" % (layer, o.member[:-2]))
             for name, (section, _, _, kind) in o.symbols.items():
+                source = o.source(name)
                 if kind == "O" and READ_ONLY.match(section) and name.startswith("_ZZ"):
                     folded.append((source, name))
                 if kind != "O" or not MUTABLE.match(section) or section.startswith(".data.rel.ro") or NOT_STATE.match(name):

@@ -36,7 +36,7 @@ else
 fi
 chosen=("$@")
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1} CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 mkdir -p "$build"
 if [ -z "${QS_FUZZ_BUILD:-}" ]; then
   # Line tables are all a fuzzer's report needs; full debug information would

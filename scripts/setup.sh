@@ -29,6 +29,10 @@ fi
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# A miss compiles once: the included files come from the compiler's own list
+# (CMake asks for one) rather than a preprocessor run of its own, which costs a
+# cold build a sixth of its compile time.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 echo "Configuring $build (compiler cache: $CCACHE_DIR)"
 mkdir -p "$root/$build"
 # A tree configured with another C++ compiler than the one asked for starts
