@@ -15,6 +15,7 @@ by its line tables and debug information.
   check_resets.py <library.a>...   (the engine's layer archives)
 """
 import bisect
+import collections
 import os
 import re
 import subprocess
@@ -189,14 +190,21 @@ def read_archive(path):
                 addend = -addend
             current.relocations[section].append((int(m.group(1), 16), m.group(3), addend, "PC" in m.group(2) or "PLT" in m.group(2)))
     by_member = {o.member: o for o in objects}
-    dump = subprocess.Popen(["objdump", "-d", "--no-show-raw-insn", path], stdout=subprocess.PIPE)
-    text = subprocess.run(["awk", DIRECT], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
-    if dump.wait() != 0:
-        sys.exit("objdump failed on " + path)
-    for line in text.splitlines():
-        member, function, target = line.split(" ")
-        if member in by_member:
-            by_member[member].direct.setdefault(function, []).append(target)
+    # Where each function has a section of its own (the sanitizer build), a
+    # call or address in a function always carries a relocation; only a
+    # section of several functions needs its code read.
+    # (Names at one address, as a constructor's two, are one function.)
+    if any(count > 1 for o in objects
+           for count in collections.Counter(
+               section for section, _ in {(s[0], s[1]) for s in o.symbols.values() if s[3] == "F"}).values()):
+        dump = subprocess.Popen(["objdump", "-d", "--no-show-raw-insn", path], stdout=subprocess.PIPE)
+        text = subprocess.run(["awk", DIRECT], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
+        if dump.wait() != 0:
+            sys.exit("objdump failed on " + path)
+        for line in text.splitlines():
+            member, function, target = line.split(" ")
+            if member in by_member:
+                by_member[member].direct.setdefault(function, []).append(target)
     read_sources(path, by_member)
     for o in objects:
         o.finish()

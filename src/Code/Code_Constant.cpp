@@ -17,6 +17,7 @@ namespace {
 char** s_names = nullptr;
 ScriptValue* s_values = nullptr;
 int32_t s_count = 0;
+int32_t s_capacity = 0;  // cells of s_names and s_values
 
 enum Condition : uint8_t { kAlways, kLayerMode, kExternalCalls };
 
@@ -485,15 +486,20 @@ int32_t FindExact(const char* name)
 
 void Code_Constant_Add(const char* name, const ScriptValue* value)
 {
-    size_t n = static_cast<size_t>(s_count) + 1;
-    auto* names = static_cast<char**>(MemoryManager::Realloc(s_names, sizeof(char*) * n, "Code_Constant", __LINE__));
-    if (!names) return;
-    s_names = names;
-    uintptr_t oldValues = reinterpret_cast<uintptr_t>(s_values);
-    auto* values = static_cast<ScriptValue*>(MemoryManager::Realloc(s_values, sizeof(ScriptValue) * n, "Code_Constant", __LINE__));
-    if (!values) return;
-    ScriptValue_FixOwnersAfterMove(values, oldValues, s_count);
-    s_values = values;
+    // The tables grow by doubling: the runner adds thousands of constants at
+    // start, and growing them one cell at a time copied them all each time.
+    if (s_count == s_capacity) {
+        size_t n = s_capacity ? static_cast<size_t>(s_capacity) * 2 : 256;
+        auto* names = static_cast<char**>(MemoryManager::Realloc(s_names, sizeof(char*) * n, "Code_Constant", __LINE__));
+        if (!names) return;
+        s_names = names;
+        uintptr_t oldValues = reinterpret_cast<uintptr_t>(s_values);
+        auto* values = static_cast<ScriptValue*>(MemoryManager::Realloc(s_values, sizeof(ScriptValue) * n, "Code_Constant", __LINE__));
+        if (!values) return;
+        ScriptValue_FixOwnersAfterMove(values, oldValues, s_count);
+        s_values = values;
+        s_capacity = static_cast<int32_t>(n);
+    }
     s_names[s_count] = DupString(name);
     s_values[s_count] = ScriptValue_Undefined();
     s_values[s_count].Assign(*value);
@@ -586,6 +592,7 @@ void Code_Constant_Free()
     s_names = nullptr;
     s_values = nullptr;
     s_count = 0;
+    s_capacity = 0;
 }
 
 void Code_Constant_Init()

@@ -133,6 +133,19 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
             break;
         }
     }
+    // What the process wrote before the awaited text may still wait in the
+    // pipes: take it (a bounded amount, without waiting for more) before the
+    // process goes.
+    for (int i = 0; i < 2; ++i) {
+        for (int reads = 0; streams[i].fd >= 0 && reads < 256; ++reads) {
+            pollfd stream = {streams[i].fd, POLLIN, 0};
+            if (poll(&stream, 1, 0) <= 0 || !(stream.revents & POLLIN)) break;
+            char buffer[4096];
+            const ssize_t n = read(streams[i].fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            texts[i]->append(buffer, static_cast<size_t>(n));
+        }
+    }
     if (!ended) {
         kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
