@@ -146,14 +146,20 @@ class Object:
                 yield target
 
 
+def filtered(command, script):
+    """The output of command as the awk script leaves it."""
+    dump = subprocess.Popen(command, stdout=subprocess.PIPE)
+    text = subprocess.run(["awk", script], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
+    if dump.wait() != 0:
+        sys.exit("%s failed on %s" % (command[0], command[-1]))
+    return text
+
+
 def read_archive(path):
     layer = os.path.basename(path)[len("libqs_"):-len(".a")]
     # The relocations of debug information and of ASan's tables are most of the
     # output and say nothing here: awk drops them before they are parsed.
-    dump = subprocess.Popen(["objdump", "-t", "-r", path], stdout=subprocess.PIPE)
-    text = subprocess.run(["awk", DROP], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
-    if dump.wait() != 0:
-        sys.exit("objdump failed on " + path)
+    text = filtered(["objdump", "-t", "-r", path], DROP)
     objects, current, section = [], None, None
     for line in text.splitlines():
         if section is False and line[:1] != "R" and not line.endswith("x86-64"):
@@ -197,11 +203,7 @@ def read_archive(path):
     if any(count > 1 for o in objects
            for count in collections.Counter(
                section for section, _ in {(s[0], s[1]) for s in o.symbols.values() if s[3] == "F"}).values()):
-        dump = subprocess.Popen(["objdump", "-d", "--no-show-raw-insn", path], stdout=subprocess.PIPE)
-        text = subprocess.run(["awk", DIRECT], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
-        if dump.wait() != 0:
-            sys.exit("objdump failed on " + path)
-        for line in text.splitlines():
+        for line in filtered(["objdump", "-d", "--no-show-raw-insn", path], DIRECT).splitlines():
             member, function, target = line.split(" ")
             if member in by_member:
                 by_member[member].direct.setdefault(function, []).append(target)
@@ -224,11 +226,7 @@ def read_sources(path, by_member):
         m = NM_LINE.match(line)
         if m and member:
             member.files.setdefault(m.group(1), m.group(2))
-    dump = subprocess.Popen(["llvm-dwarfdump", "--debug-info", path], stdout=subprocess.PIPE)
-    text = subprocess.run(["awk", VARIABLES], stdin=dump.stdout, capture_output=True, text=True, check=True).stdout
-    if dump.wait() != 0:
-        sys.exit("llvm-dwarfdump failed on " + path)
-    for line in text.splitlines():
+    for line in filtered(["llvm-dwarfdump", "--debug-info", path], VARIABLES).splitlines():
         name, member, source = line.split("\t")
         if member in by_member:
             by_member[member].files.setdefault(name, source)
