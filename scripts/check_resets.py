@@ -67,7 +67,7 @@ for _folder, _, _files in os.walk(os.path.join(ROOT, "src")):
 class Object:
     def __init__(self, layer, member):
         self.layer, self.member = layer, member
-        self.files = {}  # name: the source file that defines it, in a batch's object
+        self.files = {}  # name: the source file that defines it, as the compiler named it
         self.symbols = {}  # name: (section, start, size, kind)
         self.exported = set()  # the names other objects can refer to
         self.by_section = {}  # section: sorted [(start, end, name)]
@@ -214,9 +214,9 @@ def read_archive(path):
 
 
 def read_sources(path, by_member):
-    """The source file of each symbol of a batch's object: functions from the
-    line tables, variables from the debug information (a static of a function
-    is found by its function)."""
+    """The source file of each symbol of the archive's objects: functions
+    from the line tables, variables from the debug information (a static of a
+    function is found by its function, in Object.source)."""
     member = None
     for line in subprocess.run(["nm", "-l", "--defined-only", path], capture_output=True, text=True,
                                check=True).stdout.splitlines():
@@ -283,14 +283,13 @@ def main(archives):
                     stack.append((owner, target))
         for o in objects:
             for name, (section, _, _, kind) in o.symbols.items():
-                source = o.source(name)
                 if kind == "O" and READ_ONLY.match(section) and name.startswith("_ZZ"):
-                    folded.append((source, name))
+                    folded.append((o.source(name), name))
                 if kind != "O" or not MUTABLE.match(section) or section.startswith(".data.rel.ro") or NOT_STATE.match(name):
                     continue
                 if name in o.exported and definer.get(name) is not o:
                     continue  # an inline variable: counted where first defined
-                found.append((source, name, (o.member, name) in reached))
+                found.append((o.source(name), name, (o.member, name) in reached))
 
     variables = {}
     for (source, _, is_reset), d in zip(found, demangle(n for _, n, _ in found)):
