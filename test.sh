@@ -38,20 +38,37 @@ for binary in quillstep_tests quillstep_demo_tests; do
   "$root/scripts/plan_shards.sh" "tests/$binary" "$shards" "tests/shards/plan/$binary" \
     "$root/tests/test_times.txt" tests/test_times.txt
 done
-# Twice as many shards as cores run at once: a shard spends a good part of
-# its time waiting on the runner processes it starts and on their timers.
-ctest -L shard --output-on-failure -j$((2 * ${QS_JOBS:-$(nproc)})) "$@" | tee ctest.log || status=1
+# As many shards run at once as there are cores: the tests and the runner
+# processes they start keep a core busy, and more shards only share it.
+# Every process of the run carries its mark, so that any left running after
+# it is found (the shards end their own; this is the check that they did).
+run_mark=QS_TEST_RUN=$$.$(date +%s%N)
+env "$run_mark" ctest -L shard --output-on-failure -j"${QS_SHARD_JOBS:-${QS_JOBS:-$(nproc)}}" "$@" \
+  | tee ctest.log || status=1
+left=$(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
+if [ -n "$left" ]; then
+  echo "processes left running by the tests (killed now):"
+  for pid in $left; do echo "  $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null)"; done
+  kill -KILL $left 2>/dev/null || true
+  status=1
+fi
 # Counted from the shards' own summaries; a shard that ended without one
-# (a crash) counts as one failed test.
+# (a crash, or stopped at a stall) counts as one failed test, and so does one
+# whose tests left processes running.
 passed=0
 failed=0
 crashed=""
 for log in tests/shards/*.log; do
   p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log" | tail -1)
   f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$log" | tail -1)
+  note=$(grep -E '^(shard stopped: |processes left behind )' "$log" || true)
   if [ -z "$p" ] && [ -z "$f" ]; then
     failed=$((failed + 1))
-    crashed+="$log ended without a summary; the last test it started: $(grep -E '^\[ RUN      \]' "$log" | tail -1)"$'\n'
+    crashed+="$log ended without a summary; ${note:-the last test it started: $(grep -E '^\[ RUN      \]' "$log" | tail -1)}"$'\n'
+  elif [ -n "$note" ]; then
+    # Its tests passed, but they left processes running.
+    failed=$((failed + 1))
+    crashed+="$log: $note"$'\n'
   fi
   passed=$((passed + ${p:-0}))
   failed=$((failed + ${f:-0}))

@@ -93,10 +93,12 @@ fuzz_one() {
     parallel=(-jobs="$workers" -workers="$workers")
   fi
   # The fuzzer's own limits end it; the outer one only if it hangs itself.
+  # An input fails only past 60 s, a hang even on a loaded two-core machine;
+  # inputs over 5 s are kept and counted (below), not failed.
   # What the target prints (a game's report at each engine reset) goes to
   # build/fuzz/<target>_fuzz.out, the fuzzer's own lines to its log.
   if (cd "$dir" && timeout --kill-after=10 $((seconds + 300)) "$tree/tests/fuzz/${name}_fuzz" -runs="$runs" \
-      -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=10 -report_slow_units=5 \
+      -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=60 -report_slow_units=5 \
       -artifact_prefix="$build/${name}-" -print_final_stats=1 "${parallel[@]}" "$corpus" \
       >"$build/${name}_fuzz.out" 2>"$build/${name}_fuzz.log"); then
     local logs=("$build/${name}_fuzz.log") executions slowest slow

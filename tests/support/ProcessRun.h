@@ -26,8 +26,9 @@ struct ProcessWait {
     std::string text;
     std::string awaitFile;
     // Far above what any run needs on a loaded two-core machine under the
-    // sanitizers: reaching it means a hang.
-    double ceilingSeconds = 120;
+    // sanitizers, where a run can take ten times its time on a quiet one:
+    // reaching it means a hang.
+    double ceilingSeconds = 300;
     bool mergeStderr = true;  // false: standard error is kept apart, in errors
 };
 

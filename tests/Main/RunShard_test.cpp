@@ -1,0 +1,73 @@
+// scripts/run_shard.py runs one shard of a test binary: a shard is stopped
+// only when no test has finished for its stall limit, and nothing the shard
+// started outlives it, not even a process in a session of its own. A stand-in
+// shard (a shell script that writes test lines as the test binary does)
+// shows both, with a stall limit of a second that its stuck test passes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace fs = std::filesystem;
+
+class RunShard : public ::testing::Test {
+protected:
+    // The stand-in starts a process in a new session (as a display server
+    // or a runner in a process group of its own escapes its parent's
+    // group), notes its id, then goes on as body says.
+    ProcessRun Run(const std::string& body)
+    {
+        m_dir.Write("shard.sh", "#!/bin/sh\n"
+                                "setsid sleep 600 </dev/null >/dev/null 2>&1 &\n"
+                                "echo $! >" + ShellQuote(m_dir / "escaped.pid") + "\n" + body);
+        fs::permissions(m_dir / "shard.sh", fs::perms::owner_all, fs::perm_options::add);
+        const std::string command = "QS_STALL_SECONDS=1 " + ShellQuote(std::string(QS_SOURCE_DIR) + "/scripts/run_shard.py") +
+                                    " " + ShellQuote(m_dir / "shard.sh") + " 0 1 " + ShellQuote(m_dir / "out/shard.log");
+        return RunProcess(command);
+    }
+
+    // Whether the escaped process is still running (a zombie counts as gone).
+    bool EscapedRuns()
+    {
+        const int pid = std::stoi(m_dir.Read("escaped.pid"));
+        if (kill(pid, 0) != 0) return errno != ESRCH;
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        return close == std::string::npos || stat.substr(close + 2, 1) != "Z";
+    }
+
+    TempFolder m_dir;
+};
+
+TEST_F(RunShard, AShardThatStopsFinishingTestsIsStoppedNamingItsTestAndLeavesNothing)
+{
+    const ProcessRun run = Run("echo '[       OK ] Quick.One (0 ms)'\necho '[ RUN      ] Stuck.Here'\nexec sleep 600\n");
+    EXPECT_EQ(run.exitCode, 124) << run.Describe();
+    EXPECT_NE(run.output.find("shard stopped: no test finished for 1 s; it was in: [ RUN      ] Stuck.Here"),
+              std::string::npos)
+        << run.Describe();
+    EXPECT_FALSE(EscapedRuns());
+}
+
+TEST_F(RunShard, AProcessLeftRunningByAShardThatEndedIsKilledAndFailsIt)
+{
+    const ProcessRun run = Run("echo '[       OK ] Quick.One (0 ms)'\nexit 0\n");
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+    // Named as it was seen: before setsid ran, or after it started the sleep.
+    EXPECT_NE(run.output.find("processes left behind by the shard's tests (killed now):\n  "), std::string::npos)
+        << run.Describe();
+    EXPECT_FALSE(EscapedRuns());
+}
+
+}  // namespace QS_FILE_ID
