@@ -23,8 +23,10 @@ QS_BUILTIN(VisitAndShrink)
     JS_Object_Put(s_shrink, &one, "length", false);
 }
 QS_BUILTIN(Half) { ScriptValue_SetReal(result, 0.5); }
+int s_comparisons = 0;
 QS_BUILTIN(Difference)
 {
+    ++s_comparisons;
     ScriptValue_SetReal(result, args[0].real - args[1].real);
 }
 QS_BUILTIN(Sum)
@@ -142,12 +144,19 @@ TEST_F(ArrayMethodsTest, SortPutsUndefinedLastAndTakesAComparatorsSignOnly)
 
 TEST_F(ArrayMethodsTest, SortOfManyEqualValuesNeitherRecursesDeeplyNorTakesQuadraticTime)
 {
-    std::vector<ScriptValue> same(200000, ScriptValue_Real(7));
+    // A sort that recursed once per equal element would go 50,000 calls
+    // deep; one that split such a run badly would compare it quadratically.
+    // The comparisons are counted, not timed, so that it fails at any speed.
+    const int n = 50000;
+    std::vector<ScriptValue> same(n, ScriptValue_Real(7));
     same.push_back(Num(1));
     const ScriptValue array = Array(same);
+    s_comparisons = 0;
     Call(array, "sort", {Fn(Difference)});
     EXPECT_EQ(Get(array.obj, "0").real, 1);
-    EXPECT_EQ(Get(array.obj, "200000").real, 7);
+    EXPECT_EQ(Get(array.obj, std::to_string(n).c_str()).real, 7);
+    // n log2 n is 50000 * 16 here; n squared would be 2.5e9.
+    EXPECT_LE(s_comparisons, 4 * n * 16) << "about n log n comparisons, not n squared";
 }
 
 TEST_F(ArrayMethodsTest, IterationMethodsSkipHolesAndFollowAShrinkingArray)
