@@ -94,7 +94,9 @@ zip_int64_t Seek(Source& source, const void* data, zip_uint64_t size)
 {
     if (size < sizeof(zip_source_args_seek_t)) return Fail(source, ZIP_ER_INVAL, 0);
     const auto* args = static_cast<const zip_source_args_seek_t*>(data);
-    const int64_t base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? int64_t(source.at) : int64_t(source.size);
+    const int64_t base = args->whence == SEEK_SET   ? 0
+                         : args->whence == SEEK_CUR ? int64_t(source.at)
+                                                    : int64_t(source.size);
     if (args->whence != SEEK_SET && args->whence != SEEK_CUR && args->whence != SEEK_END)
         return Fail(source, ZIP_ER_INVAL, 0);
     if ((args->offset < 0 && -args->offset > base) || (args->offset > 0 && args->offset > int64_t(source.size) - base))

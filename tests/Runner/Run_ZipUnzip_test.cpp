@@ -275,7 +275,8 @@ TEST(RunZipUnzip, AnEntryOfAnUnknownMethodIsRefusedWithALogLineAndTheOthersAreWr
     std::string code;
     for (const uint16_t method : methods) {
         const std::string name = "m" + std::to_string(method);
-        std::string zip = ArchiveBytes(dir, {{"a.txt", "A", true}, {"sub/m.bin", "M", true}, {"c.txt", Varied(100000)}});
+        std::string zip =
+            ArchiveBytes(dir, {{"a.txt", "A", true}, {"sub/m.bin", "M", true}, {"c.txt", Varied(100000)}});
         PatchMethod(zip, CentralRecords(zip)[1], method);
         dir.Write(name + ".zip", zip);
         code += Show("RESULT " + name + " ", Call("zip_unzip", {Text(name + ".zip"), Text(name)}));
