@@ -201,6 +201,9 @@ bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, voi
 
 bool Host_CreateFolder(const char* path)
 {
+    // A save waiting at this name is put there first, so the folder is refused
+    // now rather than the save lost when its rename finds a folder.
+    Host_SafeFile_Settle(path);
     if (mkdir(path, 0755) == 0) return true;
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);

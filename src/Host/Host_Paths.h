@@ -51,7 +51,8 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size);
 // cannot be read.
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user);
 
-// Creates one folder; an existing folder is no error.
+// Creates one folder; an existing folder is no error, a file (a save still
+// waiting for its step's end included) is.
 bool Host_CreateFolder(const char* path);
 
 // Moves a file; never replaces an existing target.

@@ -17,8 +17,8 @@
 // file system, then renamed in the order they were committed, and each folder
 // flushed once. Until the batch is finished (Host_SafeFile_Flush, or a batch
 // grown past a size) the old file stays at the name; the host's own file
-// operations (opening, testing, listing, renaming, deleting, starting
-// programs) finish the batch first when they touch a name in it, so the
+// operations (opening, testing, listing, renaming, deleting, making folders,
+// starting programs) finish the batch first when they touch a name in it, so the
 // process sees what it saved.
 #include <cstddef>
 #include <string>

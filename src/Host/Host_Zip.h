@@ -2,6 +2,7 @@
 // Reading zip archives. The archive library is loaded by the first archive
 // opened; when it cannot be, no archive opens (the reason is logged once).
 #include <cstdint>
+#include <string>
 
 struct HostZip;
 
@@ -16,8 +17,10 @@ bool HostZip_Entry(HostZip* zip, int64_t index, const char** name, uint64_t* siz
 // An entry's bytes, read from its start in pieces.
 struct HostZipEntry;
 
-// Null when the entry cannot be opened.
-HostZipEntry* HostZip_OpenEntry(HostZip* zip, int64_t index);
+// Null, with the reason (an unknown compression method among them), when the
+// entry cannot be opened. An entry the library would refuse the whole archive
+// for (marked as encrypted, method 99, without saying how) is refused alone.
+HostZipEntry* HostZip_OpenEntry(HostZip* zip, int64_t index, std::string& reason);
 // Reads up to size bytes into out: the count read, 0 at the end of the
 // entry's data, -1 when the data is damaged. Reading on to the end is what
 // checks the data: an entry whose check sum or length disagrees with what the

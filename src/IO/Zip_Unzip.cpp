@@ -80,8 +80,12 @@ bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, c
     char path[kPathSize];
     LoadSave_MakeSavePath(path, sizeof path, (std::string(folder) + "/" + name).c_str());
     if (!path[0]) return false;
-    HostZipEntry* entry = HostZip_OpenEntry(zip, index);
-    if (!entry) return false;
+    std::string reason;
+    HostZipEntry* entry = HostZip_OpenEntry(zip, index, reason);
+    if (!entry) {
+        LogConsole->Output("UNZIP: entry '%s' cannot be unpacked (%s): not written\n", name, reason.c_str());
+        return false;
+    }
     EnsureFileDirectory(path);
     bool written = false;
     if (LoadSaveFile* out = LoadSave_OpenFile(path)) {

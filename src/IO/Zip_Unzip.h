@@ -5,7 +5,9 @@
 // Unpacks the archive (found in the save area, else the bundle) into the
 // save-area folder destination: every entry with bytes becomes a file there,
 // its folders made; entries whose path would leave the save area are not
-// written. Each entry is streamed into its file whole or not at all: one whose
+// written, nor those packed by a method that cannot be unpacked (logged), nor
+// those that need a folder where an earlier entry left a file (which stays).
+// Each entry is streamed into its file whole or not at all: one whose
 // data ends before its stated size, runs past it or fails its check sum is
 // damaged and not written. An archive whose stated total would leave too
 // little of the disk free is refused before anything is written (logged).

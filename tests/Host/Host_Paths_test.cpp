@@ -8,6 +8,7 @@
 #include "Base/Console.h"
 #include "Host/Host_Log.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -56,6 +57,22 @@ TEST(HostPaths, FoldersAndRenames)
     EXPECT_TRUE(Host_RenameFile((dir / "a").c_str(), (dir / "f/a").c_str()));
     EXPECT_EQ(dir.Read("f/a"), "A");
     EXPECT_EQ(dir.Read("a"), "<missing>");
+}
+
+// A save waiting for the batch's end holds its name: a folder made there
+// would make its rename fail at the end, losing the file after the save
+// answered success.
+TEST(HostPaths, AFolderIsNotMadeWhereASaveWaitsAndTheSaveStays)
+{
+    TempFolder dir;
+    std::string reason;
+    Host_SafeFile_BatchSaves(true);
+    const bool saved = Host_SafeFile_WriteWholeInBatch((dir / "x").c_str(), "X", 1, reason, nullptr);
+    const bool folder = Host_CreateFolder((dir / "x").c_str());
+    Host_SafeFile_BatchSaves(false);
+    EXPECT_TRUE(saved) << reason;
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(dir.Read("x"), "X");
 }
 
 TEST(HostPaths, FileQueries)

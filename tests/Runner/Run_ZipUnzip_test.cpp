@@ -5,6 +5,7 @@
 // patching their headers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 struct Entry {
     std::string name, bytes;
     bool stored = false;  // else deflated
+    uint32_t mode = 0;    // its file type and mode as a Unix system keeps them, when set
 };
 
 std::string ArchiveBytes(const TempFolder& dir, const std::vector<Entry>& entries)
@@ -41,6 +43,7 @@ std::string ArchiveBytes(const TempFolder& dir, const std::vector<Entry>& entrie
         const zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         EXPECT_GE(index, 0);
         zip_set_file_compression(zip, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        if (e.mode) zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, e.mode << 16);
     }
     EXPECT_EQ(zip_close(zip), 0);
     std::ifstream f(path, std::ios::binary);
@@ -80,6 +83,15 @@ void Patch(std::string& zip, size_t central, size_t field, uint32_t value)
 {
     SetLe32(zip, Le(zip, central + 42, 4) + field, value);
     SetLe32(zip, central + field + 2, value);
+}
+
+// Sets an entry's compression method in its local header and its central record.
+void PatchMethod(std::string& zip, size_t central, uint16_t method)
+{
+    for (const size_t at : {size_t(Le(zip, central + 42, 4)) + 8, central + 10}) {
+        zip[at] = char(method & 0xFF);
+        zip[at + 1] = char(method >> 8);
+    }
 }
 
 // Bytes that deflate a little, in several of the runner's reading pieces.
@@ -214,6 +226,75 @@ TEST(RunZipUnzip, AnArchiveUnpacksWhereItsDestinationNamesAndAnswersForEveryEntr
             EXPECT_EQ(dir.Read("save/Game/" + std::string(cases[i].folder) + file), bytes) << file;
     }
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    EXPECT_EQ(LeftTemporaries(dir), std::vector<std::string>{});
+}
+
+// An entry counts as made only when its file is at its name once the step's
+// saves are finished. A link entry is written as a file holding its target;
+// a later entry that needs a folder of that name cannot be made, and the file
+// stays (it used to be lost at the step's end, the folder made in its place,
+// while the answer counted every entry).
+TEST(RunZipUnzip, AnEntryWhoseNameAnEarlierEntryHoldsIsNotMadeAndTheEarlierFileStays)
+{
+    const std::vector<Entry> entries = {
+        {"link", "elsewhere/target", true, S_IFLNK | 0777},
+        {"link/inner.txt", "I"},
+        {"link/", ""},
+        {"after.txt", "A"},
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {{"out", "out/"}, {"", ""}};  // destination, folder
+    TempFolder dir;
+    dir.Write("a.zip", ArchiveBytes(dir, entries));
+    std::string code;
+    for (size_t i = 0; i < cases.size(); ++i)
+        code += Show("RESULT " + std::to_string(i) + " ", Call("zip_unzip", {Text("a.zip"), Text(cases[i].first)}));
+    const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("into \"" + cases[i].first + "\"");
+        const std::string folder = "save/Game/" + cases[i].second;
+        EXPECT_NE(run.output.find("RESULT " + std::to_string(i) + " 0\n"), std::string::npos) << run.Describe();
+        EXPECT_TRUE(fs::is_regular_file(dir / (folder + "link")));
+        EXPECT_EQ(dir.Read(folder + "link"), "elsewhere/target");
+        EXPECT_EQ(dir.Read(folder + "after.txt"), "A");
+    }
+    EXPECT_NE(run.output.find("UNZIP: Failed to write compressed file entry :o"), std::string::npos)
+        << run.Describe();
+    EXPECT_EQ(run.output.find("Is a directory"), std::string::npos) << run.Describe();
+    EXPECT_EQ(LeftTemporaries(dir), std::vector<std::string>{});
+}
+
+// An entry packed by a method the runner cannot unpack is refused with a line
+// in the log, the others written. Method 99 marks an encrypted entry: without
+// the field that says how, the archive library refuses the whole archive for
+// it, so the runner hides it from the library and refuses it alone.
+TEST(RunZipUnzip, AnEntryOfAnUnknownMethodIsRefusedWithALogLineAndTheOthersAreWritten)
+{
+    const uint16_t methods[] = {99, 77};
+    TempFolder dir;
+    std::string code;
+    for (const uint16_t method : methods) {
+        const std::string name = "m" + std::to_string(method);
+        std::string zip =
+            ArchiveBytes(dir, {{"a.txt", "A", true}, {"sub/m.bin", "M", true}, {"c.txt", Varied(100000)}});
+        PatchMethod(zip, CentralRecords(zip)[1], method);
+        dir.Write(name + ".zip", zip);
+        code += Show("RESULT " + name + " ", Call("zip_unzip", {Text(name + ".zip"), Text(name)}));
+    }
+    const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    for (const uint16_t method : methods) {
+        const std::string name = "m" + std::to_string(method);
+        SCOPED_TRACE(name);
+        EXPECT_NE(run.output.find("RESULT " + name + " 0\n"), std::string::npos) << run.Describe();
+        EXPECT_NE(run.output.find("UNZIP: entry 'sub/m.bin' cannot be unpacked (its compression method " +
+                                  std::to_string(method) + " is not supported): not written\n"),
+                  std::string::npos)
+            << run.Describe();
+        EXPECT_EQ(dir.Read("save/Game/" + name + "/a.txt"), "A");
+        EXPECT_TRUE(dir.Read("save/Game/" + name + "/c.txt") == Varied(100000));
+        EXPECT_FALSE(fs::exists(dir / ("save/Game/" + name + "/sub/m.bin")));
+    }
     EXPECT_EQ(LeftTemporaries(dir), std::vector<std::string>{});
 }
 

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the zip unpacking fuzzer: archives made with
 // libzip (folders, stored and deflated entries, names that climb), and copies
-// whose headers lie about an entry's size or check sum.
+// whose headers lie about an entry's size, check sum or compression method.
 #include <zip.h>
 
 #include <cstdint>
@@ -64,5 +64,6 @@ int main(int argc, char** argv)
     std::remove(work.c_str());
     return WriteByteSeeds(argc, argv,
                           {plain, big, climbing, Patched(big, 22, 0x00100000), Patched(big, 22, 0x1000),
-                           Patched(plain, 14, 1), Patched(plain, 18, 0x100)});
+                           Patched(plain, 14, 1), Patched(plain, 18, 0x100),
+                           Patched(plain, 8, 99)});
 }
