@@ -55,6 +55,10 @@ Matrix GUI_WindowToGuiMatrix = [] {
 float s_portScaleX = 1, s_portScaleY = 1;
 bool s_resizePending = false;
 int32_t s_requestedWidth = 0, s_requestedHeight = 0;
+// Whether the last frame drew with the application surface, and the size it
+// had when the game last switched it off (-1 unset).
+bool s_usedLastFrame = true;
+int32_t s_savedWidth = -1, s_savedHeight = -1;
 
 bool CamerasInUse()
 {
@@ -113,10 +117,20 @@ void LetterboxRect(float w, float h, bool keepAspect, float* left, float* top, f
 // Creates, resizes or frees the application surface for this frame.
 void PrepareApplicationSurface()
 {
+    const bool usedLastFrame = s_usedLastFrame;
+    s_usedLastFrame = ApplicationSurfaceEnabled;
     if (!ApplicationSurfaceEnabled) {
         ApplicationSurface_SetSize(GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
         ApplicationSurface_Free();
         return;
+    }
+    // Switched on again: back at the size it had when it was switched off.
+    if (!usedLastFrame) ApplicationSurface_SetSize(s_savedWidth, s_savedHeight);
+    const bool exists = GR_Surface_Exists(ApplicationSurface);
+    // A size asked for before the surface is made is the size it is made at.
+    if (s_resizePending && !exists) {
+        s_resizePending = false;
+        ApplicationSurface_SetSize(s_requestedWidth, s_requestedHeight);
     }
     if (ApplicationSurfaceWidth <= 0 || ApplicationSurfaceHeight <= 0)
         ApplicationSurface_SetSize(GR_D3D_BackBufferWidth, GR_D3D_BackBufferHeight);
@@ -226,6 +240,8 @@ void DrawFrame_Reset()
     ApplicationSurface_SetSize(-1, -1);
     s_resizePending = false;
     s_requestedWidth = s_requestedHeight = 0;
+    s_usedLastFrame = true;
+    s_savedWidth = s_savedHeight = -1;
     ApplicationSurfaceEnabled = ApplicationSurfaceDrawEnabled = true;
     view_current = 0;
     DrawEventsEnabled = true;
@@ -241,6 +257,15 @@ void ApplicationSurface_RequestResize(int32_t width, int32_t height)
     s_requestedWidth = width;
     s_requestedHeight = height;
     s_resizePending = true;
+}
+
+void ApplicationSurface_SetEnabled(bool enabled)
+{
+    if (ApplicationSurfaceEnabled) {
+        s_savedWidth = ApplicationSurfaceWidth;
+        s_savedHeight = ApplicationSurfaceHeight;
+    }
+    ApplicationSurfaceEnabled = enabled;
 }
 
 void DrawFrame_SetTargetView(float x, float y, float width, float height, float angle)

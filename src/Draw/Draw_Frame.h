@@ -66,6 +66,9 @@ void DrawApplicationSurface(float x, float y, float width, float height, bool ke
                             bool viewKept);
 // surface_resize on the application surface: applied when the next frame is drawn.
 void ApplicationSurface_RequestResize(int32_t width, int32_t height);
+// Switches the application surface on or off (application_surface_enable).
+// Switching it off keeps its size, which the frame that makes it again takes.
+void ApplicationSurface_SetEnabled(bool enabled);
 // Points the default camera at a rectangle while cameras are in use, else
 // sets the renderer's 2D view (the view of a surface target).
 void DrawFrame_SetTargetView(float x, float y, float width, float height, float angle);

@@ -76,7 +76,7 @@ QS_BUILTIN(F_GetTimer)
 
 QS_BUILTIN(F_SurfaceEnable)
 {
-    ApplicationSurfaceEnabled = Arg_Real(args, 0) > 0.5;
+    ApplicationSurface_SetEnabled(Arg_Real(args, 0) > 0.5);
 }
 QS_BUILTIN(F_SurfaceIsEnabled)
 {

@@ -163,7 +163,10 @@ QS_BUILTIN(F_SurfaceResize)
         ReportRuntimeError("Invalid surface dimensions", false);
         return;
     }
-    if (id == ApplicationSurface && id != APPLICATION_SURFACE_NONE) {
+    // The application surface's id also stands for it before the first frame
+    // makes it and while it is switched off: the frame that next makes or
+    // draws it takes the size.
+    if (id == ApplicationSurface) {
         ApplicationSurface_RequestResize(w, h);
         SetReal(result, 1);
         return;
