@@ -38,12 +38,14 @@ for binary in quillstep_tests quillstep_demo_tests; do
   "$root/scripts/plan_shards.sh" "tests/$binary" "$shards" "tests/shards/plan/$binary" \
     "$root/tests/test_times.txt" tests/test_times.txt
 done
-# As many shards run at once as there are cores: the tests and the runner
-# processes they start keep a core busy, and more shards only share it.
+# Three shards run at once for every two cores. On two cores one shard a
+# core kept them 79% busy (the rest is waiting on runner processes' timers
+# and start-up) and three kept them 81% busy and ended 6% sooner; more would
+# only share the cores further.
 # Every process of the run carries its mark, so that any left running after
 # it is found (the shards end their own; this is the check that they did).
 run_mark=QS_TEST_RUN=$$.$(date +%s%N)
-env "$run_mark" ctest -L shard --output-on-failure -j"${QS_SHARD_JOBS:-${QS_JOBS:-$(nproc)}}" "$@" \
+env "$run_mark" ctest -L shard --output-on-failure -j"$(( (3 * ${QS_JOBS:-$(nproc)} + 1) / 2 ))" "$@" \
   | tee ctest.log || status=1
 left=$(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
 if [ -n "$left" ]; then
