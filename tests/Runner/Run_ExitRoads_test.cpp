@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,16 +264,26 @@ TEST_P(ExitRoads, TheSavesOfTheLastStepAreWholeAtTheirNamesAfterTheProcessEnded)
 }
 
 namespace {
-// What a second run of a game reads back of the files saved in dir's save
-// area, kReadBack when they are all whole.
-std::string ReadBack(const TempFolder& dir)
+using SavedFiles = std::map<std::string, std::string>;
+
+// The saved files in dir's save area, by name; a missing one is absent.
+SavedFiles SavedIn(const TempFolder& dir)
+{
+    SavedFiles files;
+    for (const std::string& file : kSavedFiles) {
+        std::ifstream saved(fs::path(dir / "save/Game") / file, std::ios::binary);
+        if (saved) files[file].assign(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// What a second run of a game reads back of the files, kReadBack when they
+// are all whole.
+std::string ReadBack(const SavedFiles& files)
 {
     TempFolder reading;
     fs::create_directories(reading / "save/Game");
-    for (const std::string& file : kSavedFiles) {
-        std::error_code ignored;
-        fs::copy_file(fs::path(dir / "save/Game") / file, fs::path(reading / "save/Game") / file, ignored);
-    }
+    for (const auto& [name, bytes] : files) std::ofstream(reading / ("save/Game/" + name), std::ios::binary) << bytes;
     const ProcessRun read =
         testgames::RunGame(reading, ReaderGame(), "-headless -output " + ShellQuote(reading / "out.log"));
     const std::string log = reading.Read("out.log");
@@ -330,12 +341,13 @@ struct SignalRow {
     const char* between = "";  // awaited in the log after the first signal, before the others (not stopped then)
 };
 
-// How a row's run ended: the wait status its parent saw, the log, and what
-// a second game read back of its saves.
+// How a row's run ended: the wait status its parent saw, the log, and the
+// files it saved.
 struct SignalEnd {
     int status = -1;
-    std::string log, readBack, run;
+    std::string log, run;
     std::vector<std::string> temporaries;
+    SavedFiles files;
 };
 
 // The step saves everything, says "saved" and runs on for a minute: the
@@ -353,8 +365,8 @@ std::vector<uint8_t> StuckAfterSaving()
 std::string StartRunner(const TempFolder& dir, const std::string& options)
 {
     return "XDG_DATA_HOME=" + ShellQuote(dir / "save") +
-           " perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
-           "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"status $?\\n\"' " +
+           " perl -e '$p = fork; if (!$p) { $SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
+           "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
            ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; "
            "i=0; while [ ! -s pid ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; r=$(cat pid); ";
 }
@@ -387,7 +399,7 @@ SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
     for (const std::string& line : run.Lines("status ")) end.status = std::stoi(line.substr(7));
     end.log = dir.Read("out.log");
     end.temporaries = Temporaries(dir);
-    end.readBack = ReadBack(dir);
+    end.files = SavedIn(dir);
     return end;
 }
 
@@ -397,7 +409,7 @@ std::vector<SignalEnd> RunSignalRows(const std::vector<SignalRow>& rows, const s
     std::vector<SignalEnd> ends(rows.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    for (int worker = 0; worker < 4; ++worker) {
+    for (int worker = 0; worker < 6; ++worker) {
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < rows.size();) ends[i] = RunSignalRow(rows[i], game);
         });
@@ -406,8 +418,12 @@ std::vector<SignalEnd> RunSignalRows(const std::vector<SignalRow>& rows, const s
     return ends;
 }
 
+// The saves are the same in every run: the first row's are read back by a
+// second game, the others' compared with them.
 void CheckSignalEnds(const std::vector<SignalRow>& rows, const std::vector<SignalEnd>& ends)
 {
+    ASSERT_EQ(ends[0].files.size(), kSavedFiles.size()) << ends[0].run << ends[0].log;
+    EXPECT_EQ(ReadBack(ends[0].files), kReadBack) << rows[0].name;
     for (size_t i = 0; i < rows.size(); ++i) {
         const SignalRow& row = rows[i];
         const SignalEnd& end = ends[i];
@@ -424,7 +440,7 @@ void CheckSignalEnds(const std::vector<SignalRow>& rows, const std::vector<Signa
         EXPECT_NE(end.log.find("saved\n"), std::string::npos) << end.log;
         EXPECT_EQ(end.log.find("game end"), std::string::npos) << end.log;
         EXPECT_EQ(end.temporaries, std::vector<std::string>{});
-        EXPECT_EQ(end.readBack, kReadBack);
+        EXPECT_TRUE(end.files == ends[0].files) << end.files.size() << " files";
     }
 }
 }  // namespace
@@ -482,14 +498,14 @@ TEST(ExitRoadsSignal, ASavePastTheFileSizeLimitFailsAloneAndTheRunGoesOn)
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
     const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + "; ulimit -f 2048; XDG_DATA_HOME=" +
                                       ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
-                                      " -game game.win -headless -output out.log");
-    const std::string log = dir.Read("out.log");
+                                      " -game game.win -headless -output out.log -debugoutput debug.log");
+    const std::string log = dir.Read("out.log") + dir.Read("debug.log");
     EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
     EXPECT_NE(log.find("big save -1\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("File too large"), std::string::npos) << log;
+    EXPECT_NE(log.find("File too large"), std::string::npos) << run.Describe() << log;
     EXPECT_FALSE(fs::exists(dir / "save/Game/big.dat"));
     EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
-    EXPECT_EQ(ReadBack(dir), kReadBack);
+    EXPECT_EQ(ReadBack(SavedIn(dir)), kReadBack);
 }
 
 }  // namespace QS_FILE_ID
