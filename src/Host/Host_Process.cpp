@@ -1,6 +1,5 @@
 #include "Host/Host_Process.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +10,6 @@
 #include <thread>
 
 #include "Host/Host_SafeFile.h"
-#include "Host/Host_Watchdog.h"
 
 extern char** environ;
 
@@ -24,19 +22,7 @@ pid_t Spawn(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = -1;
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (HostWatchdog_IgnoresFileSizeSignal()) {
-        // The runner's own choice, not the program's: it gets the default back.
-        sigset_t standard;
-        sigemptyset(&standard);
-        sigaddset(&standard, SIGXFSZ);
-        posix_spawnattr_setsigdefault(&attributes, &standard);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    }
-    const bool started = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
-    posix_spawnattr_destroy(&attributes);
-    return started ? child : -1;
+    return posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? child : -1;
 }
 
 bool Ended(pid_t child)

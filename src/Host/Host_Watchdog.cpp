@@ -39,27 +39,29 @@ constexpr int kRequests[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kEnds[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
                          SIGXCPU, SIGPWR,  SIGSYS,  SIGSTKFLT, SIGTRAP};
 
+struct sigaction s_ours;
 std::atomic<void (*)(int)> s_armed{nullptr};
 std::atomic<void (*)(int, HostWatchdogEnd)> s_ending{nullptr};
 std::atomic<int> s_graceMs{3000};
-pid_t s_owner = 0;
-// Counts the times the frame loop took its messages; kEnding is set in it
-// once the process is ending by a signal, so that the frame loop and a
-// second request cannot both win: whichever changes it first decides.
+// Counts the times the frame loop took its messages (kCount); kEnding is set
+// in it once the process is ending by a signal, so that the frame loop and a
+// second request cannot both win: whichever changes it first decides. A
+// signal that comes after that is noted in it too (kSecond).
 constexpr uint64_t kEnding = uint64_t(1) << 63;
+constexpr int kSecondShift = 56;
+constexpr uint64_t kSecond = uint64_t(0x7F) << kSecondShift;
+constexpr uint64_t kCount = ~(kEnding | kSecond);
 std::atomic<uint64_t> s_taken{0};
 // The count at the last request.
 std::atomic<uint64_t> s_takenAtRequest{0};
 // A request the message pump has not made a close yet.
 std::atomic<bool> s_waiting{false};
 std::atomic<bool> s_endRequested{false};
-std::atomic<int> s_secondSignal{0};
-bool s_ignoresFileSize = false;
 // The open dialog's number, 0 while none is open.
 std::atomic<uint32_t> s_dialog{0};
 uint32_t s_dialogsOpened = 0;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free &&
-                  std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+                  std::atomic<uint32_t>::is_always_lock_free,
               "the signal handler and forked children use these");
 
 bool EndsAtOnce(int signalNumber)
@@ -72,8 +74,10 @@ bool EndsAtOnce(int signalNumber)
 // A signal during an end by signal: that end's status becomes this one's.
 void NoteSecond(int signalNumber)
 {
-    int none = 0;
-    s_secondSignal.compare_exchange_strong(none, signalNumber);
+    uint64_t current = s_taken.load();
+    const uint64_t noted = uint64_t(signalNumber & 0x7F) << kSecondShift;
+    while (!(current & kSecond) && !s_taken.compare_exchange_weak(current, current | noted)) {
+    }
 }
 
 // Only notes the signal: whatever else it does is done on the watchdog's
@@ -108,7 +112,7 @@ void OnSignal(int signalNumber)
         return;
     }
     if (message.why == kRequest) {
-        s_takenAtRequest = s_taken.load() & ~kEnding;
+        s_takenAtRequest = s_taken.load() & kCount;
         s_waiting = true;
     }
     if (write(s_pipe[1], &message, sizeof message) != static_cast<ssize_t>(sizeof message)) {
@@ -175,7 +179,7 @@ bool RunApart(const Routine& routine)
     const bool saying = ending && RunApart({nullptr, ending, signalNumber, why});
     Host_SafeFile_FinishForExitApart(1000);
     while (saying && !s_endingDone.load() && Clock::now() < deadline) poll(nullptr, 0, 10);
-    if (const int second = s_secondSignal.load()) Host_ExitNow(128 + second);
+    if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);
     if (why == HOSTWATCHDOG_SIGNAL) Host_ExitAsSignal(signalNumber);
     Host_ExitNow(128 + signalNumber);
 }
@@ -197,7 +201,7 @@ void Watch()
     Clock::time_point deadline{};
     DialogChild child{0, 0};
     for (;;) {
-        if (armed && (s_taken.load() & ~kEnding) != takenAtRequest) armed = false;
+        if (armed && (s_taken.load() & kCount) != takenAtRequest) armed = false;
         int timeout = -1;
         if (armed) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -230,14 +234,11 @@ void Watch()
     }
 }
 
-void Install(int signalNumber, void (*handler)(int))
-{
-    struct sigaction ours {};
-    ours.sa_handler = handler;
-    sigemptyset(&ours.sa_mask);
-    ours.sa_flags = SA_RESTART;
-    sigaction(signalNumber, &ours, nullptr);
-}
+// Taken and dropped: a write past a file-size limit then fails (EFBIG) and
+// says so, where the signal's default action would end the process. Unlike
+// an ignored signal, a handled one is the default again in the programs the
+// runner starts.
+void OnFileSizeLimit(int) {}
 
 // The disposition the runner was started with, kept when it is not the default.
 bool StartedWithDefault(int signalNumber)
@@ -257,20 +258,23 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     if (s_pipe[0] >= 0) return;
     if (pipe2(s_children, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    s_owner = getpid();
     // The reading ends block in poll only; reads follow a readable poll.
+    s_ours.sa_handler = OnSignal;
+    sigemptyset(&s_ours.sa_mask);
+    s_ours.sa_flags = SA_RESTART;
     // A background job of a shell without job control starts with SIGINT
     // ignored; a request to end from there is still one.
-    Install(SIGTERM, OnSignal);
-    Install(SIGINT, OnSignal);
+    sigaction(SIGTERM, &s_ours, nullptr);
+    sigaction(SIGINT, &s_ours, nullptr);
     struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) Install(SIGHUP, OnSignal);
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &s_ours, nullptr);
     // Another handler (a profiler's, a debugging library's) keeps its signal.
     for (const int signalNumber : kEnds)
-        if (StartedWithDefault(signalNumber)) Install(signalNumber, OnSignal);
+        if (StartedWithDefault(signalNumber)) sigaction(signalNumber, &s_ours, nullptr);
     if (StartedWithDefault(SIGXFSZ)) {
-        signal(SIGXFSZ, SIG_IGN);
-        s_ignoresFileSize = true;
+        struct sigaction fileSize = s_ours;
+        fileSize.sa_handler = OnFileSizeLimit;
+        sigaction(SIGXFSZ, &fileSize, nullptr);
     }
     if (StartedWithDefault(SIGPIPE)) {
         struct sigaction brokenPipe {};
@@ -292,16 +296,18 @@ bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
 
 void HostWatchdog_CrashEnds() { s_taken.fetch_or(kEnding); }
 
-int HostWatchdog_SecondSignal() { return s_secondSignal.load(); }
+int HostWatchdog_SecondSignal() { return int((s_taken.load() & kSecond) >> kSecondShift); }
 
 void HostWatchdog_AwaitEndBySignal()
 {
-    if (getpid() != s_owner || !(s_taken.load() & kEnding)) return;
+    if (!(s_taken.load() & kEnding)) return;
     for (;;) pause();
 }
 
 void HostWatchdog_ForgetInChild()
 {
+    // The parent's end is not the child's: the child ends as it ends itself.
+    s_taken.fetch_and(kCount);
     for (const int signalNumber : kRequests) signal(signalNumber, SIG_DFL);
     for (const int signalNumber : kEnds) {
         struct sigaction current {};
@@ -309,8 +315,6 @@ void HostWatchdog_ForgetInChild()
             signal(signalNumber, SIG_DFL);
     }
 }
-
-bool HostWatchdog_IgnoresFileSizeSignal() { return s_ignoresFileSize; }
 
 void HostWatchdog_DialogOpens()
 {

@@ -9,8 +9,9 @@
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGSTKFLT, SIGSYS,
 // SIGTRAP; each left alone when the runner was started with it ignored or
 // handled) end the process without the game's end: the step's saves are
-// finished, then the process ends as the signal ends it. SIGXFSZ is ignored:
-// a save past a file-size limit fails with its reason, the others are kept.
+// finished, then the process ends as the signal ends it. SIGXFSZ is taken
+// and dropped: a save past a file-size limit fails with its reason, the
+// others are kept.
 // The crash signals are Host_Crash.h's; a write to a pipe whose reader has
 // gone (SIGPIPE) ends the process as the signal does, once the step's saves
 // are finished.
@@ -64,9 +65,6 @@ int HostWatchdog_SecondSignal();
 void HostWatchdog_AwaitEndBySignal();
 // For a child forked from the runner: the runner's handlers no longer apply.
 void HostWatchdog_ForgetInChild();
-// True when the runner ignores SIGXFSZ of its own accord (it was not started
-// so): a program it starts gets the signal's default action back.
-bool HostWatchdog_IgnoresFileSizeSignal();
 
 // A modal dialog opens; the children started for it are reported while it
 // is open (from a forked child too: only a write to a pipe).
