@@ -8,10 +8,10 @@
 // Called from a signal handler with the signal number; must not return.
 using Host_CrashHandler = void (*)(int signalNumber);
 
-// Either handler may be null. onFault receives SIGSEGV, SIGBUS, SIGILL and SIGFPE (also a stack
-// overflow: the handler runs on its own stack); onAbort receives SIGABRT,
-// which failed run-time checks (assertions, the C++ run-time's terminate, the
-// C library's heap checks) raise.
+// Either handler may be null. onFault receives SIGSEGV, SIGBUS, SIGILL and
+// SIGFPE (also a stack overflow: the handler runs on its own stack); onAbort
+// receives SIGABRT, which failed run-time checks (assertions, the C++
+// run-time's terminate, the C library's heap checks) raise.
 void Host_InstallCrashHandlers(Host_CrashHandler onFault, Host_CrashHandler onAbort);
 
 // Writes text to standard output without buffering; safe inside a signal handler.
