@@ -2,6 +2,7 @@
 
 #include "Host/Host_Exit.h"
 #include "Host/Host_SafeFile.h"
+#include "Host/Host_Watchdog.h"
 
 #include <csignal>
 #include <cstring>
@@ -21,11 +22,14 @@ constexpr int kSaveWaitMilliseconds = 1000;
 
 void Dispatch(int signalNumber)
 {
+    HostWatchdog_CrashEnds();
     // The step's saves come first: what the handler writes may block on a full pipe.
     Host_SafeFile_FinishForExit(kSaveWaitMilliseconds);
     Host_CrashHandler handler = signalNumber == SIGABRT ? s_onAbort : s_onFault;
     if (handler) handler(signalNumber);
-    Host_ExitFromSignal(1);
+    if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);
+    // As the system ends a crashed process: the parent sees the signal, and the core is written.
+    Host_ExitAsSignal(signalNumber);
 }
 
 void Install(int signalNumber)

@@ -136,6 +136,12 @@ void HeadlessDialog::Record(const char* title, const char* text)
     std::fflush(stderr);
 }
 
+HostDialogAnswer HeadlessDialog::Cancelled(const char* title, const char* text)
+{
+    Record(title, text);
+    return HostDialogAnswer{false, "", ""};
+}
+
 bool HeadlessDialog::TakeText(HostDialogAnswer* out)
 {
     if (m_texts.empty()) return false;
@@ -223,8 +229,8 @@ bool RunZenity(const std::vector<std::string>& arguments, std::string* output)
 }
 
 // Without zenity, or once the runner is asked to end (no dialog is shown
-// then, and one open is closed), the answers are a headless run's: the
-// default comes back.
+// then), the answers are a headless run's: the default comes back. A dialog
+// open when the request came is closed and answers as if cancelled.
 bool AnswerAsHeadless() { return FindZenity().empty() || HostDialogStopScope::Stopped(); }
 
 // "Text|*.txt;*.md|All|*.*" as zenity's "--file-filter=Text | *.txt *.md" arguments.
@@ -255,7 +261,7 @@ HostDialogAnswer SdlDialog::AskText(const char* title, const char* prompt, const
                            "--text=" + WithoutCarriageReturns(prompt),
                            std::string("--entry-text=") + (defaultText ? defaultText : "")},
                           &answer.text);
-    if (!answer.ok && HostDialogStopScope::Stopped()) return Host_HeadlessDialog().AskText(title, prompt, defaultText);
+    if (!answer.ok && HostDialogStopScope::Stopped()) return Host_HeadlessDialog().Cancelled(title, prompt);
     if (!answer.ok) answer.text.clear();
     return answer;
 }
@@ -266,7 +272,7 @@ HostDialogAnswer SdlDialog::AskLogin(const char* title, const char* user, const 
     std::string output;
     HostDialogAnswer answer{false, "", ""};
     if (!RunZenity({"--password", "--username", std::string("--title=") + (title ? title : "")}, &output))
-        return HostDialogStopScope::Stopped() ? Host_HeadlessDialog().AskLogin(title, user, password) : answer;
+        return HostDialogStopScope::Stopped() ? Host_HeadlessDialog().Cancelled(title, user) : answer;
     const size_t bar = output.find('|');
     answer.ok = true;
     answer.text = output.substr(0, bar);
@@ -290,7 +296,9 @@ HostDialogAnswer SdlDialog::AskFile(const HostFileRequest& request)
     AddFilters(request.filter, &arguments);
     HostDialogAnswer answer{false, "", ""};
     answer.ok = RunZenity(arguments, &answer.text);
-    if (!answer.ok && HostDialogStopScope::Stopped()) return Host_HeadlessDialog().AskFile(request);
+    if (!answer.ok && HostDialogStopScope::Stopped())
+        return Host_HeadlessDialog().Cancelled(request.title ? request.title : (request.save ? "Save" : "Open"),
+                                               request.fileName);
     if (!answer.ok) answer.text.clear();
     return answer;
 }

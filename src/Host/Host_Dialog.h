@@ -77,6 +77,9 @@ public:
         m_texts.push_back(HostDialogAnswer{ok, text ? text : "", password ? password : ""});
     }
     void ClearAnswers() { m_answers.clear(); m_texts.clear(); }
+    // A dialog a person could not answer, closed as if cancelled: its
+    // request is written as any other, and the cancel answer comes back.
+    HostDialogAnswer Cancelled(const char* title, const char* text);
     const std::string& LastText() const { return m_lastText; }
     int ShowCount() const { return m_showCount; }
     void ResetRecord() { m_lastText.clear(); m_showCount = 0; }

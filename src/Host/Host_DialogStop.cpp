@@ -22,9 +22,7 @@ pid_t s_runner = 0;
 void InForkedChild()
 {
     if (!s_open) return;
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
+    HostWatchdog_ForgetInChild();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The runner may have gone, or been asked to end, before the death signal was set.
     if (getppid() != s_runner || HostWatchdog_EndRequested()) Host_ExitFromSignal(1);

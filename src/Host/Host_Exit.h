@@ -19,3 +19,10 @@
 // allocating (a failure is not reported), flushes no stream, and ends the
 // process with code. A forked child finishes nothing of its parent's.
 [[noreturn]] void Host_ExitFromSignal(int code);
+
+// For a road out that finished the saves already, or gave up on a disk that
+// does not answer: ends the process with code at once.
+[[noreturn]] void Host_ExitNow(int code);
+// The same, ended as the signal's default action ends a process (its status
+// as the parent sees it and, where the signal has one, the core dump).
+[[noreturn]] void Host_ExitAsSignal(int signalNumber);

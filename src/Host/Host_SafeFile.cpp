@@ -635,6 +635,13 @@ std::atomic<int> s_exitState{0};
 // Advanced by every answer the finishing gets (the lock, a sync, a rename).
 std::atomic<uint64_t> s_exitProgress{0};
 
+int64_t MonotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void PauseMillisecond()
 {
     const timespec pause{0, 1000 * 1000};
@@ -701,11 +708,13 @@ void Host_SafeFile_FinishForExit(int waitMilliseconds)
     int running = 0;
     if (!s_exitState.compare_exchange_strong(running, 1)) {
         // Another road out is at it: the process ends once it is done.
-        for (int waited = 0; s_exitState.load() != 2 && waited < waitMilliseconds; ++waited) PauseMillisecond();
+        const int64_t start = MonotonicMilliseconds();
+        while (s_exitState.load() != 2 && MonotonicMilliseconds() - start < waitMilliseconds) PauseMillisecond();
         return;
     }
     bool locked = batch->lock.try_lock();
-    for (int waited = 0; !locked && waited < waitMilliseconds; ++waited) {
+    const int64_t start = MonotonicMilliseconds();
+    while (!locked && MonotonicMilliseconds() - start < waitMilliseconds) {
         PauseMillisecond();
         locked = batch->lock.try_lock();
     }
@@ -741,12 +750,13 @@ void Host_SafeFile_FinishForExitApart(int stallMilliseconds)
     if (!started) return;
     // Many saves may take long to rename; a disk that stops answering holds
     // the end no longer than the stall allowed.
+    // Timed by the clock: on a loaded machine a pause takes longer than asked.
     uint64_t seen = s_exitProgress.load();
-    int stalled = 0;
-    while (s_exitState.load() != 2 && stalled < stallMilliseconds) {
+    int64_t answered = MonotonicMilliseconds();
+    while (s_exitState.load() != 2 && MonotonicMilliseconds() - answered < stallMilliseconds) {
         PauseMillisecond();
         const uint64_t now = s_exitProgress.load();
-        stalled = now == seen ? stalled + 1 : 0;
+        if (now != seen) answered = MonotonicMilliseconds();
         seen = now;
     }
 }

@@ -16,8 +16,14 @@
 #include <thread>
 
 namespace {
-// The handler writes the signal's number here; the thread reads it.
+// The handler writes a message here for each signal; the thread reads them.
 int s_pipe[2] = {-1, -1};
+struct Message {
+    unsigned char signalNumber;
+    unsigned char why;  // kRequest or a HostWatchdogEnd
+};
+constexpr unsigned char kRequest = 0xFF;
+static_assert(sizeof(Message) <= PIPE_BUF, "a message is written whole");
 // A child started for a dialog writes its dialog's number and its id here
 // (SDL does not tell a forked child's id); the thread reads them.
 int s_children[2] = {-1, -1};
@@ -27,13 +33,26 @@ struct DialogChild {
 };
 static_assert(sizeof(DialogChild) <= PIPE_BUF, "a report is written whole");
 
+// Requests to end the game.
+constexpr int kRequests[] = {SIGTERM, SIGINT, SIGHUP};
+// Signals that end the process without the game's end.
+constexpr int kEnds[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
+                         SIGXCPU, SIGPWR,  SIGSYS,  SIGSTKFLT, SIGTRAP};
+
 struct sigaction s_ours;
 std::atomic<void (*)(int)> s_armed{nullptr};
-std::atomic<void (*)(int, bool)> s_ending{nullptr};
+std::atomic<void (*)(int, HostWatchdogEnd)> s_ending{nullptr};
 std::atomic<int> s_graceMs{3000};
-// Counts the times the frame loop took its messages; the handler notes the
-// count at the last request.
+// Counts the times the frame loop took its messages (kCount); kEnding is set
+// in it once the process is ending by a signal, so that the frame loop and a
+// second request cannot both win: whichever changes it first decides. A
+// signal that comes after that is noted in it too (kSecond).
+constexpr uint64_t kEnding = uint64_t(1) << 63;
+constexpr int kSecondShift = 56;
+constexpr uint64_t kSecond = uint64_t(0x7F) << kSecondShift;
+constexpr uint64_t kCount = ~(kEnding | kSecond);
 std::atomic<uint64_t> s_taken{0};
+// The count at the last request.
 std::atomic<uint64_t> s_takenAtRequest{0};
 // A request the message pump has not made a close yet.
 std::atomic<bool> s_waiting{false};
@@ -45,17 +64,58 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::i
                   std::atomic<uint32_t>::is_always_lock_free,
               "the signal handler and forked children use these");
 
-// Only notes the request: whatever else a request does is done on the
-// watchdog's thread or by the frame loop, as the handler may interrupt any
-// thread anywhere (inside the allocator, holding a lock).
-void OnRequestToEnd(int signalNumber)
+bool EndsAtOnce(int signalNumber)
+{
+    for (const int end : kEnds)
+        if (end == signalNumber) return true;
+    return false;
+}
+
+// A signal during an end by signal: that end's status becomes this one's.
+void NoteSecond(int signalNumber)
+{
+    uint64_t current = s_taken.load();
+    const uint64_t noted = uint64_t(signalNumber & 0x7F) << kSecondShift;
+    while (!(current & kSecond) && !s_taken.compare_exchange_weak(current, current | noted)) {
+    }
+}
+
+// Only notes the signal: whatever else it does is done on the watchdog's
+// thread or by the frame loop, as the handler may interrupt any thread
+// anywhere (inside the allocator, holding a lock). Which of two signals that
+// come together is the first is decided by the change of s_taken: the loser
+// is a second signal.
+void OnSignal(int signalNumber)
 {
     const int saved = errno;
-    s_takenAtRequest = s_taken.load();
-    s_endRequested = true;
-    s_waiting = true;
-    const auto byte = static_cast<unsigned char>(signalNumber);
-    if (write(s_pipe[1], &byte, 1) != 1) {
+    const bool requestedBefore = s_endRequested.exchange(true);
+    Message message{static_cast<unsigned char>(signalNumber), kRequest};
+    bool second = false;
+    for (;;) {
+        uint64_t current = s_taken.load();
+        if (current & kEnding) {
+            second = true;
+            break;
+        }
+        // A request the loop has not taken yet: this signal is a second one.
+        const bool untaken = requestedBefore && current == s_takenAtRequest.load();
+        if (!untaken && !EndsAtOnce(signalNumber)) break;
+        if (s_taken.compare_exchange_strong(current, current | kEnding)) {
+            message.why = untaken ? HOSTWATCHDOG_REPEATED : HOSTWATCHDOG_SIGNAL;
+            break;
+        }
+        // The loop took its messages, or another signal won: look again.
+    }
+    if (second) {
+        NoteSecond(signalNumber);
+        errno = saved;
+        return;
+    }
+    if (message.why == kRequest) {
+        s_takenAtRequest = s_taken.load() & kCount;
+        s_waiting = true;
+    }
+    if (write(s_pipe[1], &message, sizeof message) != static_cast<ssize_t>(sizeof message)) {
         // A full pipe holds requests enough already.
     }
     errno = saved;
@@ -67,8 +127,7 @@ void OnRequestToEnd(int signalNumber)
 void OnBrokenPipe(int signalNumber)
 {
     Host_SafeFile_FinishForExit(1000);
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);  // delivered once this handler returns
+    Host_ExitAsSignal(signalNumber);
 }
 
 // The routines write to the log, whose locks (stdio's, the log file's) a
@@ -76,9 +135,9 @@ void OnBrokenPipe(int signalNumber)
 // watchdog's own time keeping never waits for them.
 struct Routine {
     void (*noted)(int);
-    void (*ending)(int, bool);
+    void (*ending)(int, HostWatchdogEnd);
     int signalNumber;
-    bool repeated;
+    HostWatchdogEnd why;
 };
 std::atomic<bool> s_endingDone{false};
 
@@ -88,7 +147,7 @@ void* RunRoutine(void* argument)
     delete static_cast<Routine*>(argument);
     if (routine.noted) routine.noted(routine.signalNumber);
     if (routine.ending) {
-        routine.ending(routine.signalNumber, routine.repeated);
+        routine.ending(routine.signalNumber, routine.why);
         s_endingDone = true;
     }
     return nullptr;
@@ -108,18 +167,21 @@ bool RunApart(const Routine& routine)
     return started;
 }
 
-// The game's end is skipped on this road, the step's saves are not: they are
-// finished first (a disk that does not answer for a second holds nothing up). The ending routine then gets a second to say why; the process ends
-// then at the latest, whatever it waits for.
-[[noreturn]] void End(int signalNumber, bool repeated)
+// The game's end is skipped on this road, the step's saves are not. The
+// ending routine says why while they are finished: a disk that does not
+// answer for a second, or a log that cannot be written for a second, holds
+// the end no longer.
+[[noreturn]] void End(int signalNumber, HostWatchdogEnd why)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
+    void (*ending)(int, HostWatchdogEnd) = s_ending.load();
+    const bool saying = ending && RunApart({nullptr, ending, signalNumber, why});
     Host_SafeFile_FinishForExitApart(1000);
-    if (void (*ending)(int, bool) = s_ending.load()) {
-        if (RunApart({nullptr, ending, signalNumber, repeated})) {
-            for (int i = 0; i < 20 && !s_endingDone.load(); ++i) poll(nullptr, 0, 50);
-        }
-    }
-    Host_ExitFromSignal(128 + signalNumber);
+    while (saying && !s_endingDone.load() && Clock::now() < deadline) poll(nullptr, 0, 10);
+    if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);
+    if (why == HOSTWATCHDOG_SIGNAL) Host_ExitAsSignal(signalNumber);
+    Host_ExitNow(128 + signalNumber);
 }
 
 // A dialog does not wait for a person once the runner is asked to end: its
@@ -129,7 +191,7 @@ void EndDialogChild(const DialogChild& child)
     if (child.pid > 0 && child.dialog == s_dialog.load() && s_endRequested.load()) kill(child.pid, SIGKILL);
 }
 
-// Waits for requests; a request is armed until the frame loop takes it.
+// Waits for signals; a request is armed until the frame loop takes it.
 void Watch()
 {
     using Clock = std::chrono::steady_clock;
@@ -139,11 +201,17 @@ void Watch()
     Clock::time_point deadline{};
     DialogChild child{0, 0};
     for (;;) {
-        if (armed && s_taken.load() != takenAtRequest) armed = false;
+        if (armed && (s_taken.load() & kCount) != takenAtRequest) armed = false;
         int timeout = -1;
         if (armed) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) End(armedSignal, false);
+            if (left <= 0) {
+                uint64_t at = takenAtRequest;
+                if (s_taken.compare_exchange_strong(at, at | kEnding)) End(armedSignal, HOSTWATCHDOG_NOT_TAKEN);
+                // Taken meanwhile, or another end under way (its message follows).
+                armed = false;
+                continue;
+            }
             // Looks again now and then: the loop may take the request meanwhile.
             timeout = static_cast<int>(left < 100 ? left : 100);
         }
@@ -154,20 +222,34 @@ void Watch()
             child = reported;
             EndDialogChild(child);
         }
-        unsigned char byte = 0;
-        if (read(s_pipe[0], &byte, 1) != 1) continue;
+        Message message{};
+        if (read(s_pipe[0], &message, sizeof message) != static_cast<ssize_t>(sizeof message)) continue;
         EndDialogChild(child);
-        if (armed && s_taken.load() == takenAtRequest) End(byte, true);
+        if (message.why != kRequest) End(message.signalNumber, static_cast<HostWatchdogEnd>(message.why));
         armed = true;
-        armedSignal = byte;
+        armedSignal = message.signalNumber;
         takenAtRequest = s_takenAtRequest.load();
         deadline = Clock::now() + std::chrono::milliseconds(s_graceMs.load());
-        if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, byte, false});
+        if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, message.signalNumber, HOSTWATCHDOG_SIGNAL});
     }
+}
+
+// Taken and dropped: a write past a file-size limit then fails (EFBIG) and
+// says so, where the signal's default action would end the process. Unlike
+// an ignored signal, a handled one is the default again in the programs the
+// runner starts.
+void OnFileSizeLimit(int) {}
+
+// The disposition the runner was started with, kept when it is not the default.
+bool StartedWithDefault(int signalNumber)
+{
+    struct sigaction current {};
+    return sigaction(signalNumber, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_DFL;
 }
 }  // namespace
 
-void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int signalNumber, bool repeated),
+void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int signalNumber, HostWatchdogEnd why),
                         int graceMilliseconds)
 {
     s_armed = armed;
@@ -177,30 +259,62 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     if (pipe2(s_children, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // The reading ends block in poll only; reads follow a readable poll.
-    s_ours.sa_handler = OnRequestToEnd;
+    s_ours.sa_handler = OnSignal;
     sigemptyset(&s_ours.sa_mask);
     s_ours.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &s_ours, nullptr);
     // A background job of a shell without job control starts with SIGINT
     // ignored; a request to end from there is still one.
+    sigaction(SIGTERM, &s_ours, nullptr);
     sigaction(SIGINT, &s_ours, nullptr);
     struct sigaction hangUp {};
     if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &s_ours, nullptr);
-    struct sigaction brokenPipe {};
-    if (sigaction(SIGPIPE, nullptr, &brokenPipe) == 0 && brokenPipe.sa_handler == SIG_DFL) {
+    // Another handler (a profiler's, a debugging library's) keeps its signal.
+    for (const int signalNumber : kEnds)
+        if (StartedWithDefault(signalNumber)) sigaction(signalNumber, &s_ours, nullptr);
+    if (StartedWithDefault(SIGXFSZ)) {
+        struct sigaction fileSize = s_ours;
+        fileSize.sa_handler = OnFileSizeLimit;
+        sigaction(SIGXFSZ, &fileSize, nullptr);
+    }
+    if (StartedWithDefault(SIGPIPE)) {
+        struct sigaction brokenPipe {};
         brokenPipe.sa_handler = OnBrokenPipe;
         sigemptyset(&brokenPipe.sa_mask);
-        brokenPipe.sa_flags = 0;
         sigaction(SIGPIPE, &brokenPipe, nullptr);
     }
     std::thread(Watch).detach();
 }
 
-void HostWatchdog_Taken() { s_taken.fetch_add(1); }
+void HostWatchdog_Taken()
+{
+    if (s_taken.fetch_add(1) & kEnding) HostWatchdog_AwaitEndBySignal();
+}
 
 bool HostWatchdog_TakeRequest() { return s_waiting.exchange(false); }
 
 bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
+
+void HostWatchdog_CrashEnds() { s_taken.fetch_or(kEnding); }
+
+int HostWatchdog_SecondSignal() { return int((s_taken.load() & kSecond) >> kSecondShift); }
+
+void HostWatchdog_AwaitEndBySignal()
+{
+    if (!(s_taken.load() & kEnding)) return;
+    for (;;) pause();
+}
+
+void HostWatchdog_ForgetInChild()
+{
+    // The parent's end is not the child's: the child ends as it ends itself.
+    s_taken.fetch_and(kCount);
+    for (const int signalNumber : kRequests) signal(signalNumber, SIG_DFL);
+    for (const int signalNumber : kEnds) {
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == OnSignal)
+            signal(signalNumber, SIG_DFL);
+    }
+}
 
 void HostWatchdog_DialogOpens()
 {

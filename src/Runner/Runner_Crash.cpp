@@ -18,10 +18,11 @@ void OnAbort(int signalNumber)
 }
 }  // namespace
 
-void Runner_InstallCrashHandlers()
+void Runner_InstallCrashHandlers(bool report)
 {
     GetExecutablePath();  // cached now: the handlers must not allocate
-    Host_InstallCrashHandlers(OnFault, OnAbort);
+    if (report) Host_InstallCrashHandlers(OnFault, OnAbort);
+    else Host_InstallCrashHandlers(nullptr, nullptr);
 }
 
 void Runner_CrashFilter(int)

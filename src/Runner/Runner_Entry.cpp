@@ -76,13 +76,15 @@ void NoteRequestToEnd(int signalNumber)
 }
 
 // A request to end that the frame loop did not take: the game is stuck in a step.
-void EndStuckRun(int signalNumber, bool repeated)
+void EndBySignal(int signalNumber, HostWatchdogEnd why)
 {
-    if (repeated)
+    if (why == HOSTWATCHDOG_REPEATED)
         LogConsole->Output("A second request to end (signal %d) came before the game took the first: the process ends\n",
                            signalNumber);
-    else
+    else if (why == HOSTWATCHDOG_NOT_TAKEN)
         LogConsole->Output("A request to end (signal %d) was not taken by the game: the process ends\n", signalNumber);
+    else
+        LogConsole->Output("Signal %d: the process ends once the step's saves are finished\n", signalNumber);
     Console_Flush();
 }
 
@@ -106,7 +108,7 @@ bool RunPass()
     RunnerParseCommandLine(RunnerCommandLine);
     // With debugging on, physics reports its failed assertions.
     if (DebugEnabled) Physics_EnableAssertReports();
-    if (HeadlessMode.crashHandlers) Runner_InstallCrashHandlers();
+    Runner_InstallCrashHandlers(HeadlessMode.crashHandlers);
     MakeGameFilePathAbsolute();
     if (!RunnerInit()) return FatalErrorShown;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
@@ -189,7 +191,7 @@ int Runner_Main(int argc, char** argv)
     // A step's saves are finished together at its end (Run_Frame's callers).
     Host_SafeFile_BatchSaves(true);
     // Before the window layer starts: requests to end are the watchdog's from the first.
-    HostWatchdog_Start(NoteRequestToEnd, EndStuckRun, kQuitGraceMilliseconds);
+    HostWatchdog_Start(NoteRequestToEnd, EndBySignal, kQuitGraceMilliseconds);
     RunnerCommandLine = Runner_BuildCommandLine(argc, argv);
     // Shipped files lie beside the executable; the current folder is wherever
     // the user happened to start the runner, and its files are not ours.

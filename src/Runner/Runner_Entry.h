@@ -76,9 +76,11 @@ void UnpackFlattenedFiles(const char* folder);
 // or longer are left alone, as are names without '@'.
 bool UnflattenFile(const char* folder, const char* name);
 
-// ---- Crash handlers (-headless) ------------------------------------------
+// ---- Crash handlers ------------------------------------------------------
 
-void Runner_InstallCrashHandlers();
+// The crash signals finish the step's saves; then, with report (-headless),
+// the handlers below end the process, else it ends as the system ends it.
+void Runner_InstallCrashHandlers(bool report);
 // Handler of fatal signals: one line on standard output, exit code 1.
 [[noreturn]] void Runner_CrashFilter(int signalNumber);
 // Handler of failed run-time checks: one line on standard output, exit code 1.

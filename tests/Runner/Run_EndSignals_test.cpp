@@ -287,4 +287,65 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
 
+// A text dialog open in a step when a request to end comes: it is closed at
+// once and answers as if cancelled (get_string gives ""), its text written
+// once on standard error; the game then ends as its window's close ends it.
+TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
+        push.s "the default"
+        conv.s.v
+        push.s "name please?"
+        conv.s.v
+        call.i @get_string 2
+        pop.v.v self.100001
+        push.s "answer.txt"
+        conv.s.v
+        call.i @file_text_open_write 1
+        pop.v.v self.100000
+        push.s "["
+        conv.s.v
+        push.v self.100001
+        add.v.v
+        push.s "]"
+        conv.s.v
+        add.v.v
+        push.v self.100000
+        call.i @file_text_write_string 2
+        popz.v
+        push.v self.100000
+        call.i @file_text_close 1
+        popz.v)");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    // A zenity that says it is open and waits for a person who never comes.
+    std::ofstream(dir / "zenity") << "#!/bin/sh\ntouch zenity-open\nexec sleep 120\n";
+    chmod((dir / "zenity").c_str(), 0755);
+    std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
+    const std::string display = std::to_string(500 + (getpid() + 307) % 400);
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; "
+        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
+        " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
+        " -game game.win -output out.log 2>err.txt & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && [ ! -e zenity-open ] && [ $i -lt 1200 ]; do "
+        "sleep 0.05; i=$((i+1)); done; kill -TERM $r; "
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
+    const ProcessRun result = RunProcess(script);
+    const std::string errors = dir.Read("err.txt");
+    EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
+    EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
+    const size_t first = errors.find("name please?");
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("name please?", first + 1), std::string::npos) << errors;
+}
+
 }  // namespace QS_FILE_ID

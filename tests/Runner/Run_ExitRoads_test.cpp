@@ -4,11 +4,18 @@
 // whole (a second run reads it back), and no temporary is left.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gamedata/FormWriter.h"
@@ -256,6 +263,34 @@ TEST_P(ExitRoads, TheSavesOfTheLastStepAreWholeAtTheirNamesAfterTheProcessEnded)
     EXPECT_NE(readLog.find(kReadBack + "\n"), std::string::npos) << readLog;
 }
 
+namespace {
+using SavedFiles = std::map<std::string, std::string>;
+
+// The saved files in dir's save area, by name; a missing one is absent.
+SavedFiles SavedIn(const TempFolder& dir)
+{
+    SavedFiles files;
+    for (const std::string& file : kSavedFiles) {
+        std::ifstream saved(fs::path(dir / "save/Game") / file, std::ios::binary);
+        if (saved) files[file].assign(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// What a second run of a game reads back of the files, kReadBack when they
+// are all whole.
+std::string ReadBack(const SavedFiles& files)
+{
+    TempFolder reading;
+    fs::create_directories(reading / "save/Game");
+    for (const auto& [name, bytes] : files) std::ofstream(reading / ("save/Game/" + name), std::ios::binary) << bytes;
+    const ProcessRun read =
+        testgames::RunGame(reading, ReaderGame(), "-headless -output " + ShellQuote(reading / "out.log"));
+    const std::string log = reading.Read("out.log");
+    return log.find(kReadBack + "\n") != std::string::npos ? kReadBack : read.Describe() + log;
+}
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(Roads, ExitRoads, ::testing::ValuesIn(Roads()),
                          [](const ::testing::TestParamInfo<Road>& info) {
                              std::string name;
@@ -292,6 +327,185 @@ TEST(ExitRoadsSignal, AStepStillSavingPastTheGraceTimeKeepsEverySaveItFinished)
         EXPECT_EQ(bytes, "v" + file.substr(1, file.size() - 5)) << file;
     }
     EXPECT_GT(files, 0) << dir.Read("out.log");
+}
+
+namespace {
+// A signal sent from outside to a game that saved in its step and is still in it.
+struct SignalRow {
+    std::string name;
+    std::vector<int> signals;  // sent one after the other, while the runner is stopped when more than one
+    const char* options = "";  // a window (SDL's dummy video driver) unless -headless
+    int killedBy = 0;          // the signal that ends the process, as its parent sees it
+    std::vector<int> exitCodes = {};  // else one of these exit codes
+    const char* ignored = "";  // a signal the runner is started with ignored
+    const char* between = "";  // awaited in the log after the first signal, before the others (not stopped then)
+};
+
+// How a row's run ended: the wait status its parent saw, the log, and the
+// files it saved.
+struct SignalEnd {
+    int status = -1;
+    std::string log, run;
+    std::vector<std::string> temporaries;
+    SavedFiles files;
+};
+
+// The step saves everything, says "saved" and runs on for a minute: the
+// signals come inside it.
+std::vector<uint8_t> StuckAfterSaving()
+{
+    Road road{.name = "stuck", .step = SaveEverything() + Spin(60),
+              .gameEnd = Do("show_debug_message", {Text("game end")})};
+    return RoadGame(road, road.room, road.create, road.step, road.gameEnd);
+}
+
+// perl starts the runner, writes its id to pid and prints the wait status
+// the runner ended with ("status <n>"): a shell tells a signal's end from
+// an exit with 128 + its number no better than by a guess.
+std::string StartRunner(const TempFolder& dir, const std::string& options)
+{
+    return "XDG_DATA_HOME=" + ShellQuote(dir / "save") +
+           " perl -e '$p = fork; if (!$p) { $SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
+           "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
+           ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; "
+           "i=0; while [ ! -s pid ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; r=$(cat pid); ";
+}
+
+SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
+{
+    TempFolder dir;
+    SignalEnd end;
+    if (!gamedata::WriteFile(dir / "game.win", game)) return end;
+    // Signals sent together reach the runner together: it is stopped meanwhile.
+    const bool together = row.signals.size() > 1 && !*row.between;
+    std::string send = together ? "kill -STOP $r; " : "";
+    for (size_t i = 0; i < row.signals.size(); ++i) {
+        if (i == 1 && *row.between)
+            send += "i=0; while kill -0 $r 2>/dev/null && ! grep -q " + ShellQuote(row.between) +
+                    " out.log && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; ";
+        send += "kill -" + std::to_string(row.signals[i]) + " $r; ";
+    }
+    if (together) send += "kill -CONT $r; ";
+    // No core files: a crash's core is the system's business, not the test's.
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " +
+        (*row.ignored ? std::string("trap '' ") + row.ignored + "; " : std::string()) + StartRunner(dir, row.options) +
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q saved out.log 2>/dev/null && [ $i -lt 1200 ]; do "
+        "sleep 0.05; i=$((i+1)); done; " + send +
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & k=$!; wait $w; kill $k 2>/dev/null";
+    const ProcessRun run = RunProcess(script);
+    end.run = run.Describe();
+    for (const std::string& line : run.Lines("status ")) end.status = std::stoi(line.substr(7));
+    end.log = dir.Read("out.log");
+    end.temporaries = Temporaries(dir);
+    end.files = SavedIn(dir);
+    return end;
+}
+
+// Runs the rows a few at a time, side by side: each waits for its runner.
+std::vector<SignalEnd> RunSignalRows(const std::vector<SignalRow>& rows, const std::vector<uint8_t>& game)
+{
+    std::vector<SignalEnd> ends(rows.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 6; ++worker) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < rows.size();) ends[i] = RunSignalRow(rows[i], game);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    return ends;
+}
+
+// The saves are the same in every run: the first row's are read back by a
+// second game, the others' compared with them.
+void CheckSignalEnds(const std::vector<SignalRow>& rows, const std::vector<SignalEnd>& ends)
+{
+    ASSERT_EQ(ends[0].files.size(), kSavedFiles.size()) << ends[0].run << ends[0].log;
+    EXPECT_EQ(ReadBack(ends[0].files), kReadBack) << rows[0].name;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SignalRow& row = rows[i];
+        const SignalEnd& end = ends[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        if (row.killedBy) {
+            EXPECT_EQ(end.status & 0x7f, row.killedBy) << "status " << end.status << "\n" << end.run << end.log;
+        } else {
+            EXPECT_EQ(end.status & 0x7f, 0) << "status " << end.status << "\n" << end.run << end.log;
+            bool expected = false;
+            for (const int code : row.exitCodes) expected = expected || (end.status >> 8) == code;
+            EXPECT_TRUE(expected) << "exit " << (end.status >> 8) << "\n" << end.run << end.log;
+        }
+        EXPECT_NE(end.log.find("saved\n"), std::string::npos) << end.log;
+        EXPECT_EQ(end.log.find("game end"), std::string::npos) << end.log;
+        EXPECT_EQ(end.temporaries, std::vector<std::string>{});
+        EXPECT_TRUE(end.files == ends[0].files) << end.files.size() << " files";
+    }
+}
+}  // namespace
+
+// Every signal that ends a process by its default action, sent while a step
+// that saved goes on: the saves are whole at their names after the end, the
+// game end does not run, and the process ends as the signal ends one (a
+// crash in a -headless run with 1, as it reports the crash).
+TEST(ExitRoadsSignal, EverySignalThatEndsTheProcessKeepsTheStepsSaves)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    std::vector<SignalRow> rows;
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGSTKFLT,
+                             SIGSYS, SIGTRAP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        rows.push_back({.name = strsignal(signal), .signals = {signal}, .killedBy = signal});
+    rows.push_back({.name = "QUIT, -headless", .signals = {SIGQUIT}, .options = "-headless", .killedBy = SIGQUIT});
+    rows.push_back({.name = "SEGV, -headless", .signals = {SIGSEGV}, .options = "-headless", .exitCodes = {1}});
+    rows.push_back({.name = "ABRT, -headless", .signals = {SIGABRT}, .options = "-headless", .exitCodes = {1}});
+    // A request the game cannot take: the grace time passes.
+    rows.push_back({.name = "TERM past the grace time", .signals = {SIGTERM}, .exitCodes = {128 + SIGTERM}});
+    // Ignored at the start: the signal does nothing, the request after it ends the run.
+    rows.push_back({.name = "USR1 ignored, then TERM", .signals = {SIGUSR1, SIGTERM}, .exitCodes = {128 + SIGTERM},
+                    .ignored = "USR1"});
+    rows.push_back({.name = "HUP ignored, then INT", .signals = {SIGHUP, SIGINT}, .exitCodes = {128 + SIGINT},
+                    .ignored = "HUP"});
+    // Two signals at once: the second comes while the first's end finishes
+    // the saves, and the process ends with 128 + the number of the one
+    // handled second, without the game end.
+    rows.push_back({.name = "USR1 and TERM together", .signals = {SIGUSR1, SIGTERM},
+                    .exitCodes = {128 + SIGTERM, 128 + SIGUSR1}});
+    rows.push_back({.name = "INT and TERM together", .signals = {SIGINT, SIGTERM},
+                    .exitCodes = {128 + SIGTERM, 128 + SIGINT}});
+    rows.push_back({.name = "QUIT and HUP together, -headless", .signals = {SIGHUP, SIGQUIT}, .options = "-headless",
+                    .exitCodes = {128 + SIGHUP, 128 + SIGQUIT}});
+    // A signal that ends at once, after a request the game did not take: a second signal too.
+    rows.push_back({.name = "TERM, then USR1 before it was taken", .signals = {SIGTERM, SIGUSR1},
+                    .exitCodes = {128 + SIGUSR1, 128 + SIGTERM}, .between = "waits 3 seconds"});
+    CheckSignalEnds(rows, RunSignalRows(rows, StuckAfterSaving()));
+}
+
+// Under a file-size limit a save past it fails with its reason, the game is
+// told (-1), and the step's other saves are kept; the run goes on to its end.
+TEST(ExitRoadsSignal, ASavePastTheFileSizeLimitFailsAloneAndTheRunGoesOn)
+{
+    constexpr double kBig = 4 << 20;  // past the limit whether the shell counts it in 512 or 1024 bytes
+    const std::string step =
+        SaveEverything() + Set("r", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
+        Show("big save ", Call("buffer_save", {Var("r"), Text("big.dat")})) + Do("game_end", {});
+    testgames::BytecodeGameParts game;
+    NameTheGlobals(game);
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    ASSERT_GE(stepped, 0) << game.code.Error();
+    game.events[3] = {{0, stepped}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + "; ulimit -f 2048; XDG_DATA_HOME=" +
+                                      ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
+                                      " -game game.win -headless -output out.log -debugoutput debug.log");
+    const std::string log = dir.Read("out.log") + dir.Read("debug.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    EXPECT_NE(log.find("big save -1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("File too large"), std::string::npos) << run.Describe() << log;
+    EXPECT_FALSE(fs::exists(dir / "save/Game/big.dat"));
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    EXPECT_EQ(ReadBack(SavedIn(dir)), kReadBack);
 }
 
 }  // namespace QS_FILE_ID

@@ -150,14 +150,14 @@ TEST(RunnerProcess, AGameFileThatCannotBeReadIsNamedWithTheReason)
 TEST(RunnerProcess, CrashHandlersPrintOneLineAndExitWithOne)
 {
     ProcessRun r = RunInChild([] {
-        Runner_InstallCrashHandlers();
+        Runner_InstallCrashHandlers(true);
         raise(SIGSEGV);
     });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output, "Exception detected during the unit tests!\n");
 
     r = RunInChild([] {
-        Runner_InstallCrashHandlers();
+        Runner_InstallCrashHandlers(true);
         raise(SIGFPE);
     });
     EXPECT_EQ(r.exitCode, 1);
@@ -165,14 +165,14 @@ TEST(RunnerProcess, CrashHandlersPrintOneLineAndExitWithOne)
 
     // A stack overflow too: the handler has a stack of its own.
     r = RunInChild([] {
-        Runner_InstallCrashHandlers();
+        Runner_InstallCrashHandlers(true);
         Recurse(0);
     });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output, "Exception detected during the unit tests!\n");
 
     r = RunInChild([] {
-        Runner_InstallCrashHandlers();
+        Runner_InstallCrashHandlers(true);
         std::abort();
     });
     EXPECT_EQ(r.exitCode, 1);
