@@ -1065,6 +1065,24 @@ TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)
     EXPECT_EQ(withNull, without) << log;
 }
 
+// json_encode writes a 64-bit integer whole, past 32 bits either way.
+TEST(RunBytecode, JsonEncodeWritesASixtyFourBitIntegerWhole)
+{
+    const auto encoded = [](double value) {
+        return gamecode::Set("m", gamecode::Call("ds_map_create", {})) +
+               gamecode::Do("ds_map_add", {gamecode::Var("m"), gamecode::Text("a"),
+                                           gamecode::Call("int64", {gamecode::Number(value)})}) +
+               Show(gamecode::Call("json_encode", {gamecode::Var("m")}));
+    };
+    TempFolder dir;
+    const ProcessRun run = RunGame(
+        dir, GameWithCreate(encoded(4294967297.0) + encoded(-8589934593.0) + "call.i @game_end 0\npopz.v\n"),
+        Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "{ \"a\": 4294967297 }\n{ \"a\": -8589934593 }\n")) << log;
+}
+
 // ds_map_copy copies a nested list's id without its nested mark: the copy,
 // destroyed, leaves the list to the source map, whose destruction takes it.
 TEST(RunBytecode, AMapCopyLeavesItsNestedStructuresToTheSource)
