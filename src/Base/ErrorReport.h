@@ -24,7 +24,9 @@ extern bool ChildGame;         // this game was started by another one that resu
 
 // Builds the report for message and shows it, unless a fatal error was already shown.
 void ReportRuntimeError(const char* message, bool fatal);
-// Shows a finished report text.
+// Shows a finished report text. A fatal one asks the game to quit and
+// returns: the caller goes on, the game ends after the step with its game
+// end. Only FatalRuntimeError and the interpreter's own errors end at once.
 void ShowRuntimeError(const char* text, bool fatal);
 // printf-style fatal error from native code; ends the process with exit code 1
 // unless this is a child game (then the game ends and control returns).

@@ -68,15 +68,10 @@ QS_BUILTIN(F_ShowQuestionAsync)
     IO_Clear();
 }
 
-QS_BUILTIN(F_ShowError)
-{
-    const bool shownBefore = FatalErrorShown;
-    ReportRuntimeError(ArgText(args, 0).c_str(), Arg_Bool(args, 1));
-    // A fatal error (asked for, or made so by the dialog's Abort) ends the
-    // run where it is raised, with 1: the code after the call must not go on
-    // as if nothing had happened, wherever it runs.
-    if (!shownBefore && FatalErrorShown) ErrorReport_EndAfterFatal(1);
-}
+// A fatal error (asked for, or made so by the dialog's Abort) asks the game
+// to quit like every fatal report of the game's own: the code goes on to the
+// end of its step, then the game ends with its game end and its saves.
+QS_BUILTIN(F_ShowError) { ReportRuntimeError(ArgText(args, 0).c_str(), Arg_Bool(args, 1)); }
 
 QS_BUILTIN(F_GetInteger)
 {

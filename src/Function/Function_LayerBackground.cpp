@@ -42,7 +42,7 @@ QS_BUILTIN(F_Create)
     CGameRoom* room = Layer_GetTargetRoom();
     if (!room) return;
     RoomLayer* layer = LayerFn_LayerArg(room, args, 0);
-    if (!layer) return LayerFn_Log("layer_background_create() - could not find specified layer in current room");
+    if (!layer) return LayerFn_Log("layer_background_create() - could not find specified layer in current room\n");
     const int32_t sprite = Arg_Int32(args, 1);
     LayerElement_Background* element = Layer_NewBackgroundElement();
     if (!element) return;

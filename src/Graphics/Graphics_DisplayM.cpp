@@ -90,7 +90,7 @@ void GR_D3D_CreateSwapChain(HostWindow* window, int width, int height, uint32_t 
     GR_D3D_BackBufferHeight = height;
     if (!HGPU_HasDevice()) return;
     if (g_SwapChainExists) {
-        LogConsole->Output("Resizing swap chain...");
+        LogConsole->Output("Resizing swap chain...\n");
         GR_D3D_Resizing = true;
         UnbindTargets();
         HGPU_Result result = HGPU_ResizeSwapChain(width, height);

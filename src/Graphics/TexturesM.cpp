@@ -199,7 +199,7 @@ D3DTexture* GR_D3D_CreateTextureFromImage(const uint8_t* data, uint32_t size, Te
         }
     } else if (IsPng(data, size)) {
         if (!ReadPNG_GetSize(data, static_cast<int>(size), &width, &height, true)) {
-            LogConsole->Output("an error occured");
+            LogConsole->Output("an error occured\n");
             width = height = 1;
         }
     } else {

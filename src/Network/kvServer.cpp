@@ -66,7 +66,7 @@ int kvServer::Open(int32_t serverType, int32_t port, int32_t maximum, uint32_t b
     }
     int result = socket->Bind(uint16_t(port), bindAddress);
     if (result != 0) {
-        LogConsole->Output("cannot bind port ");
+        LogConsole->Output("cannot bind port \n");
         delete socket;
         return result;
     }
@@ -74,7 +74,7 @@ int kvServer::Open(int32_t serverType, int32_t port, int32_t maximum, uint32_t b
         result = HostSocket_Listen(socket->handle, 5);
         if (result != 0) {
             LogConsole->Output("Error: Can't listen to socket\n");
-            LogConsole->Output("cannot listen on selected port");
+            LogConsole->Output("cannot listen on selected port\n");
             delete socket;
             return result;
         }
@@ -106,7 +106,7 @@ void kvServer::Refuse(kvSocket* client, uint32_t address)
     char text[16];
     Socket_AddressText(address, text);
     LogConsole->Output("Client Refused: %s\n", text);
-    if (client->Send(kRefusal, sizeof kRefusal) != sizeof kRefusal) LogConsole->Output("send error");
+    if (client->Send(kRefusal, sizeof kRefusal) != sizeof kRefusal) LogConsole->Output("send error\n");
     client->Shutdown();
     delete client;
 }
@@ -151,7 +151,7 @@ void kvServer::Accept()
     client->state = kvSocket_Login;
     client->acceptedAt = Network_Now();
     if (client->Send(kGreeting, sizeof kGreeting) != sizeof kGreeting) {
-        LogConsole->Output("send error");
+        LogConsole->Output("send error\n");
         RemoveClient(client);
         Network_FreeSocketEntry(client);
     }
@@ -167,7 +167,7 @@ void kvServer::AcceptDebugLink(kvSocket* client, uint32_t address)
     client->state = kvSocket_Login;
     client->acceptedAt = Network_Now();
     if (client->Send(kGreeting, sizeof kGreeting) != sizeof kGreeting) {
-        LogConsole->Output("send error");
+        LogConsole->Output("send error\n");
         RemoveClient(client);
         Network_Bury(client);
     }

@@ -120,7 +120,7 @@ int kvSocket::Bind(uint16_t bindPort, uint32_t address)
     if (type == 0) HostSocket_SetReuseAddress(handle);
     if (HostSocket_Bind(handle, address, bindPort) == 0) return 0;
     LogConsole->Output("Error (0x%8x): Can't bind port\n", HostSocket_LastError());
-    LogConsole->Output("Setting SO_REUSEADDR and retrying...");
+    LogConsole->Output("Setting SO_REUSEADDR and retrying...\n");
     HostSocket_SetReuseAddress(handle);
     const int result = HostSocket_Bind(handle, address, bindPort);
     if (result != 0) LogConsole->Output("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", HostSocket_LastError());

@@ -27,7 +27,7 @@ size_t Utf16Units(const char* text)
 
 double Fail(const char* reason)
 {
-    LogConsole->Output("%s", reason);
+    LogConsole->Output("%s\n", reason);
     ReportRuntimeError("Could not launch openUrl", false);
     return 1;
 }

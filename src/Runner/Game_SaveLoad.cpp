@@ -87,7 +87,9 @@ void WriteHeader(SaveWriter& out)
     out.I32(kMarker);
     out.I32(static_cast<int32_t>(GameGeneral.gameId));
     out.I32(room);
-    out.I32(PendingRoomCode);
+    // The quit a fatal error asked for ends this run, not the saved game: a
+    // save made after it in the same step loads as a game that goes on.
+    out.I32(PendingRoomCode == ROOMCODE_QUIT ? -1 : PendingRoomCode);
     out.I32(transition_kind);
     out.I32(score);
     out.Flag(show_score);

@@ -119,7 +119,7 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rat
     // A negative length would reach OpenAL as a huge size: it is refused like
     // a range past the data.
     if (length < 0 || int64_t(offset) + length > buffer->UsedSize() || offset > buffer->UsedSize()) {
-        LogConsole->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
+        LogConsole->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d\n",
                            offset, length);
         return -1;
     }

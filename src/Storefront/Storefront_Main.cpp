@@ -208,7 +208,7 @@ bool SteamInit()
     Log("Steam - Steam_UGC_Init()\n");
     Steam_UGC_Init();
     g_initialised = true;
-    Log("g_bSteamInitialised being set to true");
+    Log("g_bSteamInitialised being set to true\n");
     return true;
 }
 

@@ -53,7 +53,7 @@ void Layer_AddInstance(CGameRoom* room, RoomLayer* layer, CInstance* instance)
     LayerElement_Instance* element = room->layers.instanceMap.Find(instance->id);
     const bool reused = element != nullptr;
     if (element && element->instance) {
-        LogConsole->Output("Attempting to add instance %d multiple times to a layer", instance->id);
+        LogConsole->Output("Attempting to add instance %d multiple times to a layer\n", instance->id);
         return;
     }
     if (!element) {

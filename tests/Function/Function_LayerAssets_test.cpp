@@ -86,7 +86,7 @@ TEST_F(LayerAssets, BackgroundElements)
     EXPECT_EQ(Log(), "");
 
     EXPECT_EQ(Real("layer_background_create", {999, 0}), -1.0);
-    EXPECT_EQ(Log(), "layer_background_create() - could not find specified layer in current room");
+    EXPECT_EQ(Log(), "layer_background_create() - could not find specified layer in current room\n");
     ForgetErrors();
     EXPECT_EQ(Real("layer_background_get_alpha", {}), -1.0);
     EXPECT_EQ(LastReport(), "layer_background_get_alpha() - wrong number of arguments");

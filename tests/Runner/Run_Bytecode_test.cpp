@@ -16,6 +16,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "programs/GamePrograms.h"
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ImageFixtures.h"
@@ -824,32 +825,58 @@ std::string ShowError(const std::string& text, bool fatal)
 }
 }  // namespace
 
-// A fatal error ends the run with 1 where it is raised, in the room's
-// creation code during the game's start as in a step, and nothing after it
-// runs; a non-fatal one lets the code go on.
-TEST(RunBytecode, AFatalShowErrorEndsTheRunWithOneWhereverItIsRaised)
+// A fatal error of the game's own (show_error with its flag) asks the game to
+// quit: the code after it goes on to the end of its step, what it saves is
+// kept, the game end runs and the run ends with 1; under -headless in the
+// room's creation code the run ends with 1 right after that code, as it
+// ends there anyway. A fatal error in a built-in's argument and an error of
+// the interpreter itself end the run at once: nothing after them runs. A
+// non-fatal error lets the code go on.
+TEST(RunBytecode, AFatalErrorAsksTheGameToQuitUnlessItIsABuiltinsOrTheInterpreters)
 {
-    const std::string fatal = ShowText("before") + ShowError("boom", true) + ShowText("after");
+    const std::string saveAfter =
+        gamecode::Set("f", gamecode::Call("file_text_open_write", {gamecode::Text("after.txt")})) +
+        gamecode::Do("file_text_write_string", {gamecode::Var("f"), gamecode::Text("kept")}) +
+        gamecode::Do("file_text_close", {gamecode::Var("f")});
+    const std::string showError = ShowError("boom", true);
+    const std::string badArgument =
+        gamecode::Do("chr", {gamecode::Call("array_create", {gamecode::Number(1)})});
+    const std::string divideByZero = "pushi.e 1\npushi.e 0\ndiv.i.i\npopz.i\n";
     const struct {
         const char* where;
         bool inRoomCode;
-    } cases[] = {{"room creation code", true}, {"step event", false}};
+        std::string error;
+        int exitCode;
+        bool goesOn;   // the code after the error runs and saves
+        bool gameEnd;  // the game end event runs
+    } cases[] = {
+        {"show_error in a step", false, showError, 1, true, true},
+        {"show_error in a headless room creation code", true, showError, 1, true, false},
+        {"a built-in's argument", false, badArgument, 1, false, false},
+        {"the interpreter", false, divideByZero, 255, false, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         testgames::BytecodeGameParts game;
         const int32_t code = game.code.Add(c.inRoomCode ? "gml_Room_room0_Create" : "gml_Object_obj_main_Step_0",
-                                           fatal + "call.i @game_end 0\npopz.v\n");
+                                           ShowText("before") + c.error + ShowText("after") + saveAfter);
+        const int32_t gameEnd = game.code.Add("gml_Object_obj_main_Other_3", ShowText("game end"));
         ASSERT_GE(code, 0) << game.code.Error();
+        ASSERT_GE(gameEnd, 0) << game.code.Error();
         if (c.inRoomCode) game.roomCode = code;
         else game.events[3] = {{0, code}};
+        game.events[7] = {{3, gameEnd}};
         TempFolder dir;
         const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
         const std::string log = dir.Read("out.log");
-        EXPECT_EQ(run.exitCode, 1) << run.Describe() << log;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.Describe() << log;
         EXPECT_TRUE(Has(run.output, "FATAL ERROR in")) << run.Describe();
-        EXPECT_TRUE(Has(run.output, "\nboom\n")) << run.Describe();
+        // One step: the quit is taken at the end of the step that asked for it.
+        EXPECT_EQ(log.find("before\n"), log.rfind("before\n")) << log;
         EXPECT_TRUE(Has(log, "before\n")) << log;
-        EXPECT_FALSE(Has(log, "after\n")) << log;
+        EXPECT_EQ(Has(log, "after\n"), c.goesOn) << log;
+        EXPECT_EQ(SavedFile(dir, "after.txt"), c.goesOn ? "kept" : "<missing>") << log;
+        EXPECT_EQ(Has(log, "game end\n"), c.gameEnd) << log;
     }
     TempFolder dir;
     const ProcessRun run =
@@ -1036,6 +1063,24 @@ TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)
     std::getline(lines, without);
     EXPECT_NE(withNull.find("\"m15\""), std::string::npos) << log;
     EXPECT_EQ(withNull, without) << log;
+}
+
+// json_encode writes a 64-bit integer whole, past 32 bits either way.
+TEST(RunBytecode, JsonEncodeWritesASixtyFourBitIntegerWhole)
+{
+    const auto encoded = [](double value) {
+        return gamecode::Set("m", gamecode::Call("ds_map_create", {})) +
+               gamecode::Do("ds_map_add", {gamecode::Var("m"), gamecode::Text("a"),
+                                           gamecode::Call("int64", {gamecode::Number(value)})}) +
+               Show(gamecode::Call("json_encode", {gamecode::Var("m")}));
+    };
+    TempFolder dir;
+    const ProcessRun run = RunGame(
+        dir, GameWithCreate(encoded(4294967297.0) + encoded(-8589934593.0) + "call.i @game_end 0\npopz.v\n"),
+        Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "{ \"a\": 4294967297 }\n{ \"a\": -8589934593 }\n")) << log;
 }
 
 // ds_map_copy copies a nested list's id without its nested mark: the copy,

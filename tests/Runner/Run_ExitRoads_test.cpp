@@ -184,6 +184,8 @@ std::vector<Road> Roads()
         {.name = "saves in the game end", .step = end, .gameEnd = save, .options = ""},
         {.name = "fatal error in a headless run", .step = save + fatal, .exitCode = 1},
         {.name = "fatal error answered Abort in its dialog", .step = save + fatal, .options = "", .exitCode = 1},
+        {.name = "saves after a fatal error in the same step", .step = fatal + save, .exitCode = 1},
+        {.name = "saves in the game end after a fatal error", .step = fatal, .gameEnd = save, .exitCode = 1},
         {.name = "undefined variable", .step = save + Do("show_debug_message", {Var("never_set")}), .exitCode = 255},
         {.name = "interpreter error", .step = save + kDivideByZero, .exitCode = 255},
         {.name = "crash caught by the runner", .step = save + Do("ext_crash", {}), .exitCode = 1, .crashes = true},
