@@ -586,13 +586,13 @@ TEST(RunObjectModelChecks, VariablesReachedByNameInEitherMode)
 }
 
 namespace {
-// The names of an instance's own variables, set by code or by name: the
-// count, then the first two names and "end", the names sorted.
-std::vector<std::string> InstanceNames(bool objectMode)
+// The names of an instance's own variables, set by code or by name, after
+// first ran: the count, then the first two names and "end", the names sorted.
+std::vector<std::string> InstanceNames(bool objectMode, const std::string& first = "")
 {
     BytecodeGameParts game;
     const std::string names = Var("names");
-    const std::string body = Number(1) + "pop.v.v self.$na\n" +
+    const std::string body = first + Number(1) + "pop.v.v self.$na\n" +
                              Do("variable_instance_set", {"push.v self.@id\n", Text("nb"), Number(2)}) +
                              Put("names", Call("variable_instance_get_names", {"push.v self.@id\n"})) +
                              Shown(Text("count")) + Shown(Call("array_length_1d", {names})) +
@@ -666,6 +666,17 @@ TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
 TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesInObjectMode)
 {
     EXPECT_EQ(InstanceNames(true), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
+}
+
+// A built-in variable whose name the game's code also uses (so that it has a
+// slot of the instance's, though that code never runs) is still no variable
+// of the instance's own.
+TEST(RunObjectModelChecks, AnInstanceNamesNoBuiltInVariableItsCodeAlsoNames)
+{
+    for (const bool objectMode : {false, true})
+        EXPECT_EQ(InstanceNames(objectMode, "b named\npush.v self.$id\npopz.v\nnamed:\n"),
+                  (std::vector<std::string>{"count", "2", "end", "na", "nb"}))
+            << (objectMode ? "object mode" : "normal mode");
 }
 
 }  // namespace QS_FILE_ID
