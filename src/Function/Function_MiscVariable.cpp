@@ -68,8 +68,8 @@ void SetBool(ScriptValue* result, bool b)
 
 // The names of the instance's variables that hold a value: the named
 // properties first, then the slots in table order. In object mode the
-// built-in variables are named properties of the instance too (accessors):
-// they are left out.
+// built-in variables are properties of the instance too (accessors, in a
+// slot when the game's code declares the name as well): they are left out.
 std::vector<const char*> SetNames(CInstance* instance)
 {
     std::vector<const char*> names;
@@ -84,7 +84,8 @@ std::vector<const char*> SetNames(CInstance* instance)
         }
     }
     auto slot = [&](int32_t n, const ScriptValue& cell) {
-        if (cell.Kind() != VALUE_UNSET) names.push_back(Variable_GetName(nullptr, -1, VARIABLE_ID_BASE + n));
+        const char* name = cell.Kind() != VALUE_UNSET ? Variable_GetName(nullptr, -1, VARIABLE_ID_BASE + n) : nullptr;
+        if (name && Variable_BuiltIn_Find(name) < 0) names.push_back(name);
     };
     if (instance->m_slots) {
         for (int32_t n = 0; n < instance->m_slotCount; ++n) slot(n, instance->m_slots[n]);

@@ -555,7 +555,8 @@ void AddScripts(testgames::BytecodeGameParts& game, const std::vector<std::pair<
 // Every cell an array method makes is an element like any other: a later
 // write takes, and the methods that move elements move it. Elements stored
 // one by one are writable and configurable (6); those of a literal and of
-// slice's and splice's results are enumerable too (7).
+// slice's and splice's results are enumerable too (7), and keep that when a
+// method stores into them (sort, reverse, splice's replaced cell).
 TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
 {
     const std::string stored = "1\n0\n1\n", literal = "1\n1\n1\n";
@@ -575,7 +576,7 @@ TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
          stored + "8,1,2,3\n3\n2,1,8\n"},
         {"splice's inserted cell",
          Literal({"1", "2", "3"}) + Set("r") + Method("r", "splice", Str("x") + Num("1") + Num("0"), 3) + "popz.v\n",
-         stored + "8,2,3\n3\n2,8\n"},
+         literal + "8,2,3\n3\n2,8\n"},
         {"splice's result", Literal({"1", "2", "3"}) + Set("s") + Method("s", "splice", Num("2") + Num("0"), 2) + Set("r"),
          literal + "8,2\n2\n8\n"},
         {"concat", Literal({"1"}) + Set("s") + Method("s", "concat", Num("3") + Literal({"2"}), 2) + Set("r"),
@@ -589,7 +590,7 @@ TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
         {"sort", Literal({"3", "1", "2"}) + Set("r") + Method("r", "sort", "", 0) + "popz.v\n",
          literal + "8,2,3\n3\n2,8\n"},
         {"reverse", Literal({"3", "2", "1"}) + Set("r") + Method("r", "reverse", "", 0) + "popz.v\n",
-         stored + "8,2,3\n3\n2,8\n"},
+         literal + "8,2,3\n3\n2,8\n"},
     };
     const std::string check = ShowAttributes("r", "0") + Num("8") + Num("0") + Get("r") + "pop.v.v -10.$key\n" +
                               Method("r", "join", Str(","), 1) + kShow + Method("r", "reverse", "", 0) + "popz.v\n" +

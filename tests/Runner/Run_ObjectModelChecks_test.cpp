@@ -586,13 +586,13 @@ TEST(RunObjectModelChecks, VariablesReachedByNameInEitherMode)
 }
 
 namespace {
-// The names of an instance's own variables, set by code or by name: the
-// count, then the first two names and "end", the names sorted.
-std::vector<std::string> InstanceNames(bool objectMode)
+// The names of an instance's own variables, set by code or by name, after
+// first ran: the count, then the first two names and "end", the names sorted.
+std::vector<std::string> InstanceNames(bool objectMode, const std::string& first = "")
 {
     BytecodeGameParts game;
     const std::string names = Var("names");
-    const std::string body = Number(1) + "pop.v.v self.$na\n" +
+    const std::string body = first + Number(1) + "pop.v.v self.$na\n" +
                              Do("variable_instance_set", {"push.v self.@id\n", Text("nb"), Number(2)}) +
                              Put("names", Call("variable_instance_get_names", {"push.v self.@id\n"})) +
                              Shown(Text("count")) + Shown(Call("array_length_1d", {names})) +
@@ -652,6 +652,128 @@ TEST(RunObjectModelChecks, CellsAndAttributesKeepWhatTheyHold)
     Expect(game, checks);
 }
 
+namespace {
+// The attributes of object's own member name, one line each.
+std::string OwnAttributes(const std::string& object, const char* name)
+{
+    return Attributes(ObjectFn("getOwnPropertyDescriptor", {object, Text(name)}));
+}
+}  // namespace
+
+// Array elements hold their attributes as members do: a descriptor gives an
+// element those it names and keeps the others, stores keep them, and stores,
+// deletes, the listings and freeze and seal abide by them.
+TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    const std::string fresh = Put("a", Numbers({5, 6}));
+    const std::string keys = Shown(Join(ObjectFn("keys", {a})));
+    const std::vector<Check> checks = {
+        {"writable false refuses stores and keeps the other attributes",
+         fresh + Define(a, "0", {{"writable", Number(0)}}) + SetAt(a, Number(0), Number(99)) +
+             Shown(At(a, Number(0))) + OwnAttributes(a, "0"),
+         "5\n0\n1\n1\n"},
+        {"enumerable false hides the element from keys, for-in and propertyIsEnumerable",
+         fresh + Define(a, "1", {{"enumerable", Number(0)}}) + keys + ForIn(a, 2) +
+             Shown(Method(a, "propertyIsEnumerable", {Text("1")})) + OwnAttributes(a, "1") +
+             SetAt(a, Number(1), Number(99)) + Shown(At(a, Number(1))),
+         "0\n0\nundefined\n0\n1\n0\n1\n99\n"},
+        {"a value with writable false changes nothing else",
+         fresh + Define(a, "0", {{"value", Number(7)}, {"writable", Number(0)}}) + SetAt(a, Number(0), Number(99)) +
+             Shown(At(a, Number(0))) + OwnAttributes(a, "0") + keys,
+         "7\n0\n1\n1\n0,1\n"},
+        {"a store changes the value only",
+         fresh + SetAt(a, Number(0), Number(1)) + OwnAttributes(a, "0") + keys, "1\n1\n1\n0,1\n"},
+        {"configurable false refuses delete and configurable again, not a new value",
+         fresh + Define(a, "0", {{"configurable", Number(0)}}) + Shown(DeleteAt(a, Number(0))) +
+             Caught(game, Define(a, "0", {{"configurable", Number(1)}})) +
+             Define(a, "0", {{"value", Number(8)}}) + Shown(At(a, Number(0))) + OwnAttributes(a, "0"),
+         "0\n" + kNoMessage + "8\n1\n1\n0\n"},
+        {"a fixed element takes its own value again but no other, nor writable",
+         fresh + Define(a, "0", {{"writable", Number(0)}, {"configurable", Number(0)}}) +
+             Caught(game, Define(a, "0", {{"value", Number(5)}})) +
+             Caught(game, Define(a, "0", {{"value", Number(9)}})) +
+             Caught(game, Define(a, "0", {{"writable", Number(1)}})) + Shown(At(a, Number(0))),
+         "no exception\n" + kNoMessage + kNoMessage + "5\n"},
+        {"a new element gets the attributes named and no others",
+         fresh + Define(a, "2", {{"value", Number(3)}, {"enumerable", Number(1)}}) + Shown(Member(a, "length")) +
+             OwnAttributes(a, "2") + SetAt(a, Number(2), Number(99)) + Shown(At(a, Number(2))),
+         "3\n0\n1\n0\n3\n"},
+        {"defineProperties gives each element what it names",
+         fresh +
+             ObjectFn("defineProperties", {a, Obj({{"0", Obj({{"enumerable", Number(0)}})},
+                                                   {"1", Obj({{"writable", Number(0)}})}})}) +
+             "popz.v\n" + SetAt(a, Number(0), Number(98)) + SetAt(a, Number(1), Number(99)) + Shown(Join(a)) + keys,
+         "98,6\n1\n"},
+        {"a deleted element reads undefined, is not listed and takes stores",
+         fresh + Shown(DeleteAt(a, Number(0))) + Shown(TypeOf(At(a, Number(0)))) + keys +
+             Shown(Member(a, "length")) + SetAt(a, Number(0), Number(3)) + Shown(Join(a)),
+         "1\nundefined\n1\n2\n3,6\n"},
+        {"a store past the end makes undefined elements that take stores",
+         Put("a", List({})) + SetAt(a, Number(3), Number(1)) + SetAt(a, Number(1), Number(7)) + Shown(Join(a)) +
+             OwnAttributes(a, "0"),
+         ",7,,1\n1\n0\n1\n"},
+        {"freeze fixes the elements",
+         fresh + ObjectFn("freeze", {a}) + "popz.v\n" + SetAt(a, Number(0), Number(99)) +
+             Shown(DeleteAt(a, Number(1))) + Shown(Join(a)) + OwnAttributes(a, "0") + Shown(ObjectFn("isFrozen", {a})),
+         "0\n5,6\n0\n1\n0\n1\n"},
+        {"seal keeps the elements writable but not deletable",
+         fresh + ObjectFn("seal", {a}) + "popz.v\n" + SetAt(a, Number(0), Number(99)) +
+             Shown(DeleteAt(a, Number(1))) + Shown(Join(a)) + Shown(ObjectFn("isSealed", {a})) +
+             Shown(ObjectFn("isFrozen", {a})),
+         "0\n99,6\n1\n0\n"},
+    };
+    Expect(game, checks);
+}
+
+// A member or element holding undefined is there for every path: it is
+// described, listed and enumerable as its attributes say, and its writable
+// and configurable hold for stores, deletes and descriptors.
+TEST(RunObjectModelChecks, AMemberHoldingUndefinedIsThereForEveryPath)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o"), d = Var("d");
+    const std::string fresh = Put("o", Obj({}));
+    const std::string keys = Shown(Join(ObjectFn("keys", {o})));
+    const std::vector<Check> checks = {
+        {"an assigned undefined is a member like any other",
+         fresh + SetMember(o, "v", Undefined()) + Shown(Method(o, "hasOwnProperty", {Text("v")})) +
+             Shown(In(Text("v"), o)) + keys + Shown(Method(o, "propertyIsEnumerable", {Text("v")})) +
+             Put("d", ObjectFn("getOwnPropertyDescriptor", {o, Text("v")})) + Shown(TypeOf(d)) +
+             Shown(In(Text("value"), d)) + Shown(TypeOf(Member(d, "value"))) + Attributes(d) +
+             SetMember(o, "v", Number(5)) + Shown(Member(o, "v")) + Shown(Delete(o, "v")) + Shown(In(Text("v"), o)),
+         "1\n1\nv\n1\nobject\n1\nundefined\n1\n1\n1\n5\n1\n0\n"},
+        {"undefined defined enumerable is listed, read-only and kept",
+         fresh + Define(o, "u", {{"value", Undefined()}, {"enumerable", Number(1)}}) +
+             Shown(Method(o, "propertyIsEnumerable", {Text("u")})) + keys + OwnAttributes(o, "u") +
+             SetMember(o, "u", Number(5)) + Shown(TypeOf(Member(o, "u"))) + Shown(Delete(o, "u")) +
+             Caught(game, Define(o, "u", {{"value", Undefined()}})) +
+             Caught(game, Define(o, "u", {{"value", Number(5)}})),
+         "1\nu\n0\n1\n0\nundefined\n0\nno exception\n" + kNoMessage},
+        {"a member defined by enumerable alone gets no other attribute",
+         fresh + Define(o, "g", {{"enumerable", Number(1)}}) + Shown(Method(o, "hasOwnProperty", {Text("g")})) +
+             OwnAttributes(o, "g") + SetMember(o, "g", Number(5)) + Shown(TypeOf(Member(o, "g"))) +
+             Shown(Delete(o, "g")) + keys,
+         "1\n0\n1\n0\nundefined\n0\ng\n"},
+        {"one made writable and configurable takes stores and goes",
+         fresh + Define(o, "w", {{"writable", Number(1)}, {"configurable", Number(1)}}) +
+             SetMember(o, "w", Number(5)) + Shown(Member(o, "w")) + Shown(Delete(o, "w")) +
+             Shown(Method(o, "hasOwnProperty", {Text("w")})),
+         "5\n1\n0\n"},
+        {"freeze fixes a member holding undefined",
+         fresh + SetMember(o, "v", Undefined()) + ObjectFn("freeze", {o}) + "popz.v\n" +
+             SetMember(o, "v", Number(5)) + Shown(TypeOf(Member(o, "v"))) + OwnAttributes(o, "v") +
+             Shown(ObjectFn("isFrozen", {o})),
+         "undefined\n0\n1\n0\n1\n"},
+        {"an array's undefined element is described and enumerable",
+         Put("a", List({Undefined()})) + OwnAttributes(Var("a"), "0") +
+             Shown(Method(Var("a"), "propertyIsEnumerable", {Text("0")})),
+         "1\n1\n1\n1\n"},
+    };
+    Expect(game, checks);
+}
+
 // An exception no code catches ends the runner with 1, as any fatal error does.
 TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
 {
@@ -666,6 +788,17 @@ TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
 TEST(RunObjectModelChecks, AnInstanceNamesItsOwnVariablesInObjectMode)
 {
     EXPECT_EQ(InstanceNames(true), (std::vector<std::string>{"count", "2", "end", "na", "nb"}));
+}
+
+// A built-in variable whose name the game's code also uses (so that it has a
+// slot of the instance's, though that code never runs) is still no variable
+// of the instance's own.
+TEST(RunObjectModelChecks, AnInstanceNamesNoBuiltInVariableItsCodeAlsoNames)
+{
+    for (const bool objectMode : {false, true})
+        EXPECT_EQ(InstanceNames(objectMode, "b named\npush.v self.$id\npopz.v\nnamed:\n"),
+                  (std::vector<std::string>{"count", "2", "end", "na", "nb"}))
+            << (objectMode ? "object mode" : "normal mode");
 }
 
 }  // namespace QS_FILE_ID

@@ -13,6 +13,7 @@ KVObjectBase* JS_ArrayPrototype = nullptr;
 
 namespace {
 constexpr uint32_t kElementFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+constexpr uint32_t kAttributeFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr char kTooLarge[] = "Array length too large";
 
 template <typename F>
@@ -99,6 +100,43 @@ void SetBool(ScriptValue* out, bool truth)
     out->real = truth ? 1.0 : 0.0;
     out->kind = VALUE_BOOL;
 }
+
+// An unset cell the length grows over becomes an undefined element that
+// takes stores like any other; a cell from the pool may carry old flags.
+void MakeUndefinedElement(ScriptValue* cell)
+{
+    if (cell->Kind() != VALUE_UNSET) return;
+    cell->kind = VALUE_UNDEFINED;
+    cell->flags = kElementFlags;
+}
+
+// The element's cell when it is present (no hole, below the length), else null.
+ScriptValue* PresentElement(KVObjectBase* array, const char* name)
+{
+    uint32_t index = 0;
+    KVObjectBase* store = StoreOf(array);
+    if (!IndexName(name, &index) || !store || index >= static_cast<uint32_t>(store->m_slotCount)) return nullptr;
+    ScriptValue* cell = &store->m_slots[index];
+    return cell->Kind() == VALUE_UNSET ? nullptr : cell;
+}
+
+// The element writer of [[DefineOwnProperty]]: the store takes the value
+// with exactly the attributes settled on.
+void StoreElement(KVObjectBase* array, const char* name, const ScriptValue* value, uint32_t attributes)
+{
+    uint32_t index = 0;
+    KVObjectBase* store = StoreOf(array);
+    if (!IndexName(name, &index) || !store || !JS_ArrayStore_Set(store, index, value)) return;
+    store->m_slots[index].flags = attributes & kAttributeFlags;
+}
+
+void SetElementAttributes(KVObjectBase* array, const char* name, uint32_t attributes)
+{
+    if (ScriptValue* cell = PresentElement(array, name))
+        cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (attributes & kAttributeFlags);
+}
+
+const JSPropertyWriter kElementWriter = {StoreElement, SetElementAttributes};
 }  // namespace
 
 KVObjectBase* JS_Array_Store(KVObjectBase* array) { return StoreOf(array); }
@@ -122,8 +160,7 @@ bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* v
     }
     const auto at = static_cast<int32_t>(index);
     if (at >= store->m_slotCount) {
-        for (int32_t i = store->m_slotCount; i < at; ++i)
-            if (store->m_slots[i].Kind() == VALUE_UNSET) store->m_slots[i].kind = VALUE_UNDEFINED;
+        for (int32_t i = store->m_slotCount; i < at; ++i) MakeUndefinedElement(&store->m_slots[i]);
         store->m_slotCount = at + 1;
     }
     ScriptValue* cell = &store->m_slots[at];
@@ -190,7 +227,7 @@ QS_BUILTIN(JS_Array_SetLength)
         ScriptValue_SetUndefined(&store->m_slots[i]);
         store->m_slots[i].kind = VALUE_UNSET;
     }
-    for (int32_t i = count; i < n; ++i) store->m_slots[i].kind = VALUE_UNDEFINED;
+    for (int32_t i = count; i < n; ++i) MakeUndefinedElement(&store->m_slots[i]);
     store->m_slotCount = n;
 }
 
@@ -219,11 +256,16 @@ int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* nam
 {
     uint32_t index = 0;
     if (!IndexName(name, &index)) return JS_Object_DefineOwnProperty(object, name, value, false);
+    // A store changes an element's value only: its attributes stay.
+    const ScriptValue* held = PresentElement(object, name);
+    const uint32_t attributes = held ? held->flags & kAttributeFlags : kElementFlags;
     ScriptValue self = ScriptValue_Undefined();
     self.obj = object;
     self.kind = VALUE_OBJECT;
     const ScriptValue key = ScriptValue_Real(index);
-    return JS_Object_PutByKey(&self, &key, value) ? JS_DEFINE_DONE : JS_DEFINE_REJECTED;
+    if (!JS_Object_PutByKey(&self, &key, value)) return JS_DEFINE_REJECTED;
+    SetElementAttributes(object, name, attributes);
+    return JS_DEFINE_DONE;
 }
 
 int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject)
@@ -233,14 +275,9 @@ int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const Scr
     // Elements are data: the store keeps values only, and keyed reads would
     // hand the accessor pair itself to the game.
     if (JS_IsAccessorValue(desc)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
-    // A descriptor that names attributes only keeps the element: elements
-    // have fixed attributes, and its undefined is no value to store.
-    KVObjectBase* store = StoreOf(object);
-    const bool held = store && index < static_cast<uint32_t>(store->m_slotCount) &&
-                      store->m_slots[index].Kind() != VALUE_UNSET;
-    if (desc->Kind() == VALUE_UNDEFINED && (desc->flags & JS_DESC_KEEPS_VALUE) && held) return JS_DEFINE_DONE;
-    JS_Array_Put(object, desc, name);
-    return JS_DEFINE_DONE;
+    // Otherwise an element takes a descriptor as any property does: the
+    // attributes it names, the others kept (off for a new element).
+    return JS_DefineOwnPropertyThrough(object, name, desc, throwOnReject, kElementWriter);
 }
 
 void JS_InitArrayBuiltins()

@@ -30,18 +30,21 @@ QS_BUILTIN(JS_Array_GetLength);
 QS_BUILTIN(JS_Array_SetLength);
 // Internal methods: index names (decimal digits, below 2^32 - 1; "" is index
 // 0) reach the element store, where an index at or past the length or a hole
-// is absent; other names go to the ordinary routines. An accessor descriptor
-// for an index is refused: elements hold data only.
+// is absent; other names go to the ordinary routines. An element takes a
+// descriptor as an ordinary property does (the attributes it names, the
+// others kept); an accessor descriptor for an index is refused: elements
+// hold data only. A store (JS_Array_Put) changes an element's value and keeps
+// its attributes; a new element gets those of JS_ArrayStore_Set.
 void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);
 int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject);
 int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name);
-// The store takes a copy of value at index (flags 6), growing by half again,
-// the cells between the old length and index becoming undefined. False (and
-// RangeError raised) beyond the bound.
 // The element store of an Array object, or null for anything else.
 KVObjectBase* JS_Array_Store(KVObjectBase* array);
 // Stores a copy of value at index length (as JS_ArrayStore_Set).
 bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value);
+// The store takes a copy of value at index (flags 6), growing by half again,
+// the cells between the old length and index becoming undefined elements
+// (flags 6). False (and RangeError raised) beyond the bound.
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value);
 // Array.prototype and the Array constructor, named "Array" on the global object.
 void JS_InitArrayBuiltins();

@@ -162,9 +162,10 @@ void JS_CreateArgumentsObject(ScriptValue* out, KVObjectBase* function, int argc
     ScriptValue_SetUndefined(slot);
     slot->obj = store;
     slot->kind = VALUE_OBJECT;
-    for (int i = argc - 1; i >= 0; --i) {
+    // The declared parameters left out are undefined elements like the others.
+    for (int i = count - 1; i >= 0; --i) {
         ScriptValue* element = store->SlotAt(i);
-        element->Assign(args[i]);
+        if (i < argc) element->Assign(args[i]);
         element->flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
     }
     if (noCallee || !function) return;

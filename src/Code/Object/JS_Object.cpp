@@ -28,7 +28,7 @@ void SetUnset(ScriptValue* out)
     out->kind = VALUE_UNSET;
 }
 
-bool Absent(const ScriptValue& v) { return v.kind == VALUE_UNSET || v.kind == VALUE_UNDEFINED; }
+bool Absent(const ScriptValue& v) { return v.Kind() == VALUE_UNSET; }
 
 CVariableListNode* OwnNode(KVObjectBase* object, const char* name)
 {
@@ -127,6 +127,8 @@ void SetOwnFlags(KVObjectBase* object, const char* name, uint32_t flags)
     if (!cell || (node && !object->IsExtensible())) return;
     cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (flags & kAttributes);
 }
+
+const JSPropertyWriter kOrdinaryWriter = {StoreProperty, SetOwnFlags};
 
 // An accessor descriptor over an accessor property: the functions it names
 // replace those of the pair, the others stay. A non-configurable property
@@ -335,12 +337,11 @@ int JS_Object_Put(KVObjectBase* object, const ScriptValue* value, const char* na
     } else {
         ScriptValue found = ScriptValue_Undefined();
         JS_Object_GetProperty(object, &found, name);
-        if (JS_IsAccessorValue(&found)) {
-            JS_CallSetter(object, value, &found);
-        } else {
-            copy.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-            result = JS_Object_DefineOwnProperty(object, name, &copy, throwOnFailure);
-        }
+        copy.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+        if (JS_IsAccessorValue(&found)) JS_CallSetter(object, value, &found);
+        // A new element takes the attributes the element store gives.
+        else if (JS_HasClass(object, "Array")) result = JS_Array_Put(object, &copy, name);
+        else result = JS_Object_DefineOwnProperty(object, name, &copy, throwOnFailure);
         ScriptValue_SetUndefined(&found);
     }
     ScriptValue_SetUndefined(&copy);
@@ -359,6 +360,12 @@ int JS_Object_DefineOwnProperty(KVObjectBase* object, const char* name, const Sc
 }
 
 int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject)
+{
+    return JS_DefineOwnPropertyThrough(object, name, desc, throwOnReject, kOrdinaryWriter);
+}
+
+int JS_DefineOwnPropertyThrough(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject,
+                                const JSPropertyWriter& writer)
 {
     const int reject = throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
     ScriptValue current = ScriptValue_Undefined();
@@ -380,7 +387,7 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
 
     if (absent) {
         if (!(open > 0.5)) return reject;
-        StoreProperty(object, name, desc, desc->flags);
+        writer.store(object, name, desc, desc->flags);
         return JS_DEFINE_DONE;
     }
     if (desc->kind == VALUE_UNSET) return JS_DEFINE_DONE;
@@ -399,7 +406,7 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
     const bool dataDesc = !JS_IsAccessorValue(desc) && (!valueLeftOut || namesWritable);
     if (valueLeftOut && (currentData || !dataDesc)) {
         if (!configurable && !(had & VALUE_FLAG_WRITABLE) && (wants & VALUE_FLAG_WRITABLE)) return reject;
-        SetOwnFlags(object, name, wants);
+        writer.setAttributes(object, name, wants);
         return JS_DEFINE_DONE;
     }
     if (currentData != dataDesc) {
@@ -408,18 +415,18 @@ int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const Sc
         // function left out none), keeping its enumerable and configurable
         // unless named; writable is named or off. Only a configurable one changes.
         if (!configurable) return reject;
-        StoreProperty(object, name, desc, dataDesc && namesWritable ? wants : wants & ~VALUE_FLAG_WRITABLE);
+        writer.store(object, name, desc, dataDesc && namesWritable ? wants : wants & ~VALUE_FLAG_WRITABLE);
         return JS_DEFINE_DONE;
     }
     if (!currentData) {
         ScriptValue merged = ScriptValue_Undefined();
         if (!MergeAccessors(&pair, desc, configurable, &merged)) return reject;
-        StoreProperty(object, name, &merged, wants);
+        writer.store(object, name, &merged, wants);
         return JS_DEFINE_DONE;
     } else if (!configurable && !(had & VALUE_FLAG_WRITABLE)) {
         if ((wants & VALUE_FLAG_WRITABLE) || !same) return reject;
     }
-    StoreProperty(object, name, desc, wants);
+    writer.store(object, name, desc, wants);
     return JS_DEFINE_DONE;
 }
 
@@ -445,9 +452,21 @@ void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, 
     const uint32_t index = IsIndexName(name) ? IndexOfName(name) : UINT32_MAX;
     if (index != UINT32_MAX && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
         KVObjectBase* store = ElementStore(object);
-        const bool inside = store && index < static_cast<uint32_t>(store->m_slotCount);
-        if (inside) ScriptValue_SetUndefined(store->SlotAt(static_cast<int32_t>(index)));
-        answer(inside);
+        ScriptValue* cell = store && index < static_cast<uint32_t>(store->m_slotCount)
+                                ? store->SlotAt(static_cast<int32_t>(index))
+                                : nullptr;
+        if (cell && cell->Kind() != VALUE_UNSET && !(cell->flags & VALUE_FLAG_CONFIGURABLE)) {
+            if (strict) JS_RaiseTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+            answer(false);
+            return;
+        }
+        // The element becomes undefined, unlisted, and takes stores and
+        // deletes again as a new element does.
+        if (cell) {
+            ScriptValue_SetUndefined(cell);
+            cell->flags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+        }
+        answer(cell != nullptr);
         return;
     }
     CVariableListNode* node = OwnNode(object, name);

@@ -67,7 +67,8 @@ KVObjectBase* JS_MakeNativeAccessorObject(BuiltinRoutine getter, BuiltinRoutine 
 // An accessor pair of two function objects; either may be null (its slot stays unset).
 KVObjectBase* JS_NewAccessorPair(KVObjectBase* getter, KVObjectBase* setter);
 
-// Internal methods. Names are UTF-8; an absent property reads as unset.
+// Internal methods. Names are UTF-8; an absent property reads as unset, and
+// one that holds undefined is present like any other.
 void JS_Object_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);
 // The property, own or inherited; returns its kind (unset when absent).
 int JS_Object_GetProperty(KVObjectBase* object, ScriptValue* out, const char* name);
@@ -86,6 +87,18 @@ void JS_DefaultGetOwnProperty(KVObjectBase* object, ScriptValue* out, const char
 int JS_DefaultDefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject);
 void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, bool strict);
 
+// Where a [[DefineOwnProperty]] writes the property it settles on: its value
+// with attributes, or new attributes on the value it holds. The ordinary
+// object writes named properties and variable slots; an Array its elements.
+struct JSPropertyWriter {
+    void (*store)(KVObjectBase* object, const char* name, const ScriptValue* value, uint32_t attributes);
+    void (*setAttributes)(KVObjectBase* object, const char* name, uint32_t attributes);
+};
+// The ordinary [[DefineOwnProperty]] over the property [[GetOwnProperty]]
+// gives, writing through writer.
+int JS_DefineOwnPropertyThrough(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject,
+                                const JSPropertyWriter& writer);
+
 // Keyed access of the interpreter: an array object's element by number, else
 // the property keyed by the value itself. False when object is not an object
 // (or, for the get, when an ordinary object has no such key).
@@ -98,7 +111,7 @@ bool JS_IsAccessorValue(const ScriptValue* value);
 // The function object in side 0 (getter) or 1 (setter) of an accessor pair
 // value, or null.
 KVObjectBase* JS_AccessorFunction(const ScriptValue* accessor, int32_t side);
-// Present, not undefined and not an accessor pair.
+// A present property (undefined included) that is no accessor pair.
 bool JS_IsDataValue(const ScriptValue* value);
 bool JS_IsCallable(const ScriptValue* value);
 // The object's own "[[Call_Script]]" or "[[Call_Cpp]]".

@@ -238,7 +238,8 @@ int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* value)
 void JS_FromPropertyDescriptor(ScriptValue* out, const ScriptValue* desc)
 {
     ScriptValue_SetUndefined(out);
-    if (desc->Kind() == VALUE_UNDEFINED || desc->Kind() == VALUE_UNSET) return;
+    // Only an absent property has no descriptor: one holding undefined has its own.
+    if (desc->Kind() == VALUE_UNSET) return;
     ScriptValue made = ScriptValue_Undefined();
     JS_NewStandardObject(&made, nullptr, nullptr, 0, nullptr);
     KVObjectBase* object = made.obj;
@@ -366,8 +367,7 @@ QS_BUILTIN(JS_ObjectProto_propertyIsEnumerable)
     if (NameOf(argc, args, 0, &name) != JS_CONVERTED || !self) return;
     ScriptValue own = ScriptValue_Undefined();
     JS_Object_GetOwnProperty(Receiver(self), &own, name.c_str());
-    const bool enumerable = own.Kind() != VALUE_UNSET && own.Kind() != VALUE_UNDEFINED &&
-                            (own.flags & VALUE_FLAG_ENUMERABLE);
+    const bool enumerable = own.Kind() != VALUE_UNSET && (own.flags & VALUE_FLAG_ENUMERABLE);
     ScriptValue_SetUndefined(&own);
     ScriptValue_SetReal(result, enumerable ? 1 : 0);
 }

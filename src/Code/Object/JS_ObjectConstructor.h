@@ -22,7 +22,8 @@ void JS_InitObjectBuiltins();
 // JS_FAILED when D is no object or mixes a value with get or set, or gives a
 // get or set that is neither callable nor undefined.
 int JS_ToPropertyDescriptor(ScriptValue* out, const ScriptValue* object);
-// out (released first) becomes a new descriptor object for desc (undefined for none).
+// out (released first) becomes a new descriptor object for desc; undefined
+// when desc is unset (no property), not when it holds undefined.
 void JS_FromPropertyDescriptor(ScriptValue* out, const ScriptValue* desc);
 
 QS_BUILTIN(JS_Object_Call);

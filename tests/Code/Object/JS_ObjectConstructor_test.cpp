@@ -160,7 +160,7 @@ TEST_F(ObjectFunctionsTest, NamesKeysAndThePrototypeMethods)
         {"hasOwnProperty", Text("toString"), Bool(false)},
         {"propertyIsEnumerable", Text("a"), Num(1)},
         {"propertyIsEnumerable", Text("b"), Num(0)},
-        {"propertyIsEnumerable", Text("u"), Num(0)},
+        {"propertyIsEnumerable", Text("u"), Num(1)},  // undefined held is a property like any other
         {"propertyIsEnumerable", Num(3), Num(0)},
         {"isPrototypeOf", Obj(child), Bool(true)},
         {"isPrototypeOf", Obj(o), Bool(false)},

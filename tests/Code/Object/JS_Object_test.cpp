@@ -141,7 +141,8 @@ TEST_F(JSObjectTest, DefineOwnPropertyFollowsTheConfigurableWritableAndExtensibl
     const Case cases[] = {
         {"absent, extensible", 0, false, false, false, 5, E | W, 1, "5", E | W},
         {"absent, closed", 0, false, false, true, 5, E | W, 0, "unset", 0},
-        {"undefined counts as absent", 0, true, true, false, 5, 0, 1, "5", 0},
+        {"undefined is a property too: fixed and read-only", 0, true, true, false, 5, 0, 0, "undefined", 0},
+        {"undefined, configurable: takes a value", C, true, true, false, 5, E | W, 1, "5", E | W},
         {"undefined on a closed object", 0, true, true, true, 5, 0, 0, "undefined", 0},
         {"present on a closed object: done, unchanged", E | C | W, true, false, true, 5, E | C | W, 1, "1", E | C | W},
         {"fixed and read-only, same value and flags", 0, true, false, false, 1, 0, 1, "1", 0},
