@@ -93,7 +93,7 @@ std::string SeeKeys(const std::string& object) { return Do(Script("scr_keys", {G
 std::string SeeForIn(const std::string& object) { return Do(Script("scr_forin", {Get(object)})); }
 std::string SeeOwn(const std::string& object, const std::string& name)  // hasOwnProperty, in, propertyIsEnumerable
 {
-    return See(Method(Get(object), "hasOwnProperty", {name})) + See(name + Get(object) + "set.v.v 11\n") +
+    return See(Method(Get(object), "hasOwnProperty", {name})) + See(name + Get(object) + "set.v.v 11\nconv.b.v\n") +
            See(Method(Get(object), "propertyIsEnumerable", {name}));
 }
 std::string Define(const std::string& object, const std::string& name, const std::string& desc)
@@ -173,6 +173,26 @@ std::string Try(testgames::BytecodeGameParts& game, const std::string& code)
     return "call.i @" + name + " 0\npopz.v\n";
 }
 
+// The game shows a bool as its number: "true" and "false" in what a case
+// expects stand for 1 and 0.
+std::string GameText(const std::string& expected)
+{
+    std::string text;
+    size_t at = 0;
+    while (at <= expected.size()) {
+        size_t end = expected.find(' ', at);
+        if (end == std::string::npos) end = expected.size();
+        std::string word = expected.substr(at, end - at);
+        const bool bracket = !word.empty() && word.front() == '[';
+        if (bracket) word.erase(0, 1);
+        if (word == "true") word = "1";
+        if (word == "false") word = "0";
+        text += (at ? " " : "") + std::string(bracket ? "[" : "") + word;
+        at = end + 1;
+    }
+    return text;
+}
+
 struct Case {
     std::string name;
     std::string code;      // observations appended to global out
@@ -214,8 +234,9 @@ void RunCases(testgames::BytecodeGameParts& game, const std::vector<Case>& cases
     }
     for (const Case& c : cases) {
         const auto found = seen.find(c.name);
-        EXPECT_TRUE(found != seen.end() && found->second == c.expected)
-            << c.name << "\n  expected: " << c.expected
+        const std::string expected = GameText(c.expected);
+        EXPECT_TRUE(found != seen.end() && found->second == expected)
+            << c.name << "\n  expected: " << expected
             << "\n  seen:     " << (found == seen.end() ? std::string("<no line>") : found->second);
     }
 }
@@ -236,7 +257,7 @@ std::string Start(const testgames::BytecodeGameParts& game)
 }
 std::string Reset() { return Num("5") + Put("gv") + Num("0") + Put("sv"); }
 
-// Descriptors as literals; "T"/"F" name the attributes given.
+// A descriptor object with the given fields, in order.
 std::string Desc(const std::vector<std::pair<std::string, std::string>>& fields) { return Literal(fields); }
 
 // The cases on a property of a plain object made each way, for a property
@@ -252,10 +273,11 @@ std::vector<Case> PlainCases(testgames::BytecodeGameParts& game, const Prop& P)
     };
     add("assigned", P.Store("o", Num("1")) + SeeDesc("o", n) + SeeOwn("o", n) + SeeKeys("o") + SeeForIn("o"),
         "[1 true true true undefined undefined] true true 1 k=" + id + " f=" + id + ",");
-    // Values of every kind, assigned and defined with every attribute on.
+    // Values of every kind, assigned and defined with every attribute on (the
+    // game writes a fraction with two decimals).
     const std::vector<std::pair<std::string, std::string>> values = {
         {kUndefined, "undefined"}, {kNull, "object"},   {Str("text"), "text"}, {Num("0"), "0"},
-        {Num("-1.5"), "-1.5"},     {kNewObject, "object"}, {Get("g"), "function"}, {kTrue, "true"},
+        {Num("-1.5"), "-1.50"},     {kNewObject, "object"}, {Get("g"), "function"}, {kTrue, "true"},
     };
     for (const auto& [value, text] : values) {
         const std::string tail = SeeDesc("o", n) + SeeOwn("o", n) + SeeKeys("o") + See(P.Read("o"));
@@ -435,7 +457,7 @@ TEST(RunPropertyAttributeChecks, ArrayElements)
     std::vector<Case> cases = {
         {"literal elements",
          literal + SeeDesc("a", Str("0")) + SeeOwn("a", Str("1")) + SeeKeys("a") + SeeForIn("a") +
-             See(Method(Get("a"), "hasOwnProperty", {Str("2")})) + See(Str("2") + Get("a") + "set.v.v 11\n"),
+             See(Method(Get("a"), "hasOwnProperty", {Str("2")})) + See(Str("2") + Get("a") + "set.v.v 11\nconv.b.v\n"),
          "[5 true true true undefined undefined] true true 1 k=0,1 f=0,1, false false"},
         {"constructed elements",
          Num("6") + Num("5") + Get("Array") + Get("Array") + "call.v 0 2\n" + Put("a") + SeeDesc("a", Str("0")) +
