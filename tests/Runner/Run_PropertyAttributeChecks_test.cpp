@@ -392,6 +392,10 @@ std::vector<Case> PlainCases(testgames::BytecodeGameParts& game, const Prop& P)
     add("not extensible", P.Store("o", Num("1")) + Do(ObjectFn("preventExtensions", {Get("o")})) +
                               P.Store("o", Num("2")) + See(P.Read("o")) + addNew + See(P.Delete("o")) + levels,
         "2 false true true true false");
+    add("redefined when not extensible",
+        P.Store("o", Num("1")) + Do(ObjectFn("preventExtensions", {Get("o")})) +
+            tryDefine(Desc({{"value", Num("3")}})) + See(P.Read("o")) + SeeDesc("o", n),
+        "ok 3 [3 true true true undefined undefined]");
     add("frozen accessor",
         Define("o", n, Desc({{"get", Get("g")}, {"set", Get("s")}, {"enumerable", kTrue}, {"configurable", kTrue}})) +
             Do(ObjectFn("freeze", {Get("o")})) + tryDefine(Desc({{"get", Get("g2")}})) + P.Store("o", Num("6")) +
