@@ -337,11 +337,14 @@ std::vector<Case> PlainCases(testgames::BytecodeGameParts& game, const Prop& P)
             See(P.Read("o")) + P.Store("o", Num("7")) + See(Get("sv")) + See(P.Read("o")) + SeeOwn("o", n) +
             SeeKeys("o") + See(P.Delete("o")) + SeeOwn("o", n),
         "5 7 5 true true 1 k=" + id + " true false false 0");
-    add("accessor descriptor reads the getter",
+    // The descriptor of an accessor holds its functions, not a value read
+    // through the getter, so a game can copy or redefine the accessor with it.
+    add("accessor descriptor holds the getter",
         Define("o", n, Desc({{"get", Get("g")}, {"enumerable", kTrue}, {"configurable", kTrue}})) +
             ObjectFn("getOwnPropertyDescriptor", {Get("o"), n}) + Put("d") + See(Get("d") + "push.v -9.$value\n") +
-            See(Get("d") + "push.v -9.$get\n"),
-        "5 undefined");
+            See(Get("d") + "push.v -9.$get\n") + Fresh("c") +
+            Do(ObjectFn("defineProperty", {Get("c"), n, Get("d")})) + Num("6") + Put("gv") + See(P.Read("c")),
+        "undefined function 6");
     add("getter alone", Define("o", n, Desc({{"get", Get("g")}, {"configurable", kTrue}})) +
                             P.Store("o", Num("7")) + See(Get("sv")) + See(P.Read("o")),
         "0 5");
@@ -396,6 +399,12 @@ std::vector<Case> PlainCases(testgames::BytecodeGameParts& game, const Prop& P)
         P.Store("o", Num("1")) + Do(ObjectFn("preventExtensions", {Get("o")})) +
             tryDefine(Desc({{"value", Num("3")}})) + See(P.Read("o")) + SeeDesc("o", n),
         "ok 3 [3 true true true undefined undefined]");
+    add("attributes changed when not extensible",
+        P.Store("o", Num("1")) + Do(ObjectFn("preventExtensions", {Get("o")})) +
+            tryDefine(Desc({{"enumerable", kFalse}})) + SeeDesc("o", n) + tryDefine(Desc({{"writable", kFalse}})) +
+            P.Store("o", Num("2")) + See(P.Read("o")) + SeeKeys("o") +
+            Try(game, Define("o", Str("nw2"), Desc({{"value", Num("1")}}))),
+        "ok [1 true false true undefined undefined] ok 1 k= TypeError");
     add("frozen accessor",
         Define("o", n, Desc({{"get", Get("g")}, {"set", Get("s")}, {"enumerable", kTrue}, {"configurable", kTrue}})) +
             Do(ObjectFn("freeze", {Get("o")})) + tryDefine(Desc({{"get", Get("g2")}})) + P.Store("o", Num("6")) +
