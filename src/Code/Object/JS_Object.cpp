@@ -103,28 +103,34 @@ KVObjectBase* NewAccessorPair(KVObjectBase* getter, KVObjectBase* setter)
 }
 
 // value goes into the property's cell with the attributes given: the
-// declared variable's slot, else the named node (through the adder, which
-// leaves a closed object unchanged). Only the value that made an owned
-// pointer owns it.
+// declared variable's slot, else the named node, the one it has or a new one
+// (through the adder, which adds nothing to a closed object; whether a new
+// property may be made is settled before). A property that exists takes the
+// store wherever it lives, so a sealed object's writable properties stay
+// writable. Only the value that made an owned pointer owns it.
 void StoreProperty(KVObjectBase* object, const char* name, const ScriptValue* value, uint32_t attributes)
 {
     const uint32_t flags = attributes & kAttributes;
-    if (ScriptValue* slot = DeclaredSlot(object, name, true)) {
-        slot->Assign(*value);
-        slot->flags = flags;
+    ScriptValue* cell = DeclaredSlot(object, name, true);
+    if (!cell) {
+        CVariableListNode* node = OwnNode(object, name);
+        cell = node ? &node->value : nullptr;
+    }
+    if (!cell) {
+        object->AddValue(name, value, flags);
         return;
     }
-    object->AddValue(name, value, flags);
+    cell->Assign(*value);
+    cell->flags = flags;
 }
 
 // The attributes of an own property change in place, its value kept (an
-// owned pointer stays owned); as for every store, a named property of a
-// closed object is left as it is.
+// owned pointer stays owned), on a closed object too.
 void SetOwnFlags(KVObjectBase* object, const char* name, uint32_t flags)
 {
     CVariableListNode* node = OwnNode(object, name);
     ScriptValue* cell = node ? &node->value : DeclaredSlot(object, name, false);
-    if (!cell || (node && !object->IsExtensible())) return;
+    if (!cell) return;
     cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (flags & kAttributes);
 }
 

@@ -144,7 +144,7 @@ TEST_F(JSObjectTest, DefineOwnPropertyFollowsTheConfigurableWritableAndExtensibl
         {"undefined is a property too: fixed and read-only", 0, true, true, false, 5, 0, 0, "undefined", 0},
         {"undefined, configurable: takes a value", C, true, true, false, 5, E | W, 1, "5", E | W},
         {"undefined on a closed object", 0, true, true, true, 5, 0, 0, "undefined", 0},
-        {"present on a closed object: done, unchanged", E | C | W, true, false, true, 5, E | C | W, 1, "1", E | C | W},
+        {"present on a closed object: taken", E | C | W, true, false, true, 5, E | W, 1, "5", E | W},
         {"fixed and read-only, same value and flags", 0, true, false, false, 1, 0, 1, "1", 0},
         {"fixed and read-only, another value", 0, true, false, false, 5, 0, 0, "1", 0},
         {"fixed, made writable", 0, true, false, false, 1, W, 0, "1", 0},
