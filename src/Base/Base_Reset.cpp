@@ -44,5 +44,6 @@ void Base_ResetProcess()
 {
     ChildGame = false;
     Timing_SetClock({nullptr, nullptr});
+    Timing_SetPumpClock(nullptr);
     MemoryManager::DetachTraceFile();
 }

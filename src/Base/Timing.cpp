@@ -13,6 +13,7 @@ int (*s_messagePump)() = NoPump;
 const int32_t* s_sleepMargin = nullptr;
 constexpr uint64_t kDuePumpNanoseconds = 1000000;
 uint64_t s_lastDuePump = 0;
+TimingPumpClock s_pumpClock = HostTime_MonotonicNanoseconds;
 constexpr int64_t kMaxStepMicroseconds = 86400LL * 1000000;
 TimingClock s_clock = {HostTime_MonotonicNanoseconds, HostTime_Wait};
 }
@@ -35,10 +36,17 @@ bool Timing_PumpMessages()
     return s_messagePump() != 0;
 }
 
+TimingPumpClock Timing_SetPumpClock(TimingPumpClock nanoseconds)
+{
+    const TimingPumpClock old = s_pumpClock;
+    s_pumpClock = nanoseconds ? nanoseconds : HostTime_MonotonicNanoseconds;
+    return old;
+}
+
 bool Timing_PumpMessagesWhenDue()
 {
-    // The host's clock, not the game's: tests hold the game's still.
-    const uint64_t now = HostTime_MonotonicNanoseconds();
+    // A clock of its own, not the game's: tests hold the game's still.
+    const uint64_t now = s_pumpClock();
     if (now - s_lastDuePump < kDuePumpNanoseconds) return false;
     s_lastDuePump = now;
     return Timing_PumpMessages();

@@ -42,6 +42,12 @@ bool Timing_PumpMessages();
 bool Timing_PumpMessagesWhenDue();
 // Forgets when the pump last ran: the next ask of Timing_PumpMessagesWhenDue pumps.
 void Timing_ResetDuePump();
+// The clock, in nanoseconds, that Timing_PumpMessagesWhenDue reads: the host's
+// monotonic clock unless replaced (a test decides itself when a pump is due,
+// whatever the machine's speed). Null takes the host's; returns the clock it
+// replaces.
+using TimingPumpClock = uint64_t (*)();
+TimingPumpClock Timing_SetPumpClock(TimingPumpClock nanoseconds);
 // Where the sleep margin in milliseconds is kept (the -sleepmargin option);
 // set by Runner_InstallHooks, 0 while none is set.
 void Timing_SetSleepMargin(const int32_t* milliseconds);

@@ -38,6 +38,37 @@ TEST(Timing, TheTimerWaitLeavesTheMarginToSpin)
         EXPECT_EQ(Timing_CoarseWaitMilliseconds(c.duration, c.margin), c.timerMs) << c.duration << " " << c.margin;
 }
 
+uint64_t s_pumpNow = 0;
+uint64_t PumpNow() { return s_pumpNow; }
+int s_pumps = 0;
+int s_pumpAnswer = 0;
+int CountPump()
+{
+    ++s_pumps;
+    return s_pumpAnswer;
+}
+
+TEST(Timing, TheDuePumpRunsOnceAMillisecondOfItsClock)
+{
+    const TimingPumpClock real = Timing_SetPumpClock(PumpNow);
+    Timing_SetMessagePump(CountPump);
+    s_pumpNow = 5000000;
+    s_pumps = 0;
+    Timing_ResetDuePump();
+    EXPECT_FALSE(Timing_PumpMessagesWhenDue());
+    EXPECT_EQ(s_pumps, 1) << "the first ask after a reset pumps";
+    s_pumpNow += 999999;
+    EXPECT_FALSE(Timing_PumpMessagesWhenDue());
+    EXPECT_EQ(s_pumps, 1) << "less than a millisecond later";
+    s_pumpNow += 1;
+    s_pumpAnswer = 1;
+    EXPECT_TRUE(Timing_PumpMessagesWhenDue()) << "a closing game's answer is passed on";
+    EXPECT_EQ(s_pumps, 2);
+    s_pumpAnswer = 0;
+    Timing_SetMessagePump(nullptr);
+    Timing_SetPumpClock(real);
+}
+
 TEST(FrameTimer, WithATargetRateStepsAreFixed)
 {
     FrameTimer timer;

@@ -31,7 +31,7 @@ struct DebugClient {
         HostSocket_SetNonBlocking(handle, true);
         const int r = HostSocket_Connect(handle, 0x7F000001u, uint16_t(port));
         if (r < 0) return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!HostSocket_WaitWritable(handle, 1)) {
             if (pump) pump();
             if (std::chrono::steady_clock::now() > end) return false;
@@ -39,7 +39,7 @@ struct DebugClient {
         return HostSocket_PendingError(handle) == 0;
     }
     // Exactly n bytes, or fewer when the wait runs out or the link closes.
-    std::string Read(size_t n, int seconds = 10)
+    std::string Read(size_t n, int seconds = 60)
     {
         std::string got;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -89,11 +89,12 @@ struct DebugClient {
         if (length < 8 || length > (64u << 20)) return head;
         return head + Read(length - 8);
     }
-    // Nothing arrives within a short wait.
+    // Nothing arrives within a short wait: a number of pumps however slow
+    // the machine, and the wait's length of them however fast.
     bool Quiet(int milliseconds = 100)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < end) {
+        for (int pumps = 0; pumps < 20 || std::chrono::steady_clock::now() < end; ++pumps) {
             if (pump) pump();
             if (HostSocket_BytesAvailable(handle) > 0) return false;
             HostSocket_WaitReadable(handle, 1);

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "Base/Timing.h"
 #include "Graphics/DebugText.h"
@@ -43,16 +41,22 @@ TEST_F(OverlayTest, AFrameKeepsTheFirst1024MarkersWithTotalFirstAndPopsOnlyOpenO
     EXPECT_STREQ(Timing_Markers()[0].name, "Total");
     EXPECT_EQ(Timing_Markers()[0].colour, 0xFF000080u);
 
+    const TimingClock real = Timing_SetClock({ClockNow, nullptr});
+    s_clockNanoseconds = real.nanoseconds();
     Timing_Reset();
     Timing_Push(1, "inner");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    AdvanceClock(2);
     Timing_Pop();
     const TimingMarker inner = Timing_Markers()[1];
-    EXPECT_GE(inner.end - inner.start, 2000u);
+    EXPECT_EQ(inner.end - inner.start, 2000u);
     EXPECT_EQ(Timing_Markers()[0].end, Timing_Markers()[0].start) << "Total is still open";
+    AdvanceClock(1);
     Timing_Pop();
-    EXPECT_GE(Timing_Markers()[0].end, inner.end);
+    EXPECT_EQ(Timing_Markers()[0].end, inner.end + 1000);
+    AdvanceClock(1);
     Timing_Pop();  // none open: nothing changes
+    Timing_SetClock(real);
+    EXPECT_EQ(Timing_Markers()[0].end, inner.end + 1000);
     EXPECT_EQ(Timing_Markers()[1].end, inner.end);
     EXPECT_EQ(Timing_MarkerCount(), 2);
 }

@@ -86,7 +86,7 @@ TEST_F(DebugLinkTest, ThePingAnnouncesTheGameUntilADebuggerConnects)
     port = Debug_OpenLink(0, pingPort);
     ASSERT_GT(port, 0);
     std::string datagram;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (datagram.empty() && std::chrono::steady_clock::now() < end) {
         Debug_Update();
         char bytes[64];
@@ -109,7 +109,7 @@ TEST_F(DebugLinkTest, ThePingAnnouncesTheGameUntilADebuggerConnects)
     // The debugger leaves: the game runs on, undebugged.
     Debug_SetPaused(true);
     client.Close();
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Debug_IsConnected() && std::chrono::steady_clock::now() < gone) Debug_Update();
     EXPECT_FALSE(Debug_IsConnected());
     EXPECT_FALSE(Debug_IsPaused());

@@ -4,9 +4,9 @@
 
 #include <SDL2/SDL.h>
 
-#include <chrono>
-#include <thread>
+#include <cstdint>
 
+#include "Base/Timing.h"
 #include "Draw/Draw_Frame.h"
 #include "Function/BuiltinCallFixture.h"
 #include "Graphics/Graphics_DisplayM.h"
@@ -88,13 +88,18 @@ TEST_F(DeviceFunctions, ButtonsPerDevice)
     EXPECT_EQ(Num("Kivo_MouseCheckButtonPressed", {R(2), R(1)}), 0);
 }
 
+uint64_t s_clockNanoseconds = 0;
+uint64_t ClockNow() { return s_clockNanoseconds; }
+
 TEST_F(DeviceFunctions, TimerCountsMicroseconds)
 {
+    const TimingClock real = Timing_SetClock({ClockNow, nullptr});
+    s_clockNanoseconds = real.nanoseconds();
     const double first = Num("get_timer");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s_clockNanoseconds += 20000000;  // 20 ms
     const double second = Num("Kivo_GetTimer");
-    EXPECT_GE(second - first, 20000);
-    EXPECT_LT(second - first, 20000000);
+    Timing_SetClock(real);
+    EXPECT_EQ(second - first, 20000);
 }
 
 TEST_F(DeviceFunctions, SensorsAndSurfaceSwitches)

@@ -74,7 +74,7 @@ protected:
         }
         char socket[64];
         std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", number);
-        for (int i = 0; i < 100 && access(socket, F_OK) != 0; ++i)
+        for (int i = 0; i < 600 && access(socket, F_OK) != 0; ++i)  // 30 s: a loaded machine starts it late
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(access(socket, F_OK), 0) << "Xvfb did not start on " << display;
         env.Set("DISPLAY", display);

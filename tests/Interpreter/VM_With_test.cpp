@@ -110,16 +110,22 @@ int CountPump()
     ++s_pumps;
     return 0;
 }
+// A millisecond passes between any two readings: every ask finds the pump due.
+uint64_t s_pumpNow = 0;
+uint64_t MillisecondPerReading() { return s_pumpNow += 1000000; }
 
 TEST_F(VMWithTest, ALongWithBlockServesTheMessagePumpAsItGoes)
 {
     // Each pass back to the body is a branch step like a loop's: a with-block
-    // over many instances must not keep the window unserved.
+    // over many instances must not keep the window unserved. The pump's clock
+    // is the test's, so however fast the block runs it asks at least twice.
     LoadWith("0");
     for (int i = 0; i < 10000; ++i) room.CreateInstance(0, 0, object);
     s_pumps = 0;
     Timing_SetMessagePump(CountPump);
+    const TimingPumpClock real = Timing_SetPumpClock(MillisecondPerReading);
     Run(0, runner);
+    Timing_SetPumpClock(real);
     Runner_InstallHooks();
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(s_visits.size(), 10001u);

@@ -230,21 +230,25 @@ TEST_F(HttpClientTest, ASlowReplyRaisesProgressEventsUntilItEnds)
     HttpTestServer server([](const HttpTestRequest&) {
         HttpTestResponse r = Text(std::string(100, 'p'));
         r.splitAt = 10;
-        r.pauseMs = 300;
+        r.holdRest = true;
         return r;
     });
     const double id = Num("http_get", {S(server.Url("/slow").c_str())});
+    // The rest is sent only once the first part was reported.
+    ASSERT_TRUE(RunUntil([&] {
+        for (const auto& p : asyncevents::Events)
+            if (p.fields.at("status") == "1" && p.fields.at("sizeDownloaded") == "10") return true;
+        return false;
+    }));
+    server.Release(1);
     const AsyncEventRecord e = Finish(id);
     EXPECT_EQ(e.fields.at("result"), std::string(100, 'p'));
-    bool sawPart = false;
     for (const auto& p : asyncevents::Events) {
         if (p.fields.at("status") != "1") continue;
         EXPECT_EQ(p.fields.at("id"), std::to_string(int(id)));
         EXPECT_EQ(p.fields.at("url"), server.Url("/slow"));
         EXPECT_EQ(p.fields.at("contentLength"), "100");
-        sawPart |= p.fields.at("sizeDownloaded") == "10";
     }
-    EXPECT_TRUE(sawPart) << "a progress event while the reply was half there";
 }
 
 TEST_F(HttpClientTest, AStalledReplyFailsAfterTheStallLimit)
@@ -252,15 +256,13 @@ TEST_F(HttpClientTest, AStalledReplyFailsAfterTheStallLimit)
     HttpTestServer server([](const HttpTestRequest&) {
         HttpTestResponse r = Text("0123456789");
         r.splitAt = 4;
-        r.pauseMs = 4000;
+        r.holdRest = true;  // the rest comes only when the server ends
         return r;
     });
     HostHttp_SetTimeouts(kHostHttpConnectSeconds, 1);
-    const auto start = std::chrono::steady_clock::now();
     const AsyncEventRecord e = Finish(Num("http_get", {S(server.Url("/stall").c_str())}));
     HostHttp_SetTimeouts(kHostHttpConnectSeconds, kHostHttpStallSeconds);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500)) << "gave up before the rest came";
-    EXPECT_EQ(e.fields.at("result"), "0123");
+    EXPECT_EQ(e.fields.at("result"), "0123") << "gave up before the rest came";
     EXPECT_EQ(e.fields.at("status"), "0") << "bytes arrived before the stall";
     EXPECT_THAT(log.text, HasSubstr("HttpError:InternetReadFile: no data for 1 seconds"));
 }
@@ -466,7 +468,7 @@ TEST_F(HttpClientTest, GetFileStreamsTheReplyAndReplacesTheFileOnlyWhenItArrived
     HttpTestServer server([](const HttpTestRequest&) {
         HttpTestResponse r = Text(std::string(100, 'n'));
         r.splitAt = 40;
-        r.pauseMs = 1000;
+        r.holdRest = true;
         return r;
     });
     std::filesystem::create_directories(root / "save");
@@ -475,6 +477,7 @@ TEST_F(HttpClientTest, GetFileStreamsTheReplyAndReplacesTheFileOnlyWhenItArrived
     ASSERT_TRUE(RunUntil([&] { return Record(id) && Record(id)->received == 40; }));
     EXPECT_EQ(Record(id)->data, nullptr) << "the reply is kept in memory";
     EXPECT_EQ(root.Read("save/f.txt"), "old") << "replaced before the reply was whole";
+    server.Release(1);
     EXPECT_EQ(Finish(id).fields.at("status"), "0");
     EXPECT_EQ(root.Read("save/f.txt"), std::string(100, 'n'));
     EXPECT_EQ(root.Read("save/f.txt.download"), "<missing>");

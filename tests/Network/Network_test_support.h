@@ -106,21 +106,22 @@ struct NetworkFixture : BuiltinCallFixture {
     }
     // One frame at the test's time.
     static void Step() { Network_UpdateAt(now); }
-    // Frames until the condition holds; false after the bound (a few seconds).
+    // Frames until the condition holds; false after the bound (a minute: a loaded machine).
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             Step();
         }
         return true;
     }
-    // A few frames for traffic that must not cause anything.
+    // A few frames for traffic that must not cause anything: a number of
+    // them however slow the machine, and 50 ms of them however fast.
     static void PumpQuiet()
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        while (std::chrono::steady_clock::now() < end) Step();
+        for (int frames = 0; frames < 20 || std::chrono::steady_clock::now() < end; ++frames) Step();
     }
     static int Count(int type)
     {

@@ -44,10 +44,10 @@ struct UrlOpen : BuiltinCallFixture {
         EXPECT_TRUE(world.Leave());
         BuiltinCallFixture::TearDown();
     }
-    // What the opener received, waiting up to 10 s for it; "" when it never ran.
+    // What the opener received, waiting up to 60 s (a loaded machine) for it; "" when it never ran.
     std::string Received()
     {
-        for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
+        for (int i = 0; i < 6000 && !std::filesystem::exists(record); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string text = world.root.Read("argv.txt");
         std::filesystem::remove(record);

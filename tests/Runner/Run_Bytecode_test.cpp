@@ -661,7 +661,7 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; "
         "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
         "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" +
         ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "

@@ -212,7 +212,7 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; "
             "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-            "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; " +
+            "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; " +
             StartBusy(OneCore()) +
             "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
             " -game bad.win >run.txt 2>&1 & r=$!; echo $r >pid.new; mv pid.new pid; "
@@ -273,7 +273,7 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; "
         "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
         "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" +
         ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log & r=$!; "

@@ -164,9 +164,14 @@ TEST_F(RunFrameTest, ADebuggerPauseKeepsThePaceButRunsNoStep)
     room.speed = 100;  // 10 ms a frame
     Debug_SetPaused(true);
     const uint64_t presented = HGPU_PresentCount();
+    Timing_SetSleepMargin(nullptr);
+    const TimingClock real = Timing_SetClock({FrameClockNow, FrameClockWait});
+    g_frameClock = real.nanoseconds();
     const uint64_t begin = Timing_Microseconds();
     for (int i = 0; i < 4; ++i) Run_Frame();
-    EXPECT_GE(Timing_Microseconds() - begin, 30000u);
+    const uint64_t paced = Timing_Microseconds() - begin;
+    Timing_SetClock(real);
+    EXPECT_GE(paced, 30000u);
     EXPECT_TRUE(eventmodule::Trace.empty());
     EXPECT_EQ(HGPU_PresentCount(), presented);
     EXPECT_EQ(MainLoopRunning, 1);

@@ -1,10 +1,8 @@
 #include "Runner/Run_Step.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "Base/Timing.h"
 #include "World/Object_Lists.h"
@@ -36,6 +34,8 @@ struct AnimateImageTest : WorldFixture {
 };
 
 using StepTest = WorldFixture;
+uint64_t s_stepClock = 0;
+uint64_t StepClockNow() { return s_stepClock; }
 }  // namespace
 
 TEST_F(AnimateImageTest, ImageIndexAdvancesAndWrapsWithOneAnimationEndEvent)
@@ -90,13 +90,16 @@ TEST_F(StepTest, AStepThatARoomChangeStopsClosesItsUpdateMarker)
     eventmodule::SetHandler(Object_Get(object), EVENT_STEP, EVENT_STEP_BEGIN, 0);
     Object_BuildEventLists();
     room.CreateInstance(0, 0, object);
+    // The step takes a millisecond of the test's clock: a closed marker ends after it starts.
+    const TimingClock real = Timing_SetClock({StepClockNow, nullptr});
+    s_stepClock = real.nanoseconds();
     eventmodule::Hooks[0] = [](CInstance*, CInstance*) {
-        // Long enough that a closed marker ends after it starts.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s_stepClock += 1000000;
         PendingRoomCode = 0;
     };
     Timing_Reset();
     DoAStep();
+    Timing_SetClock(real);
     const TimingMarker* update = nullptr;
     for (int32_t i = 0; i < Timing_MarkerCount(); ++i)
         if (std::strcmp(Timing_Markers()[i].name, "Update") == 0) update = &Timing_Markers()[i];

@@ -338,7 +338,7 @@ std::string WithXServer(const std::string& display, const std::string& body)
            "await_dialog() { i=0; d=; while alive $1 && [ $i -lt 600 ]; do d=$(children $1); if [ -n \"$d\" ]; then "
            "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; i=$((i+1)); done; }; "
            "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-           "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+           "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
            "export DISPLAY=:" + display + " SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
 }
 }  // namespace
@@ -364,10 +364,10 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
             display, Runner() + " -game " + ShellQuote(dir / "g.win") + " >/dev/null 2>&1 & r=$!; await_dialog $r; "
                      "echo \"dialog ${d:-none}\"; "
                      "kill -" + c.signal + " $r; "
-                     "i=0; while alive $r && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+                     "i=0; while alive $r && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
                      "if alive $r; then echo 'runner still running'; kill -KILL $r; fi; "
                      "wait $r; echo \"exit $?\"; "
-                     "i=0; while [ -n \"$d\" ] && alive $d && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; "
+                     "i=0; while [ -n \"$d\" ] && alive $d && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
                      "if [ -n \"$d\" ] && alive $d; then echo 'dialog left open'; kill -KILL $d; fi");
         const ProcessRun r = RunProcess(script);
         EXPECT_EQ(r.output.find("dialog none"), std::string::npos) << r.Describe();

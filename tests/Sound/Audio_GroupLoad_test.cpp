@@ -36,11 +36,11 @@ struct LoaderGate {
         g.cv.notify_all();
         g.cv.wait(lock, [&] { return g.released >= mine; });
     }
-    // Waits (10 s at most) until the loader holds before step n.
+    // Waits (60 s at most: a loaded machine) until the loader holds before step n.
     bool Arrived(int n)
     {
         std::unique_lock lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return arrived >= n; });
+        return cv.wait_for(lock, std::chrono::seconds(60), [&] { return arrived >= n; });
     }
     void Release(int n = 1)
     {
@@ -99,10 +99,10 @@ struct AudioGroupLoadTest : AudioFunctionTest {
         dir.Write("audiogroup1.dat", std::string(bytes.begin(), bytes.end()));
     }
     double Progress() { return Num("audio_group_load_progress", {R(1)}); }
-    // Frames until the group reaches state, for 10 s at most.
+    // Frames until the group reaches state, for 60 s at most (a loaded machine).
     bool FramesUntil(int32_t state)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (AudioGroup_State(1) != state && std::chrono::steady_clock::now() < deadline) {
             Frame();
             std::this_thread::yield();
@@ -138,7 +138,7 @@ TEST_F(AudioGroupLoadTest, LoadingStepsItsProgressPostsOneEventAndThenTheSoundsP
         gate.Release();
     }
     // The loader has counted the last sound once the figure reads 100.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Progress() < 100 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     progress.push_back(Progress());
     EXPECT_EQ(progress, (std::vector<double>{0, 25, 50, 75, 100}));

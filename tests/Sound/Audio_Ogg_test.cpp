@@ -91,10 +91,10 @@ AudioVoice* VoiceOf(int32_t voiceId)
     return nullptr;
 }
 
-// Waits up to 5 s, polling each millisecond, for done.
+// Waits up to 60 s (a loaded machine), polling each millisecond, for done.
 bool WaitFor(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         Thread_Sleep(1);

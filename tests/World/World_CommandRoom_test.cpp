@@ -1,6 +1,7 @@
 // Room and game requests through the pending room code, and sleep.
-#include <chrono>
+#include <cstdint>
 
+#include "Base/Timing.h"
 #include "World/Room_Main.h"
 #include "World/World_CommandRoom.h"
 #include "World/WorldFixture.h"
@@ -61,16 +62,28 @@ TEST_F(RoomCommands, RequestsWaitInThePendingCodeAndMissingRoomsQuit)
     EXPECT_EQ(Room_PreviousOf(Room_First()), -1);
 }
 
+// The test's clock: a reading moves it on a microsecond, a wait by its length.
+uint64_t s_now = 0;
+uint64_t FakeNow() { return s_now += 1000; }
+void FakeWait(int64_t microseconds) { s_now += static_cast<uint64_t>(microseconds) * 1000; }
+
 TEST_F(RoomCommands, ALongSleepIsCutToThreeSecondsNotWrappedToNothing)
 {
-    const auto start = std::chrono::steady_clock::now();
-    Game_Sleep(-5);
-    Game_Sleep(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    Game_Sleep(2147484);  // times 1000 passes the 32-bit range
-    const auto slept = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(slept, std::chrono::milliseconds(2900));
-    EXPECT_LT(slept, std::chrono::seconds(10));  // cut, not 35 minutes; a loaded machine may wake late
+    const TimingClock real = Timing_SetClock({FakeNow, FakeWait});
+    s_now = real.nanoseconds();  // the clock goes on from where the host's stands
+    Timing_SetSleepMargin(nullptr);
+    const struct {
+        int32_t milliseconds;
+        uint64_t microseconds;
+    } cases[] = {{-5, 0}, {0, 0}, {1, 1000}, {2147484, 3000000}};  // 2147484 times 1000 passes the 32-bit range
+    for (const auto& c : cases) {
+        const uint64_t before = s_now;
+        Game_Sleep(c.milliseconds);
+        const uint64_t slept = (s_now - before) / 1000;
+        EXPECT_GE(slept, c.microseconds) << c.milliseconds;
+        EXPECT_LE(slept, c.microseconds + 10) << c.milliseconds;
+    }
+    Timing_SetClock(real);
 }
 }  // namespace
 

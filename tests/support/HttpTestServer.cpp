@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -86,6 +85,13 @@ void HttpTestServer::Release(int n)
         m_releases += n;
     }
     m_released.notify_all();
+}
+
+void HttpTestServer::AwaitRelease()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_released.wait(lock, [this] { return m_stopping || m_releases > 0; });
+    if (m_releases > 0) --m_releases;
 }
 
 std::vector<HttpTestRequest> HttpTestServer::Requests()
@@ -170,18 +176,14 @@ void HttpTestServer::Serve(int fd)
         m_requests.push_back(request);
     }
     const HttpTestResponse response = m_route(request);
-    if (response.hold) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_released.wait(lock, [this] { return m_stopping || m_releases > 0; });
-        if (m_releases > 0) --m_releases;
-    }
+    if (response.hold) AwaitRelease();
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     for (const std::string& header : response.headers) out += header + "\r\n";
     if (response.contentLength) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     const size_t split = response.splitAt < response.body.size() ? response.splitAt : response.body.size();
     SendAll(fd, out + response.body.substr(0, split));
-    if (response.pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.pauseMs));
+    if (response.holdRest) AwaitRelease();
     SendAll(fd, response.body.substr(split));
     shutdown(fd, SHUT_WR);
     // Drain until the client closes, so the reply is never cut by a reset.

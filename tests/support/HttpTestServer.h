@@ -28,8 +28,8 @@ struct HttpTestResponse {
     std::string body;
     bool contentLength = true;
     bool hold = false;       // waits for Release() before answering
-    size_t splitAt = 0;      // > 0: the first splitAt bytes of the body, a pause, the rest
-    int pauseMs = 0;
+    size_t splitAt = 0;      // > 0: the first splitAt bytes of the body, then the rest
+    bool holdRest = false;   // the rest waits for Release() (or the server's end)
 };
 
 class HttpTestServer {
@@ -54,6 +54,8 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
+    // Takes one release; returns at once when the server is ending.
+    void AwaitRelease();
 
     Route m_route;
     int m_listen = -1;
