@@ -23,7 +23,8 @@ namespace {
 const std::string kNoSurface = "-17899859";
 const std::string kRed = "255";  // c_red as surface_getpixel answers it
 
-// One game of one 640 x 480 room: code for its create event, its room
+// One game of one 640 x 360 room (the window's size, so also the back
+// buffer's): code for its create event, its room
 // creation code, and code for given frames of its step, draw, post-draw and
 // GUI events. Frame n is the instance's n-th step and the draw that follows
 // it; the game ends in step endStep.
@@ -74,10 +75,10 @@ std::string Rectangle(double colour, double x1, double y1, double x2, double y2)
 }
 
 // Black over the whole room, then red over its top-left quarter (room
-// 0..319 x 0..239), whatever size the surface drawn into has.
+// 0..319 x 0..179), whatever size the surface drawn into has.
 std::string BlackThenRedQuarter()
 {
-    return Rectangle(0, -10, -10, 700, 500) + Rectangle(255, 0, 0, 319, 239);
+    return Rectangle(0, -10, -10, 700, 500) + Rectangle(255, 0, 0, 319, 179);
 }
 
 struct Observed {
@@ -112,6 +113,7 @@ Observed Play(const SurfaceGame& g)
     parts.events[8] = draws;
     if (!g.roomCode.empty()) parts.roomCode = add("gml_RoomCC_room0_Create", g.roomCode);
     parts.views = g.views;
+    parts.roomHeight = 360;
     Observed seen;
     TempFolder dir;
     seen.run = testgames::RunLogged(dir, testgames::WriteBytecodeGame(parts));
@@ -141,8 +143,8 @@ void Check(const Observed& seen, const std::vector<Expect>& expected)
 
 // Until the first frame is drawn there is no application surface: its id
 // is the marker and nothing exists under it; the first draw makes it at
-// the room's (and window's) 640 x 480.
-TEST(RunSurfaceChecks, ApplicationSurfaceAppearsWithTheFirstDrawAt640x480)
+// the back buffer's 640 x 360.
+TEST(RunSurfaceChecks, ApplicationSurfaceAppearsWithTheFirstDrawAtTheBackBuffersSize)
 {
     SurfaceGame g;
     g.create = Sight("create");
@@ -150,7 +152,7 @@ TEST(RunSurfaceChecks, ApplicationSurfaceAppearsWithTheFirstDrawAt640x480)
     const Observed seen = Play(g);
     Check(seen, {{"create.id", kNoSurface}, {"create.exists", "0"}, {"create.w", "-1"},
                  {"step1.id", kNoSurface}, {"step1.exists", "0"},
-                 {"step2.exists", "1"}, {"step2.w", "640"}, {"step2.h", "480"},
+                 {"step2.exists", "1"}, {"step2.w", "640"}, {"step2.h", "360"},
                  {"step3.id", seen["step2.id"]}, {"step3.w", "640"}});
     EXPECT_NE(seen["step2.id"], kNoSurface);
 }
@@ -159,7 +161,7 @@ TEST(RunSurfaceChecks, ApplicationSurfaceAppearsWithTheFirstDrawAt640x480)
 // also before the surface is made, and the next drawn frame has that size.
 TEST(RunSurfaceChecks, ResizingTheApplicationSurfaceAnswersOneAndTakesEffectAtTheNextDraw)
 {
-    const std::string resize = Out("answer", Call("surface_resize", {App(), Number(320), Number(240)}));
+    const std::string resize = Out("answer", Call("surface_resize", {App(), Number(320), Number(180)}));
     struct Case {
         const char* where;
         SurfaceGame game;
@@ -170,12 +172,12 @@ TEST(RunSurfaceChecks, ResizingTheApplicationSurfaceAnswersOneAndTakesEffectAtTh
         SurfaceGame g;
         g.create = resize;
         g.steps = {{1, Sight("step1")}, {2, Sight("step2")}};
-        cases.push_back({"create event", g, {{"answer", "1"}, {"step2.w", "320"}, {"step2.h", "240"}}});
+        cases.push_back({"create event", g, {{"answer", "1"}, {"step2.w", "320"}, {"step2.h", "180"}}});
     }
     {
         SurfaceGame g;
         g.steps = {{1, resize + Sight("step1")}, {2, Sight("step2")}};
-        cases.push_back({"first step", g, {{"answer", "1"}, {"step2.w", "320"}, {"step2.h", "240"}}});
+        cases.push_back({"first step", g, {{"answer", "1"}, {"step2.w", "320"}, {"step2.h", "180"}}});
     }
     {
         // A headless run ends once the room's creation code has run: only the answer.
@@ -187,16 +189,16 @@ TEST(RunSurfaceChecks, ResizingTheApplicationSurfaceAnswersOneAndTakesEffectAtTh
         SurfaceGame g;
         g.steps = {{3, resize + Sight("same")}, {4, Sight("step4")}};
         cases.push_back({"a later step", g,
-                         {{"answer", "1"}, {"same.w", "640"}, {"same.h", "480"}, {"step4.w", "320"},
-                          {"step4.h", "240"}}});
+                         {{"answer", "1"}, {"same.w", "640"}, {"same.h", "360"}, {"step4.w", "320"},
+                          {"step4.h", "180"}}});
     }
     {
         // Back to the original size, later again.
         SurfaceGame g;
-        g.create = resize;
-        g.steps = {{3, Out("again", Call("surface_resize", {App(), Number(640), Number(480)}))},
+        g.steps = {{2, resize},
+                   {3, Out("again", Call("surface_resize", {App(), Number(640), Number(360)}))},
                    {4, Sight("step4")}};
-        cases.push_back({"resized back", g, {{"answer", "1"}, {"again", "1"}, {"step4.w", "640"}, {"step4.h", "480"}}});
+        cases.push_back({"resized back", g, {{"answer", "1"}, {"again", "1"}, {"step4.w", "640"}, {"step4.h", "360"}}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -214,34 +216,34 @@ TEST(RunSurfaceChecks, ResizingTheApplicationSurfaceToABadSizeIsRefused)
                        Do("surface_resize", {App(), Number(8193), Number(10)})},
                {3, Sight("step3")}};
     const Observed seen = Play(g);
-    Check(seen, {{"step3.w", "640"}, {"step3.h", "480"}});
+    Check(seen, {{"step3.w", "640"}, {"step3.h", "360"}});
     EXPECT_TRUE(seen.Says("Invalid surface dimensions")) << seen.run.Describe();
 }
 
-// A 320 x 240 application surface holds the room at half size and is
-// stretched over the whole 640 x 480 window.
+// A 320 x 180 application surface holds the room at half size and is
+// stretched over the whole 640 x 360 window.
 TEST(RunSurfaceChecks, ASmallerApplicationSurfaceHoldsTheRoomScaledAndIsDrawnOverTheWindow)
 {
     const std::string pixelsOfApp =
-        Out("app.100.100", Call("surface_getpixel", {App(), Number(100), Number(100)})) +
-        Out("app.200.150", Call("surface_getpixel", {App(), Number(200), Number(150)}));
-    const std::string pixelsOfScreen = Out("screen.300.220", Call("draw_getpixel", {Number(300), Number(220)})) +
-                                       Out("screen.340.260", Call("draw_getpixel", {Number(340), Number(260)}));
+        Out("app.100.60", Call("surface_getpixel", {App(), Number(100), Number(60)})) +
+        Out("app.200.120", Call("surface_getpixel", {App(), Number(200), Number(120)}));
+    const std::string pixelsOfScreen = Out("screen.300.160", Call("draw_getpixel", {Number(300), Number(160)})) +
+                                       Out("screen.340.200", Call("draw_getpixel", {Number(340), Number(200)}));
     struct Case {
         const char* what;
         bool resize;
-        std::string app200;  // room (400, 300) on the small surface, room (200, 150) on the full one
+        std::string app200;  // room (400, 240) on the small surface, room (200, 120) on the full one
     };
-    for (const Case& c : {Case{"resized to 320 x 240", true, "0"}, Case{"kept at 640 x 480", false, kRed}}) {
+    for (const Case& c : {Case{"resized to 320 x 180", true, "0"}, Case{"kept at 640 x 360", false, kRed}}) {
         SCOPED_TRACE(c.what);
         SurfaceGame g;
-        if (c.resize) g.create = Do("surface_resize", {App(), Number(320), Number(240)});
-        g.draws = {{1, BlackThenRedQuarter()}, {2, BlackThenRedQuarter()}, {3, BlackThenRedQuarter()}};
-        g.guis = {{2, pixelsOfScreen}};
-        g.steps = {{3, pixelsOfApp}};
+        g.steps = {{5, pixelsOfApp}};
+        if (c.resize) g.steps[2] = Do("surface_resize", {App(), Number(320), Number(180)});
+        g.draws = {{3, BlackThenRedQuarter()}, {4, BlackThenRedQuarter()}, {5, BlackThenRedQuarter()}};
+        g.guis = {{4, pixelsOfScreen}};
         const Observed seen = Play(g);
-        Check(seen, {{"app.100.100", kRed}, {"app.200.150", c.app200}, {"screen.300.220", kRed},
-                     {"screen.340.260", "0"}});
+        Check(seen, {{"app.100.60", kRed}, {"app.200.120", c.app200}, {"screen.300.160", kRed},
+                     {"screen.340.200", "0"}});
     }
 }
 
@@ -250,25 +252,25 @@ TEST(RunSurfaceChecks, ASmallerApplicationSurfaceHoldsTheRoomScaledAndIsDrawnOve
 TEST(RunSurfaceChecks, SwitchingTheApplicationSurfaceOffAndOnKeepsItsSize)
 {
     SurfaceGame g;
-    g.create = Do("surface_resize", {App(), Number(320), Number(240)});
-    g.steps = {{2, Sight("before")},
-               {3, Do("application_surface_enable", {Number(0)}) +
+    g.steps = {{2, Do("surface_resize", {App(), Number(320), Number(180)})},
+               {3, Sight("before")},
+               {4, Do("application_surface_enable", {Number(0)}) +
                        Out("off.enabled", Call("application_surface_is_enabled", {})) + Sight("off.same")},
-               {4, Sight("off")},
-               {5, Do("application_surface_enable", {Number(1)}) +
+               {5, Sight("off")},
+               {6, Do("application_surface_enable", {Number(1)}) +
                        Out("on.enabled", Call("application_surface_is_enabled", {}))},
-               {6, Sight("on")},
+               {7, Sight("on")},
                // Off and on again within one step: nothing changes.
-               {7, Do("application_surface_enable", {Number(0)}) + Do("application_surface_enable", {Number(1)})},
-               {8, Sight("flick")}};
-    g.endStep = 9;
+               {8, Do("application_surface_enable", {Number(0)}) + Do("application_surface_enable", {Number(1)})},
+               {9, Sight("flick")}};
+    g.endStep = 10;
     const Observed seen = Play(g);
-    Check(seen, {{"before.w", "320"}, {"before.h", "240"},
+    Check(seen, {{"before.w", "320"}, {"before.h", "180"},
                  {"off.enabled", "0"}, {"off.same.exists", "1"},
                  {"off.id", kNoSurface}, {"off.exists", "0"},
                  {"on.enabled", "1"},
-                 {"on.exists", "1"}, {"on.w", "320"}, {"on.h", "240"},
-                 {"flick.exists", "1"}, {"flick.w", "320"}, {"flick.h", "240"}});
+                 {"on.exists", "1"}, {"on.w", "320"}, {"on.h", "180"},
+                 {"flick.exists", "1"}, {"flick.w", "320"}, {"flick.h", "180"}});
 }
 
 // Without the automatic drawing the room drawn into the application surface
@@ -325,24 +327,25 @@ TEST(RunSurfaceChecks, AViewDrawsIntoTheSurfaceItIsGiven)
 }
 
 // A window resized by the game reports its new client size once the change
-// is applied some frames later; the application surface keeps its size and
-// its id, and the unset GUI size follows the new window.
+// is applied some frames later; the device reset that applies it frees
+// every surface, and the application surface is made again at the size it
+// had; the unset GUI size follows the new window.
 TEST(RunSurfaceChecks, AResizedWindowLeavesTheApplicationSurfaceAsItWas)
 {
     auto position = [](int i) {
         return Call("array_get", {Call("application_get_position", {}), Number(i)});
     };
     SurfaceGame g;
-    g.steps = {{2, Do("window_set_size", {Number(800), Number(600)}) + Out("same.ww", Call("window_get_width", {})) +
+    g.steps = {{2, Do("window_set_size", {Number(960), Number(540)}) + Out("same.ww", Call("window_get_width", {})) +
                        Sight("before")},
                {40, Out("ww", Call("window_get_width", {})) + Out("wh", Call("window_get_height", {})) +
                         Out("gw", Call("display_get_gui_width", {})) + Out("gh", Call("display_get_gui_height", {})) +
                         Out("right", position(2)) + Out("bottom", position(3)) + Sight("after")}};
     g.endStep = 41;
     const Observed seen = Play(g);
-    Check(seen, {{"same.ww", "640"}, {"ww", "800"}, {"wh", "600"}, {"gw", "800"}, {"gh", "600"},
-                 {"right", "800"}, {"bottom", "600"},
-                 {"after.id", seen["before.id"]}, {"after.exists", "1"}, {"after.w", "640"}, {"after.h", "480"}});
+    Check(seen, {{"same.ww", "640"}, {"ww", "960"}, {"wh", "540"}, {"gw", "960"}, {"gh", "540"},
+                 {"right", "960"}, {"bottom", "540"},
+                 {"after.exists", "1"}, {"after.w", "640"}, {"after.h", "360"}});
 }
 
 // The GUI size: the window's until set, then the size set, and the window's
@@ -354,7 +357,7 @@ TEST(RunSurfaceChecks, TheGuiSizeIsTheWindowsUntilSetAndScalesGuiDrawing)
     };
     SurfaceGame g;
     g.create = gui("create");
-    g.steps = {{1, gui("step1") + Out("set", Call("display_set_gui_size", {Number(320), Number(240)})) + gui("set")},
+    g.steps = {{1, gui("step1") + Out("set", Call("display_set_gui_size", {Number(320), Number(180)})) + gui("set")},
                {4, Do("display_set_gui_maximise", {Number(1), Number(1)}) + gui("max")}};
     g.draws = {{2, Rectangle(0, -10, -10, 700, 500)}};
     // GUI (0..100) covers window (0..200) at twice the scale.
@@ -362,10 +365,10 @@ TEST(RunSurfaceChecks, TheGuiSizeIsTheWindowsUntilSetAndScalesGuiDrawing)
                       Out("in", Call("draw_getpixel", {Number(150), Number(150)})) +
                       Out("out", Call("draw_getpixel", {Number(250), Number(250)}))}};
     const Observed seen = Play(g);
-    Check(seen, {{"create.w", "640"}, {"create.h", "480"}, {"step1.w", "640"}, {"step1.h", "480"},
-                 {"set", "0"}, {"set.w", "320"}, {"set.h", "240"},
+    Check(seen, {{"create.w", "640"}, {"create.h", "360"}, {"step1.w", "640"}, {"step1.h", "360"},
+                 {"set", "0"}, {"set.w", "320"}, {"set.h", "180"},
                  {"in", kRed}, {"out", "0"},
-                 {"max.w", "640"}, {"max.h", "480"}});
+                 {"max.w", "640"}, {"max.h", "360"}});
 }
 
 // Freeing the application surface through the built-in does nothing.
