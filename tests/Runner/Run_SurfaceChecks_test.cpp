@@ -254,15 +254,15 @@ TEST(RunSurfaceChecks, SwitchingTheApplicationSurfaceOffAndOnKeepsItsSize)
     SurfaceGame g;
     g.steps = {{2, Do("surface_resize", {App(), Number(320), Number(180)})},
                {3, Sight("before")},
-               {4, Do("application_surface_enable", {Number(0)}) +
-                       Out("off.enabled", Call("application_surface_is_enabled", {})) + Sight("off.same")},
-               {5, Sight("off")},
-               {6, Do("application_surface_enable", {Number(1)}) +
-                       Out("on.enabled", Call("application_surface_is_enabled", {}))},
-               {7, Sight("on")},
                // Off and on again within one step: nothing changes.
-               {8, Do("application_surface_enable", {Number(0)}) + Do("application_surface_enable", {Number(1)})},
-               {9, Sight("flick")}};
+               {4, Do("application_surface_enable", {Number(0)}) + Do("application_surface_enable", {Number(1)})},
+               {5, Sight("flick")},
+               {6, Do("application_surface_enable", {Number(0)}) +
+                       Out("off.enabled", Call("application_surface_is_enabled", {})) + Sight("off.same")},
+               {7, Sight("off")},
+               {8, Do("application_surface_enable", {Number(1)}) +
+                       Out("on.enabled", Call("application_surface_is_enabled", {}))},
+               {9, Sight("on")}};
     g.endStep = 10;
     const Observed seen = Play(g);
     Check(seen, {{"before.w", "320"}, {"before.h", "180"},
