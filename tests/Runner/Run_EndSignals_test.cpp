@@ -167,6 +167,30 @@ pid_t AwaitForkedChild(pid_t pid, std::chrono::steady_clock::time_point deadline
     }
     return 0;
 }
+
+// Runs game.win of dir in a window on an Xvfb of its own, with the dialog
+// program that dir holds first on the path, and asks it to end (SIGTERM) as
+// soon as `waiting` (a shell test) no longer holds. Prints "exit <code>";
+// the runner's standard error goes to err.txt.
+ProcessRun RunEndingADialog(const TempFolder& dir, int displaySeed, const std::string& waiting)
+{
+    // The desktop's message bus library keeps what it allocated for the window to the end.
+    std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
+    const std::string display = std::to_string(500 + (getpid() + displaySeed) % 400);
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; "
+        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
+        " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
+        " -game game.win -output out.log 2>err.txt & r=$!; "
+        "i=0; while kill -0 $r 2>/dev/null && " + waiting + " && [ $i -lt 1200 ]; do "
+        "sleep 0.05; i=$((i+1)); done; kill -TERM $r; "
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
+    return RunProcess(script);
+}
 }  // namespace
 
 // A game the runner refuses, in a window on an X server of its own: the
@@ -267,22 +291,7 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     // A zenity that would answer "typed" if it were asked.
     std::ofstream(dir / "zenity") << "#!/bin/sh\necho typed\n";
     chmod((dir / "zenity").c_str(), 0755);
-    // The desktop's message bus library keeps what it allocated for the window to the end.
-    std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
-    const std::string display = std::to_string(500 + (getpid() + 211) % 400);
-    const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; "
-        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
-        " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" +
-        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q running out.log 2>/dev/null && [ $i -lt 1200 ]; do "
-        "sleep 0.05; i=$((i+1)); done; kill -TERM $r; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
-    const ProcessRun result = RunProcess(script);
+    const ProcessRun result = RunEndingADialog(dir, 211, "! grep -q running out.log 2>/dev/null");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("out.log");
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
@@ -325,21 +334,7 @@ TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
     // A zenity that says it is open and waits for a person who never comes.
     std::ofstream(dir / "zenity") << "#!/bin/sh\ntouch zenity-open\nexec sleep 120\n";
     chmod((dir / "zenity").c_str(), 0755);
-    std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
-    const std::string display = std::to_string(500 + (getpid() + 307) % 400);
-    const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; "
-        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
-        " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
-        " -game game.win -output out.log 2>err.txt & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && [ ! -e zenity-open ] && [ $i -lt 1200 ]; do "
-        "sleep 0.05; i=$((i+1)); done; kill -TERM $r; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
-    const ProcessRun result = RunProcess(script);
+    const ProcessRun result = RunEndingADialog(dir, 307, "[ ! -e zenity-open ]");
     const std::string errors = dir.Read("err.txt");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
