@@ -1,5 +1,7 @@
 #include "Host/Host_SafeFile.h"
 
+#include "Host/Host_Time.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -635,12 +637,7 @@ std::atomic<int> s_exitState{0};
 // Advanced by every answer the finishing gets (the lock, a sync, a rename).
 std::atomic<uint64_t> s_exitProgress{0};
 
-int64_t MonotonicMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+int64_t MonotonicMilliseconds() { return int64_t(HostTime_MonotonicNanoseconds() / 1000000); }
 
 void PauseMillisecond()
 {
