@@ -17,14 +17,13 @@ Host_CrashHandler s_onAbort = nullptr;
 // stack unusable, so the handlers run here.
 alignas(16) char s_alternateStack[64 * 1024];
 
-// How long a crash waits for another thread to let go of the step's saves.
-constexpr int kSaveWaitMilliseconds = 1000;
-
 void Dispatch(int signalNumber)
 {
-    HostWatchdog_CrashEnds();
+    const bool second = HostWatchdog_CrashEnds(signalNumber);
     // The step's saves come first: what the handler writes may block on a full pipe.
-    Host_SafeFile_FinishForExit(kSaveWaitMilliseconds);
+    Host_SafeFile_FinishForExit();
+    // Another end by signal was under way: this crash is its second signal.
+    if (second) Host_ExitNow(128 + HostWatchdog_SecondSignal());
     Host_CrashHandler handler = signalNumber == SIGABRT ? s_onAbort : s_onFault;
     if (handler) handler(signalNumber);
     if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);

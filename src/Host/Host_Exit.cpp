@@ -8,26 +8,20 @@
 #include "Host/Host_SafeFile.h"
 #include "Host/Host_Watchdog.h"
 
-namespace {
-// How long an end waits for another thread to let go of the saves, or for
-// another road out that is finishing them already.
-constexpr int kWaitMilliseconds = 1000;
-}  // namespace
-
 void Host_Exit(int code)
 {
     // A signal's end under way decides the status: this thread waits for it.
     HostWatchdog_AwaitEndBySignal();
     Host_SafeFile_Flush();
     // Saves begun and never committed leave no temporary behind.
-    Host_SafeFile_FinishForExit(kWaitMilliseconds);
+    Host_SafeFile_FinishForExit();
     std::fflush(nullptr);
     _exit(code);
 }
 
 void Host_ExitFromSignal(int code)
 {
-    Host_SafeFile_FinishForExit(kWaitMilliseconds);
+    Host_SafeFile_FinishForExit();
     _exit(code);
 }
 

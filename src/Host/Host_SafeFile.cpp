@@ -1,6 +1,6 @@
 #include "Host/Host_SafeFile.h"
 
-#include "Host/Host_Time.h"
+#include "Host/Host_SafeFileLedger.h"
 
 #include <atomic>
 #include <cerrno>
@@ -190,7 +190,7 @@ void RemoveLeftoversIn(int folder, int depth)
 
 struct HostSafeFile {
     int fd = -1;
-    HostSafeFile *previous = nullptr, *next = nullptr;  // among the saves begun and not yet finished
+    int slot = -1;  // the ledger's record of its temporary, for the end of the process
     int error = 0;  // the first failure, 0 while all is well
     std::string given, target, temporary;  // no temporary: written in place
     bool overwrites = false;  // a regular file written in place: cut to its new length
@@ -199,12 +199,12 @@ struct HostSafeFile {
 };
 
 namespace {
-// A save whose temporary is written and closed, waiting for its batch.
+// A save whose temporary is written and closed, waiting for its batch; the
+// ledger holds its names for the end of the process.
 struct Waiting {
-    std::string given, target, temporary;
-    dev_t device = 0;
+    std::string given;
+    HostSafeFileLedgerSave* save = nullptr;
     HostSafeFileLateFailure lateFailure = nullptr;
-    bool replaced = false;  // a later save of the target took its place
 };
 
 // One file kept open on each file system of the batch, the one begun first:
@@ -212,7 +212,6 @@ struct Waiting {
 struct SyncHandle {
     int fd = -1;
     uint64_t begun = 0;
-    bool failed = false;  // its sync failed as the process ended
 };
 
 struct Batch {
@@ -220,11 +219,6 @@ struct Batch {
     std::atomic<bool> on{false};
     std::atomic<bool> holds{false};
     pid_t owner = 0;  // a forked child finishes nothing of its parent's
-    pid_t process = getpid();  // nor does it end the batch as it ends itself
-    // The process is ending: its saves are finished, and none is begun or
-    // added after them.
-    bool closed = false;
-    HostSafeFile* open = nullptr;  // saves begun with a temporary and not finished
     std::vector<Waiting> saves;
     std::unordered_map<std::string, size_t> byTarget;   // target -> index in saves
     std::unordered_map<std::string, int> names;         // last parts of given names and targets
@@ -233,45 +227,21 @@ struct Batch {
     bool exitHook = false;
 };
 
-// Set once the batch exists: an end from a signal handler or a forked child
-// looks at it without making it.
-std::atomic<Batch*> s_batch{nullptr};
-
 Batch& TheBatch()
 {
-    static Batch* batch = [] {
-        auto* made = new Batch;  // outlives the exit handler that finishes it
-        s_batch = made;
-        return made;
-    }();
+    static Batch* batch = new Batch;  // outlives the exit handler that finishes it
     return *batch;
 }
 
-// The open saves' list, under the batch's lock.
-void Track(Batch& batch, HostSafeFile* file)
-{
-    file->previous = nullptr;
-    file->next = batch.open;
-    if (batch.open) batch.open->previous = file;
-    batch.open = file;
-}
-
-void Untrack(Batch& batch, HostSafeFile* file)
-{
-    if (file->previous) file->previous->next = file->next;
-    else if (batch.open == file) batch.open = file->next;
-    if (file->next) file->next->previous = file->previous;
-    file->previous = file->next = nullptr;
-}
-
-// A save that is done with its temporary (committed, abandoned or refused)
-// leaves the list; the lock is not taken for saves written in place.
+// A save that is done with its temporary (committed, abandoned or refused):
+// the end of the process need not remove it any more.
 void Forget(HostSafeFile* file)
 {
-    if (file->temporary.empty()) return;
+    if (file->slot < 0) return;
     Batch& batch = TheBatch();
     const std::lock_guard<std::mutex> hold(batch.lock);
-    Untrack(batch, file);
+    HostSafeFileLedger_Forget(file->slot);
+    file->slot = -1;
 }
 
 constexpr char kEnding[] = "the process is ending";
@@ -334,14 +304,17 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         // either refuses it before it is made or finds it to remove.
         Batch& batch = TheBatch();
         const std::lock_guard<std::mutex> hold(batch.lock);
-        if (batch.closed) error = ECANCELED;
         for (int attempt = 0; attempt < kNameTries && file->fd < 0 && error == EEXIST; ++attempt) {
             file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
                               Hex(RandomPart()) + kSuffix;
+            if (!HostSafeFileLedger_Making(file->temporary.c_str())) {
+                error = ECANCELED;
+                break;
+            }
             file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (file->fd < 0) error = errno;
+            file->slot = HostSafeFileLedger_Made(file->fd >= 0, file->temporary.c_str());
         }
-        if (file->fd >= 0) Track(batch, file);
     }
     if (error == ECANCELED) {
         reason = kEnding;
@@ -486,7 +459,8 @@ using LateFailures = std::vector<LateFailure>;
 LateFailures FinishLocked(Batch& batch)
 {
     LateFailures failures;
-    if (batch.saves.empty() || batch.closed) return failures;
+    // Once the process is ending, its end finishes the batch.
+    if (batch.saves.empty() || HostSafeFileLedger_Ending()) return failures;
     std::vector<Waiting> saves = std::move(batch.saves);
     std::unordered_map<dev_t, SyncHandle> devices = std::move(batch.devices);
     batch.saves.clear();
@@ -495,29 +469,36 @@ LateFailures FinishLocked(Batch& batch)
     batch.names.clear();
     batch.bytes = 0;
     batch.holds = false;
-    if (getpid() != batch.owner) {
-        for (auto& [device, handle] : devices) close(handle.fd);
-        return failures;
-    }
-    // One sync a file system puts every temporary on disk before any rename.
-    std::set<dev_t> unsynced;
-    for (auto& [device, handle] : devices) {
-        if (syncfs(handle.fd) != 0) unsynced.insert(device);
-        close(handle.fd);
-    }
-    std::set<std::string> folders;
-    for (const Waiting& save : saves) {
-        if (save.replaced) continue;
-        int error = unsynced.count(save.device) ? SyncOne(save.temporary.c_str()) : 0;
-        if (!error && rename(save.temporary.c_str(), save.target.c_str()) != 0) error = errno;
-        if (!error) {
-            folders.insert(FolderOf(save.target));
-            continue;
+    if (getpid() == batch.owner) {
+        // One sync a file system puts every temporary on disk before any rename.
+        std::set<dev_t> unsynced;
+        for (auto& [device, handle] : devices) {
+            if (syncfs(handle.fd) != 0) unsynced.insert(device);
+            close(handle.fd);
         }
-        unlink(save.temporary.c_str());
-        if (save.lateFailure) failures.push_back({save.lateFailure, save.given, ErrorText(error)});
+        for (const Waiting& waiting : saves) waiting.save->synced = !unsynced.count(waiting.save->device);
+        std::set<std::string> folders;
+        for (const Waiting& waiting : saves) {
+            HostSafeFileLedgerSave* save = waiting.save;
+            // Replaced, or the end of the process, begun meanwhile, finishes it.
+            if (!HostSafeFileLedger_Claim(save)) continue;
+            int error = save->synced ? 0 : SyncOne(save->temporary);
+            if (!error && rename(save->temporary, save->target) != 0) error = errno;
+            if (!error) {
+                folders.insert(FolderOf(save->target));
+            } else {
+                unlink(save->temporary);
+                if (waiting.lateFailure) failures.push_back({waiting.lateFailure, waiting.given, ErrorText(error)});
+            }
+            HostSafeFileLedger_Finished(save);
+        }
+        for (const std::string& folder : folders) SyncFolder(folder);
+    } else {
+        for (auto& [device, handle] : devices) close(handle.fd);
     }
-    for (const std::string& folder : folders) SyncFolder(folder);
+    // An end of the process begun meanwhile still reads them.
+    if (HostSafeFileLedger_Empty(saves.size()))
+        for (const Waiting& waiting : saves) HostSafeFileLedger_FreeSave(waiting.save);
     return failures;
 }
 
@@ -542,13 +523,22 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     if (!error && fstat(file->fd, &st) != 0) error = errno;
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
-    Untrack(batch, file);
+    LateFailures failures;
+    if (!error && HostSafeFileLedger_Size() >= kHostSafeFileLedgerSaves) failures = FinishLocked(batch);
+    HostSafeFileLedgerSave* save =
+        error ? nullptr : HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str(), st.st_dev);
     // Once the process is ending, nothing more will finish this save.
-    if (!error && batch.closed) error = ECANCELED;
+    if (save && !HostSafeFileLedger_Add(save)) {
+        HostSafeFileLedger_FreeSave(save);
+        error = ECANCELED;
+    }
+    // Listed as added before it is no longer listed as begun: the end finds it either way.
+    HostSafeFileLedger_Forget(file->slot);
     if (error) {
         hold.unlock();
         close(file->fd);
         unlink(file->temporary.c_str());
+        Report(failures);
         reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
         return false;
@@ -565,20 +555,21 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     const auto known = batch.byTarget.find(file->target);
     if (known != batch.byTarget.end()) {
         Waiting& earlier = batch.saves[known->second];
-        unlink(earlier.temporary.c_str());
-        earlier.replaced = true;
+        if (HostSafeFileLedger_Replace(earlier.save)) unlink(earlier.save->temporary);
         CountName(batch, earlier.given, -1);
-        CountName(batch, earlier.target, -1);
+        CountName(batch, earlier.save->target, -1);
     }
     batch.byTarget[file->target] = batch.saves.size();
-    batch.saves.push_back({file->given, file->target, file->temporary, st.st_dev, lateFailure, false});
+    batch.saves.push_back({file->given, save, lateFailure});
     CountName(batch, file->given, 1);
     CountName(batch, file->target, 1);
     batch.bytes += size;
     batch.holds = true;
     delete file;
-    if (batch.bytes < kBatchBytes) return true;
-    const LateFailures failures = FinishLocked(batch);
+    if (batch.bytes >= kBatchBytes) {
+        LateFailures finished = FinishLocked(batch);
+        failures.insert(failures.end(), finished.begin(), finished.end());
+    }
     hold.unlock();
     Report(failures);
     return true;
@@ -631,129 +622,30 @@ bool Host_SafeFile_TargetExists(const char* path)
     return batch.byTarget.count(path) || batch.byTarget.count(Target(path));
 }
 
-namespace {
-// 0 while the process runs on, 1 while a road out finishes the batch, 2 once it has.
-std::atomic<int> s_exitState{0};
-// Advanced by every answer the finishing gets (the lock, a sync, a rename).
-std::atomic<uint64_t> s_exitProgress{0};
-
-int64_t MonotonicMilliseconds() { return int64_t(HostTime_MonotonicNanoseconds() / 1000000); }
-
-void PauseMillisecond()
-{
-    const timespec pause{0, 1000 * 1000};
-    nanosleep(&pause, nullptr);
-}
-
-// The folder of path flushed, unless it is the folder flushed last (kept in
-// last); no allocation.
-void SyncFolderOnce(const char* path, char (&last)[PATH_MAX])
-{
-    char folder[PATH_MAX];
-    const size_t length = std::strlen(path);
-    if (length >= sizeof folder) return;
-    std::memcpy(folder, path, length + 1);
-    char* slash = std::strrchr(folder, '/');
-    if (!slash) std::strcpy(folder, ".");
-    else if (slash == folder) folder[1] = '\0';
-    else *slash = '\0';
-    if (std::strcmp(folder, last) == 0) return;
-    std::strcpy(last, folder);
-    const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
-// FinishLocked without allocating or freeing, as a signal handler may run it;
-// the records stay as they are, as nothing reads them after the process ends.
-void FinishForExitLocked(Batch& batch)
-{
-    if (batch.holds && getpid() == batch.owner) {
-        for (auto& [device, handle] : batch.devices) {
-            handle.failed = syncfs(handle.fd) != 0;
-            close(handle.fd);
-            handle.fd = -1;
-            ++s_exitProgress;
-        }
-        char last[PATH_MAX] = "";
-        for (const Waiting& save : batch.saves) {
-            if (save.replaced) continue;
-            const auto device = batch.devices.find(save.device);
-            const bool failed = device == batch.devices.end() || device->second.failed;
-            if ((failed && SyncOne(save.temporary.c_str()) != 0) ||
-                rename(save.temporary.c_str(), save.target.c_str()) != 0) {
-                unlink(save.temporary.c_str());
-                continue;
-            }
-            ++s_exitProgress;
-            SyncFolderOnce(save.target.c_str(), last);
-        }
-    }
-    batch.holds = false;
-    // Saves begun and never committed: their temporaries would only wait for
-    // the next start to remove them.
-    for (const HostSafeFile* file = batch.open; file; file = file->next) unlink(file->temporary.c_str());
-}
-}  // namespace
-
-void Host_SafeFile_FinishForExit(int waitMilliseconds)
-{
-    Batch* batch = s_batch.load();
-    if (!batch || batch->process != getpid()) return;
-    int running = 0;
-    if (!s_exitState.compare_exchange_strong(running, 1)) {
-        // Another road out is at it: the process ends once it is done.
-        const int64_t start = MonotonicMilliseconds();
-        while (s_exitState.load() != 2 && MonotonicMilliseconds() - start < waitMilliseconds) PauseMillisecond();
-        return;
-    }
-    bool locked = batch->lock.try_lock();
-    const int64_t start = MonotonicMilliseconds();
-    while (!locked && MonotonicMilliseconds() - start < waitMilliseconds) {
-        PauseMillisecond();
-        locked = batch->lock.try_lock();
-    }
-    // A lock never let go belongs to a thread that stopped holding it (a crash
-    // inside a save): the batch is left as it is, and the old files stay.
-    if (locked) {
-        ++s_exitProgress;
-        FinishForExitLocked(*batch);
-        batch->closed = true;
-        batch->lock.unlock();
-    }
-    s_exitState = 2;
-}
+void Host_SafeFile_FinishForExit() { HostSafeFileLedger_Finish(); }
 
 namespace {
-void* FinishForExitApart(void* waitMilliseconds)
+void* FinishForExitApart(void*)
 {
-    Host_SafeFile_FinishForExit(int(reinterpret_cast<intptr_t>(waitMilliseconds)));
+    HostSafeFileLedger_Finish();
     return nullptr;
 }
 }  // namespace
 
-void Host_SafeFile_FinishForExitApart(int stallMilliseconds)
+void Host_SafeFile_FinishForExitApart()
 {
-    if (!s_batch.load()) return;
+    // The stall is counted from now: the thread may take a while to start.
+    HostSafeFileLedger_Answered();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    const bool started = pthread_create(&thread, &attributes, FinishForExitApart,
-                                        reinterpret_cast<void*>(intptr_t(stallMilliseconds))) == 0;
+    const bool started = pthread_create(&thread, &attributes, FinishForExitApart, nullptr) == 0;
     pthread_attr_destroy(&attributes);
-    if (!started) return;
-    // Many saves may take long to rename; a disk that stops answering holds
-    // the end no longer than the stall allowed.
-    // Timed by the clock: on a loaded machine a pause takes longer than asked.
-    uint64_t seen = s_exitProgress.load();
-    int64_t answered = MonotonicMilliseconds();
-    while (s_exitState.load() != 2 && MonotonicMilliseconds() - answered < stallMilliseconds) {
-        PauseMillisecond();
-        const uint64_t now = s_exitProgress.load();
-        if (now != seen) answered = MonotonicMilliseconds();
-        seen = now;
+    if (!started) {
+        HostSafeFileLedger_Finish();
+        return;
     }
+    const timespec pause{0, 1000 * 1000};
+    while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
 }

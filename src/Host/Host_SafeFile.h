@@ -62,18 +62,21 @@ bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t 
 // Finishes the batch: every save in it lasts and is at its name afterwards.
 // Also done when the process exits normally.
 void Host_SafeFile_Flush();
-// Finishes the batch as the process ends, without allocating (a signal
-// handler may call it), and ends batching for good: afterwards no save can
-// be begun or added to a batch, and the temporaries of saves begun and not
-// committed are removed. A failure is not reported; a forked child finishes
-// nothing of its parent's. Waits up to waitMilliseconds for another thread
-// to let go of the batch (or for another caller to finish it), then leaves it.
-void Host_SafeFile_FinishForExit(int waitMilliseconds);
-// FinishForExit on a thread of its own, for an end that cannot wait on the
-// thread still running a step (a request to end past its grace time):
-// returns once the batch is finished, or once the finishing got no answer
-// (the lock, a disk's sync, a rename) for stallMilliseconds.
-void Host_SafeFile_FinishForExitApart(int stallMilliseconds);
+// Finishes the batch as the process ends, on this thread, without locks or
+// allocation (a signal handler may call it, also one that interrupted a save
+// or a pass over the batch), and ends batching for good: afterwards no save
+// can be begun or added to a batch, and the temporaries of saves begun and
+// not committed are removed. The saves go to their names in the order they
+// were committed, each made whole first; the disk is waited for as long as it
+// answers. A failure is not reported; a forked child finishes nothing of its
+// parent's. Another caller while one is at it waits for that one while the
+// disk answers.
+void Host_SafeFile_FinishForExit();
+// FinishForExit on a thread of its own, for an end that cannot wait on a
+// disk that stopped answering: returns once the batch is finished, or once
+// no sync or rename has come back for kHostSafeFileStallMilliseconds
+// (Host_SafeFileLedger.h).
+void Host_SafeFile_FinishForExitApart();
 // Finishes the batch when it holds a save whose file name (the last part of
 // path) is path's; what touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);

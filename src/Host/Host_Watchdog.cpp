@@ -126,7 +126,9 @@ void OnSignal(int signalNumber)
 // signal, but the step's saves are finished first.
 void OnBrokenPipe(int signalNumber)
 {
-    Host_SafeFile_FinishForExit(1000);
+    const bool second = HostWatchdog_CrashEnds(signalNumber);
+    Host_SafeFile_FinishForExit();
+    if (second) Host_ExitNow(128 + HostWatchdog_SecondSignal());
     Host_ExitAsSignal(signalNumber);
 }
 
@@ -168,16 +170,16 @@ bool RunApart(const Routine& routine)
 }
 
 // The game's end is skipped on this road, the step's saves are not. The
-// ending routine says why while they are finished: a disk that does not
-// answer for a second, or a log that cannot be written for a second, holds
-// the end no longer.
+// ending routine says why while they are finished: a disk that gives no
+// answer for the stall time, or a log that cannot be written for a second,
+// holds the end no longer.
 [[noreturn]] void End(int signalNumber, HostWatchdogEnd why)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
     void (*ending)(int, HostWatchdogEnd) = s_ending.load();
     const bool saying = ending && RunApart({nullptr, ending, signalNumber, why});
-    Host_SafeFile_FinishForExitApart(1000);
+    Host_SafeFile_FinishForExitApart();
     while (saying && !s_endingDone.load() && Clock::now() < deadline) poll(nullptr, 0, 10);
     if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);
     if (why == HOSTWATCHDOG_SIGNAL) Host_ExitAsSignal(signalNumber);
@@ -294,7 +296,23 @@ bool HostWatchdog_TakeRequest() { return s_waiting.exchange(false); }
 
 bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
 
-void HostWatchdog_CrashEnds() { s_taken.fetch_or(kEnding); }
+bool HostWatchdog_CrashEnds(int signalNumber)
+{
+    const bool requested = s_endRequested.load();
+    uint64_t current = s_taken.load();
+    for (;;) {
+        if (current & kEnding) {
+            NoteSecond(signalNumber);
+            return true;
+        }
+        // A request the loop has not taken yet makes this signal a second one.
+        const bool untaken = requested && (current & kCount) == s_takenAtRequest.load();
+        if (s_taken.compare_exchange_weak(current, current | kEnding)) {
+            if (untaken) NoteSecond(signalNumber);
+            return untaken;
+        }
+    }
+}
 
 int HostWatchdog_SecondSignal() { return int((s_taken.load() & kSecond) >> kSecondShift); }
 

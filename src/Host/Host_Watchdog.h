@@ -54,9 +54,11 @@ bool HostWatchdog_TakeRequest();
 // to run next.
 bool HostWatchdog_EndRequested();
 
-// A crash begins to end the process (from its signal handler): later
-// signals are second signals.
-void HostWatchdog_CrashEnds();
+// A crash or a broken pipe begins to end the process (from its signal
+// handler): later signals are second signals. True when it is a second
+// signal itself (an end by signal was under way, or a request to end was not
+// taken yet): the process then ends with 128 + HostWatchdog_SecondSignal().
+bool HostWatchdog_CrashEnds(int signalNumber);
 // The signal that came while an end by signal or a crash finished the
 // saves, 0 when none came: the process then ends with 128 + its number.
 int HostWatchdog_SecondSignal();

@@ -1,0 +1,397 @@
+#include "Host/Host_SafeFileLedger.h"
+
+#include "Host/Host_Time.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+using Save = HostSafeFileLedgerSave;
+
+namespace {
+// The saves, in chunks that never move: the end reads them while they are added.
+constexpr size_t kChunkSaves = 16384;
+constexpr size_t kChunks = kHostSafeFileLedgerSaves / kChunkSaves;
+std::atomic<Save**> s_chunks[kChunks];
+// The number of saves; kEnding once the end began, after which none is added
+// and the ledger is never emptied.
+constexpr uint64_t kEnding = uint64_t(1) << 63;
+std::atomic<uint64_t> s_size{0};
+// The process whose ledger this is: a forked child finishes nothing of it.
+std::atomic<pid_t> s_process{0};
+
+// Temporaries of saves begun and not yet added nor abandoned, in slots that
+// never move; a slot is free, used, or taken by the end (which removes the file).
+constexpr int kFree = 0, kUsed = 1, kTaken = 2;
+struct OpenSlot {
+    std::atomic<int> state{kFree};
+    char* path = nullptr;
+};
+constexpr size_t kChunkSlots = 256;
+constexpr size_t kSlotChunks = 1024;
+std::atomic<OpenSlot*> s_slotChunks[kSlotChunks];
+std::atomic<size_t> s_slots{0};  // slots ever handed out
+std::vector<int>* s_freeSlots = nullptr;
+// The temporary being made (under the batch's lock) and the thread making it.
+char s_making[PATH_MAX];
+std::atomic<int> s_maker{0};
+
+// The end: 0 before, 1 while it runs, 2 once it is over.
+std::atomic<int> s_endState{0};
+std::atomic<bool> s_gaveUp{false};
+std::atomic<int64_t> s_answered{0};
+// The saves the end finishes, for the flusher.
+std::atomic<size_t> s_endSize{0};
+
+// The flusher: a thread that waits until the end begins, then syncs each file
+// system of the saves once, so that the end need not sync each file alone.
+int s_wake[2] = {-1, -1};
+constexpr int kDevices = 16;
+std::atomic<dev_t> s_flushed[kDevices];
+std::atomic<int> s_flushedCount{0};
+
+int ThreadId() { return int(gettid()); }
+
+int64_t Milliseconds() { return int64_t(HostTime_MonotonicNanoseconds() / 1000000); }
+
+void PauseMillisecond()
+{
+    const timespec pause{0, 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+#ifdef QS_HOLD_DISK_HOOK
+// Test builds stand in for a disk that stops answering: the end's syncs and
+// renames of a target whose path holds $QS_HOLD_DISK never come back.
+char s_held[256];
+
+void ReadHold()
+{
+    const char* held = std::getenv("QS_HOLD_DISK");
+    if (held && std::strlen(held) < sizeof s_held) std::strcpy(s_held, held);
+}
+
+void HoldIfAsked(const char* target)
+{
+    if (s_held[0] && std::strstr(target, s_held))
+        for (;;) pause();
+}
+#else
+void ReadHold() {}
+void HoldIfAsked(const char*) {}
+#endif
+
+bool Flushed(dev_t device)
+{
+    const int count = s_flushedCount.load();
+    for (int i = 0; i < count; ++i)
+        if (s_flushed[i].load() == device) return true;
+    return false;
+}
+
+void* Flusher(void*)
+{
+    char byte;
+    while (read(s_wake[0], &byte, 1) != 1)
+        if (errno != EINTR) return nullptr;
+    const size_t size = s_endSize.load();
+    dev_t tried[kDevices];
+    int triedCount = 0;
+    for (size_t i = 0; i < size && triedCount < kDevices; ++i) {
+        const Save* save = HostSafeFileLedger_At(i);
+        const int state = save->state.load();
+        if (state == Save::kReplaced || state == Save::kDone || save->synced.load()) continue;
+        bool seen = false;
+        for (int d = 0; d < triedCount; ++d) seen = seen || tried[d] == save->device;
+        if (seen) continue;
+        HoldIfAsked(save->target);
+        // Any file of the file system will do; one finished meanwhile is gone.
+        const int fd = open(save->temporary, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        tried[triedCount++] = save->device;
+        const bool synced = syncfs(fd) == 0;
+        close(fd);
+        if (synced) {
+            const int count = s_flushedCount.load();
+            s_flushed[count] = save->device;
+            s_flushedCount = count + 1;
+        }
+        HostSafeFileLedger_Answered();
+    }
+    return nullptr;
+}
+
+// Started with the ledger's first save, as the end may come where no thread
+// can be started (a signal handler).
+void StartFlusher()
+{
+    if (s_wake[0] >= 0 || pipe2(s_wake, O_CLOEXEC) != 0) return;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, Flusher, nullptr) != 0) {
+        close(s_wake[0]);
+        close(s_wake[1]);
+        s_wake[0] = s_wake[1] = -1;
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+void Own()
+{
+    if (s_process.load() != 0) return;
+    s_process = getpid();
+    ReadHold();
+    StartFlusher();
+}
+
+OpenSlot& Slot(size_t index) { return s_slotChunks[index / kChunkSlots].load()[index % kChunkSlots]; }
+
+// The folder of path, flushed when the end moves on to another folder and
+// once at the end, so that the renames in it last.
+struct Folder {
+    char last[PATH_MAX] = "";
+
+    static void Sync(const char* folder)
+    {
+        const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return;
+        fsync(dir);
+        close(dir);
+        HostSafeFileLedger_Answered();
+    }
+
+    void Enter(const char* path)
+    {
+        char folder[PATH_MAX];
+        const size_t length = std::strlen(path);
+        if (length >= sizeof folder) return;
+        std::memcpy(folder, path, length + 1);
+        char* slash = std::strrchr(folder, '/');
+        if (!slash) std::strcpy(folder, ".");
+        else if (slash == folder) folder[1] = '\0';
+        else *slash = '\0';
+        if (std::strcmp(folder, last) == 0) return;
+        Leave();
+        std::strcpy(last, folder);
+    }
+
+    void Leave()
+    {
+        if (last[0]) Sync(last);
+        last[0] = '\0';
+    }
+};
+
+// Whether a temporary's bytes are on disk; ENOENT when it is gone.
+int SyncFile(const char* temporary)
+{
+    int fd = open(temporary, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = open(temporary, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fdatasync(fd) == 0 ? 0 : errno;
+    close(fd);
+    HostSafeFileLedger_Answered();
+    return error;
+}
+
+// One save at its name, or its temporary gone. False when another thread had
+// it and the disk stopped answering while the end waited for it.
+bool FinishOne(Save* save, int self, Folder& folder)
+{
+    for (;;) {
+        int state = save->state.load();
+        if (state == Save::kReplaced || state == Save::kDone) return true;
+        if (state == Save::kWaiting) {
+            if (save->state.compare_exchange_strong(state, self)) break;
+            continue;
+        }
+        // The end interrupted this thread in the middle of the save: it goes on with it.
+        if (state == self) break;
+        if (HostSafeFileLedger_Stalled()) return false;
+        PauseMillisecond();
+    }
+    HoldIfAsked(save->target);
+    int error = save->synced.load() || Flushed(save->device) ? 0 : SyncFile(save->temporary);
+    if (!error && rename(save->temporary, save->target) != 0) error = errno;
+    HostSafeFileLedger_Answered();
+    // ENOENT: the interrupted thread had put it at its name already.
+    if (!error) folder.Enter(save->target);
+    else if (error != ENOENT) unlink(save->temporary);
+    save->state = Save::kDone;
+    return true;
+}
+
+// The temporaries of saves begun and not added: nothing would finish them.
+void RemoveOpen(int self)
+{
+    int maker = s_maker.load();
+    while (maker != 0 && maker != self && !HostSafeFileLedger_Stalled()) {
+        PauseMillisecond();
+        maker = s_maker.load();
+    }
+    if (maker == self) unlink(s_making);
+    const size_t slots = s_slots.load();
+    for (size_t i = 0; i < slots; ++i) {
+        OpenSlot& slot = Slot(i);
+        int used = kUsed;
+        if (slot.state.compare_exchange_strong(used, kTaken)) unlink(slot.path);
+    }
+}
+}  // namespace
+
+Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target, dev_t device)
+{
+    auto* save = new Save;
+    save->temporary = strdup(temporary);
+    save->target = strdup(target);
+    save->device = device;
+    return save;
+}
+
+void HostSafeFileLedger_FreeSave(Save* save)
+{
+    std::free(save->temporary);
+    std::free(save->target);
+    delete save;
+}
+
+bool HostSafeFileLedger_Add(Save* save)
+{
+    Own();
+    uint64_t size = s_size.load();
+    if ((size & kEnding) || size >= kHostSafeFileLedgerSaves) return false;
+    std::atomic<Save**>& chunk = s_chunks[size / kChunkSaves];
+    if (!chunk.load()) chunk = new Save*[kChunkSaves];
+    chunk.load()[size % kChunkSaves] = save;
+    // Seen by the end only once counted; fails when the end began meanwhile.
+    return s_size.compare_exchange_strong(size, size + 1);
+}
+
+size_t HostSafeFileLedger_Size() { return size_t(s_size.load() & ~kEnding); }
+
+Save* HostSafeFileLedger_At(size_t index) { return s_chunks[index / kChunkSaves].load()[index % kChunkSaves]; }
+
+bool HostSafeFileLedger_Empty(size_t size)
+{
+    uint64_t expected = size;
+    return s_size.compare_exchange_strong(expected, 0);
+}
+
+bool HostSafeFileLedger_Ending() { return (s_size.load() & kEnding) != 0; }
+
+bool HostSafeFileLedger_Claim(Save* save)
+{
+    if (HostSafeFileLedger_Ending()) return false;
+    int waiting = Save::kWaiting;
+    return save->state.compare_exchange_strong(waiting, ThreadId());
+}
+
+bool HostSafeFileLedger_Replace(Save* save)
+{
+    int waiting = Save::kWaiting;
+    return save->state.compare_exchange_strong(waiting, Save::kReplaced);
+}
+
+void HostSafeFileLedger_Finished(Save* save)
+{
+    save->state = Save::kDone;
+    HostSafeFileLedger_Answered();
+}
+
+bool HostSafeFileLedger_Making(const char* temporary)
+{
+    Own();
+    const size_t length = std::strlen(temporary);
+    if (length >= sizeof s_making) return !HostSafeFileLedger_Ending();
+    std::memcpy(s_making, temporary, length + 1);
+    s_maker = ThreadId();
+    if (!HostSafeFileLedger_Ending()) return true;
+    s_maker = 0;
+    return false;
+}
+
+int HostSafeFileLedger_Made(bool made, const char* temporary)
+{
+    int index = -1;
+    if (made) {
+        if (!s_freeSlots) s_freeSlots = new std::vector<int>;
+        if (!s_freeSlots->empty()) {
+            index = s_freeSlots->back();
+            s_freeSlots->pop_back();
+        } else if (s_slots.load() < kSlotChunks * kChunkSlots) {
+            index = int(s_slots.load());
+            std::atomic<OpenSlot*>& chunk = s_slotChunks[size_t(index) / kChunkSlots];
+            if (!chunk.load()) chunk = new OpenSlot[kChunkSlots];
+        }
+        if (index >= 0) {
+            OpenSlot& slot = Slot(size_t(index));
+            slot.path = strdup(temporary);
+            slot.state = kUsed;
+            if (size_t(index) == s_slots.load()) s_slots = size_t(index) + 1;
+        }
+    }
+    s_maker = 0;
+    return index;
+}
+
+void HostSafeFileLedger_Forget(int slot)
+{
+    if (slot < 0) return;
+    OpenSlot& open = Slot(size_t(slot));
+    int used = kUsed;
+    // Taken by the end: it removes the file, and its name stays for it.
+    if (!open.state.compare_exchange_strong(used, kFree)) return;
+    std::free(open.path);
+    open.path = nullptr;
+    s_freeSlots->push_back(slot);
+}
+
+void HostSafeFileLedger_Answered() { s_answered = Milliseconds(); }
+
+bool HostSafeFileLedger_Stalled() { return Milliseconds() - s_answered.load() > kHostSafeFileStallMilliseconds; }
+
+bool HostSafeFileLedger_Finish()
+{
+    const pid_t owner = s_process.load();
+    if (owner != 0 && owner != getpid()) return true;
+    // A road that comes while another starts must not find a stale answer.
+    HostSafeFileLedger_Answered();
+    int before = 0;
+    if (!s_endState.compare_exchange_strong(before, 1)) {
+        // Another road out is at it: the process ends once it is done.
+        while (s_endState.load() != 2 && !HostSafeFileLedger_Stalled()) PauseMillisecond();
+        return s_endState.load() == 2 && !s_gaveUp.load();
+    }
+    const size_t size = size_t(s_size.fetch_or(kEnding) & ~kEnding);
+    s_endSize = size;
+    if (size > 0 && s_wake[1] >= 0) {
+        const char byte = 0;
+        if (write(s_wake[1], &byte, 1) != 1) {
+            // No flusher: each save is synced alone.
+        }
+    }
+    const int self = ThreadId();
+    Folder folder;
+    bool whole = true;
+    for (size_t i = 0; i < size && whole; ++i) whole = FinishOne(HostSafeFileLedger_At(i), self, folder);
+    if (whole) {
+        folder.Leave();
+        RemoveOpen(self);
+    }
+    s_gaveUp = !whole;
+    s_endState = 2;
+    return whole;
+}
+
+bool HostSafeFileLedger_Over() { return s_endState.load() == 2; }

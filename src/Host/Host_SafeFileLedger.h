@@ -1,0 +1,84 @@
+#pragma once
+// The ledger of the saves waiting in the batch (Host_SafeFile.h) and of the
+// temporaries of saves begun, kept so that the end of the process can finish
+// them from any thread at any moment: from a signal handler that interrupted
+// the very thread changing them, or beside a thread whose pass over the batch
+// still runs. The batch's own code changes the ledger under the batch's lock;
+// the end reads it without any lock, allocates nothing and frees nothing.
+//
+// The end (HostSafeFileLedger_Finish) puts the saves at their names in the
+// order they were added, each made whole first (by one sync of its file
+// system, done beside it by a thread of the ledger's, or by a sync of its own
+// file, whichever answers first), so that an end cut short keeps a prefix of
+// them. It counts every answer the disk gives (a sync, a rename): only a disk
+// that gives none for kHostSafeFileStallMilliseconds is taken for one that
+// stopped answering. A thread in the middle of a save is waited for while the
+// disk answers, and taken over when it is the thread the end interrupted.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+
+// A save that waits for its batch: its temporary, renamed over its target
+// once its bytes are on disk.
+struct HostSafeFileLedgerSave {
+    static constexpr int kWaiting = 0;
+    static constexpr int kReplaced = -1;  // a later save of the target took its place
+    static constexpr int kDone = -2;      // at its name, or failed and its temporary gone
+    char* temporary = nullptr;  // owned
+    char* target = nullptr;     // owned
+    dev_t device = 0;
+    // kWaiting, kReplaced, kDone, or the id of the thread that finishes it.
+    std::atomic<int> state{kWaiting};
+    std::atomic<bool> synced{false};  // its file system was synced since it was written
+};
+
+// Makes a save for the ledger (it owns copies of the names) and frees one.
+HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const char* target, dev_t device);
+void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
+
+// Under the batch's lock. Adds a save after the others; false once the end
+// began (the save is then not the ledger's). A ledger holding
+// kHostSafeFileLedgerSaves saves is full: the batch is finished first.
+constexpr size_t kHostSafeFileLedgerSaves = size_t(1) << 26;
+bool HostSafeFileLedger_Add(HostSafeFileLedgerSave* save);
+// The saves added since the ledger was last emptied, and one of them.
+size_t HostSafeFileLedger_Size();
+HostSafeFileLedgerSave* HostSafeFileLedger_At(size_t index);
+// Empties the ledger of its first size saves (all it holds), unless the end
+// began: true when the caller may free them.
+bool HostSafeFileLedger_Empty(size_t size);
+// True once the end began: no save is added or begun after it.
+bool HostSafeFileLedger_Ending();
+
+// A pass over the batch takes a save to finish: false when it is replaced,
+// done, or the end began (the end finishes it then).
+bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
+// Marks a save replaced: false when the end has it already.
+bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
+// A claimed save is at its name, or failed: counted as an answer of the disk.
+void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
+
+// Under the batch's lock, around the making of a temporary: Making before
+// the file is made (false once the end began: then none may be made), Made
+// after, with whether it was made; the slot to forget it by, -1 when none.
+bool HostSafeFileLedger_Making(const char* temporary);
+int HostSafeFileLedger_Made(bool made, const char* temporary);
+// Under the batch's lock: a temporary that the end need not remove any more
+// (its save was added or abandoned).
+void HostSafeFileLedger_Forget(int slot);
+
+// How long the end waits for a disk that gives no answer at all.
+constexpr int kHostSafeFileStallMilliseconds = 10000;
+// Counts an answer of the disk (a sync, a rename).
+void HostSafeFileLedger_Answered();
+// True when the disk has given no answer for kHostSafeFileStallMilliseconds.
+bool HostSafeFileLedger_Stalled();
+
+// The end: every save of the ledger finished, then every temporary begun
+// removed; when the ledger is another process's (a forked child), nothing.
+// The first caller does it; another waits for it while the disk answers.
+// False when it gave up on a disk that stopped answering.
+bool HostSafeFileLedger_Finish();
+// True once an end finished (or gave up).
+bool HostSafeFileLedger_Over();

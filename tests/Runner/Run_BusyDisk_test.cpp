@@ -1,0 +1,349 @@
+// The end of a process that has many saves to finish, on a quiet disk and on
+// one that another program keeps busy with gigabytes of unwritten data: a
+// slow disk only makes the end take longer. Every game file is run by
+// quillstep_plain; once the process has exited, the files at their names are
+// a whole prefix of what the game saved (all of them when the game finished
+// saving before the end began), and no temporary is left. A disk that stops
+// answering (held by the test build's stand-in) ends the process all the
+// same, with the old files whole.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamedata/FormWriter.h"
+#include "support/GameCode.h"
+#include "support/GameFiles.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+namespace fs = std::filesystem;
+using namespace gamecode;
+
+// Another program writing up to 3 GB (at most a quarter of the free space)
+// to the file system of folder for as long as it lives, most of it still
+// unwritten to the disk when a sync of that file system begins.
+class BusyDisk {
+public:
+    BusyDisk(const std::string& folder, bool busy)
+    {
+        struct statvfs disk {};
+        if (!busy || statvfs(folder.c_str(), &disk) != 0) return;
+        const unsigned long long megabytes =
+            std::min<unsigned long long>(3000, disk.f_bavail * disk.f_frsize / 4 / (1 << 20));
+        m_file = folder + "/busy.fill";
+        const std::string count = "count=" + std::to_string(megabytes);
+        const std::string to = "of=" + m_file;
+        m_dd = fork();
+        if (m_dd == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl("/bin/dd", "dd", "if=/dev/zero", to.c_str(), "bs=1M", count.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Under way before the game starts.
+        for (int i = 0; i < 200 && fs::file_size(m_file, m_ignored) < (64u << 20); ++i) usleep(10000);
+    }
+    ~BusyDisk()
+    {
+        if (m_dd > 0) {
+            kill(m_dd, SIGKILL);
+            waitpid(m_dd, nullptr, 0);
+        }
+        if (!m_file.empty()) fs::remove(m_file, m_ignored);
+    }
+    BusyDisk(const BusyDisk&) = delete;
+    BusyDisk& operator=(const BusyDisk&) = delete;
+
+private:
+    pid_t m_dd = -1;
+    std::string m_file;
+    std::error_code m_ignored;
+};
+
+// Temporaries of saves anywhere below the save area.
+std::vector<std::string> Temporaries(const TempFolder& dir)
+{
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "save", ignored))
+        if (entry.path().extension() == ".qssave") found.push_back(entry.path().filename().string());
+    if (found.size() > 5) found.resize(5);
+    return found;
+}
+
+// The numbers i of the files <prefix><i>.txt in the save area whose content
+// is "v<i>"; a file holding anything else is named in torn.
+std::set<long> Numbered(const TempFolder& dir, const std::string& prefix, std::vector<std::string>& torn)
+{
+    std::set<long> numbers;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir / "save/Game", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 5 || name.substr(name.size() - 4) != ".txt")
+            continue;
+        const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        std::ifstream saved(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        if (bytes == "v" + number) numbers.insert(std::stol(number));
+        else torn.push_back(name);
+    }
+    return numbers;
+}
+
+// Saves <prefix><i>.txt holding "v<i>" for i from 0 to count - 1, in order.
+std::string SaveNumbered(const std::string& prefix, double count, const std::string& label)
+{
+    const std::string i = Call("string", {Var("i")});
+    const std::string body = Set("f", Call("file_text_open_write", {Text(prefix) + i + "add.v.v\n" + Text(".txt") +
+                                                                    "add.v.v\n"})) +
+                             Do("file_text_write_string", {Var("f"), Text("v") + i + "add.v.v\n"}) +
+                             Do("file_text_close", {Var("f")});
+    return Repeat("i", count, body, label);
+}
+
+// Code that spins for the given seconds.
+std::string Spin(int seconds)
+{
+    return Set("until", Call("get_timer", {}) + Number(seconds * 1000000.0) + "add.v.v\n") + "spin:\n" +
+           Call("get_timer", {}) + Var("until") + "set.v.v lt\nbt spin\n";
+}
+
+std::vector<uint8_t> StepGame(const std::string& step)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(0)));
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, stepped}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// How a run ended: the wait status its parent saw (-1: unknown), and its log.
+struct End {
+    int status = -1;
+    std::string log, run;
+};
+
+// Runs game.win in dir with the options; once "saved" is in the log, the
+// shell commands of send run ($r is the runner's id). perl tells a signal's
+// end from an exit with 128 + its number; a runner still there two minutes
+// later is killed.
+End RunAndSend(const TempFolder& dir, const std::string& environment, const std::string& options,
+               const std::string& send)
+{
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " + environment + " XDG_DATA_HOME=" +
+        ShellQuote(dir / "save") +
+        " perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
+        "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; " +
+        "i=0; while [ ! -s pid ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done; r=$(cat pid); " +
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q saved out.log 2>/dev/null && [ $i -lt 2400 ]; do "
+        "sleep 0.05; i=$((i+1)); done; " + send +
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & k=$!; wait $w; kill $k 2>/dev/null";
+    const ProcessRun run = RunProcess(script);
+    End end;
+    end.run = run.Describe();
+    for (const std::string& line : run.Lines("status ")) end.status = std::stoi(line.substr(7));
+    end.log = dir.Read("out.log");
+    return end;
+}
+
+std::string DescribeStatus(int status)
+{
+    return (status & 0x7f) ? std::string("killed by ") + strsignal(status & 0x7f)
+                           : "exit " + std::to_string(status >> 8);
+}
+
+struct Disk {
+    const char* name;
+    bool busy;
+};
+const Disk kDisks[] = {{"QuietDisk", false}, {"BusyDisk", true}};
+std::string DiskName(const ::testing::TestParamInfo<Disk>& info) { return info.param.name; }
+}  // namespace
+
+class BusyDiskEnd : public ::testing::TestWithParam<Disk> {};
+INSTANTIATE_TEST_SUITE_P(Disks, BusyDiskEnd, ::testing::ValuesIn(kDisks), DiskName);
+
+// A step that saves file after file when SIGTERM comes and goes on through
+// the grace time: the process ends with 143, the files at their names are
+// n0.txt to n<k>.txt with nothing missing between, each whole, and no
+// temporary is left, neither of a finished save nor of one the step had begun.
+TEST_P(BusyDiskEnd, AStepSavingPastTheGraceTimeKeepsAWholePrefixOfItsSaves)
+{
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win",
+                                    StepGame(Do("show_debug_message", {Text("saved")}) + SaveNumbered("n", 1e7, "more"))));
+    const BusyDisk disk(dir.Path(), GetParam().busy);
+    const End end = RunAndSend(dir, "", "", "kill -TERM $r; ");
+    ASSERT_NE(end.status, -1) << end.run << end.log;
+    EXPECT_EQ(end.status >> 8, 143) << DescribeStatus(end.status) << "\n" << end.run << end.log;
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    std::vector<std::string> torn;
+    const std::set<long> kept = Numbered(dir, "n", torn);
+    EXPECT_EQ(torn, std::vector<std::string>{});
+    ASSERT_FALSE(kept.empty()) << end.log;
+    EXPECT_EQ(*kept.begin(), 0);
+    EXPECT_EQ(*kept.rbegin(), long(kept.size()) - 1) << "a save is missing before the last kept";
+}
+
+namespace {
+// A signal sent while the frame's end puts the many saves of its step at
+// their names, and how the process must end.
+struct PassRow {
+    const char* name;
+    std::string send;
+    const char* options = "";
+    int killedBy = 0;  // the signal that ends the process, as its parent sees it
+    std::vector<int> exitCodes = {};  // else one of these exit codes (whichever signal was handled second)
+};
+
+constexpr double kManySaves = 10000;
+}  // namespace
+
+// The first step makes 10,000 saves and says "saved"; the next steps spin.
+// The signals come while the frame's end renames them: the process ends as
+// the table says for the signal, and every one of the saves, all made before
+// the end began, is whole at its name, with no temporary left.
+TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf later\n" + SaveNumbered("m", kManySaves, "more") +
+                             Do("show_debug_message", {Text("saved")}) + "b next\nlater:\n" + Spin(60) + "next:\n" +
+                             Set("frame", Var("frame") + Number(1) + "add.v.v\n");
+    const std::vector<uint8_t> game = StepGame(step);
+    const std::vector<PassRow> rows = {
+        // Stopped meanwhile, so that the game cannot take the request between the two.
+        {.name = "TERM and INT", .send = "kill -STOP $r; kill -TERM $r; kill -INT $r; kill -CONT $r; ",
+         .exitCodes = {128 + SIGTERM, 128 + SIGINT}},
+        {.name = "TERM, then USR1", .send = "kill -STOP $r; kill -TERM $r; kill -USR1 $r; kill -CONT $r; ",
+         .exitCodes = {128 + SIGUSR1, 128 + SIGTERM}},
+        {.name = "SEGV", .send = "kill -SEGV $r; ", .killedBy = SIGSEGV},
+        {.name = "PIPE", .send = "kill -PIPE $r; ", .killedBy = SIGPIPE},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", game));
+    }
+    const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
+    // Side by side: each waits for its runner.
+    std::vector<End> ends(rows.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t worker = 0; worker < rows.size(); ++worker) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < rows.size();) ends[i] = RunAndSend(*dirs[i], "", rows[i].options, rows[i].send);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PassRow& row = rows[i];
+        const End& end = ends[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        if (row.killedBy) EXPECT_EQ(end.status & 0x7f, row.killedBy) << DescribeStatus(end.status) << "\n" << end.log;
+        else EXPECT_TRUE(std::count(row.exitCodes.begin(), row.exitCodes.end(), end.status >> 8) && !(end.status & 0x7f))
+            << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+        std::vector<std::string> torn;
+        const std::set<long> kept = Numbered(*dirs[i], "m", torn);
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        EXPECT_EQ(kept.size(), size_t(kManySaves)) << end.log;
+    }
+}
+
+// A second signal that ends the process at once, sent after a request the
+// game did not take: the process ends with 128 + its number, whether it is a
+// crash signal or SIGPIPE, in a window and in a -headless run; the step's
+// saves are kept.
+TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const std::string step = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + Spin(60);
+    struct Row {
+        int signal;
+        const char* options;
+    };
+    const std::vector<Row> rows = {{SIGPIPE, ""}, {SIGSEGV, ""}, {SIGABRT, ""}, {SIGSEGV, "-headless"},
+                                   {SIGABRT, "-headless"}, {SIGPIPE, "-headless"}};
+    std::vector<End> ends(rows.size());
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        workers.emplace_back([&, i] {
+            // The second signal once the request was handled: no longer
+            // pending for the process, the game stuck for a minute.
+            const std::string send = "kill -TERM $r; i=0; while grep -q '^ShdPnd:.*[1-9a-f]' /proc/$r/status && "
+                                     "[ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.2; kill -" +
+                                     std::to_string(rows[i].signal) + " $r; ";
+            ends[i] = RunAndSend(*dirs[i], "", rows[i].options, send);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(std::string(strsignal(rows[i].signal)) + " " + rows[i].options);
+        EXPECT_EQ(ends[i].status, (128 + rows[i].signal) << 8) << DescribeStatus(ends[i].status) << "\n"
+                                                               << ends[i].run << ends[i].log;
+        std::vector<std::string> torn;
+        EXPECT_EQ(Numbered(*dirs[i], "s", torn), (std::set<long>{0, 1, 2})) << ends[i].log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+    }
+}
+
+// A disk that stops answering in the middle of the end (the test build holds
+// every sync and rename of a name holding "held"): the process still ends,
+// with 143, once nothing has answered for the stall time; the save before
+// the held one is at its name, and the held one and the one after it keep
+// their old files whole.
+TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a disk that stops answering is built into the sanitizer build only";
+#endif
+    const std::string step = Set("f", Call("file_text_open_write", {Text("a.txt")})) +
+                             Do("file_text_write_string", {Var("f"), Text("new a")}) + Do("file_text_close", {Var("f")}) +
+                             Set("f", Call("file_text_open_write", {Text("held.txt")})) +
+                             Do("file_text_write_string", {Var("f"), Text("new held")}) +
+                             Do("file_text_close", {Var("f")}) +
+                             Set("f", Call("file_text_open_write", {Text("z.txt")})) +
+                             Do("file_text_write_string", {Var("f"), Text("new z")}) + Do("file_text_close", {Var("f")}) +
+                             Do("show_debug_message", {Text("saved")}) + Spin(60);
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(step)));
+    fs::create_directories(dir / "save/Game");
+    dir.Write("save/Game/held.txt", "old held");
+    dir.Write("save/Game/z.txt", "old z");
+    const End end = RunAndSend(dir, "QS_HOLD_DISK=held", "", "kill -TERM $r; ");
+    EXPECT_EQ(end.status, 143 << 8) << DescribeStatus(end.status) << "\n" << end.run << end.log;
+    EXPECT_EQ(dir.Read("save/Game/a.txt"), "new a");
+    EXPECT_EQ(dir.Read("save/Game/held.txt"), "old held");
+    EXPECT_EQ(dir.Read("save/Game/z.txt"), "old z");
+}
+
+}  // namespace QS_FILE_ID
