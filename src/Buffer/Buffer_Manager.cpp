@@ -86,3 +86,15 @@ int Buffer_Capacity()
 {
     return s_capacity;
 }
+
+bool Buffer_HoldsAddress(const void* address)
+{
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    for (int i = 0; i < s_capacity; ++i) {
+        const IBuffer* buffer = s_buffers[i];
+        if (!buffer || !buffer->Data() || buffer->Size() <= 0) continue;
+        const auto start = reinterpret_cast<uintptr_t>(buffer->Data());
+        if (at >= start && at - start < static_cast<uintptr_t>(buffer->Size())) return true;
+    }
+    return false;
+}

@@ -27,3 +27,6 @@ void Buffer_DeleteAll();
 int Buffer_Write(int id, int type, const ScriptValue* value);
 // Slots in the table.
 int Buffer_Capacity();
+// True when address lies within the bytes of a live buffer: what a native
+// library may be handed as an address, where a stale or made-up one may not.
+bool Buffer_HoldsAddress(const void* address);

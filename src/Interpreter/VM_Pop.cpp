@@ -224,7 +224,7 @@ VM_HANDLER(DoDup)
                 if (VM_Tag(f, sp + at) != VMTAG_VALUE) return Malformed(f, sp);
             Exchange(f, sp, a, b);
         } else if (type <= VMT_STRING) {
-            VM_RuntimeError(f, "Argument type %d currently unhandled by DoDup swap mode", type);
+            VM_FatalError(f, "Argument type %d currently unhandled by DoDup swap mode", type);
         }
         return sp;
     }

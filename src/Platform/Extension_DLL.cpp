@@ -7,6 +7,7 @@
 
 #include "Network/Async_Requests.h"
 #include "Base/Console.h"
+#include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Value.h"
 #include "DataStructure/DS_Native.h"
@@ -94,6 +95,17 @@ double AsReal(ScriptValue* args, int k)
         return 0.0;
     }
 }
+
+// A game value as a library's address: a string's text, or a pointer that
+// lies in a live buffer (buffer_get_address). Any other pointer value, a
+// small handle, one made with ptr() or the address of a buffer since freed or
+// moved, passes null: the library must never be sent where nothing is.
+const char* AsAddress(const ScriptValue& value)
+{
+    if (value.Kind() == VALUE_STRING) return ScriptValue_StringText(&value);
+    if (value.Kind() == VALUE_PTR && Buffer_HoldsAddress(value.ptr)) return static_cast<const char*>(value.ptr);
+    return nullptr;
+}
 }  // namespace
 
 int32_t DLL_Define(const char* path, const char* symbol, int32_t, int32_t argc, const int32_t* types,
@@ -151,9 +163,7 @@ void DLL_Call(int32_t index, int argc, ScriptValue* args, ScriptValue* result)
     const char* texts[kDllMaxArguments];
     for (int k = 0; k < argc; ++k) {
         reals[k] = AsReal(args, k);
-        // Only a string's own text is handed over; any other value, a pointer
-        // value included, passes no address.
-        texts[k] = args[k].Kind() == VALUE_STRING ? ScriptValue_StringText(&args[k]) : nullptr;
+        texts[k] = AsAddress(args[k]);
     }
     if (ExtensionCallsDisabled) return;
     const HostCallResult out = HostCall_Invoke(f.shape, f.entry, reals, texts);

@@ -44,6 +44,22 @@ TEST(BufferTableTest, WrappedMemoryIsAFixedBufferOverIt)
     Buffer_Delete(id);  // frees the memory it owns
 }
 
+// Only the bytes of live buffers count: not one past the end, not a deleted
+// buffer's, not a made-up address.
+TEST(BufferTableTest, AnAddressIsHeldOnlyWithinALiveBuffersBytes)
+{
+    const int id = Buffer_Create(16, eBuffer_Fixed, 1);
+    const uint8_t* data = Buffer_Get(id)->Data();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(Buffer_HoldsAddress(data));
+    EXPECT_TRUE(Buffer_HoldsAddress(data + 15));
+    EXPECT_FALSE(Buffer_HoldsAddress(data + 16));
+    EXPECT_FALSE(Buffer_HoldsAddress(reinterpret_cast<const void*>(uintptr_t{4096})));
+    EXPECT_FALSE(Buffer_HoldsAddress(nullptr));
+    Buffer_Delete(id);
+    EXPECT_FALSE(Buffer_HoldsAddress(data));
+}
+
 TEST(BufferTableTest, ANegativeSizeMakesNoBuffer)
 {
     Console_SetStdoutSuppressed(true);

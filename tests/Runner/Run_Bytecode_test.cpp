@@ -118,6 +118,11 @@ TEST(RunBytecode, RuntimeErrorsInBytecodeAreReportedAndEndTheRun)
          "at gml_Object_obj_main_Create_0", 255},
         {"push.s \"a\"\nconv.s.v\npush.d 2\nconv.d.v\nmul.v.v\npopz.v", "", "DoMul :: Execution Error",
          "at gml_Object_obj_main_Create_0", 255},
+        // The interpreter's fatal errors end it as native code's do.
+        {"push.d 1\npush.d 2\ndup.d 0x11 swap\npopz.d\npopz.d", "",
+         "Argument type 0 currently unhandled by DoDup swap mode", "at gml_Object_obj_main_Create_0", 1},
+        {"push.d 1\nconv.d.v\npop.v.v 100077.100000", "", "Unable to find any instance for object index '100077'",
+         "at gml_Object_obj_main_Create_0", 1},
     };
     for (const Case& c : cases) {
         TempFolder dir;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamedata/FormWriter.h"
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
@@ -98,6 +99,30 @@ TEST(RunExtension, WithExtCallsNoLibraryCodeRuns)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(SavedFile(dir, "results.txt"), "script\r\n0\r\n0\r\n") << run.Describe();
     EXPECT_EQ(dir.Read("library.log"), "<missing>") << "neither start nor end reached the library";
+}
+
+// A buffer's address sent as a text argument reaches the library, which
+// writes into the buffer; a pointer that names no live buffer's bytes (made
+// with ptr(), or a deleted buffer's address) reaches it as null.
+TEST(RunExtension, ABufferAddressReachesTheLibraryAndNoOtherPointerDoes)
+{
+    using namespace gamecode;
+    const std::string fill = Call("external_define", {Text(QS_TEST_EXTENSION), Text("ext_fill"), Number(0),
+                                                      Number(0), Number(1), Number(1)});
+    auto send = [](const std::string& address) { return Call("external_call", {Var("fill"), address}); };
+    const std::string code =
+        Set("fill", fill) + Set("b", Call("buffer_create", {Number(16), Number(0), Number(1)})) +
+        Show("RESULT buffer ", send(Call("buffer_get_address", {Var("b")}))) +
+        Show("RESULT bytes ", Call("buffer_read", {Var("b"), Number(11)})) +
+        Show("RESULT made ", send(Call("ptr", {Number(4096)}))) +
+        Set("gone", Call("buffer_create", {Number(16), Number(0), Number(1)})) +
+        Set("stale", Call("buffer_get_address", {Var("gone")})) + Do("buffer_delete", {Var("gone")}) +
+        Show("RESULT deleted ", send(Var("stale"))) + Do("game_end", {});
+    TempFolder dir;
+    const ProcessRun run = testgames::RunCreateCode(dir, code);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* line : {"RESULT buffer 7\n", "RESULT bytes filled\n", "RESULT made -1\n", "RESULT deleted -1\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.Describe();
 }
 
 TEST(RunExtension, ProfileDumpWithIntervalZeroWritesOneReportAtTheEnd)

@@ -75,6 +75,15 @@ const char* ext_join(const char* a, double n, const char* b)
     return g_text.c_str();
 }
 const char* ext_no_text() { return ++g_calls, nullptr; }
+// Writes "filled" and its terminator where it is sent (a buffer's bytes);
+// -1 when it is sent nowhere.
+double ext_fill(char* out)
+{
+    ++g_calls;
+    if (!out) return -1;
+    std::memcpy(out, "filled", 7);
+    return 7;
+}
 
 double ext_init() { return Log("init"); }
 double ext_final() { return Log("final"); }
