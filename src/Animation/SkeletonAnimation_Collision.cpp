@@ -36,6 +36,18 @@ double AxisTerm(int64_t d, int64_t r)
     return t * t;
 }
 
+// Whether a polygon of bounds has its first vertex where inside says. Once no
+// edges cross, one vertex tells whether the whole polygon lies within.
+template <typename Inside>
+bool AnyPolygonStarts(const SkeletonBounds* bounds, Inside inside)
+{
+    for (int32_t p = 0; p < bounds->count; ++p) {
+        const Polygon& polygon = bounds->polygons[static_cast<size_t>(p)];
+        if (polygon.count >= 2 && inside(polygon.vertices[0], polygon.vertices[1])) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void CSkeletonInstance::Pose(const SkeletonPose& pose)
@@ -70,7 +82,8 @@ bool CSkeletonInstance::CollideLine(const SkeletonPose& pose, float x1, float y1
 {
     if (!skeleton) return false;
     Pose(pose);
-    return SkeletonBounds_IntersectsSegment(bounds, x1, y1, x2, y2) != nullptr;
+    // Without a crossing the segment lies wholly inside a polygon or wholly outside.
+    return SkeletonBounds_IntersectsSegment(bounds, x1, y1, x2, y2) || SkeletonBounds_ContainsPoint(bounds, x1, y1);
 }
 
 bool CSkeletonInstance::CollideRectangle(const SkeletonPose& pose, float x1, float y1, float x2, float y2)
@@ -80,7 +93,11 @@ bool CSkeletonInstance::CollideRectangle(const SkeletonPose& pose, float x1, flo
     const float segments[5][4] = {{x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
     for (const auto& s : segments)
         if (SkeletonBounds_IntersectsSegment(bounds, s[0], s[1], s[2], s[3])) return true;
-    return false;
+    // No edges cross: the rectangle may still lie inside a polygon, or a polygon inside it.
+    if (SkeletonBounds_ContainsPoint(bounds, x1, y1)) return true;
+    const float left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+    return AnyPolygonStarts(bounds,
+                            [&](float x, float y) { return x >= left && x <= right && y >= top && y <= bottom; });
 }
 
 bool CSkeletonInstance::CollideSkeleton(const SkeletonPose& pose, CSkeletonInstance* other, const SkeletonPose& theirs)
@@ -98,7 +115,9 @@ bool CSkeletonInstance::CollideSkeleton(const SkeletonPose& pose, CSkeletonInsta
             if (SkeletonBounds_IntersectsSegment(bounds, v[i], v[i + 1], v[next], v[next + 1])) return true;
         }
     }
-    return false;
+    // No edges cross: a polygon of either may still lie inside one of the other's.
+    return AnyPolygonStarts(edges, [&](float x, float y) { return SkeletonBounds_ContainsPoint(bounds, x, y); }) ||
+           AnyPolygonStarts(bounds, [&](float x, float y) { return SkeletonBounds_ContainsPoint(edges, x, y); });
 }
 
 bool CSkeletonInstance::CollideEllipse(const SkeletonPose& pose, SkeletonRect ellipse)

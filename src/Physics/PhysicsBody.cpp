@@ -201,8 +201,9 @@ void PhysicsBody::SetMassProperties(float mass, float centreX, float centreY, fl
     data.mass = mass;
     data.center.Set(centreX, centreY);
     data.I = inertia;
-    // The library moves the inertia to the centre of mass and requires what
-    // remains to be positive.
+    // The inertia is about the body origin, as the library's mass data holds
+    // it (phy_inertia reads it back unchanged); the library moves it to the
+    // centre of mass and requires what remains to be positive.
     if (b->GetType() == b2_dynamicBody && inertia > 0.0f && !b->IsFixedRotation()) {
         const float used = mass > 0.0f ? mass : 1.0f;
         if (!PHYSICS_CHECK(inertia - used * b2Dot(data.center, data.center) > 0.0f)) return;
@@ -260,12 +261,9 @@ bool PhysicsBody::IsActive() const { return LibBody(body)->IsEnabled(); }
 float PhysicsBody::GetLinearDamping() const { return LibBody(body)->GetLinearDamping(); }
 float PhysicsBody::GetAngularDamping() const { return LibBody(body)->GetAngularDamping(); }
 
-float PhysicsBody::GetInertiaAboutOrigin() const
-{
-    const b2Body* b = LibBody(body);
-    const b2Vec2 c = b->GetLocalCenter();
-    return b->GetInertia() + b->GetMass() * b2Dot(c, c);
-}
+// The library keeps the inertia about the centre of mass and answers it
+// moved to the body origin.
+float PhysicsBody::GetInertiaAboutOrigin() const { return LibBody(body)->GetInertia(); }
 
 void PhysicsBody::GetWorldCentre(float* x, float* y) const
 {

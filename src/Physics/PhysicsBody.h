@@ -44,8 +44,9 @@ struct PhysicsBody {
     bool IsActive() const;
     float GetLinearDamping() const;
     float GetAngularDamping() const;
-    // About the body origin: the inertia about the centre of mass plus
-    // mass × the local centre's squared distance.
+    // About the body origin, as the mass data that sets it gives it: the
+    // inertia about the centre of mass plus mass × the local centre's
+    // squared distance.
     float GetInertiaAboutOrigin() const;
     void GetWorldCentre(float* x, float* y) const;
     // Outlines of the fixtures (circles at the body position, polygons) and

@@ -140,8 +140,11 @@ void PhysicsJoint_EnableMotor(PhysicsJointRecord* r, bool enable)
     case PHYSICS_JOINT_REVOLUTE: static_cast<b2RevoluteJoint*>(j)->EnableMotor(enable); break;
     case PHYSICS_JOINT_PRISMATIC: static_cast<b2PrismaticJoint*>(j)->EnableMotor(enable); break;
     case PHYSICS_JOINT_WHEEL: static_cast<b2WheelJoint*>(j)->EnableMotor(enable); break;
-    default: break;
+    default: return;
     }
+    // Both bodies wake whatever the flag was: the library's own call wakes
+    // them only when it changes.
+    Wake(j);
 }
 
 double PhysicsJoint_GetValue(const PhysicsJointRecord* r, int32_t key)
@@ -211,18 +214,27 @@ void PhysicsJoint_SetValue(PhysicsJointRecord* r, int32_t key, float value)
     const float s = r->world->scale;
     const PhysicsJointKind kind = r->kind;
     const bool sprung = kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_WHEEL || kind == PHYSICS_JOINT_WELD;
+    // The motor setters wake both bodies, whether the value changed or not
+    // (the library's own wake only on a change); a kind without a motor is
+    // left alone, asleep or not.
     switch (key) {
     case 7:
         if (kind == PHYSICS_JOINT_REVOLUTE) As<b2RevoluteJoint>(j)->SetMotorSpeed(value);
-        if (kind == PHYSICS_JOINT_PRISMATIC) As<b2PrismaticJoint>(j)->SetMotorSpeed(value);
-        if (kind == PHYSICS_JOINT_WHEEL) As<b2WheelJoint>(j)->SetMotorSpeed(value);
+        else if (kind == PHYSICS_JOINT_PRISMATIC) As<b2PrismaticJoint>(j)->SetMotorSpeed(value);
+        else if (kind == PHYSICS_JOINT_WHEEL) As<b2WheelJoint>(j)->SetMotorSpeed(value);
+        else break;
+        Wake(j);
         break;
     case 10:
         if (kind == PHYSICS_JOINT_REVOLUTE) As<b2RevoluteJoint>(j)->SetMaxMotorTorque(value);
-        if (kind == PHYSICS_JOINT_WHEEL) As<b2WheelJoint>(j)->SetMaxMotorTorque(value);
+        else if (kind == PHYSICS_JOINT_WHEEL) As<b2WheelJoint>(j)->SetMaxMotorTorque(value);
+        else break;
+        Wake(j);
         break;
     case 14:
-        if (kind == PHYSICS_JOINT_PRISMATIC) As<b2PrismaticJoint>(j)->SetMaxMotorForce(value);
+        if (kind != PHYSICS_JOINT_PRISMATIC) break;
+        As<b2PrismaticJoint>(j)->SetMaxMotorForce(value);
+        Wake(j);
         break;
     case 15:
         if (kind == PHYSICS_JOINT_DISTANCE) {
@@ -260,10 +272,8 @@ void PhysicsJoint_SetValue(PhysicsJointRecord* r, int32_t key, float value)
         if (kind == PHYSICS_JOINT_FRICTION && PHYSICS_CHECK(value >= 0)) As<b2FrictionJoint>(j)->SetMaxForce(value);
         break;
     default:
-        return;
+        break;
     }
-    // The setters of motors wake the bodies as the library's own do.
-    if (key == 7 || key == 10 || key == 14) Wake(j);
 }
 
 int32_t PhysicsJoint_Count() { return static_cast<int32_t>(s_joints.size()); }

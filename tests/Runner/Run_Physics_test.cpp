@@ -128,15 +128,28 @@ std::string Call(const std::string& name, const std::vector<std::string>& argume
 }
 
 // A bytecode game run by quillstep_plain: its create event makes a world of
-// 10 pixels a metre, then runs create; its step event ends the game on the
-// third step. Its output log, then what it wrote on standard output.
-std::string RunWorldGame(const std::string& create, ProcessRun* run)
+// 10 pixels a metre, then runs create; its step event counts the steps in
+// self.100000 and from step 1 on runs each, by default ending the game on
+// the third step. The room holds that many plain instances (ids 100001 on,
+// at x = 100, 200, ... on y = 100) before obj_main's. Its output log, then
+// what it wrote on standard output.
+std::string RunWorldGame(const std::string& create, ProcessRun* run, const std::string& each = "", int plain = 0)
 {
     testgames::BytecodeGameParts game;
     const std::string start = "push.d 0\nconv.d.v\npop.v.v self.100000\n" + Call("physics_world_create", {"0.1"});
     const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", start + create);
-    const int32_t step =
-        game.code.Add("gml_Object_obj_main_Step_0", testgames::FromStep(3, "call.i @game_end 0\npopz.v"));
+    const int32_t step = game.code.Add(
+        "gml_Object_obj_main_Step_0",
+        each.empty() ? testgames::FromStep(3, "call.i @game_end 0\npopz.v") : testgames::FromStep(1, each));
+    if (plain > 0) {
+        ObjectEntry body;
+        body.name = "obj_plain";
+        game.moreObjects = {body};
+        std::vector<RoomInstanceEntry> instances;
+        for (int i = 0; i < plain; ++i) instances.push_back(RoomInstanceEntry{100 * (i + 1), 100, 1, 100001 + i});
+        instances.push_back(RoomInstanceEntry{0, 0, 0, 100001 + plain});
+        game.instances = instances;
+    }
     EXPECT_GE(made, 0) << game.code.Error();
     EXPECT_GE(step, 0) << game.code.Error();
     game.events[0] = {{0, made}};
@@ -146,13 +159,23 @@ std::string RunWorldGame(const std::string& create, ProcessRun* run)
     return dir.Read("out.log") + run->output;
 }
 
-// Binds a 16 x 16 box of density 1 to the instance.
-std::string BindBox()
+// Binds a 16 x 16 box of density 1 to the target (-1: the instance itself).
+std::string BindBox(const std::string& target = "-1")
 {
     return "call.i @physics_fixture_create 0\npop.v.v self.100001\n"
            "push.d 8\nconv.d.v\npush.d 8\nconv.d.v\npush.v self.100001\ncall.i @physics_fixture_set_box_shape 3\n"
            "popz.v\npush.d 1\nconv.d.v\npush.v self.100001\ncall.i @physics_fixture_set_density 2\npopz.v\n"
-           "pushi -1\nconv.i.v\npush.v self.100001\ncall.i @physics_fixture_bind 2\npopz.v\n";
+           "push.d " + target + "\nconv.d.v\npush.v self.100001\ncall.i @physics_fixture_bind 2\npopz.v\n";
+}
+
+// Code that shows the text followed by the values (assembler text pushing
+// each), one space apart.
+std::string ShowValues(const std::string& text, const std::vector<std::string>& values)
+{
+    std::string code = "push.s \"" + text + "\"\nconv.s.v\n";
+    for (const std::string& value : values)
+        code += "push.s \" \"\nconv.s.v\nadd.v.v\n" + value + "call.i @string 1\nadd.v.v\n";
+    return code + "call.i @show_debug_message 1\npopz.v\n";
 }
 
 std::string All(const std::vector<std::string>& lines)
@@ -363,6 +386,77 @@ TEST(RunPhysics, ParticleGroupsPastTheBoundAndPlacesThatAreNotNumbersAreRefused)
     // particles at 3.75 cm, in group 0; neither particle; no overlap at no
     // place, one at the instance's own.
     EXPECT_NE(log.find("\n-1\n0\n0\n11449\n-1\n-1\n0\n1\n"), std::string::npos) << log;
+}
+
+// The inertia given with the mass data is about the body origin, as
+// phy_inertia reads it: it comes back unchanged, whatever the centre of
+// mass. A body whose mass comes from an off-centre square (1.6 m a side,
+// density 1, its centre at (0.8, 0.8) m) reads its inertia about the centre
+// of mass, m (w^2 + h^2) / 12, plus m |c|^2: 1.092 + 3.277.
+TEST(RunPhysics, TheInertiaOfTheMassDataIsAboutTheBodyOrigin)
+{
+    // Each call on the fixture kept in self.100002, its other arguments pushed before it.
+    const auto onSquare = [](const std::string& name, const std::vector<std::string>& arguments) {
+        std::string code;
+        for (size_t i = arguments.size(); i-- > 0;) code += "push.d " + arguments[i] + "\nconv.d.v\n";
+        return code + "push.v self.100002\ncall.i @" + name + " " + std::to_string(arguments.size() + 1) + "\npopz.v\n";
+    };
+    const std::string square = "call.i @physics_fixture_create 0\npop.v.v self.100002\n" +
+                               onSquare("physics_fixture_set_polygon_shape", {}) +
+                               onSquare("physics_fixture_add_point", {"0", "0"}) +
+                               onSquare("physics_fixture_add_point", {"16", "0"}) +
+                               onSquare("physics_fixture_add_point", {"16", "16"}) +
+                               onSquare("physics_fixture_add_point", {"0", "16"}) +
+                               onSquare("physics_fixture_set_density", {"1"}) +
+                               onSquare("physics_fixture_bind", {"100001"});
+    ProcessRun run;
+    const std::string set = BindBox() + Call("physics_mass_properties", {"5", "10", "0", "7"}) +
+                            ShowValues("set", {"push.v self.@phy_mass\n", "push.v self.@phy_inertia\n"});
+    const std::string log = RunWorldGame(
+        set + square + ShowValues("square", {"push.v 100001.@phy_mass\n", "push.v 100001.@phy_inertia\n"}), &run, "", 1);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    EXPECT_NE(log.find("set 5 7\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("square 2.56 4.37\n"), std::string::npos) << log;
+}
+
+// Turning a motor on, even one already on, wakes both bodies of its joint;
+// a motor setter on a joint without a motor leaves its sleeping bodies
+// asleep. A revolute joint with its motor on joins bodies 1 and 2, a rod
+// bodies 3 and 4; without gravity all four fall asleep, then the game turns
+// the motor on and sets the rod's motor speed.
+TEST(RunPhysics, TurningAMotorOnWakesTheBodiesOfItsJointWhateverItWas)
+{
+    const auto keep = [](const std::string& name, const std::vector<std::string>& arguments, const char* slot) {
+        std::string code = Call(name, arguments);
+        return code.substr(0, code.size() - std::string("popz.v\n").size()) + "pop.v.v self." + slot + "\n";
+    };
+    // A frame of a twentieth of a second, in 50 steps of the world's (whose
+    // update speed is the room speed it was made at): the bodies sleep
+    // after half a second.
+    const std::string create =
+        "push.d 20\nconv.d.v\npop.v.v self.@room_speed\n" + Call("physics_world_gravity", {"0", "0"}) + BindBox("1") +
+        keep("physics_joint_revolute_create", {"100001", "100002", "150", "100", "0", "0", "0", "0", "0", "1", "0"},
+             "100002") +
+        keep("physics_joint_distance_create", {"100003", "100004", "300", "100", "400", "100", "0"}, "100003");
+    const auto sleeping = [](const char* text) {
+        std::vector<std::string> values;
+        for (const char* id : {"100001", "100002", "100003", "100004"})
+            values.push_back(std::string("push.v ") + id + ".@phy_sleeping\n");
+        return ShowValues(text, values);
+    };
+    // Once bodies 1 and 3 sleep, or at the guard's step (ten seconds in).
+    const std::string each = "push.v 100001.@phy_sleeping\npush.v 100003.@phy_sleeping\nadd.v.v\n"
+                             "push.d 2\nconv.d.v\nset.v.v eq\nbt act\n"
+                             "push.v self.100000\npush.d 200\nconv.d.v\nset.v.v lt\nbt done\nact:\n" +
+                             sleeping("asleep") +
+                             "push.d 1\nconv.d.v\npush.v self.100002\ncall.i @physics_joint_enable_motor 2\npopz.v\n"
+                             "push.d 5\nconv.d.v\npush.d 7\nconv.d.v\npush.v self.100003\n"
+                             "call.i @physics_joint_set_value 3\npopz.v\n" +
+                             sleeping("after") + "call.i @game_end 0\npopz.v\n";
+    ProcessRun run;
+    const std::string log = RunWorldGame(create, &run, each, 4);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    EXPECT_NE(log.find("asleep 1 1 1 1\nafter 0 0 1 1\n"), std::string::npos) << log;
 }
 
 }  // namespace QS_FILE_ID

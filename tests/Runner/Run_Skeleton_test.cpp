@@ -1,8 +1,9 @@
-// An end-to-end game with a skeleton sprite: written by the game-data writer
+// End-to-end games with a skeleton sprite: written by the game-data writer
 // (the JSON and atlas texts scrambled, a PNG page made here) and run through
 // the real runner as its own process (the skeleton test runner,
-// tests/runners/skeleton.cpp). Drawing the instance poses its skeleton each
-// frame, which runs the Animation Update and Animation Event events.
+// tests/runners/skeleton.cpp, or the plain runner for bytecode games).
+// Drawing the instance poses its skeleton each frame, which runs the
+// Animation Update and Animation Event events.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "runners/skeleton_codes.h"
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
@@ -178,6 +180,67 @@ TEST(RunSkeleton, AnAnimationSetByTheGameAdvancesAFrameAStepAndRaisesItsEvents)
     ASSERT_EQ(events.size(), 2u) << run.Describe();
     for (const std::string& line : events)
         EXPECT_NE(line.find("name=\"step\" track=0 integer=7 float=2.5 string=\"left\""), std::string::npos) << line;
+}
+
+// Precise tests against a skeleton's bounding polygon, a diamond of radius
+// 40 around (100, 100): a shape that lies inside it, or holds it, meets it
+// as one that crosses its edges does. The second instance shows the same
+// skeleton at a quarter of the size, nested in the first.
+TEST(RunSkeleton, AShapeInsideTheBoundingPolygonOrAroundItMeetsIt)
+{
+    using namespace gamecode;
+    SpriteEntry diamond;
+    diamond.name = "diamond";
+    diamond.width = diamond.height = 32;
+    diamond.precise = 1;
+    const char json[] = R"({"bones":[{"name":"root"}],
+        "slots":[{"name":"hit","bone":"root","attachment":"box"}],
+        "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[0,-40,40,0,0,40,-40,0]}}}}})";
+    diamond.skeleton = SkeletonSpriteData{json, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
+
+    struct Case {
+        const char* test;  // collision_rectangle or collision_line
+        double x1, y1, x2, y2;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"collision_rectangle", 90, 90, 110, 110, "100001"},    // inside
+        {"collision_rectangle", 55, 50, 2000, 150, "100001"},   // around it, its diagonal clear of it
+        {"collision_rectangle", 20, 95, 70, 105, "100001"},     // across an edge
+        {"collision_rectangle", 62, 62, 70, 70, "-4"},          // in the box, outside the diamond
+        {"collision_line", 95, 100, 105, 100, "100001"},        // inside
+        {"collision_line", 20, 100, 70, 100, "100001"},         // across an edge
+        {"collision_line", 62, 62, 70, 62, "-4"},               // in the box, outside the diamond
+    };
+    std::string code;
+    for (const Case& c : cases)
+        code += Show(std::string(c.test) + " ", Call(c.test, {Number(c.x1), Number(c.y1), Number(c.x2), Number(c.y2),
+                                                              Number(1), Number(1), Number(0)}));
+
+    testgames::BytecodeGameParts game;
+    game.sprites = {diamond};
+    ObjectEntry big, small;
+    big.name = "obj_big";
+    small.name = "obj_small";
+    big.sprite = small.sprite = 0;
+    const std::string meets = Call("place_meeting", {"push.v self.@x\n", "push.v self.@y\n", Number(1)});
+    small.events[0] = {{0, game.code.Add("gml_Object_obj_small_Create_0", Show("nested ", meets))}};
+    game.moreObjects = {big, small};
+    RoomInstanceEntry nested{100, 100, 2, 100002};
+    nested.xscale = nested.yscale = 0.25f;
+    game.instances = std::vector<RoomInstanceEntry>{{100, 100, 1, 100001}, nested, {0, 0, 0, 100003}};
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    const ProcessRun run =
+        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+
+    std::string expected = "nested 1\n";
+    for (const Case& c : cases) expected += std::string(c.test) + " " + c.found + "\n";
+    EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
 }
 
 }  // namespace QS_FILE_ID

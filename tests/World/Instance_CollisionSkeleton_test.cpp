@@ -78,12 +78,13 @@ TEST_F(SkeletonCollision, ThePolygonsGiveThePreciseBoxAndDecideEachShape)
     EXPECT_EQ(a->bbox_bottom, 110);
     EXPECT_TRUE(a->m_precise);
 
-    // Lines and rectangles meet the polygon's edges; wholly inside is no hit.
+    // Lines and rectangles meet the polygon across its edges or inside it.
     EXPECT_TRUE(a->CollisionLine(80, 100, 120, 100, true));
-    EXPECT_FALSE(a->CollisionLine(98, 100, 102, 100, true));
+    EXPECT_TRUE(a->CollisionLine(98, 100, 102, 100, true));
     EXPECT_FALSE(a->CollisionLine(91, 92, 93, 91, true));
     EXPECT_TRUE(a->CollisionRectangle(95, 95, 120, 105, true));
-    EXPECT_FALSE(a->CollisionRectangle(98, 98, 102, 102, true));
+    EXPECT_TRUE(a->CollisionRectangle(98, 98, 102, 102, true));
+    EXPECT_FALSE(a->CollisionRectangle(90, 90, 93, 93, true));
 
     // An ellipse box one pixel wide has a zero integer radius.
     EXPECT_TRUE(a->CollisionEllipse(100, 95, 101, 105, true));
