@@ -335,6 +335,12 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
         {"the names Object.keys gives are listed in turn",
          Put("o", Call("@@NewObject@@", {Text("k"), Number(1)})) + Json(ObjectFn("keys", {Var("o")})),
          "{ \"0\": \"k\" }\n"},
+        {"after pop and shift the length follows later stores",
+         fresh + Drop(Method(a, "pop", {})) + SetAt(a, 5, Number(1)) + Shown(Member(a, "length")) +
+             Shown(Method(a, "push", {Number(7)})) + Shown(Member(a, "length")) + fresh +
+             Drop(Method(a, "shift", {})) + Shown(Method(a, "push", {Number(9)})) + Shown(Join(a)) +
+             SetMember(a, "length", Number(1)) + Shown(Join(a)) + Shown(TypeOf(At(a, 2))),
+         "6\n7\n7\n3\n2,3,9\n2\nundefined\n"},
         {"a shorter length drops elements; a longer one makes undefined ones, not listed",
          fresh + SetMember(a, "length", Number(1)) + SetMember(a, "length", Number(3)) + Shown(Join(a)) +
              Shown(In(2, a)) + Shown(TypeOf(At(a, 2))) + Keys(a) + Json(a),
