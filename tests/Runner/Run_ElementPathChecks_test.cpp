@@ -169,6 +169,8 @@ TEST(RunElementPathChecks, TheArgumentsObjectListsTheArgumentsGivenOnly)
                   Shown(At(kArguments, 0)) + SetAt(kArguments, 0, Number(9)) + Shown("push.v self.@argument0\n") +
                   Shown(At(kArguments, 0)) + Shown(Member(kArguments, "length")),
               1);
+    // scr_seen(value) keeps Object.keys(arguments).join(",") in seen.
+    AddScript(game, "scr_seen", Put("seen", Join(ObjectFn("keys", {kArguments}))), 1);
     const std::string g = Var("g");
     const std::string three = FunctionOf(game, "scr_three");
     const auto callThree = [&](const std::vector<std::string>& arguments) {
@@ -209,11 +211,19 @@ TEST(RunElementPathChecks, TheArgumentsObjectListsTheArgumentsGivenOnly)
              callThree({Text("a")}) + Put("s", ArrayProto("slice", g, {Number(0)})) +
              Shown(Member(Var("s"), "length")) + Shown(Join(Var("s"))),
          "a-b-c-d\n1\na\n"},
+        {"a callback of an array method and a setter list the arguments they are given",
+         Drop(Method(Numbers({5}), "forEach", {FunctionOf(game, "scr_seen")})) + Shown(Var("seen")) +
+             Drop(Method(Numbers({5, 6}), "reduce", {FunctionOf(game, "scr_seen")})) + Shown(Var("seen")) +
+             Put("o", Obj()) +
+             Drop(ObjectFn("defineProperty",
+                           {Var("o"), Text("k"), Call("@@NewObject@@", {Text("set"), FunctionOf(game, "scr_seen")})})) +
+             SetMember(Var("o"), "k", Number(1)) + Shown(Var("seen")),
+         "0,1,2\n0,1,2,3\n0\n"},
         {"elements are copies: the parameter and the element change apart",
          Drop(Apply(FunctionOf(game, "scr_copies"), Obj(), {Number(3)})), "3\n7\n9\n1\n"},
         {"a deleted argument reads undefined, keeps the length and is not listed",
-         Put("g", Apply(FunctionOf(game, "scr_one"), Obj(), {Number(3)})) + Shown(DeleteAt(g, 0)) + Shown(TypeOf(At(g, 0))) +
-             Shown(Member(g, "length")) + Keys(g),
+         Put("g", Apply(FunctionOf(game, "scr_one"), Obj(), {Number(3)})) + Shown(DeleteAt(g, 0)) +
+             Shown(TypeOf(At(g, 0))) + Shown(Member(g, "length")) + Keys(g),
          "1\nundefined\n1\n\n"},
         {"a parameter left out takes a store, listed past the length",
          callThree({Text("a")}) + SetAt(g, 2, Number(5)) + Shown(At(g, 2)) + Keys(g) + Json(g) +
@@ -240,6 +250,7 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
     BytecodeGameParts game;
     const std::string a = Var("a"), r = Var("r");
     const std::string fresh = Put("a", Numbers({1, 2, 3}));
+    const std::string next = Call("@@ForInIteratorGetNext@@", {Var("it")});
     const std::vector<Check> checks = {
         {"a deleted element given a value again is listed and written again",
          fresh + Drop(DeleteAt(a, 1)) + SetAt(a, 1, Number(8)) + Shown(Join(a)) + Keys(a) + Json(a),
@@ -341,6 +352,15 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
              Drop(Method(a, "shift", {})) + Shown(Method(a, "push", {Number(9)})) + Shown(Join(a)) +
              SetMember(a, "length", Number(1)) + Shown(Join(a)) + Shown(TypeOf(At(a, 2))),
          "6\n7\n7\n3\n2,3,9\n2\nundefined\n"},
+        {"for-in passes over elements cut off while it runs",
+         fresh + Put("it", Call("@@ForInIterator@@", {a})) + Shown(next) + SetMember(a, "length", Number(1)) +
+             Shown(next) + Drop(Call("@@ForInIteratorDelete@@", {Var("it")})),
+         "0\nundefined\n"},
+        {"for-in goes on over an array grown while it runs",
+         fresh + Put("it", Call("@@ForInIterator@@", {a})) + Shown(next) +
+             gamecode::Repeat("i", 200, Drop(Method(a, "push", {Var("i")})), "grow") + Shown(next) + Shown(next) +
+             Shown(next) + Drop(Call("@@ForInIteratorDelete@@", {Var("it")})) + Shown(Member(a, "length")),
+         "0\n1\n2\nundefined\n203\n"},
         {"a shorter length drops elements; a longer one makes undefined ones, not listed",
          fresh + SetMember(a, "length", Number(1)) + SetMember(a, "length", Number(3)) + Shown(Join(a)) +
              Shown(In(2, a)) + Shown(TypeOf(At(a, 2))) + Keys(a) + Json(a),
