@@ -131,6 +131,21 @@ void Store(KVObjectBase* array, uint32_t index, const ScriptValue* value, uint32
     if (store && JS_ArrayStore_Set(store, index, value)) store->SlotAt(static_cast<int32_t>(index))->flags = flags;
 }
 
+// Stores value at index of a new Array whose elements so far lie below
+// index: the cells it passes over stay holes, as the source's were, where a
+// store past the end would make them undefined elements.
+void StorePastHoles(KVObjectBase* array, uint32_t index, const ScriptValue* value, uint32_t flags)
+{
+    KVObjectBase* store = JS_Array_Store(array);
+    if (!store) return;
+    const int32_t from = store->m_slotCount;
+    Store(array, index, value, flags);
+    for (int32_t i = from; i < static_cast<int32_t>(index) && i < store->m_slotCount; ++i) {
+        ScriptValue_SetUndefined(&store->m_slots[i]);
+        store->m_slots[i].kind = VALUE_UNSET;
+    }
+}
+
 // The element store's cell when it holds an element, else null (holes, past the count).
 const ScriptValue* Cell(KVObjectBase* store, uint32_t index)
 {
@@ -513,7 +528,7 @@ QS_BUILTIN(ArraySlice)
     for (uint32_t k = start, n = 0; k < end; ++k, ++n) {
         if (!Exists(object, k)) continue;
         ScriptValue v = Element(object, k);
-        Store(made, n, &v, kAllFlags);
+        StorePastHoles(made, n, &v, kAllFlags);
         ScriptValue_SetUndefined(&v);
     }
 }
@@ -531,7 +546,7 @@ QS_BUILTIN(ArraySplice)
     for (uint32_t k = 0; k < deleteCount; ++k) {
         if (!Exists(object, start + k)) continue;
         ScriptValue v = Element(object, start + k);
-        Store(made, k, &v, kAllFlags);
+        StorePastHoles(made, k, &v, kAllFlags);
         ScriptValue_SetUndefined(&v);
     }
     const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
