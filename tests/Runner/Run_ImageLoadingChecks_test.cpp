@@ -494,6 +494,11 @@ TEST(RunImageLoadingChecks, BackgroundsFromFiles)
         {"bgSmooth", Set("b", BgAdd("keyed.png", 1, 1)) + Back(b),
          {Of("background_get_transparent", b), Of("background_get_smooth", b), At(0, 0), At(1, 1), At(0, 2)},
          {"1", "1", Word({10, 20, 30, 223}), Word({200, 40, 10, 127}), Word({255, 0, 255, 0})}},
+        // Backgrounds are decoded at their size whatever the texture scale.
+        {"bgScale",
+         Do("texture_global_scale", {N(2)}) + Set("b", BgAdd("keyed.png")) + Do("texture_global_scale", {N(1)}),
+         {Of("background_get_width", b), Of("background_get_height", b)},
+         {"4", "3"}},
         // A missing file gives -1 and adds nothing.
         {"bgMissing",
          Set("before", BgAdd("keyed.png")) + Set("bad", BgAdd("nothere.png")) + Set("after", BgAdd("keyed.png")),
@@ -531,6 +536,23 @@ TEST(RunImageLoadingChecks, BackgroundsFromFiles)
     EXPECT_NE(run.output.find("Error creating background: image width or height exceeds maximum texture size of 2048"),
               std::string::npos)
         << run.output;
+}
+
+// An empty file has nothing to decode, so nothing fails to decode.
+TEST(RunImageLoadingChecks, AnEmptyBackgroundFileIsNotDecoded)
+{
+    const std::vector<Check> checks = {
+        {"bgEmpty",
+         Set("b", BgAdd("empty.png")) +
+             Set("r", Call("background_replace", {Var("b"), Text("empty.png"), N(0), N(0)})),
+         {Of("background_exists", Var("b")), Of("background_get_width", Var("b")), Var("r")},
+         {"1", "0", "1"}},
+    };
+    TempFolder dir;
+    const ProcessRun run = RunChecks(dir, checks);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectChecks(checks, run.output);
+    EXPECT_FALSE(LineWith(run.output, "Failed to decode", "empty.png")) << run.output;
 }
 
 // sprite_add, sprite_replace, background_add and background_replace of URLs:
