@@ -93,6 +93,17 @@ std::vector<std::pair<std::string, std::string>> Files()
 {
     const std::string strip = Strip();
     std::vector<Rgba> big(3000 * 100, Rgba{0, 0, 255, 255});
+    ImageFixtures::JpegParams jpegParams;
+    jpegParams.width = jpegParams.height = 32;
+    for (int i = 0; i < 32 * 32; ++i) jpegParams.samples.insert(jpegParams.samples.end(), {uint8_t(i), 90, 180});
+    const Bytes jpegBytes = ImageFixtures::EncodeJpeg(jpegParams);
+    ImageFixtures::GifParams gifParams;
+    gifParams.screenWidth = gifParams.width = 16;
+    gifParams.screenHeight = gifParams.height = 16;
+    gifParams.globalMap = {{0, 0, 0}, {200, 40, 10}};
+    for (int i = 0; i < 16 * 16; ++i) gifParams.indices.push_back(uint8_t(i % 3 == 0));
+    const Bytes gifBytes = ImageFixtures::EncodeGif(gifParams);
+    const std::string jpeg(jpegBytes.begin(), jpegBytes.end()), gif(gifBytes.begin(), gifBytes.end());
     return {
         {"strip.png", strip},
         {"keyed.png", Keyed()},
@@ -105,6 +116,8 @@ std::vector<std::pair<std::string, std::string>> Files()
         {"empty.png", ""},
         {"junk.png", "this is not an image of any kind"},
         {"cut.png", strip.substr(0, 40)},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"cut.gif", gif.substr(0, gif.size() / 2)},
     };
 }
 
@@ -348,6 +361,8 @@ TEST(RunImageLoadingChecks, BadMissingAndEmptyFilesAndReplacing)
         refused("empty", "empty.png"),
         refused("junk", "junk.png"),
         refused("cut", "cut.png"),
+        refused("cutJpeg", "cut.jpg"),
+        refused("cutGif", "cut.gif"),
         refused("folder", "folder.png"),
         // Seven arguments replace with precise on and the new origin and frames.
         {"replace", Set("t", Add("keyed.png", 1)) + Set("r", replace(t, "strip.png", 2)) + Frame(t, 1, 1, 0),
@@ -512,6 +527,8 @@ TEST(RunImageLoadingChecks, BackgroundsFromFiles)
         {"bgEmpty", Set("b", BgAdd("empty.png")), size(b), {"1", "0", "0"}},
         {"bgJunk", Set("b", BgAdd("junk.png")), size(b), {"1", "0", "0"}},
         {"bgCut", Set("b", BgAdd("cut.png")), size(b), {"1", "0", "0"}},
+        {"bgCutJpeg", Set("b", BgAdd("cut.jpg")), size(b), {"1", "0", "0"}},
+        {"bgCutGif", Set("b", BgAdd("cut.gif")), size(b), {"1", "0", "0"}},
         // Wider than a texture can be: red, cut to 2048.
         {"bgBig", Set("b", BgAdd("big.png")) + Back(b),
          {Of("background_get_width", b), Of("background_get_height", b), At(5, 5)},
