@@ -364,6 +364,7 @@ TEST(RunImageLoadingChecks, BadMissingAndEmptyFilesAndReplacing)
         refused("cutJpeg", "cut.jpg"),
         refused("cutGif", "cut.gif"),
         refused("folder", "folder.png"),
+        refused("noName", ""),
         // Seven arguments replace with precise on and the new origin and frames.
         {"replace", Set("t", Add("keyed.png", 1)) + Set("r", replace(t, "strip.png", 2)) + Frame(t, 1, 1, 0),
          {Var("r"), Of("sprite_get_number", t), Of("sprite_get_width", t), Of("sprite_get_xoffset", t),
@@ -521,6 +522,9 @@ TEST(RunImageLoadingChecks, BackgroundsFromFiles)
          {"-1", "1"}},
         {"bgFolder",
          Set("before", BgAdd("keyed.png")) + Set("bad", BgAdd("folder.png")) + Set("after", BgAdd("keyed.png")),
+         {Var("bad"), Minus(Var("after"), Var("before"))},
+         {"-1", "1"}},
+        {"bgNoName", Set("before", BgAdd("keyed.png")) + Set("bad", BgAdd("")) + Set("after", BgAdd("keyed.png")),
          {Var("bad"), Minus(Var("after"), Var("before"))},
          {"-1", "1"}},
         // A file that is read but gives no picture still gives a background, empty.
