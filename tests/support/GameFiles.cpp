@@ -132,9 +132,10 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
     return static_cast<int32_t>(entry);
 }
 
-int32_t CodeBuilder::AddFunction(const std::string& name, const std::string& source, uint16_t locals)
+int32_t CodeBuilder::AddFunction(const std::string& name, const std::string& source, uint16_t locals,
+                                 uint16_t arguments)
 {
-    const int32_t entry = Add(name, "exit.i\n" + source, 0, locals);
+    const int32_t entry = Add(name, "exit.i\n" + source, arguments, locals);
     if (entry >= 0) m_entries.back().startOffset = 4;
     return entry;
 }

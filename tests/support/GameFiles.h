@@ -29,8 +29,10 @@ public:
     int32_t Add(const std::string& name, const std::string& source, uint16_t arguments = 0, uint16_t locals = 0);
     // An object-mode game runs each script from the start of its code once
     // as the game starts: a function's entry starts after an "exit.i" there
-    // (its code positions count that instruction's 4 bytes).
-    int32_t AddFunction(const std::string& name, const std::string& source, uint16_t locals = 0);
+    // (its code positions count that instruction's 4 bytes). arguments is
+    // the count it declares, its function object's "length".
+    int32_t AddFunction(const std::string& name, const std::string& source, uint16_t locals = 0,
+                        uint16_t arguments = 0);
     // The game's strings, in string-table order: the first strings of the file.
     const std::vector<std::string>& Strings() const { return m_strings; }
     // Writes CODE, VARI (four globals and instances by number, then the
