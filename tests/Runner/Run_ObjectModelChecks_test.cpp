@@ -96,21 +96,24 @@ std::string Join(const std::string& array, const std::string& separator = ",")
     return Method(array, "join", {Text(separator)});
 }
 
-// Adds a script of code to the game and gives its name.
-std::string AddScript(BytecodeGameParts& game, const std::string& code)
+// Adds a script of code to the game and gives its name; one that declares
+// parameters has a local slot, where its arguments object lies.
+std::string AddScript(BytecodeGameParts& game, const std::string& code, uint16_t parameters = 0)
 {
     const std::string name = "scr_check" + std::to_string(game.scripts.size());
-    const int32_t entry = game.code.AddFunction("gml_Script_" + name, code);
+    const int32_t entry = game.code.AddFunction("gml_Script_" + name, code, parameters > 0 ? 1 : 0, parameters);
     EXPECT_GE(entry, 0) << code << ": " << game.code.Error();
     game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
     return name;
 }
 // The function object of a script of code.
-std::string Function(BytecodeGameParts& game, const std::string& code)
+std::string Function(BytecodeGameParts& game, const std::string& code, uint16_t parameters = 0)
 {
-    AddScript(game, code);
+    AddScript(game, code, parameters);
     return Number(100000.0 + static_cast<double>(game.scripts.size() - 1)) + "call.i @@@script_ref@@ 1\n";
 }
+// The arguments object of the running function.
+const std::string kArguments = "push.v local.100000\n";
 std::string Argument(int n) { return "push.v self.@argument" + std::to_string(n) + "\n"; }
 
 // The handler of a try block is unhooked as its block ends and as its catch
@@ -233,12 +236,20 @@ TEST(RunObjectModelChecks, MembersKeepTheAttributesTheyWereDefinedWith)
              Caught(game, Define(o, "k", {{"value", Number(1)}})) +
              Caught(game, Define(o, "k", {{"value", Number(2)}})) + Shown(Member(o, "k")),
          "no exception\n" + kNoMessage + "1\n"},
-        {"a member that is not configurable may be hidden but not shown again",
+        {"a member that is not configurable is neither hidden nor shown again",
          fresh + Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(1)}}) +
-             KeyCount(o) +
-             Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(0)}}) + KeyCount(o) +
-             Caught(game, Define(o, "k", {{"value", Number(1)}, {"writable", Number(1)}, {"enumerable", Number(1)}})),
-         "1\n0\n" + kNoMessage},
+             KeyCount(o) + Caught(game, Define(o, "k", {{"enumerable", Number(0)}})) +
+             Caught(game, Define(o, "k", {{"value", Number(1)}, {"enumerable", Number(0)}})) + KeyCount(o) +
+             Define(o, "h", {{"value", Number(1)}}) +
+             Caught(game, Define(o, "h", {{"value", Number(1)}, {"enumerable", Number(1)}})) + KeyCount(o) +
+             Caught(game, Define(o, "k", {{"value", Number(2)}, {"enumerable", Number(1)}})) + Shown(Member(o, "k")),
+         "1\n" + kNoMessage + kNoMessage + "1\n" + kNoMessage + "1\nno exception\n2\n"},
+        {"one holding undefined keeps its enumerable too",
+         fresh + Define(o, "u", {{"value", Undefined()}, {"enumerable", Number(1)}}) +
+             Caught(game, Define(o, "u", {{"enumerable", Number(0)}})) + KeyCount(o) +
+             Define(o, "v", {{"value", Undefined()}}) + Caught(game, Define(o, "v", {{"enumerable", Number(1)}})) +
+             KeyCount(o),
+         kNoMessage + "1\n" + kNoMessage + "1\n"},
         {"a getter and a setter stand for the member",
          fresh + Define(o, "k", {{"get", getter}, {"set", setter}}) + Shown(Member(o, "k")) +
              SetMember(o, "k", Number(7)) + Shown(Var("stored")) + Shown(Member(o, "k")) + KeyCount(o),
@@ -710,6 +721,26 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
          fresh + Shown(DeleteAt(a, Number(0))) + Shown(TypeOf(At(a, Number(0)))) + keys +
              Shown(Member(a, "length")) + SetAt(a, Number(0), Number(3)) + Shown(Join(a)),
          "1\nundefined\n1\n2\n3,6\n"},
+        {"a deleted element stored again is listed and written by JSON as the others are",
+         Put("a", Numbers({1, 2, 3})) + DeleteAt(a, Number(1)) + "popz.v\n" + SetAt(a, Number(1), Number(8)) + keys +
+             Shown(Method(Var("JSON"), "stringify", {a})) + OwnAttributes(a, "1") + ForIn(a, 3),
+         "0,1,2\n{ \"0\": 1.000000, \"1\": 8.000000, \"2\": 3.000000 }\n1\n1\n1\n0\n1\n2\n"},
+        {"so is one stored again under a text key, by splice or by reverse",
+         Put("a", Numbers({5, 6})) + DeleteAt(a, Number(0)) + "popz.v\n" + SetAt(a, Text("0"), Number(3)) + keys +
+             Put("a", Numbers({5, 6, 7})) + DeleteAt(a, Number(1)) + "popz.v\n" +
+             Method(a, "splice", {Number(1), Number(1), Number(9)}) + "popz.v\n" + keys + Shown(Join(a)) +
+             Put("a", Numbers({5, 6, 7})) + DeleteAt(a, Number(0)) + "popz.v\n" + Method(a, "reverse", {}) +
+             "popz.v\n" + keys + Shown(Join(a)),
+         "0,1\n0,1,2\n5,9,7\n0,1,2\n7,6,\n"},
+        {"a deleted element defined again gets what the descriptor names",
+         Put("a", Numbers({5, 6})) + DeleteAt(a, Number(0)) + "popz.v\n" +
+             Define(a, "0", {{"value", Number(3)}, {"enumerable", Number(1)}}) + keys + Shown(Join(a)),
+         "0,1\n3,6\n"},
+        {"a fixed element keeps its enumerable either way",
+         fresh + Define(a, "0", {{"configurable", Number(0)}}) + Caught(game, Define(a, "0", {{"enumerable", Number(0)}})) +
+             keys + Define(a, "1", {{"enumerable", Number(0)}, {"configurable", Number(0)}}) +
+             Caught(game, Define(a, "1", {{"value", Number(6)}, {"enumerable", Number(1)}})) + keys,
+         kNoMessage + "0,1\n" + kNoMessage + "0\n"},
         {"a store past the end makes undefined elements that take stores",
          Put("a", List({})) + SetAt(a, Number(3), Number(1)) + SetAt(a, Number(1), Number(7)) + Shown(Join(a)) +
              OwnAttributes(a, "0"),
@@ -723,6 +754,36 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
              Shown(DeleteAt(a, Number(1))) + Shown(Join(a)) + Shown(ObjectFn("isSealed", {a})) +
              Shown(ObjectFn("isFrozen", {a})),
          "0\n99,6\n1\n0\n"},
+    };
+    Expect(game, checks);
+}
+
+// The arguments object lists the arguments a call gave, not the parameters
+// left out, whichever way the function is called; a store to one of those,
+// or to an argument deleted, makes it an element like the others.
+TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
+{
+    BytecodeGameParts game;
+    const std::string args = Var("args"), f = Var("f");
+    const std::string keys = Shown(Join(ObjectFn("keys", {args})));
+    // f(p, q, r) shows the names Object.keys gives of its arguments object.
+    const std::string function = Function(game, Put("args", kArguments) + keys, 3);
+    const std::vector<Check> checks = {
+        {"one argument of three parameters",
+         Put("f", function) + Apply(f, f, {Number(5)}) + "popz.v\n" + Shown(Member(args, "length")) +
+             Shown(TypeOf(At(args, Number(2)))) + Shown(Method(args, "propertyIsEnumerable", {Text("1")})) +
+             Shown(Method(Var("JSON"), "stringify", {args})) + ForIn(args, 2),
+         "0\n1\nundefined\n0\n{ \"0\": 5.000000 }\n0\nundefined\n"},
+        {"more arguments than parameters", Apply(f, f, {Number(1), Number(2), Number(3), Number(4)}) + "popz.v\n",
+         "0,1,2,3\n"},
+        {"call, new and a getter",
+         Method(f, "call", {Obj({}), Number(5)}) + "popz.v\n" + Call("@@new@@", {f, Number(5)}) + "popz.v\n" +
+             Put("o", Obj({})) + Define(Var("o"), "g", {{"get", f}}) + Member(Var("o"), "g") + "popz.v\n",
+         "0\n0\n\n"},
+        {"a parameter left out, stored, and an argument deleted and stored again",
+         Apply(f, f, {Number(5)}) + "popz.v\n" + SetAt(args, Number(2), Number(7)) + keys +
+             Shown(DeleteAt(args, Number(0))) + keys + SetAt(args, Number(0), Number(9)) + keys + Shown(At(args, Number(0))),
+         "0\n0,2\n1\n2\n0,2\n9\n"},
     };
     Expect(game, checks);
 }

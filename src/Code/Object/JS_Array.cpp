@@ -256,9 +256,12 @@ int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* nam
 {
     uint32_t index = 0;
     if (!IndexName(name, &index)) return JS_Object_DefineOwnProperty(object, name, value, false);
-    // A store changes an element's value only: its attributes stay.
+    // A store changes an element's value only: its attributes stay. One
+    // into a deleted element makes it listed again, as the others are.
     const ScriptValue* held = PresentElement(object, name);
-    const uint32_t attributes = held ? held->flags & kAttributeFlags : kElementFlags;
+    const uint32_t attributes = !held                                ? kElementFlags
+                                : (held->flags & JS_ELEMENT_VACANT) ? kAttributeFlags
+                                                                     : held->flags & kAttributeFlags;
     ScriptValue self = ScriptValue_Undefined();
     self.obj = object;
     self.kind = VALUE_OBJECT;

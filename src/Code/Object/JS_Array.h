@@ -34,7 +34,8 @@ QS_BUILTIN(JS_Array_SetLength);
 // descriptor as an ordinary property does (the attributes it names, the
 // others kept); an accessor descriptor for an index is refused: elements
 // hold data only. A store (JS_Array_Put) changes an element's value and keeps
-// its attributes; a new element gets those of JS_ArrayStore_Set.
+// its attributes (a deleted one becomes enumerable, writable and
+// configurable); a new element gets those of JS_ArrayStore_Set.
 void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);
 int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject);
 int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name);

@@ -18,6 +18,7 @@
 namespace {
 // A prototype chain longer than this is a cycle: instanceof stops there.
 constexpr int kChainLimit = 10000;
+constexpr uint32_t kArgumentFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
 bool NoScriptRunner(void*, KVObjectBase*, ScriptValue*, int, ScriptValue*) { return false; }
 JSScriptRunner s_scriptRunner = NoScriptRunner;
@@ -162,11 +163,12 @@ void JS_CreateArgumentsObject(ScriptValue* out, KVObjectBase* function, int argc
     ScriptValue_SetUndefined(slot);
     slot->obj = store;
     slot->kind = VALUE_OBJECT;
-    // The declared parameters left out are undefined elements like the others.
+    // The declared parameters left out read undefined and are not listed;
+    // a store makes them elements like the arguments given.
     for (int i = count - 1; i >= 0; --i) {
         ScriptValue* element = store->SlotAt(i);
         if (i < argc) element->Assign(args[i]);
-        element->flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+        element->flags = i < argc ? kArgumentFlags : VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
     }
     if (noCallee || !function) return;
     ScriptValue callee = ScriptValue_Undefined();
@@ -196,8 +198,9 @@ int JS_Arguments_Put(KVObjectBase* object, const ScriptValue* value, const char*
     KVObjectBase* store = ArgumentStore(object);
     if (store && index < store->m_slotCount) {
         ScriptValue* element = store->SlotAt(static_cast<int32_t>(index));
+        const bool vacant = element->flags & JS_ELEMENT_VACANT;
         element->Assign(*value);
-        element->flags = value->flags & ~VALUE_FLAG_OWNED_PTR;
+        element->flags = vacant ? kArgumentFlags : value->flags & kArgumentFlags;
     }
     return JS_DEFINE_DONE;
 }

@@ -22,7 +22,8 @@ void JS_CallSetter(KVObjectBase* self, const ScriptValue* value, const ScriptVal
 
 // out (released first) becomes the Arguments object of a call of function:
 // "length" the argument count, elements copies of the arguments (up to the
-// function's "length" the others read as undefined), "callee" unless noCallee.
+// function's "length" the others read as undefined, unlisted until a store),
+// "callee" unless noCallee.
 void JS_CreateArgumentsObject(ScriptValue* out, KVObjectBase* function, int argc, const ScriptValue* args,
                               bool noCallee);
 void JS_Arguments_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);

@@ -399,10 +399,8 @@ int JS_DefineOwnPropertyThrough(KVObjectBase* object, const char* name, const Sc
     if (desc->kind == VALUE_UNSET) return JS_DEFINE_DONE;
     if (same && had == wants) return JS_DEFINE_DONE;
     const bool configurable = (had & VALUE_FLAG_CONFIGURABLE) != 0;
-    if (!configurable) {
-        if (wants & VALUE_FLAG_CONFIGURABLE) return reject;
-        if ((wants & VALUE_FLAG_ENUMERABLE) && !(had & VALUE_FLAG_ENUMERABLE)) return reject;
-    }
+    // One that is not configurable stays so, and keeps its enumerable either way.
+    if (!configurable && ((wants & VALUE_FLAG_CONFIGURABLE) || ((wants ^ had) & VALUE_FLAG_ENUMERABLE))) return reject;
     // A descriptor that names attributes only (no value, getter or setter)
     // changes them on what the property holds, data or accessor alike; one
     // whose value is undefined stores it like any other value. Naming
@@ -466,11 +464,11 @@ void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, 
             answer(false);
             return;
         }
-        // The element becomes undefined, unlisted, and takes stores and
-        // deletes again as a new element does.
+        // The element becomes undefined and unlisted; it takes deletes again,
+        // and a store makes it an element like the others.
         if (cell) {
             ScriptValue_SetUndefined(cell);
-            cell->flags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+            cell->flags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
         }
         answer(cell != nullptr);
         return;

@@ -39,6 +39,12 @@ constexpr uint32_t JS_DESC_KEEPS_VALUE = 1u << 7;
 constexpr uint32_t JS_DESC_KEEPS_GETTER = 1u << 8;
 constexpr uint32_t JS_DESC_KEEPS_SETTER = 1u << 9;
 
+// Marks an element store's cell that a delete emptied, or a declared
+// parameter a call did not give: undefined, writable and configurable, not
+// listed. A store makes it an element like a literal's again, listed; a
+// descriptor's attributes replace the mark.
+constexpr uint32_t JS_ELEMENT_VACANT = 1u << 10;
+
 // Results of [[DefineOwnProperty]] and [[Put]].
 enum : int {
     JS_DEFINE_REJECTED = 0,

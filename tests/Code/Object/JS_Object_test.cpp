@@ -149,7 +149,7 @@ TEST_F(JSObjectTest, DefineOwnPropertyFollowsTheConfigurableWritableAndExtensibl
         {"fixed and read-only, another value", 0, true, false, false, 5, 0, 0, "1", 0},
         {"fixed, made writable", 0, true, false, false, 1, W, 0, "1", 0},
         {"fixed, made configurable", W, true, false, false, 1, C | W, 0, "1", W},
-        {"fixed, enumerable cleared", E | W, true, false, false, 5, W, 1, "5", W},
+        {"fixed, enumerable cleared", E | W, true, false, false, 5, W, 0, "1", E | W},
         {"fixed, enumerable set", W, true, false, false, 5, E | W, 0, "1", W},
         {"configurable, anything goes", C, true, false, false, 5, E | W, 1, "5", E | W},
     };
