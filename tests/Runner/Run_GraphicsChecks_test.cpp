@@ -722,6 +722,28 @@ TEST(RunGraphicsChecks, FatalErrors)
     }
 }
 
+// The model built-ins given a number that names no model do nothing and say
+// nothing: no file is saved, a model file found loads into nothing (0).
+TEST(RunGraphicsChecks, ModelBuiltInsOfNoModelDoNothingQuietly)
+{
+    const std::string none = N(7);
+    const std::vector<Check> checks = {
+        {"quiet",
+         Do("d3d_model_save", {none, Text("m7.txt")}) + Do("d3d_model_clear", {none}) +
+             Do("d3d_model_primitive_begin", {none, N(4)}) + Do("d3d_model_vertex", {none, N(1), N(2), N(3)}) +
+             Do("d3d_model_primitive_end", {none}) +
+             Do("d3d_model_block", {none, N(0), N(0), N(0), N(8), N(8), N(8), N(1), N(1)}) +
+             Do("d3d_model_draw", {none, N(0), N(0), N(0), N(-1)}) + Do("d3d_model_destroy", {none}),
+         {Call("d3d_model_load", {none, Text("found.txt")})},
+         {0}},
+    };
+    const Outcome outcome = RunChecks(false, checks, {{{"found.txt", "100\n0\n"}}, "m7.txt", nullptr});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
+    ExpectChecks(checks, outcome);
+    EXPECT_EQ(outcome.log.find("d3d_model"), std::string::npos) << outcome.log;
+    EXPECT_EQ(outcome.saved, "<missing>");
+}
+
 // A game of the newer format without a draw colour of its own in its
 // options starts drawing in white (0xFFFFFF), seen from the create event on.
 TEST(RunGraphicsChecks, ANewFormatGameStartsDrawingInWhite)
