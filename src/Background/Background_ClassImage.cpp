@@ -70,9 +70,10 @@ bool BackgroundResource::CreateFromFile(const char* path, bool isTransparent, bo
     uint32_t size = 0;
     uint8_t* bytes = LoadSave_ReadAssetFile(path, &size);
     if (!bytes) return false;
-    // The old texture goes only with a decoded image: the background keeps drawing as it was otherwise.
-    if (size == 0 || size > 0x7FFFFFFFu ||
-        !DecodeImage(bytes, static_cast<int32_t>(size), isTransparent, isSmooth, isPreload, keepAlpha))
+    // An empty file has nothing to decode. The old texture goes only with a
+    // decoded image: the background keeps drawing as it was otherwise.
+    if (size > 0 && (size > 0x7FFFFFFFu ||
+                     !DecodeImage(bytes, static_cast<int32_t>(size), isTransparent, isSmooth, isPreload, keepAlpha)))
         LogConsole->Output("Failed to decode background data in %s\n", path);
     QS_FREE(bytes);
     return true;

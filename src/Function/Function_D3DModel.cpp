@@ -17,20 +17,17 @@ using Args = ScriptValue*;
 float F(Args a, int n) { return Arg_Float(a, n); }
 
 // The model id of argument 0; a number that names no model (never made, or
-// destroyed) is logged under the running built-in's name and nothing is done.
-bool Model(Args a, const char* fallbackName, int* id)
+// destroyed) does nothing, quietly.
+bool Model(Args a, int* id)
 {
     *id = Arg_Int32(a, 0);
-    if (Model_Exists(*id)) return true;
-    LogConsole->Output("%s: model %d does not exist\n",
-                       CurrentBuiltinFunction ? CurrentBuiltinFunction->name : fallbackName, *id);
-    return false;
+    return Model_Exists(*id);
 }
 
 // The argument count, then the model: both must be there.
 bool Need(int argc, int count, const char* name, Args a, int* id)
 {
-    return Arg_Need(argc, count, name) && Model(a, name, id);
+    return Arg_Need(argc, count, name) && Model(a, id);
 }
 
 QS_BUILTIN(F_Create) { ScriptValue_SetReal(result, Model_Create()); }
@@ -53,7 +50,7 @@ QS_BUILTIN(F_Load)
 {
     if (!Arg_Need(argc, 2, "d3d_model_load")) return;
     int id;
-    const bool exists = Model(args, "d3d_model_load", &id);
+    const bool exists = Model(args, &id);
     const char* name = Arg_String(args, 1);
     char path[LOADSAVE_PATH_SIZE];
     if (!LoadSave_ResolvePath(name, path, sizeof path)) {
@@ -72,7 +69,8 @@ QS_BUILTIN(F_Save)
     char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
     if (path[0]) EnsureFileDirectory(path);
-    if (!Model_Save(id, path)) LogConsole->Output("d3d_model_save: %s cannot be written\n", name ? name : "");
+    // A save that fails is logged where it fails, as every save is.
+    Model_Save(id, path);
 }
 
 QS_BUILTIN(F_Draw)

@@ -4,6 +4,7 @@
 #include "Host/Host_DialogStop.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +67,10 @@ int SdlDialog::Show(const HostDialogRequest& request)
     int chosen = -1;
     if (HostDialogStopScope::Stopped()) return request.defaultId;  // the runner is ending
     HostDialogStopScope scope;
-    if (SDL_ShowMessageBox(&data, &chosen) < 0) {
-        // The display went away, or the runner is asked to end: answer as a headless run would.
+    const bool shown = SDL_ShowMessageBox(&data, &chosen) == 0;
+    // The display went away, or the box was closed because the runner is
+    // asked to end (no button then): answer as a headless run would.
+    if (!shown || (chosen < 0 && HostDialogStopScope::Stopped())) {
         std::fprintf(stderr, "%s:\n%s\n", data.title, text.c_str());
         return request.defaultId;
     }
@@ -204,6 +207,9 @@ bool RunZenity(const std::vector<std::string>& arguments, std::string* output)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    // What zenity says on its own (toolkit warnings, its arguments) is not the
+    // game's: the runner writes a dialog's text itself when it must.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

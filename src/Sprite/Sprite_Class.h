@@ -103,7 +103,9 @@ public:
     // texture: 256 x 1 for a linear gradient, 64 x 64 for a radial one.
     static uint32_t GradientColourAt(const VectorFillStyle& gradient, int32_t ratio);
     static int32_t CreateGradientTexture(const VectorFillStyle& gradient);
-    void LoadStrip(const IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+    // False, logged and with the sprite untouched, when the image is narrower
+    // than the frame count (frames of no pixel).
+    bool LoadStrip(const IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
     void CreateFromBitmap(const TBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
                           int32_t xorig, int32_t yorig, bool keepAlpha);
     void AddFrame(const TBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);

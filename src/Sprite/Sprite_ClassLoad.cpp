@@ -9,6 +9,7 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
+#include "Code/Code_Function.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_FunctionsM.h"
 #include "Graphics/Graphics_Texture.h"
@@ -136,8 +137,9 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
 {
     BitmapLoader* loader = BitmapLoader::Create(reinterpret_cast<const uint8_t*>(pixels), w, h);
     if (!loader) return false;
-    LoadStrip(loader, isTransparent, isSmooth, frames, keepAlpha);
+    const bool cut = LoadStrip(loader, isTransparent, isSmooth, frames, keepAlpha);
     delete loader;
+    if (!cut) return false;
     precise = isPrecise;
     xorigin = xorig;
     yorigin = yorig;
@@ -147,28 +149,36 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32
     return true;
 }
 
-void CSprite::LoadStrip(const IBitmapLoader* loader, bool isTransparent, bool isSmooth, int32_t frames, bool keepAlpha)
+bool CSprite::LoadStrip(const IBitmapLoader* loader, bool isTransparent, bool isSmooth, int32_t frames, bool keepAlpha)
 {
     TBitmap* bitmap = loader->CreateTBitmap(0);
+    frames = std::max(frames, 1);
+    // Frames narrower than a pixel would make a sprite with nothing to draw:
+    // the image is refused and the sprite stays as it was.
+    if (bitmap && bitmap->GetWidth() / frames < 1) {
+        LogConsole->Output("%s: an image %d pixels wide cannot be cut into %d frames; it is not loaded\n",
+                           CurrentBuiltinFunction ? CurrentBuiltinFunction->name : "sprite_add", bitmap->GetWidth(),
+                           frames);
+        delete bitmap;
+        return false;
+    }
     Clear();
     transparent = isTransparent;
     smooth = isSmooth;
     if (!bitmap) {
         LogConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
-        return;
+        return true;
     }
-    frames = std::max(frames, 1);
     const CBitmap32 whole = keepAlpha ? CBitmap32(bitmap, false, false, true) : CBitmap32(bitmap, transparent, smooth);
     delete bitmap;
-    const int32_t frameWidth = whole.GetWidth() / frames;
-    // A strip narrower than its frame count has nothing to cut.
-    if (!whole.IsValid() || frameWidth < 1) return;
-    width = frameWidth;
+    if (!whole.IsValid()) return true;
+    width = whole.GetWidth() / frames;
     height = whole.GetHeight();
     CBitmap32** bitmaps = NewBitmapArray(frames);
-    if (!bitmaps) return;
-    for (int32_t i = 0; i < frames; ++i) bitmaps[i] = new (std::nothrow) CBitmap32(whole, i * frameWidth, 0, width, height);
+    if (!bitmaps) return true;
+    for (int32_t i = 0; i < frames; ++i) bitmaps[i] = new (std::nothrow) CBitmap32(whole, i * width, 0, width, height);
     SetFrames(bitmaps, frames);
+    return true;
 }
 
 void CSprite::CreateFromBitmap(const TBitmap* bitmap, bool isPrecise, bool isTransparent, bool isSmooth,

@@ -161,11 +161,12 @@ TEST_F(D3DModelFunctions, SaveAndLoadGoThroughTheSaveAreaAndTheBundle)
 
     log.text.clear();
     Run("d3d_model_save", {R(model), S("/etc/outside.txt")});
-    EXPECT_THAT(log.text, HasSubstr("d3d_model_save: /etc/outside.txt cannot be written"));
+    // Said once, by the save itself.
+    EXPECT_EQ(log.text, "Error! not allowing save with filename '/etc/outside.txt'\n");
     EXPECT_FALSE(std::filesystem::exists("/etc/outside.txt"));
 }
 
-TEST_F(D3DModelFunctions, IdsThatNameNoModelAreLoggedAndNeverFollowed)
+TEST_F(D3DModelFunctions, IdsThatNameNoModelDoNothingQuietly)
 {
     const int model = static_cast<int>(Num("d3d_model_create"));
     Run("d3d_model_destroy", {R(model)});
@@ -177,14 +178,7 @@ TEST_F(D3DModelFunctions, IdsThatNameNoModelAreLoggedAndNeverFollowed)
     Run("d3d_model_destroy", {R(model)});
     Run("d3d_model_save", {R(model), S("out.txt")});
     EXPECT_EQ(Num("d3d_model_load", {R(model), S("m.txt")}), 0) << "there is no model to load into";
-    EXPECT_EQ(log.text,
-              "d3d_model_vertex: model 0 does not exist\n"
-              "d3d_model_cone: model -1 does not exist\n"
-              "d3d_model_draw: model 4096 does not exist\n"
-              "d3d_model_clear: model 0 does not exist\n"
-              "d3d_model_destroy: model 0 does not exist\n"
-              "d3d_model_save: model 0 does not exist\n"
-              "d3d_model_load: model 0 does not exist\n");
+    EXPECT_EQ(log.text, "");
     EXPECT_EQ(root.Read("save/out.txt"), "<missing>");
     EXPECT_FALSE(Model_Exists(model));
     EXPECT_EQ(TakeError(), "");

@@ -343,4 +343,111 @@ TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
     EXPECT_EQ(errors.find("name please?", first + 1), std::string::npos) << errors;
 }
 
+namespace {
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+// Each kind of zenity dialog open at a signal, with a zenity that writes
+// what it is asked on its standard error as it opens: the runner's
+// standard error holds the dialog's text once, the runner's own record of
+// the cancelled dialog, and the answer is the cancel answer.
+TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    const struct {
+        const char* builtIn;
+        std::string call;  // leaves the answer as a string on the stack
+        const char* text;  // what the dialog shows, written once
+    } cases[] = {
+        {"get_string", "push.s \"the default\"\nconv.s.v\npush.s \"name please?\"\nconv.s.v\ncall.i @get_string 2",
+         "name please?"},
+        {"get_open_filename", "push.s \"pick.txt\"\nconv.s.v\npush.s \"Text|*.txt\"\nconv.s.v\n"
+                              "call.i @get_open_filename 2",
+         "pick.txt"},
+        {"get_login_async", "push.s \"secret\"\nconv.s.v\npush.s \"player\"\nconv.s.v\ncall.i @get_login_async 2\n"
+                            "popz.v\npush.s \"\"\nconv.s.v",
+         "Login"},
+    };
+    int seed = 401;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtIn);
+        testgames::BytecodeGameParts game;
+        const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", c.call + R"(
+            pop.v.v self.100001
+            push.s "answer.txt"
+            conv.s.v
+            call.i @file_text_open_write 1
+            pop.v.v self.100000
+            push.s "["
+            conv.s.v
+            push.v self.100001
+            add.v.v
+            push.s "]"
+            conv.s.v
+            add.v.v
+            push.v self.100000
+            call.i @file_text_write_string 2
+            popz.v
+            push.v self.100000
+            call.i @file_text_close 1
+            popz.v)");
+        ASSERT_GE(step, 0) << game.code.Error();
+        game.events[3] = {{0, step}};
+        TempFolder dir;
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+        std::ofstream(dir / "zenity") << "#!/bin/sh\necho \"zenity $*\" >&2\ntouch zenity-open\nexec sleep 120\n";
+        chmod((dir / "zenity").c_str(), 0755);
+        const ProcessRun result = RunEndingADialog(dir, seed++, "[ ! -e zenity-open ]");
+        const std::string errors = dir.Read("err.txt");
+        EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
+        EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
+        EXPECT_EQ(Count(errors, c.text), 1u) << errors;
+    }
+}
+
+// A message box open at a signal answers its default button, as a headless
+// run and a box asked for after the signal do: show_question's Yes (1). Its
+// text is written once on standard error.
+TEST(RunEndSignals, AQuestionOpenAtASignalAnswersItsDefaultButton)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    if (access("/usr/bin/pgrep", X_OK) != 0) GTEST_SKIP() << "pgrep is not installed: it finds the box's process";
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
+        push.s "go on?"
+        conv.s.v
+        call.i @show_question 1
+        pop.v.v self.100001
+        push.s "answer.txt"
+        conv.s.v
+        call.i @file_text_open_write 1
+        pop.v.v self.100000
+        push.v self.100001
+        push.v self.100000
+        call.i @file_text_write_real 2
+        popz.v
+        push.v self.100000
+        call.i @file_text_close 1
+        popz.v)");
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    // The signal comes once the box's own process (a fork of the runner) is there.
+    const ProcessRun result = RunEndingADialog(
+        dir, 503,
+        "! (for c in $(pgrep -P $r); do [ \"$(readlink /proc/$c/exe)\" = \"$(readlink /proc/$r/exe)\" ] && exit 0; "
+        "done; exit 1)");
+    const std::string errors = dir.Read("err.txt");
+    EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
+    EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "1 ") << result.Describe() << errors;
+    EXPECT_TRUE(Has(result.output, "Finished dialog - IDOK")) << result.Describe();
+    EXPECT_EQ(Count(errors, "go on?"), 1u) << errors;
+}
+
 }  // namespace QS_FILE_ID

@@ -722,6 +722,60 @@ TEST(RunGraphicsChecks, FatalErrors)
     }
 }
 
+// The model built-ins given a number that names no model do nothing and say
+// nothing: no file is saved, a model file found loads into nothing (0).
+TEST(RunGraphicsChecks, ModelBuiltInsOfNoModelDoNothingQuietly)
+{
+    const std::string none = N(7);
+    const std::vector<Check> checks = {
+        {"quiet",
+         Do("d3d_model_save", {none, Text("m7.txt")}) + Do("d3d_model_clear", {none}) +
+             Do("d3d_model_primitive_begin", {none, N(4)}) + Do("d3d_model_vertex", {none, N(1), N(2), N(3)}) +
+             Do("d3d_model_primitive_end", {none}) +
+             Do("d3d_model_block", {none, N(0), N(0), N(0), N(8), N(8), N(8), N(1), N(1)}) +
+             Do("d3d_model_draw", {none, N(0), N(0), N(0), N(-1)}) + Do("d3d_model_destroy", {none}),
+         {Call("d3d_model_load", {none, Text("found.txt")})},
+         {0}},
+    };
+    const Outcome outcome = RunChecks(false, checks, {{{"found.txt", "100\n0\n"}}, "m7.txt", nullptr});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
+    ExpectChecks(checks, outcome);
+    EXPECT_EQ(outcome.log.find("d3d_model"), std::string::npos) << outcome.log;
+    EXPECT_EQ(outcome.saved, "<missing>");
+}
+
+// A matrix built-in that refuses its argument for being no matrix ("Illegal
+// argument type") asks the game to quit: the step's code goes on and the
+// game end runs. An argument its converters cannot take (a text for a
+// coordinate) ends the process at once, without the game end. Both end with 1.
+TEST(RunGraphicsChecks, ANoMatrixRefusalQuitsTheGameAndAnUnconvertibleArgumentEndsAtOnce)
+{
+    const struct {
+        const char* what;
+        std::string call;
+        bool goesOn;
+    } cases[] = {
+        {"no matrix", Do("matrix_transform_vertex", {N(1), N(0), N(0), N(0)}), true},
+        {"a text for x", Do("matrix_transform_vertex", {Call("matrix_build_identity", {}), Text("x"), N(0), N(0)}),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files;
+        files.saved = "end.txt";
+        files.more = [](testgames::BytecodeGameParts& game) {
+            const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", testgames::WriteTextFile("end.txt", "ran"));
+            ASSERT_GE(end, 0) << game.code.Error();
+            game.events[7] = {{3, end}};
+        };
+        const Outcome outcome = RunChecks(false, {{"after", c.call, {}, {}}}, files);
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.log;
+        EXPECT_EQ(!outcome.values[0].empty() || outcome.log.find("\nafter") != std::string::npos, c.goesOn)
+            << outcome.log;
+        EXPECT_EQ(outcome.saved, c.goesOn ? "ran" : "<missing>") << outcome.log;
+    }
+}
+
 // A game of the newer format without a draw colour of its own in its
 // options starts drawing in white (0xFFFFFF), seen from the create event on.
 TEST(RunGraphicsChecks, ANewFormatGameStartsDrawingInWhite)

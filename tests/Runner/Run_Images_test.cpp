@@ -328,4 +328,49 @@ TEST(RunImages, VectorAndSkeletonSpriteTexturesDecodeEveryKind)
     }
 }
 
+// An image narrower than the frames asked of it would give frames of no
+// pixel: sprite_add refuses it (-1) and sprite_replace (0) keeps the sprite,
+// each with the reason in the log; a strip of frames one pixel wide loads.
+// An empty file is no image to decode: background_add keeps its index for it
+// without a decoder's complaint.
+TEST(RunImages, StripsNarrowerThanTheirFramesAreRefusedAndEmptyFilesAreNotDecoded)
+{
+    TempFolder dir;
+    const Bytes strip = EncodeRgbaPng(2, 1, {200, 40, 10, 255, 10, 40, 200, 255});
+    const Bytes wide = EncodeRgbaPng(3, 2, Bytes(3 * 2 * 4, 255));
+    dir.Write("strip.png", std::string(strip.begin(), strip.end()));
+    dir.Write("wide.png", std::string(wide.begin(), wide.end()));
+    dir.Write("empty.png", "");
+    const auto add = [](const std::string& name, int frames) {
+        return Args({Text(name), Number(frames), Number(0), Number(0), Number(0), Number(0)}) + "call.i @sprite_add 6\n";
+    };
+    const std::string t = "push.v self.$t", two = "push.v self.$two", b = "push.v self.$b";
+    const std::string create =
+        Show(Text("case add")) + Show(add("strip.png", 4)) + Show(add("strip.png", 3)) +
+        add("strip.png", 2) + "pop.v.v self.$two\n" + Show(two + "\ncall.i @sprite_get_number 1") +
+        Show(two + "\ncall.i @sprite_get_width 1") + Show(Text("case replace")) + add("wide.png", 1) +
+        "pop.v.v self.$t\n" +
+        Show(Args({t, Text("strip.png"), Number(4), Number(0), Number(0), Number(0), Number(0)}) +
+             "call.i @sprite_replace 7") +
+        Show(t + "\ncall.i @sprite_get_number 1") + Show(t + "\ncall.i @sprite_get_width 1") +
+        Show(Text("case background")) + Args({Text("empty.png"), Number(0), Number(0)}) +
+        "call.i @background_add 3\npop.v.v self.$b\n" + Show(b + "\ncall.i @background_exists 1") +
+        Show(b + "\ncall.i @background_get_width 1") + Show(Text("case end")) + Do("call.i @game_end 0");
+    testgames::BytecodeGameParts game;
+    const ProcessRun run = RunCreate(dir, create, nullptr, game);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    const auto cases = Cases(log);
+    ASSERT_TRUE(cases.count("add") && cases.count("replace") && cases.count("background")) << log;
+    EXPECT_EQ(cases.at("add"), (std::vector<std::string>{"-1", "-1", "2", "1"})) << log;
+    EXPECT_EQ(cases.at("replace"), (std::vector<std::string>{"0", "1", "3"})) << log;
+    EXPECT_EQ(cases.at("background"), (std::vector<std::string>{"1", "0"})) << log;
+    const std::string said = dir.Read("log.txt");
+    for (const char* line : {"sprite_add: an image 2 pixels wide cannot be cut into 4 frames; it is not loaded\n",
+                             "sprite_add: an image 2 pixels wide cannot be cut into 3 frames; it is not loaded\n",
+                             "sprite_replace: an image 2 pixels wide cannot be cut into 4 frames; it is not loaded\n"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << said;
+    EXPECT_EQ(said.find("Failed to decode"), std::string::npos) << said;
+}
+
 }  // namespace QS_FILE_ID
