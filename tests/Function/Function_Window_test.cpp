@@ -18,6 +18,7 @@
 #include "Function/Function_Misc.h"
 #include "Host/Host_Clipboard.h"
 #include "support/GameFiles.h"
+#include "support/OtherUser.h"
 
 namespace QS_FILE_ID {
 
@@ -91,7 +92,7 @@ TEST_F(Priority, LoweringReachesEveryThreadAndARefusedRaiseIsLoggedOnce)
                                  getpriority(PRIO_PROCESS, static_cast<id_t>(other.load())) == 10;
             done = true;
             worker.join();
-            if (geteuid() == 0 && setuid(65534) != 0) std::_Exit(3);
+            if (geteuid() == 0 && setuid(kOtherUser) != 0) std::_Exit(3);
             testgames::CapturedLog log;
             Call("set_program_priority", {R(1)});
             Call("set_program_priority", {R(0)});

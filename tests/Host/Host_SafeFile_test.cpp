@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Host/Host_SafeFile.h"
+#include "support/OtherUser.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -102,12 +103,14 @@ TEST(HostSafeFile, AFolderOrAReadOnlyFileAtTheNameIsRefusedAtTheStart)
     EXPECT_EQ(Host_SafeFile_Begin((dir / "folder").c_str(), reason), nullptr);
     EXPECT_EQ(reason, std::strerror(EISDIR));
 
+    if (geteuid() == 0 && !OtherUserMayEnter(::testing::TempDir()))
+        GTEST_SKIP() << "the test folder " << ::testing::TempDir() << " is closed to user " << kOtherUser;
     dir.Write("kept.txt", "old");
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     ASSERT_EQ(chmod((dir / "kept.txt").c_str(), 0444), 0);
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        if (geteuid() == 0 && (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)) _exit(2);
         std::string why;
         _exit(Host_SafeFile_WriteWhole((dir / "kept.txt").c_str(), "new", 3, why) ? 1 : 0);
     }
@@ -124,13 +127,15 @@ TEST(HostSafeFile, AFolderOrAReadOnlyFileAtTheNameIsRefusedAtTheStart)
 TEST(HostSafeFile, AReplacedFileKeepsItsOwnerAndModeWhereTheOwnerCanBeKept)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+    if (!OtherUserMayEnter(::testing::TempDir()))
+        GTEST_SKIP() << "the test folder " << ::testing::TempDir() << " is closed to user " << kOtherUser;
     TempFolder dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     struct Case { const char* name; uid_t owner; mode_t mode; uid_t writer; uid_t ownerAfter; mode_t modeAfter; };
     const Case cases[] = {
-        {"root.bin", 65534, 06755, 0, 65534, 06755},      // the owner is restored, then the bits
-        {"other.bin", 1, 06666, 65534, 65534, 0666},      // no right to restore it: no set-id bits
-        {"own.bin", 65534, 02644, 65534, 65534, 02644},   // our own file keeps everything
+        {"root.bin", kOtherUser, 06755, 0, kOtherUser, 06755},          // the owner is restored, then the bits
+        {"other.bin", 1, 06666, kOtherUser, kOtherUser, 0666},           // no right to restore it: no set-id bits
+        {"own.bin", kOtherUser, 02644, kOtherUser, kOtherUser, 02644},  // our own file keeps everything
     };
     for (const Case& c : cases) {
         dir.Write(c.name, "old");

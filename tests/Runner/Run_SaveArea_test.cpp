@@ -20,6 +20,7 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/HttpTestServer.h"
+#include "support/OtherUser.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -598,12 +599,13 @@ TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
 
 namespace {
 // Runs the game of one object whose create event is create from dir, its save
-// area in dir/save/Game/ and its log in logFolder/out.log, as user (a command
-// that runs the runner as another user, or empty) in the background; the
-// shell meanwhile runs meanwhile, with the runner's process id in $pid, and
-// then waits for the runner.
+// area in dir/save/Game/ and its log in logFolder/out.log, through runner as
+// user (a command that runs it as another user, or empty) in the background;
+// the shell meanwhile runs meanwhile, with the runner's process id in $pid,
+// and then waits for the runner.
 ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const std::string& create,
-                     const std::string& meanwhile, const std::string& user = "")
+                     const std::string& meanwhile, const std::string& user = "",
+                     const std::string& runner = QS_RUNNER_PATH)
 {
     testgames::BytecodeGameParts parts;
     const int32_t created = parts.code.Add("gml_Object_obj_main_Create_0", create);
@@ -613,7 +615,7 @@ ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const 
     const std::string log = ShellQuote(logFolder + "/out.log");
     ProcessRun run = RunProcess(
         "cd " + ShellQuote(dir.Path()) + " && { exec " + user + " env XDG_DATA_HOME=" + ShellQuote(dir / "save") +
-        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + ShellQuote(QS_RUNNER_PATH) +
+        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + ShellQuote(runner) +
         " -headless -game " + ShellQuote(dir / "game.win") + " -output " + log + " -debugoutput " + log +
         " & } ; pid=$!; " + meanwhile + "; wait $pid");
     run.output += FileBytes(logFolder + "/out.log");
@@ -723,11 +725,18 @@ TEST(SaveAreaBatch, TakenTemporaryNamesDoNotStopASave)
 // As an ordinary user, in a save area the user may not write (0555) holding
 // files the user may (0666): each writer rewrites its file in place, wholly
 // (a longer old file is cut), and a new file, which cannot be made, fails.
+// The user runs a copy of the runner: the build may lie in a folder closed to
+// other users (a clone in a private folder).
 TEST(SaveAreaBatch, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user";
     if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run the game as another user";
-    TempFolder dir, logs;
+    if (!OtherUserMayEnter(::testing::TempDir()))
+        GTEST_SKIP() << "the test folder " << ::testing::TempDir() << " is closed to user " << kOtherUser;
+    TempFolder dir, logs, bin;
+    const std::string runner = bin / "quillstep_plain";
+    fs::copy_file(QS_RUNNER_PATH, runner);
+    fs::permissions(bin.Path(), fs::perms(0755));
     const std::string area = dir / "save/Game/";
     fs::create_directories(area);
     const std::string old = "old and longer than what replaces it";
@@ -744,8 +753,9 @@ TEST(SaveAreaBatch, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace)
         Print("OLD:", Call("buffer_save", {Var("b"), Text("b.dat")})) +
         Print("NEW:", Call("buffer_save", {Var("b"), Text("c.dat")})) + Do("ini_open", {Text("s.ini")}) +
         Do("ini_write_string", {Text("s"), Text("k"), Text("inplace")}) + Do("ini_close", {}) + Do("game_end", {});
-    const ProcessRun run =
-        RunBeside(dir, logs.Path(), create, ":", "setpriv --reuid=65534 --regid=65534 --clear-groups");
+    const std::string other = std::to_string(kOtherUser);
+    const ProcessRun run = RunBeside(dir, logs.Path(), create, ":",
+                                     "setpriv --reuid=" + other + " --regid=" + other + " --clear-groups", runner);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(FileBytes(area + "a.txt"), "new") << run.Describe();
     EXPECT_EQ(FileBytes(area + "b.dat"), "B");
