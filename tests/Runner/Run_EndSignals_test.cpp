@@ -296,19 +296,9 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
 
-// A text dialog open in a step when a request to end comes: it is closed at
-// once and answers as if cancelled (get_string gives ""), its text written
-// once on standard error; the game then ends as its window's close ends it.
-TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
-{
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
-    testgames::BytecodeGameParts game;
-    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
-        push.s "the default"
-        conv.s.v
-        push.s "name please?"
-        conv.s.v
-        call.i @get_string 2
+namespace {
+// Saves the answer the dialog code left on the stack as "[answer]" in answer.txt.
+const std::string kSaveAnswer = R"(
         pop.v.v self.100001
         push.s "answer.txt"
         conv.s.v
@@ -326,7 +316,19 @@ TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
         popz.v
         push.v self.100000
         call.i @file_text_close 1
-        popz.v)");
+        popz.v)";
+}  // namespace
+
+// A text dialog open in a step when a request to end comes: it is closed at
+// once and answers as if cancelled (get_string gives ""), its text written
+// once on standard error; the game then ends as its window's close ends it.
+TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0",
+                                       "push.s \"the default\"\nconv.s.v\npush.s \"name please?\"\nconv.s.v\n"
+                                       "call.i @get_string 2" + kSaveAnswer);
     ASSERT_GE(step, 0) << game.code.Error();
     game.events[3] = {{0, step}};
     TempFolder dir;
@@ -377,25 +379,7 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.builtIn);
         testgames::BytecodeGameParts game;
-        const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", c.call + R"(
-            pop.v.v self.100001
-            push.s "answer.txt"
-            conv.s.v
-            call.i @file_text_open_write 1
-            pop.v.v self.100000
-            push.s "["
-            conv.s.v
-            push.v self.100001
-            add.v.v
-            push.s "]"
-            conv.s.v
-            add.v.v
-            push.v self.100000
-            call.i @file_text_write_string 2
-            popz.v
-            push.v self.100000
-            call.i @file_text_close 1
-            popz.v)");
+        const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", c.call + kSaveAnswer);
         ASSERT_GE(step, 0) << game.code.Error();
         game.events[3] = {{0, step}};
         TempFolder dir;
