@@ -328,6 +328,18 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
          fresh + Drop(Method(a, "pop", {})) + Drop(Method(a, "push", {Number(9)})) + Shown(Join(a)) + Keys(a) +
              Json(a),
          "1,2,9\n0,1,2\n{ \"0\": 1.000000, \"1\": 2.000000, \"2\": 9.000000 }\n"},
+        {"shift then push: the element pushed into the freed cell is listed",
+         fresh + Drop(Method(a, "shift", {})) + Drop(Method(a, "push", {Number(9)})) + Shown(Join(a)) + Keys(a) +
+             Json(a),
+         "2,3,9\n0,1,2\n{ \"0\": 2.000000, \"1\": 3.000000, \"2\": 9.000000 }\n"},
+        {"a length cut then a store: the element stored past the cut is listed",
+         fresh + SetMember(a, "length", Number(1)) + SetAt(a, 1, Number(5)) + Shown(Join(a)) + Keys(a) + Json(a) +
+             Enumerable(a, "1"),
+         "1,5\n0,1\n{ \"0\": 1.000000, \"1\": 5.000000 }\n1\n"},
+        {"splice then push: the element pushed where one was cut is listed",
+         fresh + Drop(Method(a, "splice", {Number(1), Number(2)})) + Drop(Method(a, "push", {Number(9)})) +
+             Shown(Join(a)) + Keys(a) + Json(a),
+         "1,9\n0,1\n{ \"0\": 1.000000, \"1\": 9.000000 }\n"},
         {"sort moves a deleted element last, still unlisted",
          Put("a", Numbers({3, 1, 2})) + Drop(DeleteAt(a, 0)) + Drop(Method(a, "sort", {})) + Shown(Join(a)) +
              Keys(a) + Json(a),

@@ -477,7 +477,7 @@ TEST(RunPropertyAttributeChecks, ArrayElements)
              SeeOwn("a", Str("1")) + SeeKeys("a") + SeeForIn("a"),
          "[5 true false true undefined undefined] true true 0 k= f="},
         {"stored elements", ArrayLiteral({}) + Put("a") + store("0", Num("1")) + SeeDesc("a", Str("0")) + SeeKeys("a"),
-         "[1 true false true undefined undefined] k="},
+         "[1 true true true undefined undefined] k=0"},
         {"element made read-only",
          literal + Define("a", Str("0"), Desc({{"writable", kFalse}})) + store("0", Num("99")) + See(element("0")) +
              SeeDesc("a", Str("0")),

@@ -101,13 +101,14 @@ void SetBool(ScriptValue* out, bool truth)
     out->kind = VALUE_BOOL;
 }
 
-// An unset cell the length grows over becomes an undefined element that
-// takes stores like any other; a cell from the pool may carry old flags.
+// An unset cell the length grows over becomes an undefined element, unlisted
+// like a deleted one until a store fills it; a cell from the pool may carry
+// old flags.
 void MakeUndefinedElement(ScriptValue* cell)
 {
     if (cell->Kind() != VALUE_UNSET) return;
     cell->kind = VALUE_UNDEFINED;
-    cell->flags = kElementFlags;
+    cell->flags = kElementFlags | JS_ELEMENT_VACANT;
 }
 
 // The element's cell when it is present (no hole, below the length), else null.
@@ -257,11 +258,12 @@ int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* nam
     uint32_t index = 0;
     if (!IndexName(name, &index)) return JS_Object_DefineOwnProperty(object, name, value, false);
     // A store changes an element's value only: its attributes stay. One
-    // into a deleted element makes it listed again, as the others are.
+    // that makes an element, at or past the length (where pop, shift, splice
+    // or a length cut left the cell unset) or into a vacant cell, makes it
+    // listed, as the others are.
     const ScriptValue* held = PresentElement(object, name);
-    const uint32_t attributes = !held                                ? kElementFlags
-                                : (held->flags & JS_ELEMENT_VACANT) ? kAttributeFlags
-                                                                     : held->flags & kAttributeFlags;
+    const uint32_t attributes =
+        !held || (held->flags & JS_ELEMENT_VACANT) ? kAttributeFlags : held->flags & kAttributeFlags;
     ScriptValue self = ScriptValue_Undefined();
     self.obj = object;
     self.kind = VALUE_OBJECT;

@@ -1,5 +1,6 @@
 #include "Code/Object/JS_PropertyIterator.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Code/Code_Variable.h"
@@ -64,6 +65,10 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
             // fewer instance variables than that (the slot hash holds it).
             m_stage = ELEMENTS;
             m_index = 0;
+            // Elements added while the walk runs are not visited, as named
+            // properties added then are not.
+            const ScriptValue* holder = m_object->PeekSlot(1);
+            m_elementEnd = holder && holder->Kind() == VALUE_OBJECT ? holder->obj->m_slotCount : 0;
             return Step(name, value);
         }
         const int32_t scope = m_object == Variable_GlobalObject() ? -5 : -1;
@@ -77,7 +82,7 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
     case ELEMENTS: {
         const ScriptValue* holder = m_object->PeekSlot(1);
         KVObjectBase* store = holder && holder->Kind() == VALUE_OBJECT ? holder->obj : nullptr;
-        if (store && m_index < store->m_slotCount) {
+        if (store && m_index < std::min(m_elementEnd, store->m_slotCount)) {
             *name = std::to_string(m_index);
             if (const ScriptValue* element = store->PeekSlot(m_index)) value->Assign(*element);
             ++m_index;

@@ -41,6 +41,7 @@ private:
     KVObjectBase* m_start = nullptr;
     Stage m_stage = SLOTS;
     int32_t m_index = 2;
+    int32_t m_elementEnd = 0;   // the element count when the walk reached the elements
     uint32_t m_filter;
     bool m_followPrototype;
     std::vector<ScriptValue> m_keys;   // the named properties' keys, counted references
