@@ -33,7 +33,7 @@ TEST(RunJSSupport, CompiledCodeDrivesTypeofNewDeleteTheLiteralsAndForInThroughTh
     const char* const expected[] = {
         "typeof null=object unset=undefined number=number text=string",
         "typeof builtin-only=object native=function Object=function",
-        "instanceof=1 constructed=- literal=0,1",
+        "instanceof=1 constructed=0 literal=0,1",
         // Named properties come in the list's bucket order, the repeated "a" once;
         // the inherited "b" is hidden by the own one, "d" is not enumerable.
         "a=3 b=2 c=4 for-in=b,a,c",

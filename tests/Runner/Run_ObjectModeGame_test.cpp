@@ -571,7 +571,7 @@ TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
         {"Array('x')", Str("x") + Get("Array") + Get("Array") + "call.v 0 1\n" + Set("r"), stored + "8\n8\n\n"},
         {"push", "call.i @@@NewArray@@ 0\n" + Set("r") + Method("r", "push", Num("3") + Num("2") + Num("1"), 3) +
                      "popz.v\n",
-         stored + "8,2,3\n3\n2,8\n"},
+         literal + "8,2,3\n3\n2,8\n"},
         {"unshift", Literal({"1", "2", "3"}) + Set("r") + Method("r", "unshift", Num("-1"), 1) + "popz.v\n",
          stored + "8,1,2,3\n3\n2,1,8\n"},
         {"splice's inserted cell",

@@ -102,7 +102,7 @@ void RoomCode(CInstance* self, CInstance*, ScriptValue*, int, ScriptValue**)
                 TypeOf(Obj(JS_NewBuiltinAccessorFunction(reinterpret_cast<void*>(Noop), 0))).c_str(),
                 TypeOf(Obj(JS_NewNativeFunction(Noop, 0, false))).c_str(), TypeOf(Obj(GlobalNamed("Object"))).c_str());
 
-    // new Array(2) and an instanceof of it; its elements, stored later, stay hidden from for-in.
+    // new Array(2) and an instanceof of it; an element stored later is listed by for-in, the hole is not.
     ScriptValue constructed = Builtin("@@new@@", {Obj(GlobalNamed("Array")), ScriptValue_Real(2)});
     ScriptValue answer = Builtin("@@instanceof@@", {Obj(GlobalNamed("Array")), constructed});
     const ScriptValue seven = ScriptValue_Real(7);
