@@ -2,10 +2,10 @@
 
 #include "Host/Host_Clipboard.h"
 #include "Host/Host_DialogStop.h"
+#include "Host/Host_Exit.h"
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,22 +203,28 @@ bool RunZenity(const std::vector<std::string>& arguments, std::string* output)
     HostDialogStopScope scope;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    // What zenity says on its own (toolkit warnings, its arguments) is not the
-    // game's: the runner writes a dialog's text itself when it must.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Forked, not spawned: the scope's fork handler makes the child die with
+    // the runner however the runner ends, also before the child's id could
+    // be told to the watchdog.
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only what is safe in the child of a process with threads.
+        dup2(pipeEnds[1], 1);
+        if (pipeEnds[1] != 1) close(pipeEnds[1]);
+        close(pipeEnds[0]);
+        // What zenity says on its own (toolkit warnings, its arguments) is not
+        // the game's: the runner writes a dialog's text itself when it must.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, 2);
+        execve(program.c_str(), argv.data(), environ);
+        Host_ExitNow(127);
+    }
     close(pipeEnds[1]);
-    if (spawned != 0) {
+    if (child < 0) {
         close(pipeEnds[0]);
         return false;
     }

@@ -8,15 +8,30 @@
 #include "Host/Host_SafeFile.h"
 #include "Host/Host_Watchdog.h"
 
-void Host_Exit(int code)
+namespace {
+void FinishSaves()
 {
     // A signal's end under way decides the status: this thread waits for it.
     HostWatchdog_AwaitEndBySignal();
     Host_SafeFile_Flush();
-    // Saves begun and never committed leave no temporary behind.
+    // Saves begun and never committed leave no temporary behind; when a
+    // signal's end began meanwhile, this waits for it to put them in place.
     Host_SafeFile_FinishForExit();
+    HostWatchdog_AwaitEndBySignal();
     std::fflush(nullptr);
+}
+}  // namespace
+
+void Host_Exit(int code)
+{
+    FinishSaves();
     _exit(code);
+}
+
+int Host_ExitByReturn(int code)
+{
+    FinishSaves();
+    return code;
 }
 
 void Host_ExitFromSignal(int code)

@@ -14,6 +14,13 @@
 // input record) and ends the process with code.
 [[noreturn]] void Host_Exit(int code);
 
+// The return from main: finishes the saves as Host_Exit does, waiting as it
+// does for an end by signal under way, and gives code back for main to
+// return, so that the exit handlers (the leak checker's among them) run.
+// A signal's end begun while they run still decides the status: the thread
+// that calls exit waits for it (HostWatchdog_Start).
+int Host_ExitByReturn(int code);
+
 // The same for a signal handler, a forked child, or a thread that must not
 // wait on locks a stuck thread may hold: finishes the saves without
 // allocating (a failure is not reported), flushes no stream, and ends the

@@ -483,6 +483,7 @@ LateFailures FinishLocked(Batch& batch)
             // Replaced, or the end of the process, begun meanwhile, finishes it.
             if (!HostSafeFileLedger_Claim(save)) continue;
             int error = save->synced ? 0 : SyncOne(save->temporary);
+            HostSafeFileLedger_BeforeRename(save->target);
             if (!error && rename(save->temporary, save->target) != 0) error = errno;
             if (!error) {
                 folders.insert(FolderOf(save->target));

@@ -71,19 +71,29 @@ void PauseMillisecond()
 
 #ifdef QS_HOLD_DISK_HOOK
 // Test builds stand in for a disk that stops answering: the end's syncs and
-// renames of a target whose path holds $QS_HOLD_DISK never come back.
+// renames of a target whose path holds $QS_HOLD_DISK never come back. They
+// stand in for a slow one too: every rename of a target whose path holds
+// $QS_SLOW_DISK, by the end or by a step's pass, takes $QS_SLOW_DISK_MS
+// milliseconds (default 1) longer.
 char s_held[256];
+char s_slow[256];
+int s_slowMilliseconds = 1;
 
 void ReadHold()
 {
     const char* held = std::getenv("QS_HOLD_DISK");
     if (held && std::strlen(held) < sizeof s_held) std::strcpy(s_held, held);
+    const char* slow = std::getenv("QS_SLOW_DISK");
+    if (slow && std::strlen(slow) < sizeof s_slow) std::strcpy(s_slow, slow);
+    if (const char* pace = std::getenv("QS_SLOW_DISK_MS")) s_slowMilliseconds = std::atoi(pace);
 }
 
 void HoldIfAsked(const char* target)
 {
     if (s_held[0] && std::strstr(target, s_held))
         for (;;) pause();
+    if (s_slow[0] && std::strstr(target, s_slow))
+        for (int i = 0; i < s_slowMilliseconds; ++i) PauseMillisecond();
 }
 #else
 void ReadHold() {}
@@ -265,6 +275,8 @@ void HostSafeFileLedger_FreeSave(Save* save)
     std::free(save->target);
     delete save;
 }
+
+void HostSafeFileLedger_BeforeRename(const char* target) { HoldIfAsked(target); }
 
 bool HostSafeFileLedger_Add(Save* save)
 {

@@ -58,6 +58,9 @@ bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
+// A pass is about to rename a claimed save: where the sanitizer build stands
+// in for a slow or a stuck disk, it waits as that disk would.
+void HostSafeFileLedger_BeforeRename(const char* target);
 
 // Under the batch's lock, around the making of a temporary: Making before
 // the file is made (false once the end began: then none may be made), Made

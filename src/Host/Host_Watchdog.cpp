@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -52,8 +53,12 @@ constexpr int kSecondShift = 56;
 constexpr uint64_t kSecond = uint64_t(0x7F) << kSecondShift;
 constexpr uint64_t kCount = ~(kEnding | kSecond);
 std::atomic<uint64_t> s_taken{0};
-// The count at the last request.
-std::atomic<uint64_t> s_takenAtRequest{0};
+// The last request: the count when it came, shifted left once, with the low
+// bit set once any request came. One word, so that a signal on another
+// thread never sees a request without its count.
+std::atomic<uint64_t> s_lastRequest{0};
+uint64_t CountAtRequest(uint64_t request) { return request >> 1; }
+bool AnyRequest(uint64_t request) { return request & 1; }
 // A request the message pump has not made a close yet.
 std::atomic<bool> s_waiting{false};
 std::atomic<bool> s_endRequested{false};
@@ -88,7 +93,10 @@ void NoteSecond(int signalNumber)
 void OnSignal(int signalNumber)
 {
     const int saved = errno;
-    const bool requestedBefore = s_endRequested.exchange(true);
+    // Published first: a signal handled on another thread meanwhile finds
+    // this one as an untaken request.
+    const uint64_t before = s_lastRequest.exchange(((s_taken.load() & kCount) << 1) | 1);
+    s_endRequested = true;
     Message message{static_cast<unsigned char>(signalNumber), kRequest};
     bool second = false;
     for (;;) {
@@ -98,7 +106,7 @@ void OnSignal(int signalNumber)
             break;
         }
         // A request the loop has not taken yet: this signal is a second one.
-        const bool untaken = requestedBefore && current == s_takenAtRequest.load();
+        const bool untaken = AnyRequest(before) && current == CountAtRequest(before);
         if (!untaken && !EndsAtOnce(signalNumber)) break;
         if (s_taken.compare_exchange_strong(current, current | kEnding)) {
             message.why = untaken ? HOSTWATCHDOG_REPEATED : HOSTWATCHDOG_SIGNAL;
@@ -111,10 +119,7 @@ void OnSignal(int signalNumber)
         errno = saved;
         return;
     }
-    if (message.why == kRequest) {
-        s_takenAtRequest = s_taken.load() & kCount;
-        s_waiting = true;
-    }
+    if (message.why == kRequest) s_waiting = true;
     if (write(s_pipe[1], &message, sizeof message) != static_cast<ssize_t>(sizeof message)) {
         // A full pipe holds requests enough already.
     }
@@ -230,7 +235,7 @@ void Watch()
         if (message.why != kRequest) End(message.signalNumber, static_cast<HostWatchdogEnd>(message.why));
         armed = true;
         armedSignal = message.signalNumber;
-        takenAtRequest = s_takenAtRequest.load();
+        takenAtRequest = CountAtRequest(s_lastRequest.load());
         deadline = Clock::now() + std::chrono::milliseconds(s_graceMs.load());
         if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, message.signalNumber, HOSTWATCHDOG_SIGNAL});
     }
@@ -241,6 +246,16 @@ void Watch()
 // an ignored signal, a handled one is the default again in the programs the
 // runner starts.
 void OnFileSizeLimit(int) {}
+
+// The C library's exit, called from anywhere (a library, the return from
+// main) while a signal's end or a crash's finishes the saves: that end
+// decides the status, and the process must not end before the saves are at
+// their names. A child forked from the runner is not held by its parent's end.
+pid_t s_runner = 0;
+void AwaitAtExit()
+{
+    if (getpid() == s_runner) HostWatchdog_AwaitEndBySignal();
+}
 
 // The disposition the runner was started with, kept when it is not the default.
 bool StartedWithDefault(int signalNumber)
@@ -260,6 +275,8 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     if (s_pipe[0] >= 0) return;
     if (pipe2(s_children, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    s_runner = getpid();
+    std::atexit(AwaitAtExit);
     // The reading ends block in poll only; reads follow a readable poll.
     s_ours.sa_handler = OnSignal;
     sigemptyset(&s_ours.sa_mask);
@@ -298,7 +315,7 @@ bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
 
 bool HostWatchdog_CrashEnds(int signalNumber)
 {
-    const bool requested = s_endRequested.load();
+    const uint64_t request = s_lastRequest.load();
     uint64_t current = s_taken.load();
     for (;;) {
         if (current & kEnding) {
@@ -306,7 +323,7 @@ bool HostWatchdog_CrashEnds(int signalNumber)
             return true;
         }
         // A request the loop has not taken yet makes this signal a second one.
-        const bool untaken = requested && (current & kCount) == s_takenAtRequest.load();
+        const bool untaken = AnyRequest(request) && (current & kCount) == CountAtRequest(request);
         if (s_taken.compare_exchange_weak(current, current | kEnding)) {
             if (untaken) NoteSecond(signalNumber);
             return untaken;

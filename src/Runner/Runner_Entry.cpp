@@ -9,6 +9,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
 #include "Graphics/Graphics_Window.h"
+#include "Host/Host_Exit.h"
 #include "Host/Host_Paths.h"
 #include "Host/Host_SafeFile.h"
 #include "Host/Host_Watchdog.h"
@@ -208,5 +209,8 @@ int Runner_Main(int argc, char** argv)
     } while (RestartRequested);
 
     Runner_FreeText(&RunnerCommandLine);
-    return fatal ? 1 : 0;
+    // Returned through the host, which waits for an end by signal begun
+    // during the game's end: that end decides the status, once the saves
+    // are at their names.
+    return Host_ExitByReturn(fatal ? 1 : 0);
 }

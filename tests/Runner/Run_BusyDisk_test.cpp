@@ -143,12 +143,12 @@ struct End {
     std::string log, run;
 };
 
-// Runs game.win in dir with the options; once "saved" is in the log, the
+// Runs game.win in dir with the options; once marker is in the log, the
 // shell commands of send run ($r is the runner's id). perl tells a signal's
 // end from an exit with 128 + its number; a runner still there two minutes
 // later is killed.
 End RunAndSend(const TempFolder& dir, const std::string& environment, const std::string& options,
-               const std::string& send)
+               const std::string& send, const std::string& marker = "saved")
 {
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " + environment + " XDG_DATA_HOME=" +
@@ -157,8 +157,8 @@ End RunAndSend(const TempFolder& dir, const std::string& environment, const std:
         "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; " +
         "i=0; while [ ! -s pid ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done; r=$(cat pid); " +
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q saved out.log 2>/dev/null && [ $i -lt 2400 ]; do "
-        "sleep 0.05; i=$((i+1)); done; " + send +
+        "i=0; while kill -0 $r 2>/dev/null && ! grep -q " + marker + " out.log 2>/dev/null && [ $i -lt 12000 ]; do "
+        "sleep 0.01; i=$((i+1)); done; " + send +
         "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done; "
         "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & k=$!; wait $w; kill $k 2>/dev/null";
     const ProcessRun run = RunProcess(script);
@@ -271,6 +271,125 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
         const std::set<long> kept = Numbered(*dirs[i], "m", torn);
         EXPECT_EQ(torn, std::vector<std::string>{});
         EXPECT_EQ(kept.size(), size_t(kManySaves)) << end.log;
+    }
+}
+
+namespace {
+// The game ends in its first step; its game-end event says "ending", saves
+// g0.txt, g1.txt, ... until it has made count saves (or, where seconds is
+// given, for that long), says "half" halfway, then saves end.txt and says
+// "saved"; where asked, a library then ends the process with exit(0).
+std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits)
+{
+    testgames::BytecodeGameParts game;
+    const std::string i = Call("string", {Var("i")});
+    const std::string until = seconds ? Call("get_timer", {}) + Var("until") + "set.v.v ge\nbt done\n" : "";
+    const std::string save =
+        until + Set("f", Call("file_text_open_write", {Text("g") + i + "add.v.v\n" + Text(".txt") + "add.v.v\n"})) +
+        Do("file_text_write_string", {Var("f"), Text("v") + i + "add.v.v\n"}) + Do("file_text_close", {Var("f")}) +
+        Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + Do("show_debug_message", {Text("half")}) + "on:\n";
+    const std::string end = Do("show_debug_message", {Text("ending")}) +
+                            Set("until", Call("get_timer", {}) + Number(seconds * 1e6) + "add.v.v\n") +
+                            Repeat("i", count, save, "more") + "done:\n" + Set("f", Call("file_text_open_write", {Text("end.txt")})) +
+                            Do("file_text_write_string", {Var("f"), Text("end")}) + Do("file_text_close", {Var("f")}) +
+                            Do("show_debug_message", {Text("saved")}) +
+                            (libraryExits ? Do("lib_exit", {Number(0)}) : "");
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", Do("game_end", {}));
+    const int32_t ended = game.code.Add("gml_Object_obj_main_Other_3", end);
+    EXPECT_GE(ended, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    game.events[7] = {{3, ended}};
+    if (libraryExits) {
+        gamedata::ExtensionFileEntry library;
+        library.fileName = QS_TEST_EXTENSION;
+        library.functions = {testgames::ExtensionFunction("lib_exit", 1, "ext_exit", {2})};
+        gamedata::ExtensionPackageEntry package;
+        package.folderName = "lib";
+        package.files = {library};
+        game.extensions = {package};
+    }
+    return testgames::WriteBytecodeGame(game);
+}
+
+// A signal at one moment of the game's end.
+struct GameEndRow {
+    const char* name;
+    std::string marker;  // sent once the log holds this
+    std::string send;
+    int signal;
+    double saves = 10000;
+    int seconds = 0;  // else the game end saves for this long, past the grace
+    // The sanitizer build's stand-in for a slow disk: each rename of a save
+    // takes a millisecond longer, so that the grace ends while they are put
+    // at their names.
+    std::string environment = "";
+    bool libraryExits = false;  // a library's exit(0) ends the game end
+};
+}  // namespace
+
+// A request to end that comes during the game's end, at each of its moments:
+// as it starts, while its event saves, while its saves are put at their
+// names (on this disk, and slowly), after its last save, and one whose game
+// end outlasts the grace, ending it from the game end or by a library's
+// exit. The process ends with 0 only once every save of the game end is at
+// its name, else with 128 + the signal's number once the saves the game end
+// made are at their names (a whole prefix); never is a temporary left.
+// Neither the return from the runner's main nor a library's exit ends the
+// process while an end by signal still puts the saves at their names.
+TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const std::string afterLast = "i=0; while [ ! -e save/Game/end.txt ] && kill -0 $r 2>/dev/null && [ $i -lt 12000 ]; "
+                                  "do sleep 0.01; i=$((i+1)); done; kill -HUP $r; ";
+    const std::vector<GameEndRow> rows = {
+        {.name = "TERM as it starts", .marker = "ending", .send = "kill -TERM $r; ", .signal = SIGTERM},
+        {.name = "INT while its event saves", .marker = "half", .send = "kill -INT $r; ", .signal = SIGINT},
+        {.name = "TERM while its saves go to their names", .marker = "saved", .send = "kill -TERM $r; ",
+         .signal = SIGTERM},
+        {.name = "TERM while its saves go slowly to their names", .marker = "saved", .send = "kill -TERM $r; ",
+         .signal = SIGTERM, .environment = "QS_SLOW_DISK=/Game/g"},
+        {.name = "HUP after its last save", .marker = "saved", .send = afterLast, .signal = SIGHUP},
+        {.name = "TERM, saving past the grace", .marker = "ending", .send = "kill -TERM $r; ", .signal = SIGTERM,
+         .saves = 1e7, .seconds = 5},
+        {.name = "TERM, saving past the grace, then a library's exit", .marker = "ending", .send = "kill -TERM $r; ",
+         .signal = SIGTERM, .saves = 1e7, .seconds = 5,
+         .environment = "QS_SLOW_DISK=/Game/g QS_SLOW_DISK_MS=10", .libraryExits = true},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const GameEndRow& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(row.saves, row.seconds, row.libraryExits)));
+    }
+    const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
+    std::vector<End> ends(rows.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i)
+        workers.emplace_back(
+            [&, i] { ends[i] = RunAndSend(*dirs[i], rows[i].environment, "", rows[i].send, rows[i].marker); });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const GameEndRow& row = rows[i];
+        const End& end = ends[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        const int code = end.status >> 8;
+        EXPECT_TRUE(!(end.status & 0x7f) && (code == 128 + row.signal || (code == 0 && !row.seconds)))
+            << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{}) << DescribeStatus(end.status);
+        std::vector<std::string> torn;
+        const std::set<long> kept = Numbered(*dirs[i], "g", torn);
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        ASSERT_FALSE(kept.empty()) << end.log;
+        EXPECT_EQ(*kept.begin(), 0);
+        EXPECT_EQ(*kept.rbegin(), long(kept.size()) - 1) << "a save is missing before the last kept";
+        const bool ended = dirs[i]->Read("save/Game/end.txt") == "end";
+        if (code == 0) {
+            EXPECT_EQ(kept.size(), size_t(row.saves)) << "exit 0 with saves of the game end missing\n" << end.log;
+            EXPECT_TRUE(ended) << "exit 0 without the game end's last save\n" << end.log;
+        }
+        // The last save comes after all the others.
+        if (ended) EXPECT_EQ(kept.size(), size_t(row.saves)) << end.log;
+        if (row.seconds) EXPECT_FALSE(ended) << end.log;
     }
 }
 

@@ -169,10 +169,11 @@ pid_t AwaitForkedChild(pid_t pid, std::chrono::steady_clock::time_point deadline
 }
 
 // Runs game.win of dir in a window on an Xvfb of its own, with the dialog
-// program that dir holds first on the path, and asks it to end (SIGTERM) as
-// soon as `waiting` (a shell test) no longer holds. Prints "exit <code>";
-// the runner's standard error goes to err.txt.
-ProcessRun RunEndingADialog(const TempFolder& dir, int displaySeed, const std::string& waiting)
+// program that dir holds first on the path, and sends it the signal
+// (SIGTERM: asks it to end) as soon as `waiting` (a shell test) no longer
+// holds. Prints "exit <code>"; the runner's standard error goes to err.txt.
+ProcessRun RunEndingADialog(const TempFolder& dir, int displaySeed, const std::string& waiting,
+                            const std::string& signal = "TERM")
 {
     // The desktop's message bus library keeps what it allocated for the window to the end.
     std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
@@ -185,7 +186,7 @@ ProcessRun RunEndingADialog(const TempFolder& dir, int displaySeed, const std::s
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log 2>err.txt & r=$!; "
         "i=0; while kill -0 $r 2>/dev/null && " + waiting + " && [ $i -lt 1200 ]; do "
-        "sleep 0.05; i=$((i+1)); done; kill -TERM $r; "
+        "sleep 0.05; i=$((i+1)); done; kill -" + signal + " $r; "
         "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
         "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
         "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
@@ -392,6 +393,42 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
         EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
         EXPECT_EQ(Count(errors, c.text), 1u) << errors;
     }
+}
+
+// A text dialog open at a signal that ends the process at once (SIGUSR1)
+// does not outlive the runner: its process goes with the runner's, whether
+// or not the runner had learnt its id.
+TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
+    testgames::BytecodeGameParts game;
+    const int32_t step = game.code.Add(
+        "gml_Object_obj_main_Step_0",
+        "push.s \"the default\"\nconv.s.v\npush.s \"name please?\"\nconv.s.v\ncall.i @get_string 2" + kSaveAnswer);
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    std::ofstream(dir / "zenity") << "#!/bin/sh\necho $$ >zenity.pid.new\nmv zenity.pid.new zenity.pid\n"
+                                     "exec sleep 120\n";
+    chmod((dir / "zenity").c_str(), 0755);
+    const ProcessRun result = RunEndingADialog(dir, 431, "[ ! -e zenity.pid ]", "USR1");
+    EXPECT_TRUE(Has(result.output, "exit " + std::to_string(128 + SIGUSR1) + "\n")) << result.Describe();
+    pid_t dialog = 0;
+    std::ifstream(dir / "zenity.pid") >> dialog;
+    ASSERT_GT(dialog, 0) << result.Describe();
+    // Gone, or a zombie that nobody reaps here.
+    const auto gone = [dialog] {
+        std::ifstream stat("/proc/" + std::to_string(dialog) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!gone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(gone()) << "the dialog's process outlived the runner";
+    if (!gone()) kill(dialog, SIGKILL);
+    EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "<missing>") << "the game went on after the signal";
 }
 
 // A message box open at a signal answers its default button, as a headless

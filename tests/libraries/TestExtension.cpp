@@ -47,6 +47,8 @@ double ext_calls() { return g_calls; }
 double ext_zero() { return ++g_calls, 42.0; }
 // A crash in the middle of a step.
 double ext_crash() { return std::raise(SIGSEGV), 0.0; }
+// A library that ends the process itself, through the C library's exit.
+double ext_exit(double code) { std::exit(static_cast<int>(code)); }
 double ext_add(double a, double b) { return ++g_calls, a + b; }
 // Each argument lands in its own decimal place: a null text gives 9.
 double ext_mix3(double a, const char* b, double c)
