@@ -351,7 +351,12 @@ bool KVObjectBase::ReserveSlots(int32_t count)
 
 ScriptValue* KVObjectBase::FindOrAllocProperty(const char* name)
 {
-    int32_t slot = this == Variable_GlobalObject() ? Variable_FindGlobal(name) : Variable_FindInstance(name);
+    // An internal property never lives in a declared variable's slot; a
+    // stored key reaches the slot of the data name it stands for.
+    const char* slotName = JS_IsInternalKey(name) ? nullptr : JS_PropertyName(name);
+    int32_t slot = !slotName                          ? -1
+                   : this == Variable_GlobalObject() ? Variable_FindGlobal(slotName)
+                                                      : Variable_FindInstance(slotName);
     if (slot >= 0 && slot < m_slotCount) return SlotAt(slot);
     if (!m_properties) return nullptr;
     CVariableListNode* node = m_properties->Find(name);

@@ -119,7 +119,8 @@ public:
     // false when it cannot grow.
     bool ReserveSlots(int32_t count);
 
-    // Object mode: the cell of a declared variable's slot, else the named property (made when absent).
+    // Object mode: the cell of a declared variable's slot, else the named
+    // property (made when absent); name is a stored key (JS_PropertyKey).
     ScriptValue* FindOrAllocProperty(const char* name);
     bool IsExtensible();
 

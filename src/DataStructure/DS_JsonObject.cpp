@@ -37,7 +37,8 @@ void FromJSON(json_object* json, ScriptValue* out)
             if (json_object_get_type(member) == json_type_null) continue;
             ScriptValue value;
             FromJSON(member, &value);
-            out->obj->AddValue(name, &value, kMemberFlags);
+            std::string room;
+            out->obj->AddValue(JS_PropertyKey(name, &room), &value, kMemberFlags);
             ScriptValue_SetUndefined(&value);
         }
         break;
@@ -113,7 +114,7 @@ QS_BUILTIN(JS_JSON_stringify)
     std::vector<std::pair<std::string, const ScriptValue*>> members;
     for (size_t i = 0; i < names.size(); ++i) {
         JS_Object_GetProperty(object, &values[i], names[i].c_str());
-        members.emplace_back(names[i], &values[i]);
+        members.emplace_back(JS_PropertyName(names[i].c_str()), &values[i]);
     }
     ScriptValue_InitString(result, JSON_EncodeMembers(members).c_str());
     for (ScriptValue& v : values) ScriptValue_SetUndefined(&v);

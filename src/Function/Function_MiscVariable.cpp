@@ -3,11 +3,13 @@
 // global or instance name table), then, in object mode, as a named property.
 // A variable exists once it holds any value, undefined included; reads of a
 // variable that was never set give undefined.
+#include <string>
 #include <vector>
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Value.h"
 #include "Code/Code_Variable.h"
+#include "Code/Object/JS_Object.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "Function/Function_MiscRoutines.h"
@@ -45,9 +47,11 @@ bool IsSet(CInstance* self, int32_t id)
     return set;
 }
 
-bool HasProperty(const KVObjectBase* object, const char* name)
+// The named property a name from data reaches (never an internal one), or null.
+CVariableListNode* NamedProperty(const KVObjectBase* object, const char* name)
 {
-    return ObjectMode && object->m_properties && object->m_properties->Find(name);
+    std::string room;
+    return ObjectMode && object->m_properties ? object->m_properties->Find(JS_PropertyKey(name, &room)) : nullptr;
 }
 
 void UndefinedWhenUnset(ScriptValue* result)
@@ -77,9 +81,10 @@ std::vector<const char*> SetNames(CInstance* instance)
         for (CVariableList::Iterator it = properties->IterBegin(); it.node; it.Next()) {
             const CVariableListNode* node = it.node;
             if (node->value.Kind() == VALUE_UNSET) continue;
-            const char* name = node->key.Kind() == VALUE_INT32    ? Variable_GetName(nullptr, -1, node->key.i32)
-                               : node->key.Kind() == VALUE_STRING ? ScriptValue_StringText(&node->key)
-                                                                  : nullptr;
+            const char* key = node->key.Kind() == VALUE_STRING ? ScriptValue_StringText(&node->key) : nullptr;
+            if (JS_IsInternalKey(key)) continue;
+            const char* name = node->key.Kind() == VALUE_INT32 ? Variable_GetName(nullptr, -1, node->key.i32)
+                                                               : JS_PropertyName(key);
             if (name && Variable_BuiltIn_Find(name) < 0) names.push_back(name);
         }
     }
@@ -163,7 +168,7 @@ QS_BUILTIN(F_VariableInstanceExists)
     for (CInstance* instance; name && !exists && (instance = it.Current()); it.Advance()) {
         if (instance->m_marked || instance->m_deactivated) continue;
         const int32_t id = FindId(instance, name);
-        exists = id >= 0 ? IsSet(instance, id) : HasProperty(instance, name);
+        exists = id >= 0 ? IsSet(instance, id) : NamedProperty(instance, name) != nullptr;
     }
     SetBool(result, exists);
 }
@@ -177,8 +182,8 @@ QS_BUILTIN(F_VariableInstanceGet)
     const int32_t id = FindId(instance, name);
     if (id >= 0) {
         Variable_GetValue(instance, id, ARRAY_INDEX_NONE, result);
-    } else if (HasProperty(instance, name)) {
-        result->Assign(instance->m_properties->Find(name)->value);
+    } else if (const CVariableListNode* node = NamedProperty(instance, name)) {
+        result->Assign(node->value);
     }
     UndefinedWhenUnset(result);
 }

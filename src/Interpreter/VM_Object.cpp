@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Base/MemoryManager.h"
 #include "Code/Object/JS_Main.h"
@@ -300,7 +301,9 @@ uint8_t* VM_ObjectCompare(uint32_t word, uint8_t* sp, VMFrame* f)
             ok = Converted(JS_ConvertToString(&key, &left), "could not convert left-hand side of in operator to a string");
             if (ok) {
                 ScriptValue found = ScriptValue_Undefined();
-                result = JS_Object_GetProperty(right.obj, &found, ScriptValue_StringText(&key)) != VALUE_UNSET;
+                std::string room;
+                const char* name = JS_PropertyKey(ScriptValue_StringText(&key), &room);
+                result = JS_Object_GetProperty(right.obj, &found, name ? name : "") != VALUE_UNSET;
                 if (found.Kind() != VALUE_UNSET) Release(&found);
             }
             Release(&key);

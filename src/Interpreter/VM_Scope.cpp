@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_Variable.h"
@@ -117,8 +118,9 @@ uint8_t* VM_PushMember(VMFrame* f, uint8_t* sp, const VMVariableOperand& v)
     uint8_t* slot = sp + size - 16;
     ScriptValue result = VM_MakeValue(VALUE_UNSET, 0);
     if (KVObjectBase* target = ResolveObject(f, v, object)) {
+        std::string room;
         if (v.scope == -9) {
-            JS_Object_Get(target, &result, NameOf(f, v));
+            JS_Object_Get(target, &result, JS_PropertyKey(NameOf(f, v), &room));
         } else if (JS_HasClass(target, "Array") && IsElementKey(key)) {
             ScriptValue resolved = object;
             resolved.obj = target;
@@ -130,7 +132,7 @@ uint8_t* VM_PushMember(VMFrame* f, uint8_t* sp, const VMVariableOperand& v)
             ScriptValue text = ScriptValue_Undefined();
             if (JS_ConvertToString(&text, &key) == JS_CONVERTED) {
                 const char* name = ScriptValue_StringText(&text);
-                JS_Object_Get(target, &result, name ? name : "");
+                JS_Object_Get(target, &result, JS_PropertyKey(name ? name : "", &room));
             } else if (!VM_Exception.pending) {
                 JS_RaiseTypeError("could not convert array-style access key to a string");
             }
@@ -183,8 +185,10 @@ uint8_t* VM_StoreObjectScope(VMFrame* f, uint8_t* sp, const VMVariableOperand& v
             }
             name = ScriptValue_StringText(&text);
         }
-        if (erase) sp = PushBool(f, sp, JS_Object_Delete(object.obj, name ? name : ""));
-        else JS_Object_Put(object.obj, value, name ? name : "", false);
+        std::string room;
+        name = JS_PropertyKey(name ? name : "", &room);
+        if (erase) sp = PushBool(f, sp, JS_Object_Delete(object.obj, name));
+        else JS_Object_Put(object.obj, value, name, false);
         ScriptValue_SetUndefined(&text);
         return sp;
     }

@@ -1,6 +1,7 @@
 #include "Variable/Variable_Target.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "Base/ErrorReport.h"
 #include "Code/Code_ValueIndex.h"
@@ -98,6 +99,9 @@ int32_t ScopeSlot(const KVObjectBase* scope, int32_t id)
 
 ScopedCell FindScoped(int32_t id, const char* name)
 {
+    // A variable's name never reaches a scope object's internal properties.
+    std::string room;
+    name = JS_PropertyKey(name, &room);
     for (KVObjectBase* scope = GlobalScopeObject; scope; scope = scope->m_parentScope) {
         if (const int32_t slot = ScopeSlot(scope, id); slot >= 0) {
             ScriptValue* cell = scope->SlotAt(slot);
@@ -183,12 +187,14 @@ bool Variable_GetScoped(int32_t id, int32_t arrayIndex, ScriptValue* out)
     ScriptValue_SetUndefined(out);
     out->kind = VALUE_UNSET;
     KVObjectBase* stoppedAt = nullptr;
+    std::string room;
+    const char* key = JS_PropertyKey(name, &room);
     for (KVObjectBase* scope = GlobalScopeObject; scope && !stoppedAt; scope = scope->m_parentScope) {
         if (const int32_t slot = ScopeSlot(scope, id); slot >= 0) {
             ScriptValue* cell = scope->SlotAt(slot);
             if (cell) ScriptValue_GetIndexed(out, cell, arrayIndex);
         } else if (scope->m_properties) {
-            if (const CVariableListNode* node = scope->m_properties->Find(name)) out->Assign(node->value);
+            if (const CVariableListNode* node = scope->m_properties->Find(key)) out->Assign(node->value);
         }
         if (out->Kind() != VALUE_UNSET) stoppedAt = scope;
     }

@@ -1,6 +1,7 @@
 #include "Variable/Variable_Value.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
@@ -11,6 +12,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/GCRegistry.h"
 #include "Code/Object/JS_Global.h"
+#include "Code/Object/JS_Object.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
 #include "World/Instance.h"
@@ -37,15 +39,19 @@ bool UsesProperties(const KVObjectBase* object)
     return object->m_slotCount == 0 && object->m_properties;
 }
 
+// A global's name reaches a member of the global object, never one of its
+// internal properties.
 ScriptValue* GlobalCell(const char* name, int32_t globalSlot, bool make)
 {
     if (globalSlot >= 0 && globalSlot < s_global->m_slotCount)
         return make ? s_global->SlotAt(globalSlot) : s_global->PeekSlot(globalSlot);
     CVariableList* properties = s_global->m_properties;
     if (!properties) return nullptr;
-    if (CVariableListNode* node = properties->Find(name)) return &node->value;
+    std::string room;
+    const char* key = JS_PropertyKey(name, &room);
+    if (CVariableListNode* node = properties->Find(key)) return &node->value;
     if (!make) return nullptr;
-    CVariableListNode* node = CVariableList::NewNameNode(name);
+    CVariableListNode* node = CVariableList::NewNameNode(key);
     node->value.kind = VALUE_UNSET;
     properties->Insert(node);
     return &node->value;
@@ -182,7 +188,8 @@ bool Variable_GetGlobalValue(int32_t id, int32_t arrayIndex, ScriptValue* out)
     const bool result = cell && ScriptValue_GetIndexed(out, cell, arrayIndex);
     if (!s_global->m_properties || out->kind != VALUE_UNSET) return result;
     const char* name = Variable_GetName(nullptr, -5, id);
-    if (const CVariableListNode* node = s_global->m_properties->Find(name)) {
+    std::string room;
+    if (const CVariableListNode* node = s_global->m_properties->Find(JS_PropertyKey(name, &room))) {
         out->Assign(node->value);
         return true;
     }

@@ -644,6 +644,106 @@ TEST(RunObjectModelChecks, TheFirstObjectAfterAScriptCallListsItsMembers)
     Expect(game, checks);
 }
 
+// Names that come from data (JSON text, keys, member names in code, the
+// Object functions, variables reached by name) are ordinary members: an
+// object keeps its class, prototype, extensibility and callability whatever
+// names it is given, and lists, reads, writes and deletes them as any other.
+TEST(RunObjectModelChecks, NamesFromDataNeverReachAnObjectsInternals)
+{
+    const std::string o = Var("o"), p = Var("p");
+    const std::string prototype = ObjectFn("getPrototypeOf", {Obj({})});
+    // Object.prototype.toString's [object ...], and whether Object.prototype is on the chain.
+    const auto classOf = [&](const std::string& x) { return Shown(Apply(Member(prototype, "toString"), x, {})); };
+    const auto inherits = [&](const std::string& x) { return Shown(Method(prototype, "isPrototypeOf", {x})); };
+    // JSON text written with ' for its quotes.
+    const auto parse = [](const std::string& json) {
+        return Method(Var("JSON"), "parse",
+                      {Call("string_replace_all", {Text(json), Text("'"), Call("chr", {Number(34)})})});
+    };
+    const auto stringify = [](const std::string& x) { return Method(Var("JSON"), "stringify", {x}); };
+    const auto sortedKeys = [](const std::string& x) {
+        return Shown(Join(Method(ObjectFn("keys", {x}), "sort", {})));
+    };
+    const auto sortedNames = [](const std::string& x) {
+        return Shown(Join(Method(ObjectFn("getOwnPropertyNames", {x}), "sort", {})));
+    };
+    // After the names: a store takes, the class and the prototype are Object's.
+    const auto stillPlain = [&](const std::string& x) {
+        return SetMember(x, "zz", Number(7)) + Shown(Member(x, "zz")) + classOf(x) + inherits(x) +
+               Shown(TypeOf(x));
+    };
+    const std::string plain = "7\n[object Object]\n1\nobject\n";
+    const std::string fresh = Put("o", Obj({}));
+    const std::string id = "push.v self.@id\n";
+    const std::vector<Check> checks = {
+        {"JSON text's internal-looking members are members, written back under their names",
+         Put("o", parse("{'[[Prototype]]': 5, '[[Class]]': 'Array', '[[Extensible]]': 0, '[[Call_Cpp]]': 3, "
+                        "'[[GetOwnProperty]]': 4, 'a': 1}")) +
+             Shown(Member(o, "a")) + Shown(At(o, Text("[[Class]]"))) + Shown(At(o, Text("[[Prototype]]"))) +
+             stillPlain(o) + sortedKeys(o) + Put("p", Method(Var("JSON"), "parse", {stringify(o)})) +
+             Shown(At(p, Text("[[Extensible]]"))) + Shown(At(p, Text("[[Call_Cpp]]"))) + sortedKeys(p),
+         "1\nArray\n5\n" + plain + "[[Call_Cpp]],[[Class]],[[Extensible]],[[GetOwnProperty]],[[Prototype]],a,zz\n"
+             "0\n3\n[[Call_Cpp]],[[Class]],[[Extensible]],[[GetOwnProperty]],[[Prototype]],a,zz\n"},
+        {"for-in gives a JSON member's name as it was written",
+         Put("o", parse("{'[[Class]]': 1}")) + ForIn(o, 2), "[[Class]]\nundefined\n"},
+        {"a computed key reads, writes, tests and deletes a member of its own",
+         fresh + Shown(In(Text("[[Extensible]]"), o)) + Shown(Method(o, "hasOwnProperty", {Text("[[Class]]")})) +
+             Shown(TypeOf(At(o, Text("[[Class]]")))) + SetAt(o, Text("[[Class]]"), Number(1)) +
+             SetAt(o, Text("[[Extensible]]"), Number(0)) + SetAt(o, Text("[[Prototype]]"), kNull) +
+             SetAt(o, Text("[[Call_Script]]"), Number(2)) + Shown(At(o, Text("[[Class]]"))) +
+             Shown(In(Text("[[Extensible]]"), o)) + Shown(Method(o, "hasOwnProperty", {Text("[[Prototype]]")})) +
+             Shown(Method(o, "propertyIsEnumerable", {Text("[[Class]]")})) + stillPlain(o) + sortedKeys(o) +
+             Shown(DeleteAt(o, Text("[[Class]]"))) + Shown(In(Text("[[Class]]"), o)) + classOf(o),
+         "0\n0\nundefined\n1\n1\n1\n1\n" + plain + "[[Call_Script]],[[Class]],[[Extensible]],[[Prototype]],zz\n"
+             "1\n0\n[object Object]\n"},
+        {"member names in code and in an object literal are members too",
+         fresh + SetMember(o, "{[[Class]]}", Text("Array")) + SetMember(o, "{[[Extensible]]}", Number(0)) +
+             Shown(Member(o, "{[[Class]]}")) + stillPlain(o) + Shown(Delete(o, "{[[Extensible]]}")) + sortedKeys(o) +
+             Put("p", Obj({{"[[Class]]", Text("Date")}, {"[[Call_Cpp]]", Number(1)}})) + stillPlain(p) +
+             sortedKeys(p),
+         "Array\n" + plain + "1\n[[Class]],zz\n" + plain + "[[Call_Cpp]],[[Class]],zz\n"},
+        {"defineProperty, its descriptors and defineProperties name members",
+         fresh + Shown(TypeOf(ObjectFn("getOwnPropertyDescriptor", {o, Text("[[Class]]")}))) +
+             Define(o, "[[Extensible]]", {{"value", Number(0)}, {"enumerable", Number(1)}}) +
+             Shown(Member(ObjectFn("getOwnPropertyDescriptor", {o, Text("[[Extensible]]")}), "value")) +
+             ObjectFn("defineProperties", {o, Obj({{"[[Prototype]]", Obj({{"value", Number(5)}, {"enumerable", Number(1)}})}})}) +
+             "popz.v\n" + Shown(At(o, Text("[[Prototype]]"))) + stillPlain(o) + sortedNames(o),
+         "undefined\n0\n5\n" + plain + "[[Extensible]],[[Prototype]],zz\n"},
+        {"Object.create's property map names members",
+         Put("o", ObjectFn("create", {prototype, Obj({{"[[Class]]", Obj({{"value", Text("Array")},
+                                                                              {"enumerable", Number(1)}})}})})) +
+             Shown(At(o, Text("[[Class]]"))) + stillPlain(o) + sortedKeys(o),
+         "Array\n" + plain + "[[Class]],zz\n"},
+        {"a name beginning with the escape mark stays apart from the one without it",
+         Put("o", parse("{'\\u0001[[Class]]': 1, '[[Class]]': 2, '\\u0001a': 3, 'a': 4}")) +
+             Shown(At(o, Text("\x01[[Class]]"))) + Shown(At(o, Text("[[Class]]"))) + Shown(At(o, Text("\x01" "a"))) +
+             Shown(Member(o, "a")) + Put("p", Method(Var("JSON"), "parse", {stringify(o)})) +
+             Shown(Member(ObjectFn("keys", {p}), "length")) + Shown(At(p, Text("\x01[[Class]]"))) +
+             Shown(At(p, Text("\x01" "a"))) + classOf(p),
+         "1\n2\n3\n4\n4\n1\n3\n[object Object]\n"},
+        {"a global reached by name is a member of the global object, not one of its internals",
+         Shown(Call("variable_global_exists", {Text("[[Class]]")})) +
+             Shown(TypeOf(Call("variable_global_get", {Text("[[Prototype]]")}))) +
+             Do("variable_global_set", {Text("[[Extensible]]"), Number(0)}) +
+             Do("variable_global_set", {Text("[[Class]]"), Number(3)}) + Do("variable_global_set", {Text("gk"), Number(8)}) +
+             Shown(Call("variable_global_get", {Text("gk")})) + Shown(Call("variable_global_get", {Text("[[Class]]")})) +
+             Shown(Var("{[[Class]]}")),
+         "0\nundefined\n8\n3\n3\n"},
+        {"an instance variable named by data is the instance's alone",
+         Do("variable_instance_set", {id, Text("[[Class]]"), Text("x")}) +
+             Do("variable_instance_set", {id, Text("[[Extensible]]"), Number(0)}) +
+             Shown(Call("variable_instance_get", {id, Text("[[Class]]")})) +
+             Shown(Call("variable_instance_exists", {id, Text("[[Extensible]]")})) + fresh + stillPlain(o) +
+             Shown(Join(List({Number(1), Number(2)}))) + classOf(List({})) + sortedKeys(o),
+         "x\n1\n" + plain + "1,2\n[object Array]\nzz\n"},
+    };
+    // Each road in a game of its own: one that breaks an object hides none of the others.
+    for (const Check& check : checks) {
+        BytecodeGameParts game;
+        Expect(game, {check});
+    }
+}
+
 // New cells take writes, and a descriptor of attributes alone keeps what a
 // member holds.
 TEST(RunObjectModelChecks, CellsAndAttributesKeepWhatTheyHold)

@@ -78,13 +78,17 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
             line.replace(open, close - open + 1, std::to_string(index));
         }
         if (const size_t at = line.find_first_of("@$"); at != std::string::npos) {
-            const size_t end = line.find_first_not_of(
-                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@", at + 1);
+            // ${name} names a variable of any characters but a closing brace.
+            const bool braced = line.compare(at, 2, "${") == 0;
+            const size_t end = braced ? line.find('}', at) + 1
+                                      : line.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@", at + 1);
             const size_t length = (end == std::string::npos ? line.size() : end) - at;
             const int32_t kind = line[at] == '@'                                   ? -6
                                  : at >= 7 && line.compare(at - 7, 7, "global.") == 0 ? -5
                                                                                       : -1;
-            uses.push_back({line.substr(at + 1, length - 1), line.compare(first, 4, "call") == 0, instruction, kind});
+            const std::string name = braced ? line.substr(at + 2, length - 3) : line.substr(at + 1, length - 1);
+            uses.push_back({name, line.compare(first, 4, "call") == 0, instruction, kind});
             line.replace(at, length, "0");
         }
         ++instruction;

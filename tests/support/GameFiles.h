@@ -21,6 +21,7 @@ std::vector<uint8_t> SmallGame();
 // game: a global one after "global." ("push.v global.$Math"), otherwise an
 // instance one ("pop.v.v self.$hp", "push.v -9.$b"); they take the slots
 // after the first four of their table, which code may use by number.
+// "${name}" takes a name of any characters but "}" ("push.v -9.${[[Class]]}").
 // A text in double quotes ("push.s \"hello\"") is a string of the game.
 class CodeBuilder {
 public:

@@ -36,9 +36,12 @@ CVariableListNode* OwnNode(KVObjectBase* object, const char* name)
 }
 
 // The cell of a declared variable's slot: looked at only (null when it was
-// never made), or made.
+// never made), or made. An internal property never lives in a slot, even
+// when a game file declares a variable of that name.
 ScriptValue* DeclaredSlot(KVObjectBase* object, const char* name, bool make)
 {
+    if (JS_IsInternalKey(name)) return nullptr;
+    name = JS_PropertyName(name);
     const int32_t slot = object == Variable_GlobalObject() ? Variable_FindGlobal(name) : Variable_FindInstance(name);
     if (slot < 0 || slot >= object->m_slotCount) return nullptr;
     return make ? object->SlotAt(slot) : object->PeekSlot(slot);
@@ -202,6 +205,20 @@ bool KeyIndex(const ScriptValue* key, uint32_t* index)
     return true;
 }
 }  // namespace
+
+// ------------------------------------------------------------------ keys
+
+const char* JS_PropertyKey(const char* name, std::string* room)
+{
+    if (!name || (name[0] != JS_KEY_ESCAPE && !JS_IsInternalKey(name))) return name;
+    room->assign(1, JS_KEY_ESCAPE);
+    room->append(name);
+    return room->c_str();
+}
+
+const char* JS_PropertyName(const char* key) { return key && key[0] == JS_KEY_ESCAPE ? key + 1 : key; }
+
+bool JS_IsInternalKey(const char* key) { return key && key[0] == '[' && key[1] == '['; }
 
 // ------------------------------------------------------------------ making objects
 

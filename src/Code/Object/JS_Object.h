@@ -12,12 +12,27 @@
 // [[GetProperty]] give the pair itself; [[Get]] calls its getter, [[Put]] its
 // setter.
 #include <cstdint>
+#include <string>
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 
 struct ScriptValue;
 class KVObjectBase;
+
+// Property keys. The routines below take stored keys: an internal name
+// ("[[...]]") is the engine's own, any other key stands for a name from data.
+// A name that comes from data (game code, JSON text, the by-name built-ins)
+// never reaches an internal property: one beginning with "[[", or with the
+// escape mark itself so that the mapping stays one-to-one, is stored behind
+// the escape mark, and every list of names gives it back without the mark.
+constexpr char JS_KEY_ESCAPE = '\x01';
+// The stored key of a data name: the name itself, or its escaped form held in *room.
+const char* JS_PropertyKey(const char* name, std::string* room);
+// The data name of a stored key (not an internal one).
+const char* JS_PropertyName(const char* key);
+// Whether a stored key names an internal property.
+bool JS_IsInternalKey(const char* key);
 
 // Routines stored in the internal-method properties.
 using JSGetOwnPropertyFn = void (*)(KVObjectBase* object, ScriptValue* out, const char* name);

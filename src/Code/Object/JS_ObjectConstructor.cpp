@@ -53,14 +53,15 @@ KVObjectBase* ObjectArgument(int argc, ScriptValue* args)
     return args[0].obj;
 }
 
-// A property name from a value: JS_CONVERTED or the conversion's status.
+// A property's stored key from a value: JS_CONVERTED or the conversion's status.
 int NameOf(int argc, ScriptValue* args, int i, std::string* name)
 {
     const ScriptValue undefined = ScriptValue_Undefined();
     ScriptValue text = ScriptValue_Undefined();
     const int status = JS_ConvertToString(&text, i < argc ? &args[i] : &undefined);
     const char* t = status == JS_CONVERTED ? ScriptValue_StringText(&text) : nullptr;
-    name->assign(t ? t : "");
+    std::string room;
+    name->assign(JS_PropertyKey(t ? t : "", &room));
     ScriptValue_SetUndefined(&text);
     return status;
 }
@@ -86,7 +87,7 @@ void NamesArray(ScriptValue* result, int argc, ScriptValue* args, uint32_t filte
     for (size_t i = 0; i < names.size(); ++i) {
         ScriptValue* cell = store->SlotAt(static_cast<int32_t>(i));
         ScriptValue_SetUndefined(cell);
-        ScriptValue_InitString(cell, names[i].c_str());
+        ScriptValue_InitString(cell, JS_PropertyName(names[i].c_str()));
         cell->flags = kAllFlags;
     }
     ScriptValue_SetUndefined(result);

@@ -11,7 +11,13 @@ namespace {
 // A prototype chain longer than this is a cycle made by game code.
 constexpr int32_t kChainLimit = 10000;
 
-bool IsInternalName(const std::string& name) { return name.size() > 2 && name.compare(0, 2, "[[") == 0; }
+// The stored key of a variable's name from the game file.
+std::string VariableKey(const char* name)
+{
+    std::string room;
+    const char* key = JS_PropertyKey(name ? name : "", &room);
+    return key;
+}
 
 std::string KeyText(const ScriptValue* key)
 {
@@ -19,7 +25,7 @@ std::string KeyText(const ScriptValue* key)
         const char* text = ScriptValue_StringText(key);
         return text ? text : "";
     }
-    if (key->Kind() == VALUE_INT32) return Variable_GetName(nullptr, -1, key->i32);
+    if (key->Kind() == VALUE_INT32) return VariableKey(Variable_GetName(nullptr, -1, key->i32));
     ScriptValue text = ScriptValue_Undefined();
     JS_ConvertToString(&text, key);
     const char* t = ScriptValue_StringText(&text);
@@ -74,7 +80,7 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
         const int32_t scope = m_object == Variable_GlobalObject() ? -5 : -1;
         // A game file may name fewer slots than it declares.
         const char* slotName = Variable_GetName(nullptr, scope, VARIABLE_ID_BASE + m_index);
-        *name = slotName ? slotName : "";
+        *name = VariableKey(slotName);
         if (const ScriptValue* slot = m_object->PeekSlot(m_index)) value->Assign(*slot);
         ++m_index;
         return true;
@@ -140,7 +146,7 @@ bool PropertyIterator::Next(std::string* name)
             return false;
         }
         if (!Step(name, &value)) continue;
-        if (IsInternalName(*name) || value.Kind() == VALUE_UNSET) continue;
+        if (JS_IsInternalKey(name->c_str()) || value.Kind() == VALUE_UNSET) continue;
         if (m_filter && !(value.flags & m_filter)) continue;
         if (m_start && ShadowedNearer(name->c_str())) continue;
         ScriptValue_SetUndefined(&value);

@@ -5,7 +5,8 @@
 // elements of the element store, then the named properties in the list's
 // bucket order, then, when asked, the same walk over the prototype chain.
 // Internal names ("[[...]]") are left out, and so are names the walk has
-// already met nearer the start of the chain. The named properties are
+// already met nearer the start of the chain. The names are stored keys:
+// JS_PropertyName gives the name a game sees. The named properties are
 // listed as they were when the walk reached them: a property the loop body
 // deletes later is skipped, one it adds is not visited.
 #include <cstdint>

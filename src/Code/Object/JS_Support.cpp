@@ -131,6 +131,11 @@ QS_BUILTIN(JS_NewObjectLiteral)
         JS_ConvertToString(&name, &args[i]);
         const char* text = ScriptValue_StringText(&name);
         const int32_t slot = Variable_FindInstance(text ? text : "");
+        std::string room;
+        if (const char* key = JS_PropertyKey(text, &room); key != text) {
+            ScriptValue_SetUndefined(&name);
+            ScriptValue_InitString(&name, key);
+        }
         if (slot >= 0 && slot < object->m_slotCount) {
             CopyWithFlags(object->SlotAt(slot), value, kLiteralFlags);
         } else if (CVariableListNode* node = object->m_properties->FindKey(&name)) {
@@ -174,7 +179,7 @@ QS_BUILTIN(JS_ForInIteratorGetNext)
     PropertyIterator* iterator = IteratorArgument(argc, args);
     ScriptValue_SetUndefined(result);
     std::string name;
-    if (iterator && iterator->Next(&name)) ScriptValue_InitString(result, name.c_str());
+    if (iterator && iterator->Next(&name)) ScriptValue_InitString(result, JS_PropertyName(name.c_str()));
 }
 
 QS_BUILTIN(JS_ForInIteratorDelete)
