@@ -175,9 +175,10 @@ std::vector<uint8_t> ReliableGame(int port, int peerPort)
 }
 
 // The reliable peer of ReliableGame: once the game is ready it sends packet
-// 600 ("a") and, after the game's "got", 600 again, 601 ("b") and 602 ("c"),
-// 0.2 s apart. It prints each acknowledgement once, in the order they come
-// ("ack <sequences>"), when every packet is acknowledged (a minute at most).
+// 600 ("a") and, once the game has answered it with "got", 600 again, 601
+// ("b") and 602 ("c"), 0.2 s apart. When every packet is acknowledged (a
+// minute at most) it prints each acknowledgement once, in the order they
+// came ("ack <sequences>").
 constexpr const char* kReliablePeer = R"(import socket, struct, sys, time, zlib
 runner = ('127.0.0.1', int(sys.argv[1]))
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -205,9 +206,9 @@ def receive(done, seconds=60):
         if kind == 1:
             data.append(d[12:])
 receive(lambda: b'ready' in data)
-sent = time.time()
 send(600, b'a')
 receive(lambda: b'got' in data)
+sent = time.time()
 for sequence, payload in ((600, b'a'), (601, b'b'), (602, b'c')):
     time.sleep(max(0, sent + 0.2 - time.time()))
     send(sequence, payload)

@@ -991,7 +991,8 @@ TEST(SavedGameBuffer, AnotherGlobalCountEndsTheRunAndAnotherMarkerIsNoSave)
 {
     // Reads the header from the start of b: the cursor then stands at the global count.
     std::string header = Do("buffer_seek", {Var("b"), Number(0), Number(0)});
-    for (int type : {6, 6, 6, 6, 6, 6, 6, 6, 11, 6, 6, 11, 9, 6, 11, 6, 6, 6}) header += Do("buffer_read", {Var("b"), Number(type)});
+    for (int type : {6, 6, 6, 6, 6, 6, 6, 6, 11, 6, 6, 11, 9, 6, 11, 6, 6, 6})
+        header += Do("buffer_read", {Var("b"), Number(type)});
     struct Case {
         const char* name;
         std::string at;  // where the changed s32 lies
