@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 struct ScriptValue;
 
@@ -46,7 +47,8 @@ enum BufferSeekBase {
 // One element on its way in or out. Writers fill the field the type takes:
 // integer and bool types integer, f32/f64 real, string/text text (null: no
 // text). Readers give a number in real, a u64 in integer (isInt64 set), and a
-// string or text as text/length pointing into the buffer (not NUL-ended).
+// string or text as text/length held by the buffer (not NUL-ended) until its
+// next read.
 struct BufferElement {
     double real = 0;
     int64_t integer = 0;
@@ -189,6 +191,15 @@ protected:
     void PutBytes(int64_t offset, const uint8_t* bytes, int64_t n);
     void GetBytes(int64_t offset, uint8_t* bytes, int64_t n) const;
     void RaiseUsed(int64_t end);
+    // The text at the cursor: tail bytes from the cursor, then, where it runs
+    // on at the start of a wrap buffer, head bytes from offset 0; ended when
+    // a NUL follows it.
+    struct TextSpan {
+        int32_t tail = 0;
+        int32_t head = 0;
+        bool ended = false;
+    };
+    TextSpan TextAtCursor() const;
     // Grows to hold end bytes by doubling; false when that cannot be.
     bool GrowFor(int64_t end);
     // A range under the non-wrapping rules; false for an empty buffer.
@@ -207,6 +218,8 @@ protected:
     // The raw block was made by Resize rather than handed in, so growing may
     // extend it where it is.
     bool m_allocatedHere = false;
+    // A text read round the end of a wrap buffer, put together.
+    std::vector<uint8_t> m_textScratch;
 };
 
 // Byte streams only: u8 and nothing else, fixed size, no alignment.

@@ -199,14 +199,18 @@ int IBuffer::ReadElementGeneral(int type, BufferElement* out)
     AlignPosition();
     if (m_position < m_size) {
         if (type == eBuffer_String || type == eBuffer_Text) {
-            const int32_t limit = m_usedSize > m_position ? m_usedSize : m_position;
-            const void* nul = std::memchr(m_data + m_position, 0, size_t(limit - m_position));
-            const int32_t length = nul ? int32_t(static_cast<const uint8_t*>(nul) - (m_data + m_position))
-                                       : limit - m_position;
-            out->text = reinterpret_cast<const char*>(m_data + m_position);
-            out->length = length;
+            const TextSpan span = TextAtCursor();
+            if (span.head == 0) {
+                out->text = reinterpret_cast<const char*>(m_data + m_position);
+            } else {
+                // A text written round the end reads back whole.
+                m_textScratch.assign(m_data + m_position, m_data + m_position + span.tail);
+                m_textScratch.insert(m_textScratch.end(), m_data, m_data + span.head);
+                out->text = reinterpret_cast<const char*>(m_textScratch.data());
+            }
+            out->length = span.tail + span.head;
             out->isText = true;
-            Advance(int64_t(length) + 1);
+            Advance(int64_t(out->length) + 1);
             return 0;
         }
         const int n = IBuffer_TypeSize(type);
@@ -261,25 +265,35 @@ char* IBuffer::ReadString()
 {
     AlignPosition();
     if (m_position >= m_usedSize) return nullptr;
-    const size_t tail = size_t(m_usedSize - m_position);
-    const void* nul = std::memchr(m_data + m_position, 0, tail);
-    size_t n, head = 0;
-    if (nul) {
-        n = size_t(static_cast<const uint8_t*>(nul) - (m_data + m_position));
-    } else {
-        // A string written into a full wrap buffer runs on at its start.
-        if (m_kind != eBuffer_Wrap || m_usedSize != m_size) return nullptr;
-        nul = std::memchr(m_data, 0, size_t(m_position));
-        if (!nul) return nullptr;
-        head = size_t(static_cast<const uint8_t*>(nul) - m_data);
-        n = tail + head;
-    }
+    const TextSpan span = TextAtCursor();
+    if (!span.ended) return nullptr;
+    const size_t n = size_t(span.tail) + size_t(span.head);
     auto* text = static_cast<char*>(QS_ALLOC(n + 1, false));
-    std::memcpy(text, m_data + m_position, n - head);
-    std::memcpy(text + (n - head), m_data, head);
+    std::memcpy(text, m_data + m_position, size_t(span.tail));
+    std::memcpy(text + span.tail, m_data, size_t(span.head));
     text[n] = '\0';
     Advance(int64_t(n) + 1);
     return text;
+}
+
+IBuffer::TextSpan IBuffer::TextAtCursor() const
+{
+    TextSpan span;
+    const int32_t limit = m_usedSize > m_position ? m_usedSize : m_position;
+    const auto* from = m_data + m_position;
+    if (const void* nul = std::memchr(from, 0, size_t(limit - m_position))) {
+        span.tail = int32_t(static_cast<const uint8_t*>(nul) - from);
+        span.ended = true;
+        return span;
+    }
+    span.tail = limit - m_position;
+    // In a wrap buffer whose data fills it, the text runs on at its start,
+    // at most up to where it began.
+    if (m_kind != eBuffer_Wrap || m_usedSize != m_size) return span;
+    const void* nul = std::memchr(m_data, 0, size_t(m_position));
+    span.head = nul ? int32_t(static_cast<const uint8_t*>(nul) - m_data) : m_position;
+    span.ended = nul != nullptr;
+    return span;
 }
 
 int32_t IBuffer::WriteBytes(const void* source, int32_t elementSize, int32_t count)

@@ -25,6 +25,9 @@ struct RelyPeer {
     uint8_t acknowledged = 0;
     uint8_t next = 0;
     uint64_t lastAck = 0;
+    // A new peer's first packets are acknowledged at once: its clock of
+    // acknowledgements starts with its first one.
+    bool acknowledgedOnce = false;
 };
 
 struct RelyPending {
@@ -103,6 +106,7 @@ void FlushAcks(RelyPeer* peer)
                   reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size() * 4));
     peer->acknowledged = peer->next;
     peer->lastAck = Network_Now();
+    peer->acknowledgedOnce = true;
 }
 
 // False for a repeat.
@@ -183,7 +187,7 @@ void RELY_Update()
 {
     const uint64_t now = Network_Now();
     for (auto& peer : s_peers) {
-        if (now - peer->lastAck > kAckInterval) FlushAcks(peer.get());
+        if (!peer->acknowledgedOnce || now - peer->lastAck > kAckInterval) FlushAcks(peer.get());
     }
     const size_t count = s_pending.size();
     for (size_t i = 0; i < count && !s_pending.empty(); ++i) {

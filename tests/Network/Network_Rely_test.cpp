@@ -69,6 +69,18 @@ struct RelyTest : NetworkFixture {
                 for (size_t i = 3; i < d.size() / 4; ++i) out.insert(WordAt(d, i));
         return out;
     }
+    // The acknowledgements the peer received, once each, in the order they came.
+    std::vector<std::vector<uint32_t>> AcknowledgementsAtPeer()
+    {
+        std::vector<std::vector<uint32_t>> out;
+        std::set<uint32_t> seen;
+        for (const std::string& d : AtPeer(peer)) {
+            if (d.size() < 12 || WordAt(d, 1) != 2 || !seen.insert(WordAt(d, 2)).second) continue;
+            out.emplace_back();
+            for (size_t i = 3; i < d.size() / 4; ++i) out.back().push_back(WordAt(d, i));
+        }
+        return out;
+    }
     int DataEventsAtRely()
     {
         int n = 0;
@@ -118,6 +130,25 @@ TEST_F(RelyTest, GoodRepeatedCorruptShortAndUnknownPackets)
         }
     }
     EXPECT_EQ(Last(3)->payload, "loose");
+}
+
+// Early in a run, when the clock has not yet reached a second, a new peer's
+// first packet is acknowledged at once; later ones wait out the second.
+TEST_F(RelyTest, ANewPeerIsAcknowledgedAtOnceThenAfterASecond)
+{
+    now = 200000;
+    PeerSends(Packet(1, 600, "a"));
+    ASSERT_TRUE(PumpUntil([&] { return AcknowledgementsAtPeer().size() == 1; }));
+    EXPECT_EQ(AcknowledgementsAtPeer()[0], std::vector<uint32_t>{600});
+    PeerSends(Packet(1, 600, "a"));
+    PeerSends(Packet(1, 601, "b"));
+    PeerSends(Packet(1, 602, "c"));
+    ASSERT_TRUE(PumpUntil([&] { return DataEventsAtRely() == 3; }));
+    PumpQuiet();
+    EXPECT_EQ(AcknowledgementsAtPeer().size(), 1u);
+    now += 1100000;
+    ASSERT_TRUE(PumpUntil([&] { return AcknowledgementsAtPeer().size() == 2; }));
+    EXPECT_EQ(AcknowledgementsAtPeer()[1], (std::vector<uint32_t>{601, 602}));
 }
 
 TEST_F(RelyTest, AnUnacknowledgedPacketIsSentAgainEveryThreeSeconds)

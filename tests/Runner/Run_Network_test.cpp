@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,83 @@ print('B closed after', round(read(b, 1) == b'' and time.time() - start), 's')
 d, greeting = peer()
 d.sendall(hello)
 print('D', 'connected' if logged_in(d) else 'refused')
+)";
+
+// A game whose reliable UDP socket on port sends "ready" to the peer's port,
+// shows "data <payload>" for each packet it is given and answers each with "got".
+std::vector<uint8_t> ReliableGame(int port, int peerPort)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    // network_send_udp(socket, "127.0.0.1", peerPort, b, buffer_tell(b)), b holding the text from its start.
+    const auto send = [&](const char* text) {
+        return "push.v self.100001\n" + Number(0) + Number(0) + "call.i @buffer_seek 3\npopz.v\n" +
+               "push.s \"" + text + "\"\nconv.s.v\n" + Number(13) +
+               "push.v self.100001\ncall.i @buffer_write 3\npopz.v\n" +
+               "push.v self.100001\ncall.i @buffer_tell 1\npush.v self.100001\n" + Number(peerPort) +
+               "push.s \"127.0.0.1\"\nconv.s.v\npush.v self.100000\ncall.i @network_send_udp 5\npopz.v\n";
+    };
+    const int32_t create =
+        code.Add("gml_Object_obj_main_Create_0",
+                 Number(port) + Number(1) + "call.i @network_create_socket_ext 2\npop.v.v self.100000\n" +
+                     "push.v self.100000\n" + Number(2) + "call.i @network_set_config 2\npopz.v\n" + Number(1) +
+                     Number(1) + Number(8) + "call.i @buffer_create 3\npop.v.v self.100001\n" + send("ready"));
+    const int32_t event = code.Add(
+        "gml_Object_obj_main_Other_68",
+        EventField("type") + "\n" + Number(3) + "set.v.v eq\nbf done\n" +
+            Show("push.s \"data \"\nconv.s.v\n" + Number(13) + EventField("buffer") +
+                 "\ncall.i @buffer_read 2\nadd.v.v") +
+            send("got") + "done:");
+    EXPECT_GE(create, 0) << code.Error();
+    EXPECT_GE(event, 0) << code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{68, event}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// The reliable peer of ReliableGame: once the game is ready it sends packet
+// 600 ("a") and, once the game has answered it with "got", 600 again, 601
+// ("b") and 602 ("c"), 0.2 s apart. When every packet is acknowledged (a
+// minute at most) it prints each acknowledgement once, in the order they
+// came ("ack <sequences>").
+constexpr const char* kReliablePeer = R"(import socket, struct, sys, time, zlib
+runner = ('127.0.0.1', int(sys.argv[1]))
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(('127.0.0.1', int(sys.argv[2])))
+print('bound', flush=True)
+def crc(body):
+    return zlib.crc32(body) ^ 0xFFFFFFFF
+def send(sequence, payload):
+    body = struct.pack('<2I', 1, sequence) + payload
+    s.sendto(struct.pack('<I', crc(body)) + body, runner)
+acks, data = {}, []
+def receive(done, seconds=60):
+    end = time.time() + seconds
+    while not done() and time.time() < end:
+        s.settimeout(max(0.01, end - time.time()))
+        try:
+            d = s.recv(65536)
+        except socket.timeout:
+            continue
+        if len(d) < 12 or struct.unpack_from('<I', d)[0] != crc(d[4:]):
+            continue
+        kind, sequence = struct.unpack_from('<2I', d, 4)
+        if kind == 2 and sequence not in acks:
+            acks[sequence] = struct.unpack_from('<%dI' % ((len(d) - 12) // 4), d, 12)
+        if kind == 1:
+            data.append(d[12:])
+receive(lambda: b'ready' in data)
+send(600, b'a')
+receive(lambda: b'got' in data)
+sent = time.time()
+for sequence, payload in ((600, b'a'), (601, b'b'), (602, b'c')):
+    time.sleep(max(0, sent + 0.2 - time.time()))
+    send(sequence, payload)
+    sent = time.time()
+receive(lambda: set(sum(acks.values(), ())) >= {600, 601, 602})
+for listed in acks.values():
+    print('ack', ' '.join(map(str, listed)))
+print('peer done')
 )";
 }  // namespace
 
@@ -310,6 +389,54 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
     for (size_t p = shown.find("client connected"); p != std::string::npos; p = shown.find("client connected", p + 1))
         ++connects;
     EXPECT_EQ(connects, 2u) << shown;
+}
+
+// A new reliable peer's first packet is acknowledged in the frame that
+// takes it, and what comes after within the next second in one more
+// acknowledgement: the repeat of 600 is dropped, and nothing is listed twice.
+TEST(RunNetwork, ANewReliablePeerIsAcknowledgedAtOnceThenAboutOnceASecond)
+{
+    TempFolder dir;
+    const int port = NetworkFixture::FreePort(true);
+    const int peerPort = NetworkFixture::FreePort(true);
+    dir.Write("game.win", [&] {
+        const std::vector<uint8_t> game = ReliableGame(port, peerPort);
+        return std::string(game.begin(), game.end());
+    }());
+    dir.Write("peer.py", kReliablePeer);
+    // The peer listens before the runner starts, so that it hears the game's
+    // first "ready" rather than one sent again 3 s later.
+    const ProcessRun run = RunProcess(
+        "cd " + ShellQuote(dir.Path()) + "; timeout 90 python3 peer.py " + std::to_string(port) + " " +
+        std::to_string(peerPort) + " >peer.txt 2>&1 & p=$!; "
+        "i=0; while ! grep -q bound peer.txt 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+        "XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
+        " -game game.win -output out.log >run.txt 2>&1 & r=$!; wait $p; cat peer.txt; kill -TERM $r; wait $r; "
+        "echo \"exit $?\"");
+    const std::string log = dir.Read("out.log") + dir.Read("run.txt");
+    ASSERT_NE(run.output.find("peer done\n"), std::string::npos) << run.Describe() << log;
+    EXPECT_NE(run.output.find("exit 0\n"), std::string::npos) << run.Describe() << log;
+    std::vector<std::vector<uint32_t>> acks;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ack ", 0) != 0) continue;
+        std::istringstream listed(line.substr(4));
+        acks.emplace_back();
+        for (uint32_t sequence; listed >> sequence;) acks.back().push_back(sequence);
+    }
+    ASSERT_FALSE(acks.empty()) << run.Describe();
+    EXPECT_EQ(acks[0], std::vector<uint32_t>{600}) << run.Describe();
+    // The rest come together on a quiet machine; a loaded one may split them.
+    std::multiset<uint32_t> later;
+    for (size_t i = 1; i < acks.size(); ++i) later.insert(acks[i].begin(), acks[i].end());
+    EXPECT_EQ(later, (std::multiset<uint32_t>{601, 602})) << run.Describe();
+    const std::string shownLog = dir.Read("out.log");
+    for (const char* shown : {"\ndata a\n", "\ndata b\n", "\ndata c\n"}) {
+        const size_t at = shownLog.find(shown);
+        EXPECT_NE(at, std::string::npos) << shown << shownLog;
+        EXPECT_EQ(shownLog.find(shown, at + 1), std::string::npos) << shown << shownLog;
+    }
+    EXPECT_NE(log.find("Already received packet 600 from 127.0.0.1:"), std::string::npos) << log;
 }
 
 }  // namespace QS_FILE_ID

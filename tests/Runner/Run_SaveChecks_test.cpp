@@ -982,6 +982,46 @@ TEST(SavedGameFile, CountsOtherThanTheGamesAsGiven)
     EXPECT_TRUE(Has(warned, "RESULT state 12345.50 save-me 12.50")) << warned.Describe();
 }
 
+// A saved game from game_save_buffer whose s32 at a header field or at the
+// global count is changed by game code before game_load_buffer. A save that
+// does not begin with the marker is no saved game: a warning, and the game
+// goes on as it was. A save whose global count is not the game's is of
+// another format: a fatal error ends the run with 1 before the next step.
+TEST(SavedGameBuffer, AnotherGlobalCountEndsTheRunAndAnotherMarkerIsNoSave)
+{
+    // Reads the header from the start of b: the cursor then stands at the global count.
+    std::string header = Do("buffer_seek", {Var("b"), Number(0), Number(0)});
+    for (int type : {6, 6, 6, 6, 6, 6, 6, 6, 11, 6, 6, 11, 9, 6, 11, 6, 6, 6})
+        header += Do("buffer_read", {Var("b"), Number(type)});
+    struct Case {
+        const char* name;
+        std::string at;  // where the changed s32 lies
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"global count", header + Call("buffer_tell", {Var("b")}), 1, "Save game format has changed"},
+        {"marker", Number(0), 0, "WARNING: Game load failed, not a saved game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveGame g;
+        g.init = Set("g", Number(5));
+        g.steps = {Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
+                       Do("game_save_buffer", {Var("b")}) + Set("at", c.at) + Set("g", Number(9)) +
+                       Do("buffer_poke", {Var("b"), Var("at"), Number(6),
+                                          Call("buffer_peek", {Var("b"), Var("at"), Number(6)}) + Number(1) +
+                                              "add.v.v\n"}) +
+                       Do("buffer_seek", {Var("b"), Number(0), Number(0)}) + Do("game_load_buffer", {Var("b")}),
+                   Print("went on", {Var("g")})};
+        TempFolder dir;
+        const ProcessRun run = RunGameIn(dir, WriteGame(g));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.Describe();
+        EXPECT_TRUE(Has(run, c.said)) << run.Describe();
+        EXPECT_EQ(Has(run, "RESULT went on 9\n"), c.exitCode == 0) << run.Describe();
+    }
+}
+
 // Buffer built-ins, each case printing "RESULT <tag> ..." from one game.
 struct BufferCase {
     const char* tag;
@@ -1224,6 +1264,52 @@ TEST(BufferChecks, TypedAccessKindsAndFiles)
         EXPECT_TRUE(Has(run, std::string("RESULT ") + c.tag + " " + c.expected + "\n"))
             << c.tag << ": expected " << c.expected << "\n" << run.Describe();
     EXPECT_TRUE(Has(run, "Attempting to read from outside the buffer, returning 0")) << run.Describe();
+}
+
+// What a write wraps round the end of a wrap buffer reads back whole from
+// where it began, for every type: "<tell after the write> <read> <tell after
+// the read> <peek>". A text is read up to the NUL after it and past that
+// NUL; one that fills the buffer with no NUL stops where it began. A peek of
+// a u64, a string or a text gives 0.
+TEST(BufferChecks, ElementsWrittenRoundTheEndOfAWrapBufferReadBackWhole)
+{
+    enum { U8 = 1, S8 = 2, U16 = 3, S16 = 4, U32 = 5, S32 = 6, F32 = 8, F64 = 9, Bool = 10, Str = 11, U64 = 12,
+           TextT = 13 };
+    struct Case {
+        const char* tag;
+        int size, offset, type;
+        std::string value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"u8", 10, 9, U8, Number(200), "0 200 0 200"},
+        {"s8", 10, 9, S8, Number(-5), "0 -5 0 -5"},
+        {"bool", 10, 9, Bool, Number(5), "0 1 0 1"},
+        {"u16", 10, 9, U16, Number(65000), "1 65000 1 65000"},
+        {"s16", 10, 9, S16, Number(-1234), "1 -1234 1 -1234"},
+        {"u32", 10, 8, U32, Number(4000000000.0), "2 4000000000 2 4000000000"},
+        {"s32", 10, 7, S32, Number(-123456), "1 -123456 1 -123456"},
+        {"f32", 10, 8, F32, Number(0.5), "2 0.50 2 0.50"},
+        {"f64", 10, 5, F64, Number(-2.25), "3 -2.25 3 -2.25"},
+        {"u64", 10, 6, U64, Number(1099511627781.0), "4 1099511627781 4 0"},
+        {"string", 6, 4, Str, Text("abc"), "2 abc 2 0"},
+        {"string at the last byte", 10, 9, Str, Text("xyz"), "3 xyz 3 0"},
+        {"text", 10, 8, TextT, Text("abc"), "1 abc 2 0"},
+        {"text filling the buffer", 4, 2, TextT, Text("wxyz"), "2 wxyz 3 0"},
+    };
+    std::string code;
+    for (const Case& c : cases) {
+        code += Make("w", c.size, 2, 1) + Do("buffer_seek", {B("w"), Number(0), Number(c.offset)}) +
+                Write("w", c.type, c.value) + Set("t", Tell("w")) +
+                Do("buffer_seek", {B("w"), Number(0), Number(c.offset)}) +
+                Print(c.tag, {Var("t"), Read("w", c.type), Tell("w"), Peek("w", c.offset, c.type)});
+    }
+    TempFolder dir;
+    const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    for (const Case& c : cases)
+        EXPECT_TRUE(Has(run, std::string("RESULT ") + c.tag + " " + c.expected + "\n"))
+            << c.tag << ": expected " << c.expected << "\n" << run.Describe();
 }
 
 // What the built-ins give and say for ids and arguments they refuse.
