@@ -30,24 +30,35 @@ std::string N(double value) { return Number(value); }
 constexpr const char* kHoldLeftButton = R"(import sys, time
 from Xlib import X, display
 from Xlib.ext import xtest
-d = display.Display(sys.argv[1])
+end = time.time() + 120
+d = None
+while d is None:
+    try:
+        d = display.Display(sys.argv[1])
+    except Exception:
+        if time.time() > end:
+            raise
+        time.sleep(0.1)
 pid = int(sys.argv[2])
 pid_atom = d.intern_atom('_NET_WM_PID')
+# A window may go while it is looked at: it is then not the one.
 def find(w):
-    for c in w.query_tree().children:
-        p = c.get_full_property(pid_atom, X.AnyPropertyType)
-        if p and p.value[0] == pid and c.get_attributes().map_state == X.IsViewable:
-            return c
-        f = find(c)
-        if f:
-            return f
+    try:
+        for c in w.query_tree().children:
+            p = c.get_full_property(pid_atom, X.AnyPropertyType)
+            if p and p.value[0] == pid and c.get_attributes().map_state == X.IsViewable:
+                return c
+            f = find(c)
+            if f:
+                return f
+    except Exception:
+        pass
     return None
 def ready():
     try:
         return 'ready' in open('out.log').read()
     except OSError:
         return False
-end = time.time() + 120
 window = None
 while time.time() < end and (window is None or not ready()):
     time.sleep(0.1)
@@ -156,17 +167,23 @@ WindowRun RunHoldingTheLeftButton(const std::vector<uint8_t>& game, const std::s
     dir.Write("hold.py", kHoldLeftButton);
     // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
     dir.Write("leaks.supp", "leak:libdbus-1.so\n");
-    const std::string display = std::to_string(500 + (getpid() + 307) % 400);
+    // A display no other server holds: the first free one from a number of
+    // this process's, again on the next when a server of another takes it first.
+    const std::string first = std::to_string(500 + (getpid() + 307) % 400);
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; "
-        "Xvfb :" + display + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && kill -0 $x 2>/dev/null && [ $i -lt 600 ]; do "
+        "cd " + ShellQuote(dir.Path()) + "; n=" + first + "; x=; "
+        "for attempt in 1 2 3 4 5; do "
+        "while [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done; "
+        "Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && [ $i -lt 600 ]; do "
         "sleep 0.05; i=$((i+1)); done; "
-        "if [ ! -e /tmp/.X11-unix/X" + display + " ]; then echo 'no X server'; kill $x 2>/dev/null; exit 0; fi; "
-        "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+        "[ -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && break; "
+        "kill $x 2>/dev/null; x=; n=$((n+1)); done; "
+        "if [ -z \"$x\" ]; then echo 'no X server'; exit 0; fi; "
+        "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "/usr/bin/python3 hold.py :" + display + " $r; "
+        "/usr/bin/python3 hold.py :$n $r; "
         "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
         "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
         "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
