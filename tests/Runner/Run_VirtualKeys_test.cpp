@@ -222,10 +222,11 @@ std::vector<size_t> Range(size_t from, size_t to)
 
 // The left button held over virtual keys: a touch in every frame while it is
 // held. A key whose entry is active and under the pointer is pressed in the
-// frame the button goes down, held in each later frame while it is down and
-// released in the frame it comes up, whether its entry is shown or hidden;
-// keys of entries elsewhere, deleted or past the edge of the pointer stay
-// up. The mouse and the gestures see the same press.
+// frame the button goes down (only pressed there), held in each later frame
+// while it is down and released in the frame it comes up, whether its entry
+// is shown or hidden; keys of entries elsewhere, deleted or past the edge of
+// the pointer stay up. Entries lie in GUI space, where they are hit and
+// drawn (shown ones in white). The mouse and the gestures see the same press.
 TEST(RunVirtualKeys, TheLeftButtonHeldOverAnEntryPressesHoldsAndReleasesItsKey)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
@@ -236,7 +237,7 @@ TEST(RunVirtualKeys, TheLeftButtonHeldOverAnEntryPressesHoldsAndReleasesItsKey)
     const struct {
         const char* name;
         std::string create;
-        std::vector<int> keys, touched;  // keys shown, keys the touch presses
+        std::vector<int> keys, touched;  // keys the game writes, keys the touch presses
         std::vector<std::string> white;  // of the points 50,50 and 100,100
         std::string optionsIni = "";
         bool rightButtonTouched = false;
