@@ -135,6 +135,9 @@ void Run_Frame()
 
     if (!Debug_IsPaused()) {
         GR_Window_StepDeviceReset();
+        // The virtual keys take this frame's touches from the pointer events
+        // as they stand now: a button still down is touching again.
+        IO_SnapshotPointerEvents();
         Start_Frame();
         CProfiler::StepStart();
         DoAStep();

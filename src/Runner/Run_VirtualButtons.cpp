@@ -5,8 +5,10 @@
 #include "Base/Matrix.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_ValueConvert.h"
+#include "Draw/Draw_Frame.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_WindowCoords.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/IO_Input.h"
 
@@ -20,13 +22,24 @@ bool LookupConstant(const char* name, int32_t* value)
     return true;
 }
 
+// Entries are placed in GUI space, which the game may have sized apart from the window.
+void WindowToGui(int x, int y, int* guiX, int* guiY)
+{
+    float gx = 0, gy = 0;
+    GR_WindowToGUI(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
+    *guiX = static_cast<int>(gx);
+    *guiY = static_cast<int>(gy);
+}
+
 void DrawArea(int* guiW, int* guiH, int* backW, int* backH, int* left, int* top)
 {
-    // The GUI layer has the back buffer's size until the game gives it another.
-    *guiW = *guiH = -1;
+    // An unset GUI size (-1) stands for the back buffer's.
+    *guiW = GUI_Width;
+    *guiH = GUI_Height;
     *backW = GR_D3D_BackBufferWidth;
     *backH = GR_D3D_BackBufferHeight;
-    *left = *top = 0;
+    int32_t right = 0, bottom = 0;
+    GR_Window_GetAppSurfaceRect(left, top, &right, &bottom);
 }
 
 struct Vertex24 {
@@ -56,5 +69,5 @@ void DrawTriangles(const float* xy, int count)
 
 void VirtualButtons_InstallHooks()
 {
-    IO_VirtualButton_SetHooks(IO_VirtualButtonHooks{LookupConstant, nullptr, DrawArea, DrawTriangles});
+    IO_VirtualButton_SetHooks(IO_VirtualButtonHooks{LookupConstant, WindowToGui, DrawArea, DrawTriangles});
 }

@@ -192,6 +192,8 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     header.steamAppId = parts.storefrontAppId;
     header.gameId = parts.gameId;
     header.objectMode = parts.objectMode;
+    header.windowWidth = parts.windowWidth;
+    header.windowHeight = parts.windowHeight;
     w.Gen8(header);
     gamedata::Options options;
     if (parts.audioEngine) options.flags |= 0x4;

@@ -70,6 +70,8 @@ struct BytecodeGameParts {
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
     bool audioEngine = false;      // the options choose the audio engine over the legacy sound layer
     int32_t roomWidth = 640, roomHeight = 480;
+    // The window's size as the game starts (the general header's).
+    uint32_t windowWidth = gamedata::GeneralHeader{}.windowWidth, windowHeight = gamedata::GeneralHeader{}.windowHeight;
     std::vector<gamedata::RoomViewEntry> views;  // the room's views, enabled when any is given
     // The room's instances in place of the one of obj_main, and its layers
     // (written with the room format that has them) when given.
