@@ -441,7 +441,8 @@ TEST(RunElementPathChecks, AHoleStaysAHoleWhereverAMethodMovesOrCopiesIt)
     const std::string yes = FunctionOf(game, AddScript(game, "yes", Number(1) + "ret.v\n", 1));
     // scr_count(v) counts its calls in global.visits.
     const std::string count = FunctionOf(
-        game, AddScript(game, "count", Put("visits", Var("visits") + Number(1) + "add.v.v\n") + "push.v self.@argument0\nret.v\n", 1));
+        game, AddScript(game, "count",
+                        Put("visits", Var("visits") + Number(1) + "add.v.v\n") + "push.v self.@argument0\nret.v\n", 1));
     const std::string a = Var("a"), r = Var("r");
     const auto gap = [&](double at) { return Put("a", Numbers({1, 2, 3})) + Drop(DeleteAt(a, at)); };
     const std::string longer = Put("a", Numbers({1})) + SetMember(a, "length", Number(3));
@@ -478,9 +479,10 @@ TEST(RunElementPathChecks, AHoleStaysAHoleWhereverAMethodMovesOrCopiesIt)
              Keys(r) + Json(r) + longer + Put("r", Method(a, "concat", {})) + Shown(Member(r, "length")) + Keys(r),
          "4\n,2,3,4\n1,2,3\n{ \"1\": 2.000000, \"2\": 3.000000, \"3\": 4.000000 }\n3\n0\n"},
         {"sort puts the holes last without comparing them",
-         Put("a", Call("@@NewArray@@", {Text("z"), Text("a")})) + SetMember(a, "length", Number(3)) + Drop(DeleteAt(a, 0)) +
-             Drop(Method(a, "push", {Text("b")})) + Drop(Method(a, "sort", {})) + Shown(Join(a)) + Keys(a) + Json(a) +
-             Put("visits", Number(0)) + gap(1) + Drop(Method(a, "sort", {count})) + Shown(Var("visits")) + Keys(a),
+         Put("a", Call("@@NewArray@@", {Text("z"), Text("a")})) + SetMember(a, "length", Number(3)) +
+             Drop(DeleteAt(a, 0)) + Drop(Method(a, "push", {Text("b")})) + Drop(Method(a, "sort", {})) +
+             Shown(Join(a)) + Keys(a) + Json(a) + Put("visits", Number(0)) + gap(1) +
+             Drop(Method(a, "sort", {count})) + Shown(Var("visits")) + Keys(a),
          "a,b,,\n0,1\n{ \"0\": \"a\", \"1\": \"b\" }\n1\n0,1\n"},
         {"map keeps a hole a hole",
          gap(1) + Put("r", Method(a, "map", {same})) + Shown(Member(r, "length")) + Keys(r) + Json(r),
