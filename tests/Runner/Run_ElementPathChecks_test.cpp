@@ -485,8 +485,9 @@ TEST(RunElementPathChecks, AHoleStaysAHoleWhereverAMethodMovesOrCopiesIt)
              Drop(Method(a, "sort", {count})) + Shown(Var("visits")) + Keys(a),
          "a,b,,\n0,1\n{ \"0\": \"a\", \"1\": \"b\" }\n1\n0,1\n"},
         {"map keeps a hole a hole",
-         gap(1) + Put("r", Method(a, "map", {same})) + Shown(Member(r, "length")) + Keys(r) + Json(r),
-         "3\n0,2\n{ \"0\": 1.000000, \"2\": 3.000000 }\n"},
+         gap(1) + Put("r", Method(a, "map", {same})) + Shown(Member(r, "length")) + Shown(Join(r)) + Keys(r) +
+             Json(r),
+         "3\n1,,3\n0,2\n{ \"0\": 1.000000, \"2\": 3.000000 }\n"},
         {"filter, forEach and indexOf pass over a hole",
          gap(1) + Shown(Join(Method(a, "filter", {yes}))) + Put("visits", Number(0)) +
              Drop(Method(a, "forEach", {count})) + Shown(Var("visits")) +

@@ -169,6 +169,14 @@ void EndWithHoles(KVObjectBase* array, uint32_t length)
 
 bool IsHole(const ScriptValue& cell) { return cell.Kind() == VALUE_UNSET || (cell.flags & JS_ELEMENT_VACANT); }
 
+// What the element store's cell at index holds.
+Held HeldIn(KVObjectBase* store, uint32_t index)
+{
+    if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) return Held::Nothing;
+    const ScriptValue& cell = store->m_slots[index];
+    return cell.Kind() == VALUE_UNSET ? Held::Nothing : IsHole(cell) ? Held::Deleted : Held::Element;
+}
+
 // Copies what a source index held to index of a new Array: an element,
 // listed; a deleted one as deleted; nothing as a hole.
 void CopyHeld(KVObjectBase* array, uint32_t index, Held held, const ScriptValue* value)
@@ -279,7 +287,11 @@ void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, 
     if (walk == Walk::ForEach) ScriptValue_SetUndefined(result);
     for (uint32_t i = 0; i < length; ++i) {
         const ScriptValue* cell = Cell(JS_Array_Store(array), i);   // the callback may have shortened it
-        if (!cell) continue;
+        if (!cell) {
+            // map gives a deleted element as a deleted one, as slice does.
+            if (walk == Walk::Map) CopyHeld(made, i, HeldIn(JS_Array_Store(array), i), nullptr);
+            continue;
+        }
         ScriptValue element = ScriptValue_Undefined();
         element.Assign(*cell);
         element.flags = cell->flags;
@@ -633,14 +645,7 @@ QS_BUILTIN(ArrayConcat)
                 JS_RaiseRangeError("Array length too large");
                 return;
             }
-            for (uint32_t k = 0; k < count; ++k) {
-                const ScriptValue& cell = store->m_slots[k];
-                CopyHeld(array, base + k,
-                         cell.Kind() == VALUE_UNSET        ? Held::Nothing
-                         : cell.flags & JS_ELEMENT_VACANT ? Held::Deleted
-                                                          : Held::Element,
-                         &cell);
-            }
+            for (uint32_t k = 0; k < count; ++k) CopyHeld(array, base + k, HeldIn(store, k), &store->m_slots[k]);
             EndWithHoles(array, base + count);
             continue;
         }
