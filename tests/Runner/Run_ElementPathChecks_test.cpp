@@ -389,4 +389,132 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
     Expect(game, checks);
 }
 
+// Every built-in that makes elements makes them listed, as a literal's are:
+// Object.keys, for-in and JSON.stringify see each one, while join and the
+// length were right all along. Array(n) makes holes only.
+TEST(RunElementPathChecks, EveryBuiltInThatMakesElementsListsThem)
+{
+    BytecodeGameParts game;
+    const std::string same = FunctionOf(game, AddScript(game, "same", "push.v self.@argument0\nret.v\n", 1));
+    const std::string yes = FunctionOf(game, AddScript(game, "yes", Number(1) + "ret.v\n", 1));
+    const std::string r = Var("r");
+    const std::string seen = Keys(r) + ForIn(r, 4) + Json(r);
+    const std::string threeSeen = "0,1,2\n0\n1\n2\nundefined\n{ \"0\": 1.000000, \"1\": 2.000000, \"2\": 3.000000 }\n";
+    const std::string parsed = Method(Var("JSON"), "parse", {Text("[1,2,3]")});
+    const std::vector<Check> checks = {
+        {"Array(1, 2, 3)", Put("r", Apply(Var("Array"), Var("Array"), {Number(1), Number(2), Number(3)})) + seen,
+         threeSeen},
+        {"new Array(1, 2, 3)", Put("r", Call("@@new@@", {Var("Array"), Number(1), Number(2), Number(3)})) + seen,
+         threeSeen},
+        {"Array('x') and new Array('x'); Array(2) makes holes only",
+         Put("r", Apply(Var("Array"), Var("Array"), {Text("x")})) + Keys(r) + Json(r) +
+             Put("r", Call("@@new@@", {Var("Array"), Text("x")})) + Json(r) +
+             Put("r", Apply(Var("Array"), Var("Array"), {Number(2)})) + Shown(Member(r, "length")) + Keys(r) +
+             Json(r),
+         "0\n{ \"0\": \"x\" }\n{ \"0\": \"x\" }\n2\n\n{ }\n"},
+        {"[1, 2].concat([3])", Put("r", Method(Numbers({1, 2}), "concat", {Numbers({3})})) + seen, threeSeen},
+        {"[1].concat(2, [3]) adds the number as its text",
+         Put("r", Method(Numbers({1}), "concat", {Number(2), Numbers({3})})) + Keys(r) + Json(r),
+         "0,1,2\n{ \"0\": 1.000000, \"1\": \"2\", \"2\": 3.000000 }\n"},
+        {"map", Put("r", Method(Numbers({1, 2, 3}), "map", {same})) + seen, threeSeen},
+        {"map over what JSON.parse made", Put("r", Method(parsed, "map", {same})) + seen, threeSeen},
+        {"filter", Put("r", Method(Numbers({1, 2, 3}), "filter", {yes})) + seen, threeSeen},
+        {"split", Put("r", Method(Text("a,b"), "split", {Text(",")})) + Keys(r) + ForIn(r, 3) + Json(r),
+         "0,1\n0\n1\nundefined\n{ \"0\": \"a\", \"1\": \"b\" }\n"},
+        {"the elements unshift adds",
+         Put("r", Numbers({2})) + Shown(Method(r, "unshift", {Text("x"), Text("y")})) + Shown(Join(r)) + Keys(r) +
+             Json(r),
+         "3\nx,y,2\n0,1,2\n{ \"0\": \"x\", \"1\": \"y\", \"2\": 2.000000 }\n"},
+        {"unshift on an empty array", Put("r", Numbers({})) + Drop(Method(r, "unshift", {Number(5)})) + Json(r),
+         "{ \"0\": 5.000000 }\n"},
+    };
+    Expect(game, checks);
+}
+
+// A hole, whether a delete or a longer length left it, stays a hole wherever
+// a method moves or copies it: never listed, never written by JSON.stringify
+// as an empty object; a present element moved into a hole's place is listed.
+TEST(RunElementPathChecks, AHoleStaysAHoleWhereverAMethodMovesOrCopiesIt)
+{
+    BytecodeGameParts game;
+    const std::string same = FunctionOf(game, AddScript(game, "same", "push.v self.@argument0\nret.v\n", 1));
+    const std::string yes = FunctionOf(game, AddScript(game, "yes", Number(1) + "ret.v\n", 1));
+    // scr_count(v) counts its calls in global.visits.
+    const std::string count = FunctionOf(
+        game, AddScript(game, "count",
+                        Put("visits", Var("visits") + Number(1) + "add.v.v\n") + "push.v self.@argument0\nret.v\n", 1));
+    const std::string a = Var("a"), r = Var("r");
+    const auto gap = [&](double at) { return Put("a", Numbers({1, 2, 3})) + Drop(DeleteAt(a, at)); };
+    const std::string longer = Put("a", Numbers({1})) + SetMember(a, "length", Number(3));
+    const std::vector<Check> checks = {
+        {"reverse puts the present element and deletes its old place",
+         gap(0) + Drop(Method(a, "reverse", {})) + Shown(Join(a)) + Keys(a) + Json(a),
+         "3,2,\n0,1\n{ \"0\": 3.000000, \"1\": 2.000000 }\n"},
+        {"reverse over cells a longer length left",
+         longer + Drop(Method(a, "reverse", {})) + Shown(Join(a)) + Keys(a) + Json(a),
+         ",,1\n2\n{ \"2\": 1.000000 }\n"},
+        {"slice copies a hole as a hole and keeps a trailing one",
+         gap(0) + Put("r", Method(a, "slice", {Number(0), Number(2)})) + Shown(Member(r, "length")) + Keys(r) +
+             Json(r) + longer + Put("r", Method(a, "slice", {Number(0)})) + Shown(Member(r, "length")) + Keys(r) +
+             Json(r),
+         "2\n1\n{ \"1\": 2.000000 }\n3\n0\n{ \"0\": 1.000000 }\n"},
+        {"splice gives a removed hole as a hole",
+         gap(0) + Put("r", Method(a, "splice", {Number(0), Number(1)})) + Shown(Member(r, "length")) + Keys(r) +
+             Json(r) + Keys(a) + Json(a),
+         "1\n\n{ }\n0,1\n{ \"0\": 2.000000, \"1\": 3.000000 }\n"},
+        {"splice inserting moves a hole up as a hole",
+         gap(0) + Drop(Method(a, "splice", {Number(0), Number(0), Text("x")})) + Shown(Join(a)) + Keys(a) + Json(a),
+         "x,,2,3\n0,2,3\n{ \"0\": \"x\", \"2\": 2.000000, \"3\": 3.000000 }\n"},
+        {"splice removing moves a hole down as a hole",
+         gap(1) + Drop(Method(a, "splice", {Number(0), Number(1)})) + Shown(Join(a)) + Keys(a) + Json(a),
+         ",3\n1\n{ \"1\": 3.000000 }\n"},
+        {"shift moves a hole down as a hole",
+         gap(1) + Shown(Method(a, "shift", {})) + Shown(Join(a)) + Keys(a) + Json(a),
+         "1\n,3\n1\n{ \"1\": 3.000000 }\n"},
+        {"unshift moves a hole up as a hole",
+         gap(0) + Drop(Method(a, "unshift", {Number(0)})) + Shown(Join(a)) + Keys(a) + Json(a),
+         "0,,2,3\n0,2,3\n{ \"0\": 0.000000, \"2\": 2.000000, \"3\": 3.000000 }\n"},
+        {"concat keeps a hole in its place and a trailing one in the length",
+         gap(0) + Put("r", Method(a, "concat", {Numbers({4})})) + Shown(Member(r, "length")) + Shown(Join(r)) +
+             Keys(r) + Json(r) + longer + Put("r", Method(a, "concat", {})) + Shown(Member(r, "length")) + Keys(r),
+         "4\n,2,3,4\n1,2,3\n{ \"1\": 2.000000, \"2\": 3.000000, \"3\": 4.000000 }\n3\n0\n"},
+        {"sort puts the holes last without comparing them",
+         Put("a", Call("@@NewArray@@", {Text("z"), Text("a")})) + SetMember(a, "length", Number(3)) +
+             Drop(DeleteAt(a, 0)) + Drop(Method(a, "push", {Text("b")})) + Drop(Method(a, "sort", {})) +
+             Shown(Join(a)) + Keys(a) + Json(a) + Put("visits", Number(0)) + gap(1) +
+             Drop(Method(a, "sort", {count})) + Shown(Var("visits")) + Keys(a),
+         "a,b,,\n0,1\n{ \"0\": \"a\", \"1\": \"b\" }\n1\n0,1\n"},
+        {"map keeps a hole a hole",
+         gap(1) + Put("r", Method(a, "map", {same})) + Shown(Member(r, "length")) + Shown(Join(r)) + Keys(r) +
+             Json(r),
+         "3\n1,,3\n0,2\n{ \"0\": 1.000000, \"2\": 3.000000 }\n"},
+        {"filter, forEach and indexOf pass over a hole",
+         gap(1) + Shown(Join(Method(a, "filter", {yes}))) + Put("visits", Number(0)) +
+             Drop(Method(a, "forEach", {count})) + Shown(Var("visits")) +
+             Shown(Method(a, "indexOf", {Call("@@delete@@", {Number(0)})})),
+         "1,3\n2\n-1\n"},
+    };
+    Expect(game, checks);
+}
+
+// split("") cuts a text into whole characters, as string_char_at counts
+// them, never into the bytes of one.
+TEST(RunElementPathChecks, SplitByNothingGivesWholeCharacters)
+{
+    BytecodeGameParts game;
+    const std::string r = Var("r");
+    const std::vector<Check> checks = {
+        {"two- and three-byte characters",
+         Put("r", Method(Text("é€"), "split", {Text("")})) + Shown(Member(r, "length")) + Shown(At(r, 0)) +
+             Shown(At(r, 1)) + Json(r),
+         "2\né\n€\n{ \"0\": \"é\", \"1\": \"€\" }\n"},
+        {"a four-byte character among one-byte ones",
+         Put("r", Method(Text("a😀b"), "split", {Text("")})) + Shown(Member(r, "length")) + Shown(Join(r, "|")),
+         "3\na|😀|b\n"},
+        {"a limit counts characters",
+         Put("r", Method(Text("é€x"), "split", {Text(""), Number(2)})) + Shown(Join(r, "|")), "é|€\n"},
+    };
+    Expect(game, checks);
+}
+
 }  // namespace QS_FILE_ID

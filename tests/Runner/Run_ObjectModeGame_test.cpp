@@ -553,13 +553,12 @@ void AddScripts(testgames::BytecodeGameParts& game, const std::vector<std::pair<
 }  // namespace
 
 // Every cell an array method makes is an element like any other: a later
-// write takes, and the methods that move elements move it. Elements stored
-// one by one are writable and configurable (6); those of a literal and of
-// slice's and splice's results are enumerable too (7), and keep that when a
-// method stores into them (sort, reverse, splice's replaced cell).
+// write takes, and the methods that move elements move it. Each is
+// enumerable, writable and configurable, as a literal's are, and keeps that
+// when a method stores into it (sort, reverse, splice's replaced cell).
 TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
 {
-    const std::string stored = "1\n0\n1\n", literal = "1\n1\n1\n";
+    const std::string literal = "1\n1\n1\n";
     const struct {
         const char* made;
         std::string code;   // leaves the array in r
@@ -567,26 +566,26 @@ TEST(RunObjectModeGame, EveryCellAnArrayMethodMakesTakesLaterWrites)
     } cases[] = {
         {"[1, 2, 3]", Literal({"1", "2", "3"}) + Set("r"), literal + "8,2,3\n3\n2,8\n"},
         {"Array(1, 2, 3)", Num("3") + Num("2") + Num("1") + Get("Array") + Get("Array") + "call.v 0 3\n" + Set("r"),
-         stored + "8,2,3\n3\n2,8\n"},
-        {"Array('x')", Str("x") + Get("Array") + Get("Array") + "call.v 0 1\n" + Set("r"), stored + "8\n8\n\n"},
+         literal + "8,2,3\n3\n2,8\n"},
+        {"Array('x')", Str("x") + Get("Array") + Get("Array") + "call.v 0 1\n" + Set("r"), literal + "8\n8\n\n"},
         {"push", "call.i @@@NewArray@@ 0\n" + Set("r") + Method("r", "push", Num("3") + Num("2") + Num("1"), 3) +
                      "popz.v\n",
          literal + "8,2,3\n3\n2,8\n"},
         {"unshift", Literal({"1", "2", "3"}) + Set("r") + Method("r", "unshift", Num("-1"), 1) + "popz.v\n",
-         stored + "8,1,2,3\n3\n2,1,8\n"},
+         literal + "8,1,2,3\n3\n2,1,8\n"},
         {"splice's inserted cell",
          Literal({"1", "2", "3"}) + Set("r") + Method("r", "splice", Str("x") + Num("1") + Num("0"), 3) + "popz.v\n",
          literal + "8,2,3\n3\n2,8\n"},
         {"splice's result", Literal({"1", "2", "3"}) + Set("s") + Method("s", "splice", Num("2") + Num("0"), 2) + Set("r"),
          literal + "8,2\n2\n8\n"},
         {"concat", Literal({"1"}) + Set("s") + Method("s", "concat", Num("3") + Literal({"2"}), 2) + Set("r"),
-         stored + "8,2,3\n3\n2,8\n"},
+         literal + "8,2,3\n3\n2,8\n"},
         {"slice", Literal({"1", "2", "3"}) + Set("s") + Method("s", "slice", Num("1"), 1) + Set("r"),
          literal + "8,3\n3\n8\n"},
         {"map", Literal({"1", "-2", "3"}) + Set("s") + Method("s", "map", Get("Math") + "push.v -9.$abs\n", 1) + Set("r"),
-         stored + "8,2,3\n3\n2,8\n"},
+         literal + "8,2,3\n3\n2,8\n"},
         {"filter", Literal({"0", "1", "2", "3"}) + Set("s") + Method("s", "filter", Get("Boolean"), 1) + Set("r"),
-         stored + "8,2,3\n3\n2,8\n"},
+         literal + "8,2,3\n3\n2,8\n"},
         {"sort", Literal({"3", "1", "2"}) + Set("r") + Method("r", "sort", "", 0) + "popz.v\n",
          literal + "8,2,3\n3\n2,8\n"},
         {"reverse", Literal({"3", "2", "1"}) + Set("r") + Method("r", "reverse", "", 0) + "popz.v\n",

@@ -489,12 +489,13 @@ TEST(RunObjectModelChecks, TheElementArrayMethodsVisitEveryElementThatIsThere)
              Shown(Method(a, "lastIndexOf", {Number(2), Number(2)})) +
              Shown(Method(a, "lastIndexOf", {Number(2), Number(-1)})),
          "1\n2\n3\n-1\n-1\n3\n3\n1\n-1\n"},
-        {"concat spreads arrays, closing their holes, and adds anything else as text",
+        {"concat spreads arrays, keeping their holes in place, and adds anything else as text",
          Put("c", Method(Numbers({1, 2}), "concat", {Number(3), Numbers({4})})) + Shown(Join(Var("c"))) +
              Shown(TypeOf(At(Var("c"), Number(2)))) + Put("a", ArrayOf({Number(3)})) +
              SetAt(a, Number(0), Number(1)) + SetAt(a, Number(2), Number(3)) +
-             Shown(Join(Method(List({}), "concat", {a}))),
-         "1,2,3,4\nstring\n1,3\n"},
+             Put("c", Method(List({}), "concat", {a})) + Shown(Join(Var("c"))) + Shown(Member(Var("c"), "length")) +
+             Shown(At(Var("c"), Number(2))),
+         "1,2,3,4\nstring\n1,3\n3\n3\n"},
         {"sort orders texts, with undefined last, or by a comparison",
          Shown(Join(Method(List({Text("b"), Undefined(), Text("a")}), "sort", {}))) +
              Shown(Join(Method(Numbers({10, 9, 1}), "sort", {}))) +
@@ -831,7 +832,7 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
              Method(a, "splice", {Number(1), Number(1), Number(9)}) + "popz.v\n" + keys + Shown(Join(a)) +
              Put("a", Numbers({5, 6, 7})) + DeleteAt(a, Number(0)) + "popz.v\n" + Method(a, "reverse", {}) +
              "popz.v\n" + keys + Shown(Join(a)),
-         "0,1\n0,1,2\n5,9,7\n0,1,2\n7,6,\n"},
+         "0,1\n0,1,2\n5,9,7\n0,1\n7,6,\n"},
         {"a deleted element defined again gets what the descriptor names",
          Put("a", Numbers({5, 6})) + DeleteAt(a, Number(0)) + "popz.v\n" +
              Define(a, "0", {{"value", Number(3)}, {"enumerable", Number(1)}}) + keys + Shown(Join(a)),

@@ -452,8 +452,8 @@ TEST(RunPropertyAttributeChecks, PlainObjectPropertiesReachedByKey)
     RunCases(game, cases);
 }
 
-// Elements of arrays: a literal's are enumerable, stored ones are not, and a
-// descriptor gives an element the attributes it names.
+// Elements of arrays: every one a literal, a store or the constructor makes
+// is enumerable, and a descriptor gives an element the attributes it names.
 TEST(RunPropertyAttributeChecks, ArrayElements)
 {
     testgames::BytecodeGameParts game;
@@ -475,7 +475,7 @@ TEST(RunPropertyAttributeChecks, ArrayElements)
         {"constructed elements",
          Num("6") + Num("5") + Get("Array") + Get("Array") + "call.v 0 2\n" + Put("a") + SeeDesc("a", Str("0")) +
              SeeOwn("a", Str("1")) + SeeKeys("a") + SeeForIn("a"),
-         "[5 true false true undefined undefined] true true 0 k= f="},
+         "[5 true true true undefined undefined] true true 1 k=0,1 f=0,1,"},
         {"stored elements", ArrayLiteral({}) + Put("a") + store("0", Num("1")) + SeeDesc("a", Str("0")) + SeeKeys("a"),
          "[1 true true true undefined undefined] k=0"},
         {"element made read-only",

@@ -164,9 +164,12 @@ bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* v
         for (int32_t i = store->m_slotCount; i < at; ++i) MakeUndefinedElement(&store->m_slots[i]);
         store->m_slotCount = at + 1;
     }
+    // Every element a built-in makes is listed, as a literal's is: one left
+    // out of Object.keys, for-in and JSON.stringify would be lost when the
+    // game writes the array out.
     ScriptValue* cell = &store->m_slots[at];
     cell->Assign(*value);
-    cell->flags = kElementFlags;
+    cell->flags = kAttributeFlags;
     return true;
 }
 
@@ -196,7 +199,7 @@ QS_BUILTIN(JS_Array_Construct)
     for (int i = 0; i < argc; ++i) {
         ScriptValue* cell = &store->m_slots[i];
         cell->Assign(args[i]);
-        cell->flags = kElementFlags;   // a lone argument too: its own flags would make it read-only
+        cell->flags = kAttributeFlags;   // a lone argument too: its own flags would make it read-only
     }
     store->m_slotCount = argc;
     ScriptValue_SetUndefined(result);

@@ -43,9 +43,10 @@ int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* nam
 KVObjectBase* JS_Array_Store(KVObjectBase* array);
 // Stores a copy of value at index length (as JS_ArrayStore_Set).
 bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value);
-// The store takes a copy of value at index (flags 6), growing by half again,
-// the cells between the old length and index becoming undefined elements
-// (flags 6). False (and RangeError raised) beyond the bound.
+// The store takes a copy of value at index, enumerable, writable and
+// configurable, growing by half again, the cells between the old length and
+// index becoming undefined elements that are not listed. False (and
+// RangeError raised) beyond the bound.
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value);
 // Array.prototype and the Array constructor, named "Array" on the global object.
 void JS_InitArrayBuiltins();

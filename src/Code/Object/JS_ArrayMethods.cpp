@@ -16,6 +16,7 @@
 namespace {
 constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr uint32_t kAllFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+constexpr uint32_t kDeletedFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
 
 KVObjectBase* Receiver(CInstance* self) { return reinterpret_cast<KVObjectBase*>(self); }
 
@@ -61,13 +62,22 @@ void PutLength(KVObjectBase* object, double length)
     JS_Object_Put(object, &n, "length", false);
 }
 
-bool Exists(KVObjectBase* object, uint32_t index)
+// What an index holds. A deleted element, or a cell a longer length left,
+// is a hole to the methods: what they move or copy from it becomes a hole,
+// never a listed undefined element.
+enum class Held { Nothing, Deleted, Element };
+
+Held HeldAt(KVObjectBase* object, uint32_t index)
 {
     ScriptValue v = ScriptValue_Undefined();
-    const bool found = JS_Object_GetProperty(object, &v, Name(index).text) != VALUE_UNSET;
+    const Held held = JS_Object_GetProperty(object, &v, Name(index).text) == VALUE_UNSET ? Held::Nothing
+                      : v.flags & JS_ELEMENT_VACANT                                        ? Held::Deleted
+                                                                                           : Held::Element;
     ScriptValue_SetUndefined(&v);
-    return found;
+    return held;
 }
+
+bool Exists(KVObjectBase* object, uint32_t index) { return HeldAt(object, index) == Held::Element; }
 
 // [[Get]] of an index; unset when absent. The caller releases it.
 ScriptValue Element(KVObjectBase* object, uint32_t index)
@@ -146,12 +156,56 @@ void StorePastHoles(KVObjectBase* array, uint32_t index, const ScriptValue* valu
     }
 }
 
-// The element store's cell when it holds an element, else null (holes, past the count).
+// Gives a new Array the length of what it copies, whose last cells may be
+// holes: the cells past its last element stay holes.
+void EndWithHoles(KVObjectBase* array, uint32_t length)
+{
+    KVObjectBase* store = JS_Array_Store(array);
+    if (!store || length <= static_cast<uint32_t>(store->m_slotCount)) return;
+    const ScriptValue none = ScriptValue_Undefined();
+    StorePastHoles(array, length - 1, &none, 0);
+    if (length <= static_cast<uint32_t>(store->m_slotCount)) store->m_slots[length - 1].kind = VALUE_UNSET;
+}
+
+bool IsHole(const ScriptValue& cell) { return cell.Kind() == VALUE_UNSET || (cell.flags & JS_ELEMENT_VACANT); }
+
+// What the element store's cell at index holds.
+Held HeldIn(KVObjectBase* store, uint32_t index)
+{
+    if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) return Held::Nothing;
+    const ScriptValue& cell = store->m_slots[index];
+    return cell.Kind() == VALUE_UNSET ? Held::Nothing : IsHole(cell) ? Held::Deleted : Held::Element;
+}
+
+// Copies what a source index held to index of a new Array: an element,
+// listed; a deleted one as deleted; nothing as a hole.
+void CopyHeld(KVObjectBase* array, uint32_t index, Held held, const ScriptValue* value)
+{
+    const ScriptValue none = ScriptValue_Undefined();
+    if (held == Held::Element) StorePastHoles(array, index, value, kAllFlags);
+    if (held == Held::Deleted) StorePastHoles(array, index, &none, kDeletedFlags);
+}
+
+// A copy of start .. end - 1 of object (read through [[Get]]) into a new Array.
+void CopyRange(KVObjectBase* made, KVObjectBase* object, uint32_t start, uint32_t end)
+{
+    for (uint32_t k = start; k < end; ++k) {
+        const Held held = HeldAt(object, k);
+        if (held == Held::Nothing) continue;
+        ScriptValue v = held == Held::Element ? Element(object, k) : ScriptValue_Undefined();
+        CopyHeld(made, k - start, held, &v);
+        ScriptValue_SetUndefined(&v);
+    }
+    EndWithHoles(made, end > start ? end - start : 0);
+}
+
+// The element store's cell when it holds an element, else null (holes,
+// deleted elements, past the count).
 const ScriptValue* Cell(KVObjectBase* store, uint32_t index)
 {
     if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) return nullptr;
     const ScriptValue* cell = store->PeekSlot(static_cast<int32_t>(index));
-    return cell && cell->Kind() != VALUE_UNSET ? cell : nullptr;
+    return cell && !IsHole(*cell) ? cell : nullptr;
 }
 
 // Appends ToString of value; false (TypeError raised) when it fails.
@@ -233,7 +287,11 @@ void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, 
     if (walk == Walk::ForEach) ScriptValue_SetUndefined(result);
     for (uint32_t i = 0; i < length; ++i) {
         const ScriptValue* cell = Cell(JS_Array_Store(array), i);   // the callback may have shortened it
-        if (!cell) continue;
+        if (!cell) {
+            // map gives a deleted element as a deleted one, as slice does.
+            if (walk == Walk::Map) CopyHeld(made, i, HeldIn(JS_Array_Store(array), i), nullptr);
+            continue;
+        }
         ScriptValue element = ScriptValue_Undefined();
         element.Assign(*cell);
         element.flags = cell->flags;
@@ -244,7 +302,7 @@ void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, 
             const bool truth = JS_ToBoolean(&answer);
             if (walk == Walk::Every && !truth) SetBool(result, false), stop = true;
             if (walk == Walk::Some && truth) SetBool(result, true), stop = true;
-            if (walk == Walk::Map) Store(made, i, &answer, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+            if (walk == Walk::Map) Store(made, i, &answer, kAllFlags);
             if (walk == Walk::Filter && truth) JS_Array_Append(made, &element);
         }
         ScriptValue_SetUndefined(&answer);
@@ -523,14 +581,7 @@ QS_BUILTIN(ArraySlice)
     const uint32_t length = Length(object);
     const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
     const uint32_t end = argc > 1 ? Position(Int32Argument(argc, args, 1, 0), length) : length;
-    KVObjectBase* made = NewArray(result, 0);
-    if (!made) return;
-    for (uint32_t k = start, n = 0; k < end; ++k, ++n) {
-        if (!Exists(object, k)) continue;
-        ScriptValue v = Element(object, k);
-        StorePastHoles(made, n, &v, kAllFlags);
-        ScriptValue_SetUndefined(&v);
-    }
+    if (KVObjectBase* made = NewArray(result, 0)) CopyRange(made, object, start, end);
 }
 
 QS_BUILTIN(ArraySplice)
@@ -543,12 +594,7 @@ QS_BUILTIN(ArraySplice)
     const uint32_t deleteCount = wanted < 0 ? 0 : std::min(static_cast<uint32_t>(wanted), length - start);
     KVObjectBase* made = NewArray(result, 0);
     if (!made) return;
-    for (uint32_t k = 0; k < deleteCount; ++k) {
-        if (!Exists(object, start + k)) continue;
-        ScriptValue v = Element(object, start + k);
-        StorePastHoles(made, k, &v, kAllFlags);
-        ScriptValue_SetUndefined(&v);
-    }
+    CopyRange(made, object, start, start + deleteCount);
     const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
     if (itemCount < deleteCount) {
         for (uint32_t k = start; k < length - deleteCount; ++k) Move(object, k + deleteCount, k + itemCount);
@@ -590,10 +636,17 @@ QS_BUILTIN(ArrayConcat)
     for (int i = -1; i < argc; ++i) {
         const ScriptValue item = i < 0 ? ObjectValue(Receiver(self)) : args[i];
         if (item.Kind() == VALUE_OBJECT && item.obj && JS_HasClass(item.obj, "Array")) {
+            // Holes keep their places: closing them up would move the
+            // elements after them to other indices.
             KVObjectBase* store = JS_Array_Store(item.obj);
-            const int32_t count = store ? store->m_slotCount : 0;
-            for (int32_t k = 0; k < count; ++k)
-                if (const ScriptValue* cell = Cell(store, static_cast<uint32_t>(k))) JS_Array_Append(array, cell);
+            const uint32_t count = store ? static_cast<uint32_t>(store->m_slotCount) : 0;
+            const uint32_t base = static_cast<uint32_t>(JS_Array_Store(array)->m_slotCount);
+            if (static_cast<uint64_t>(base) + count > JS_ARRAY_MAX_ELEMENTS) {
+                JS_RaiseRangeError("Array length too large");
+                return;
+            }
+            for (uint32_t k = 0; k < count; ++k) CopyHeld(array, base + k, HeldIn(store, k), &store->m_slots[k]);
+            EndWithHoles(array, base + count);
             continue;
         }
         std::string text;
@@ -638,9 +691,14 @@ QS_BUILTIN(ArraySort)
         comparator = JS_Array_UserCompare;
     }
     KVObjectBase* store = JS_Array_Store(object);
+    // The holes go last, uncompared and still holes; the elements before
+    // them are sorted.
+    int32_t present = 0;
+    for (int32_t i = 0; store && i < store->m_slotCount; ++i)
+        if (!IsHole(store->m_slots[i])) std::swap(store->m_slots[present++], store->m_slots[i]);
     const ScriptValue none = ScriptValue_Undefined();
-    const int rc = store && store->m_slotCount > 1
-                       ? JS_Array_QuickSort(store->m_slots, 0, store->m_slotCount - 1, argc > 0 ? &args[0] : &none, comparator)
+    const int rc = present > 1
+                       ? JS_Array_QuickSort(store->m_slots, 0, present - 1, argc > 0 ? &args[0] : &none, comparator)
                        : 0;
     if (rc == -5) JS_RaiseTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
     if (rc == 0 && object) SetObject(result, object);

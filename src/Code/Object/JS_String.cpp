@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Base/UTF8.h"
 #include "Code/Code_Value.h"
 #include "Code/Object/JS_Array.h"
 #include "Code/Object/JS_Global.h"
@@ -423,14 +424,19 @@ QS_BUILTIN(JS_String_split)
         if (!separator.empty()) AppendText(array, "", 0);
         return;
     }
+    // The text is walked by whole characters, as string_char_at counts
+    // them: a piece never ends inside a character, so each one is text.
     const char* s = text.c_str();
+    const char* end = s + text.size();
     size_t pieceStart = 0;
     double count = 0;
     for (size_t at = 0; at < text.size();) {
         const bool match = separator.empty() ? at != pieceStart
                                              : text.compare(at, separator.size(), separator) == 0;
         if (!match) {
-            ++at;
+            const char* next = s + at;
+            UTF8_DecodeAdvanceN(&next, end);
+            at = next > s + at ? static_cast<size_t>(next - s) : at + 1;
             continue;
         }
         if (!AppendText(array, s + pieceStart, at - pieceStart)) return;

@@ -86,7 +86,7 @@ TEST_F(JSArrayTest, TheConstructorFormsMakeHolesOrElements)
     ScriptValue element = ScriptValue_Undefined();
     JS_Object_GetOwnProperty(pair, &element, "1");
     EXPECT_EQ(element.real, 2);
-    EXPECT_EQ(element.flags, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+    EXPECT_EQ(element.flags, VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
     EXPECT_EQ(Length(Construct(0, nullptr)), 0);
 
     for (double bad : {-1.0, 1.5, 4294967296.0}) {

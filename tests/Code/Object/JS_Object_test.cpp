@@ -365,7 +365,7 @@ TEST_F(JSObjectTest, KeyedAccessReadsArrayElementsByNumberAndOtherObjectsByKey)
     EXPECT_EQ(store->m_slotCount, 5);
     EXPECT_EQ(store->SlotAt(3)->Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(store->SlotAt(4)->real, 7);
-    EXPECT_EQ(store->SlotAt(4)->flags, C | W);
+    EXPECT_EQ(store->SlotAt(4)->flags, E | C | W);
 
     KVObjectBase* object = NewObject();
     const ScriptValue objectValue = ObjectValue(object);

@@ -141,7 +141,7 @@ TEST_F(StringTest, ReplaceBuildsResultsPastTheOldFixedBufferAndRefusesOnesNoStri
     EXPECT_EQ(out.Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
 }
 
-TEST_F(StringTest, SplitCutsAtBytesWithLimitsAndEmptySeparators)
+TEST_F(StringTest, SplitCutsAtWholeCharactersWithLimitsAndEmptySeparators)
 {
     using Texts = std::vector<std::string>;
     struct Case {
@@ -159,7 +159,8 @@ TEST_F(StringTest, SplitCutsAtBytesWithLimitsAndEmptySeparators)
         {"abc", {Text("")}, {"a", "b", "c"}},
         {"abc", {}, {"abc"}},
         {"xundefinedy", {ScriptValue_Undefined()}, {"x", "y"}},
-        {"\xC3\xA9", {Text("")}, {"\xC3", "\xA9"}},
+        {"\xC3\xA9", {Text("")}, {"\xC3\xA9"}},
+        {"a\xF0\x9F\x98\x80\xE2\x82\xAC", {Text("")}, {"a", "\xF0\x9F\x98\x80", "\xE2\x82\xAC"}},
         {"a--b", {Text("--")}, {"a", "b"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Elements(Call(Text(c.receiver), "split", c.args)), c.expected) << c.receiver;
