@@ -243,7 +243,8 @@ void ArrayRows(const ArrayPath& p, std::vector<Row>& rows)
 
     shown = "{";
     for (size_t i = 0, n = 0; i < p.cells.size(); ++i)
-        if (Listed(p.cells[i])) shown += std::string(n++ ? "," : "") + " \"" + std::to_string(i) + "\": " + p.cells[i].json;
+        if (Listed(p.cells[i]))
+            shown += std::string(n++ ? "," : "") + " \"" + std::to_string(i) + "\": " + p.cells[i].json;
     shown += " }\n";
     row("JSON.stringify", Shown(Method(Var("JSON"), "stringify", {a})), shown);
 
@@ -332,6 +333,14 @@ void ObjectRows(const ObjectPath& p, std::vector<Row>& rows)
         "[object " + p.className + "]\nobject\n1\n2\n");
 }
 
+// A row's output on one line, for the summary of a failing row.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return line;
+}
+
 // Runs the rows one after the other in one object-mode game's create event
 // and expects of each what it shows; a row the run never finished shows the
 // rest of the log, and those after it show that they never started.
@@ -359,7 +368,8 @@ void Expect(BytecodeGameParts& game, const std::vector<Row>& rows)
             : end == std::string::npos ? "<not finished>\n" + log.substr(begin + open.size())
                                        : log.substr(begin + open.size(), end - begin - open.size());
         if (end != std::string::npos) from = end;
-        EXPECT_EQ(shown, rows[i].shown) << rows[i].what;
+        EXPECT_EQ(shown, rows[i].shown) << "row: " << rows[i].what << "\nshows:    " << OneLine(shown)
+                                        << "\nexpected: " << OneLine(rows[i].shown);
     }
 }
 
@@ -490,7 +500,8 @@ TEST(RunObjectPathSecondReader, InPlaceChangesListWhatTheyMake)
          Fresh({1, 2, 3}) + DeleteByKey(a, Number(1)) + SetByKey(a, Number(1), Number(8)), {N(1), N(8), N(3)}},
         {"a = []; defineProperty(a, \"0\", {value: 5})", Fresh({}) + Define(a, "0", {Text("value"), Number(5)}),
          {Attr(N(5), false, false, false)}},
-        {"a = []; defineProperty(a, \"0\", {value: 5, all on})", Fresh({}) + Define(a, "0", WithValue(Number(5), kAllOn)),
+        {"a = []; defineProperty(a, \"0\", {value: 5, all on})",
+         Fresh({}) + Define(a, "0", WithValue(Number(5), kAllOn)),
          {N(5)}},
         {"a = [1]; defineProperty(a, \"0\", {value: 5})", Fresh({1}) + Define(a, "0", {Text("value"), Number(5)}),
          {N(5)}},
@@ -550,7 +561,8 @@ TEST(RunObjectPathSecondReader, HolesStayHolesWhereverMethodsMoveThem)
     for (const Base& b : bases) {
         paths.push_back({b.what, b.make, b.cells});
         for (const Move& m : moves)
-            paths.push_back({b.what + "; " + m.what, b.make + m.code, b.cells[0].kind == Kind::Present ? m.middle : m.front});
+            paths.push_back({b.what + "; " + m.what, b.make + m.code,
+                             b.cells[0].kind == Kind::Present ? m.middle : m.front});
     }
     Expect(game, RowsOf(paths));
 }
@@ -563,6 +575,7 @@ TEST(RunObjectPathSecondReader, ObjectPropertiesAndNamesFromData)
     BytecodeGameParts game;
     const std::string o = Var("o");
     const Cell absent = kHole;
+    const std::string enumerableOne = Descriptor({Text("value"), Number(1), Text("enumerable"), Number(1)});
     const auto parse = [](const std::string& text) { return Put("o", Method(Var("JSON"), "parse", {Text(text)})); };
     const std::string copy = Put("src", Method(Var("JSON"), "parse", {Text("{'[[Class]]': 'Array'}")})) +
                              Put("o", Obj()) + Put("it", Call("@@ForInIterator@@", {Var("src")})) +
@@ -580,11 +593,11 @@ TEST(RunObjectPathSecondReader, ObjectPropertiesAndNamesFromData)
         {"o = {}; defineProperties(o, {k: {value: 1, enumerable: true}})",
          Put("o", Obj()) +
              Drop(ObjectFn("defineProperties",
-                           {o, Obj({Text("k"), Descriptor({Text("value"), Number(1), Text("enumerable"), Number(1)})})})),
+                           {o, Obj({Text("k"), enumerableOne})})),
          {{"k", Attr(N(1), true, false, false)}}},
         {"Object.create({}, {k: {value: 1, enumerable: true}})",
          Put("o", ObjectFn("create",
-                           {Obj(), Obj({Text("k"), Descriptor({Text("value"), Number(1), Text("enumerable"), Number(1)})})})),
+                           {Obj(), Obj({Text("k"), enumerableOne})})),
          {{"k", Attr(N(1), true, false, false)}}},
         {"JSON.parse(\"{'k': 1}\")", parse("{'k': 1}"), {{"k", N(1)}}},
         {"JSON.parse(\"{'k': 'x', 'n': null}\")", parse("{'k': 'x', 'n': null}"), {{"k", S("x")}, {"n", absent}}},
@@ -592,7 +605,8 @@ TEST(RunObjectPathSecondReader, ObjectPropertiesAndNamesFromData)
          {{"k", absent}}},
         {"o = {k: 1}; delete o[\"k\"]", Put("o", Obj({Text("k"), Number(1)})) + DeleteByKey(o, Text("k")),
          {{"k", absent}}},
-        {"new String(\"a\")", Put("o", New("String", {Text("a")})), {{"0", Attr(S("a"), true, false, false)}},
+        {"new String(\"a\")", Put("o", New("String", {Text("a")})),
+         {{"0", Attr(S("a"), true, false, false)}, {"length", Attr(N(1), false, false, false)}},
          "String"},
         {"JSON.parse(\"{'[[Class]]': 'Array'}\")", parse("{'[[Class]]': 'Array'}"), {{"[[Class]]", S("Array")}}},
         {"JSON.parse(\"{'[[Prototype]]': 5}\")", parse("{'[[Prototype]]': 5}"), {{"[[Prototype]]", N(5)}}},
