@@ -66,10 +66,10 @@ int NameOf(int argc, ScriptValue* args, int i, std::string* name)
     return status;
 }
 
-std::vector<std::string> OwnNames(KVObjectBase* object, uint32_t filter)
+std::vector<std::string> OwnNames(KVObjectBase* object, uint32_t filter, bool holes = false)
 {
     std::vector<std::string> names;
-    PropertyIterator walk(object, filter, false);
+    PropertyIterator walk(object, filter, false, holes);
     for (std::string name; walk.Next(&name);) names.push_back(name);
     return names;
 }
@@ -115,7 +115,8 @@ void Close(ScriptValue* result, int argc, ScriptValue* args, uint32_t clear)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
-    for (const std::string& name : OwnNames(object, 0)) {
+    // Holes too: a store must not make an element of a closed array.
+    for (const std::string& name : OwnNames(object, 0, true)) {
         ScriptValue desc = ScriptValue_Undefined();
         JS_Object_GetOwnProperty(object, &desc, name.c_str());
         desc.flags &= ~clear;

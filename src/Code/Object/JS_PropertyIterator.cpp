@@ -35,8 +35,8 @@ std::string KeyText(const ScriptValue* key)
 }
 }  // namespace
 
-PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype)
-    : m_object(object), m_filter(filter), m_followPrototype(followPrototype)
+PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype, bool holes)
+    : m_object(object), m_filter(filter), m_followPrototype(followPrototype), m_holes(holes)
 {
     if (!object) m_stage = DONE;
     else if (!object->m_slotHash) EnterNamed();
@@ -135,7 +135,7 @@ bool PropertyIterator::Next(std::string* name)
             if (!m_nested) {
                 KVObjectBase* prototype = JS_PrototypeOf(m_object);
                 if (!prototype || m_depth >= kChainLimit) return false;
-                m_nested = new PropertyIterator(prototype, m_filter, true);
+                m_nested = new PropertyIterator(prototype, m_filter, true, m_holes);
                 m_nested->m_start = m_start ? m_start : m_object;
                 m_nested->m_depth = m_depth + 1;
             }
@@ -148,6 +148,7 @@ bool PropertyIterator::Next(std::string* name)
         if (!Step(name, &value)) continue;
         if (JS_IsInternalKey(name->c_str()) || value.Kind() == VALUE_UNSET) continue;
         if (m_filter && !(value.flags & m_filter)) continue;
+        if (!m_holes && (value.flags & JS_ELEMENT_VACANT)) continue;
         if (m_start && ShadowedNearer(name->c_str())) continue;
         ScriptValue_SetUndefined(&value);
         return true;
