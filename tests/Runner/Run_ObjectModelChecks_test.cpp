@@ -13,6 +13,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ObjectCode.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -25,22 +26,15 @@ using gamecode::Number;
 using gamecode::Text;
 using gamecode::Var;
 using testgames::BytecodeGameParts;
+using objectcode::ByKey;
+using objectcode::kShow;
+using objectcode::Member;
+using objectcode::Put;
+using objectcode::SetByKey;
+using objectcode::SetMember;
+using objectcode::Shown;
 
-const std::string kShow = "call.i @show_debug_message 1\npopz.v\n";
-std::string Shown(const std::string& value) { return value + kShow; }
-std::string Put(const std::string& global, const std::string& value) { return gamecode::Set(global, value); }
-
-// Members and elements: object.name, object[key], and their stores and deletes.
-std::string Member(const std::string& object, const std::string& name) { return object + "push.v -9.$" + name + "\n"; }
-std::string SetMember(const std::string& object, const std::string& name, const std::string& value)
-{
-    return value + object + "pop.v.v -9.$" + name + "\n";
-}
-std::string At(const std::string& object, const std::string& key) { return key + object + "push.v -10.$key\n"; }
-std::string SetAt(const std::string& object, const std::string& key, const std::string& value)
-{
-    return value + key + object + "pop.v.v -10.$key\n";
-}
+// Deletes of object.name and object[key].
 std::string Delete(const std::string& object, const std::string& name)
 {
     return object + "pop.v.del -9.$" + name + "\n";
@@ -337,10 +331,10 @@ TEST(RunObjectModelChecks, ArraysGrowAndShrinkByTheirLength)
     const std::vector<Check> checks = {
         {"Array(n) makes n holes",
          Put("a", ArrayOf({Number(3)})) + Shown(Member(a, "length")) + Shown(In(Number(0), a)) +
-             Shown(TypeOf(At(a, Number(0)))),
+             Shown(TypeOf(ByKey(a, Number(0)))),
          "3\n0\nundefined\n"},
         {"Array of one text holds the text; of two numbers holds both",
-         Put("a", ArrayOf({Text("3")})) + Shown(Member(a, "length")) + Shown(TypeOf(At(a, Number(0)))) +
+         Put("a", ArrayOf({Text("3")})) + Shown(Member(a, "length")) + Shown(TypeOf(ByKey(a, Number(0)))) +
              Shown(Join(ArrayOf({Number(1), Number(2)}))),
          "1\nstring\n1,2\n"},
         {"Array of a length that is negative, fractional or past 32 bits is a RangeError",
@@ -348,8 +342,8 @@ TEST(RunObjectModelChecks, ArraysGrowAndShrinkByTheirLength)
              Caught(game, ArrayOf({Number(4294967296.0)})),
          rangeError + rangeError + rangeError},
         {"a store past the end fills the gap with undefined elements, not holes",
-         Put("a", List({})) + SetAt(a, Number(10), Text("v")) + Shown(Member(a, "length")) +
-             Shown(In(Number(5), a)) + Shown(TypeOf(At(a, Number(5)))) + Shown(At(a, Number(10))),
+         Put("a", List({})) + SetByKey(a, Number(10), Text("v")) + Shown(Member(a, "length")) +
+             Shown(In(Number(5), a)) + Shown(TypeOf(ByKey(a, Number(5)))) + Shown(ByKey(a, Number(10))),
          "11\n1\nundefined\nv\n"},
         {"setting the length drops elements and adds undefined ones",
          Put("a", List({Number(1), Number(2), Number(3), Number(4), Number(5)})) +
@@ -359,7 +353,7 @@ TEST(RunObjectModelChecks, ArraysGrowAndShrinkByTheirLength)
          "2\n1,2\n4\n1,2,,\n1\n"},
         {"deleting an element leaves undefined and the length; a missing element is not deleted",
          Put("a", Numbers({1, 2})) + Shown(DeleteAt(a, Number(7))) + Shown(DeleteAt(a, Number(0))) +
-             Shown(TypeOf(At(a, Number(0)))) +
+             Shown(TypeOf(ByKey(a, Number(0)))) +
              Shown(Member(a, "length")) + Shown(Delete(Obj({}), "none")),
          "0\n1\nundefined\n2\n1\n"},
         {"Array.isArray knows arrays only, not Array.prototype",
@@ -378,8 +372,8 @@ TEST(RunObjectModelChecks, TheGenericArrayMethodsWorkThroughLengthAndIndices)
     BytecodeGameParts game;
     const std::string a = Var("a"), r = Var("r");
     // h = Array(3); h[0] = 1; h[2] = 3: a hole between two elements.
-    const std::string holed = Put("a", ArrayOf({Number(3)})) + SetAt(a, Number(0), Number(1)) +
-                              SetAt(a, Number(2), Number(3));
+    const std::string holed = Put("a", ArrayOf({Number(3)})) + SetByKey(a, Number(0), Number(1)) +
+                              SetByKey(a, Number(2), Number(3));
     const std::vector<Check> checks = {
         {"join leaves out a hole with its separator, and null and undefined as empty texts",
          holed + Shown(Method(a, "join", {})) + Shown(Join(List({Number(1), kNull, Number(3)}), "-")) +
@@ -405,12 +399,12 @@ TEST(RunObjectModelChecks, TheGenericArrayMethodsWorkThroughLengthAndIndices)
          "4\n-1,0,1,2\n4\n4\n"},
         {"reverse swaps the elements in place",
          Put("a", Numbers({1, 2, 3, 4})) + Put("r", Method(a, "reverse", {})) + Shown(Join(a)) +
-             SetAt(Var("r"), Number(0), Number(9)) + Shown(Join(a)) +
+             SetByKey(Var("r"), Number(0), Number(9)) + Shown(Join(a)) +
              Shown(Join(Method(Numbers({1, 2, 3}), "reverse", {}))),
          "4,3,2,1\n9,3,2,1\n3,2,1\n"},
         {"reverse moves an element whose partner is missing and leaves a missing one behind",
-         Put("a", ArrayOf({Number(3)})) + SetAt(a, Number(0), Number(1)) +
-             Shown(Member(Method(a, "reverse", {}), "length")) + Shown(Join(a)) + Shown(At(a, Number(2))),
+         Put("a", ArrayOf({Number(3)})) + SetByKey(a, Number(0), Number(1)) +
+             Shown(Member(Method(a, "reverse", {}), "length")) + Shown(Join(a)) + Shown(ByKey(a, Number(2))),
          "3\n,1\n1\n"},
         {"slice counts a negative start and end from the end",
          Put("a", Numbers({1, 2, 3, 4})) + Shown(Join(Method(a, "slice", {Number(1), Number(3)}))) +
@@ -467,7 +461,7 @@ TEST(RunObjectModelChecks, TheElementArrayMethodsVisitEveryElementThatIsThere)
         {"a callback's this is the second argument",
          Shown(Join(Method(Numbers({1, 2}), "map", {tag, Obj({{"tag", Number(5)}})}))), "5,5\n"},
         {"map keeps a hole a hole",
-         Put("a", ArrayOf({Number(2)})) + SetAt(a, Number(1), Number(5)) +
+         Put("a", ArrayOf({Number(2)})) + SetByKey(a, Number(1), Number(5)) +
              Put("m", Method(a, "map", {twice})) + Shown(Member(Var("m"), "length")) + Shown(Join(Var("m"))) +
              Shown(In(Number(0), Var("m"))),
          "2\n10\n0\n"},
@@ -491,10 +485,10 @@ TEST(RunObjectModelChecks, TheElementArrayMethodsVisitEveryElementThatIsThere)
          "1\n2\n3\n-1\n-1\n3\n3\n1\n-1\n"},
         {"concat spreads arrays, keeping their holes in place, and adds anything else as text",
          Put("c", Method(Numbers({1, 2}), "concat", {Number(3), Numbers({4})})) + Shown(Join(Var("c"))) +
-             Shown(TypeOf(At(Var("c"), Number(2)))) + Put("a", ArrayOf({Number(3)})) +
-             SetAt(a, Number(0), Number(1)) + SetAt(a, Number(2), Number(3)) +
+             Shown(TypeOf(ByKey(Var("c"), Number(2)))) + Put("a", ArrayOf({Number(3)})) +
+             SetByKey(a, Number(0), Number(1)) + SetByKey(a, Number(2), Number(3)) +
              Put("c", Method(List({}), "concat", {a})) + Shown(Join(Var("c"))) + Shown(Member(Var("c"), "length")) +
-             Shown(At(Var("c"), Number(2))),
+             Shown(ByKey(Var("c"), Number(2))),
          "1,2,3,4\nstring\n1,3\n3\n3\n"},
         {"sort orders texts, with undefined last, or by a comparison",
          Shown(Join(Method(List({Text("b"), Undefined(), Text("a")}), "sort", {}))) +
@@ -680,18 +674,18 @@ TEST(RunObjectModelChecks, NamesFromDataNeverReachAnObjectsInternals)
         {"JSON text's internal-looking members are members, written back under their names",
          Put("o", parse("{'[[Prototype]]': 5, '[[Class]]': 'Array', '[[Extensible]]': 0, '[[Call_Cpp]]': 3, "
                         "'[[GetOwnProperty]]': 4, 'a': 1}")) +
-             Shown(Member(o, "a")) + Shown(At(o, Text("[[Class]]"))) + Shown(At(o, Text("[[Prototype]]"))) +
+             Shown(Member(o, "a")) + Shown(ByKey(o, Text("[[Class]]"))) + Shown(ByKey(o, Text("[[Prototype]]"))) +
              stillPlain(o) + sortedKeys(o) + Put("p", Method(Var("JSON"), "parse", {stringify(o)})) +
-             Shown(At(p, Text("[[Extensible]]"))) + Shown(At(p, Text("[[Call_Cpp]]"))) + sortedKeys(p),
+             Shown(ByKey(p, Text("[[Extensible]]"))) + Shown(ByKey(p, Text("[[Call_Cpp]]"))) + sortedKeys(p),
          "1\nArray\n5\n" + plain + "[[Call_Cpp]],[[Class]],[[Extensible]],[[GetOwnProperty]],[[Prototype]],a,zz\n"
              "0\n3\n[[Call_Cpp]],[[Class]],[[Extensible]],[[GetOwnProperty]],[[Prototype]],a,zz\n"},
         {"for-in gives a JSON member's name as it was written",
          Put("o", parse("{'[[Class]]': 1}")) + ForIn(o, 2), "[[Class]]\nundefined\n"},
         {"a computed key reads, writes, tests and deletes a member of its own",
          fresh + Shown(In(Text("[[Extensible]]"), o)) + Shown(Method(o, "hasOwnProperty", {Text("[[Class]]")})) +
-             Shown(TypeOf(At(o, Text("[[Class]]")))) + SetAt(o, Text("[[Class]]"), Number(1)) +
-             SetAt(o, Text("[[Extensible]]"), Number(0)) + SetAt(o, Text("[[Prototype]]"), kNull) +
-             SetAt(o, Text("[[Call_Script]]"), Number(2)) + Shown(At(o, Text("[[Class]]"))) +
+             Shown(TypeOf(ByKey(o, Text("[[Class]]")))) + SetByKey(o, Text("[[Class]]"), Number(1)) +
+             SetByKey(o, Text("[[Extensible]]"), Number(0)) + SetByKey(o, Text("[[Prototype]]"), kNull) +
+             SetByKey(o, Text("[[Call_Script]]"), Number(2)) + Shown(ByKey(o, Text("[[Class]]"))) +
              Shown(In(Text("[[Extensible]]"), o)) + Shown(Method(o, "hasOwnProperty", {Text("[[Prototype]]")})) +
              Shown(Method(o, "propertyIsEnumerable", {Text("[[Class]]")})) + stillPlain(o) + sortedKeys(o) +
              Shown(DeleteAt(o, Text("[[Class]]"))) + Shown(In(Text("[[Class]]"), o)) + classOf(o),
@@ -708,19 +702,19 @@ TEST(RunObjectModelChecks, NamesFromDataNeverReachAnObjectsInternals)
              Define(o, "[[Extensible]]", {{"value", Number(0)}, {"enumerable", Number(1)}}) +
              Shown(Member(ObjectFn("getOwnPropertyDescriptor", {o, Text("[[Extensible]]")}), "value")) +
              ObjectFn("defineProperties", {o, Obj({{"[[Prototype]]", Obj({{"value", Number(5)}, {"enumerable", Number(1)}})}})}) +
-             "popz.v\n" + Shown(At(o, Text("[[Prototype]]"))) + stillPlain(o) + sortedNames(o),
+             "popz.v\n" + Shown(ByKey(o, Text("[[Prototype]]"))) + stillPlain(o) + sortedNames(o),
          "undefined\n0\n5\n" + plain + "[[Extensible]],[[Prototype]],zz\n"},
         {"Object.create's property map names members",
          Put("o", ObjectFn("create", {prototype, Obj({{"[[Class]]", Obj({{"value", Text("Array")},
                                                                               {"enumerable", Number(1)}})}})})) +
-             Shown(At(o, Text("[[Class]]"))) + stillPlain(o) + sortedKeys(o),
+             Shown(ByKey(o, Text("[[Class]]"))) + stillPlain(o) + sortedKeys(o),
          "Array\n" + plain + "[[Class]],zz\n"},
         {"a name beginning with the escape mark stays apart from the one without it",
          Put("o", parse("{'\\u0001[[Class]]': 1, '[[Class]]': 2, '\\u0001a': 3, 'a': 4}")) +
-             Shown(At(o, Text("\x01[[Class]]"))) + Shown(At(o, Text("[[Class]]"))) + Shown(At(o, Text("\x01" "a"))) +
+             Shown(ByKey(o, Text("\x01[[Class]]"))) + Shown(ByKey(o, Text("[[Class]]"))) + Shown(ByKey(o, Text("\x01" "a"))) +
              Shown(Member(o, "a")) + Put("p", Method(Var("JSON"), "parse", {stringify(o)})) +
-             Shown(Member(ObjectFn("keys", {p}), "length")) + Shown(At(p, Text("\x01[[Class]]"))) +
-             Shown(At(p, Text("\x01" "a"))) + classOf(p),
+             Shown(Member(ObjectFn("keys", {p}), "length")) + Shown(ByKey(p, Text("\x01[[Class]]"))) +
+             Shown(ByKey(p, Text("\x01" "a"))) + classOf(p),
          "1\n2\n3\n4\n4\n1\n3\n[object Object]\n"},
         {"a global reached by name is a member of the global object, not one of its internals",
          Shown(Call("variable_global_exists", {Text("[[Class]]")})) +
@@ -753,7 +747,7 @@ TEST(RunObjectModelChecks, CellsAndAttributesKeepWhatTheyHold)
     const std::string o = Var("o"), a = Var("a");
     const std::vector<Check> checks = {
         {"unshift's new cells take writes",
-         Put("a", Numbers({1, 2})) + Method(a, "unshift", {Number(0)}) + "popz.v\n" + SetAt(a, Number(0), Number(9)) +
+         Put("a", Numbers({1, 2})) + Method(a, "unshift", {Number(0)}) + "popz.v\n" + SetByKey(a, Number(0), Number(9)) +
              Shown(Join(a)),
          "9,1,2\n"},
         {"defineProperty with attributes alone keeps the value",
@@ -783,51 +777,51 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
     const std::string keys = Shown(Join(ObjectFn("keys", {a})));
     const std::vector<Check> checks = {
         {"writable false refuses stores and keeps the other attributes",
-         fresh + Define(a, "0", {{"writable", Number(0)}}) + SetAt(a, Number(0), Number(99)) +
-             Shown(At(a, Number(0))) + OwnAttributes(a, "0"),
+         fresh + Define(a, "0", {{"writable", Number(0)}}) + SetByKey(a, Number(0), Number(99)) +
+             Shown(ByKey(a, Number(0))) + OwnAttributes(a, "0"),
          "5\n0\n1\n1\n"},
         {"enumerable false hides the element from keys, for-in and propertyIsEnumerable",
          fresh + Define(a, "1", {{"enumerable", Number(0)}}) + keys + ForIn(a, 2) +
              Shown(Method(a, "propertyIsEnumerable", {Text("1")})) + OwnAttributes(a, "1") +
-             SetAt(a, Number(1), Number(99)) + Shown(At(a, Number(1))),
+             SetByKey(a, Number(1), Number(99)) + Shown(ByKey(a, Number(1))),
          "0\n0\nundefined\n0\n1\n0\n1\n99\n"},
         {"a value with writable false changes nothing else",
-         fresh + Define(a, "0", {{"value", Number(7)}, {"writable", Number(0)}}) + SetAt(a, Number(0), Number(99)) +
-             Shown(At(a, Number(0))) + OwnAttributes(a, "0") + keys,
+         fresh + Define(a, "0", {{"value", Number(7)}, {"writable", Number(0)}}) + SetByKey(a, Number(0), Number(99)) +
+             Shown(ByKey(a, Number(0))) + OwnAttributes(a, "0") + keys,
          "7\n0\n1\n1\n0,1\n"},
         {"a store changes the value only",
-         fresh + SetAt(a, Number(0), Number(1)) + OwnAttributes(a, "0") + keys, "1\n1\n1\n0,1\n"},
+         fresh + SetByKey(a, Number(0), Number(1)) + OwnAttributes(a, "0") + keys, "1\n1\n1\n0,1\n"},
         {"configurable false refuses delete and configurable again, not a new value",
          fresh + Define(a, "0", {{"configurable", Number(0)}}) + Shown(DeleteAt(a, Number(0))) +
              Caught(game, Define(a, "0", {{"configurable", Number(1)}})) +
-             Define(a, "0", {{"value", Number(8)}}) + Shown(At(a, Number(0))) + OwnAttributes(a, "0"),
+             Define(a, "0", {{"value", Number(8)}}) + Shown(ByKey(a, Number(0))) + OwnAttributes(a, "0"),
          "0\n" + kNoMessage + "8\n1\n1\n0\n"},
         {"a fixed element takes its own value again but no other, nor writable",
          fresh + Define(a, "0", {{"writable", Number(0)}, {"configurable", Number(0)}}) +
              Caught(game, Define(a, "0", {{"value", Number(5)}})) +
              Caught(game, Define(a, "0", {{"value", Number(9)}})) +
-             Caught(game, Define(a, "0", {{"writable", Number(1)}})) + Shown(At(a, Number(0))),
+             Caught(game, Define(a, "0", {{"writable", Number(1)}})) + Shown(ByKey(a, Number(0))),
          "no exception\n" + kNoMessage + kNoMessage + "5\n"},
         {"a new element gets the attributes named and no others",
          fresh + Define(a, "2", {{"value", Number(3)}, {"enumerable", Number(1)}}) + Shown(Member(a, "length")) +
-             OwnAttributes(a, "2") + SetAt(a, Number(2), Number(99)) + Shown(At(a, Number(2))),
+             OwnAttributes(a, "2") + SetByKey(a, Number(2), Number(99)) + Shown(ByKey(a, Number(2))),
          "3\n0\n1\n0\n3\n"},
         {"defineProperties gives each element what it names",
          fresh +
              ObjectFn("defineProperties", {a, Obj({{"0", Obj({{"enumerable", Number(0)}})},
                                                    {"1", Obj({{"writable", Number(0)}})}})}) +
-             "popz.v\n" + SetAt(a, Number(0), Number(98)) + SetAt(a, Number(1), Number(99)) + Shown(Join(a)) + keys,
+             "popz.v\n" + SetByKey(a, Number(0), Number(98)) + SetByKey(a, Number(1), Number(99)) + Shown(Join(a)) + keys,
          "98,6\n1\n"},
         {"a deleted element reads undefined, is not listed and takes stores",
-         fresh + Shown(DeleteAt(a, Number(0))) + Shown(TypeOf(At(a, Number(0)))) + keys +
-             Shown(Member(a, "length")) + SetAt(a, Number(0), Number(3)) + Shown(Join(a)),
+         fresh + Shown(DeleteAt(a, Number(0))) + Shown(TypeOf(ByKey(a, Number(0)))) + keys +
+             Shown(Member(a, "length")) + SetByKey(a, Number(0), Number(3)) + Shown(Join(a)),
          "1\nundefined\n1\n2\n3,6\n"},
         {"a deleted element stored again is listed and written by JSON as the others are",
-         Put("a", Numbers({1, 2, 3})) + DeleteAt(a, Number(1)) + "popz.v\n" + SetAt(a, Number(1), Number(8)) + keys +
+         Put("a", Numbers({1, 2, 3})) + DeleteAt(a, Number(1)) + "popz.v\n" + SetByKey(a, Number(1), Number(8)) + keys +
              Shown(Method(Var("JSON"), "stringify", {a})) + OwnAttributes(a, "1") + ForIn(a, 3),
          "0,1,2\n{ \"0\": 1.000000, \"1\": 8.000000, \"2\": 3.000000 }\n1\n1\n1\n0\n1\n2\n"},
         {"so is one stored again under a text key, by splice or by reverse",
-         Put("a", Numbers({5, 6})) + DeleteAt(a, Number(0)) + "popz.v\n" + SetAt(a, Text("0"), Number(3)) + keys +
+         Put("a", Numbers({5, 6})) + DeleteAt(a, Number(0)) + "popz.v\n" + SetByKey(a, Text("0"), Number(3)) + keys +
              Put("a", Numbers({5, 6, 7})) + DeleteAt(a, Number(1)) + "popz.v\n" +
              Method(a, "splice", {Number(1), Number(1), Number(9)}) + "popz.v\n" + keys + Shown(Join(a)) +
              Put("a", Numbers({5, 6, 7})) + DeleteAt(a, Number(0)) + "popz.v\n" + Method(a, "reverse", {}) +
@@ -843,15 +837,15 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
              Caught(game, Define(a, "1", {{"value", Number(6)}, {"enumerable", Number(1)}})) + keys,
          kNoMessage + "0,1\n" + kNoMessage + "0\n"},
         {"a store past the end makes undefined elements that take stores",
-         Put("a", List({})) + SetAt(a, Number(3), Number(1)) + SetAt(a, Number(1), Number(7)) + Shown(Join(a)) +
+         Put("a", List({})) + SetByKey(a, Number(3), Number(1)) + SetByKey(a, Number(1), Number(7)) + Shown(Join(a)) +
              OwnAttributes(a, "0"),
          ",7,,1\n1\n0\n1\n"},
         {"freeze fixes the elements",
-         fresh + ObjectFn("freeze", {a}) + "popz.v\n" + SetAt(a, Number(0), Number(99)) +
+         fresh + ObjectFn("freeze", {a}) + "popz.v\n" + SetByKey(a, Number(0), Number(99)) +
              Shown(DeleteAt(a, Number(1))) + Shown(Join(a)) + OwnAttributes(a, "0") + Shown(ObjectFn("isFrozen", {a})),
          "0\n5,6\n0\n1\n0\n1\n"},
         {"seal keeps the elements writable but not deletable",
-         fresh + ObjectFn("seal", {a}) + "popz.v\n" + SetAt(a, Number(0), Number(99)) +
+         fresh + ObjectFn("seal", {a}) + "popz.v\n" + SetByKey(a, Number(0), Number(99)) +
              Shown(DeleteAt(a, Number(1))) + Shown(Join(a)) + Shown(ObjectFn("isSealed", {a})) +
              Shown(ObjectFn("isFrozen", {a})),
          "0\n99,6\n1\n0\n"},
@@ -872,7 +866,7 @@ TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
     const std::vector<Check> checks = {
         {"one argument of three parameters",
          Put("f", function) + Apply(f, f, {Number(5)}) + "popz.v\n" + Shown(Member(args, "length")) +
-             Shown(TypeOf(At(args, Number(2)))) + Shown(Method(args, "propertyIsEnumerable", {Text("1")})) +
+             Shown(TypeOf(ByKey(args, Number(2)))) + Shown(Method(args, "propertyIsEnumerable", {Text("1")})) +
              Shown(Method(Var("JSON"), "stringify", {args})) + ForIn(args, 2),
          "0\n1\nundefined\n0\n{ \"0\": 5.000000 }\n0\nundefined\n"},
         {"more arguments than parameters", Apply(f, f, {Number(1), Number(2), Number(3), Number(4)}) + "popz.v\n",
@@ -882,8 +876,8 @@ TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
              Put("o", Obj({})) + Define(Var("o"), "g", {{"get", f}}) + Member(Var("o"), "g") + "popz.v\n",
          "0\n0\n\n"},
         {"a parameter left out, stored, and an argument deleted and stored again",
-         Apply(f, f, {Number(5)}) + "popz.v\n" + SetAt(args, Number(2), Number(7)) + keys +
-             Shown(DeleteAt(args, Number(0))) + keys + SetAt(args, Number(0), Number(9)) + keys + Shown(At(args, Number(0))),
+         Apply(f, f, {Number(5)}) + "popz.v\n" + SetByKey(args, Number(2), Number(7)) + keys +
+             Shown(DeleteAt(args, Number(0))) + keys + SetByKey(args, Number(0), Number(9)) + keys + Shown(ByKey(args, Number(0))),
          "0\n0,2\n1\n2\n0,2\n9\n"},
     };
     Expect(game, checks);

@@ -17,6 +17,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ObjectCode.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -28,22 +29,15 @@ using gamecode::Number;
 using gamecode::Text;
 using gamecode::Var;
 using testgames::BytecodeGameParts;
+using objectcode::ByKey;
+using objectcode::Drop;
+using objectcode::kShow;
+using objectcode::Member;
+using objectcode::Put;
+using objectcode::SetMember;
+using objectcode::SetByKey;
+using objectcode::Shown;
 
-const std::string kShow = "call.i @show_debug_message 1\npopz.v\n";
-std::string Shown(const std::string& value) { return value + kShow; }
-std::string Put(const std::string& global, const std::string& value) { return gamecode::Set(global, value); }
-std::string Drop(const std::string& value) { return value + "popz.v\n"; }
-
-std::string Member(const std::string& object, const std::string& name) { return object + "push.v -9.$" + name + "\n"; }
-std::string SetMember(const std::string& object, const std::string& name, const std::string& value)
-{
-    return value + object + "pop.v.v -9.$" + name + "\n";
-}
-std::string ByKey(const std::string& object, const std::string& key) { return key + object + "push.v -10.$key\n"; }
-std::string SetByKey(const std::string& object, const std::string& key, const std::string& value)
-{
-    return value + key + object + "pop.v.v -10.$key\n";
-}
 std::string DeleteByKey(const std::string& object, const std::string& key)
 {
     return Drop(key + object + "pop.v.del -10.$key\n");
