@@ -25,8 +25,9 @@ std::string N(double value) { return Number(value); }
 
 // Waits for the runner's window (by its process id) to be shown and the
 // game to say "ready", moves the pointer to (100, 100) of the window, holds
-// the left button for a second and lets it go; halfway it says whether the
-// window shows white at (50, 50) and at (100, 100).
+// the left button for a second, and longer until the game has shown it held
+// in two frames, and lets it go; halfway it says whether the window shows
+// white at (50, 50) and at (100, 100).
 constexpr const char* kHoldLeftButton = R"(import sys, time
 from Xlib import X, display
 from Xlib.ext import xtest
@@ -74,7 +75,15 @@ d.sync()
 time.sleep(0.3)
 xtest.fake_input(d, X.ButtonPress, 1)
 d.sync()
+# Held until the game has seen it held in two frames, however slow they come.
+def held_frames():
+    try:
+        return sum(1 for line in open('out.log') if line.startswith('frame 1'))
+    except OSError:
+        return 0
 time.sleep(0.5)
+while held_frames() < 2 and time.time() < end:
+    time.sleep(0.05)
 # What the window shows at two points (shown entries are drawn white).
 for x, y in ((50, 50), (100, 100)):
     pixel = window.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
