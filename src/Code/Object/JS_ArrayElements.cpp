@@ -195,7 +195,7 @@ void JSElementChange::Put(uint32_t index, const ScriptValue* value)
 {
     const ScriptValue* held = Cell(index);
     const uint32_t attributes = HoldsElement(held) ? held->flags & kGateAttributes : kGateAttributes;
-    if (index >= m_count) SetLength(index + 1);
+    if (index >= m_count) Resize(index + 1);
     auto [entry, made] = m_written.try_emplace(index, ScriptValue_Undefined());
     entry->second.Assign(*value);
     entry->second.flags = attributes;
@@ -209,6 +209,12 @@ void JSElementChange::Remove(uint32_t index)
 }
 
 void JSElementChange::SetLength(uint32_t length)
+{
+    m_lengthPut = true;
+    Resize(length);
+}
+
+void JSElementChange::Resize(uint32_t length)
 {
     m_cut = std::min(m_cut, std::min(length, m_count));
     for (auto drop = m_written.lower_bound(length); drop != m_written.end();) {
@@ -234,7 +240,8 @@ int JSElementChange::Commit(bool throwOnReject)
         why = Judge(m_array, &store->m_slots[i], false, false);
         if (why != Refusal::None) return Refuse(why, throwOnReject);
     }
-    if (m_count != old && !JS_ArrayElements_LengthWritable(m_array)) return Refuse(Refusal::LengthFixed, throwOnReject);
+    if ((m_lengthPut || m_count != old) && !JS_ArrayElements_LengthWritable(m_array))
+        return Refuse(Refusal::LengthFixed, throwOnReject);
 
     if (!JS_ArrayStore_Resize(store, m_count)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
     for (uint32_t i = m_cut; i < std::min(old, m_count); ++i)

@@ -52,14 +52,19 @@ public:
     const ScriptValue* Cell(uint32_t index) const;
     void Put(uint32_t index, const ScriptValue* value);
     void Remove(uint32_t index);
+    // A length put, as the generic methods make one: refused on a fixed
+    // length even when it is the same.
     void SetLength(uint32_t length);
     // JS_DEFINE_DONE, or the refusal (raised with throwOnReject).
     int Commit(bool throwOnReject);
 
 private:
+    void Resize(uint32_t length);
+
     KVObjectBase* m_array;
     uint32_t m_count;
     uint32_t m_cut;   // the lowest length the change passed through: cells from there on are gone unless written
+    bool m_lengthPut = false;
     std::map<uint32_t, ScriptValue> m_written;   // counted copies with their attributes
     ScriptValue m_unset;
 };

@@ -81,11 +81,13 @@ Held HeldCell(const ScriptValue* cell)
 
 // Where a generic method's steps go. On an Array they make one change that
 // the element gate takes whole at the end, or refuses whole; on any other
-// object they go one by one through its internal methods, with the throw
-// flag, and the first refusal ends the method.
+// object they go one by one through its internal methods. A method that
+// puts and deletes with the throw flag (throwing) raises a TypeError when
+// refused, and the first refusal ends it; push and pop put without it and
+// are refused silently.
 class Steps {
 public:
-    explicit Steps(KVObjectBase* object) : m_object(object)
+    Steps(KVObjectBase* object, bool throwing) : m_object(object), m_throwing(throwing)
     {
         if (JS_Array_Store(object)) m_change.emplace(object);
     }
@@ -117,20 +119,20 @@ public:
     bool Put(uint32_t index, const ScriptValue* value)
     {
         if (m_change) return m_change->Put(index, value), true;
-        return JS_Object_Put(m_object, value, Name(index).text, true) == JS_DEFINE_DONE && !JS_ExceptionPending();
+        return Went(JS_Object_Put(m_object, value, Name(index).text, m_throwing) == JS_DEFINE_DONE);
     }
 
     bool Remove(uint32_t index)
     {
         if (m_change) return m_change->Remove(index), true;
-        return JS_Object_Delete(m_object, Name(index).text, true) && !JS_ExceptionPending();
+        return Went(JS_Object_Delete(m_object, Name(index).text, m_throwing));
     }
 
     bool SetLength(double length)
     {
         if (m_change) return m_change->SetLength(static_cast<uint32_t>(length)), true;
         const ScriptValue n = ScriptValue_Real(length);
-        return JS_Object_Put(m_object, &n, "length", true) == JS_DEFINE_DONE && !JS_ExceptionPending();
+        return Went(JS_Object_Put(m_object, &n, "length", m_throwing) == JS_DEFINE_DONE);
     }
 
     // Moves the element at from to to (put when it exists, else the target deleted).
@@ -143,11 +145,16 @@ public:
         return done;
     }
 
-    // The Array's change goes in whole, or a TypeError says why not.
-    bool Finish() { return !m_change || m_change->Commit(true) == JS_DEFINE_DONE; }
+    // The Array's change goes in whole, or none of it does.
+    bool Finish() { return !m_change || m_change->Commit(m_throwing) == JS_DEFINE_DONE || !m_throwing; }
 
 private:
+    // Whether the method goes on after a step: a step refused silently
+    // does not end it, an error raised (a setter's too) does.
+    bool Went(bool done) const { return (done || !m_throwing) && !JS_ExceptionPending(); }
+
     KVObjectBase* m_object;
+    bool m_throwing;
     std::optional<JSElementChange> m_change;
 };
 
@@ -553,7 +560,7 @@ QS_BUILTIN(ArrayPop)
     KVObjectBase* object = Receiver(self);
     ScriptValue_SetUndefined(result);
     if (!object) return;
-    Steps steps(object);
+    Steps steps(object, false);
     const uint32_t length = steps.Length();
     if (length == 0) {
         if (steps.SetLength(0)) steps.Finish();
@@ -571,7 +578,7 @@ QS_BUILTIN(ArrayPush)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
-    Steps steps(object);
+    Steps steps(object, false);
     double length = steps.Length();
     for (int i = 0; i < argc; ++i, ++length) {
         if (length >= 4294967295.0) {
@@ -587,7 +594,7 @@ QS_BUILTIN(ArrayReverse)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
-    Steps steps(object);
+    Steps steps(object, true);
     const uint32_t length = steps.Length();
     bool going = true;
     for (uint32_t lower = 0; going && lower < length / 2; ++lower) {
@@ -608,7 +615,7 @@ QS_BUILTIN(ArrayShift)
     KVObjectBase* object = Receiver(self);
     ScriptValue_SetUndefined(result);
     if (!object) return;
-    Steps steps(object);
+    Steps steps(object, true);
     const uint32_t length = steps.Length();
     if (length == 0) {
         if (steps.SetLength(0)) steps.Finish();
@@ -632,7 +639,7 @@ QS_BUILTIN(ArraySlice)
     const uint32_t length = Length(object);
     const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
     const uint32_t end = argc > 1 ? Position(Int32Argument(argc, args, 1, 0), length) : length;
-    Steps reads(object);
+    Steps reads(object, true);
     if (KVObjectBase* made = NewArray(result, 0)) CopyRange(made, reads, start, end);
 }
 
@@ -647,7 +654,7 @@ QS_BUILTIN(ArraySplice)
     ScriptValue removed = ScriptValue_Undefined();
     KVObjectBase* made = NewArray(&removed, 0);
     if (!made) return;
-    Steps steps(object);
+    Steps steps(object, true);
     CopyRange(made, steps, start, start + deleteCount);
     const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
     bool going = true;
