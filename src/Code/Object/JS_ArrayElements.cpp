@@ -6,7 +6,6 @@
 #include "Code/Object/JS_Array.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
-#include "Code/VariableList.h"
 
 namespace {
 constexpr uint32_t kGateAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -27,9 +26,12 @@ ScriptValue* LiveCell(KVObjectBase* store, uint32_t index)
     return store && index < static_cast<uint32_t>(store->m_slotCount) ? &store->m_slots[index] : nullptr;
 }
 
-CVariableListNode* LengthNode(KVObjectBase* array)
+// The cell of the array's "length" accessor, wherever the array keeps it
+// (a declared variable's slot when the game's code names "length").
+ScriptValue* LengthCell(KVObjectBase* array)
 {
-    return array->m_properties ? array->m_properties->Find("length") : nullptr;
+    ScriptValue* cell = array->FindOrAllocProperty("length");
+    return cell && cell->Kind() != VALUE_UNSET ? cell : nullptr;
 }
 
 // The verdict on one index going from what the store holds (was) to an
@@ -79,8 +81,8 @@ const JSPropertyWriter kElementWriter = {StoreDefined, SetDefinedAttributes};
 
 bool JS_ArrayElements_LengthWritable(KVObjectBase* array)
 {
-    const CVariableListNode* node = LengthNode(array);
-    return !node || (node->value.flags & VALUE_FLAG_WRITABLE);
+    const ScriptValue* length = LengthCell(array);
+    return !length || (length->flags & VALUE_FLAG_WRITABLE);
 }
 
 int JS_ArrayElements_Put(KVObjectBase* array, uint32_t index, const ScriptValue* value, bool throwOnReject)
@@ -141,16 +143,15 @@ int JS_ArrayElements_DefineIndex(KVObjectBase* array, uint32_t index, const Scri
 
 int JS_ArrayElements_DefineLength(KVObjectBase* array, const ScriptValue* desc, bool throwOnReject)
 {
-    CVariableListNode* node = LengthNode(array);
-    if (!node || !JS_IsAccessorValue(&node->value))
-        return JS_DefaultDefineOwnProperty(array, "length", desc, throwOnReject);
+    ScriptValue* length = LengthCell(array);
+    if (!length || !JS_IsAccessorValue(length)) return JS_DefaultDefineOwnProperty(array, "length", desc, throwOnReject);
     const int reject = throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
-    const uint32_t had = node->value.flags & kGateAttributes;
+    const uint32_t had = length->flags & kGateAttributes;
     const uint32_t kept = (desc->flags >> JS_DESC_KEEPS_SHIFT) & kGateAttributes;
     const uint32_t wants = (desc->flags & kGateAttributes & ~kept) | (had & kept);
     // "length" stays the count's own accessor: only its attributes change
     // (Object.freeze and Object.seal hand it back), or its value sets the count.
-    if (JS_IsAccessorValue(desc) && desc->obj != node->value.obj) return reject;
+    if (JS_IsAccessorValue(desc) && desc->obj != length->obj) return reject;
     if (!(had & VALUE_FLAG_CONFIGURABLE) &&
         ((wants & VALUE_FLAG_CONFIGURABLE) || ((wants ^ had) & VALUE_FLAG_ENUMERABLE) ||
          (!(had & VALUE_FLAG_WRITABLE) && (wants & VALUE_FLAG_WRITABLE))))
@@ -161,10 +162,11 @@ int JS_ArrayElements_DefineLength(KVObjectBase* array, const ScriptValue* desc, 
         ScriptValue n = ScriptValue_Real(0.0);
         if (JS_ConvertToUint32(&n, desc) != JS_CONVERTED) return reject;
         if (JS_ArrayElements_SetLength(array, static_cast<uint32_t>(n.real), false) != JS_DEFINE_DONE) return reject;
-        node = LengthNode(array);
-        if (!node) return JS_DEFINE_DONE;
+        // The conversion may have run game code that moved the array's cells.
+        length = LengthCell(array);
+        if (!length) return JS_DEFINE_DONE;
     }
-    node->value.flags = (node->value.flags & ~kGateAttributes) | wants;
+    length->flags = (length->flags & ~kGateAttributes) | wants;
     return JS_DEFINE_DONE;
 }
 
