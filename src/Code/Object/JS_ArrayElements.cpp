@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Code/Code_Variable.h"
 #include "Code/Object/JS_Array.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
+#include "Code/VariableList.h"
 
 namespace {
 constexpr uint32_t kGateAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -26,11 +28,15 @@ ScriptValue* LiveCell(KVObjectBase* store, uint32_t index)
     return store && index < static_cast<uint32_t>(store->m_slotCount) ? &store->m_slots[index] : nullptr;
 }
 
-// The cell of the array's "length" accessor, wherever the array keeps it
-// (a declared variable's slot when the game's code names "length").
+// The cell of the array's "length", wherever the array keeps it: its named
+// property, else a declared variable's slot when the game's code names
+// "length"; null when it has none.
 ScriptValue* LengthCell(KVObjectBase* array)
 {
-    ScriptValue* cell = array->FindOrAllocProperty("length");
+    if (CVariableListNode* node = array->m_properties ? array->m_properties->Find("length") : nullptr)
+        return &node->value;
+    const int32_t slot = Variable_FindInstance("length");
+    ScriptValue* cell = slot >= 0 ? array->PeekSlot(slot) : nullptr;
     return cell && cell->Kind() != VALUE_UNSET ? cell : nullptr;
 }
 
