@@ -27,6 +27,7 @@ using gamecode::Text;
 using gamecode::Var;
 using testgames::BytecodeGameParts;
 using objectcode::ByKey;
+using objectcode::Drop;
 using objectcode::kShow;
 using objectcode::Member;
 using objectcode::Put;
@@ -938,6 +939,136 @@ TEST(RunObjectModelChecks, AnExceptionNoCodeCatchesEndsTheRunnerWithOne)
     const ProcessRun run = RunCreate(game, Text("boom") + "call.i @@@throw@@ 1\npopz.v\n", true, &log);
     EXPECT_NE(log.find("Unable to find a handler for exception boom"), std::string::npos) << log;
     EXPECT_EQ(run.exitCode, 1) << run.Describe();
+}
+
+// A frozen array never changes, a sealed one keeps every element, a
+// non-extensible one gains none, by whatever road the change comes; a
+// method refused raises a TypeError that the game's catch takes, with holes
+// as without, and leaves nothing half done. Each case shows what the try
+// block gave, then the length, Object.keys and the elements.
+TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    const auto close = [](const std::string& how) { return Drop(ObjectFn(how, {Var("a")})); };
+    const std::string frozen = Put("a", Numbers({1, 2})) + close("freeze");
+    // new Array(4) with "p" at 0 and "s" at 3, then frozen.
+    const std::string frozenHoles = Put("a", ArrayOf({Number(4)})) + SetByKey(a, Number(0), Text("p")) +
+                                    SetByKey(a, Number(3), Text("s")) + close("freeze");
+    const std::string sealed = Put("a", Numbers({9, 2, 3})) + close("seal");
+    const std::string closedHoles = Put("a", ArrayOf({Number(3)})) + SetByKey(a, Number(1), Text("m")) +
+                                    close("preventExtensions");
+    const std::string state =
+        Shown(Member(a, "length")) + Shown(Join(ObjectFn("keys", {a}))) + Shown(Join(a, "/"));
+    const auto call = [&](const std::string& method, const std::vector<std::string>& arguments) {
+        return Drop(Method(a, method, arguments));
+    };
+    const std::string deleteRefused =
+        "TypeError: Trying to delete a non-configurable variable in a strict mode script.\n";
+    const std::string refused = kNoMessage;
+    const std::string fine = "no exception\n";
+    const std::string frozenState = "2\n0,1\n1/2\n", holesState = "4\n0,3\np/s\n";
+    const std::vector<Check> checks = {
+        {"frozen: push and pop, refused silently",
+         frozen + Caught(game, call("push", {Number(9)}) + call("pop", {}) + call("push", {})) + state,
+         fine + frozenState},
+        {"frozen: shift", frozen + Caught(game, call("shift", {})) + state, refused + frozenState},
+        {"frozen: unshift", frozen + Caught(game, call("unshift", {Number(0)})) + state, refused + frozenState},
+        {"frozen: splice", frozen + Caught(game, call("splice", {Number(0), Number(1), Number(5)})) + state,
+         refused + frozenState},
+        {"frozen: reverse", frozen + Caught(game, call("reverse", {})) + state, refused + frozenState},
+        {"frozen: splice of nothing still puts the length",
+         frozen + Caught(game, call("splice", {Number(0), Number(0)})) + state, refused + frozenState},
+        {"frozen: a sort that moves nothing", frozen + Caught(game, call("sort", {})) + state, fine + frozenState},
+        {"frozen: length store", frozen + Caught(game, SetMember(a, "length", Number(0))) + state,
+         fine + frozenState},
+        {"frozen: keyed store, delete and defineProperty",
+         frozen + Caught(game, SetByKey(a, Number(0), Number(7)) + SetByKey(a, Number(2), Number(7)) +
+                                   Shown(DeleteAt(a, Number(1)))) +
+             Caught(game, Define(a, "0", {{"value", Number(7)}})) +
+             Caught(game, Define(a, "length", {{"value", Number(0)}})) + state,
+         "0\n" + fine + refused + refused + frozenState},
+        {"frozen with holes: pop and push",
+         frozenHoles + Caught(game, call("pop", {}) + call("push", {Text("x")})) + state, fine + holesState},
+        {"frozen with holes: unshift", frozenHoles + Caught(game, call("unshift", {Text("u")})) + state,
+         refused + holesState},
+        {"frozen with holes: sort", frozenHoles + Caught(game, call("sort", {})) + state, refused + holesState},
+        {"frozen with holes: shift is caught", frozenHoles + Caught(game, call("shift", {})) + state,
+         deleteRefused + holesState},
+        {"frozen with holes: splice is caught",
+         frozenHoles + Caught(game, call("splice", {Number(0), Number(1)})) + state, deleteRefused + holesState},
+        {"sealed: push and pop", sealed + Caught(game, call("push", {Number(4)}) + call("pop", {})) + state,
+         fine + "3\n0,1,2\n9/2/3\n"},
+        {"sealed: a shorter length keeps the elements",
+         sealed + Caught(game, SetMember(a, "length", Number(1))) + state, fine + "3\n0,1,2\n9/2/3\n"},
+        {"sealed: shift and splice remove nothing",
+         sealed + Caught(game, call("shift", {})) + Caught(game, call("splice", {Number(1), Number(1)})) + state,
+         deleteRefused + deleteRefused + "3\n0,1,2\n9/2/3\n"},
+        {"sealed: stores, sort and reverse change values",
+         sealed + SetByKey(a, Number(1), Number(5)) + Caught(game, call("sort", {})) + state +
+             Caught(game, call("reverse", {})) + state,
+         fine + "3\n0,1,2\n3/5/9\n" + fine + "3\n0,1,2\n9/5/3\n"},
+        {"open, its last element fixed: shift refused whole",
+         Put("a", Numbers({1, 2, 3})) + Define(a, "2", {{"configurable", Number(0)}}) +
+             Caught(game, call("shift", {})) + state,
+         deleteRefused + "3\n0,1,2\n1/2/3\n"},
+        {"non-extensible after a pop: push",
+         Put("a", Numbers({8, 2})) + close("preventExtensions") + call("pop", {}) +
+             Caught(game, call("push", {Number(7)})) + state,
+         fine + "1\n0\n8\n"},
+        {"non-extensible with holes: unshift, a store into a hole, defineProperty",
+         closedHoles + Caught(game, call("unshift", {Text("u")})) + SetByKey(a, Number(0), Text("x")) +
+             Caught(game, Define(a, "2", {{"value", Text("d")}})) + state,
+         refused + refused + "3\n1\nm/\n"},
+    };
+    Expect(game, checks);
+}
+
+// A refusal no code catches ends the game as any uncaught exception does.
+TEST(RunObjectModelChecks, AnArrayMethodRefusedOutsideATryEndsTheGame)
+{
+    BytecodeGameParts game;
+    std::string log;
+    const ProcessRun run = RunCreate(game,
+                                     Put("a", Numbers({1, 2})) + Drop(ObjectFn("freeze", {Var("a")})) +
+                                         Drop(Method(Var("a"), "shift", {})) + Shown(Text("went on")),
+                                     true, &log);
+    EXPECT_NE(log.find("Unable to find a handler for exception TypeError: NoMessage"), std::string::npos) << log;
+    EXPECT_EQ(log.find("went on"), std::string::npos) << log;
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+}
+
+// Only an index's own text names an array's element: other names of digits
+// ("01", "00", "") are named properties, listed after the elements.
+TEST(RunObjectModelChecks, DigitNamesThatAreNoIndexNeverMeetAnElement)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    const std::string fresh = Put("a", Numbers({5, 6}));
+    const std::string keys = Shown(Join(ObjectFn("keys", {a}), " "));
+    const std::vector<Check> checks = {
+        {"a keyed store under 01 leaves element 1",
+         fresh + SetByKey(a, Text("01"), Number(9)) + Shown(Join(a)) + Shown(ByKey(a, Text("01"))) +
+             Shown(Member(a, "length")) + keys,
+         "5,6\n9\n2\n0 1 01\n"},
+        {"delete of 01 leaves element 1",
+         fresh + Shown(DeleteAt(a, Text("01"))) + Shown(Join(a)) + keys, "1\n5,6\n0 1\n"},
+        {"02, 00 and the empty name are named properties after the elements",
+         Put("a", Numbers({1})) + SetByKey(a, Text("02"), Number(2)) + SetByKey(a, Text("00"), Number(3)) +
+             SetByKey(a, Text(""), Number(4)) + Shown(Member(a, "length")) + Shown(Join(a)) +
+             Shown(ByKey(ObjectFn("keys", {a}), Number(0))) +
+             Shown(Join(Method(ObjectFn("keys", {a}), "sort", {}), " ")) + Shown(ByKey(a, Text("00"))) + ForIn(a, 1),
+         "1\n1\n0\n 0 00 02\n3\n0\n"},
+        {"defineProperty and hasOwnProperty of 01 and 001",
+         fresh + Define(a, "001", {{"value", Number(7)}, {"enumerable", Number(1)}}) +
+             Shown(Method(a, "hasOwnProperty", {Text("01")})) + Shown(Method(a, "hasOwnProperty", {Text("001")})) +
+             Shown(Join(a)) + keys,
+         "0\n1\n5,6\n0 1 001\n"},
+        {"an index's own text still names its element",
+         fresh + SetByKey(a, Text("1"), Number(8)) + SetByKey(a, Text("0"), Number(4)) + Shown(Join(a)) + keys,
+         "4,8\n0 1\n"},
+    };
+    Expect(game, checks);
 }
 
 // In object mode too an instance names its own variables only.

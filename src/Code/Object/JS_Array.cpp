@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Code/Code_Value.h"
+#include "Code/Object/JS_ArrayElements.h"
 #include "Code/Object/JS_ArrayMethods.h"
 #include "Code/Object/JS_Global.h"
 #include "Code/Object/JS_Main.h"
@@ -28,20 +30,6 @@ KVObjectBase* StoreOf(KVObjectBase* array)
     if (!array || !JS_HasClass(array, "Array")) return nullptr;
     const ScriptValue* slot = array->PeekSlot(1);
     return slot && slot->Kind() == VALUE_OBJECT ? slot->obj : nullptr;
-}
-
-// A name of decimal digits only ("" counts as 0) whose value is below
-// 2^32 - 1: larger ones name no element and are ordinary properties.
-bool IndexName(const char* name, uint32_t* index)
-{
-    uint64_t n = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        n = std::min<uint64_t>(n * 10 + static_cast<uint64_t>(*c - '0'), UINT32_MAX);
-    }
-    if (n == UINT32_MAX) return false;
-    *index = static_cast<uint32_t>(n);
-    return true;
 }
 
 // The store holds at least count cells (new ones unset); RangeError when it cannot.
@@ -111,33 +99,6 @@ void MakeUndefinedElement(ScriptValue* cell)
     cell->flags = kElementFlags | JS_ELEMENT_VACANT;
 }
 
-// The element's cell when it is present (no hole, below the length), else null.
-ScriptValue* PresentElement(KVObjectBase* array, const char* name)
-{
-    uint32_t index = 0;
-    KVObjectBase* store = StoreOf(array);
-    if (!IndexName(name, &index) || !store || index >= static_cast<uint32_t>(store->m_slotCount)) return nullptr;
-    ScriptValue* cell = &store->m_slots[index];
-    return cell->Kind() == VALUE_UNSET ? nullptr : cell;
-}
-
-// The element writer of [[DefineOwnProperty]]: the store takes the value
-// with exactly the attributes settled on.
-void StoreElement(KVObjectBase* array, const char* name, const ScriptValue* value, uint32_t attributes)
-{
-    uint32_t index = 0;
-    KVObjectBase* store = StoreOf(array);
-    if (!IndexName(name, &index) || !store || !JS_ArrayStore_Set(store, index, value)) return;
-    store->m_slots[index].flags = attributes & kAttributeFlags;
-}
-
-void SetElementAttributes(KVObjectBase* array, const char* name, uint32_t attributes)
-{
-    if (ScriptValue* cell = PresentElement(array, name))
-        cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (attributes & kAttributeFlags);
-}
-
-const JSPropertyWriter kElementWriter = {StoreElement, SetElementAttributes};
 }  // namespace
 
 KVObjectBase* JS_Array_Store(KVObjectBase* array) { return StoreOf(array); }
@@ -219,13 +180,17 @@ QS_BUILTIN(JS_Array_GetLength)
 
 QS_BUILTIN(JS_Array_SetLength)
 {
-    KVObjectBase* store = StoreOf(reinterpret_cast<KVObjectBase*>(self));
-    if (!store || argc < 1) return;
+    KVObjectBase* array = reinterpret_cast<KVObjectBase*>(self);
+    if (!StoreOf(array) || argc < 1) return;
     ScriptValue converted = ScriptValue_Real(0.0);
     if (JS_ConvertToUint32(&converted, &args[0]) != JS_CONVERTED) return;
-    const auto length = static_cast<uint32_t>(converted.real);
+    JS_ArrayElements_SetLength(array, static_cast<uint32_t>(converted.real), false);
+}
+
+bool JS_ArrayStore_Resize(KVObjectBase* store, uint32_t length)
+{
     const int32_t count = store->m_slotCount;
-    if (length > static_cast<uint32_t>(store->m_slotCapacity) && !Reserve(store, length)) return;
+    if (length > static_cast<uint32_t>(store->m_slotCapacity) && !Reserve(store, length)) return false;
     const auto n = static_cast<int32_t>(length);
     for (int32_t i = n; i < count; ++i) {
         ScriptValue_SetUndefined(&store->m_slots[i]);
@@ -233,12 +198,13 @@ QS_BUILTIN(JS_Array_SetLength)
     }
     for (int32_t i = count; i < n; ++i) MakeUndefinedElement(&store->m_slots[i]);
     store->m_slotCount = n;
+    return true;
 }
 
 void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name)
 {
     uint32_t index = 0;
-    if (!IndexName(name, &index)) {
+    if (!JS_IndexName(name, &index)) {
         JS_DefaultGetOwnProperty(object, out, name);
         return;
     }
@@ -256,36 +222,24 @@ void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char*
     JS_Object_GetByKey(&self, &key, out);
 }
 
-int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name)
+int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name, bool throwOnReject)
 {
     uint32_t index = 0;
-    if (!IndexName(name, &index)) return JS_Object_DefineOwnProperty(object, name, value, false);
-    // A store changes an element's value only: its attributes stay. One
-    // that makes an element, at or past the length (where pop, shift, splice
-    // or a length cut left the cell unset) or into a vacant cell, makes it
-    // listed, as the others are.
-    const ScriptValue* held = PresentElement(object, name);
-    const uint32_t attributes =
-        !held || (held->flags & JS_ELEMENT_VACANT) ? kAttributeFlags : held->flags & kAttributeFlags;
-    ScriptValue self = ScriptValue_Undefined();
-    self.obj = object;
-    self.kind = VALUE_OBJECT;
-    const ScriptValue key = ScriptValue_Real(index);
-    if (!JS_Object_PutByKey(&self, &key, value)) return JS_DEFINE_REJECTED;
-    SetElementAttributes(object, name, attributes);
-    return JS_DEFINE_DONE;
+    if (JS_IndexName(name, &index)) return JS_ArrayElements_Put(object, index, value, throwOnReject);
+    if (std::strcmp(name, "length") == 0) {
+        ScriptValue n = ScriptValue_Real(0.0);
+        if (JS_ConvertToUint32(&n, value) != JS_CONVERTED) return JS_DEFINE_REJECTED;
+        return JS_ArrayElements_SetLength(object, static_cast<uint32_t>(n.real), throwOnReject);
+    }
+    return JS_Object_DefineOwnProperty(object, name, value, throwOnReject);
 }
 
 int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject)
 {
     uint32_t index = 0;
-    if (!IndexName(name, &index)) return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
-    // Elements are data: the store keeps values only, and keyed reads would
-    // hand the accessor pair itself to the game.
-    if (JS_IsAccessorValue(desc)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
-    // Otherwise an element takes a descriptor as any property does: the
-    // attributes it names, the others kept (off for a new element).
-    return JS_DefineOwnPropertyThrough(object, name, desc, throwOnReject, kElementWriter);
+    if (JS_IndexName(name, &index)) return JS_ArrayElements_DefineIndex(object, index, desc, throwOnReject);
+    if (std::strcmp(name, "length") == 0) return JS_ArrayElements_DefineLength(object, desc, throwOnReject);
+    return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
 }
 
 void JS_InitArrayBuiltins()

@@ -28,25 +28,28 @@ QS_BUILTIN(JS_Array_IsArray);
 // The "length" accessor's routines.
 QS_BUILTIN(JS_Array_GetLength);
 QS_BUILTIN(JS_Array_SetLength);
-// Internal methods: index names (decimal digits, below 2^32 - 1; "" is index
-// 0) reach the element store, where an index at or past the length or a hole
-// is absent; other names go to the ordinary routines. An element takes a
-// descriptor as an ordinary property does (the attributes it names, the
-// others kept); an accessor descriptor for an index is refused: elements
-// hold data only. A store (JS_Array_Put) changes an element's value and keeps
-// its attributes (a deleted one becomes enumerable, writable and
-// configurable); a new element gets those of JS_ArrayStore_Set.
+// Internal methods: an index's own text (JS_IndexName) reaches the element
+// store, where an index at or past the length or a hole is absent; any
+// other name is an ordinary property. Every change they make to the
+// elements or the length goes through the element gate (JS_ArrayElements.h).
 void JS_Array_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);
 int JS_Array_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject);
-int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name);
+// [[Put]] of an index or "length".
+int JS_Array_Put(KVObjectBase* object, const ScriptValue* value, const char* name, bool throwOnReject);
 // The element store of an Array object, or null for anything else.
 KVObjectBase* JS_Array_Store(KVObjectBase* array);
-// Stores a copy of value at index length (as JS_ArrayStore_Set).
+// Stores a copy of value at index length of an array a built-in is making
+// (as JS_ArrayStore_Set).
 bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value);
-// The store takes a copy of value at index, enumerable, writable and
-// configurable, growing by half again, the cells between the old length and
-// index becoming undefined elements that are not listed. False (and
-// RangeError raised) beyond the bound.
+// Filling an array a built-in is making (no game code has seen it yet), and
+// the element gate's own tool: the store takes a copy of value at index,
+// enumerable, writable and configurable, growing by half again, the cells
+// between the old length and index becoming undefined elements that are not
+// listed. False (and RangeError raised) beyond the bound.
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value);
+// The store's count becomes length (cells past it unset, cells it grows
+// over deleted elements); false (RangeError raised) beyond the bound. The
+// element gate's own tool.
+bool JS_ArrayStore_Resize(KVObjectBase* store, uint32_t length);
 // Array.prototype and the Array constructor, named "Array" on the global object.
 void JS_InitArrayBuiltins();

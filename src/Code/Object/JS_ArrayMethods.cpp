@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 #include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "Code/Code_Value.h"
 #include "Code/Object/JS_Array.h"
+#include "Code/Object/JS_ArrayElements.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/Object/JS_ObjectConstructor.h"
 #include "Code/ObjectBase.h"
@@ -56,29 +59,6 @@ uint32_t Length(KVObjectBase* object)
     return static_cast<uint32_t>(n.real);
 }
 
-void PutLength(KVObjectBase* object, double length)
-{
-    const ScriptValue n = ScriptValue_Real(length);
-    JS_Object_Put(object, &n, "length", false);
-}
-
-// What an index holds. A deleted element, or a cell a longer length left,
-// is a hole to the methods: what they move or copy from it becomes a hole,
-// never a listed undefined element.
-enum class Held { Nothing, Deleted, Element };
-
-Held HeldAt(KVObjectBase* object, uint32_t index)
-{
-    ScriptValue v = ScriptValue_Undefined();
-    const Held held = JS_Object_GetProperty(object, &v, Name(index).text) == VALUE_UNSET ? Held::Nothing
-                      : v.flags & JS_ELEMENT_VACANT                                        ? Held::Deleted
-                                                                                           : Held::Element;
-    ScriptValue_SetUndefined(&v);
-    return held;
-}
-
-bool Exists(KVObjectBase* object, uint32_t index) { return HeldAt(object, index) == Held::Element; }
-
 // [[Get]] of an index; unset when absent. The caller releases it.
 ScriptValue Element(KVObjectBase* object, uint32_t index)
 {
@@ -87,24 +67,96 @@ ScriptValue Element(KVObjectBase* object, uint32_t index)
     return v;
 }
 
-void Put(KVObjectBase* object, uint32_t index, const ScriptValue* value)
+// What an index holds. A deleted element, or a cell a longer length left,
+// is a hole to the methods: what they move or copy from it becomes a hole,
+// never a listed undefined element.
+enum class Held { Nothing, Deleted, Element };
+
+Held HeldCell(const ScriptValue* cell)
 {
-    JS_Object_Put(object, value, Name(index).text, false);
+    return cell->Kind() == VALUE_UNSET            ? Held::Nothing
+           : cell->flags & JS_ELEMENT_VACANT ? Held::Deleted
+                                             : Held::Element;
 }
 
-void Delete(KVObjectBase* object, uint32_t index, bool strict) { JS_Object_Delete(object, Name(index).text, strict); }
-
-// Moves the element at from to to (put when it exists, else the target deleted).
-void Move(KVObjectBase* object, uint32_t from, uint32_t to)
-{
-    if (Exists(object, from)) {
-        ScriptValue v = Element(object, from);
-        Put(object, to, &v);
-        ScriptValue_SetUndefined(&v);
-    } else {
-        Delete(object, to, true);
+// Where a generic method's steps go. On an Array they make one change that
+// the element gate takes whole at the end, or refuses whole; on any other
+// object they go one by one through its internal methods. A method that
+// puts and deletes with the throw flag (throwing) raises a TypeError when
+// refused, and the first refusal ends it; push and pop put without it and
+// are refused silently.
+class Steps {
+public:
+    Steps(KVObjectBase* object, bool throwing) : m_object(object), m_throwing(throwing)
+    {
+        if (JS_Array_Store(object)) m_change.emplace(object);
     }
-}
+
+    uint32_t Length() { return m_change ? m_change->Length() : ::Length(m_object); }
+
+    Held HeldAt(uint32_t index)
+    {
+        if (m_change) return HeldCell(m_change->Cell(index));
+        ScriptValue v = ScriptValue_Undefined();
+        JS_Object_GetProperty(m_object, &v, Name(index).text);
+        const Held held = HeldCell(&v);
+        ScriptValue_SetUndefined(&v);
+        return held;
+    }
+
+    bool Exists(uint32_t index) { return HeldAt(index) == Held::Element; }
+
+    // [[Get]] of an index; unset when absent. The caller releases it.
+    ScriptValue Get(uint32_t index)
+    {
+        ScriptValue v = ScriptValue_Undefined();
+        if (m_change) v.Assign(*m_change->Cell(index));
+        else JS_Object_Get(m_object, &v, Name(index).text);
+        v.flags &= ~JS_ELEMENT_VACANT;
+        return v;
+    }
+
+    bool Put(uint32_t index, const ScriptValue* value)
+    {
+        if (m_change) return m_change->Put(index, value), true;
+        return Went(JS_Object_Put(m_object, value, Name(index).text, m_throwing) == JS_DEFINE_DONE);
+    }
+
+    bool Remove(uint32_t index)
+    {
+        if (m_change) return m_change->Remove(index), true;
+        return Went(JS_Object_Delete(m_object, Name(index).text, m_throwing));
+    }
+
+    bool SetLength(double length)
+    {
+        if (m_change) return m_change->SetLength(static_cast<uint32_t>(length)), true;
+        const ScriptValue n = ScriptValue_Real(length);
+        return Went(JS_Object_Put(m_object, &n, "length", m_throwing) == JS_DEFINE_DONE);
+    }
+
+    // Moves the element at from to to (put when it exists, else the target deleted).
+    bool Move(uint32_t from, uint32_t to)
+    {
+        if (!Exists(from)) return Remove(to);
+        ScriptValue v = Get(from);
+        const bool done = Put(to, &v);
+        ScriptValue_SetUndefined(&v);
+        return done;
+    }
+
+    // The Array's change goes in whole, or none of it does.
+    bool Finish() { return !m_change || m_change->Commit(m_throwing) == JS_DEFINE_DONE || !m_throwing; }
+
+private:
+    // Whether the method goes on after a step: a step refused silently
+    // does not end it, an error raised (a setter's too) does.
+    bool Went(bool done) const { return (done || !m_throwing) && !JS_ExceptionPending(); }
+
+    KVObjectBase* m_object;
+    bool m_throwing;
+    std::optional<JSElementChange> m_change;
+};
 
 int32_t Int32Argument(int argc, ScriptValue* args, int i, int32_t absent)
 {
@@ -186,13 +238,13 @@ void CopyHeld(KVObjectBase* array, uint32_t index, Held held, const ScriptValue*
     if (held == Held::Deleted) StorePastHoles(array, index, &none, kDeletedFlags);
 }
 
-// A copy of start .. end - 1 of object (read through [[Get]]) into a new Array.
-void CopyRange(KVObjectBase* made, KVObjectBase* object, uint32_t start, uint32_t end)
+// A copy of start .. end - 1 of what the steps read into a new Array.
+void CopyRange(KVObjectBase* made, Steps& from, uint32_t start, uint32_t end)
 {
     for (uint32_t k = start; k < end; ++k) {
-        const Held held = HeldAt(object, k);
+        const Held held = from.HeldAt(k);
         if (held == Held::Nothing) continue;
-        ScriptValue v = held == Held::Element ? Element(object, k) : ScriptValue_Undefined();
+        ScriptValue v = held == Held::Element ? from.Get(k) : ScriptValue_Undefined();
         CopyHeld(made, k - start, held, &v);
         ScriptValue_SetUndefined(&v);
     }
@@ -508,53 +560,54 @@ QS_BUILTIN(ArrayPop)
     KVObjectBase* object = Receiver(self);
     ScriptValue_SetUndefined(result);
     if (!object) return;
-    const uint32_t length = Length(object);
-    if (length == 0) return;
-    ScriptValue last = Element(object, length - 1);
-    if (last.Kind() != VALUE_UNSET) *result = last;
-    Delete(object, length - 1, false);
-    PutLength(object, length - 1);
+    Steps steps(object, false);
+    const uint32_t length = steps.Length();
+    if (length == 0) {
+        if (steps.SetLength(0)) steps.Finish();
+        return;
+    }
+    ScriptValue last = steps.Get(length - 1);
+    if (steps.Remove(length - 1) && steps.SetLength(length - 1) && steps.Finish() && last.Kind() != VALUE_UNSET) {
+        *result = last;
+        return;
+    }
+    ScriptValue_SetUndefined(&last);
 }
 
 QS_BUILTIN(ArrayPush)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
-    double length = Length(object);
+    Steps steps(object, false);
+    double length = steps.Length();
     for (int i = 0; i < argc; ++i, ++length) {
         if (length >= 4294967295.0) {
             JS_RaiseRangeError("Array length too large");
             return;
         }
-        Put(object, static_cast<uint32_t>(length), &args[i]);
+        if (!steps.Put(static_cast<uint32_t>(length), &args[i])) return;
     }
-    PutLength(object, length);
-    ScriptValue_SetReal(result, length);
+    if (steps.SetLength(length) && steps.Finish()) ScriptValue_SetReal(result, length);
 }
 
 QS_BUILTIN(ArrayReverse)
 {
     KVObjectBase* object = Receiver(self);
     if (!object) return;
-    const uint32_t length = Length(object);
-    for (uint32_t lower = 0; lower < length / 2; ++lower) {
+    Steps steps(object, true);
+    const uint32_t length = steps.Length();
+    bool going = true;
+    for (uint32_t lower = 0; going && lower < length / 2; ++lower) {
         const uint32_t upper = length - 1 - lower;
-        const bool hasLower = Exists(object, lower), hasUpper = Exists(object, upper);
-        ScriptValue low = Element(object, lower), high = Element(object, upper);
-        if (hasLower && hasUpper) {
-            Put(object, lower, &high);
-            Put(object, upper, &low);
-        } else if (hasUpper) {
-            Put(object, lower, &high);
-            Delete(object, upper, true);
-        } else if (hasLower) {
-            Put(object, upper, &low);
-            Delete(object, lower, true);
-        }
+        const bool hasLower = steps.Exists(lower), hasUpper = steps.Exists(upper);
+        ScriptValue low = steps.Get(lower), high = steps.Get(upper);
+        if (hasLower && hasUpper) going = steps.Put(lower, &high) && steps.Put(upper, &low);
+        else if (hasUpper) going = steps.Put(lower, &high) && steps.Remove(upper);
+        else if (hasLower) going = steps.Put(upper, &low) && steps.Remove(lower);
         ScriptValue_SetUndefined(&low);
         ScriptValue_SetUndefined(&high);
     }
-    SetObject(result, object);
+    if (going && steps.Finish()) SetObject(result, object);
 }
 
 QS_BUILTIN(ArrayShift)
@@ -562,16 +615,21 @@ QS_BUILTIN(ArrayShift)
     KVObjectBase* object = Receiver(self);
     ScriptValue_SetUndefined(result);
     if (!object) return;
-    const uint32_t length = Length(object);
+    Steps steps(object, true);
+    const uint32_t length = steps.Length();
     if (length == 0) {
-        PutLength(object, 0);
+        if (steps.SetLength(0)) steps.Finish();
         return;
     }
-    ScriptValue first = Element(object, 0);
-    if (first.Kind() != VALUE_UNSET) *result = first;
-    for (uint32_t k = 1; k < length; ++k) Move(object, k, k - 1);
-    Delete(object, length - 1, true);
-    PutLength(object, length - 1);
+    ScriptValue first = steps.Get(0);
+    bool going = true;
+    for (uint32_t k = 1; going && k < length; ++k) going = steps.Move(k, k - 1);
+    if (going && steps.Remove(length - 1) && steps.SetLength(length - 1) && steps.Finish() &&
+        first.Kind() != VALUE_UNSET) {
+        *result = first;
+        return;
+    }
+    ScriptValue_SetUndefined(&first);
 }
 
 QS_BUILTIN(ArraySlice)
@@ -581,7 +639,8 @@ QS_BUILTIN(ArraySlice)
     const uint32_t length = Length(object);
     const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
     const uint32_t end = argc > 1 ? Position(Int32Argument(argc, args, 1, 0), length) : length;
-    if (KVObjectBase* made = NewArray(result, 0)) CopyRange(made, object, start, end);
+    Steps reads(object, true);
+    if (KVObjectBase* made = NewArray(result, 0)) CopyRange(made, reads, start, end);
 }
 
 QS_BUILTIN(ArraySplice)
@@ -592,40 +651,59 @@ QS_BUILTIN(ArraySplice)
     const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
     const int32_t wanted = Int32Argument(argc, args, 1, 0);
     const uint32_t deleteCount = wanted < 0 ? 0 : std::min(static_cast<uint32_t>(wanted), length - start);
-    KVObjectBase* made = NewArray(result, 0);
+    ScriptValue removed = ScriptValue_Undefined();
+    KVObjectBase* made = NewArray(&removed, 0);
     if (!made) return;
-    CopyRange(made, object, start, start + deleteCount);
+    Steps steps(object, true);
+    CopyRange(made, steps, start, start + deleteCount);
     const uint32_t itemCount = argc > 2 ? static_cast<uint32_t>(argc - 2) : 0;
+    bool going = true;
     if (itemCount < deleteCount) {
-        for (uint32_t k = start; k < length - deleteCount; ++k) Move(object, k + deleteCount, k + itemCount);
-        for (uint32_t k = length; k > length - deleteCount + itemCount; --k) Delete(object, k - 1, true);
+        for (uint32_t k = start; going && k < length - deleteCount; ++k)
+            going = steps.Move(k + deleteCount, k + itemCount);
+        for (uint32_t k = length; going && k > length - deleteCount + itemCount; --k) going = steps.Remove(k - 1);
     } else if (itemCount > deleteCount) {
-        for (uint32_t k = length - deleteCount; k > start; --k) Move(object, k + deleteCount - 1, k + itemCount - 1);
+        for (uint32_t k = length - deleteCount; going && k > start; --k)
+            going = steps.Move(k + deleteCount - 1, k + itemCount - 1);
     }
-    for (uint32_t j = 0; j < itemCount; ++j) Put(object, start + j, &args[2 + j]);
-    PutLength(object, static_cast<double>(length) - deleteCount + itemCount);
+    for (uint32_t j = 0; going && j < itemCount; ++j) going = steps.Put(start + j, &args[2 + j]);
+    if (going && steps.SetLength(static_cast<double>(length) - deleteCount + itemCount) && steps.Finish())
+        SetObject(result, made);
 }
 
+// unshift works on the element store, as one change the element gate takes whole.
 QS_BUILTIN(ArrayUnshift)
 {
-    KVObjectBase* store = JS_Array_Store(Receiver(self));
-    const int32_t count = store ? store->m_slotCount : 0;
-    if (argc <= 0 || !store) {
-        ScriptValue_SetReal(result, count + (argc > 0 ? argc : 0));
+    KVObjectBase* array = Receiver(self);
+    if (!JS_Array_Store(array) || argc <= 0) {
+        KVObjectBase* store = JS_Array_Store(array);
+        ScriptValue_SetReal(result, (store ? store->m_slotCount : 0) + (argc > 0 ? argc : 0));
         return;
     }
+    JSElementChange change(array);
+    const uint32_t count = change.Length();
     const int64_t total = static_cast<int64_t>(count) + argc;
-    if (total > JS_ARRAY_MAX_ELEMENTS || !store->ReserveSlots(static_cast<int32_t>(total))) {
+    if (total > JS_ARRAY_MAX_ELEMENTS) {
         JS_RaiseRangeError("Array length too large");
         return;
     }
-    // The old elements move up whole (their references with them); the new
-    // ones are elements like any stored, not read-only copies of the arguments.
-    std::memmove(static_cast<void*>(store->m_slots + argc), store->m_slots, sizeof(ScriptValue) * static_cast<size_t>(count));
-    for (int i = 0; i < argc; ++i) store->m_slots[i] = ScriptValue_Undefined();
-    store->m_slotCount = static_cast<int32_t>(total);
-    for (int i = 0; i < argc; ++i) JS_ArrayStore_Set(store, static_cast<uint32_t>(i), &args[i]);
-    ScriptValue_SetReal(result, static_cast<double>(total));
+    // The old elements move up, holes as holes; the new ones are elements
+    // like any stored, not read-only copies of the arguments.
+    for (uint32_t k = count; k > 0; --k) {
+        const ScriptValue* cell = change.Cell(k - 1);
+        const uint32_t to = k - 1 + static_cast<uint32_t>(argc);
+        if (HeldCell(cell) != Held::Element) {
+            change.Remove(to);
+            continue;
+        }
+        ScriptValue moving = ScriptValue_Undefined();
+        moving.Assign(*cell);
+        change.Put(to, &moving);
+        ScriptValue_SetUndefined(&moving);
+    }
+    for (int i = 0; i < argc; ++i) change.Put(static_cast<uint32_t>(i), &args[i]);
+    change.SetLength(static_cast<uint32_t>(total));
+    if (change.Commit(true) == JS_DEFINE_DONE) ScriptValue_SetReal(result, static_cast<double>(total));
 }
 
 QS_BUILTIN(ArrayConcat)
@@ -679,6 +757,21 @@ void Search(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, b
     ScriptValue_SetReal(result, found);
 }
 
+// Whether two cells hold the same thing (a NaN its own payload too).
+bool Identical(const ScriptValue* a, const ScriptValue* b)
+{
+    if (a->Kind() != b->Kind()) return false;
+    if (a->Kind() == VALUE_STRING) {
+        const char* x = ScriptValue_StringText(a);
+        const char* y = ScriptValue_StringText(b);
+        return std::strcmp(x ? x : "", y ? y : "") == 0;
+    }
+    return a->Kind() == VALUE_UNDEFINED || a->Kind() == VALUE_NULL || a->i64 == b->i64;
+}
+
+// sort works on the element store: the elements are sorted apart, then
+// what changes (values, and holes going last) is one change the element
+// gate takes whole.
 QS_BUILTIN(ArraySort)
 {
     KVObjectBase* object = Receiver(self);
@@ -691,17 +784,33 @@ QS_BUILTIN(ArraySort)
         comparator = JS_Array_UserCompare;
     }
     KVObjectBase* store = JS_Array_Store(object);
-    // The holes go last, uncompared and still holes; the elements before
-    // them are sorted.
-    int32_t present = 0;
-    for (int32_t i = 0; store && i < store->m_slotCount; ++i)
-        if (!IsHole(store->m_slots[i])) std::swap(store->m_slots[present++], store->m_slots[i]);
+    std::vector<ScriptValue> elements;
+    for (int32_t i = 0; store && i < store->m_slotCount; ++i) {
+        if (IsHole(store->m_slots[i])) continue;
+        elements.push_back(ScriptValue_Undefined());
+        elements.back().Assign(store->m_slots[i]);
+    }
     const ScriptValue none = ScriptValue_Undefined();
-    const int rc = present > 1
-                       ? JS_Array_QuickSort(store->m_slots, 0, present - 1, argc > 0 ? &args[0] : &none, comparator)
-                       : 0;
+    const auto present = static_cast<int32_t>(elements.size());
+    const int rc = present > 1 ? JS_Array_QuickSort(elements.data(), 0, present - 1, argc > 0 ? &args[0] : &none,
+                                                    comparator)
+                               : 0;
     if (rc == -5) JS_RaiseTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
-    if (rc == 0 && object) SetObject(result, object);
+    bool done = rc == 0 && object;
+    if (done && store) {
+        JSElementChange change(object);
+        for (uint32_t i = 0; i < change.Length(); ++i) {
+            const ScriptValue* cell = change.Cell(i);
+            if (i < elements.size()) {
+                if (HeldCell(cell) != Held::Element || !Identical(cell, &elements[i])) change.Put(i, &elements[i]);
+            } else if (HeldCell(cell) == Held::Element) {
+                change.Remove(i);
+            }
+        }
+        done = change.Commit(true) == JS_DEFINE_DONE;
+    }
+    for (ScriptValue& v : elements) ScriptValue_SetUndefined(&v);
+    if (done) SetObject(result, object);
 }
 
 QS_BUILTIN(ArrayIndexOf) { Search(result, self, argc, args, false); }

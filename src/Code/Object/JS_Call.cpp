@@ -78,13 +78,8 @@ void CallAccessor(KVObjectBase* self, ScriptValue* out, KVObjectBase* function, 
 // Digits only, the empty name counting as 0; the index, or -1.
 int64_t ArgumentIndex(const char* name)
 {
-    int64_t n = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c < '0' || *c > '9') return -1;
-        n = n * 10 + (*c - '0');
-        if (n > INT32_MAX) return INT32_MAX;
-    }
-    return n;
+    uint32_t index = 0;
+    return JS_IndexName(name, &index) ? std::min<int64_t>(index, INT32_MAX) : -1;
 }
 
 KVObjectBase* ArgumentStore(KVObjectBase* arguments)

@@ -44,6 +44,10 @@ void ReportUnhandled(const ScriptValue* exception)
 
 void Throw(const ScriptValue* value)
 {
+    // Native code that goes on after raising sends no second error: the first
+    // is on its way to the handler it found, whose catch it has taken, and a
+    // second would find none and end the game.
+    if (VM_Exception.pending) return;
     JS_Exception.current.Assign(*value);
     JS_Exception.thrown = true;
     JS_FindExceptionHandler();
@@ -99,9 +103,6 @@ void JS_DropPendingException()
 
 bool JS_FindExceptionHandler()
 {
-    // A second throw before the first was taken (a handler's own failure) replaces it.
-    if (VM_Exception.pending) ScriptValue_SetUndefined(&VM_Exception.thrown);
-    VM_Exception.pending = false;
     for (VMFrame* run = VM_CurrentFrame; run; run = run->previous) {
         uint8_t* end = run->stack + run->stackSize;
         for (VMCallRecord* record = run->callRecord; record;) {

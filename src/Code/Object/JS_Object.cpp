@@ -7,6 +7,7 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/Object/JS_Array.h"
+#include "Code/Object/JS_ArrayElements.h"
 #include "Code/Object/JS_Call.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
@@ -158,26 +159,6 @@ bool MergeAccessors(const ScriptValue* current, const ScriptValue* desc, bool co
     return true;
 }
 
-// All decimal digits; an empty name is no index.
-bool IsIndexName(const char* name)
-{
-    if (!name || !*name) return false;
-    for (const char* c = name; *c; ++c)
-        if (*c < '0' || *c > '9') return false;
-    return true;
-}
-
-// The value of a digits-only name, saturated far above any element count.
-uint32_t IndexOfName(const char* name)
-{
-    uint64_t n = 0;
-    for (const char* c = name; *c >= '0' && *c <= '9'; ++c) {
-        n = n * 10 + static_cast<uint64_t>(*c - '0');
-        if (n > UINT32_MAX) return UINT32_MAX;
-    }
-    return static_cast<uint32_t>(n);
-}
-
 // The element store of an array or arguments object (its slot 1), or null.
 KVObjectBase* ElementStore(KVObjectBase* object)
 {
@@ -214,6 +195,19 @@ const char* JS_PropertyKey(const char* name, std::string* room)
     room->assign(1, JS_KEY_ESCAPE);
     room->append(name);
     return room->c_str();
+}
+
+bool JS_IndexName(const char* name, uint32_t* index)
+{
+    if (!name || !*name || (name[0] == '0' && name[1])) return false;
+    uint64_t n = 0;
+    for (const char* c = name; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        n = n * 10 + static_cast<uint64_t>(*c - '0');
+        if (n >= UINT32_MAX) return false;
+    }
+    *index = static_cast<uint32_t>(n);
+    return true;
 }
 
 const char* JS_PropertyName(const char* key) { return key && key[0] == JS_KEY_ESCAPE ? key + 1 : key; }
@@ -343,6 +337,10 @@ bool JS_Object_CanPut(KVObjectBase* object, const char* name)
 
 int JS_Object_Put(KVObjectBase* object, const ScriptValue* value, const char* name, bool throwOnFailure)
 {
+    // An Array's elements and length are the element gate's to decide.
+    uint32_t index = 0;
+    if (JS_HasClass(object, "Array") && (JS_IndexName(name, &index) || std::strcmp(name, "length") == 0))
+        return JS_Array_Put(object, value, name, throwOnFailure);
     if (!JS_Object_CanPut(object, name)) {
         if (throwOnFailure) JS_RaiseTypeError("NoMessage");
         return JS_DEFINE_REJECTED;
@@ -354,16 +352,13 @@ int JS_Object_Put(KVObjectBase* object, const ScriptValue* value, const char* na
     int result = JS_DEFINE_DONE;
     if (JS_IsDataValue(&own)) {
         copy.flags = own.flags;
-        if (JS_HasClass(object, "Array")) result = JS_Array_Put(object, &copy, name);
-        else if (JS_HasClass(object, "Arguments")) result = JS_Arguments_Put(object, &copy, name);
+        if (JS_HasClass(object, "Arguments")) result = JS_Arguments_Put(object, &copy, name);
         else result = JS_Object_DefineOwnProperty(object, name, &copy, throwOnFailure);
     } else {
         ScriptValue found = ScriptValue_Undefined();
         JS_Object_GetProperty(object, &found, name);
         copy.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
         if (JS_IsAccessorValue(&found)) JS_CallSetter(object, value, &found);
-        // A new element takes the attributes the element store gives.
-        else if (JS_HasClass(object, "Array")) result = JS_Array_Put(object, &copy, name);
         else result = JS_Object_DefineOwnProperty(object, name, &copy, throwOnFailure);
         ScriptValue_SetUndefined(&found);
     }
@@ -469,9 +464,12 @@ void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, 
         out->real = gone ? 1.0 : 0.0;
         out->kind = VALUE_BOOL;
     };
-    // Digits naming 2^32 - 1 or more are no index but an ordinary property.
-    const uint32_t index = IsIndexName(name) ? IndexOfName(name) : UINT32_MAX;
-    if (index != UINT32_MAX && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
+    uint32_t index = 0;
+    if (JS_IndexName(name, &index) && JS_HasClass(object, "Array")) {
+        answer(JS_ArrayElements_Delete(object, index, strict));
+        return;
+    }
+    if (JS_IndexName(name, &index) && JS_HasClass(object, "Arguments")) {
         KVObjectBase* store = ElementStore(object);
         ScriptValue* cell = store && index < static_cast<uint32_t>(store->m_slotCount)
                                 ? store->SlotAt(static_cast<int32_t>(index))
@@ -542,8 +540,7 @@ bool JS_Object_PutByKey(const ScriptValue* object, const ScriptValue* key, const
     KVObjectBase* target = object->obj;
     if (JS_HasClass(target, "Array") && key->Kind() == VALUE_REAL && key->real >= 0.0 &&
         key->real == std::trunc(key->real) && key->real < 4294967295.0) {
-        KVObjectBase* store = ElementStore(target);
-        return store && JS_ArrayStore_Set(store, static_cast<uint32_t>(key->real), value);
+        return JS_ArrayElements_Put(target, static_cast<uint32_t>(key->real), value, false) == JS_DEFINE_DONE;
     }
     if (!target->m_properties) return false;
     // A key written again replaces its node's value: keeping shadowed nodes

@@ -34,6 +34,11 @@ const char* JS_PropertyName(const char* key);
 // Whether a stored key names an internal property.
 bool JS_IsInternalKey(const char* key);
 
+// Whether a name is an array index's own text: "0", or digits without a
+// leading zero, below 2^32 - 1. Any other name, digits or not ("01", "",
+// "4294967295"), is an ordinary property name, never an element's.
+bool JS_IndexName(const char* name, uint32_t* index);
+
 // Routines stored in the internal-method properties.
 using JSGetOwnPropertyFn = void (*)(KVObjectBase* object, ScriptValue* out, const char* name);
 // Returns JS_DEFINE_DONE, JS_DEFINE_REJECTED or (with throwOnReject) JS_DEFINE_THROW.

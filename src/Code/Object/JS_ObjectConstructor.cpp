@@ -115,8 +115,9 @@ void Close(ScriptValue* result, int argc, ScriptValue* args, uint32_t clear)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
-    // Holes too: a store must not make an element of a closed array.
-    for (const std::string& name : OwnNames(object, 0, true)) {
+    // An Arguments object's deleted elements too: a store must not make an
+    // element of it once closed. An Array's element gate refuses that itself.
+    for (const std::string& name : OwnNames(object, 0, !JS_HasClass(object, "Array"))) {
         ScriptValue desc = ScriptValue_Undefined();
         JS_Object_GetOwnProperty(object, &desc, name.c_str());
         desc.flags &= ~clear;

@@ -112,12 +112,12 @@ TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGr
     SetLength(array, 8);
     EXPECT_EQ(Shape(array), "uuuuuuuu");
 
-    // Through [[Put]] by name, and "" is element 0.
+    // Through [[Put]] by name; "" is no index's text, so it names no element.
     ScriptValue word = Text("w");
     JS_Object_Put(array, &word, "3", false);
     ScriptValue v = ScriptValue_Undefined();
     JS_Object_Get(array, &v, "");
-    EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_UNSET));
     EXPECT_EQ(Shape(array), "uuusuuuu");
     EXPECT_TRUE(JS_Object_Delete(array, "3"));
     EXPECT_EQ(Shape(array), "uuuuuuuu");
