@@ -481,7 +481,8 @@ std::vector<LoadCase> LoadCases()
     for (const bool file : {true, false}) {
         // Variables made by name at run time, with names the game's code
         // never uses, come back by name with their values at the save; those
-        // made after it are gone. The game's own hp comes back as well.
+        // made after it are gone. The game's own hp comes back as well. The
+        // names are more than the slots the game declares without naming.
         const std::string id = Self("id");
         const auto instance = [&](const std::string& name, const std::string& value) {
             return Do("variable_instance_set", {id, name, value});
@@ -490,9 +491,14 @@ std::vector<LoadCase> LoadCases()
             return Do("variable_global_set", {name, value});
         };
         const std::string builtName = Text("i") + Text("b") + "add.v.v\n";
+        std::string more;
+        for (int k = 1; k <= 8; ++k) {
+            const std::string n = std::to_string(k);
+            more += instance(Text("i" + n), Number(k)) + global(Text("g" + n), Number(10 * k));
+        }
         LoadCase c{file ? "VariablesMadeByNameComeBackFromAFile" : "VariablesMadeByNameComeBackFromABuffer",
                    {},
-                   {"RESULT instance 2 three 0 3 alive\n", "RESULT global 4 gd 0\n"}};
+                   {"RESULT instance 2 three 8 0 11 alive\n", "RESULT global 4 gd 80 0\n"}};
         c.game.create = Text("alive") + "pop.v.v self.$hp\n";
         const std::string save = file ? Save("a.sav")
                                       : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
@@ -500,18 +506,20 @@ std::vector<LoadCase> LoadCases()
         const std::string load = file ? Load("a.sav")
                                       : Do("buffer_seek", {Var("b"), Number(0), Number(0)}) +
                                             Do("game_load_buffer", {Var("b")});
-        c.game.steps = {instance(Text("ia"), Number(2)) + instance(builtName, Text("three")) +
+        c.game.steps = {more + instance(Text("ia"), Number(2)) + instance(builtName, Text("three")) +
                             global(Text("ga"), Number(4)) + global(Text("gb"), Text("gd")) + save +
                             instance(Text("ia"), Number(9)) + instance(Text("ic"), Number(7)) +
                             global(Text("ga"), Number(99)) + global(Text("gc"), Number(1)) + Text("dead") +
                             "pop.v.v self.$hp\n" + load,
                         Print("instance", {Call("variable_instance_get", {id, Text("ia")}),
                                            Call("variable_instance_get", {id, builtName}),
+                                           Call("variable_instance_get", {id, Text("i8")}),
                                            Call("variable_instance_exists", {id, Text("ic")}),
                                            Call("array_length_1d", {Call("variable_instance_get_names", {id})}),
                                            "push.v self.$hp\n"}) +
                             Print("global", {Call("variable_global_get", {Text("ga")}),
                                              Call("variable_global_get", {Text("gb")}),
+                                             Call("variable_global_get", {Text("g8")}),
                                              Call("variable_global_exists", {Text("gc")})})};
         cases.push_back(c);
     }
