@@ -43,6 +43,24 @@ typedef cARRAY_CLASS<char, ArrayForm::Growable> NameTable;
 NameTable s_flatNames;
 NameTable s_globalNames;
 NameTable s_instanceNames;
+// The entries of the global and instance tables that a game named at run
+// time (Variable_AddName), as against those the game data declares.
+std::vector<bool> s_globalRunTime;
+std::vector<bool> s_instanceRunTime;
+
+std::vector<bool>& RunTimeFlags(VariableTable table)
+{
+    return table == VARIABLE_TABLE_GLOBAL ? s_globalRunTime : s_instanceRunTime;
+}
+
+void MarkRunTime(VariableTable table, int32_t slot, bool runTime)
+{
+    std::vector<bool>& flags = RunTimeFlags(table);
+    if (slot < 0 || (!runTime && static_cast<size_t>(slot) >= flags.size())) return;
+    if (static_cast<size_t>(slot) >= flags.size()) flags.resize(static_cast<size_t>(slot) + 1, false);
+    flags[static_cast<size_t>(slot)] = runTime;
+}
+
 // The global-table slot of the name of each instance-table entry, looked up
 // on first use (-2 until then); forgotten whenever a name table changes.
 std::vector<int32_t> s_globalOfInstance;
@@ -243,8 +261,13 @@ int32_t Variable_DefineName(const char* name, int32_t kind, int32_t slot)
     if (kind == -6) return Variable_BuiltIn_Find(name);
     // A slot the ids cannot hold names nothing.
     if (slot < 0 || slot > kMaxSlot) return -1;
-    if (kind == -5) NameSlot(s_globalNames, slot, name);
-    else if (kind == -1) NameSlot(s_instanceNames, slot, name);
+    if (kind == -5) {
+        NameSlot(s_globalNames, slot, name);
+        MarkRunTime(VARIABLE_TABLE_GLOBAL, slot, false);
+    } else if (kind == -1) {
+        NameSlot(s_instanceNames, slot, name);
+        MarkRunTime(VARIABLE_TABLE_INSTANCE, slot, false);
+    }
     return VARIABLE_ID_BASE + slot;
 }
 
@@ -259,6 +282,7 @@ void Variable_SetTableSizes(int32_t globalCount, int32_t instanceCount, int32_t)
 void Variable_AppendName(VariableTable table, const char* name)
 {
     NameTable& t = table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames;
+    MarkRunTime(table, t.length, false);
     NameSlot(t, t.length, name);
 }
 
@@ -269,6 +293,7 @@ int32_t Variable_AddName(VariableTable table, const char* name)
     char* copy = CopyName(name);
     const int32_t slot = t.Add(copy);
     if (slot < 0) QS_FREE(copy);
+    MarkRunTime(table, slot, true);
     return slot;
 }
 
@@ -356,6 +381,30 @@ int32_t Variable_GlobalSlotOfInstance(int32_t slot)
     return known;
 }
 
+int32_t Variable_SlotsInUse(VariableTable table)
+{
+    if (table == VARIABLE_TABLE_GLOBAL) return s_globalCount > s_globalNames.length ? s_globalCount : s_globalNames.length;
+    return s_instanceCount > s_instanceNames.length ? s_instanceCount : s_instanceNames.length;
+}
+
+const char* Variable_SlotName(VariableTable table, int32_t slot)
+{
+    const NameTable& names = table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames;
+    return slot >= 0 && slot < names.length && slot < names.capacity ? names.items[slot] : nullptr;
+}
+
+bool Variable_NamedAtRunTime(VariableTable table, int32_t slot)
+{
+    const std::vector<bool>& flags = RunTimeFlags(table);
+    return slot >= 0 && static_cast<size_t>(slot) < flags.size() && flags[static_cast<size_t>(slot)];
+}
+
+int32_t Variable_FindOrAddTableSlot(VariableTable table, const char* name)
+{
+    const int32_t slot = FindInTable(table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames, name);
+    return slot >= 0 ? slot : Variable_AddName(table, name);
+}
+
 int32_t Variable_LocalListCount() { return s_localListCount; }
 
 const char* Variable_LocalListCode(int32_t list)
@@ -382,6 +431,8 @@ void Variable_FreeNames()
     FreeTable(s_globalNames);
     FreeTable(s_instanceNames);
     FreeLocalLists();
+    s_globalRunTime.clear();
+    s_instanceRunTime.clear();
     Variable_SetCounts(0, 0, 0);
 }
 
@@ -456,8 +507,6 @@ int32_t Variable_FindSlot(KVObjectBase* object, const char* name)
 
 int32_t Variable_FindOrAddSlot(KVObjectBase* object, const char* name)
 {
-    const int32_t slot = Variable_FindSlot(object, name);
-    if (slot >= 0) return slot;
     const bool global = object == s_globalObject && !ObjectMode;
-    return Variable_AddName(global ? VARIABLE_TABLE_GLOBAL : VARIABLE_TABLE_INSTANCE, name);
+    return Variable_FindOrAddTableSlot(global ? VARIABLE_TABLE_GLOBAL : VARIABLE_TABLE_INSTANCE, name);
 }

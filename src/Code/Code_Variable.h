@@ -4,6 +4,7 @@
 // object that holds the variable, or entry n of the flat name list), the
 // per-code-entry local names and the global-name flags.
 #include <cstdint>
+#include <unordered_map>
 
 class CInstance;
 struct ScriptValue;
@@ -79,6 +80,38 @@ const char* Variable_NameAt(VariableTable table, int32_t slot);
 // a game of the older code format, flat-list) slot n holds; -1 when that
 // slot has no name or the global table lacks it.
 int32_t Variable_GlobalSlotOfInstance(int32_t slot);
+// The entries of the global or instance table itself, whatever the code
+// format: the slots in use (those the game data declares, then the names a
+// game made at run time), the name of a slot (null for none), and whether a
+// game named the slot at run time.
+int32_t Variable_SlotsInUse(VariableTable table);
+const char* Variable_SlotName(VariableTable table, int32_t slot);
+bool Variable_NamedAtRunTime(VariableTable table, int32_t slot);
+// The slot of name in a table, a new one when absent; -1 when out of memory.
+int32_t Variable_FindOrAddTableSlot(VariableTable table, const char* name);
+
+// Where the instance values of a saved game go. A save whose game named
+// instance variables at run time lists those slots with their names: such a
+// value goes to the slot its name has in this run, any other to the slot it
+// was saved from. A save without the list (declared -1) has every instance
+// record hold a value for each declared slot, when there are any.
+struct SavedSlots {
+    int32_t declared = -1;  // the instance variables the saving game declared
+    int32_t inUse = 0;      // the values each of its instance records holds
+    std::unordered_map<int32_t, int32_t> named;  // saved slot: this run's slot, -1 for none
+
+    int32_t SlotOf(int32_t n) const
+    {
+        const auto it = named.find(n);
+        return it == named.end() ? n : it->second;
+    }
+    // Whether an instance record holds slot values: with the list, when the
+    // saving game had any slots in use; without it, when the instance has slots.
+    bool HasSlotPart(int32_t slotCount) const { return declared < 0 ? slotCount != 0 : inUse != 0; }
+    // The instance-variable count the saving game declared, n without the list.
+    int32_t Declared(int32_t n) const { return declared < 0 ? n : declared; }
+};
+
 // The local-name lists of the code entries: their number, and list n's code
 // name and local names (0 and null outside the lists).
 int32_t Variable_LocalListCount();

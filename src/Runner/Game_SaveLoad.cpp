@@ -162,8 +162,9 @@ bool HeaderNamesExist(const SaveHeader& h)
     return Room_Exists(h.room) && PendingCodeValid(h.pending) && (h.cursor == -1 || Sprite_Exists(h.cursor));
 }
 
-// The globals section, read only to check it: Variable_LoadGlobals applies it later.
-bool CheckGlobals(SaveReader& in)
+// The globals section, read only to check it: Variable_LoadGlobals applies it
+// later. slots learns where the instance values go.
+bool CheckGlobals(SaveReader& in, SavedSlots* slots)
 {
     const int32_t count = in.I32();
     if (!in.ok) return false;
@@ -177,7 +178,7 @@ bool CheckGlobals(SaveReader& in)
         ScriptValue_SetUndefined(&value);
     }
     in.Skip(in.Count(4));
-    return in.ok;
+    return in.ok && Variable_CheckRunTimeNames(in.buffer, slots);
 }
 
 bool CheckCameras(SaveReader& in)
@@ -252,7 +253,7 @@ void WriteRooms(SaveWriter& out)
     }
 }
 
-bool ReadRooms(SaveReader& in, LoadedRooms* rooms, int32_t current)
+bool ReadRooms(SaveReader& in, LoadedRooms* rooms, int32_t current, const SavedSlots& variables)
 {
     const int32_t n = in.Count(4);
     rooms->lastInstanceId = in.I32();
@@ -265,7 +266,7 @@ bool ReadRooms(SaveReader& in, LoadedRooms* rooms, int32_t current)
             continue;
         }
         rooms->slots[static_cast<size_t>(i)] = new CGameRoom();
-        if (!rooms->slots[static_cast<size_t>(i)]->ReadSave(in.buffer)) return false;
+        if (!rooms->slots[static_cast<size_t>(i)]->ReadSave(in.buffer, variables)) return false;
     }
     // The game goes on in the saved current room, which must be there.
     return current >= 0 && current < n && current < Room_Count() && rooms->slots[static_cast<size_t>(current)];
@@ -356,7 +357,8 @@ bool Game_ReadSave(IBuffer* buffer)
     const IBuffer::Cursor globals = buffer->Mark();
     LoadedRooms rooms;
     std::vector<uint8_t> buttons;
-    if (!CheckGlobals(in) || !CheckCameras(in) || !ReadRooms(in, &rooms, header.room) ||
+    SavedSlots variables;
+    if (!CheckGlobals(in, &variables) || !CheckCameras(in) || !ReadRooms(in, &rooms, header.room, variables) ||
         !ReadButtons(in, &buttons)) {
         LogLoadFailure("the saved game is cut short or damaged");
         return false;

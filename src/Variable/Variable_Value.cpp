@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
@@ -212,6 +213,137 @@ bool Variable_SetGlobalValue(int32_t id, int32_t arrayIndex, ScriptValue* value)
     return true;
 }
 
+namespace {
+// Begins the record of the names a game made at run time, right after the
+// global-name flags. A save without the record has the camera count there,
+// which is never negative.
+constexpr int32_t kRunTimeNamesMarker = -851;
+
+void WriteS32(IBuffer* buffer, int32_t v)
+{
+    ScriptValue number = ScriptValue_Real(v);
+    buffer->Write(eBuffer_S32, &number);
+}
+
+bool ReadS32(IBuffer* buffer, int32_t* v)
+{
+    ScriptValue number = ScriptValue_Real(0);
+    if (buffer->Read(eBuffer_S32, &number) != 0) return false;
+    *v = static_cast<int32_t>(number.real);
+    return true;
+}
+
+// A count of entries that each take at least `each` bytes of what is left.
+bool ReadCount(IBuffer* buffer, size_t each, int32_t* n)
+{
+    return ReadS32(buffer, n) && *n >= 0 && static_cast<size_t>(*n) <= buffer->Remaining() / each;
+}
+
+// The slots of a table that the game named at run time.
+std::vector<int32_t> RunTimeSlots(VariableTable table)
+{
+    std::vector<int32_t> slots;
+    for (int32_t slot = 0; slot < Variable_SlotsInUse(table); ++slot)
+        if (Variable_NamedAtRunTime(table, slot) && Variable_SlotName(table, slot)) slots.push_back(slot);
+    return slots;
+}
+
+void WriteRunTimeNames(IBuffer* buffer)
+{
+    const std::vector<int32_t> instances = RunTimeSlots(VARIABLE_TABLE_INSTANCE);
+    const std::vector<int32_t> globals = RunTimeSlots(VARIABLE_TABLE_GLOBAL);
+    if (instances.empty() && globals.empty()) return;
+    WriteS32(buffer, kRunTimeNamesMarker);
+    WriteS32(buffer, Variable_InstanceCount());
+    WriteS32(buffer, Variable_SlotsInUse(VARIABLE_TABLE_INSTANCE));
+    WriteS32(buffer, static_cast<int32_t>(instances.size()));
+    for (const int32_t slot : instances) {
+        WriteS32(buffer, slot);
+        buffer->WriteString(Variable_SlotName(VARIABLE_TABLE_INSTANCE, slot));
+    }
+    WriteS32(buffer, static_cast<int32_t>(globals.size()));
+    ScriptValue unset = ScriptValue_Undefined();
+    unset.kind = VALUE_UNSET;
+    for (const int32_t slot : globals) {
+        buffer->WriteString(Variable_SlotName(VARIABLE_TABLE_GLOBAL, slot));
+        const ScriptValue* cell = s_global ? s_global->PeekSlot(slot) : nullptr;
+        ScriptValue_WriteToBuffer(cell ? cell : &unset, buffer);
+    }
+}
+
+// This run's slot for a name a save lists; -1 for a name no slot may have.
+int32_t SlotForName(VariableTable table, const char* name)
+{
+    if (!name[0] || Variable_BuiltIn_Find(name) >= 0) return -1;
+    return Variable_FindOrAddTableSlot(table, name);
+}
+
+// Reads the record when the save has one. The instance slots it lists get
+// their slots in this run. With apply the globals it holds are stored by name
+// and every other global named at run time becomes unset, as it was at the
+// save; the values of the globals section went to their saved slots before.
+bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
+{
+    const IBuffer::Cursor start = buffer->Mark();
+    int32_t marker = 0;
+    if (!ReadS32(buffer, &marker) || marker != kRunTimeNamesMarker) {
+        buffer->Return(start);
+        return true;
+    }
+    int32_t declared = 0, inUse = 0, instances = 0;
+    // Each listed slot takes its number and a name's closing 0 byte.
+    if (!ReadS32(buffer, &declared) || declared < 0 || !ReadS32(buffer, &inUse) || inUse < 0 ||
+        !ReadCount(buffer, 4 + 1, &instances))
+        return false;
+    slots->declared = declared;
+    slots->inUse = inUse;
+    for (int32_t j = 0; j < instances; ++j) {
+        int32_t saved = 0;
+        if (!ReadS32(buffer, &saved) || saved < 0 || saved >= inUse) return false;
+        char* name = buffer->ReadString();
+        if (!name) return false;
+        slots->named[saved] = SlotForName(VARIABLE_TABLE_INSTANCE, name);
+        QS_FREE(name);
+    }
+    int32_t globals = 0;
+    // A name and a value's kind word.
+    if (!ReadCount(buffer, 1 + 4, &globals)) return false;
+    std::vector<bool> restored;
+    for (int32_t i = 0; i < globals; ++i) {
+        char* name = buffer->ReadString();
+        ScriptValue value = ScriptValue_Undefined();
+        const bool read = name && ScriptValue_ReadFromBuffer(&value, buffer);
+        if (read && apply && s_global) {
+            const int32_t slot = SlotForName(VARIABLE_TABLE_GLOBAL, name);
+            ScriptValue* cell = slot >= 0 ? s_global->SlotAt(slot) : nullptr;
+            if (cell) {
+                cell->Assign(value);
+                if (restored.size() <= static_cast<size_t>(slot)) restored.resize(static_cast<size_t>(slot) + 1);
+                restored[static_cast<size_t>(slot)] = true;
+            }
+        }
+        if (value.MayOwn()) ScriptValue_FreePayload(&value);
+        QS_FREE(name);
+        if (!read) return false;
+    }
+    if (!apply || !s_global) return true;
+    for (const int32_t slot : RunTimeSlots(VARIABLE_TABLE_GLOBAL)) {
+        if (static_cast<size_t>(slot) < restored.size() && restored[static_cast<size_t>(slot)]) continue;
+        if (ScriptValue* cell = s_global->PeekSlot(slot)) {
+            ScriptValue unset = ScriptValue_Undefined();
+            unset.kind = VALUE_UNSET;
+            cell->Assign(unset);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+bool Variable_CheckRunTimeNames(IBuffer* buffer, SavedSlots* slots)
+{
+    return ReadRunTimeNames(buffer, slots, false);
+}
+
 void Variable_SaveGlobals(IBuffer* buffer)
 {
     const int32_t count = Variable_GlobalCount();
@@ -229,6 +361,7 @@ void Variable_SaveGlobals(IBuffer* buffer)
         number.real = Variable_GlobalFlags.bytes[i];
         buffer->Write(eBuffer_S32, &number);
     }
+    WriteRunTimeNames(buffer);
 }
 
 bool Variable_LoadGlobals(IBuffer* buffer)
@@ -257,5 +390,6 @@ bool Variable_LoadGlobals(IBuffer* buffer)
         if (buffer->Read(eBuffer_S32, &number) != 0) return false;
         Variable_SetGlobalFlag(i, number.real != 0);
     }
-    return true;
+    SavedSlots slots;
+    return ReadRunTimeNames(buffer, &slots, true);
 }

@@ -46,5 +46,15 @@ bool Variable_BuiltinAsObject(const char* name, ScriptValue* out);
 // The saved-game section: the global count, every global slot's value, the
 // global-name flags. Loading refuses another count ("Save game format has
 // changed") and data that ends early (false).
+// When the game named variables at run time, a record of them follows the
+// global-name flags: the marker -851, the declared instance-variable count,
+// the slots in use (the values of each instance record), each instance slot
+// named at run time with its name, and each global named at run time with
+// its name and value. Loading puts those globals back by name and unsets the
+// others named at run time.
 void Variable_SaveGlobals(IBuffer* buffer);
 bool Variable_LoadGlobals(IBuffer* buffer);
+// Reads the record of run-time names, when there is one, at the cursor
+// (after the global-name flags) without applying it: slots learns where the
+// saved instance values go. False when the record is damaged.
+bool Variable_CheckRunTimeNames(IBuffer* buffer, SavedSlots* slots);

@@ -15,6 +15,7 @@ class CGameRoom;
 class CSkeletonInstance;
 struct SkeletonPose;
 struct PhysicsBody;
+struct SavedSlots;
 
 // Object mode: gives a new instance its built-in variables as accessor
 // properties. The built-in variables sit above the world: set by
@@ -137,9 +138,10 @@ public:
 
     // The instance's section of a saved game (Instance_Save.cpp). Loading
     // fills a fresh instance; it joins its object's lists only when asked and
-    // not deactivated. False when the data ends early or a count cannot fit.
+    // not deactivated; variables says where the saved slot values go. False
+    // when the data ends early or a count cannot fit.
     void SaveToBuffer(IBuffer* buffer);
-    bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
+    bool LoadFromBuffer(IBuffer* buffer, bool joinLists, const SavedSlots& variables);
 
     // The state few instances use, read through Extra() and written through
     // EditExtra() (which makes the side record on first use).

@@ -70,14 +70,16 @@ void CInstance::SaveToBuffer(IBuffer* buffer)
     for (bool v : {e.timeline_running, e.timeline_loop, m_outsideRoom}) s32(v);
     s32(layer);
     if (m_properties) m_properties->SaveToBuffer(buffer);
-    if (m_slotCount != 0) {
-        const int32_t n = Variable_InstanceCount();
+    // Every slot in use, those named at run time too: the globals section
+    // lists their names.
+    const int32_t n = Variable_SlotsInUse(VARIABLE_TABLE_INSTANCE);
+    if (n != 0) {
         s32(n);
         for (int32_t i = 0; i < n; ++i) ScriptValue_WriteToBuffer(SlotOrUnset(this, i), buffer);
     }
 }
 
-bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists)
+bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists, const SavedSlots& variables)
 {
     SaveReader in{buffer};
     id = in.I32();
@@ -117,15 +119,21 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists)
     m_bboxDirty = false;
     if (!in.ok) return false;
     if (m_properties && !m_properties->LoadFromBuffer(buffer)) return false;
-    if (m_slotCount == 0) return true;
+    if (!variables.HasSlotPart(m_slotCount)) return true;
     // Every value takes at least its 4-byte kind word.
     const int32_t n = in.Count(4);
     if (!in.ok) return false;
-    if (n != Variable_InstanceCount()) LogConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    if (variables.Declared(n) != Variable_InstanceCount())
+        LogConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
     for (int32_t i = 0; i < n; ++i) {
         ScriptValue value = ScriptValue_Undefined();
         if (!ScriptValue_ReadFromBuffer(&value, buffer)) return false;
-        ScriptValue* cell = m_slots && i >= m_slotCapacity ? nullptr : SlotAt(i);
+        // A fresh instance's slots are unset already: an unset value would
+        // only cover one that a name brought to its slot in this run.
+        const int32_t slot = variables.SlotOf(i);
+        ScriptValue* cell = slot < 0 || value.Kind() == VALUE_UNSET || (m_slots && slot >= m_slotCapacity)
+                                ? nullptr
+                                : SlotAt(slot);
         if (cell) cell->Assign(value);
         if (value.MayOwn()) ScriptValue_FreePayload(&value);
     }

@@ -13,6 +13,7 @@ class CCode;
 class CInstance;
 class IBuffer;
 class PhysicsWorld;
+struct SavedSlots;
 
 constexpr int32_t ROOM_BACKGROUNDS = 8;
 constexpr int32_t ROOM_VIEWS = 8;
@@ -167,9 +168,9 @@ public:
     // The room record of a saved game (Room_Save.cpp). Reading fills a fresh
     // room that is not running: its instances join no list, table or layer.
     // False when the data ends early, a count cannot fit or an instance id
-    // appears twice.
+    // appears twice. variables says where the saved instance values go.
     void WriteSave(IBuffer* buffer);
-    bool ReadSave(IBuffer* buffer);
+    bool ReadSave(IBuffer* buffer, const SavedSlots& variables);
     // Deletes the instances and forgets the view cameras of a room that a
     // load discards (a room read by ReadSave, or one the load replaces): no
     // clean-up event runs and no camera is destroyed with the room.

@@ -130,7 +130,7 @@ void CGameRoom::WriteSave(IBuffer* buffer)
     WriteInstances(out, deactivatedInstances);
 }
 
-bool CGameRoom::ReadSave(IBuffer* buffer)
+bool CGameRoom::ReadSave(IBuffer* buffer, const SavedSlots& variables)
 {
     SaveReader in{buffer};
     QS_FREE(caption);
@@ -194,7 +194,7 @@ bool CGameRoom::ReadSave(IBuffer* buffer)
         const int32_t count = in.Count(kInstanceBytes);
         for (int32_t i = 0; i < count && in.ok; ++i) {
             auto* instance = new CInstance(0, 0, 0, -1, false);
-            in.ok = instance->LoadFromBuffer(buffer, false) && ids.insert(instance->id).second;
+            in.ok = instance->LoadFromBuffer(buffer, false, variables) && ids.insert(instance->id).second;
             if (in.ok && !InstanceNamesExist(this, instance)) {
                 LogConsole->Output("Saved room: an instance names an object, sprite, path, timeline or layer the game does not have\n");
                 in.ok = false;

@@ -478,6 +478,51 @@ std::vector<LoadCase> LoadCases()
                         Print("after", {Var("g"), "push.v self.$hp\n"})};
         cases.push_back(c);
     }
+    for (const bool file : {true, false}) {
+        // Variables made by name at run time, with names the game's code
+        // never uses, come back by name with their values at the save; those
+        // made after it are gone. The game's own hp comes back as well. The
+        // names are more than the slots the game declares without naming.
+        const std::string id = Self("id");
+        const auto instance = [&](const std::string& name, const std::string& value) {
+            return Do("variable_instance_set", {id, name, value});
+        };
+        const auto global = [](const std::string& name, const std::string& value) {
+            return Do("variable_global_set", {name, value});
+        };
+        const std::string builtName = Text("i") + Text("b") + "add.v.v\n";
+        std::string more;
+        for (int k = 1; k <= 8; ++k) {
+            const std::string n = std::to_string(k);
+            more += instance(Text("i" + n), Number(k)) + global(Text("g" + n), Number(10 * k));
+        }
+        LoadCase c{file ? "VariablesMadeByNameComeBackFromAFile" : "VariablesMadeByNameComeBackFromABuffer",
+                   {},
+                   {"RESULT instance 2 three 8 0 11 alive\n", "RESULT global 4 gd 80 0\n"}};
+        c.game.create = Text("alive") + "pop.v.v self.$hp\n";
+        const std::string save = file ? Save("a.sav")
+                                      : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
+                                            Do("game_save_buffer", {Var("b")});
+        const std::string load = file ? Load("a.sav")
+                                      : Do("buffer_seek", {Var("b"), Number(0), Number(0)}) +
+                                            Do("game_load_buffer", {Var("b")});
+        c.game.steps = {more + instance(Text("ia"), Number(2)) + instance(builtName, Text("three")) +
+                            global(Text("ga"), Number(4)) + global(Text("gb"), Text("gd")) + save +
+                            instance(Text("ia"), Number(9)) + instance(Text("ic"), Number(7)) +
+                            global(Text("ga"), Number(99)) + global(Text("gc"), Number(1)) + Text("dead") +
+                            "pop.v.v self.$hp\n" + load,
+                        Print("instance", {Call("variable_instance_get", {id, Text("ia")}),
+                                           Call("variable_instance_get", {id, builtName}),
+                                           Call("variable_instance_get", {id, Text("i8")}),
+                                           Call("variable_instance_exists", {id, Text("ic")}),
+                                           Call("array_length_1d", {Call("variable_instance_get_names", {id})}),
+                                           "push.v self.$hp\n"}) +
+                            Print("global", {Call("variable_global_get", {Text("ga")}),
+                                             Call("variable_global_get", {Text("gb")}),
+                                             Call("variable_global_get", {Text("g8")}),
+                                             Call("variable_global_exists", {Text("gc")})})};
+        cases.push_back(c);
+    }
     {
         LoadCase c{"NoSaveInAPhysicsRoom", {}, {"ERROR: game_save unavailable for rooms using physics"}, 1};
         c.game.physics = true;
@@ -610,6 +655,7 @@ struct SavedInstance {
     size_t slotCountAt = 0;  // 0: no slot values
     int32_t slotCount = 0;
     size_t lastValueAt = 0, end = 0;
+    std::vector<size_t> valueAt;
     std::vector<std::string> strings;
 };
 
@@ -626,6 +672,11 @@ struct SavedGame {
     double health = 0;
     std::string captionScore;
     size_t globalCountAt = 0, firstArrayRowsAt = 0, cameraCountAt = 0, slotCountAt = 0, buttonsAt = 0;
+    // The names made at run time, between the global-name flags and the
+    // cameras when the game made any (recordAt 0 when not).
+    size_t recordAt = 0;
+    int32_t declaredInstanceVariables = 0, instanceSlotsInUse = 0;
+    std::vector<std::string> runTimeInstanceNames, runTimeGlobalNames;
     std::vector<std::string> globalStrings;
     std::vector<double> globalNumbers;
     int32_t lastInstanceId = 0, buttonMarker = 0;
@@ -639,6 +690,7 @@ public:
     bool Ok() const { return m_ok; }
     size_t At() const { return m_at; }
     void Skip(size_t n) { Take(n); }
+    void Seek(size_t at) { m_at = at; }
 
     int32_t S32()
     {
@@ -734,6 +786,7 @@ SavedInstance ReadInstance(SaveReader& r)
     inst.slotCount = r.S32();
     for (int32_t i = 0; r.Ok() && i < inst.slotCount; ++i) {
         inst.lastValueAt = r.At();
+        inst.valueAt.push_back(r.At());
         r.Value(&inst.strings, nullptr, nullptr);
     }
     inst.end = r.At();
@@ -806,6 +859,23 @@ SavedGame ReadSavedGame(const std::string& bytes)
     for (int32_t i = 0; r.Ok() && i < globals; ++i) r.Value(&s.globalStrings, &s.globalNumbers, &s.firstArrayRowsAt);
     const int32_t flags = r.S32();
     if (flags > 0) r.Skip(static_cast<size_t>(flags) * 4);
+    if (const size_t at = r.At(); r.S32() == -851) {
+        s.recordAt = at;
+        s.declaredInstanceVariables = r.S32();
+        s.instanceSlotsInUse = r.S32();
+        const int32_t instanceNames = r.S32();
+        for (int32_t i = 0; r.Ok() && i < instanceNames; ++i) {
+            r.S32();  // the slot
+            s.runTimeInstanceNames.push_back(r.Str());
+        }
+        const int32_t globalNames = r.S32();
+        for (int32_t i = 0; r.Ok() && i < globalNames; ++i) {
+            s.runTimeGlobalNames.push_back(r.Str());
+            r.Value(&s.globalStrings, &s.globalNumbers, nullptr);
+        }
+    } else {
+        r.Seek(at);
+    }
     s.cameraCountAt = r.At();
     const int32_t cameras = r.S32();
     for (int32_t i = 0; r.Ok() && i < cameras; ++i)
@@ -980,6 +1050,83 @@ TEST(SavedGameFile, CountsOtherThanTheGamesAsGiven)
     EXPECT_EQ(warned.exitCode, 0) << warned.Describe();
     EXPECT_TRUE(Has(warned, "WARNING! game_load variable mismatch - unpredictable results!")) << warned.Describe();
     EXPECT_TRUE(Has(warned, "RESULT state 12345.50 save-me 12.50")) << warned.Describe();
+}
+
+// The game of the checks of variables made by name: with QS_PHASE=write it
+// names instance variables ia, ib and globals ga, gb at run time and saves
+// "c.sav"; otherwise it first names others of its own (zz, gz), so that the
+// names take other slots than in the run that saved, then loads the file and
+// shows what the variables hold in the next step.
+std::vector<uint8_t> NamesGame()
+{
+    const std::string id = Self("id");
+    const auto instance = [&](const std::string& name, const std::string& value) {
+        return Do("variable_instance_set", {id, Text(name), value});
+    };
+    const auto global = [](const std::string& name, const std::string& value) {
+        return Do("variable_global_set", {Text(name), value});
+    };
+    const auto shown = [&](const std::string& name) {
+        return Call("variable_instance_exists", {id, Text(name)}) + "conv.v.b\nbf qs_no_" + name + "\n" +
+               Call("variable_instance_get", {id, Text(name)}) + "b qs_end_" + name + "\nqs_no_" + name + ":\n" +
+               Text("-") + "qs_end_" + name + ":\n";
+    };
+    SaveGame g;
+    g.create = Text("alive") + "pop.v.v self.$hp\n";
+    const std::string writing = Call("environment_get_variable", {Text("QS_PHASE")}) + Text("write") + "set.v.v eq\n";
+    g.steps = {writing + "bf qs_read\n" + instance("ia", Number(2)) + instance("ib", Text("three")) +
+                   global("ga", Number(4)) + global("gb", Text("gd")) + Save("c.sav") + Do("game_end", {}) +
+                   "b qs_done\nqs_read:\n" + instance("zz", Number(1)) + global("gz", Number(1)) + Load("c.sav") +
+                   "qs_done:\n",
+               Print("own", {"push.v self.$hp\n"}) +
+                   Print("instance", {shown("ia"), shown("ib"), shown("zz"),
+                                      Call("array_length_1d", {Call("variable_instance_get_names", {id})})}) +
+                   Print("global", {Call("variable_global_exists", {Text("ga")}),
+                                    Call("variable_global_get", {Text("gb")}),
+                                    Call("variable_global_exists", {Text("gz")})})};
+    return WriteGame(g);
+}
+
+// A save of a game that made variables by name carries their names, so that
+// a later run puts each value under its name, whatever slots the names have
+// there. A save in the layout without the names (none made at run time, or
+// an earlier runner's) still loads: the game's own variables come back.
+TEST(SavedGameFile, VariablesMadeByNameLoadByNameInALaterRun)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> game = NamesGame();
+    ASSERT_EQ(RunGameIn(dir, game, "QS_PHASE=write").exitCode, 0);
+    const std::string path = SavedPath(dir);
+    const std::string saved = ReadFile(path);
+    const SavedGame s = ReadSavedGame(saved);
+    ASSERT_TRUE(s.complete && s.rooms.size() == 1 && s.rooms[0].active.size() == 1) << s.stoppedAt;
+    EXPECT_EQ(s.runTimeInstanceNames, (std::vector<std::string>{"ia", "ib"}));
+    EXPECT_EQ(s.runTimeGlobalNames, (std::vector<std::string>{"ga", "gb"}));
+    const SavedInstance& main = s.rooms[0].active[0];
+    ASSERT_EQ(main.slotCount, s.instanceSlotsInUse);
+    ASSERT_GE(main.slotCount, s.declaredInstanceVariables);
+
+    const ProcessRun loaded = RunGameIn(dir, game, "QS_PHASE=load");
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.Describe();
+    EXPECT_TRUE(Has(loaded, "RESULT own alive\n")) << loaded.Describe();
+    EXPECT_TRUE(Has(loaded, "RESULT instance 2 three - 3\n")) << loaded.Describe();
+    EXPECT_TRUE(Has(loaded, "RESULT global 1 gd 0\n")) << loaded.Describe();
+    EXPECT_FALSE(Has(loaded, "variable mismatch")) << loaded.Describe();
+
+    // The same save as an earlier runner wrote it: no names, and a value for
+    // each declared slot, whose slots the names took in the saving run.
+    const size_t recordEnd = s.cameraCountAt;
+    const size_t declared = static_cast<size_t>(s.declaredInstanceVariables);
+    const size_t valuesEnd = declared < main.valueAt.size() ? main.valueAt[declared] : main.end;
+    std::string old = saved.substr(0, s.recordAt) + saved.substr(recordEnd, valuesEnd - recordEnd) +
+                      saved.substr(main.end);
+    PutS32(old, main.slotCountAt - (recordEnd - s.recordAt), s.declaredInstanceVariables);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << old;
+    const ProcessRun earlier = RunGameIn(dir, game, "QS_PHASE=load");
+    EXPECT_EQ(earlier.exitCode, 0) << earlier.Describe();
+    EXPECT_TRUE(Has(earlier, "RESULT own alive\n")) << earlier.Describe();
+    EXPECT_FALSE(Has(earlier, "variable mismatch")) << earlier.Describe();
+    EXPECT_FALSE(Has(earlier, "Game load failed")) << earlier.Describe();
 }
 
 // A saved game from game_save_buffer whose s32 at a header field or at the

@@ -60,7 +60,7 @@ TEST_F(InstanceSaveTest, ADirtyBoxIsRecomputedBeforeSavingAndStoredLeftRightTopB
 
     buffer.Seek(eBuffer_SeekStart, 0);
     CInstance copy(0, 0, 0, -1, false);
-    ASSERT_TRUE(copy.LoadFromBuffer(&buffer, false));
+    ASSERT_TRUE(copy.LoadFromBuffer(&buffer, false, SavedSlots{}));
     EXPECT_EQ(copy.bbox_left, instance->bbox_left);
     EXPECT_EQ(copy.bbox_top, instance->bbox_top);
     EXPECT_EQ(copy.bbox_bottom, instance->bbox_bottom);
@@ -86,7 +86,7 @@ TEST_F(InstanceSaveTest, TheSideRecordChangesNoSavedByteAndALoadMakesOneOnlyForO
 
     a.Seek(eBuffer_SeekStart, 0);
     CInstance loaded(0, 0, 0, -1, false);
-    ASSERT_TRUE(loaded.LoadFromBuffer(&a, false));
+    ASSERT_TRUE(loaded.LoadFromBuffer(&a, false, SavedSlots{}));
     EXPECT_EQ(loaded.m_extra, nullptr);
 
     touched->EditExtra().path_position = -0.0f;
@@ -94,7 +94,7 @@ TEST_F(InstanceSaveTest, TheSideRecordChangesNoSavedByteAndALoadMakesOneOnlyForO
     touched->SaveToBuffer(&b);
     b.Seek(eBuffer_SeekStart, 0);
     CInstance signedZero(0, 0, 0, -1, false);
-    ASSERT_TRUE(signedZero.LoadFromBuffer(&b, false));
+    ASSERT_TRUE(signedZero.LoadFromBuffer(&b, false, SavedSlots{}));
     ASSERT_NE(signedZero.m_extra, nullptr);
     EXPECT_TRUE(std::signbit(signedZero.Extra().path_position));
 }
@@ -120,7 +120,7 @@ TEST_F(InstanceSaveTest, EveryFieldComesBackAndADeactivatedInstanceJoinsNoList)
     CGameObject* record = Object_Get(object);
     const int32_t listed = record->directInstances.count;
     CInstance loaded(0, 0, 0, -1, false);
-    ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, true));
+    ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, true, SavedSlots{}));
     EXPECT_EQ(record->directInstances.count, listed) << "deactivated: no join even when asked";
     EXPECT_EQ(loaded.id, 100123);
     EXPECT_TRUE(loaded.m_deactivated);
@@ -140,7 +140,7 @@ TEST_F(InstanceSaveTest, EveryFieldComesBackAndADeactivatedInstanceJoinsNoList)
     saved->SaveToBuffer(&buffer);
     buffer.Seek(eBuffer_SeekStart, 0);
     CInstance joined(0, 0, 0, -1, false);
-    ASSERT_TRUE(joined.LoadFromBuffer(&buffer, true));
+    ASSERT_TRUE(joined.LoadFromBuffer(&buffer, true, SavedSlots{}));
     EXPECT_EQ(record->directInstances.count, listed + 1);
 }
 
@@ -154,7 +154,7 @@ TEST_F(InstanceSaveTest, SlotPartFollowsTheVariableCount)
     EXPECT_EQ(buffer.Position(), kFieldBytes);
     buffer.Seek(eBuffer_SeekStart, 0);
     CInstance plain(0, 0, 0, -1, false);
-    EXPECT_TRUE(plain.LoadFromBuffer(&buffer, false));
+    EXPECT_TRUE(plain.LoadFromBuffer(&buffer, false, SavedSlots{}));
     EXPECT_EQ(buffer.Position(), kFieldBytes);
 
     // Saved with three, loaded where the game declares two: one warning, the
@@ -167,7 +167,7 @@ TEST_F(InstanceSaveTest, SlotPartFollowsTheVariableCount)
     Variable_SetCounts(0, 2, 0);
     buffer.Seek(eBuffer_SeekStart, 0);
     CInstance narrow(0, 0, 0, -1, false);
-    ASSERT_TRUE(narrow.LoadFromBuffer(&buffer, false));
+    ASSERT_TRUE(narrow.LoadFromBuffer(&buffer, false, SavedSlots{}));
     EXPECT_EQ(narrow.SlotAt(2)->real, 42);
     EXPECT_EQ(logged.text, "WARNING! game_load variable mismatch - unpredictable results!\n");
 }
@@ -183,13 +183,13 @@ TEST_F(InstanceSaveTest, ARecordCutShortOrWithACountBeyondTheDataIsRefused)
         SCOPED_TRACE(cut);
         IBuffer part(buffer.Data(), cut, eBuffer_Fixed, 1, false);
         CInstance loaded(0, 0, 0, -1, false);
-        EXPECT_FALSE(loaded.LoadFromBuffer(&part, false));
+        EXPECT_FALSE(loaded.LoadFromBuffer(&part, false, SavedSlots{}));
     }
     const int32_t huge = 0x7FFFFFFF;
     std::memcpy(buffer.Data() + kFieldBytes, &huge, 4);
     IBuffer whole(buffer.Data(), size, eBuffer_Fixed, 1, false);
     CInstance loaded(0, 0, 0, -1, false);
-    EXPECT_FALSE(loaded.LoadFromBuffer(&whole, false));
+    EXPECT_FALSE(loaded.LoadFromBuffer(&whole, false, SavedSlots{}));
 }
 
 }  // namespace QS_FILE_ID
