@@ -357,6 +357,7 @@ void JsonOfMaps(Table& t)
               Do("ds_list_mark_as_list", {Var("NL"), Number(1)}) + Do("ds_map_add_list", {Var("N"), Text("list"), Var("NL")}) +
               Do("ds_map_add_map", {Var("M"), Text("nest"), Var("N")}) +
               Do("ds_map_add", {Var("M"), Text("k_int64"), Int64(3000000001)}) +
+              Do("ds_map_add", {Var("M"), Text("k_int64 past 2^53"), Int64(9007199254740993)}) +
               Do("ds_map_add", {Var("M"), Text("k_array"), Var("qs_arr")}) +
               Do("ds_map_add", {Var("M"), Text("k_undefined"), kUndefined}) +
               Set("D", Call("json_decode", {Call("json_encode", {Var("M")})}));
@@ -377,6 +378,8 @@ void JsonOfMaps(Table& t)
                    Call("ds_list_find_value", {Call("ds_list_find_value", {nest, Number(1)}), Number(1)}),
                    ShownNumber(2));
     t.Add("json_encode/int64 3000000001", Str(Call("ds_map_find_value", {Var("D"), Text("k_int64")})), "3000000001");
+    t.Add("json_encode/int64 past 2^53", Str(Call("ds_map_find_value", {Var("D"), Text("k_int64 past 2^53")})),
+          "9007199254740993");
     // An engine array is written as a JSON array, read back as a list.
     const std::string array = Call("ds_map_find_value", {Var("D"), Text("k_array")});
     t.AddDescribed("json_encode/array (documented: a list) [0][1]",
@@ -450,7 +453,12 @@ void IniFiles(Table& t)
     for (const Value& v : Numbers()) t.code += Do("ini_write_real", {Text("numbers"), Text(v.name), v.make});
     for (size_t i = 0; i < kNames.size(); ++i)
         t.code += Do("ini_write_string", {Bytes(kNames[i]), Bytes(kNames[i]), Text(NameTag(i))});
-    t.code += Do("ini_close", {}) + Do("ini_open", {Text("roads.ini")});
+    t.code += Do("ini_write_real", {Text("numbers"), Text("int64"), Int64(9007199254740993)}) + Do("ini_close", {}) +
+              Do("ini_open", {Text("roads.ini")});
+    // A 64-bit integer is written as a number.
+    t.AddDescribed("ini/int64 (documented: a number)",
+                   Call("ini_read_real", {Text("numbers"), Text("int64"), Number(12345)}),
+                   ShownNumber(9007199254740992.0));
     for (const Value& v : Texts()) {
         std::string expected = v.shown;
         std::string note;
@@ -486,7 +494,8 @@ void TextFiles(Table& t)
         t.code += Do("file_text_write_string", {Var("W"), v.make}) + Do("file_text_writeln", {Var("W")});
     for (const Value& v : Numbers())
         t.code += Do("file_text_write_real", {Var("W"), v.make}) + Do("file_text_writeln", {Var("W")});
-    t.code += Do("file_text_close", {Var("W")}) + Set("F", Call("file_text_open_read", {Text("roads.txt")}));
+    t.code += Do("file_text_write_real", {Var("W"), Int64(9007199254740993)}) + Do("file_text_close", {Var("W")}) +
+              Set("F", Call("file_text_open_read", {Text("roads.txt")}));
     for (const Value& v : Texts()) {
         std::string expected = v.shown, note;
         // A line ends at a CR or LF: a text holding one is cut there.
@@ -506,6 +515,8 @@ void TextFiles(Table& t)
                        Call("file_text_read_real", {Var("F")}), ShownNumber(back));
         t.code += Do("file_text_readln", {Var("F")});
     }
+    t.AddDescribed("text file/int64 (documented: six digits)", Call("file_text_read_real", {Var("F")}),
+                   ShownNumber(9.0072e15));
     t.code += Do("file_text_close", {Var("F")});
 }
 
@@ -612,6 +623,32 @@ TEST(RunDataRoads, SavedGamesKeepEveryValue)
     const std::string log = RunTable(dir, TableGame(create, false, step));
     Check(log, file.rows);
     Check(log, buffer.rows);
+}
+
+// An object-mode game saves an object and a number in its globals. A saved
+// game keeps no object: loaded, the variable holds an object that is none.
+TEST(RunDataRoads, ObjectModeSavedGameKeepsNoObject)
+{
+    const std::string stage = Call("buffer_peek", {Var("qs_keep"), Number(0), Number(1)});
+    const auto at = [&](int n, const std::string& code) {
+        const std::string label = "stage" + std::to_string(n);
+        return stage + Number(n) + "set.v.v eq\nbf " + label + "\n" + code + label + ":\n";
+    };
+    const auto setAll = [](bool changed) {
+        return Set("o", changed ? Number(-1) : Call("@@NewObject@@", {Text("a"), Number(1)})) +
+               Set("n", Number(changed ? -1 : 3e9));
+    };
+    Table t;
+    t.Add("object game_save/object (documented: not kept)", Call("@@typeof@@", {Var("o")}), "object");
+    t.Add("object game_save/number", Str(Var("n")), "3000000000");
+    const std::string create = Set("qs_keep", Call("buffer_create", {Number(1), Number(0), Number(1)}));
+    const std::string step =
+        Do("buffer_poke", {Var("qs_keep"), Number(0), Number(1), stage + Number(1) + "add.v.v\n"}) +
+        at(1, setAll(false) + Do("game_save", {Text("roads.sav")}) + setAll(true) + Do("game_load", {Text("roads.sav")})) +
+        at(2, t.code + Do("game_end", {}));
+    TempFolder dir;
+    const std::string log = RunTable(dir, TableGame(create, true, step));
+    Check(log, t.rows);
 }
 
 // ---------------------------------------------------------------- a game change
