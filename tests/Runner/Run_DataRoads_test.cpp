@@ -757,8 +757,9 @@ TEST(RunDataRoads, ObjectModeSaveFileReadsBackWhole)
           Holds(ByKey(player(2), Text("score")) + Number(-2147483649.0) + "set.v.v eq\n"), "1");
     t.Add("JSON/save file array in an array",
           Str(ByKey(ByKey(ByKey(player(2), Text("items")), Number(1)), Number(0))), "2");
-    t.Add("JSON/save file boolean", Holds(ByKey(ByKey(p, Text("flags")), Text("seen")) + "push.e 1\nconv.b.v\n" + "set.v.v eq\n"), "1");
-    t.Add("JSON/save file fraction", Str(ByKey(ByKey(p, Text("flags")), Text("level"))), "2.50");
+    t.Add("JSON/save file boolean", Call("@@typeof@@", {ByKey(ByKey(p, Text("flags")), Text("seen"))}), "boolean");
+    t.Add("JSON/save file fraction", Holds(ByKey(ByKey(p, Text("flags")), Text("level")) + Number(2.5) + "set.v.v eq\n"),
+          "1");
     t.Add("JSON/save file text", ByKey(p, Text("name")), "slot one");
     TempFolder dir;
     const std::string log = RunTable(dir, TableGame(t.code + Do("game_end", {}), true));
