@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -220,14 +221,20 @@ public:
     }
 
 private:
-    // A scalar: booleans as 1 or 0, numbers as reals (integers of any size
-    // through their double), strings, anything else undefined.
+    // A scalar: booleans as 1 or 0, numbers as reals (an integer past 2^53
+    // within 64 bits as a 64-bit integer), strings, anything else undefined.
     void ToValue(json_object* json, ScriptValue* out)
     {
         switch (json_object_get_type(json)) {
         case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
-        case json_type_double:
-        case json_type_int: *out = ScriptValue_Real(json_object_get_double(json)); break;
+        case json_type_double: *out = ScriptValue_Real(json_object_get_double(json)); break;
+        case json_type_int: {
+            // json-c holds an integer past 64 bits at the nearest end.
+            const int64_t n = json_object_get_int64(json);
+            *out = n == INT64_MAX || n == INT64_MIN ? ScriptValue_Real(json_object_get_double(json))
+                                                    : Json_IntegerValue(n);
+            break;
+        }
         case json_type_string: {
             *out = ScriptValue_Undefined();
             const char* text = json_object_get_string(json);

@@ -329,7 +329,7 @@ private:
             int64_t n = 0;
             const auto [end, error] = std::from_chars(start, at, n);
             if (error != std::errc() || end != at) return false;
-            *out = ScriptValue_Real(static_cast<double>(n));
+            *out = Json_IntegerValue(n);
         }
         m_at = at;
         return true;

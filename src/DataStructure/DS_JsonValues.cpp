@@ -65,6 +65,16 @@ size_t Json_RealText(double d, char (&text)[JSON_REAL_TEXT])
     return length;
 }
 
+ScriptValue Json_IntegerValue(int64_t n)
+{
+    constexpr int64_t kExact = int64_t{1} << 53;
+    if (n >= -kExact && n <= kExact) return ScriptValue_Real(static_cast<double>(n));
+    ScriptValue v = ScriptValue_Undefined();
+    v.i64 = n;
+    v.kind = VALUE_INT64;
+    return v;
+}
+
 void Json_Discard(ScriptValue* value)
 {
     switch (DsValue_NestedKind(value)) {

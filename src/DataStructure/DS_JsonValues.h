@@ -45,6 +45,11 @@ int32_t Json_NestedBuckets(int32_t members);
 constexpr size_t JSON_REAL_TEXT = 400;
 size_t Json_RealText(double d, char (&text)[JSON_REAL_TEXT]);
 
+// An integer read from JSON text: a real while a double holds every integer
+// up to it, a 64-bit integer past that, so that one json_encode wrote whole
+// reads back whole.
+ScriptValue Json_IntegerValue(int64_t n);
+
 // Drops a value that found no place, with the structure it names.
 void Json_Discard(ScriptValue* value);
 

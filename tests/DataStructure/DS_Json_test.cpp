@@ -53,6 +53,7 @@ std::string DescribeValue(const ScriptValue* value)
     case DS_NESTED_NONE: break;
     }
     if (value->Kind() == VALUE_STRING) return "'" + StringOf(value) + "'";
+    if (value->Kind() == VALUE_INT64) return "int64 " + std::to_string(value->i64);
     if (value->Kind() != VALUE_REAL) return "kind " + std::to_string(value->Kind());
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value->real);
@@ -96,7 +97,9 @@ TEST_F(JsonTest, DecodingWrapsWhatIsNotAnObject)
         {"", "{default:''}"},
         {"{\"m\":{\"x\":1.5,\"y\":\"s\"},\"l\":[[1,2],[3,[]]],\"n\":[null,{}]}",
          "{l:[[1,2],[3,[]]],m:{x:1.5,y:'s'},n:[0,{}]}"},
-        {"{\"big\": 12345678901, \"neg\": -9007199254740993}", "{big:12345678901,neg:-9007199254740992}"},
+        // An integer that no double holds reads back whole, as json_encode writes it.
+        {"{\"big\": 12345678901, \"neg\": -9007199254740993, \"top\": 9223372036854775807}",
+         "{big:12345678901,neg:int64 -9007199254740993,top:9.2233720368547758e+18}"},
         {"{\"s\":\"a\\u00e9\\/\\\"\"}", "{s:'a\xC3\xA9/\"'}"},
     };
     for (const Case& c : cases) EXPECT_EQ(DescribeMap(JSON_DecodeText(c.text)), c.map) << c.text;
