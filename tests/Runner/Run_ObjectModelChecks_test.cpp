@@ -1039,12 +1039,14 @@ TEST(RunObjectModelChecks, JSONReadsAndWritesNumbersPastThirtyTwoBitsWhole)
 }
 
 // In a game whose code keeps "prototype" in slot 0, as compilers do, a
-// member of that name from data (and of the names of other declared slots
-// and of built-in variables) is listed, written and read back as any other.
+// member of that name from data (and of the names of other declared slots,
+// slot 1 among them, and of built-in variables) is listed, written and read
+// back as any other.
 TEST(RunObjectModelChecks, AMemberNamedLikeADeclaredSlotIsListedAndWritten)
 {
     BytecodeGameParts game;
     game.code.NameInstanceSlot("prototype", 0);
+    game.code.NameInstanceSlot("flags", 1);
     const std::string o = Var("o"), p = Var("p");
     const std::string body =
         Put("o", ParseJSON("{'prototype': 'orc', 'constructor': 'c', 'length': 3, '__proto__': 'p', 'x': 5, "
@@ -1056,10 +1058,14 @@ TEST(RunObjectModelChecks, AMemberNamedLikeADeclaredSlotIsListedAndWritten)
         Put("f", Function(game, Number(1) + "ret.v\n")) + Shown(Member(Member(Var("f"), "prototype"), "constructor") +
                                                                Var("f") + "set.v.v eq\nconv.b.v\n") +
         SortedKeys(Var("f")) + SortedKeys(List({Number(5), Number(6)})) +
-        SortedKeys(Call("@@new@@", {Var("Number"), Number(1)}));
+        SortedKeys(Call("@@new@@", {Var("Number"), Number(1)})) +
+        // An object held in slot 1 is a member, not an element store.
+        Put("o", ParseJSON("{'flags': {'x': 1, 'y': [2]}}")) + SortedKeys(o) + Shown(Stringify(o)) +
+        Shown(Stringify(Member(ParseText(Stringify(o)), "flags")));
     const std::string names = "__proto__,a,constructor,id,length,prototype,x\n";
     Expect(game, {{"names of declared slots", body,
-                   "orc\n1\n" + names + "prototype\n" + names + "orc\nc\n3\n1\n\n0,1\n\n"}});
+                   "orc\n1\n" + names + "prototype\n" + names + "orc\nc\n3\n1\n\n0,1\n\nflags\n"
+                   "{ \"flags\": { \"y\": [ 2.000000 ], \"x\": 1.000000 } }\n{ \"y\": [ 2.000000 ], \"x\": 1.000000 }\n"}});
 }
 
 // A record that holds itself, or is nested too deep, is an error the game's
