@@ -16,6 +16,17 @@
 namespace {
 CVariableListNode* s_nodePool = nullptr;
 
+// A name's hash. A leading escape mark (the object model keeps a name from
+// data that looks internal behind one) does not count: such a name sits in
+// the bucket its own text gives, where a listing meets it.
+uint32_t ListNameHash(const char* name) { return CRC32_String(name[0] == '\x01' ? name + 1 : name); }
+
+uint32_t ListKeyHash(const ScriptValue* key)
+{
+    const char* text = key->Kind() == VALUE_STRING ? ScriptValue_StringText(key) : nullptr;
+    return text ? ListNameHash(text) : ScriptValue_Hash(key);
+}
+
 CVariableListNode* TakeNode()
 {
     CVariableListNode* node = s_nodePool;
@@ -73,7 +84,7 @@ CVariableListNode* CVariableList::NewNameNode(const char* name)
     CVariableListNode* node = TakeNode();
     ScriptValue_InitString(&node->key, name);
     node->value = ScriptValue_Real(0.0);
-    node->hash = CRC32_String(name);
+    node->hash = ListNameHash(name);
     return node;
 }
 
@@ -81,7 +92,7 @@ CVariableListNode* CVariableList::NewKeyNode(const ScriptValue* key)
 {
     CVariableListNode* node = TakeNode();
     node->ConstructKey(key);
-    node->hash = ScriptValue_Hash(key);
+    node->hash = ListKeyHash(key);
     return node;
 }
 
@@ -175,7 +186,7 @@ void CVariableList::Iterator::Next()
 CVariableListNode* CVariableList::Find(const char* name) const
 {
     if (!name) return nullptr;
-    const uint32_t hash = CRC32_String(name);
+    const uint32_t hash = ListNameHash(name);
     for (CVariableListNode* node = m_buckets[hash & (kBuckets - 1)]; node; node = node->next) {
         if (node->hash == hash && IsNameKey(node->key) && std::strcmp(ScriptValue_StringText(&node->key), name) == 0) return node;
     }
@@ -184,7 +195,7 @@ CVariableListNode* CVariableList::Find(const char* name) const
 
 CVariableListNode* CVariableList::FindKey(const ScriptValue* key) const
 {
-    const uint32_t hash = ScriptValue_Hash(key);
+    const uint32_t hash = ListKeyHash(key);
     for (CVariableListNode* node = m_buckets[hash & (kBuckets - 1)]; node; node = node->next) {
         if (node->hash == hash && Value_CompareEpsilon(&node->key, key, MathEpsilon) == 0) return node;
     }

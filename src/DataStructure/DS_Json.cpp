@@ -271,43 +271,9 @@ private:
     JsonTexts m_texts;
 };
 
-// Containers nested in a value, the value itself counted.
-int32_t Depth(json_object* json)
-{
-    int32_t inner = 0;
-    switch (json_object_get_type(json)) {
-    case json_type_object: {
-        json_object_object_foreach(json, name, member)
-        {
-            (void)name;
-            inner = std::max(inner, Depth(member));
-        }
-        return inner + 1;
-    }
-    case json_type_array:
-        for (size_t i = 0, n = json_object_array_length(json); i < n; ++i)
-            inner = std::max(inner, Depth(json_object_array_get_idx(json, i)));
-        return inner + 1;
-    default: return 0;
-    }
-}
-
 // The JSON value of a text, or null when the text is not JSON or nests more
 // structures than the writer writes.
-json_object* Parse(const char* text)
-{
-    // The reader counts every value as a level, the members of the deepest
-    // structure too.
-    json_tokener* tokener = json_tokener_new_ex(JSON_MAX_DEPTH + 1);
-    if (!tokener) return nullptr;
-    json_object* json = json_tokener_parse_ex(tokener, text, -1);
-    if (json_tokener_get_error(tokener) != json_tokener_success || Depth(json) > JSON_MAX_DEPTH) {
-        json_object_put(json);
-        json = nullptr;
-    }
-    json_tokener_free(tokener);
-    return json;
-}
+json_object* Parse(const char* text) { return Json_ParseText(text, std::strlen(text)).value; }
 
 bool IsSpace(char c)
 {
@@ -355,15 +321,6 @@ std::string TextOf(json_object* json)
     return out;
 }
 }  // namespace
-
-std::string JSON_EncodeMembers(const std::vector<std::pair<std::string, const ScriptValue*>>& members)
-{
-    DsMutexLock lock;
-    Encoder encoder;
-    json_object* object = json_object_new_object();
-    for (const auto& [name, value] : members) json_object_object_add(object, name.c_str(), encoder.FromValue(value));
-    return TextOf(object);
-}
 
 std::string JSON_EncodeValue(const ScriptValue* value)
 {

@@ -5,8 +5,6 @@
 // DsMutex itself.
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 struct ScriptValue;
 
@@ -32,8 +30,6 @@ int32_t JSON_DecodeIntoMap(const char* text, int32_t map);
 // -1 when not even that parses.
 int32_t JSON_DecodeText(const char* text);
 
-// The JSON text of an object with these members in this order, each value
-// written as json_encode writes a map's values (objects as null).
-std::string JSON_EncodeMembers(const std::vector<std::pair<std::string, const ScriptValue*>>& members);
-// The JSON text of one value written the same way.
+// The JSON text of one value as json_encode writes a map's values (objects
+// as null).
 std::string JSON_EncodeValue(const ScriptValue* value);

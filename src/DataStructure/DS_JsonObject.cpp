@@ -2,10 +2,11 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "Code/Code_Value.h"
@@ -15,6 +16,8 @@
 #include "Code/Object/JS_PropertyIterator.h"
 #include "Code/ObjectBase.h"
 #include "DataStructure/DS_Json.h"
+#include "DataStructure/DS_JsonValues.h"
+#include "DataStructure/DS_Values.h"
 
 namespace {
 constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -27,8 +30,8 @@ void FromJSON(json_object* json, ScriptValue* out)
     switch (json_object_get_type(json)) {
     case json_type_null: out->kind = VALUE_NULL; break;
     case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1 : 0); break;
-    case json_type_double: *out = ScriptValue_Real(json_object_get_double(json)); break;
-    case json_type_int: *out = ScriptValue_Real(json_object_get_int(json)); break;
+    case json_type_double:
+    case json_type_int: *out = ScriptValue_Real(json_object_get_double(json)); break;
     case json_type_string: ScriptValue_InitString(out, json_object_get_string(json)); break;
     case json_type_object: {
         JS_NewStandardObject(out, nullptr, nullptr, 0, nullptr);
@@ -59,6 +62,152 @@ void FromJSON(json_object* json, ScriptValue* out)
     }
 }
 
+// The JSON text of object-model values, in the spaced layout texts written
+// before still read back in: "{ \"a\": 1.000000, \"b\": [ 2.000000 ] }",
+// "{ }" and "[ ]" when empty.
+class ObjectWriter {
+public:
+    // False when an error was raised (a cycle, too deep a nesting) or a
+    // getter's exception is pending; the text is then of no use.
+    bool Value(const ScriptValue* value)
+    {
+        if (DsValue_NestedKind(value) != DS_NESTED_NONE || value->Kind() == VALUE_ARRAY) {
+            m_out += JSON_EncodeValue(value);
+            return true;
+        }
+        switch (value->Kind()) {
+        case VALUE_REAL: {
+            char text[JSON_REAL_TEXT];
+            m_out.append(text, Json_RealText(value->real, text));
+            return true;
+        }
+        case VALUE_STRING: {
+            const RefString* text = value->str;
+            Quoted(text && text->text ? std::string_view(text->text, static_cast<size_t>(text->length)) : "");
+            return true;
+        }
+        case VALUE_PTR: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%p", value->ptr);
+            Quoted(text);
+            return true;
+        }
+        case VALUE_UNDEFINED: m_out += "{ }"; return true;
+        case VALUE_INT32: m_out += std::to_string(value->i32); return true;
+        case VALUE_INT64: m_out += std::to_string(value->i64); return true;
+        case VALUE_BOOL: m_out += value->real != 0.0 ? "true" : "false"; return true;
+        case VALUE_OBJECT: return Object(value->obj);
+        default: m_out += "null"; return true;
+        }
+    }
+
+    std::string& Text() { return m_out; }
+
+private:
+    // Functions, instances and accessor pairs are no records: null, as before.
+    bool Object(KVObjectBase* object)
+    {
+        ScriptValue self = ScriptValue_Undefined();
+        self.kind = VALUE_OBJECT;
+        self.obj = object;
+        if (!object || object->m_kind != OBJECT_KIND_PLAIN || JS_IsCallable(&self)) {
+            m_out += "null";
+            return true;
+        }
+        if (std::find(m_path.begin(), m_path.end(), object) != m_path.end()) {
+            JS_RaiseTypeError("JSON.stringify - the value holds itself, so it has no JSON text");
+            return false;
+        }
+        if (m_path.size() >= static_cast<size_t>(JSON_MAX_DEPTH)) {
+            char message[96];
+            std::snprintf(message, sizeof message, "JSON.stringify - the value is nested deeper than %d levels",
+                          JSON_MAX_DEPTH);
+            JS_RaiseRangeError(message);
+            return false;
+        }
+        m_path.push_back(object);
+        const bool ok = JS_HasClass(object, "Array") ? Elements(object) : Members(object);
+        m_path.pop_back();
+        return ok;
+    }
+
+    // Every index below the length; a hole (a cell never written, or one
+    // whose element was deleted) is null.
+    bool Elements(KVObjectBase* array)
+    {
+        ScriptValue length = ScriptValue_Undefined();
+        JS_Object_Get(array, &length, "length");
+        const double count = length.Kind() == VALUE_REAL ? length.real : 0.0;
+        ScriptValue_SetUndefined(&length);
+        if (JS_ExceptionPending()) return false;
+        m_out += '[';
+        bool ok = true;
+        for (uint32_t i = 0; ok && i < count; ++i) {
+            m_out += i ? ", " : " ";
+            ScriptValue element = ScriptValue_Undefined();
+            JS_Object_GetOwnProperty(array, &element, std::to_string(i).c_str());
+            if (element.Kind() == VALUE_UNSET || (element.flags & JS_ELEMENT_VACANT)) m_out += "null";
+            else ok = !JS_ExceptionPending() && Value(&element);
+            ScriptValue_SetUndefined(&element);
+        }
+        m_out += " ]";
+        return ok && !JS_ExceptionPending();
+    }
+
+    // The own enumerable properties, in the order every listing of them has.
+    bool Members(KVObjectBase* object)
+    {
+        std::vector<std::string> names;
+        PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false);
+        for (std::string name; walk.Next(&name);) names.push_back(name);
+        m_out += '{';
+        bool ok = true;
+        for (size_t i = 0; ok && i < names.size(); ++i) {
+            m_out += i ? ", " : " ";
+            Quoted(JS_PropertyName(names[i].c_str()));
+            m_out += ": ";
+            ScriptValue value = ScriptValue_Undefined();
+            JS_Object_GetProperty(object, &value, names[i].c_str());
+            ok = !JS_ExceptionPending() && Value(&value);
+            ScriptValue_SetUndefined(&value);
+        }
+        m_out += " }";
+        return ok && !JS_ExceptionPending();
+    }
+
+    // The text in double quotes: the double quote, the backslash, the slash,
+    // backspace, tab, line feed and carriage return after a backslash, other
+    // bytes below 0x20 as \u00XX, all others as they are.
+    void Quoted(std::string_view text)
+    {
+        static constexpr char kHex[] = "0123456789abcdef";
+        m_out += '"';
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"': m_out += "\\\""; break;
+            case '\\': m_out += "\\\\"; break;
+            case '/': m_out += "\\/"; break;
+            case '\b': m_out += "\\b"; break;
+            case '\t': m_out += "\\t"; break;
+            case '\n': m_out += "\\n"; break;
+            case '\r': m_out += "\\r"; break;
+            default:
+                if (c >= 0x20) {
+                    m_out += ch;
+                } else {
+                    const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                    m_out.append(escape, sizeof escape);
+                }
+            }
+        }
+        m_out += '"';
+    }
+
+    std::string m_out;
+    std::vector<KVObjectBase*> m_path;
+};
+
 bool IsJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 }  // namespace
 
@@ -74,50 +223,35 @@ QS_BUILTIN(JS_JSON_parse)
     }
     const std::string source = ScriptValue_StringText(&text) ? ScriptValue_StringText(&text) : "";
     ScriptValue_SetUndefined(&text);
-    json_tokener* tokener = json_tokener_new();
-    if (!tokener) return;
-    json_object* json = json_tokener_parse_ex(tokener, source.c_str(), static_cast<int>(source.size()));
-    const json_tokener_error error = json_tokener_get_error(tokener);
-    size_t end = json_tokener_get_parse_end(tokener);
-    json_tokener_free(tokener);
-    if (error == json_tokener_success)
+    const JsonParsed parsed = Json_ParseText(source.c_str(), source.size());
+    size_t end = parsed.end;
+    if (parsed.error == json_tokener_success)
         while (end < source.size() && IsJSONSpace(source[end])) ++end;
-    if (error == json_tokener_continue || (error == json_tokener_success && !json)) {
+    char message[96];
+    if (parsed.error == json_tokener_error_parse_eof || (parsed.error == json_tokener_success && !parsed.value)) {
         JS_RaiseSyntaxError("JSON.parse - error parsing input data");
-    } else if (error != json_tokener_success || end < source.size()) {
-        char message[96];
+    } else if (parsed.error == json_tokener_error_depth) {
+        std::snprintf(message, sizeof message, "JSON.parse - the text nests more than %d levels", JSON_MAX_DEPTH);
+        JS_RaiseSyntaxError(message);
+    } else if (parsed.error != json_tokener_success || end < source.size()) {
         std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %d of input",
                       static_cast<int>(end));
         JS_RaiseSyntaxError(message);
     } else {
         ScriptValue made;
-        FromJSON(json, &made);
+        FromJSON(parsed.value, &made);
         ScriptValue_SetUndefined(result);
         *result = made;
     }
-    json_object_put(json);
+    json_object_put(parsed.value);
 }
 
 QS_BUILTIN(JS_JSON_stringify)
 {
     ScriptValue_SetUndefined(result);
     if (argc < 1) return;
-    if (args[0].Kind() != VALUE_OBJECT || !args[0].obj) {
-        ScriptValue_InitString(result, JSON_EncodeValue(&args[0]).c_str());
-        return;
-    }
-    KVObjectBase* object = args[0].obj;
-    std::vector<std::string> names;
-    PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false);
-    for (std::string name; walk.Next(&name);) names.push_back(name);
-    std::vector<ScriptValue> values(names.size(), ScriptValue_Undefined());
-    std::vector<std::pair<std::string, const ScriptValue*>> members;
-    for (size_t i = 0; i < names.size(); ++i) {
-        JS_Object_GetProperty(object, &values[i], names[i].c_str());
-        members.emplace_back(JS_PropertyName(names[i].c_str()), &values[i]);
-    }
-    ScriptValue_InitString(result, JSON_EncodeMembers(members).c_str());
-    for (ScriptValue& v : values) ScriptValue_SetUndefined(&v);
+    ObjectWriter writer;
+    if (writer.Value(&args[0])) ScriptValue_InitString(result, writer.Text().c_str());
 }
 
 void JS_InitJSON()

@@ -1,11 +1,17 @@
 #include "DataStructure/DS_JsonValues.h"
 
+#include <json-c/json.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "Base/CRC32.h"
 #include "Base/MemoryManager.h"
+#include "DataStructure/DS_Json.h"
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Values.h"
 
@@ -83,4 +89,114 @@ void Json_Discard(ScriptValue* value)
     case DS_NESTED_NONE: break;
     }
     ScriptValue_SetUndefined(value);
+}
+
+namespace {
+// Containers nested in a value, the value itself counted.
+int32_t Depth(json_object* json)
+{
+    int32_t inner = 0;
+    switch (json_object_get_type(json)) {
+    case json_type_object: {
+        json_object_object_foreach(json, name, member)
+        {
+            (void)name;
+            inner = std::max(inner, Depth(member));
+        }
+        return inner + 1;
+    }
+    case json_type_array:
+        for (size_t i = 0, n = json_object_array_length(json); i < n; ++i)
+            inner = std::max(inner, Depth(json_object_array_get_idx(json, i)));
+        return inner + 1;
+    default: return 0;
+    }
+}
+
+bool NumberDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether c may stand right before a number's first digit: not within a
+// word, after a fraction's point or in an exponent.
+bool StartsNumber(char c)
+{
+    return !NumberDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '_' && c != '.' &&
+           c != '+';
+}
+
+// The text with ".0" after every integer of more than 18 digits (the
+// library reads those as doubles, from their text), strings and comments
+// left as they are; false, *out untouched, when there is none.
+bool WidenLongIntegers(std::string_view text, std::string* out)
+{
+    std::string wide;
+    size_t copied = 0;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t close = text.find("*/", i + 2);
+            i = close == std::string_view::npos ? text.size() : close + 2;
+        } else if (NumberDigit(c)) {
+            const size_t start = i;
+            while (i < text.size() && NumberDigit(text[i])) ++i;
+            size_t before = start;
+            if (before > 0 && text[before - 1] == '-') --before;
+            const bool integer = (before == 0 || StartsNumber(text[before - 1])) &&
+                                 (i == text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E'));
+            if (integer && i - start > 18) {
+                wide.append(text.substr(copied, i - copied)).append(".0");
+                copied = i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (copied == 0) return false;
+    wide.append(text.substr(copied));
+    *out = std::move(wide);
+    return true;
+}
+
+JsonParsed ParseWith(const char* text, size_t length)
+{
+    // The reader counts every value as a level, the members of the deepest
+    // structure too.
+    // No reader to be had reads as a text cut short.
+    JsonParsed parsed{nullptr, json_tokener_error_parse_eof, 0};
+    json_tokener* tokener = json_tokener_new_ex(JSON_MAX_DEPTH + 1);
+    if (!tokener) return parsed;
+    // The closing zero byte ends a number at the end of the text.
+    parsed.value =
+        json_tokener_parse_ex(tokener, text, static_cast<int>(std::min<size_t>(length + 1, INT32_MAX)));
+    parsed.error = json_tokener_get_error(tokener);
+    parsed.end = json_tokener_get_parse_end(tokener);
+    json_tokener_free(tokener);
+    if (parsed.error == json_tokener_success && Depth(parsed.value) > JSON_MAX_DEPTH)
+        parsed.error = json_tokener_error_depth;
+    if (parsed.error != json_tokener_success) {
+        json_object_put(parsed.value);
+        parsed.value = nullptr;
+    }
+    return parsed;
+}
+}  // namespace
+
+JsonParsed Json_ParseText(const char* text, size_t length)
+{
+    JsonParsed parsed = ParseWith(text, length);
+    std::string wide;
+    if (parsed.error != json_tokener_success || !WidenLongIntegers(std::string_view(text, length), &wide))
+        return parsed;
+    // The same values, the long integers whole; where the reading stopped
+    // is said of the text as given.
+    JsonParsed whole = ParseWith(wide.c_str(), wide.size());
+    if (whole.error != json_tokener_success) return parsed;
+    json_object_put(parsed.value);
+    whole.end = parsed.end;
+    return whole;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // What both JSON readers share: how their texts, maps and lists are made.
 // Callers hold DsMutex.
+#include <json-c/json_tokener.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -49,6 +51,20 @@ size_t Json_RealText(double d, char (&text)[JSON_REAL_TEXT]);
 // up to it, a 64-bit integer past that, so that one json_encode wrote whole
 // reads back whole.
 ScriptValue Json_IntegerValue(int64_t n);
+
+// What the general JSON library makes of a text: the value (null unless
+// error is json_tokener_success) and the byte at which the reading stopped.
+struct JsonParsed {
+    json_object* value;
+    json_tokener_error error;
+    size_t end;
+};
+// Every JSON text read through the general library is read here: at most
+// JSON_MAX_DEPTH structures deep (deeper is json_tokener_error_depth), and
+// every number whole, an integer too long for 64 bits read as the double
+// nearest to it rather than cut to the largest 64-bit value. The caller
+// releases the value. text[length] is a zero byte.
+JsonParsed Json_ParseText(const char* text, size_t length);
 
 // Drops a value that found no place, with the structure it names.
 void Json_Discard(ScriptValue* value);

@@ -65,7 +65,7 @@ TEST_F(JSONTest, StringifyWritesOwnEnumerablePropertiesInTheWalksOrder)
     ScriptValue outer = ScriptValue_Undefined();
     JS_NewStandardObject(&outer, nullptr, nullptr, 0, nullptr);
     outer.obj->AddObject("o", inner.obj, VALUE_FLAG_ENUMERABLE);
-    EXPECT_EQ(TextOf(Static("JSON", "stringify", {outer})), "{ \"o\": null }");
+    EXPECT_EQ(TextOf(Static("JSON", "stringify", {outer})), "{ \"o\": { } }");
     EXPECT_EQ(TextOf(Static("JSON", "stringify", {inner})), "{ }");
     const ScriptValue undefined = ScriptValue_Undefined();
     inner.obj->AddValue("q\"/", &undefined, VALUE_FLAG_ENUMERABLE);

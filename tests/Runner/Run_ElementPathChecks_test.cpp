@@ -251,38 +251,38 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
     const std::vector<Check> checks = {
         {"a deleted element given a value again is listed and written again",
          fresh + Drop(DeleteAt(a, 1)) + SetAt(a, 1, Number(8)) + Shown(Join(a)) + Keys(a) + Json(a),
-         "1,8,3\n0,1,2\n{ \"0\": 1.000000, \"1\": 8.000000, \"2\": 3.000000 }\n"},
+         "1,8,3\n0,1,2\n[ 1.000000, 8.000000, 3.000000 ]\n"},
         {"a deleted element defined enumerable with a value is listed again",
          fresh + Drop(DeleteAt(a, 1)) +
              Drop(ObjectFn("defineProperty",
                            {a, Text("1"), Call("@@NewObject@@", {Text("value"), Number(8), Text("enumerable"),
                                                                  Number(1)})})) +
              Shown(Join(a)) + Keys(a) + Json(a),
-         "1,8,3\n0,1,2\n{ \"0\": 1.000000, \"1\": 8.000000, \"2\": 3.000000 }\n"},
+         "1,8,3\n0,1,2\n[ 1.000000, 8.000000, 3.000000 ]\n"},
         {"a deleted element is written empty by join, passed over by for-in",
          fresh + Drop(DeleteAt(a, 1)) + Shown(Join(a)) + ForIn(a, 3) + Json(a) + Shown(Member(a, "length")),
-         "1,,3\n0\n2\nundefined\n{ \"0\": 1.000000, \"2\": 3.000000 }\n3\n"},
+         "1,,3\n0\n2\nundefined\n[ 1.000000, null, 3.000000 ]\n3\n"},
         {"shift keeps the rest listed",
          fresh + Shown(Method(a, "shift", {})) + Shown(Member(a, "length")) + Shown(Join(a)) + Keys(a) + Json(a),
-         "1\n2\n2,3\n0,1\n{ \"0\": 2.000000, \"1\": 3.000000 }\n"},
+         "1\n2\n2,3\n0,1\n[ 2.000000, 3.000000 ]\n"},
         {"pop keeps the rest listed",
          fresh + Shown(Method(a, "pop", {})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "3\n1,2\n0,1\n{ \"0\": 1.000000, \"1\": 2.000000 }\n"},
+         "3\n1,2\n0,1\n[ 1.000000, 2.000000 ]\n"},
         {"splice keeps what stays listed and lists what it gives",
          Put("a", Numbers({1, 2, 3, 4, 5})) + Put("r", Method(a, "splice", {Number(1), Number(2)})) +
              Shown(Join(a)) + Keys(a) + Json(a) + Keys(r) + Json(r),
-         "1,4,5\n0,1,2\n{ \"0\": 1.000000, \"1\": 4.000000, \"2\": 5.000000 }\n0,1\n"
-         "{ \"0\": 2.000000, \"1\": 3.000000 }\n"},
+         "1,4,5\n0,1,2\n[ 1.000000, 4.000000, 5.000000 ]\n0,1\n"
+         "[ 2.000000, 3.000000 ]\n"},
         {"splice inserting keeps the literal's places listed",
          fresh + Drop(Method(a, "splice", {Number(1), Number(0), Text("p")})) + Shown(Join(a)) +
              Shown(Member(a, "length")) + Enumerable(a, "0") + Enumerable(a, "1") + Enumerable(a, "2"),
          "1,p,2,3\n4\n1\n1\n1\n"},
         {"reverse keeps every element listed",
          fresh + Drop(Method(a, "reverse", {})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "3,2,1\n0,1,2\n{ \"0\": 3.000000, \"1\": 2.000000, \"2\": 1.000000 }\n"},
+         "3,2,1\n0,1,2\n[ 3.000000, 2.000000, 1.000000 ]\n"},
         {"sort keeps every element listed",
          Put("a", Numbers({3, 1, 2})) + Drop(Method(a, "sort", {})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "1,2,3\n0,1,2\n{ \"0\": 1.000000, \"1\": 2.000000, \"2\": 3.000000 }\n"},
+         "1,2,3\n0,1,2\n[ 1.000000, 2.000000, 3.000000 ]\n"},
         {"unshift keeps the old elements listed in their new places",
          Put("a", Numbers({1, 2})) + Shown(Method(a, "unshift", {Number(0)})) + Shown(Join(a)) +
              Enumerable(a, "1") + Enumerable(a, "2"),
@@ -324,37 +324,37 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
         {"pop then push: the element pushed where one was popped is listed",
          fresh + Drop(Method(a, "pop", {})) + Drop(Method(a, "push", {Number(9)})) + Shown(Join(a)) + Keys(a) +
              Json(a),
-         "1,2,9\n0,1,2\n{ \"0\": 1.000000, \"1\": 2.000000, \"2\": 9.000000 }\n"},
+         "1,2,9\n0,1,2\n[ 1.000000, 2.000000, 9.000000 ]\n"},
         {"shift then push: the element pushed into the freed cell is listed",
          fresh + Drop(Method(a, "shift", {})) + Drop(Method(a, "push", {Number(9)})) + Shown(Join(a)) + Keys(a) +
              Json(a),
-         "2,3,9\n0,1,2\n{ \"0\": 2.000000, \"1\": 3.000000, \"2\": 9.000000 }\n"},
+         "2,3,9\n0,1,2\n[ 2.000000, 3.000000, 9.000000 ]\n"},
         {"a length cut then a store: the element stored past the cut is listed",
          fresh + SetMember(a, "length", Number(1)) + SetAt(a, 1, Number(5)) + Shown(Join(a)) + Keys(a) + Json(a) +
              Enumerable(a, "1"),
-         "1,5\n0,1\n{ \"0\": 1.000000, \"1\": 5.000000 }\n1\n"},
+         "1,5\n0,1\n[ 1.000000, 5.000000 ]\n1\n"},
         {"splice then push: the element pushed where one was cut is listed",
          fresh + Drop(Method(a, "splice", {Number(1), Number(2)})) + Drop(Method(a, "push", {Number(9)})) +
              Shown(Join(a)) + Keys(a) + Json(a),
-         "1,9\n0,1\n{ \"0\": 1.000000, \"1\": 9.000000 }\n"},
+         "1,9\n0,1\n[ 1.000000, 9.000000 ]\n"},
         {"sort moves a deleted element last, still unlisted",
          Put("a", Numbers({3, 1, 2})) + Drop(DeleteAt(a, 0)) + Drop(Method(a, "sort", {})) + Shown(Join(a)) +
              Keys(a) + Json(a),
-         "1,2,\n0,1\n{ \"0\": 1.000000, \"1\": 2.000000 }\n"},
+         "1,2,\n0,1\n[ 1.000000, 2.000000, null ]\n"},
         {"a hole defined enumerable is listed alone",
          Put("h", Apply(Var("Array"), Var("Array"), {Number(3)})) +
              Drop(ObjectFn("defineProperty",
                            {Var("h"), Text("1"), Call("@@NewObject@@", {Text("value"), Number(2), Text("enumerable"),
                                                                         Number(1)})})) +
              Keys(Var("h")) + Shown(Member(Var("h"), "length")) + Shown(In(0, Var("h"))) + Json(Var("h")),
-         "1\n3\n0\n{ \"1\": 2.000000 }\n"},
+         "1\n3\n0\n[ null, 2.000000, null ]\n"},
         {"a key that is a text of digits stores an element",
          Put("a", Numbers({})) + Number(5) + Text("2") + a + "pop.v.v -10.$key\n" + Shown(Member(a, "length")) +
              Shown(At(a, 2)) + Shown(TypeOf(At(a, 1))),
          "3\n5\nundefined\n"},
         {"the names Object.keys gives are listed in turn",
          Put("o", Call("@@NewObject@@", {Text("k"), Number(1)})) + Json(ObjectFn("keys", {Var("o")})),
-         "{ \"0\": \"k\" }\n"},
+         "[ \"k\" ]\n"},
         {"after pop and shift the length follows later stores",
          fresh + Drop(Method(a, "pop", {})) + SetAt(a, 5, Number(1)) + Shown(Member(a, "length")) +
              Shown(Method(a, "push", {Number(7)})) + Shown(Member(a, "length")) + fresh +
@@ -373,7 +373,7 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
         {"a shorter length drops elements; a longer one makes undefined ones, not listed",
          fresh + SetMember(a, "length", Number(1)) + SetMember(a, "length", Number(3)) + Shown(Join(a)) +
              Shown(In(2, a)) + Shown(TypeOf(At(a, 2))) + Keys(a) + Json(a),
-         "1,,\n1\nundefined\n0\n{ \"0\": 1.000000 }\n"},
+         "1,,\n1\nundefined\n0\n[ 1.000000, null, null ]\n"},
         {"a store past a shortened length makes the array long again",
          fresh + SetMember(a, "length", Number(1)) + SetAt(a, 2, Number(9)) + Shown(Member(a, "length")) +
              Shown(Join(a)) + Shown(TypeOf(At(a, 1))),
@@ -396,7 +396,7 @@ TEST(RunElementPathChecks, EveryBuiltInThatMakesElementsListsThem)
     const std::string yes = FunctionOf(game, AddScript(game, "yes", Number(1) + "ret.v\n", 1));
     const std::string r = Var("r");
     const std::string seen = Keys(r) + ForIn(r, 4) + Json(r);
-    const std::string threeSeen = "0,1,2\n0\n1\n2\nundefined\n{ \"0\": 1.000000, \"1\": 2.000000, \"2\": 3.000000 }\n";
+    const std::string threeSeen = "0,1,2\n0\n1\n2\nundefined\n[ 1.000000, 2.000000, 3.000000 ]\n";
     const std::string parsed = Method(Var("JSON"), "parse", {Text("[1,2,3]")});
     const std::vector<Check> checks = {
         {"Array(1, 2, 3)", Put("r", Apply(Var("Array"), Var("Array"), {Number(1), Number(2), Number(3)})) + seen,
@@ -408,22 +408,22 @@ TEST(RunElementPathChecks, EveryBuiltInThatMakesElementsListsThem)
              Put("r", Call("@@new@@", {Var("Array"), Text("x")})) + Json(r) +
              Put("r", Apply(Var("Array"), Var("Array"), {Number(2)})) + Shown(Member(r, "length")) + Keys(r) +
              Json(r),
-         "0\n{ \"0\": \"x\" }\n{ \"0\": \"x\" }\n2\n\n{ }\n"},
+         "0\n[ \"x\" ]\n[ \"x\" ]\n2\n\n[ null, null ]\n"},
         {"[1, 2].concat([3])", Put("r", Method(Numbers({1, 2}), "concat", {Numbers({3})})) + seen, threeSeen},
         {"[1].concat(2, [3]) adds the number as its text",
          Put("r", Method(Numbers({1}), "concat", {Number(2), Numbers({3})})) + Keys(r) + Json(r),
-         "0,1,2\n{ \"0\": 1.000000, \"1\": \"2\", \"2\": 3.000000 }\n"},
+         "0,1,2\n[ 1.000000, \"2\", 3.000000 ]\n"},
         {"map", Put("r", Method(Numbers({1, 2, 3}), "map", {same})) + seen, threeSeen},
         {"map over what JSON.parse made", Put("r", Method(parsed, "map", {same})) + seen, threeSeen},
         {"filter", Put("r", Method(Numbers({1, 2, 3}), "filter", {yes})) + seen, threeSeen},
         {"split", Put("r", Method(Text("a,b"), "split", {Text(",")})) + Keys(r) + ForIn(r, 3) + Json(r),
-         "0,1\n0\n1\nundefined\n{ \"0\": \"a\", \"1\": \"b\" }\n"},
+         "0,1\n0\n1\nundefined\n[ \"a\", \"b\" ]\n"},
         {"the elements unshift adds",
          Put("r", Numbers({2})) + Shown(Method(r, "unshift", {Text("x"), Text("y")})) + Shown(Join(r)) + Keys(r) +
              Json(r),
-         "3\nx,y,2\n0,1,2\n{ \"0\": \"x\", \"1\": \"y\", \"2\": 2.000000 }\n"},
+         "3\nx,y,2\n0,1,2\n[ \"x\", \"y\", 2.000000 ]\n"},
         {"unshift on an empty array", Put("r", Numbers({})) + Drop(Method(r, "unshift", {Number(5)})) + Json(r),
-         "{ \"0\": 5.000000 }\n"},
+         "[ 5.000000 ]\n"},
     };
     Expect(game, checks);
 }
@@ -446,45 +446,45 @@ TEST(RunElementPathChecks, AHoleStaysAHoleWhereverAMethodMovesOrCopiesIt)
     const std::vector<Check> checks = {
         {"reverse puts the present element and deletes its old place",
          gap(0) + Drop(Method(a, "reverse", {})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "3,2,\n0,1\n{ \"0\": 3.000000, \"1\": 2.000000 }\n"},
+         "3,2,\n0,1\n[ 3.000000, 2.000000, null ]\n"},
         {"reverse over cells a longer length left",
          longer + Drop(Method(a, "reverse", {})) + Shown(Join(a)) + Keys(a) + Json(a),
-         ",,1\n2\n{ \"2\": 1.000000 }\n"},
+         ",,1\n2\n[ null, null, 1.000000 ]\n"},
         {"slice copies a hole as a hole and keeps a trailing one",
          gap(0) + Put("r", Method(a, "slice", {Number(0), Number(2)})) + Shown(Member(r, "length")) + Keys(r) +
              Json(r) + longer + Put("r", Method(a, "slice", {Number(0)})) + Shown(Member(r, "length")) + Keys(r) +
              Json(r),
-         "2\n1\n{ \"1\": 2.000000 }\n3\n0\n{ \"0\": 1.000000 }\n"},
+         "2\n1\n[ null, 2.000000 ]\n3\n0\n[ 1.000000, null, null ]\n"},
         {"splice gives a removed hole as a hole",
          gap(0) + Put("r", Method(a, "splice", {Number(0), Number(1)})) + Shown(Member(r, "length")) + Keys(r) +
              Json(r) + Keys(a) + Json(a),
-         "1\n\n{ }\n0,1\n{ \"0\": 2.000000, \"1\": 3.000000 }\n"},
+         "1\n\n[ null ]\n0,1\n[ 2.000000, 3.000000 ]\n"},
         {"splice inserting moves a hole up as a hole",
          gap(0) + Drop(Method(a, "splice", {Number(0), Number(0), Text("x")})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "x,,2,3\n0,2,3\n{ \"0\": \"x\", \"2\": 2.000000, \"3\": 3.000000 }\n"},
+         "x,,2,3\n0,2,3\n[ \"x\", null, 2.000000, 3.000000 ]\n"},
         {"splice removing moves a hole down as a hole",
          gap(1) + Drop(Method(a, "splice", {Number(0), Number(1)})) + Shown(Join(a)) + Keys(a) + Json(a),
-         ",3\n1\n{ \"1\": 3.000000 }\n"},
+         ",3\n1\n[ null, 3.000000 ]\n"},
         {"shift moves a hole down as a hole",
          gap(1) + Shown(Method(a, "shift", {})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "1\n,3\n1\n{ \"1\": 3.000000 }\n"},
+         "1\n,3\n1\n[ null, 3.000000 ]\n"},
         {"unshift moves a hole up as a hole",
          gap(0) + Drop(Method(a, "unshift", {Number(0)})) + Shown(Join(a)) + Keys(a) + Json(a),
-         "0,,2,3\n0,2,3\n{ \"0\": 0.000000, \"2\": 2.000000, \"3\": 3.000000 }\n"},
+         "0,,2,3\n0,2,3\n[ 0.000000, null, 2.000000, 3.000000 ]\n"},
         {"concat keeps a hole in its place and a trailing one in the length",
          gap(0) + Put("r", Method(a, "concat", {Numbers({4})})) + Shown(Member(r, "length")) + Shown(Join(r)) +
              Keys(r) + Json(r) + longer + Put("r", Method(a, "concat", {})) + Shown(Member(r, "length")) + Keys(r),
-         "4\n,2,3,4\n1,2,3\n{ \"1\": 2.000000, \"2\": 3.000000, \"3\": 4.000000 }\n3\n0\n"},
+         "4\n,2,3,4\n1,2,3\n[ null, 2.000000, 3.000000, 4.000000 ]\n3\n0\n"},
         {"sort puts the holes last without comparing them",
          Put("a", Call("@@NewArray@@", {Text("z"), Text("a")})) + SetMember(a, "length", Number(3)) +
              Drop(DeleteAt(a, 0)) + Drop(Method(a, "push", {Text("b")})) + Drop(Method(a, "sort", {})) +
              Shown(Join(a)) + Keys(a) + Json(a) + Put("visits", Number(0)) + gap(1) +
              Drop(Method(a, "sort", {count})) + Shown(Var("visits")) + Keys(a),
-         "a,b,,\n0,1\n{ \"0\": \"a\", \"1\": \"b\" }\n1\n0,1\n"},
+         "a,b,,\n0,1\n[ \"a\", \"b\", null, null ]\n1\n0,1\n"},
         {"map keeps a hole a hole",
          gap(1) + Put("r", Method(a, "map", {same})) + Shown(Member(r, "length")) + Shown(Join(r)) + Keys(r) +
              Json(r),
-         "3\n1,,3\n0,2\n{ \"0\": 1.000000, \"2\": 3.000000 }\n"},
+         "3\n1,,3\n0,2\n[ 1.000000, null, 3.000000 ]\n"},
         {"filter, forEach and indexOf pass over a hole",
          gap(1) + Shown(Join(Method(a, "filter", {yes}))) + Put("visits", Number(0)) +
              Drop(Method(a, "forEach", {count})) + Shown(Var("visits")) +
@@ -504,7 +504,7 @@ TEST(RunElementPathChecks, SplitByNothingGivesWholeCharacters)
         {"two- and three-byte characters",
          Put("r", Method(Text("é€"), "split", {Text("")})) + Shown(Member(r, "length")) + Shown(At(r, 0)) +
              Shown(At(r, 1)) + Json(r),
-         "2\né\n€\n{ \"0\": \"é\", \"1\": \"€\" }\n"},
+         "2\né\n€\n[ \"é\", \"€\" ]\n"},
         {"a four-byte character among one-byte ones",
          Put("r", Method(Text("a😀b"), "split", {Text("")})) + Shown(Member(r, "length")) + Shown(Join(r, "|")),
          "3\na|😀|b\n"},

@@ -820,7 +820,7 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
         {"a deleted element stored again is listed and written by JSON as the others are",
          Put("a", Numbers({1, 2, 3})) + DeleteAt(a, Number(1)) + "popz.v\n" + SetByKey(a, Number(1), Number(8)) + keys +
              Shown(Method(Var("JSON"), "stringify", {a})) + OwnAttributes(a, "1") + ForIn(a, 3),
-         "0,1,2\n{ \"0\": 1.000000, \"1\": 8.000000, \"2\": 3.000000 }\n1\n1\n1\n0\n1\n2\n"},
+         "0,1,2\n[ 1.000000, 8.000000, 3.000000 ]\n1\n1\n1\n0\n1\n2\n"},
         {"so is one stored again under a text key, by splice or by reverse",
          Put("a", Numbers({5, 6})) + DeleteAt(a, Number(0)) + "popz.v\n" + SetByKey(a, Text("0"), Number(3)) + keys +
              Put("a", Numbers({5, 6, 7})) + DeleteAt(a, Number(1)) + "popz.v\n" +
@@ -1086,6 +1086,156 @@ TEST(RunObjectModelChecks, AnInstanceNamesNoBuiltInVariableItsCodeAlsoNames)
         EXPECT_EQ(InstanceNames(objectMode, "b named\npush.v self.$id\npopz.v\nnamed:\n"),
                   (std::vector<std::string>{"count", "2", "end", "na", "nb"}))
             << (objectMode ? "object mode" : "normal mode");
+}
+
+namespace {
+// A text made by code, its ' turned into double quotes (the code builder's
+// texts hold none), and JSON text written so.
+std::string Quotes(const std::string& text)
+{
+    return Call("string_replace_all", {text, Text("'"), Call("chr", {Number(34)})});
+}
+std::string ParseText(const std::string& text) { return Method(Var("JSON"), "parse", {text}); }
+std::string ParseJSON(const std::string& json) { return ParseText(Quotes(Text(json))); }
+std::string Stringify(const std::string& value) { return Method(Var("JSON"), "stringify", {value}); }
+std::string IsArray(const std::string& value) { return Method(Var("Array"), "isArray", {value}); }
+std::string SortedKeys(const std::string& object)
+{
+    return Shown(Join(Method(ObjectFn("keys", {object}), "sort", {})));
+}
+}  // namespace
+
+// A game's save through JSON: a record of players (objects, each with an
+// array of items) and flags, loaded, changed, written and loaded again,
+// comes back whole, every array an array, in the layout texts had before.
+TEST(RunObjectModelChecks, ASavedRecordGoesThroughJSONWholeAndComesBack)
+{
+    BytecodeGameParts game;
+    const std::string s = Var("s"), p = Var("p");
+    const auto player = [](const std::string& record, int n) { return ByKey(Member(record, "players"), Number(n)); };
+    const std::string load =
+        Put("s", ParseJSON("{'name': 'slot one', 'players': [{'name': 'ann', 'score': 10, 'items': ['sword', "
+                           "'shield']}, {'name': 'bob', 'score': 20, 'items': []}, {'name': 'cy', 'score': 5, "
+                           "'items': ['bow']}], 'flags': {'door': true, 'boss': false}, 'version': 3}"));
+    const std::string change =
+        SetMember(player(s, 0), "score", Number(15)) +
+        Drop(Method(Member(player(s, 1), "items"), "push", {Text("key")})) +
+        Drop(Method(Member(s, "players"), "splice", {Number(2), Number(1)})) +
+        Drop(Method(Member(s, "players"), "push",
+                    {Obj({{"name", Text("dee")}, {"score", Number(1)}, {"items", List({Text("gem"), Text("orb")})}})}));
+    const std::string saved = Put("t", Stringify(s)) + Shown(Var("t"));
+    const std::string reload =
+        Put("p", ParseText(Var("t"))) + Shown(Stringify(p)) +
+        Shown(IsArray(Member(p, "players"))) + Shown(Member(Member(p, "players"), "length")) +
+        Shown(Join(Method(Member(p, "players"), "map", {Function(game, Member(Argument(0), "name") + "ret.v\n", 1)}))) +
+        Shown(IsArray(Member(player(p, 1), "items"))) + Shown(Join(Member(player(p, 1), "items"))) +
+        Shown(Member(player(p, 0), "score")) + Shown(Member(Member(p, "flags"), "door")) +
+        Shown(IsArray(ParseJSON("[[1], {'a': [2, [3]]}]"))) + Shown(Stringify(ParseJSON("[[1], {'a': [2, [3]]}]"))) +
+        Shown(Stringify(List({Number(1), Text("x")}))) + Shown(Stringify(List({}))) + Shown(Stringify(Obj({}))) +
+        Put("h", ArrayOf({Number(3)})) + SetByKey(Var("h"), Number(1), Number(7)) + Shown(Stringify(Var("h")));
+    // Members come in the order every listing has (the buckets of their names).
+    const std::string record =
+        "{ \"name\": \"slot one\", \"players\": [ { \"name\": \"ann\", \"score\": 15.000000, \"items\": [ "
+        "\"sword\", \"shield\" ] }, { \"name\": \"bob\", \"score\": 20.000000, \"items\": [ \"key\" ] }, { "
+        "\"name\": \"dee\", \"score\": 1.000000, \"items\": [ \"gem\", \"orb\" ] } ], \"flags\": { \"door\": "
+        "1.000000, \"boss\": 0.000000 }, \"version\": 3.000000 }\n";
+    Expect(game, {{"load, change, write, load again", load + change + saved + reload,
+                   record + record + "1\n3\nann,bob,dee\n1\nkey\n15\n1\n1\n"
+                   "[ [ 1.000000 ], { \"a\": [ 2.000000, [ 3.000000 ] ] } ]\n[ 1.000000, \"x\" ]\n[ ]\n{ }\n"
+                   "[ null, 7.000000, null ]\n"}});
+}
+
+// Numbers past 32 bits, and past 64, read whole and are written back with
+// every digit.
+TEST(RunObjectModelChecks, JSONReadsAndWritesNumbersPastThirtyTwoBitsWhole)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o"), p = Var("p");
+    const std::string body =
+        Put("o", ParseJSON("{'a': 2147483648, 'b': 3000000000, 'c': 4294967296, 'd': -2147483649, "
+                           "'e': 9007199254740992, 'f': [3000000000, -4294967296], 'g': 100000000000000000000}")) +
+        Shown(Stringify(o)) + Put("p", ParseText(Stringify(o))) +
+        Shown(Member(p, "b") + Number(3000000000.0) + "set.v.v eq\nconv.b.v\n") +
+        Shown(Member(p, "d") + Number(-2147483649.0) + "set.v.v eq\nconv.b.v\n") +
+        Shown(Member(p, "e") + Number(9007199254740992.0) + "set.v.v eq\nconv.b.v\n") +
+        Shown(ByKey(Member(p, "f"), Number(1)) + Number(-4294967296.0) + "set.v.v eq\nconv.b.v\n") +
+        Shown(Member(p, "g") + Number(1e20) + "set.v.v eq\nconv.b.v\n") +
+        Shown(Call("json_encode", {Call("json_decode", {Quotes(Text("{ 'n': 100000000000000000000, 'm': 3000000000 }"))})}));
+    Expect(game, {{"numbers past 32 bits", body,
+                   "{ \"b\": 3000000000.000000, \"d\": -2147483649.000000, \"e\": 9007199254740992.000000, \"f\": [ "
+                   "3000000000.000000, -4294967296.000000 ], \"g\": 100000000000000000000.000000, \"c\": "
+                   "4294967296.000000, \"a\": 2147483648.000000 }\n1\n1\n1\n1\n1\n"
+                   "{ \"n\": 100000000000000000000.000000, \"m\": 3000000000.000000 }\n"}});
+}
+
+// In a game whose code keeps "prototype" in slot 0, as compilers do, a
+// member of that name from data (and of the names of other declared slots,
+// slot 1 among them, and of built-in variables) is listed, written and read
+// back as any other.
+TEST(RunObjectModelChecks, AMemberNamedLikeADeclaredSlotIsListedAndWritten)
+{
+    BytecodeGameParts game;
+    game.code.NameInstanceSlot("prototype", 0);
+    game.code.NameInstanceSlot("flags", 1);
+    const std::string o = Var("o"), p = Var("p");
+    const std::string body =
+        Put("o", ParseJSON("{'prototype': 'orc', 'constructor': 'c', 'length': 3, '__proto__': 'p', 'x': 5, "
+                           "'id': 6, 'a': 1}")) +
+        Shown(Member(o, "prototype")) + Shown(Method(o, "hasOwnProperty", {Text("prototype")})) + SortedKeys(o) +
+        ForIn(o, 1) + Put("p", ParseText(Stringify(o))) + SortedKeys(p) +
+        Shown(Member(p, "prototype")) + Shown(Member(p, "constructor")) + Shown(Member(p, "length")) +
+        // What the runner keeps in slot 0 and 1 stays unlisted.
+        Put("f", Function(game, Number(1) + "ret.v\n")) + Shown(Member(Member(Var("f"), "prototype"), "constructor") +
+                                                               Var("f") + "set.v.v eq\nconv.b.v\n") +
+        SortedKeys(Var("f")) + SortedKeys(List({Number(5), Number(6)})) +
+        SortedKeys(Call("@@new@@", {Var("Number"), Number(1)})) +
+        // An object held in slot 1 is a member, not an element store.
+        Put("o", ParseJSON("{'flags': {'x': 1, 'y': [2]}}")) + SortedKeys(o) + Shown(Stringify(o)) +
+        Shown(Stringify(Member(ParseText(Stringify(o)), "flags")));
+    const std::string names = "__proto__,a,constructor,id,length,prototype,x\n";
+    Expect(game, {{"names of declared slots", body,
+                   "orc\n1\n" + names + "prototype\n" + names + "orc\nc\n3\n1\n\n0,1\n\nflags\n"
+                   "{ \"flags\": { \"y\": [ 2.000000 ], \"x\": 1.000000 } }\n{ \"y\": [ 2.000000 ], \"x\": 1.000000 }\n"}});
+}
+
+// A record that holds itself, or is nested too deep, is an error the game's
+// catch takes, never a crash; so is a text nested too deep.
+TEST(RunObjectModelChecks, JSONRefusesCyclesAndTooDeepNestingWithErrors)
+{
+    BytecodeGameParts game;
+    const std::string o = Var("o"), a = Var("a");
+    const std::string deep = Put("o", Obj({})) +
+                             gamecode::Repeat("i", 100000, Put("o", Obj({{"c", o}})), "deepen");
+    const std::string body =
+        Put("o", Obj({{"k", Number(1)}})) + SetMember(o, "self", o) + Caught(game, Shown(Stringify(o))) +
+        Put("a", List({Number(1)})) + Drop(Method(a, "push", {Obj({{"back", a}})})) + Caught(game, Shown(Stringify(a))) +
+        // The same object twice, side by side, is no cycle.
+        Put("s", Obj({{"n", Number(2)}})) + Shown(Stringify(List({Var("s"), Var("s")}))) + deep +
+        Caught(game, Shown(Stringify(o))) +
+        Caught(game, Shown(ParseText(Call("string_repeat", {Text("["), Number(100000)}) +
+                                     Call("string_repeat", {Text("]"), Number(100000)}) + "add.v.v\n"))) +
+        // 200 levels, well within the bound, go through whole.
+        Put("t", Quotes(Call("string_repeat", {Text("{ 'c': "), Number(200)}) + Text("1.000000") + "add.v.v\n" +
+                        Call("string_repeat", {Text(" }"), Number(200)}) + "add.v.v\n")) +
+        Shown(Stringify(ParseText(Var("t"))) + Var("t") + "set.v.v eq\nconv.b.v\n") + Shown(Text("alive"));
+    const std::string cycle = "TypeError: JSON.stringify - the value holds itself, so it has no JSON text\n";
+    Expect(game, {{"cycles and depth", body,
+                   cycle + cycle + "[ { \"n\": 2.000000 }, { \"n\": 2.000000 } ]\n"
+                   "RangeError: JSON.stringify - the value is nested deeper than 256 levels\n"
+                   "SyntaxError: JSON.parse - the text nests more than 256 levels\n1\nalive\n"}});
+}
+
+// JSON text details: a form feed is \u000c, and members named like
+// internal properties come in the buckets of their names.
+TEST(RunObjectModelChecks, JSONWritesAFormFeedAsItsCodeAndInternalLookingNamesInBucketOrder)
+{
+    BytecodeGameParts game;
+    const std::string body = Shown(Stringify(Obj({{"f", Call("chr", {Number(12)})}}))) +
+                             Shown(Stringify(ParseJSON("{'[[Class]]': 1, '[[Prototype]]': 2, 'a': 3, 'b': 4}")));
+    // The buckets of b, [[Prototype]], [[Class]] and a, as the names' own.
+    Expect(game, {{"text details", body,
+                   "{ \"f\": \"\\u000c\" }\n"
+                   "{ \"b\": 4.000000, \"[[Prototype]]\": 2.000000, \"[[Class]]\": 1.000000, \"a\": 3.000000 }\n"}});
 }
 
 }  // namespace QS_FILE_ID

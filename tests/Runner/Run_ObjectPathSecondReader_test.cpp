@@ -235,11 +235,17 @@ void ArrayRows(const ArrayPath& p, std::vector<Row>& rows)
     }
     row("for-in", code + Drop(Call("@@ForInIteratorDelete@@", {Var("it")})), shown);
 
-    shown = "{";
-    for (size_t i = 0, n = 0; i < p.cells.size(); ++i)
-        if (Listed(p.cells[i]))
-            shown += std::string(n++ ? "," : "") + " \"" + std::to_string(i) + "\": " + p.cells[i].json;
-    shown += " }\n";
+    // An array: every cell below the length, anything but a value as null;
+    // an array-like: its listed elements as members.
+    shown = p.isArray ? "[" : "{";
+    for (size_t i = 0, n = 0; i < p.cells.size(); ++i) {
+        const Cell& c = p.cells[i];
+        if (p.isArray)
+            shown += std::string(i ? ", " : " ") + (c.kind == Kind::Present ? c.json : "null");
+        else if (Listed(c))
+            shown += std::string(n++ ? "," : "") + " \"" + std::to_string(i) + "\": " + c.json;
+    }
+    shown += p.isArray ? " ]\n" : " }\n";
     row("JSON.stringify", Shown(Method(Var("JSON"), "stringify", {a})), shown);
 
     // How join writes a moved hole depends on what the move made of it,

@@ -136,6 +136,15 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
     return static_cast<int32_t>(entry);
 }
 
+void CodeBuilder::NameInstanceSlot(const std::string& name, int32_t slot)
+{
+    gamedata::Variable variable;
+    variable.name = name;
+    variable.kind = -1;
+    variable.slot = slot;
+    m_variables.push_back(variable);
+}
+
 int32_t CodeBuilder::AddFunction(const std::string& name, const std::string& source, uint16_t locals,
                                  uint16_t arguments)
 {

@@ -34,6 +34,10 @@ public:
     // object's "length" is the entry's argument count.
     int32_t AddFunction(const std::string& name, const std::string& source, uint16_t locals = 0,
                         uint16_t arguments = 0);
+    // Gives instance slot (0 to 3, which code reaches by number) a name, so
+    // that "$name" reaches that slot, as a compiler leaves a name it keeps
+    // in a fixed slot ("prototype" in slot 0).
+    void NameInstanceSlot(const std::string& name, int32_t slot);
     // The game's strings, in string-table order: the first strings of the file.
     const std::vector<std::string>& Strings() const { return m_strings; }
     // Writes CODE, VARI (four globals and instances by number, then the

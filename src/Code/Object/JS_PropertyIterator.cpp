@@ -33,6 +33,29 @@ std::string KeyText(const ScriptValue* key)
     ScriptValue_SetUndefined(&text);
     return name;
 }
+// Slots 0 and 1 hold the runner's own cells on some objects: in slot 0 a
+// constructor's prototype or the holder a built-in constructor gives its
+// object (either an object whose "constructor" is this one), in slot 1 the
+// element store of an Array or Arguments object. Whatever else is there is
+// a property that a name from data put there.
+bool RunnersCell(KVObjectBase* object, int32_t slot, const ScriptValue* value)
+{
+    if (slot == 1) return JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments");
+    if (value->Kind() != VALUE_OBJECT || !value->obj) return false;
+    // Read where it lies: a getter is game code, which a listing never runs.
+    KVObjectBase* holder = value->obj;
+    const CVariableListNode* node = holder->m_properties ? holder->m_properties->Find("constructor") : nullptr;
+    const int32_t at = node ? -1 : Variable_FindInstance("constructor");
+    const ScriptValue* constructor = node ? &node->value : at >= 0 ? holder->PeekSlot(at) : nullptr;
+    return constructor && constructor->Kind() == VALUE_OBJECT && constructor->obj == object;
+}
+
+// Whether the name leads back to the slot: a slot no name of the game's
+// tables reaches is no property.
+bool NamesSlot(KVObjectBase* object, const char* name, int32_t slot)
+{
+    return (object == Variable_GlobalObject() ? Variable_FindGlobal(name) : Variable_FindInstance(name)) == slot;
+}
 }  // namespace
 
 PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype, bool holes)
@@ -74,14 +97,19 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
             // Elements added while the walk runs are not visited, as named
             // properties added then are not.
             const ScriptValue* holder = m_object->PeekSlot(1);
-            m_elementEnd = holder && holder->Kind() == VALUE_OBJECT ? holder->obj->m_slotCount : 0;
+            const bool store = holder && holder->Kind() == VALUE_OBJECT && RunnersCell(m_object, 1, holder);
+            m_elementEnd = store ? holder->obj->m_slotCount : 0;
             return Step(name, value);
         }
         const int32_t scope = m_object == Variable_GlobalObject() ? -5 : -1;
         // A game file may name fewer slots than it declares.
         const char* slotName = Variable_GetName(nullptr, scope, VARIABLE_ID_BASE + m_index);
         *name = VariableKey(slotName);
-        if (const ScriptValue* slot = m_object->PeekSlot(m_index)) value->Assign(*slot);
+        if (const ScriptValue* slot = m_object->PeekSlot(m_index)) {
+            const bool own = m_index < 2 && slot->Kind() != VALUE_UNSET &&
+                             (!NamesSlot(m_object, slotName, m_index) || RunnersCell(m_object, m_index, slot));
+            if (!own) value->Assign(*slot);
+        }
         ++m_index;
         return true;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The walk over an object's property names that for-in loops, the Object
-// functions and the JSON text form use: the declared-variable slots (from
-// slot 2: slots 0 and 1 hold the prototype and the element store), then the
+// functions and the JSON text form use: the declared-variable slots (slots
+// 0 and 1 only when a name from data put a property there, not when they
+// hold a prototype or an element store), then the
 // elements of the element store, then the named properties in the list's
 // bucket order, then, when asked, the same walk over the prototype chain.
 // Internal names ("[[...]]") are left out, and so are names the walk has
@@ -43,7 +44,7 @@ private:
     KVObjectBase* m_object;
     KVObjectBase* m_start = nullptr;
     Stage m_stage = SLOTS;
-    int32_t m_index = 2;
+    int32_t m_index = 0;
     int32_t m_elementEnd = 0;   // the element count when the walk reached the elements
     uint32_t m_filter;
     bool m_followPrototype;
