@@ -92,9 +92,9 @@ void NoteSecond(int signalNumber)
 // itself: one sent meanwhile goes to another thread, or waits for PendingEnd.
 void HoldSignals() { pthread_sigmask(SIG_BLOCK, &s_handled, nullptr); }
 
-// A signal of OnSignal's that came and that no thread has taken yet (a
-// thread that got it may not have run since): it counts as come. Seen only
-// by a thread that holds them.
+// A signal of OnSignal's sent to the process that no thread has taken yet
+// (the thread it would go to may not have run since): it counts as come.
+// Seen only by a thread that holds them.
 int PendingEnd()
 {
     sigset_t pending;
