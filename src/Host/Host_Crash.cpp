@@ -19,11 +19,12 @@ alignas(16) char s_alternateStack[64 * 1024];
 
 void Dispatch(int signalNumber)
 {
-    const bool second = HostWatchdog_CrashEnds(signalNumber);
+    HostWatchdog_CrashEnds(signalNumber);
     // The step's saves come first: what the handler writes may block on a full pipe.
     Host_SafeFile_FinishForExit();
-    // Another end by signal was under way: this crash is its second signal.
-    if (second) Host_ExitNow(128 + HostWatchdog_SecondSignal());
+    // Another end by signal was under way (this crash is its second signal),
+    // or a signal came before this one or while the saves were finished.
+    if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);
     Host_CrashHandler handler = signalNumber == SIGABRT ? s_onAbort : s_onFault;
     if (handler) handler(signalNumber);
     if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);

@@ -66,8 +66,12 @@ int SdlDialog::Show(const HostDialogRequest& request)
     data.buttons = buttons.data();
     int chosen = -1;
     if (HostDialogStopScope::Stopped()) return request.defaultId;  // the runner is ending
-    HostDialogStopScope scope;
-    const bool shown = SDL_ShowMessageBox(&data, &chosen) == 0;
+    bool shown = false;
+    {
+        // Closed before the text is written: an end by signal stops here.
+        HostDialogStopScope scope;
+        shown = SDL_ShowMessageBox(&data, &chosen) == 0;
+    }
     // The display went away, or the box was closed because the runner is
     // asked to end (no button then): answer as a headless run would.
     if (!shown || (chosen < 0 && HostDialogStopScope::Stopped())) {

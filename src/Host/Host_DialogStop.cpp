@@ -42,6 +42,9 @@ HostDialogStopScope::HostDialogStopScope()
 HostDialogStopScope::~HostDialogStopScope()
 {
     s_open = 0;
+    // The signal that ended the dialog's child may end the process without
+    // the game going on: nothing answers, and no text is written.
+    HostWatchdog_AwaitEndBySignal();
     if (HostWatchdog_DialogCloses()) HostWindow_PostQuitMessage();
 }
 
@@ -49,6 +52,8 @@ void HostDialogStopScope::SetChild(pid_t child) { HostWatchdog_DialogChild(child
 
 bool HostDialogStopScope::Stopped()
 {
+    // An end by signal under way: the dialog's caller does not go on.
+    HostWatchdog_AwaitEndBySignal();
     if (HostWatchdog_EndRequested()) return true;
     // A quit from elsewhere that nobody has taken yet.
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;

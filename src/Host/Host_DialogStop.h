@@ -8,7 +8,9 @@
 // closed window ends it (a game that failed to load still ends with its
 // error). Dialogs asked for once such a request came are not shown: the
 // process is ending. A child forked for the dialog also dies with the
-// runner, however the runner ends.
+// runner, however the runner ends. A signal that ends the process without
+// the game's end (Host_Watchdog.h) ends the dialog's child too, and the
+// scope's close then never returns: the dialog's caller does not go on.
 #include <sys/types.h>
 
 class HostDialogStopScope {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 namespace {
@@ -41,6 +42,8 @@ constexpr int kEnds[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPRO
                          SIGXCPU, SIGPWR,  SIGSYS,  SIGSTKFLT, SIGTRAP};
 
 struct sigaction s_ours;
+// The signals given to OnSignal.
+sigset_t s_handled;
 std::atomic<void (*)(int)> s_armed{nullptr};
 std::atomic<void (*)(int, HostWatchdogEnd)> s_ending{nullptr};
 std::atomic<int> s_graceMs{3000};
@@ -83,6 +86,23 @@ void NoteSecond(int signalNumber)
     const uint64_t noted = uint64_t(signalNumber & 0x7F) << kSecondShift;
     while (!(current & kSecond) && !s_taken.compare_exchange_weak(current, current | noted)) {
     }
+}
+
+// The thread that ends the process keeps the signals of OnSignal from
+// itself: one sent meanwhile goes to another thread, or waits for PendingEnd.
+void HoldSignals() { pthread_sigmask(SIG_BLOCK, &s_handled, nullptr); }
+
+// A signal of OnSignal's sent to the process that no thread has taken yet
+// (the thread it would go to may not have run since): it counts as come.
+// Seen only by a thread that holds them.
+int PendingEnd()
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        if (sigismember(&s_handled, signalNumber) == 1 && sigismember(&pending, signalNumber) == 1)
+            return signalNumber;
+    return 0;
 }
 
 // Only notes the signal: whatever else it does is done on the watchdog's
@@ -131,9 +151,10 @@ void OnSignal(int signalNumber)
 // signal, but the step's saves are finished first.
 void OnBrokenPipe(int signalNumber)
 {
-    const bool second = HostWatchdog_CrashEnds(signalNumber);
+    HostWatchdog_CrashEnds(signalNumber);
     Host_SafeFile_FinishForExit();
-    if (second) Host_ExitNow(128 + HostWatchdog_SecondSignal());
+    // A signal before this one, or one that came while the saves were finished.
+    if (const int second = HostWatchdog_SecondSignal()) Host_ExitNow(128 + second);
     Host_ExitAsSignal(signalNumber);
 }
 
@@ -180,6 +201,7 @@ bool RunApart(const Routine& routine)
 // holds the end no longer.
 [[noreturn]] void End(int signalNumber, HostWatchdogEnd why)
 {
+    HoldSignals();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
     void (*ending)(int, HostWatchdogEnd) = s_ending.load();
@@ -279,17 +301,26 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     std::atexit(AwaitAtExit);
     // The reading ends block in poll only; reads follow a readable poll.
     s_ours.sa_handler = OnSignal;
+    // Two signals that one thread takes at once run their handlers in the
+    // reverse order of taking them: a crash or a broken pipe taken after a
+    // request must not end the process before the request is noted.
     sigemptyset(&s_ours.sa_mask);
+    for (const int signalNumber : {SIGPIPE, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        sigaddset(&s_ours.sa_mask, signalNumber);
     s_ours.sa_flags = SA_RESTART;
+    sigemptyset(&s_handled);
+    const auto handle = [](int signalNumber) {
+        if (sigaction(signalNumber, &s_ours, nullptr) == 0) sigaddset(&s_handled, signalNumber);
+    };
     // A background job of a shell without job control starts with SIGINT
     // ignored; a request to end from there is still one.
-    sigaction(SIGTERM, &s_ours, nullptr);
-    sigaction(SIGINT, &s_ours, nullptr);
+    handle(SIGTERM);
+    handle(SIGINT);
     struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &s_ours, nullptr);
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) handle(SIGHUP);
     // Another handler (a profiler's, a debugging library's) keeps its signal.
     for (const int signalNumber : kEnds)
-        if (StartedWithDefault(signalNumber)) sigaction(signalNumber, &s_ours, nullptr);
+        if (StartedWithDefault(signalNumber)) handle(signalNumber);
     if (StartedWithDefault(SIGXFSZ)) {
         struct sigaction fileSize = s_ours;
         fileSize.sa_handler = OnFileSizeLimit;
@@ -313,25 +344,32 @@ bool HostWatchdog_TakeRequest() { return s_waiting.exchange(false); }
 
 bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
 
-bool HostWatchdog_CrashEnds(int signalNumber)
+void HostWatchdog_CrashEnds(int signalNumber)
 {
-    const uint64_t request = s_lastRequest.load();
+    HoldSignals();
     uint64_t current = s_taken.load();
     for (;;) {
         if (current & kEnding) {
             NoteSecond(signalNumber);
-            return true;
+            return;
         }
-        // A request the loop has not taken yet makes this signal a second one.
-        const bool untaken = AnyRequest(request) && (current & kCount) == CountAtRequest(request);
-        if (s_taken.compare_exchange_weak(current, current | kEnding)) {
-            if (untaken) NoteSecond(signalNumber);
-            return untaken;
-        }
+        if (s_taken.compare_exchange_weak(current, current | kEnding)) break;
     }
+    // Read after the change: a request that another thread's handler
+    // published before it is seen here; one published after it finds the
+    // change and is the second signal itself.
+    const uint64_t request = s_lastRequest.load();
+    const bool untaken = AnyRequest(request) && (current & kCount) == CountAtRequest(request);
+    // A request the loop has not taken yet, or a signal sent before this
+    // one that no handler has run for yet, makes this signal a second one.
+    if (untaken || PendingEnd()) NoteSecond(signalNumber);
 }
 
-int HostWatchdog_SecondSignal() { return int((s_taken.load() & kSecond) >> kSecondShift); }
+int HostWatchdog_SecondSignal()
+{
+    if (const int pending = PendingEnd()) NoteSecond(pending);
+    return int((s_taken.load() & kSecond) >> kSecondShift);
+}
 
 void HostWatchdog_AwaitEndBySignal()
 {

@@ -55,12 +55,15 @@ bool HostWatchdog_TakeRequest();
 bool HostWatchdog_EndRequested();
 
 // A crash or a broken pipe begins to end the process (from its signal
-// handler): later signals are second signals. True when it is a second
-// signal itself (an end by signal was under way, or a request to end was not
-// taken yet): the process then ends with 128 + HostWatchdog_SecondSignal().
-bool HostWatchdog_CrashEnds(int signalNumber);
-// The signal that came while an end by signal or a crash finished the
-// saves, 0 when none came: the process then ends with 128 + its number.
+// handler): later signals are second signals. It is a second signal itself
+// when an end by signal was under way, a request to end was not taken yet,
+// or another signal came before it that no handler has run for yet: the
+// process then ends with 128 + HostWatchdog_SecondSignal().
+void HostWatchdog_CrashEnds(int signalNumber);
+// The second signal of an end by signal or a crash (one that came while it
+// finished the saves, whether or not its handler has run yet, or the crash
+// itself), 0 when none came: the process then ends with 128 + its number.
+// Called by the thread that ends the process.
 int HostWatchdog_SecondSignal();
 // Does not return while the process is ending by a signal or a crash: that
 // end decides the exit status, not the calling thread's.

@@ -53,9 +53,11 @@ const char* GetDefaultGameFilePath();
 // ---- Messages ------------------------------------------------------------
 
 // Handles every waiting message; a quit request ends the main loop. Returns 1
-// while code that runs is to end: the window was closed and the game's end
-// has not begun (Runner_GameEndBegins), else 0.
+// while code that runs is to end: the window was closed before the game's end
+// began, else 0.
 int DispatchPendingMessages();
+// From here on the game-end events run whole: a close, even one that comes
+// while they run, no longer ends running code.
 void Runner_GameEndBegins();
 // Asks the main loop to end (the window's quit message).
 void Runner_PostQuit();

@@ -7,6 +7,8 @@ bool s_quitRequested = false;
 // From the window's close until the game's end begins, code that runs is
 // ended at its next pump: a game stuck in a loop closes with its window.
 bool s_endRunningCode = false;
+// The game-end events run whole, however often the window is closed meanwhile.
+bool s_gameEnding = false;
 }
 
 // Every waiting window message goes to the window procedure; a posted quit
@@ -16,12 +18,16 @@ int DispatchPendingMessages()
     if (HostWindow_DispatchMessages(GR_Window_WndProc)) {
         MainLoopRunning = 0;
         s_quitRequested = true;
-        if (HostWindow_TakeWindowClosed()) s_endRunningCode = true;
+        if (HostWindow_TakeWindowClosed() && !s_gameEnding) s_endRunningCode = true;
     }
     return s_endRunningCode ? 1 : 0;
 }
 
-void Runner_GameEndBegins() { s_endRunningCode = false; }
+void Runner_GameEndBegins()
+{
+    s_gameEnding = true;
+    s_endRunningCode = false;
+}
 
 bool Runner_QuitRequested() { return s_quitRequested; }
 
@@ -35,4 +41,5 @@ void Runner_DiscardMessages()
     HostWindow_ResetMessages();
     s_quitRequested = false;
     s_endRunningCode = false;
+    s_gameEnding = false;
 }

@@ -1,6 +1,7 @@
-// The end of a process that has many saves to finish, on a quiet disk and on
-// one that another program keeps busy with gigabytes of unwritten data: a
-// slow disk only makes the end take longer. Every game file is run by
+// The end of a process that has many saves to finish (by a signal, or by the
+// window's close during the game's end), on a quiet disk and on one that
+// another program keeps busy with gigabytes of unwritten data: a slow disk
+// only makes the end take longer. Every game file is run by
 // quillstep_plain; once the process has exited, the files at their names are
 // a whole prefix of what the game saved (all of them when the game finished
 // saving before the end began), and no temporary is left. A disk that stops
@@ -28,6 +29,7 @@
 #include "gamedata/FormWriter.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
+#include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -167,6 +169,13 @@ End RunAndSend(const TempFolder& dir, const std::string& environment, const std:
     for (const std::string& line : run.Lines("status ")) end.status = std::stoi(line.substr(7));
     end.log = dir.Read("out.log");
     return end;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 std::string DescribeStatus(int status)
@@ -392,6 +401,117 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
     }
 }
 
+namespace {
+// An X server of its own for the runs of a test, on the first free display
+// from a number of this process's; Name() is empty when none could start.
+class XServer {
+public:
+    explicit XServer(int seed)
+    {
+        int number = 500 + (getpid() + seed) % 400;
+        for (int attempt = 0; attempt < 5 && m_name.empty(); ++attempt, ++number) {
+            while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) ++number;
+            const std::string name = ":" + std::to_string(number);
+            m_pid = fork();
+            if (m_pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            bool exited = false;
+            for (int i = 0; i < 1200 && access(socket.c_str(), F_OK) != 0 && !exited; ++i) {
+                exited = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+                usleep(50000);
+            }
+            if (exited) m_pid = -1;
+            else if (access(socket.c_str(), F_OK) == 0) m_name = name;
+            else Stop();
+        }
+    }
+    ~XServer() { Stop(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& Name() const { return m_name; }
+
+private:
+    void Stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+constexpr double kGameEndSaves = 5000;
+}  // namespace
+
+// The window's close button, pressed during the game's end: as its event
+// begins, while it saves, and twice while it saves. The game-end event runs
+// whole however often the window is closed: the process ends with 0, with
+// every one of its saves and its last one, end.txt, at their names.
+TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
+    if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
+        GTEST_SKIP() << "python3-xlib is not installed: it closes the window";
+    const XServer display(613);
+    if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+    const std::string close = "/usr/bin/python3 close.py " + display.Name() + " $r >>closed.txt; ";
+    const struct {
+        const char* name;
+        std::string marker;
+        int closes;
+    } rows[] = {
+        {"closed as it begins", "ending", 1},
+        {"closed while its event saves", "half", 1},
+        {"closed twice while its event saves", "half", 2},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false)));
+        dirs.back()->Write("close.py", testgames::kCloseWindowScript);
+        // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
+        dirs.back()->Write("leaks.supp", "leak:libdbus-1.so\n");
+    }
+    const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
+    std::vector<End> ends(std::size(rows));
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        workers.emplace_back([&, i] {
+            std::string send;
+            for (int n = 0; n < rows[i].closes; ++n) send += close;
+            const std::string environment = "DISPLAY=" + display.Name() +
+                                            " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
+                                            ShellQuote(*dirs[i] / "leaks.supp");
+            ends[i] = RunAndSend(*dirs[i], environment, "", send, rows[i].marker);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const End& end = ends[i];
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        ASSERT_EQ(Count(dirs[i]->Read("closed.txt"), "close sent"), size_t(rows[i].closes))
+            << dirs[i]->Read("closed.txt") << end.run;
+        EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+        std::vector<std::string> torn;
+        EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(kGameEndSaves)) << end.log;
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+    }
+}
+
 // A second signal that ends the process at once, sent after a request the
 // game did not take: the process ends with 128 + its number, whether it is a
 // crash signal or SIGPIPE, in a window and in a -headless run; the step's
@@ -428,6 +548,61 @@ TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
         SCOPED_TRACE(std::string(strsignal(rows[i].signal)) + " " + rows[i].options);
         EXPECT_EQ(ends[i].status, (128 + rows[i].signal) << 8) << DescribeStatus(ends[i].status) << "\n"
                                                                << ends[i].run << ends[i].log;
+        std::vector<std::string> torn;
+        EXPECT_EQ(Numbered(*dirs[i], "s", torn), (std::set<long>{0, 1, 2})) << ends[i].log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+    }
+}
+
+// Two signals at the same instant, one a request to end and the other a
+// crash signal or SIGPIPE, sent with no gap between them or both at once to
+// a stopped runner (either may then be handled first), in a window and in a
+// -headless run: whichever of them is the second, the process ends with 128
+// + its number, not by the signal nor with a crash's 1, and the step's saves
+// are kept.
+TEST(DiskEnd, TwoSignalsAtTheSameInstantEndWith128PlusTheSecondsNumber)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const std::string step = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + Spin(60);
+    struct Row {
+        int first, second;
+        bool together;  // sent to a stopped runner
+        const char* options;
+    };
+    const std::vector<Row> rows = {
+        {SIGTERM, SIGPIPE, false, ""},           {SIGTERM, SIGSEGV, false, ""},
+        {SIGTERM, SIGSEGV, false, "-headless"},  {SIGINT, SIGABRT, false, "-headless"},
+        {SIGPIPE, SIGTERM, true, ""},            {SIGSEGV, SIGHUP, true, "-headless"},
+    };
+    // Each row a few times: which thread takes which signal varies.
+    constexpr int kTimes = 2;
+    std::vector<End> ends(rows.size() * kTimes);
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
+    }
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (size_t worker = 0; worker < ends.size(); ++worker) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < ends.size();) {
+                const Row& row = rows[i / kTimes];
+                const std::string both =
+                    "kill -" + std::to_string(row.first) + " $r; kill -" + std::to_string(row.second) + " $r; ";
+                ends[i] = RunAndSend(*dirs[i], "", row.options,
+                                     row.together ? "kill -STOP $r; " + both + "kill -CONT $r; " : both);
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const Row& row = rows[i / kTimes];
+        SCOPED_TRACE(std::string(strsignal(row.first)) + ", then " + strsignal(row.second) + " " + row.options +
+                     (row.together ? " (together)" : ""));
+        const int status = ends[i].status;
+        EXPECT_TRUE(status == (128 + row.first) << 8 || status == (128 + row.second) << 8)
+            << DescribeStatus(status) << "\n" << ends[i].run << ends[i].log;
         std::vector<std::string> torn;
         EXPECT_EQ(Numbered(*dirs[i], "s", torn), (std::set<long>{0, 1, 2})) << ends[i].log;
         EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});

@@ -579,41 +579,6 @@ TEST(RunBytecode, ARequestToEndEndsTheProcessWhateverGameComesNext)
     }
 }
 
-// Sends the close request of the window's close button (WM_DELETE_WINDOW)
-// to the window of process pid on display; waits for the window to exist.
-constexpr const char* kCloseWindow = R"(import sys, time
-from Xlib import X, display, protocol
-d = display.Display(sys.argv[1])
-pid = int(sys.argv[2])
-pid_atom = d.intern_atom('_NET_WM_PID')
-protocols = d.intern_atom('WM_PROTOCOLS')
-delete = d.intern_atom('WM_DELETE_WINDOW')
-def find(w):
-    for c in w.query_tree().children:
-        p = c.get_full_property(pid_atom, X.AnyPropertyType)
-        if p and p.value[0] == pid:
-            return c
-        f = find(c)
-        if f:
-            return f
-    return None
-end = time.time() + 30
-window = find(d.screen().root)
-while window is None and time.time() < end:
-    time.sleep(0.1)
-    window = find(d.screen().root)
-if window is None:
-    print('no window')
-    sys.exit(1)
-event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-window.send_event(event, event_mask=X.NoEventMask)
-# A round trip, not a flush: the server has handled the request before this
-# script says so and ends (after a flush alone, about one close in twenty
-# never reached the runner).
-d.sync()
-print('close sent')
-)";
-
 // The window's close button while the third step is stuck in a loop: the
 // interpreter's pump sees the close, the stuck code ends, and the game ends
 // as a closed game does: its game-end event runs whole (a loop of its own
@@ -658,7 +623,7 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
     game.events[7] = {{3, end}};
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
-    dir.Write("close.py", kCloseWindow);
+    dir.Write("close.py", testgames::kCloseWindowScript);
     // The X11 video driver loads D-Bus, which keeps blocks for the life of the
     // process: not the runner's leaks (the sanitized build checks at exit).
     dir.Write("leaks.supp", "leak:libdbus-1.so\n");

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -185,7 +187,7 @@ ProcessRun RunEndingADialog(const TempFolder& dir, int displaySeed, const std::s
         "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log 2>err.txt & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && " + waiting + " && [ $i -lt 1200 ]; do "
+        "i=0; while kill -0 $r 2>/dev/null && " + waiting + " && [ $i -lt 2400 ]; do "
         "sleep 0.05; i=$((i+1)); done; kill -" + signal + " $r; "
         "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
         "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
@@ -395,40 +397,113 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
     }
 }
 
-// A text dialog open at a signal that ends the process at once (SIGUSR1)
-// does not outlive the runner: its process goes with the runner's, whether
-// or not the runner had learnt its id.
+namespace {
+// The dialog-opening step of the next test saves this many files first.
+constexpr int kSavesBeforeTheDialog = 2000;
+
+// The files d<i>.txt in the save area whose content is "v<i>".
+int SavedBeforeTheDialog(const TempFolder& dir)
+{
+    int whole = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "save", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 6 || name[0] != 'd' || name.substr(name.size() - 4) != ".txt") continue;
+        std::ifstream saved(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+        if (bytes == "v" + name.substr(1, name.size() - 5)) ++whole;
+    }
+    return whole;
+}
+}  // namespace
+
+// A dialog open at a signal that ends the process at once (the table's
+// second row): the process ends by the signal, and the game does not go on,
+// however long the end takes (the step saved many files before the dialog,
+// and the end puts them at their names): nothing answers, the game's next
+// line is not written, the dialog's text is not written on standard error,
+// and the dialog's own process goes with the runner's, whether or not the
+// runner had learnt its id. The step's saves are kept.
 TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
-    testgames::BytecodeGameParts game;
-    const int32_t step = game.code.Add(
-        "gml_Object_obj_main_Step_0",
-        "push.s \"the default\"\nconv.s.v\npush.s \"name please?\"\nconv.s.v\ncall.i @get_string 2" + kSaveAnswer);
-    ASSERT_GE(step, 0) << game.code.Error();
-    game.events[3] = {{0, step}};
-    TempFolder dir;
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
-    std::ofstream(dir / "zenity") << "#!/bin/sh\necho $$ >zenity.pid.new\nmv zenity.pid.new zenity.pid\n"
-                                     "exec sleep 120\n";
-    chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, 431, "[ ! -e zenity.pid ]", "USR1");
-    EXPECT_TRUE(Has(result.output, "exit " + std::to_string(128 + SIGUSR1) + "\n")) << result.Describe();
-    pid_t dialog = 0;
-    std::ifstream(dir / "zenity.pid") >> dialog;
-    ASSERT_GT(dialog, 0) << result.Describe();
-    // Gone, or a zombie that nobody reaps here.
-    const auto gone = [dialog] {
-        std::ifstream stat("/proc/" + std::to_string(dialog) + "/stat");
-        std::string pid, name, state;
-        return !(stat >> pid >> name >> state) || state == "Z";
+    if (access("/usr/bin/pgrep", X_OK) != 0) GTEST_SKIP() << "pgrep is not installed: it finds the box's process";
+    const std::string saves =
+        "push.d 0\nconv.d.v\npop.v.v self.100002\nsave:\n"
+        "push.s \"d\"\nconv.s.v\npush.v self.100002\ncall.i @string 1\nadd.v.v\npush.s \".txt\"\nconv.s.v\nadd.v.v\n"
+        "call.i @file_text_open_write 1\npop.v.v self.100000\n"
+        "push.s \"v\"\nconv.s.v\npush.v self.100002\ncall.i @string 1\nadd.v.v\npush.v self.100000\n"
+        "call.i @file_text_write_string 2\npopz.v\npush.v self.100000\ncall.i @file_text_close 1\npopz.v\n"
+        "push.v self.100002\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v self.100002\n"
+        "push.v self.100002\npush.d " + std::to_string(kSavesBeforeTheDialog) + "\nconv.d.v\nset.v.v lt\nbt save\n";
+    const std::string wentOn = "push.s \"went on\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v\n";
+    // The runner's own forked child: SDL's message box.
+    const std::string boxOpen =
+        "! (for c in $(pgrep -P $r); do [ \"$(readlink /proc/$c/exe)\" = \"$(readlink /proc/$r/exe)\" ] && exit 0; "
+        "done; exit 1)";
+    const struct {
+        const char* name;
+        std::string dialog;  // leaves the answer on the stack
+        const char* text;    // what the dialog shows
+        std::string signal;
+        bool zenity;  // else a message box
+    } cases[] = {
+        {"get_string, SIGUSR1",
+         "push.s \"the default\"\nconv.s.v\npush.s \"name please?\"\nconv.s.v\ncall.i @get_string 2\n",
+         "name please?", "USR1", true},
+        {"get_string, SIGALRM",
+         "push.s \"the default\"\nconv.s.v\npush.s \"name please?\"\nconv.s.v\ncall.i @get_string 2\n",
+         "name please?", "ALRM", true},
+        {"show_question, SIGUSR2", "push.s \"go on?\"\nconv.s.v\ncall.i @show_question 1\n", "go on?", "USR2", false},
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!gone() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(gone()) << "the dialog's process outlived the runner";
-    if (!gone()) kill(dialog, SIGKILL);
-    EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "<missing>") << "the game went on after the signal";
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    std::vector<ProcessRun> results(std::size(cases));
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        testgames::BytecodeGameParts game;
+        const int32_t step = game.code.Add("gml_Object_obj_main_Step_0",
+                                           saves + cases[i].dialog + wentOn + "call.i @string 1" + kSaveAnswer);
+        ASSERT_GE(step, 0) << game.code.Error();
+        game.events[3] = {{0, step}};
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", testgames::WriteBytecodeGame(game)));
+        std::ofstream(*dirs.back() / "zenity") << "#!/bin/sh\necho $$ >zenity.pid.new\nmv zenity.pid.new zenity.pid\n"
+                                                  "exec sleep 120\n";
+        chmod((*dirs.back() / "zenity").c_str(), 0755);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        runs.emplace_back([&, i] {
+            results[i] = RunEndingADialog(*dirs[i], 431 + 2 * static_cast<int>(i),
+                                          cases[i].zenity ? "[ ! -e zenity.pid ]" : boxOpen, cases[i].signal);
+        });
+    for (std::thread& run : runs) run.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const TempFolder& dir = *dirs[i];
+        const ProcessRun& result = results[i];
+        const std::string errors = dir.Read("err.txt");
+        const int signal = cases[i].signal == "USR1" ? SIGUSR1 : cases[i].signal == "USR2" ? SIGUSR2 : SIGALRM;
+        EXPECT_TRUE(Has(result.output, "exit " + std::to_string(128 + signal) + "\n")) << result.Describe();
+        EXPECT_FALSE(Has(dir.Read("out.log"), "went on")) << "the game went on after the signal";
+        EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "<missing>") << "the game went on after the signal";
+        EXPECT_FALSE(Has(errors, cases[i].text)) << "the dialog's text was written\n" << errors;
+        EXPECT_EQ(SavedBeforeTheDialog(dir), kSavesBeforeTheDialog) << result.Describe();
+        if (!cases[i].zenity) continue;
+        pid_t dialog = 0;
+        std::ifstream(dir / "zenity.pid") >> dialog;
+        ASSERT_GT(dialog, 0) << result.Describe();
+        // Gone, or a zombie that nobody reaps here.
+        const auto gone = [dialog] {
+            std::ifstream stat("/proc/" + std::to_string(dialog) + "/stat");
+            std::string pid, name, state;
+            return !(stat >> pid >> name >> state) || state == "Z";
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gone() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(gone()) << "the dialog's process outlived the runner";
+        if (!gone()) kill(dialog, SIGKILL);
+    }
 }
 
 // A message box open at a signal answers its default button, as a headless

@@ -13,6 +13,43 @@ namespace fs = std::filesystem;
 
 namespace testgames {
 
+const char* const kCloseWindowScript = R"(import sys, time
+from Xlib import X, display, protocol
+d = display.Display(sys.argv[1])
+pid = int(sys.argv[2])
+pid_atom = d.intern_atom('_NET_WM_PID')
+protocols = d.intern_atom('WM_PROTOCOLS')
+delete = d.intern_atom('WM_DELETE_WINDOW')
+# A window may go while it is looked at: it is then not the one.
+def find(w):
+    try:
+        for c in w.query_tree().children:
+            p = c.get_full_property(pid_atom, X.AnyPropertyType)
+            if p and p.value[0] == pid:
+                return c
+            f = find(c)
+            if f:
+                return f
+    except Exception:
+        pass
+    return None
+end = time.time() + 120
+window = find(d.screen().root)
+while window is None and time.time() < end:
+    time.sleep(0.1)
+    window = find(d.screen().root)
+if window is None:
+    print('no window')
+    sys.exit(1)
+event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+window.send_event(event, event_mask=X.NoEventMask)
+# A round trip, not a flush: the server has handled the request before this
+# script says so and ends (after a flush alone, about one close in twenty
+# never reached the runner).
+d.sync()
+print('close sent')
+)";
+
 ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& options,
                    const std::string& runner, const std::string& environment, const ProcessWait& wait)
 {

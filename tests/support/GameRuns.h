@@ -32,6 +32,12 @@ ProcessRun RunLogged(const TempFolder& dir, const std::vector<uint8_t>& game, co
 // run's own output. Code that does not assemble fails the test.
 ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const ProcessWait& wait = {});
 
+// A python3 script (python3-xlib) that sends the close request of the
+// window's close button (WM_DELETE_WINDOW) to the window of a process:
+// `python3 <script> <display> <pid>` waits up to 2 minutes for the window, then
+// prints "close sent" once the X server has handled the request.
+extern const char* const kCloseWindowScript;
+
 // A file the game wrote somewhere in its save area, "<missing>" when none.
 std::string SavedFile(const TempFolder& dir, const std::string& name);
 
