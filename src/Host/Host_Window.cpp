@@ -164,6 +164,15 @@ void TranslateButton(SDL_Window* window, const SDL_MouseButtonEvent& button, boo
     Post(window, message, MouseKeyFlags(), PointParam(button.x, button.y));
 }
 
+// The runner gives the window a size: the event that reports it is its own.
+void ExpectOwnSize(int width, int height)
+{
+    constexpr size_t kOwnSizesKept = 16;  // a size no event came for (a window manager refused it) goes in time
+    if (g_OwnSizes.size() == kOwnSizesKept) g_OwnSizes.pop_front();
+    g_OwnSizes.push_back({width, height});
+    g_KnownSize = {width, height};
+}
+
 // Whether a size event reports a size the runner gave the window itself (or
 // the size it has already been told of).
 bool OwnSize(int width, int height)
@@ -549,8 +558,7 @@ void HostWindow_SetFullscreen(HostWindow* window, bool on)
     // Back to the windowed size, which the runner itself gave the window.
     int width = 0, height = 0;
     SDL_GetWindowSize(sdl, &width, &height);
-    g_OwnSizes.push_back({width, height});
-    g_KnownSize = {width, height};
+    ExpectOwnSize(width, height);
 }
 
 void HostWindow_SetPosition(HostWindow* window, int x, int y)
@@ -654,10 +662,7 @@ void HostWindow_SetClientSize(HostWindow* window, int width, int height)
     SDL_GetWindowSize(sdl, &oldWidth, &oldHeight);
     if (oldWidth == width && oldHeight == height) return;
     HandLimitsToSdl(sdl, {{oldWidth, oldHeight}, {width, height}});
-    constexpr size_t kOwnSizesKept = 16;  // a size no event came for (a window manager refused it) goes in time
-    if (g_OwnSizes.size() == kOwnSizesKept) g_OwnSizes.pop_front();
-    g_OwnSizes.push_back({width, height});
-    g_KnownSize = {width, height};
+    ExpectOwnSize(width, height);
     SDL_SetWindowSize(sdl, width, height);
     HandLimitsToSdl(sdl, {{width, height}});
 }
