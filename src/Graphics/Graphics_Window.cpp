@@ -108,6 +108,19 @@ int64_t Wheel(uint64_t wParam, int64_t lParam)
     return handled ? 0 : 1;
 }
 
+// The window manager may let the user size the window past the limits (the
+// window is only told them widened to its own sizes, so that they never hold
+// the runner's resizes): the size the user gave is brought within them here.
+// A minimum wins over a maximum below it.
+void LimitUsersSize(int* width, int* height)
+{
+    const WindowSizeLimits& l = GR_Window_Limits;
+    if (l.maxWidth > 0 && *width > l.maxWidth) *width = l.maxWidth;
+    if (l.maxHeight > 0 && *height > l.maxHeight) *height = l.maxHeight;
+    if (l.minWidth > 0 && *width < l.minWidth) *width = l.minWidth;
+    if (l.minHeight > 0 && *height < l.minHeight) *height = l.minHeight;
+}
+
 void Size(uint64_t wParam, int64_t lParam)
 {
     if (GR_Window_FullScreen || GR_D3D_Resizing || (wParam != SIZE_RESTORED && wParam != SIZE_MAXIMIZED)) return;
@@ -117,9 +130,11 @@ void Size(uint64_t wParam, int64_t lParam)
     }
     GR_Window_Changed = true;
     GR_D3D_SkipWindowMove = true;  // the user placed the window: a mode change leaves it there
-    const int width = LowWord(lParam), height = HighWord(lParam);
-    GR_PendingWindowWidth = (width == 0 || height == 0) ? -1 : width;
-    GR_PendingWindowHeight = (width == 0 || height == 0) ? -1 : height;
+    int width = LowWord(lParam), height = HighWord(lParam);
+    const bool empty = width == 0 || height == 0;
+    LimitUsersSize(&width, &height);
+    GR_PendingWindowWidth = empty ? -1 : width;
+    GR_PendingWindowHeight = empty ? -1 : height;
     DeviceResetCountdown = 10;
 }
 

@@ -31,6 +31,13 @@ bool g_WindowClosed = false;
 bool g_ScancodeDown[SDL_NUM_SCANCODES];
 bool g_ScancodeDownAtMessage[SDL_NUM_SCANCODES];
 SDL_Cursor* g_Cursors[15];
+// Sizes the runner gave the window whose size events have not come yet,
+// oldest first, and the size the runner last gave or was told: an event of
+// either is the runner's own resize, or no resize, never the user's.
+std::deque<std::pair<int, int>> g_OwnSizes;
+std::pair<int, int> g_KnownSize = {0, 0};
+// The limits of the user's resizes, 0 for none.
+int g_MinWidth = 0, g_MinHeight = 0, g_MaxWidth = 0, g_MaxHeight = 0;
 
 // SDL scan code -> virtual-key code; 0 = no key.
 struct KeyEntry { int scancode; int vk; bool extended; };
@@ -157,10 +164,35 @@ void TranslateButton(SDL_Window* window, const SDL_MouseButtonEvent& button, boo
     Post(window, message, MouseKeyFlags(), PointParam(button.x, button.y));
 }
 
+// The runner gives the window a size: the event that reports it is its own.
+void ExpectOwnSize(int width, int height)
+{
+    constexpr size_t kOwnSizesKept = 16;  // a size no event came for (a window manager refused it) goes in time
+    if (g_OwnSizes.size() == kOwnSizesKept) g_OwnSizes.pop_front();
+    g_OwnSizes.push_back({width, height});
+    g_KnownSize = {width, height};
+}
+
+// Whether a size event reports a size the runner gave the window itself (or
+// the size it has already been told of).
+bool OwnSize(int width, int height)
+{
+    const std::pair<int, int> size = {width, height};
+    const auto own = std::find(g_OwnSizes.begin(), g_OwnSizes.end(), size);
+    if (own != g_OwnSizes.end()) {
+        g_OwnSizes.erase(g_OwnSizes.begin(), own + 1);  // events come in the order the sizes were given
+        return true;
+    }
+    if (size == g_KnownSize) return true;
+    g_KnownSize = size;
+    return false;
+}
+
 void TranslateWindowEvent(SDL_Window* window, const SDL_WindowEvent& event)
 {
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        if (OwnSize(event.data1, event.data2)) break;
         const bool maximised = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED);
         Post(window, WM_SIZE, maximised ? SIZE_MAXIMIZED : SIZE_RESTORED, PointParam(event.data1, event.data2));
         break;
@@ -296,13 +328,23 @@ HostWindow* HostWindow_Create(const char* title, int x, int y, int width, int he
     // happens off-screen.
     SDL_Window* window = SDL_CreateWindow(title ? title : "", px, py, width, height, flags | SDL_WINDOW_OPENGL);
     if (!window) window = SDL_CreateWindow(title ? title : "", px, py, width, height, flags);
-    if (window) SDL_StartTextInput();
+    if (window) {
+        SDL_StartTextInput();
+        g_KnownSize = {width, height};
+        // A new window is told its size once, as the desktop tells it; the
+        // window procedure takes that first WM_SIZE for no resize.
+        Post(window, WM_SIZE, SIZE_RESTORED, PointParam(width, height));
+    }
     return HostWindow_FromSdl(window);
 }
 
 void HostWindow_Destroy(HostWindow* window)
 {
-    if (window) SDL_DestroyWindow(HostWindow_Sdl(window));
+    if (!window) return;
+    SDL_DestroyWindow(HostWindow_Sdl(window));
+    g_OwnSizes.clear();
+    g_KnownSize = {0, 0};
+    g_MinWidth = g_MinHeight = g_MaxWidth = g_MaxHeight = 0;
 }
 
 void HostWindow_GetDesktopSize(int* width, int* height)
@@ -509,7 +551,14 @@ bool HostWindow_GetIconSize(HostWindow* window, int* width, int* height)
 
 void HostWindow_SetFullscreen(HostWindow* window, bool on)
 {
-    if (window) SDL_SetWindowFullscreen(HostWindow_Sdl(window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!window) return;
+    SDL_Window* sdl = HostWindow_Sdl(window);
+    SDL_SetWindowFullscreen(sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (on) return;
+    // Back to the windowed size, which the runner itself gave the window.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sdl, &width, &height);
+    ExpectOwnSize(width, height);
 }
 
 void HostWindow_SetPosition(HostWindow* window, int x, int y)
@@ -580,24 +629,49 @@ void HostWindow_FreeCursors()
     }
 }
 
+namespace {
+// SDL holds every resize of the window to its limits, the runner's too, and
+// resizes a window its limits exclude. It is given the user's limits widened
+// to allow the sizes given here, so that neither happens to the runner's own
+// sizes; the window procedure brings a user's size back within the limits.
+void HandLimitsToSdl(SDL_Window* sdl, std::initializer_list<std::pair<int, int>> allowed)
+{
+    // SDL knows no "no limit": the smallest and a size beyond any screen stand in.
+    constexpr int kNoMaximum = 16384;
+    int lowWidth = g_MinWidth > 0 ? g_MinWidth : 1, lowHeight = g_MinHeight > 0 ? g_MinHeight : 1;
+    int highWidth = g_MaxWidth > 0 ? g_MaxWidth : kNoMaximum, highHeight = g_MaxHeight > 0 ? g_MaxHeight : kNoMaximum;
+    // A maximum below the minimum is raised to it; the two would exclude each other.
+    highWidth = std::max(highWidth, lowWidth);
+    highHeight = std::max(highHeight, lowHeight);
+    for (const auto& [width, height] : allowed) {
+        lowWidth = std::min(lowWidth, width), highWidth = std::max(highWidth, width);
+        lowHeight = std::min(lowHeight, height), highHeight = std::max(highHeight, height);
+    }
+    // Widen first, so that SDL never sees a minimum above the old maximum.
+    SDL_SetWindowMaximumSize(sdl, std::max(kNoMaximum, highWidth), std::max(kNoMaximum, highHeight));
+    SDL_SetWindowMinimumSize(sdl, lowWidth, lowHeight);
+    SDL_SetWindowMaximumSize(sdl, highWidth, highHeight);
+}
+}  // namespace
+
 void HostWindow_SetClientSize(HostWindow* window, int width, int height)
 {
-    if (window && width > 0 && height > 0) SDL_SetWindowSize(HostWindow_Sdl(window), width, height);
+    if (!window || width <= 0 || height <= 0) return;
+    SDL_Window* sdl = HostWindow_Sdl(window);
+    int oldWidth = 0, oldHeight = 0;
+    SDL_GetWindowSize(sdl, &oldWidth, &oldHeight);
+    if (oldWidth == width && oldHeight == height) return;
+    HandLimitsToSdl(sdl, {{oldWidth, oldHeight}, {width, height}});
+    ExpectOwnSize(width, height);
+    SDL_SetWindowSize(sdl, width, height);
+    HandLimitsToSdl(sdl, {{width, height}});
 }
 
 void HostWindow_SetSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight)
 {
+    g_MinWidth = minWidth, g_MinHeight = minHeight, g_MaxWidth = maxWidth, g_MaxHeight = maxHeight;
     if (!window) return;
-    SDL_Window* sdl = HostWindow_Sdl(window);
-    // SDL knows no "no limit": the smallest and a size beyond any screen stand in.
-    constexpr int kNoMaximum = 16384;
-    const int lowWidth = minWidth > 0 ? minWidth : 1, lowHeight = minHeight > 0 ? minHeight : 1;
-    int highWidth = maxWidth > 0 ? maxWidth : kNoMaximum, highHeight = maxHeight > 0 ? maxHeight : kNoMaximum;
-    // A maximum below the minimum is raised to it; the two would exclude each other.
-    if (highWidth < lowWidth) highWidth = lowWidth;
-    if (highHeight < lowHeight) highHeight = lowHeight;
-    // Widen first, so that SDL never sees a minimum above the old maximum.
-    SDL_SetWindowMaximumSize(sdl, std::max(kNoMaximum, lowWidth), std::max(kNoMaximum, lowHeight));
-    SDL_SetWindowMinimumSize(sdl, lowWidth, lowHeight);
-    SDL_SetWindowMaximumSize(sdl, highWidth, highHeight);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(HostWindow_Sdl(window), &width, &height);
+    HandLimitsToSdl(HostWindow_Sdl(window), {{width, height}});
 }

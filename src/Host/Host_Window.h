@@ -107,8 +107,11 @@ void HostWindow_SetFullscreen(HostWindow* window, bool on);
 void HostWindow_SetPosition(HostWindow* window, int x, int y);
 void HostWindow_GetPosition(HostWindow* window, int* x, int* y);
 bool HostWindow_GetClientSize(HostWindow* window, int* width, int* height);
+// The runner's own resize, whatever the limits: its size events are not
+// passed on as WM_SIZE (those are the user's resizes).
 void HostWindow_SetClientSize(HostWindow* window, int width, int height);
-// Limits of the client size the user can size the window to; 0 (or less) for none.
+// Limits of the client size the user can size the window to; 0 (or less) for
+// none. They never resize the window, nor hold the runner's own resizes.
 void HostWindow_SetSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 void HostWindow_GetBordersSize(HostWindow* window, int* top, int* left, int* bottom, int* right);
 void HostWindow_WarpMouse(HostWindow* window, int x, int y);

@@ -81,5 +81,6 @@ void IO_CloseRecordFile();
 bool IO_PlaybackEnded();
 // The frame state's recorded fields to and from one record.
 void IO_WriteFrameRecord(uint8_t* out);
-// False, changing nothing, when the record is not one this runner wrote.
-bool IO_ReadFrameRecord(const uint8_t* record);
+// The fields that lie wholly within size bytes (all of them for a whole
+// record); false, changing nothing, when the record is not one this runner wrote.
+bool IO_ReadFrameRecord(const uint8_t* record, size_t size);

@@ -278,10 +278,9 @@ void IO_SetLastKey(int key)
 
 int IO_GetLastChar() { return IO_Input.lastChar; }
 
-void IO_SetLastChar(uint8_t byte)
+void IO_SetLastChar(uint16_t unit)
 {
-    // The byte is a character code 0..255, never a negative one.
-    IO_Input.lastChar = IO_WindowLatch.lastChar = byte;
+    IO_Input.lastChar = IO_WindowLatch.lastChar = unit;
 }
 
 const char* IO_GetKeyboardString()
@@ -360,6 +359,7 @@ int IO_CheckButtonReleased(int button, int device)
 namespace {
 int CheckButtonFlags(int button, int device, int (*flag)(int, int))
 {
+    if (!ValidDevice(device)) return 0;  // a device that does not exist has no buttons, not "none held"
     if (button == 0 || button == -1) {
         const bool any = flag(1, device) || flag(2, device) || flag(3, device);
         return button == 0 ? !any : any;

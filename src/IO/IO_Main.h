@@ -77,7 +77,7 @@ void IO_SetCurrentKey(int key);
 int IO_GetLastKey();
 void IO_SetLastKey(int key);
 int IO_GetLastChar();
-void IO_SetLastChar(uint8_t byte);
+void IO_SetLastChar(uint16_t unit);
 const char* IO_GetKeyboardString();
 void IO_SetKeyboardString(const char* utf8);
 int IO_GetKeyMap(int key);

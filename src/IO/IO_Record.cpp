@@ -67,7 +67,7 @@ bool FlagsValid(const uint8_t* flags, size_t n)
 void EndPlayback(const char* why, size_t record)
 {
     g_PlaybackEnded = true;
-    if (why) OutputConsole->Output("Input playback ended at frame record %zu: %s\n", record, why);
+    if (why) LogConsole->Output("Input playback ended at frame record %zu: %s\n", record, why);
 }
 }  // namespace
 
@@ -95,45 +95,59 @@ void IO_WriteFrameRecord(uint8_t* out)
     w.S32(s.mouseY);
 }
 
-bool IO_ReadFrameRecord(const uint8_t* r)
+bool IO_ReadFrameRecord(const uint8_t* r, size_t size)
 {
+    // Each field is taken only when the record holds all of it: a short last
+    // record fills the fields it reaches, and a field it cuts through stays.
+    const auto has = [size](size_t offset, size_t length) { return offset + length <= size; };
     // A record this runner wrote holds flags of 0 or 1, a key code as the
     // current key and buttons 0..3; anything else is not such a record.
-    if (!FlagsValid(r + kKeyHeld, 3 * 256) || !FlagsValid(r + kButtonHeld, 3 * 30 + 2 * 10)) return false;
-    const int32_t currentKey = S32At(r + kCurrentKey);
+    const struct { size_t offset, length; } flags[] = {{kKeyHeld, 256},    {kKeyReleased, 256},    {kKeyPressed, 256},
+                                                      {kButtonHeld, 30},  {kButtonReleased, 30}, {kButtonPressed, 30},
+                                                      {kWheelUp, 10},     {kWheelDown, 10}};
+    for (const auto& f : flags)
+        if (has(f.offset, f.length) && !FlagsValid(r + f.offset, f.length)) return false;
+    const int32_t currentKey = has(kCurrentKey, 4) ? S32At(r + kCurrentKey) : 0;
     if (currentKey < 0 || currentKey > 255) return false;
-    for (int d = 0; d < IO_DEVICE_COUNT; ++d) {
-        const int32_t last = S32At(r + kLastButton + 4 * d), current = S32At(r + kCurrentButton + 4 * d);
-        if (last < 0 || last > 3 || current < 0 || current > 3) return false;
+    for (size_t field : {kLastButton, kCurrentButton}) {
+        if (!has(field, 40)) continue;
+        for (int d = 0; d < IO_DEVICE_COUNT; ++d) {
+            const int32_t button = S32At(r + field + 4 * d);
+            if (button < 0 || button > 3) return false;
+        }
     }
     IO_InputState& s = IO_Input;
-    s.lastChar = U16At(r);
-    int length = -1;
-    for (int i = 0; i <= IO_KEYBOARD_STRING_UNITS; ++i) {
-        s.keyboardString[i] = U16At(r + kString + 2 * static_cast<size_t>(i));
-        if (length < 0 && s.keyboardString[i] == 0) length = i;
+    if (has(0, 2)) s.lastChar = U16At(r);
+    if (has(kString, 2 * (IO_KEYBOARD_STRING_UNITS + 1))) {
+        int length = -1;
+        for (int i = 0; i <= IO_KEYBOARD_STRING_UNITS; ++i) {
+            s.keyboardString[i] = U16At(r + kString + 2 * static_cast<size_t>(i));
+            if (length < 0 && s.keyboardString[i] == 0) length = i;
+        }
+        if (length < 0) length = IO_KEYBOARD_STRING_UNITS;
+        s.keyboardString[length] = 0;
+        s.keyboardStringLength = length;
     }
-    if (length < 0) length = IO_KEYBOARD_STRING_UNITS;
-    s.keyboardString[length] = 0;
-    s.keyboardStringLength = length;
-    s.lastKey = S32At(r + kLastKey);
-    s.currentKey = currentKey;
-    std::memcpy(s.keyHeld, r + kKeyHeld, 256);
-    std::memcpy(s.keyReleased, r + kKeyReleased, 256);
-    std::memcpy(s.keyPressed, r + kKeyPressed, 256);
+    if (has(kLastKey, 4)) s.lastKey = S32At(r + kLastKey);
+    if (has(kCurrentKey, 4)) s.currentKey = currentKey;
+    if (has(kKeyHeld, 256)) std::memcpy(s.keyHeld, r + kKeyHeld, 256);
+    if (has(kKeyReleased, 256)) std::memcpy(s.keyReleased, r + kKeyReleased, 256);
+    if (has(kKeyPressed, 256)) std::memcpy(s.keyPressed, r + kKeyPressed, 256);
     for (int d = 0; d < IO_DEVICE_COUNT; ++d) {
-        s.lastButton[d] = S32At(r + kLastButton + 4 * d);
-        s.currentButton[d] = S32At(r + kCurrentButton + 4 * d);
+        if (has(kLastButton, 40)) s.lastButton[d] = S32At(r + kLastButton + 4 * d);
+        if (has(kCurrentButton, 40)) s.currentButton[d] = S32At(r + kCurrentButton + 4 * d);
     }
-    std::memcpy(s.buttonHeld, r + kButtonHeld, 30);
-    std::memcpy(s.buttonReleased, r + kButtonReleased, 30);
-    std::memcpy(s.buttonPressed, r + kButtonPressed, 30);
-    std::memcpy(s.wheelUp, r + kWheelUp, 10);
-    std::memcpy(s.wheelDown, r + kWheelDown, 10);
-    s.screenCursorX = S32At(r + kScreenCursor);
-    s.screenCursorY = S32At(r + kScreenCursor + 4);
-    s.mouseX = S32At(r + kMouse);
-    s.mouseY = S32At(r + kMouse + 4);
+    if (has(kButtonHeld, 30)) std::memcpy(s.buttonHeld, r + kButtonHeld, 30);
+    if (has(kButtonReleased, 30)) std::memcpy(s.buttonReleased, r + kButtonReleased, 30);
+    if (has(kButtonPressed, 30)) std::memcpy(s.buttonPressed, r + kButtonPressed, 30);
+    if (has(kWheelUp, 10)) std::memcpy(s.wheelUp, r + kWheelUp, 10);
+    if (has(kWheelDown, 10)) std::memcpy(s.wheelDown, r + kWheelDown, 10);
+    if (has(kScreenCursor, 8)) {
+        s.screenCursorX = S32At(r + kScreenCursor);
+        s.screenCursorY = S32At(r + kScreenCursor + 4);
+    }
+    if (has(kMouse, 4)) s.mouseX = S32At(r + kMouse);
+    if (has(kMouse + 4, 4)) s.mouseY = S32At(r + kMouse + 4);
     // Device 0 follows the mouse, as live input keeps it, so positions in the
     // room replay too.
     s.deviceX[0] = s.mouseX;
@@ -150,7 +164,7 @@ bool IO_OpenRecordFile()
         IO_Input.record = 0;  // playback wins
         std::FILE* f = Host_OpenForReading(name);
         if (!f) {
-            OutputConsole->Output("Input playback: cannot open %s\n", name);
+            LogConsole->Output("Input playback: cannot open %s\n", name);
             return false;
         }
         uint8_t chunk[65536];
@@ -161,13 +175,14 @@ bool IO_OpenRecordFile()
         g_PlaybackOffset = 0;
         g_PlaybackEnded = false;
         if (g_Playback.size() % IO_RECORD_SIZE != 0)
-            OutputConsole->Output("Input playback: %s ends in a partial frame record\n", name);
+            LogConsole->Output("Input playback: %s ends in a partial frame record, which fills only the fields it holds\n",
+                               name);
         return true;
     }
     if (!IO_Input.record) return false;
     g_RecordFile = std::fopen(name, "w+b");
     if (!g_RecordFile) {
-        OutputConsole->Output("Input recording: cannot write %s\n", name);
+        LogConsole->Output("Input recording: cannot write %s\n", name);
         return false;
     }
     std::setvbuf(g_RecordFile, nullptr, _IONBF, 0);
@@ -187,15 +202,19 @@ void IO_PlaybackFrame()
 {
     if (!g_PlaybackOpen || g_PlaybackEnded) return;
     const size_t index = g_PlaybackOffset / IO_RECORD_SIZE;
-    if (g_PlaybackOffset + IO_RECORD_SIZE > g_Playback.size()) {
-        EndPlayback(g_PlaybackOffset < g_Playback.size() ? "the record is cut short" : nullptr, index);
+    const size_t left = g_Playback.size() - g_PlaybackOffset;
+    if (left == 0) {
+        EndPlayback(nullptr, index);
         return;
     }
-    if (!IO_ReadFrameRecord(g_Playback.data() + g_PlaybackOffset)) {
+    const size_t size = left < IO_RECORD_SIZE ? left : IO_RECORD_SIZE;
+    if (!IO_ReadFrameRecord(g_Playback.data() + g_PlaybackOffset, size)) {
         EndPlayback("the record is corrupt", index);
         return;
     }
-    g_PlaybackOffset += IO_RECORD_SIZE;
+    g_PlaybackOffset += size;
+    // The short last record was the end of the file: nothing is read after it.
+    if (size < IO_RECORD_SIZE) EndPlayback(nullptr, index);
 }
 
 bool IO_PlaybackEnded() { return g_PlaybackEnded; }

@@ -83,12 +83,15 @@ bool GetLastChar(CInstance*, int32_t, ScriptValue* out)
     return Text(out, text);
 }
 
-// Only a string changes it: its first byte becomes the character.
+// Only a string changes it: its first character becomes the last one typed
+// (a byte of a longer sequence would be another character). The last
+// character holds one 16-bit unit; a character beyond it is kept as U+FFFD.
 bool SetLastChar(CInstance*, int32_t, ScriptValue* value)
 {
     if (value->Kind() != VALUE_STRING) return true;
     const char* text = ScriptValue_StringText(value);
-    IO_SetLastChar(text ? static_cast<uint8_t>(text[0]) : 0);
+    const uint32_t c = text ? UTF8_Decode(text) : 0;
+    IO_SetLastChar(static_cast<uint16_t>(c > 0xFFFF ? UTF8_REPLACEMENT : c));
     return true;
 }
 

@@ -83,10 +83,13 @@ TEST_F(DisplayFunctions, SizeLimitsReachTheWindow)
     SDL_GetWindowMaximumSize(Sdl(), &w, &h);
     EXPECT_EQ(w, 400);
     EXPECT_GE(h, 16384) << "no maximum height";
-    // A maximum below the minimum cannot hold both; it is raised to the minimum.
+    // Limits hold the user's resizes only: the window is not held to, nor
+    // resized by, one that excludes its own size.
     Call("window_set_max_height", {R(50)});
     SDL_GetWindowMaximumSize(Sdl(), &w, &h);
-    EXPECT_EQ(h, 80);
+    EXPECT_EQ(h, 100) << "the window's own height";
+    SDL_GetWindowSize(Sdl(), &w, &h);
+    EXPECT_EQ(h, 100);
     Call("window_set_min_width", {R(0)});
     SDL_GetWindowMinimumSize(Sdl(), &w, &h);
     EXPECT_EQ(w, 1) << "0 lifts the limit";

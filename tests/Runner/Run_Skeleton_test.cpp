@@ -243,4 +243,51 @@ TEST(RunSkeleton, AShapeInsideTheBoundingPolygonOrAroundItMeetsIt)
     EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
 }
 
+// The setup data that skeleton_bone_data_set writes is the skeleton's,
+// shared by every instance that shows it: one that already exists and one
+// made afterwards read what another instance set.
+TEST(RunSkeleton, BoneSetupDataSetByOneInstanceIsEveryInstancesOfTheSkeleton)
+{
+    using namespace gamecode;
+    SpriteEntry armed;
+    armed.name = "armed";
+    armed.width = armed.height = 32;
+    const char json[] = R"({"bones":[{"name":"root"},{"name":"c","parent":"root","x":10}]})";
+    armed.skeleton = SkeletonSpriteData{json, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
+
+    const auto read = [](const std::string& who) {
+        return Set("r", Call("ds_map_create", {})) + Do("skeleton_bone_data_get", {Text("c"), Var("r")}) +
+               Show(who + " x ", Call("ds_map_find_value", {Var("r"), Text("x")})) +
+               Show(who + " length ", Call("ds_map_find_value", {Var("r"), Text("length")}));
+    };
+    const std::string set = Set("m", Call("ds_map_create", {})) + Do("ds_map_add", {Var("m"), Text("x"), Number(25)}) +
+                            Do("ds_map_add", {Var("m"), Text("length"), Number(7)}) +
+                            Show("set ", Call("skeleton_bone_data_set", {Text("c"), Var("m")}));
+    testgames::BytecodeGameParts game;
+    game.sprites = {armed};
+    ObjectEntry setter, other, made;
+    setter.name = "obj_setter";
+    other.name = "obj_other";
+    made.name = "obj_made";
+    setter.sprite = other.sprite = made.sprite = 0;
+    // The other instance's skeleton is made (by its first read) before the data is set.
+    other.events[0] = {{0, game.code.Add("gml_Object_obj_other_Create_0", read("other before"))}};
+    setter.events[0] = {{0, game.code.Add("gml_Object_obj_setter_Create_0", set + read("setter"))}};
+    other.events[3] = {{0, game.code.Add("gml_Object_obj_other_Step_0",
+                                         read("other") + Do("instance_create", {Number(0), Number(0), Number(3)}))}};
+    made.events[0] = {{0, game.code.Add("gml_Object_obj_made_Create_0", read("made") + Do("game_end", {}))}};
+    game.moreObjects = {setter, other, made};
+    game.instances = std::vector<RoomInstanceEntry>{{50, 50, 2, 100001}, {50, 50, 1, 100002}};
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-output " + ShellQuote(dir / "out.log"), QS_RUNNER_PATH,
+                                              "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null");
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find("other before x 10\nother before length 0\nset 1\nsetter x 25\nsetter length 7\n"
+                                       "other x 25\nother length 7\nmade x 25\nmade length 7\n"),
+              std::string::npos)
+        << dir.Read("out.log");
+}
+
 }  // namespace QS_FILE_ID

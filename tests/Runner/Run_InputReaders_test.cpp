@@ -1,0 +1,130 @@
+// Input as a game reads it through the real runner: the mouse-button
+// readers of devices that do not exist, the last character a game sets,
+// and a recorded input file whose last record is cut short.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/GameCode.h"
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/ProcessRun.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+using namespace gamecode;
+
+constexpr size_t kRecordSize = 3034;
+
+// One frame record of the input file: the last character, the keyboard
+// string, the last and the current key and the keys held.
+std::vector<uint8_t> Record(uint16_t lastChar, const std::string& typed, int32_t lastKey, int32_t currentKey,
+                            const std::vector<int>& held)
+{
+    std::vector<uint8_t> r(kRecordSize, 0);
+    r[0] = static_cast<uint8_t>(lastChar), r[1] = static_cast<uint8_t>(lastChar >> 8);
+    for (size_t i = 0; i < typed.size(); ++i) r[2 + 2 * i] = static_cast<uint8_t>(typed[i]);
+    for (int b = 0; b < 4; ++b) {
+        r[2052 + b] = static_cast<uint8_t>(lastKey >> (8 * b));
+        r[2056 + b] = static_cast<uint8_t>(currentKey >> (8 * b));
+    }
+    for (int key : held) r[2060 + key] = 1;
+    return r;
+}
+}  // namespace
+
+// A device outside 0..9 has no buttons: every reader answers 0 for it, "no
+// button" (mb_none) included, where device 0 and 9 with no button held
+// answer 1. keyboard_lastchar set to a text takes its first character whole.
+TEST(RunInputReaders, ReadersOfDevicesThatDoNotExistAnswer0AndTheLastCharacterIsTheTextsFirst)
+{
+    const struct {
+        const char* reader;
+        int device;
+        int answer;
+    } buttons[] = {
+        {"device_mouse_check_button", 10, 0},          {"device_mouse_check_button", -1, 0},
+        {"device_mouse_check_button_pressed", 10, 0},  {"device_mouse_check_button_released", -1, 0},
+        {"device_mouse_check_button_pressed", -1, 0},  {"device_mouse_check_button_released", 10, 0},
+        {"device_mouse_check_button", 0, 1},           {"device_mouse_check_button_pressed", 9, 1},
+    };
+    std::string code, expected;
+    for (const auto& b : buttons) {
+        const std::string tag = std::string(b.reader) + "(" + std::to_string(b.device) + ", mb_none) ";
+        code += Show(tag, Call(b.reader, {Number(b.device), Number(0)}));
+        expected += tag + std::to_string(b.answer) + "\n";
+    }
+    const struct {
+        const char* text;
+        const char* code;  // ord of what keyboard_lastchar then reads
+    } characters[] = {{"\xC3\xA9", "233"}, {"abc", "97"}, {"\xE2\x82\xAC!", "8364"}, {"\xF0\x9F\x98\x80", "65533"}};
+    for (const auto& c : characters) {
+        code += Text(c.text) + "pop.v.v self.@keyboard_lastchar\n" +
+                Show(std::string("lastchar ") + c.code + " ", Call("ord", {"push.v self.@keyboard_lastchar\n"}));
+        expected += std::string("lastchar ") + c.code + " " + c.code + "\n";
+    }
+    TempFolder dir;
+    const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
+}
+
+// Played back, a file of three whole records and a fourth cut short after
+// its current key fills, in the fourth frame, the fields that record
+// reaches (the last character, the keyboard string, the last and the current
+// key), while the keys held stay those of the third; nothing is read after
+// it. What the runner says of the file is in its own log, not among the
+// game's lines.
+TEST(RunInputReaders, AShortLastRecordOfAPlaybackFileFillsTheFieldsItReaches)
+{
+    std::vector<uint8_t> file;
+    for (const std::vector<uint8_t>& r : {Record('x', "x", 88, 88, {88}), Record('x', "x", 88, 0, {}),
+                                          Record('x', "", 66, 66, {66}), Record('z', "z", 90, 90, {})}) {
+        file.insert(file.end(), r.begin(), r.end());
+    }
+    file.resize(3 * kRecordSize + 2060);
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "input.rec", file));
+
+    const std::string frame = Text("frame ") + "push.v self.$n\ncall.i @string 1\nadd.v.v\n" + Text(": last ") +
+                              "add.v.v\npush.v self.@keyboard_lastkey\ncall.i @string 1\nadd.v.v\n" + Text(" key ") +
+                              "add.v.v\npush.v self.@keyboard_key\ncall.i @string 1\nadd.v.v\n" + Text(" s[") +
+                              "add.v.v\npush.v self.@keyboard_string\nadd.v.v\n" + Text("] c[") +
+                              "add.v.v\npush.v self.@keyboard_lastchar\nadd.v.v\n" + Text("] held B ") + "add.v.v\n" +
+                              Call("keyboard_check", {Number('B')}) + "call.i @string 1\nadd.v.v\n";
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Number(0) + "pop.v.v self.$n\n");
+    const int32_t step = game.code.Add(
+        "gml_Object_obj_main_Step_0", "push.v self.$n\n" + Number(1) + "add.v.v\npop.v.v self.$n\n" +
+                                          Do("show_debug_message", {frame}) + "push.v self.$n\n" + Number(6) +
+                                          "set.v.v lt\nbt running\n" + Do("game_end", {}) + "running:\n");
+    ASSERT_GE(create, 0) << game.code.Error();
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, step}};
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -playback input.rec -output " + ShellQuote(dir / "out.log") +
+                                                  " -debugoutput " + ShellQuote(dir / "debug.log"));
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_NE(log.find("frame 1: last 88 key 88 s[x] c[x] held B 0\n"
+                       "frame 2: last 88 key 0 s[x] c[x] held B 0\n"
+                       "frame 3: last 66 key 66 s[] c[x] held B 1\n"
+                       "frame 4: last 90 key 90 s[z] c[z] held B 1\n"
+                       "frame 5: last 90 key 90 s[z] c[z] held B 1\n"
+                       "frame 6: last 90 key 90 s[z] c[z] held B 1\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("playback"), std::string::npos) << "the runner's own lines are not the game's\n" << log;
+    EXPECT_NE(dir.Read("debug.log").find("Input playback: input.rec ends in a partial frame record"),
+              std::string::npos)
+        << dir.Read("debug.log");
+}
+
+}  // namespace QS_FILE_ID
