@@ -106,6 +106,8 @@ bool ReadValue(ScriptValue* value, IBuffer* buffer, int depth)
 }
 }  // namespace
 
+bool ScriptValue_LoadsOver(const ScriptValue* loaded) { return loaded->Kind() != VALUE_OBJECT; }
+
 void ScriptValue_WriteToBuffer(const ScriptValue* value, IBuffer* buffer)
 {
     WriteS32(buffer, static_cast<int32_t>(value->kind));

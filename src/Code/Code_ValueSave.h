@@ -10,6 +10,11 @@ void ScriptValue_WriteToBuffer(const ScriptValue* value, IBuffer* buffer);
 // False (value undefined) when the buffer ends early or holds counts that
 // cannot fit in what is left of it, or arrays nested beyond any real game.
 bool ScriptValue_ReadFromBuffer(ScriptValue* value, IBuffer* buffer);
+// Whether a value read back may replace what a variable holds. An object is
+// saved by its kind alone and cannot come back: the variable keeps the object
+// it holds at the load (a built-in such as JSON stays usable) rather than
+// turning into an object that is none.
+bool ScriptValue_LoadsOver(const ScriptValue* loaded);
 
 // Typed stack entries: 0 double, 1 float, 2 int32, 3 int64, 4 int32 as bool,
 // 5 a whole value, 6 string record pointer, 9 undefined.

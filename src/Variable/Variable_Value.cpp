@@ -317,7 +317,7 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
             const int32_t slot = SlotForName(VARIABLE_TABLE_GLOBAL, name);
             ScriptValue* cell = slot >= 0 ? s_global->SlotAt(slot) : nullptr;
             if (cell) {
-                cell->Assign(value);
+                if (ScriptValue_LoadsOver(&value)) cell->Assign(value);
                 if (restored.size() <= static_cast<size_t>(slot)) restored.resize(static_cast<size_t>(slot) + 1);
                 restored[static_cast<size_t>(slot)] = true;
             }
@@ -377,7 +377,7 @@ bool Variable_LoadGlobals(IBuffer* buffer)
         ScriptValue value = ScriptValue_Undefined();
         if (!ScriptValue_ReadFromBuffer(&value, buffer)) return false;
         ScriptValue* cell = s_global ? SlotCell(s_global, VARIABLE_ID_BASE + i) : nullptr;
-        if (cell) cell->Assign(value);
+        if (cell && ScriptValue_LoadsOver(&value)) cell->Assign(value);
         if (value.MayOwn()) ScriptValue_FreePayload(&value);
     }
     if (buffer->Read(eBuffer_S32, &number) != 0) return false;

@@ -625,32 +625,6 @@ TEST(RunDataRoads, SavedGamesKeepEveryValue)
     Check(log, buffer.rows);
 }
 
-// An object-mode game saves an object and a number in its globals. A saved
-// game keeps no object: loaded, the variable holds an object that is none.
-TEST(RunDataRoads, ObjectModeSavedGameKeepsNoObject)
-{
-    const std::string stage = Call("buffer_peek", {Var("qs_keep"), Number(0), Number(1)});
-    const auto at = [&](int n, const std::string& code) {
-        const std::string label = "stage" + std::to_string(n);
-        return stage + Number(n) + "set.v.v eq\nbf " + label + "\n" + code + label + ":\n";
-    };
-    const auto setAll = [](bool changed) {
-        return Set("o", changed ? Number(-1) : Call("@@NewObject@@", {Text("a"), Number(1)})) +
-               Set("n", Number(changed ? -1 : 3e9));
-    };
-    Table t;
-    t.Add("object game_save/object (documented: not kept)", Call("@@typeof@@", {Var("o")}), "object");
-    t.Add("object game_save/number", Str(Var("n")), "3000000000");
-    const std::string create = Set("qs_keep", Call("buffer_create", {Number(1), Number(0), Number(1)}));
-    const std::string step =
-        Do("buffer_poke", {Var("qs_keep"), Number(0), Number(1), stage + Number(1) + "add.v.v\n"}) +
-        at(1, setAll(false) + Do("game_save", {Text("roads.sav")}) + setAll(true) + Do("game_load", {Text("roads.sav")})) +
-        at(2, t.code + Do("game_end", {}));
-    TempFolder dir;
-    const std::string log = RunTable(dir, TableGame(create, true, step));
-    Check(log, t.rows);
-}
-
 // ---------------------------------------------------------------- a game change
 
 // A game started by another keeps its files in a folder of the caller's
@@ -720,6 +694,35 @@ std::string Keys(const std::string& object)
 // "1" or "0": a value's truth, or a comparison's result.
 std::string Yes(const std::string& value) { return Str(value + "conv.v.b\nconv.b.v\n"); }
 std::string Holds(const std::string& comparison) { return Str(comparison + "conv.b.v\n"); }
+
+// An object-mode game saves an object and a number in its globals, then puts
+// another object and number there. A saved game keeps no object: loaded, the
+// number comes back and the variable keeps the object it holds at the load,
+// and so does the built-in JSON that the game's code names.
+TEST(RunDataRoads, ObjectModeSavedGameKeepsTheObjectsItHolds)
+{
+    const std::string stage = Call("buffer_peek", {Var("qs_keep"), Number(0), Number(1)});
+    const auto at = [&](int n, const std::string& code) {
+        const std::string label = "stage" + std::to_string(n);
+        return stage + Number(n) + "set.v.v eq\nbf " + label + "\n" + code + label + ":\n";
+    };
+    const auto setAll = [](bool changed) {
+        return Set("o", Obj({Text("a"), Number(changed ? 2 : 1)})) + Set("n", Number(changed ? -1 : 3e9));
+    };
+    Table t;
+    t.Add("object game_save/object (documented: the one held at the load)", Str(Member(Var("o"), "a")), "2");
+    t.Add("object game_save/number", Str(Var("n")), "3000000000");
+    t.Add("object game_save/JSON after the load", Stringify(Obj({Text("b"), Number(1)})), "{ \"b\": 1.000000 }");
+    const std::string create = Set("qs_keep", Call("buffer_create", {Number(1), Number(0), Number(1)}));
+    const std::string step =
+        Do("buffer_poke", {Var("qs_keep"), Number(0), Number(1), stage + Number(1) + "add.v.v\n"}) +
+        at(1, setAll(false) + Stringify(Obj({})) + "popz.v\n" + Do("game_save", {Text("roads.sav")}) + setAll(true) +
+                  Do("game_load", {Text("roads.sav")})) +
+        at(2, t.code + Do("game_end", {}));
+    TempFolder dir;
+    const std::string log = RunTable(dir, TableGame(create, true, step));
+    Check(log, t.rows);
+}
 
 // An object-mode game loads its save with JSON.parse, changes it, writes it
 // with JSON.stringify, and reads that back.
