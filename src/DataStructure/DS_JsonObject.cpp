@@ -29,7 +29,12 @@ void FromJSON(json_object* json, ScriptValue* out)
     *out = ScriptValue_Undefined();
     switch (json_object_get_type(json)) {
     case json_type_null: out->kind = VALUE_NULL; break;
-    case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1 : 0); break;
+    case json_type_boolean:
+        // A boolean stays one, so that what JSON.stringify wrote reads back
+        // as it was.
+        *out = ScriptValue_Real(json_object_get_boolean(json) ? 1 : 0);
+        out->kind = VALUE_BOOL;
+        break;
     case json_type_double:
     case json_type_int: *out = ScriptValue_Real(json_object_get_double(json)); break;
     case json_type_string: ScriptValue_InitString(out, json_object_get_string(json)); break;

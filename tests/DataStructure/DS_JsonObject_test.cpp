@@ -13,14 +13,14 @@ namespace {
 using JSONTest = JSBuiltinsTest;
 }  // namespace
 
-TEST_F(JSONTest, ParseMakesObjectsOfMembersAndSkipsNulls)
+TEST_F(JSONTest, ParseMakesObjectsOfMembersSkipsNullsAndKeepsBooleans)
 {
     const ScriptValue parsed =
         Static("JSON", "parse", {Text("{\"a\": 1, \"b\": [1, \"two\"], \"c\": null, \"d\": true, \"e\": \"x\", \"f\": {\"g\": 2.5}}")});
     ASSERT_EQ(parsed.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
     KVObjectBase* o = parsed.obj;
     EXPECT_EQ(Get(o, "a").real, 1);
-    EXPECT_EQ(Get(o, "d").Kind(), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(Get(o, "d").Kind(), static_cast<uint32_t>(VALUE_BOOL));
     EXPECT_EQ(Get(o, "d").real, 1);
     EXPECT_EQ(TextOf(Get(o, "e")), "x");
     EXPECT_EQ(Get(o, "c").Kind(), static_cast<uint32_t>(VALUE_UNSET));

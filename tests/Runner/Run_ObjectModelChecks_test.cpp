@@ -1138,7 +1138,7 @@ TEST(RunObjectModelChecks, ASavedRecordGoesThroughJSONWholeAndComesBack)
         "{ \"name\": \"slot one\", \"players\": [ { \"name\": \"ann\", \"score\": 15.000000, \"items\": [ "
         "\"sword\", \"shield\" ] }, { \"name\": \"bob\", \"score\": 20.000000, \"items\": [ \"key\" ] }, { "
         "\"name\": \"dee\", \"score\": 1.000000, \"items\": [ \"gem\", \"orb\" ] } ], \"flags\": { \"door\": "
-        "1.000000, \"boss\": 0.000000 }, \"version\": 3.000000 }\n";
+        "true, \"boss\": false }, \"version\": 3.000000 }\n";
     Expect(game, {{"load, change, write, load again", load + change + saved + reload,
                    record + record + "1\n3\nann,bob,dee\n1\nkey\n15\n1\n1\n"
                    "[ [ 1.000000 ], { \"a\": [ 2.000000, [ 3.000000 ] ] } ]\n[ 1.000000, \"x\" ]\n[ ]\n{ }\n"
