@@ -216,6 +216,14 @@ void JSElementChange::Remove(uint32_t index)
     MakeDeleted(&entry->second);
 }
 
+void JSElementChange::Hole(uint32_t index)
+{
+    if (index >= m_count) return;
+    auto [entry, made] = m_written.try_emplace(index, ScriptValue_Undefined());
+    ScriptValue_SetUndefined(&entry->second);
+    entry->second.kind = VALUE_UNSET;
+}
+
 void JSElementChange::SetLength(uint32_t length)
 {
     m_lengthPut = true;

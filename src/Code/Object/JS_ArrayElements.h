@@ -52,6 +52,8 @@ public:
     const ScriptValue* Cell(uint32_t index) const;
     void Put(uint32_t index, const ScriptValue* value);
     void Remove(uint32_t index);
+    // The element at index becomes a hole, as unshift moves one.
+    void Hole(uint32_t index);
     // A length put, as the generic methods make one: refused on a fixed
     // length even when it is the same.
     void SetLength(uint32_t length);

@@ -692,7 +692,11 @@ QS_BUILTIN(ArrayUnshift)
     for (uint32_t k = count; k > 0; --k) {
         const ScriptValue* cell = change.Cell(k - 1);
         const uint32_t to = k - 1 + static_cast<uint32_t>(argc);
-        if (HeldCell(cell) != Held::Element) {
+        if (HeldCell(cell) == Held::Nothing) {
+            change.Hole(to);
+            continue;
+        }
+        if (HeldCell(cell) == Held::Deleted) {
             change.Remove(to);
             continue;
         }
