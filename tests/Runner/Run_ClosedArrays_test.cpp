@@ -35,50 +35,10 @@
 namespace QS_FILE_ID {
 
 namespace {
-using gamecode::Call;
-using gamecode::Number;
-using gamecode::Text;
-using gamecode::Var;
+using namespace gamecode;
+using namespace objectcode;
 using testgames::BytecodeGameParts;
-using objectcode::ByKey;
-using objectcode::Drop;
-using objectcode::kShow;
-using objectcode::Member;
-using objectcode::Put;
-using objectcode::SetByKey;
-using objectcode::SetMember;
 
-std::string Numbers(const std::vector<double>& values)
-{
-    std::vector<std::string> items;
-    for (double v : values) items.push_back(Number(v));
-    return Call("@@NewArray@@", items);
-}
-std::string Obj(const std::vector<std::pair<std::string, std::string>>& members)
-{
-    std::vector<std::string> arguments;
-    for (const auto& [name, value] : members) {
-        arguments.push_back(Text(name));
-        arguments.push_back(value);
-    }
-    return Call("@@NewObject@@", arguments);
-}
-// fn.call(self, arguments...); object.name(arguments...), the object's code
-// run once and its value kept for this.
-std::string Apply(const std::string& function, const std::string& self, const std::vector<std::string>& arguments)
-{
-    std::string code;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) code += *it;
-    return code + self + function + "call.v 0 " + std::to_string(arguments.size()) + "\n";
-}
-std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Apply(Member("dup.v 0\n", name), object, arguments);
-}
-std::string ObjectFn(const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Method(Var("Object"), name, arguments);
-}
 std::string Str(const std::string& value) { return Call("string", {value}); }
 // out += text, where text is code that pushes a string.
 std::string Note(const std::string& text) { return Put("out", Var("out") + text + "add.v.v\n"); }
@@ -108,7 +68,7 @@ std::string ShowScript(BytecodeGameParts& game)
 {
     const std::string a = Var("a");
     std::string code = Note(Text(" len=") + Str(Member(a, "length")) + "add.v.v\n" + Text(" keys=") + "add.v.v\n" +
-                            Method(Method(ObjectFn("keys", {a}), "sort", {}), "join", {Text(",")}) + "add.v.v\n" +
+                            Join(Method(ObjectFn("keys", {a}), "sort", {})) + "add.v.v\n" +
                             Text(" cells=") + "add.v.v\n");
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i);
@@ -243,22 +203,10 @@ void RunTable(const Shape& shape)
         }
     }
     body += Text("cells done") + kShow + "call.i @game_end 0\npopz.v\n";
-    game.objectMode = true;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body);
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run = testgames::RunObjectModeCreate(dir, game, body);
     const std::string log = dir.Read("out.log");
-    std::map<std::string, std::string> seen;
-    for (size_t at = 0, end; at < log.size(); at = end + 1) {
-        end = log.find('\n', at);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(at, end - at);
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos) seen.emplace(line.substr(0, colon), line.substr(colon + 2));
-    }
+    const std::map<std::string, std::string> seen = testgames::NamedLines(log);
     std::string wrong;
     for (const auto& [name, cell] : cells) {
         const auto found = seen.find(name);

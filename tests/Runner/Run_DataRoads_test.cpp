@@ -666,31 +666,18 @@ TEST(RunDataRoads, AGameChangeCarriesEveryValueThroughTheFilesItLeaves)
 // ---------------------------------------------------------------- object mode
 
 using objectcode::ByKey;
+using objectcode::Join;
 using objectcode::Member;
+using objectcode::Method;
+using objectcode::ObjectFn;
 using objectcode::SetByKey;
 
-std::string Apply(const std::string& function, const std::string& self, const std::vector<std::string>& arguments)
-{
-    std::string code;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) code += *it;
-    return code + self + function + "call.v 0 " + std::to_string(arguments.size()) + "\n";
-}
-std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Apply(Member("dup.v 0\n", name), object, arguments);
-}
 std::string Stringify(const std::string& value) { return Method(Var("JSON"), "stringify", {value}); }
 std::string Parse(const std::string& text) { return Method(Var("JSON"), "parse", {text}); }
 std::string Obj(const std::vector<std::string>& pairs) { return Call("@@NewObject@@", pairs); }
 std::string Arr(const std::vector<std::string>& items) { return Call("@@NewArray@@", items); }
-std::string SortedKeys(const std::string& object)
-{
-    return Method(Method(Method(Var("Object"), "keys", {object}), "sort", {}), "join", {Text(",")});
-}
-std::string Keys(const std::string& object)
-{
-    return Method(Method(Var("Object"), "keys", {object}), "join", {Text(",")});
-}
+std::string SortedKeys(const std::string& object) { return Join(Method(ObjectFn("keys", {object}), "sort", {})); }
+std::string Keys(const std::string& object) { return Join(ObjectFn("keys", {object})); }
 // "1" or "0": a value's truth, or a comparison's result.
 std::string Yes(const std::string& value) { return Str(value + "conv.v.b\nconv.b.v\n"); }
 std::string Holds(const std::string& comparison) { return Str(comparison + "conv.b.v\n"); }

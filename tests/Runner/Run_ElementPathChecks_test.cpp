@@ -31,6 +31,11 @@ using objectcode::Member;
 using objectcode::Put;
 using objectcode::SetMember;
 using objectcode::Shown;
+using objectcode::Apply;
+using objectcode::Join;
+using objectcode::Method;
+using objectcode::Numbers;
+using objectcode::ObjectFn;
 
 std::string At(const std::string& object, double index) { return Number(index) + object + "push.v -10.$key\n"; }
 std::string SetAt(const std::string& object, double index, const std::string& value)
@@ -48,34 +53,8 @@ std::string In(double index, const std::string& object)
 std::string TypeOf(const std::string& value) { return Call("@@typeof@@", {value}); }
 const std::string kNull = "call.i @@@Null@@ 0\n";
 
-std::string Numbers(const std::vector<double>& values)
-{
-    std::vector<std::string> items;
-    for (double v : values) items.push_back(Number(v));
-    return Call("@@NewArray@@", items);
-}
 std::string Obj() { return Call("@@NewObject@@", {}); }
 
-// fn.call(self, arguments...); object.name(arguments...), the object's code
-// run once and its value kept for this.
-std::string Apply(const std::string& function, const std::string& self, const std::vector<std::string>& arguments)
-{
-    std::string code;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) code += *it;
-    return code + self + function + "call.v 0 " + std::to_string(arguments.size()) + "\n";
-}
-std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Apply(Member("dup.v 0\n", name), object, arguments);
-}
-std::string ObjectFn(const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Method(Var("Object"), name, arguments);
-}
-std::string Join(const std::string& array, const std::string& separator = ",")
-{
-    return Method(array, "join", {Text(separator)});
-}
 // What a game sees listed of an object: Object.keys(o).join(","), the
 // names for-in gives (up to n, then undefined), JSON.stringify(o).
 std::string Keys(const std::string& object) { return Shown(Join(ObjectFn("keys", {object}))); }

@@ -34,6 +34,12 @@ using objectcode::Put;
 using objectcode::SetByKey;
 using objectcode::SetMember;
 using objectcode::Shown;
+using objectcode::Apply;
+using objectcode::Join;
+using objectcode::Method;
+using objectcode::Numbers;
+using objectcode::Obj;
+using objectcode::ObjectFn;
 
 // Deletes of object.name and object[key].
 std::string Delete(const std::string& object, const std::string& name)
@@ -50,46 +56,11 @@ std::string TypeOf(const std::string& value) { return Call("@@typeof@@", {value}
 std::string Undefined() { return Call("@@delete@@", {Number(0)}); }
 const std::string kNull = "call.i @@@Null@@ 0\n";
 
-// Literals: [items...] and {name: value, ...}.
+// [items...].
 std::string List(const std::vector<std::string>& items) { return Call("@@NewArray@@", items); }
-std::string Numbers(const std::vector<double>& values)
-{
-    std::vector<std::string> items;
-    for (double v : values) items.push_back(Number(v));
-    return List(items);
-}
-std::string Obj(const std::vector<std::pair<std::string, std::string>>& members)
-{
-    std::vector<std::string> arguments;
-    for (const auto& [name, value] : members) {
-        arguments.push_back(Text(name));
-        arguments.push_back(value);
-    }
-    return Call("@@NewObject@@", arguments);
-}
 
-// fn.call(self, arguments...) of a function value; object.name(arguments...),
-// the object's code run once and its value kept for this.
-std::string Apply(const std::string& function, const std::string& self, const std::vector<std::string>& arguments)
-{
-    std::string code;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) code += *it;
-    return code + self + function + "call.v 0 " + std::to_string(arguments.size()) + "\n";
-}
-std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Apply(Member("dup.v 0\n", name), object, arguments);
-}
 // Array(arguments...), the constructor called.
 std::string ArrayOf(const std::vector<std::string>& arguments) { return Apply(Var("Array"), Var("Array"), arguments); }
-std::string ObjectFn(const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Method(Var("Object"), name, arguments);
-}
-std::string Join(const std::string& array, const std::string& separator = ",")
-{
-    return Method(array, "join", {Text(separator)});
-}
 
 // Adds a script of code to the game and gives its name; one that declares
 // parameters has a local slot, where its arguments object lies.

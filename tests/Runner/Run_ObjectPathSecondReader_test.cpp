@@ -37,6 +37,10 @@ using objectcode::Put;
 using objectcode::SetMember;
 using objectcode::SetByKey;
 using objectcode::Shown;
+using objectcode::Apply;
+using objectcode::Method;
+using objectcode::Numbers;
+using objectcode::ObjectFn;
 
 std::string DeleteByKey(const std::string& object, const std::string& key)
 {
@@ -45,30 +49,8 @@ std::string DeleteByKey(const std::string& object, const std::string& key)
 std::string In(const std::string& key, const std::string& object) { return key + object + "set.v.v 11\nconv.b.v\n"; }
 std::string TypeOf(const std::string& value) { return Call("@@typeof@@", {value}); }
 
-std::string Numbers(const std::vector<double>& values)
-{
-    std::vector<std::string> items;
-    for (double v : values) items.push_back(Number(v));
-    return Call("@@NewArray@@", items);
-}
 std::string Obj(const std::vector<std::string>& pairs = {}) { return Call("@@NewObject@@", pairs); }
 
-// fn.call(self, arguments...); object.name(arguments...), the object's code
-// run once and its value kept for this.
-std::string Apply(const std::string& function, const std::string& self, const std::vector<std::string>& arguments)
-{
-    std::string code;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) code += *it;
-    return code + self + function + "call.v 0 " + std::to_string(arguments.size()) + "\n";
-}
-std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Apply(Member("dup.v 0\n", name), object, arguments);
-}
-std::string ObjectFn(const std::string& name, const std::vector<std::string>& arguments)
-{
-    return Method(Var("Object"), name, arguments);
-}
 std::string New(const std::string& constructor, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> all = {Var(constructor)};

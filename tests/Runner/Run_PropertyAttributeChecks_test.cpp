@@ -208,30 +208,15 @@ void RunCases(testgames::BytecodeGameParts& game, const std::vector<Case>& cases
         body += Str("") + Put("out") + c.code + Str(c.name + ": ") + Get("out") + "add.v.v\n" +
                 "call.i @show_debug_message 1\npopz.v\n";
     body += Str("cases done") + "call.i @show_debug_message 1\npopz.v\ncall.i @game_end 0\npopz.v\n";
-    game.objectMode = true;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body);
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run = testgames::RunObjectModeCreate(dir, game, body);
     const std::string log = dir.Read("out.log");
     EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
     EXPECT_NE(log.find("cases done\n"), std::string::npos) << run.Describe() << log;
-    std::map<std::string, std::string> seen;
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(at, end - at);
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos) {
-            std::string rest = line.substr(colon + 2);
-            while (!rest.empty() && rest.back() == ' ') rest.pop_back();
-            seen.emplace(line.substr(0, colon), rest);
-        }
-        at = end + 1;
-    }
+    std::map<std::string, std::string> seen = testgames::NamedLines(log);
+    // The notes each end in a space.
+    for (auto& [name, rest] : seen)
+        while (!rest.empty() && rest.back() == ' ') rest.pop_back();
     for (const Case& c : cases) {
         const auto found = seen.find(c.name);
         const std::string expected = GameText(c.expected);

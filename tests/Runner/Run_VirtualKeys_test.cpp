@@ -4,7 +4,6 @@
 // 640 x 480 window. The game shows, frame by frame, what its keys and mouse
 // buttons say; the checks read those lines.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -28,45 +27,10 @@ std::string N(double value) { return Number(value); }
 // the left button for a second, and longer until the game has shown it held
 // in two frames, and lets it go; halfway it says whether the window shows
 // white at (50, 50) and at (100, 100).
-constexpr const char* kHoldLeftButton = R"(import sys, time
-from Xlib import X, display
-from Xlib.ext import xtest
-end = time.time() + 120
-d = None
-while d is None:
-    try:
-        d = display.Display(sys.argv[1])
-    except Exception:
-        if time.time() > end:
-            raise
-        time.sleep(0.1)
+const std::string kHoldLeftButton = std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
+d = connect(sys.argv[1])
 pid = int(sys.argv[2])
-pid_atom = d.intern_atom('_NET_WM_PID')
-# A window may go while it is looked at: it is then not the one.
-def find(w):
-    try:
-        for c in w.query_tree().children:
-            p = c.get_full_property(pid_atom, X.AnyPropertyType)
-            if p and p.value[0] == pid and c.get_attributes().map_state == X.IsViewable:
-                return c
-            f = find(c)
-            if f:
-                return f
-    except Exception:
-        pass
-    return None
-def ready():
-    try:
-        return 'ready' in open('out.log').read()
-    except OSError:
-        return False
-window = None
-while time.time() < end and (window is None or not ready()):
-    time.sleep(0.1)
-    window = find(d.screen().root)
-if window is None or not ready():
-    print('no window')
-    sys.exit(1)
+window = shown_window(d, pid, 'ready')
 root = d.screen().root
 geometry = window.get_geometry()
 at = root.translate_coords(window, 100, 100)
@@ -154,53 +118,14 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-struct WindowRun {
-    std::string skipped;  // why, when no X server could be started
-    ProcessRun run;
-    std::string log;     // the game's output log
-    std::string output;  // the runner's own output
-};
-
 // Runs game (with options.ini when given) in a window on an Xvfb of its own
-// while the left button is held; a runner that has not ended a minute after
-// the release is killed.
-WindowRun RunHoldingTheLeftButton(const std::vector<uint8_t>& game, const std::string& optionsIni)
+// while the left button is held.
+testgames::XWindowRun RunHoldingTheLeftButton(const std::vector<uint8_t>& game, const std::string& optionsIni)
 {
-    WindowRun result;
     TempFolder dir;
-    if (!gamedata::WriteFile(dir / "game.win", game)) {
-        result.log = "the game was not written";
-        return result;
-    }
     if (!optionsIni.empty()) dir.Write("options.ini", optionsIni);
     dir.Write("hold.py", kHoldLeftButton);
-    // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
-    dir.Write("leaks.supp", "leak:libdbus-1.so\n");
-    // A display no other server holds: the first free one from a number of
-    // this process's, again on the next when a server of another takes it first.
-    const std::string first = std::to_string(500 + (getpid() + 307) % 400);
-    const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; n=" + first + "; x=; "
-        "for attempt in 1 2 3 4 5; do "
-        "while [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done; "
-        "Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && [ $i -lt 600 ]; do "
-        "sleep 0.05; i=$((i+1)); done; "
-        "[ -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && break; "
-        "kill $x 2>/dev/null; x=; n=$((n+1)); done; "
-        "if [ -z \"$x\" ]; then echo 'no X server'; exit 0; fi; "
-        "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
-        "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
-        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "/usr/bin/python3 hold.py :$n $r; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
-    result.run = RunProcess(script);
-    if (result.run.output.find("no X server") != std::string::npos) result.skipped = "no X server could be started";
-    result.log = dir.Read("out.log");
-    result.output = dir.Read("run.txt");
-    return result;
+    return testgames::RunInXWindow(dir, game, "/usr/bin/python3 hold.py :$n $r", 307);
 }
 
 // The frames in which field says pressed, held and released.
@@ -303,7 +228,7 @@ TEST(RunVirtualKeys, TheLeftButtonHeldOverAnEntryPressesHoldsAndReleasesItsKey)
         game.events[0] = {{0, create}};
         game.events[3] = {{0, step}};
         game.events[13] = {{66, dragStart}, {68, dragEnd}};
-        const WindowRun window = RunHoldingTheLeftButton(testgames::WriteBytecodeGame(game), c.optionsIni);
+        const testgames::XWindowRun window = RunHoldingTheLeftButton(testgames::WriteBytecodeGame(game), c.optionsIni);
         if (!window.skipped.empty()) GTEST_SKIP() << window.skipped;
         const std::string& log = window.log;
         ASSERT_NE(window.run.output.find("window 640x480, held at"), std::string::npos)

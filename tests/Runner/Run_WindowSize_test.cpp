@@ -4,7 +4,6 @@
 // and the checks read where the X server shows the window once the game is
 // done (and, where asked, after another client resized it as a user would).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -25,44 +24,10 @@ using namespace gamecode;
 // "done"; then, when given a size, resizes the window to it as the user
 // would; then waits (a minute at most) for the window to show the expected
 // client size and place, and prints what it shows.
-constexpr const char* kWatchWindow = R"(import sys, time
-from Xlib import X, display
-end = time.time() + 120
-d = None
-while d is None:
-    try:
-        d = display.Display(sys.argv[1])
-    except Exception:
-        if time.time() > end:
-            raise
-        time.sleep(0.1)
+const std::string kWatchWindow = std::string(testgames::kXWindowTools) + R"(d = connect(sys.argv[1])
 pid = int(sys.argv[2])
 expected = sys.argv[3]
-pid_atom = d.intern_atom('_NET_WM_PID')
-def find(w):
-    try:
-        for c in w.query_tree().children:
-            p = c.get_full_property(pid_atom, X.AnyPropertyType)
-            if p and p.value[0] == pid and c.get_attributes().map_state == X.IsViewable:
-                return c
-            f = find(c)
-            if f:
-                return f
-    except Exception:
-        pass
-    return None
-def done():
-    try:
-        return 'done' in open('out.log').read()
-    except OSError:
-        return False
-window = None
-while time.time() < end and (window is None or not done()):
-    time.sleep(0.1)
-    window = find(d.screen().root)
-if window is None or not done():
-    print('no window')
-    sys.exit(1)
+window = shown_window(d, pid, 'done')
 root = d.screen().root
 def shown():
     g = window.get_geometry()
@@ -78,52 +43,16 @@ while shown() != expected and time.time() < end:
 print('window ' + shown())
 )";
 
-struct WindowRun {
-    std::string skipped;  // why, when no X server could be started
-    ProcessRun run;
-    std::string log;     // the game's output log
-    std::string output;  // the runner's own output
-};
-
 // Runs game in a window on an Xvfb of its own, watched by kWatchWindow with
 // these arguments; the runner is asked to end (TERM) once the window was
-// seen, and killed when it has not ended a minute later.
-WindowRun RunWatched(const std::vector<uint8_t>& game, const std::string& watchArguments)
+// seen.
+testgames::XWindowRun RunWatched(const std::vector<uint8_t>& game, const std::string& watchArguments)
 {
-    WindowRun result;
     TempFolder dir;
-    if (!gamedata::WriteFile(dir / "game.win", game)) {
-        result.log = "the game was not written";
-        return result;
-    }
     dir.Write("watch.py", kWatchWindow);
-    // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
-    dir.Write("leaks.supp", "leak:libdbus-1.so\n");
-    // A display no other server holds: the first free one from a number of
-    // this process's, again on the next when a server of another takes it first.
-    const std::string first = std::to_string(500 + (getpid() + 211) % 400);
-    const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; n=" + first + "; x=; "
-        "for attempt in 1 2 3 4 5; do "
-        "while [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done; "
-        "Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && [ $i -lt 600 ]; do "
-        "sleep 0.05; i=$((i+1)); done; "
-        "[ -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && break; "
-        "kill $x 2>/dev/null; x=; n=$((n+1)); done; "
-        "if [ -z \"$x\" ]; then echo 'no X server'; exit 0; fi; "
-        "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
-        "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
-        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "/usr/bin/python3 watch.py :$n $r " + watchArguments + "; kill -TERM $r 2>/dev/null; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; kill $w 2>/dev/null; kill $x; wait $x";
-    result.run = RunProcess(script);
-    if (result.run.output.find("no X server") != std::string::npos) result.skipped = "no X server could be started";
-    result.log = dir.Read("out.log");
-    result.output = dir.Read("run.txt");
-    return result;
+    return testgames::RunInXWindow(dir, game,
+                                   "/usr/bin/python3 watch.py :$n $r " + watchArguments + "; kill -TERM $r 2>/dev/null",
+                                   211);
 }
 
 // A game of a 640 x 480 window whose step event runs each code at its step
@@ -171,7 +100,7 @@ void Check(const Case& c)
     SCOPED_TRACE(c.name);
     std::string arguments = std::string("'") + c.shown + "'";
     if (!c.userSize.empty()) arguments += " " + c.userSize;
-    const WindowRun window = RunWatched(SizingGame(c.atSteps), arguments);
+    const testgames::XWindowRun window = RunWatched(SizingGame(c.atSteps), arguments);
     if (!window.skipped.empty()) GTEST_SKIP() << window.skipped;
     EXPECT_NE(window.run.output.find(std::string("window ") + c.shown), std::string::npos)
         << window.run.Describe() << window.output << window.log;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
@@ -13,31 +14,58 @@ namespace fs = std::filesystem;
 
 namespace testgames {
 
-const char* const kCloseWindowScript = R"(import sys, time
-from Xlib import X, display, protocol
+const char* const kXWindowTools = R"(import sys, time
+from Xlib import X, display
+end = time.time() + 120
+def connect(name):
+    while True:
+        try:
+            return display.Display(name)
+        except Exception:
+            if time.time() > end:
+                raise
+            time.sleep(0.1)
+# A window may go while it is looked at: it is then not the one.
+def find(d, pid, shown):
+    pid_atom = d.intern_atom('_NET_WM_PID')
+    def under(w):
+        try:
+            for c in w.query_tree().children:
+                p = c.get_full_property(pid_atom, X.AnyPropertyType)
+                if p and p.value[0] == pid and (not shown or c.get_attributes().map_state == X.IsViewable):
+                    return c
+                f = under(c)
+                if f:
+                    return f
+        except Exception:
+            pass
+        return None
+    return under(d.screen().root)
+def said(word):
+    try:
+        return word in open('out.log').read()
+    except OSError:
+        return False
+def shown_window(d, pid, word):
+    window = None
+    while time.time() < end and (window is None or not said(word)):
+        time.sleep(0.1)
+        window = find(d, pid, True)
+    if window is None or not said(word):
+        print('no window')
+        sys.exit(1)
+    return window
+)";
+
+const std::string kCloseWindowScript = std::string(kXWindowTools) + R"(from Xlib import protocol
 d = display.Display(sys.argv[1])
 pid = int(sys.argv[2])
-pid_atom = d.intern_atom('_NET_WM_PID')
 protocols = d.intern_atom('WM_PROTOCOLS')
 delete = d.intern_atom('WM_DELETE_WINDOW')
-# A window may go while it is looked at: it is then not the one.
-def find(w):
-    try:
-        for c in w.query_tree().children:
-            p = c.get_full_property(pid_atom, X.AnyPropertyType)
-            if p and p.value[0] == pid:
-                return c
-            f = find(c)
-            if f:
-                return f
-    except Exception:
-        pass
-    return None
-end = time.time() + 120
-window = find(d.screen().root)
+window = find(d, pid, False)
 while window is None and time.time() < end:
     time.sleep(0.1)
-    window = find(d.screen().root)
+    window = find(d, pid, False)
 if window is None:
     print('no window')
     sys.exit(1)
@@ -49,6 +77,40 @@ window.send_event(event, event_mask=X.NoEventMask)
 d.sync()
 print('close sent')
 )";
+
+XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client,
+                        int seed)
+{
+    XWindowRun result;
+    if (!gamedata::WriteFile(dir / "game.win", game)) {
+        result.log = "the game was not written";
+        return result;
+    }
+    // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
+    dir.Write("leaks.supp", "leak:libdbus-1.so\n");
+    const std::string first = std::to_string(500 + (getpid() + seed) % 400);
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; n=" + first + "; x=; "
+        "for attempt in 1 2 3 4 5; do "
+        "while [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done; "
+        "Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
+        "i=0; while [ ! -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && [ $i -lt 600 ]; do "
+        "sleep 0.05; i=$((i+1)); done; "
+        "[ -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && break; "
+        "kill $x 2>/dev/null; x=; n=$((n+1)); done; "
+        "if [ -z \"$x\" ]; then echo 'no X server'; exit 0; fi; "
+        "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+        "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; " + client + "; "
+        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
+        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
+    result.run = RunProcess(script);
+    if (result.run.output.find("no X server") != std::string::npos) result.skipped = "no X server could be started";
+    result.log = dir.Read("out.log");
+    result.output = dir.Read("run.txt");
+    return result;
+}
 
 ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& options,
                    const std::string& runner, const std::string& environment, const ProcessWait& wait)
@@ -87,6 +149,31 @@ ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const P
     EXPECT_GE(create, 0) << game.code.Error();
     game.events[0] = {{0, create}};
     return RunLogged(dir, WriteBytecodeGame(game), wait);
+}
+
+ProcessRun RunObjectModeCreate(const TempFolder& dir, BytecodeGameParts& game, const std::string& body)
+{
+    game.objectMode = true;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body);
+    if (create < 0) {
+        ADD_FAILURE() << game.code.Error();
+        return {};
+    }
+    game.events[0] = {{0, create}};
+    return RunGame(dir, WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+}
+
+std::map<std::string, std::string> NamedLines(const std::string& log)
+{
+    std::map<std::string, std::string> lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos) lines.emplace(line.substr(0, colon), line.substr(colon + 2));
+    }
+    return lines;
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)

@@ -2,9 +2,11 @@
 // Runs of a game file through a runner as a process of its own (with the
 // time limit of ProcessRun.h), and what the game left in its save area.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -32,11 +34,45 @@ ProcessRun RunLogged(const TempFolder& dir, const std::vector<uint8_t>& game, co
 // run's own output. Code that does not assemble fails the test.
 ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const ProcessWait& wait = {});
 
+// Runs, headless from dir, game in object mode with body as obj_main's
+// create event and the output log in dir/out.log. Code that does not
+// assemble fails the test, and the game is then not run.
+ProcessRun RunObjectModeCreate(const TempFolder& dir, BytecodeGameParts& game, const std::string& body);
+
+// The lines "name: text" of a log as text by name; the first line of a name
+// counts.
+std::map<std::string, std::string> NamedLines(const std::string& log);
+
+// Python (python3-xlib) that window scripts start with, run from the
+// game's folder: `end` is 2 minutes on; connect(name) opens the display,
+// again while its server starts, until end; find(d, pid, shown) gives the
+// window of process pid (only one shown on the screen when shown), None while
+// there is none; said(word) tells whether the game's out.log holds word;
+// shown_window(d, pid, word) waits until end for the window of pid shown and
+// for the game saying word, or prints "no window" and ends the script.
+extern const char* const kXWindowTools;
+
 // A python3 script (python3-xlib) that sends the close request of the
 // window's close button (WM_DELETE_WINDOW) to the window of a process:
 // `python3 <script> <display> <pid>` waits up to 2 minutes for the window, then
 // prints "close sent" once the X server has handled the request.
-extern const char* const kCloseWindowScript;
+extern const std::string kCloseWindowScript;
+
+struct XWindowRun {
+    std::string skipped;  // why, when no X server could be started
+    ProcessRun run;       // its output ends with the runner's "exit <status>"
+    std::string log;      // the game's output log
+    std::string output;   // the runner's own output
+};
+
+// Writes game as dir/game.win and runs the runner on it from dir, in a window
+// on an Xvfb of its own (1024 x 768, no window manager), with its output log
+// in dir/out.log, while client runs: shell code run from dir with the display
+// number in $n and the runner's process id in $r. The runner is killed when it
+// has not ended a minute after client. The display is the first free one from
+// a number of this process's and seed, the next when another server takes it.
+XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client,
+                        int seed);
 
 // A file the game wrote somewhere in its save area, "<missing>" when none.
 std::string SavedFile(const TempFolder& dir, const std::string& name);
