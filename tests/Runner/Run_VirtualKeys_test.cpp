@@ -25,7 +25,7 @@ std::string N(double value) { return Number(value); }
 // Waits for the runner's window (by its process id) to be shown and the
 // game to say "ready", moves the pointer to (100, 100) of the window, holds
 // the left button for a second, and longer until the game has shown it held
-// in two frames, and lets it go; halfway it says whether the window shows
+// in two frames and started a drag, and lets it go; halfway it says whether the window shows
 // white at (50, 50) and at (100, 100).
 const std::string kHoldLeftButton = std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
 d = connect(sys.argv[1])
@@ -39,14 +39,18 @@ d.sync()
 time.sleep(0.3)
 xtest.fake_input(d, X.ButtonPress, 1)
 d.sync()
-# Held until the game has seen it held in two frames, however slow they come.
-def held_frames():
+# Held until the game has seen it held in two frames and has taken the hold
+# for a drag (a drag starts once the touch is held past the drag time at a
+# frame), however slow the frames come.
+def log():
     try:
-        return sum(1 for line in open('out.log') if line.startswith('frame 1'))
+        return open('out.log').read()
     except OSError:
-        return 0
+        return ''
+def held_frames():
+    return sum(1 for line in log().splitlines() if line.startswith('frame 1'))
 time.sleep(0.5)
-while held_frames() < 2 and time.time() < end:
+while (held_frames() < 2 or 'gesture drag start' not in log()) and time.time() < end:
     time.sleep(0.05)
 # What the window shows at two points (shown entries are drawn white).
 for x, y in ((50, 50), (100, 100)):
