@@ -46,15 +46,16 @@ def said(word):
         return word in open('out.log').read()
     except OSError:
         return False
+# The window once it is shown and the game has said word; the two are seen
+# together once, not asked again, as the log is being written meanwhile.
 def shown_window(d, pid, word):
-    window = None
-    while time.time() < end and (window is None or not said(word)):
+    while time.time() < end:
         time.sleep(0.1)
         window = find(d, pid, True)
-    if window is None or not said(word):
-        print('no window')
-        sys.exit(1)
-    return window
+        if window is not None and said(word):
+            return window
+    print('no window')
+    sys.exit(1)
 )";
 
 const std::string kCloseWindowScript = std::string(kXWindowTools) + R"(from Xlib import protocol
