@@ -8,15 +8,12 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <link.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
@@ -28,6 +25,7 @@
 #include "Runner/Runner_Entry.h"
 #include "Host/Host_WindowSdl.h"
 #include "support/EnvGuard.h"
+#include "support/XServer.h"
 
 namespace QS_FILE_ID {
 
@@ -57,27 +55,15 @@ struct Xlib {
 
 class WindowSmokeTest : public ::testing::Test {
 protected:
-    pid_t server = -1;
-    char display[16] = {};
+    std::unique_ptr<testgames::XServer> server;
     EnvGuard env;  // later tests, and the runners they start, must not find our server
 
     void SetUp() override
     {
         if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the real-window test needs it";
-        const int number = 90 + static_cast<int>(getpid() % 400);
-        std::snprintf(display, sizeof display, ":%d", number);
-        server = fork();
-        ASSERT_GE(server, 0);
-        if (server == 0) {
-            execl(kXvfb, kXvfb, display, "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        char socket[64];
-        std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", number);
-        for (int i = 0; i < 600 && access(socket, F_OK) != 0; ++i)  // 30 s: a loaded machine starts it late
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(access(socket, F_OK), 0) << "Xvfb did not start on " << display;
-        env.Set("DISPLAY", display);
+        server = std::make_unique<testgames::XServer>();
+        ASSERT_FALSE(server->Name().empty()) << "Xvfb did not start";
+        env.Set("DISPLAY", server->Name().c_str());
         env.Set("SDL_VIDEODRIVER", "x11");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         HostWindow_ResetMessages();
@@ -86,10 +72,9 @@ protected:
 
     void TearDown() override
     {
-        if (server <= 0) return;
+        if (!server) return;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        server.reset();
     }
 };
 

@@ -32,6 +32,7 @@
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/XServer.h"
 
 namespace QS_FILE_ID {
 
@@ -287,17 +288,26 @@ namespace {
 // The game ends in its first step; its game-end event says "ending", saves
 // g0.txt, g1.txt, ... until it has made count saves (or, where seconds is
 // given, for that long), says "half" halfway, then saves end.txt and says
-// "saved"; where asked, a library then ends the process with exit(0).
-std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits)
+// "saved"; where asked, a library then ends the process with exit(0). With
+// waitAfter ("ending" or "half") the event waits after saying that word until
+// the file go is in its save area, so that what the test does there lands
+// within the event however fast the machine saves.
+std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits, const std::string& waitAfter = "")
 {
     testgames::BytecodeGameParts game;
     const std::string i = Call("string", {Var("i")});
+    const auto said = [&](const std::string& word) {
+        return Do("show_debug_message", {Text(word)}) +
+               (word == waitAfter ? "go_wait:\n" + Call("file_exists", {Text("go")}) + Number(1) +
+                                        "set.v.v eq\nbf go_wait\n"
+                                  : "");
+    };
     const std::string until = seconds ? Call("get_timer", {}) + Var("until") + "set.v.v ge\nbt done\n" : "";
     const std::string save =
         until + Set("f", Call("file_text_open_write", {Text("g") + i + "add.v.v\n" + Text(".txt") + "add.v.v\n"})) +
         Do("file_text_write_string", {Var("f"), Text("v") + i + "add.v.v\n"}) + Do("file_text_close", {Var("f")}) +
-        Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + Do("show_debug_message", {Text("half")}) + "on:\n";
-    const std::string end = Do("show_debug_message", {Text("ending")}) +
+        Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + said("half") + "on:\n";
+    const std::string end = said("ending") +
                             Set("until", Call("get_timer", {}) + Number(seconds * 1e6) + "add.v.v\n") +
                             Repeat("i", count, save, "more") + "done:\n" + Set("f", Call("file_text_open_write", {Text("end.txt")})) +
                             Do("file_text_write_string", {Var("f"), Text("end")}) + Do("file_text_close", {Var("f")}) +
@@ -402,68 +412,22 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 }
 
 namespace {
-// An X server of its own for the runs of a test, on the first free display
-// from a number of this process's; Name() is empty when none could start.
-class XServer {
-public:
-    explicit XServer(int seed)
-    {
-        int number = 500 + (getpid() + seed) % 400;
-        for (int attempt = 0; attempt < 5 && m_name.empty(); ++attempt, ++number) {
-            while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) ++number;
-            const std::string name = ":" + std::to_string(number);
-            m_pid = fork();
-            if (m_pid == 0) {
-                const int null = open("/dev/null", O_WRONLY);
-                dup2(null, 1);
-                dup2(null, 2);
-                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                      static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            bool exited = false;
-            for (int i = 0; i < 1200 && access(socket.c_str(), F_OK) != 0 && !exited; ++i) {
-                exited = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
-                usleep(50000);
-            }
-            if (exited) m_pid = -1;
-            else if (access(socket.c_str(), F_OK) == 0) m_name = name;
-            else Stop();
-        }
-    }
-    ~XServer() { Stop(); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    const std::string& Name() const { return m_name; }
-
-private:
-    void Stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-    }
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
 constexpr double kGameEndSaves = 5000;
 }  // namespace
 
 // The window's close button, pressed during the game's end: as its event
 // begins, while it saves, and twice while it saves. The game-end event runs
 // whole however often the window is closed: the process ends with 0, with
-// every one of its saves and its last one, end.txt, at their names.
+// every one of its saves and its last one, end.txt, at their names. The event
+// waits where the close comes until the closes were sent, so that a machine
+// that saves fast cannot end it before them.
 TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
     if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
         GTEST_SKIP() << "python3-xlib is not installed: it closes the window";
-    const XServer display(613);
+    const testgames::XServer display;
     if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
     const std::string close = "/usr/bin/python3 close.py " + display.Name() + " $r >>closed.txt; ";
     const struct {
@@ -478,7 +442,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < std::size(rows); ++i) {
         dirs.push_back(std::make_unique<TempFolder>());
-        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false)));
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false, rows[i].marker)));
         dirs.back()->Write("close.py", testgames::kCloseWindowScript);
         // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
         dirs.back()->Write("leaks.supp", "leak:libdbus-1.so\n");
@@ -490,6 +454,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
         workers.emplace_back([&, i] {
             std::string send;
             for (int n = 0; n < rows[i].closes; ++n) send += close;
+            send += "mkdir -p save/Game; : >save/Game/go; ";
             const std::string environment = "DISPLAY=" + display.Name() +
                                             " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
                                             ShellQuote(*dirs[i] / "leaks.supp");

@@ -22,6 +22,7 @@
 #include "support/ImageFixtures.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/XServer.h"
 
 namespace QS_FILE_ID {
 
@@ -627,16 +628,13 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
     // The X11 video driver loads D-Bus, which keeps blocks for the life of the
     // process: not the runner's leaks (the sanitized build checks at exit).
     dir.Write("leaks.supp", "leak:libdbus-1.so\n");
-    const std::string display = std::to_string(500 + (getpid() + 211) % 400);
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; "
-        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-        "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+        "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() +
+        "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" +
         ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
         "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "/usr/bin/python3 close.py :" + display + " $r; s=$(date +%s%N); "
+        "/usr/bin/python3 close.py :$n $r; s=$(date +%s%N); "
         // A runner the close does not end is killed after 60 s (exit 137):
         // the sanitized runner's end (the game-end loop, the leak check) can
         // take a good part of 20 s on a loaded machine.

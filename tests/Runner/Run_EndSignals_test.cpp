@@ -26,6 +26,7 @@
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/XServer.h"
 
 namespace QS_FILE_ID {
 
@@ -174,17 +175,13 @@ pid_t AwaitForkedChild(pid_t pid, std::chrono::steady_clock::time_point deadline
 // program that dir holds first on the path, and sends it the signal
 // (SIGTERM: asks it to end) as soon as `waiting` (a shell test) no longer
 // holds. Prints "exit <code>"; the runner's standard error goes to err.txt.
-ProcessRun RunEndingADialog(const TempFolder& dir, int displaySeed, const std::string& waiting,
-                            const std::string& signal = "TERM")
+ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& waiting, const std::string& signal = "TERM")
 {
     // The desktop's message bus library keeps what it allocated for the window to the end.
     std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
-    const std::string display = std::to_string(500 + (getpid() + displaySeed) % 400);
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; "
-        "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:" + display +
+        "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() +
+        "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:$n"
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log 2>err.txt & r=$!; "
         "i=0; while kill -0 $r 2>/dev/null && " + waiting + " && [ $i -lt 2400 ]; do "
@@ -215,7 +212,6 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
     w.Strg();
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "bad.win", w.Finish()));
-    const std::string display = std::to_string(500 + (getpid() + 97) % 400);
     const std::string core = std::to_string(OneCore());
     const int signals[] = {SIGHUP, SIGTERM, SIGINT};
     for (int run = 0; run < 6; ++run) {
@@ -237,11 +233,8 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
             sent = kill(runner, signal) == 0;
         });
         const std::string script =
-            "cd " + ShellQuote(dir.Path()) + "; "
-            "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-            "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; " +
-            StartBusy(OneCore()) +
-            "DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
+            "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() + StartBusy(OneCore()) +
+            "DISPLAY=:$n SDL_VIDEODRIVER=x11 taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
             " -game bad.win >run.txt 2>&1 & r=$!; echo $r >pid.new; mv pid.new pid; "
             "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
             "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
@@ -294,7 +287,7 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     // A zenity that would answer "typed" if it were asked.
     std::ofstream(dir / "zenity") << "#!/bin/sh\necho typed\n";
     chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, 211, "! grep -q running out.log 2>/dev/null");
+    const ProcessRun result = RunEndingADialog(dir, "! grep -q running out.log 2>/dev/null");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("out.log");
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
@@ -339,7 +332,7 @@ TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
     // A zenity that says it is open and waits for a person who never comes.
     std::ofstream(dir / "zenity") << "#!/bin/sh\ntouch zenity-open\nexec sleep 120\n";
     chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, 307, "[ ! -e zenity-open ]");
+    const ProcessRun result = RunEndingADialog(dir, "[ ! -e zenity-open ]");
     const std::string errors = dir.Read("err.txt");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
@@ -378,7 +371,6 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
                             "popz.v\npush.s \"\"\nconv.s.v",
          "Login"},
     };
-    int seed = 401;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.builtIn);
         testgames::BytecodeGameParts game;
@@ -389,7 +381,7 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
         ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
         std::ofstream(dir / "zenity") << "#!/bin/sh\necho \"zenity $*\" >&2\ntouch zenity-open\nexec sleep 120\n";
         chmod((dir / "zenity").c_str(), 0755);
-        const ProcessRun result = RunEndingADialog(dir, seed++, "[ ! -e zenity-open ]");
+        const ProcessRun result = RunEndingADialog(dir, "[ ! -e zenity-open ]");
         const std::string errors = dir.Read("err.txt");
         EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
         EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
@@ -473,8 +465,7 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
     }
     for (size_t i = 0; i < std::size(cases); ++i)
         runs.emplace_back([&, i] {
-            results[i] = RunEndingADialog(*dirs[i], 431 + 2 * static_cast<int>(i),
-                                          cases[i].zenity ? "[ ! -e zenity.pid ]" : boxOpen, cases[i].signal);
+            results[i] = RunEndingADialog(*dirs[i], cases[i].zenity ? "[ ! -e zenity.pid ]" : boxOpen, cases[i].signal);
         });
     for (std::thread& run : runs) run.join();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -536,7 +527,7 @@ TEST(RunEndSignals, AQuestionOpenAtASignalAnswersItsDefaultButton)
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
     // The signal comes once the box's own process (a fork of the runner) is there.
     const ProcessRun result = RunEndingADialog(
-        dir, 503,
+        dir,
         "! (for c in $(pgrep -P $r); do [ \"$(readlink /proc/$c/exe)\" = \"$(readlink /proc/$r/exe)\" ] && exit 0; "
         "done; exit 1)");
     const std::string errors = dir.Read("err.txt");

@@ -129,7 +129,7 @@ testgames::XWindowRun RunHoldingTheLeftButton(const std::vector<uint8_t>& game, 
     TempFolder dir;
     if (!optionsIni.empty()) dir.Write("options.ini", optionsIni);
     dir.Write("hold.py", kHoldLeftButton);
-    return testgames::RunInXWindow(dir, game, "/usr/bin/python3 hold.py :$n $r", 307);
+    return testgames::RunInXWindow(dir, game, "/usr/bin/python3 hold.py :$n $r");
 }
 
 // The frames in which field says pressed, held and released.

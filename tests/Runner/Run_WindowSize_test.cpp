@@ -51,8 +51,7 @@ testgames::XWindowRun RunWatched(const std::vector<uint8_t>& game, const std::st
     TempFolder dir;
     dir.Write("watch.py", kWatchWindow);
     return testgames::RunInXWindow(dir, game,
-                                   "/usr/bin/python3 watch.py :$n $r " + watchArguments + "; kill -TERM $r 2>/dev/null",
-                                   211);
+                                   "/usr/bin/python3 watch.py :$n $r " + watchArguments + "; kill -TERM $r 2>/dev/null");
 }
 
 // A game of a 640 x 480 window whose step event runs each code at its step

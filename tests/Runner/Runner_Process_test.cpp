@@ -18,6 +18,7 @@
 #include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/XServer.h"
 
 namespace QS_FILE_ID {
 
@@ -326,20 +327,19 @@ TEST(RunnerProcess, EveryRefusalOfAGameFileSaysWhyOnStandardError)
 }
 
 namespace {
-// A shell script that starts an X server of its own on display, runs body
+// A shell script that, from dir, starts an X server of its own, runs body
 // with DISPLAY set to it, and ends the server. body may call alive <pid>
 // (the process exists and is no zombie) and await_dialog <pid>, which sets d
 // to the runner's dialog (a child of the runner that stays), or to "" when
 // the runner ends first or no dialog comes within a minute.
-std::string WithXServer(const std::string& display, const std::string& body)
+std::string WithXServer(const TempFolder& dir, const std::string& body)
 {
-    return "alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
+    return "cd " + ShellQuote(dir.Path()) +
+           "; alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
            "children() { cat /proc/$1/task/*/children 2>/dev/null | awk '{print $1}'; }; "
            "await_dialog() { i=0; d=; while alive $1 && [ $i -lt 600 ]; do d=$(children $1); if [ -n \"$d\" ]; then "
-           "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; i=$((i+1)); done; }; "
-           "Xvfb :" + display + " -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-           "i=0; while [ ! -e /tmp/.X11-unix/X" + display + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-           "export DISPLAY=:" + display + " SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
+           "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; i=$((i+1)); done; }; " +
+           testgames::StartXServer() + "export DISPLAY=:$n SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
 }
 }  // namespace
 
@@ -353,7 +353,6 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
     TempFolder dir;
     const std::vector<uint8_t> game = RunnableGame({}, [](gamedata::FormWriter& w) { w.Add("ZZZZ").U32(7); });
     dir.Write("g.win", std::string(game.begin(), game.end()));
-    const std::string display = std::to_string(500 + getpid() % 400);
     const struct {
         const char* signal;
         const char* end;
@@ -361,7 +360,7 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::string script = WithXServer(
-            display, Runner() + " -game " + ShellQuote(dir / "g.win") + " >/dev/null 2>&1 & r=$!; await_dialog $r; "
+            dir, Runner() + " -game " + ShellQuote(dir / "g.win") + " >/dev/null 2>&1 & r=$!; await_dialog $r; "
                      "echo \"dialog ${d:-none}\"; "
                      "kill -" + c.signal + " $r; "
                      "i=0; while alive $r && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
@@ -392,8 +391,7 @@ TEST(RunnerProcess, NoErrorsKeepsARefusalBeforeTheGameDataIsProcessedOutOfADialo
     // For each file: whether a dialog came up before the runner ended by
     // itself, and how the runner ended.
     const std::string script = WithXServer(
-        std::to_string(100 + getpid() % 400),
-        "cd " + ShellQuote(dir.Path()) + "; for f in cut unknown; do " + Runner() +
+        dir, "for f in cut unknown; do " + Runner() +
             " -noerrors -game $f.win >$f.out 2>$f.err & r=$!; await_dialog $r; echo \"$f dialog ${d:-none}\"; "
             "if alive $r; then kill -TERM $r; fi; wait $r; echo \"$f exit $?\"; done");
     const ProcessRun r = RunProcess(script);

@@ -9,6 +9,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
+#include "support/XServer.h"
 
 namespace fs = std::filesystem;
 
@@ -25,22 +26,44 @@ def connect(name):
             if time.time() > end:
                 raise
             time.sleep(0.1)
-# A window may go while it is looked at: it is then not the one.
+# A window may go while it is looked at: it is then not the one, and the
+# search goes on with the others.
 def find(d, pid, shown):
     pid_atom = d.intern_atom('_NET_WM_PID')
     def under(w):
         try:
-            for c in w.query_tree().children:
+            children = w.query_tree().children
+        except Exception:
+            return None
+        for c in children:
+            try:
                 p = c.get_full_property(pid_atom, X.AnyPropertyType)
                 if p and p.value[0] == pid and (not shown or c.get_attributes().map_state == X.IsViewable):
                     return c
-                f = under(c)
-                if f:
-                    return f
-        except Exception:
-            pass
+            except Exception:
+                continue
+            f = under(c)
+            if f:
+                return f
         return None
     return under(d.screen().root)
+# What the screen holds, for a failure's message: each top window's process.
+def windows(d):
+    pid_atom = d.intern_atom('_NET_WM_PID')
+    seen = []
+    try:
+        for c in d.screen().root.query_tree().children:
+            try:
+                p = c.get_full_property(pid_atom, X.AnyPropertyType)
+                seen.append('%x:%s' % (c.id, p.value[0] if p else '-'))
+            except Exception as e:
+                seen.append('%x:%s' % (c.id, type(e).__name__))
+    except Exception as e:
+        seen.append(type(e).__name__)
+    return ' '.join(seen)
+def missing(d, pid):
+    print('no window of process %d; windows: %s' % (pid, windows(d)))
+    sys.exit(1)
 def said(word):
     try:
         return word in open('out.log').read()
@@ -54,8 +77,7 @@ def shown_window(d, pid, word):
         window = find(d, pid, True)
         if window is not None and said(word):
             return window
-    print('no window')
-    sys.exit(1)
+    missing(d, pid)
 )";
 
 const std::string kCloseWindowScript = std::string(kXWindowTools) + R"(from Xlib import protocol
@@ -68,8 +90,7 @@ while window is None and time.time() < end:
     time.sleep(0.1)
     window = find(d, pid, False)
 if window is None:
-    print('no window')
-    sys.exit(1)
+    missing(d, pid)
 event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 window.send_event(event, event_mask=X.NoEventMask)
 # A round trip, not a flush: the server has handled the request before this
@@ -79,8 +100,7 @@ d.sync()
 print('close sent')
 )";
 
-XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client,
-                        int seed)
+XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client)
 {
     XWindowRun result;
     if (!gamedata::WriteFile(dir / "game.win", game)) {
@@ -89,17 +109,8 @@ XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game,
     }
     // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
     dir.Write("leaks.supp", "leak:libdbus-1.so\n");
-    const std::string first = std::to_string(500 + (getpid() + seed) % 400);
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; n=" + first + "; x=; "
-        "for attempt in 1 2 3 4 5; do "
-        "while [ -e /tmp/.X$n-lock ]; do n=$((n+1)); done; "
-        "Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & x=$!; "
-        "i=0; while [ ! -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && [ $i -lt 600 ]; do "
-        "sleep 0.05; i=$((i+1)); done; "
-        "[ -e /tmp/.X11-unix/X$n ] && kill -0 $x 2>/dev/null && break; "
-        "kill $x 2>/dev/null; x=; n=$((n+1)); done; "
-        "if [ -z \"$x\" ]; then echo 'no X server'; exit 0; fi; "
+        "cd " + ShellQuote(dir.Path()) + "; " + StartXServer("1024x768x24") +
         "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; " + client + "; "

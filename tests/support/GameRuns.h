@@ -69,10 +69,8 @@ struct XWindowRun {
 // on an Xvfb of its own (1024 x 768, no window manager), with its output log
 // in dir/out.log, while client runs: shell code run from dir with the display
 // number in $n and the runner's process id in $r. The runner is killed when it
-// has not ended a minute after client. The display is the first free one from
-// a number of this process's and seed, the next when another server takes it.
-XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client,
-                        int seed);
+// has not ended a minute after client.
+XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client);
 
 // A file the game wrote somewhere in its save area, "<missing>" when none.
 std::string SavedFile(const TempFolder& dir, const std::string& name);
