@@ -365,6 +365,12 @@ const LocalNameList* LocalList(int32_t list)
 
 int32_t Variable_NameCount(VariableTable table) { return Listed(table).length; }
 
+int32_t Variable_InstanceIdOfName(const char* name)
+{
+    const int32_t slot = FindInTable(Listed(VARIABLE_TABLE_INSTANCE), name);
+    return slot < 0 ? -1 : VARIABLE_ID_BASE + slot;
+}
+
 const char* Variable_NameAt(VariableTable table, int32_t slot)
 {
     const NameTable& names = Listed(table);

@@ -71,6 +71,8 @@ int32_t Variable_AddName(VariableTable table, const char* name);
 bool Variable_LoadLocalNames(const uint8_t* payload, uint32_t length);
 // Name of id for messages and the debugger (see the scopes in the source).
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
+// The id whose instance-scope name (scope -1 above) is name; -1 when none.
+int32_t Variable_InstanceIdOfName(const char* name);
 // The entries of a name table, for listing them: the count, and the name of
 // a slot (null for an empty slot or one outside the table). In a game of the
 // older code format the instance table is the flat name list.
