@@ -303,7 +303,9 @@ void CVariableList::PutSaved(const char* name, const ScriptValue* value, bool by
         LogConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
         return;
     }
-    if (!ScriptValue_LoadsOver(value)) return;
+    // An object cannot come back, and an entry that is not writable (a
+    // built-in variable's accessor) keeps what it holds.
+    if (!ScriptValue_LoadsOver(value) || (node && !(node->value.flags & VALUE_FLAG_WRITABLE))) return;
     const uint32_t attributes = node ? node->value.flags & kAttributes : kAttributes;
     if (!node) {
         node = id >= 0 ? NewIdNode(id) : NewNameNode(name);

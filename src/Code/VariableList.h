@@ -68,12 +68,12 @@ public:
     // left out.
     void SaveToBuffer(IBuffer* buffer) const;
     // Loads the section over the list of a fresh instance: an entry the list
-    // has (a built-in variable's accessor) takes the saved value unless that
-    // is an object, which cannot come back; with byId (an owner without
-    // slots) a name of an instance variable comes back under its id; any
-    // other name comes back as a member, an internal one only with a warning
-    // that it cannot. False when the data ends early or holds a count that
-    // cannot fit, with the entries read so far put back.
+    // has takes the saved value when it is writable (a built-in variable's
+    // accessor is not) and the value is no object, which cannot come back;
+    // with byId (an owner without slots) a name of an instance variable comes
+    // back under its id; any other name comes back as a member, an internal
+    // one only with a warning that it cannot. False when the data ends early
+    // or holds a count that cannot fit, with the entries read so far put back.
     bool LoadFromBuffer(IBuffer* buffer, bool byId);
 
 private:

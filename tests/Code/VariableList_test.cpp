@@ -167,6 +167,8 @@ TEST(VariableList, ACopyHoldsCountedCopiesInReverseBucketOrder)
 }
 
 namespace {
+constexpr uint32_t kAttributeBits = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
 struct SavedListTest : ::testing::Test {
     int32_t idA = Variable_FindOrAddName("saved_a");
     int32_t idB = Variable_FindOrAddName("saved_b");
@@ -229,32 +231,39 @@ TEST_F(SavedListTest, ASavedListLoadsBackUnderItsVariableIds)
     EXPECT_EQ(buffer.Remaining(), 0u);
 }
 
-// The fresh list of an instance with slots: an entry it has takes the saved
-// value with its own attributes, every name comes back as a member, and an
-// internal name it lacks is only warned about.
+// The fresh list of an instance with slots: a writable entry it has takes
+// the saved value with its own attributes, a read-only one keeps its value,
+// every other name comes back as a member, and an internal name it lacks is
+// only warned about.
 TEST_F(SavedListTest, ALoadGoesOverTheListsOwnEntries)
 {
     IBuffer buffer;
-    ScriptValue count = ScriptValue_Real(3);
+    ScriptValue count = ScriptValue_Real(4);
     buffer.Write(eBuffer_S32, &count);
     ScriptValue number = ScriptValue_Real(8);
-    for (const char* name : {"own", "saved_a", "[[Secret]]"}) {
+    for (const char* name : {"own", "fixed", "saved_a", "[[Secret]]"}) {
         buffer.WriteString(name);
         ScriptValue_WriteToBuffer(&number, &buffer);
     }
     buffer.Seek(eBuffer_SeekStart, 0);
     CVariableList loaded;
     CVariableListNode* own = CVariableList::NewNameNode("own");
-    own->value.flags = VALUE_FLAG_ENUMERABLE;
+    own->value.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
     loaded.Insert(own);
+    CVariableListNode* fixed = CVariableList::NewNameNode("fixed");
+    fixed->value = ScriptValue_Real(1);
+    fixed->value.flags = VALUE_FLAG_ENUMERABLE;
+    loaded.Insert(fixed);
     LogCapture log;
     ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, false));
     EXPECT_EQ(log.console.text, "WARNING: Load game failed to find variable \"[[Secret]]\"\n");
-    EXPECT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.Count(), 3);
     EXPECT_EQ(own->value.real, 8);
-    EXPECT_EQ(own->value.flags & (VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE), VALUE_FLAG_ENUMERABLE);
+    EXPECT_EQ(own->value.flags & kAttributeBits, VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE);
+    EXPECT_EQ(fixed->value.real, 1);
     ASSERT_NE(loaded.Find("saved_a"), nullptr);
     EXPECT_EQ(loaded.Find("saved_a")->value.real, 8);
+    EXPECT_EQ(loaded.Find("saved_a")->value.flags & kAttributeBits, kAttributeBits);
     EXPECT_FALSE(loaded.HasId(idA));
 }
 

@@ -18,6 +18,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ObjectCode.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -528,11 +529,12 @@ std::vector<LoadCase> LoadCases()
     }
     for (const bool file : {true, false}) {
         for (const bool declared : {true, false}) {
-            // Object mode: members made by name on the global object and on
-            // an instance (of a game that declares hp, or none) come back
-            // with their kinds; those made after the save are gone, the
-            // instance's built-in variables are still its members, and
-            // nothing warns of a name.
+            // Object mode: members made by name on the global object (by
+            // variable_global_set, and by a keyed store in the declaring
+            // game) and on an instance (of a game that declares hp, or none)
+            // come back with their kinds; those made after the save are
+            // gone, the instance's built-in variables are still its members,
+            // and nothing warns of a name.
             const std::string id = Self("id");
             const auto instance = [&](const std::string& name, const std::string& value) {
                 return Do("variable_instance_set", {id, Text(name), value});
@@ -542,17 +544,16 @@ std::vector<LoadCase> LoadCases()
             };
             const auto kind = [](const std::string& value) { return Call("typeof", {value}); };
             const std::string name = std::string("ObjectModeVariablesMadeByNameComeBack") +
-                                     (declared ? "OnADeclaringGame" : "OnAGameDeclaringNone") + (file ? "FromAFile" : "FromABuffer");
+                                     (declared ? "OnADeclaringGame" : "OnAGameDeclaringNone") +
+                                     (file ? "FromAFile" : "FromABuffer");
             LoadCase c{name,
                        {},
                        {"RESULT global 4 number gd string 1234567890123 int64 7 array 0\n",
                         declared ? "RESULT instance 2 number three string 0 3\n"
                                  : "RESULT instance 2 number three string 0 2\n"}};
             c.absent = {"failed to find variable"};
-            if (declared) c.expected.push_back("RESULT own alive 12\n");
             c.game.objectMode = true;
             c.game.noInstanceVariables = !declared;
-            if (declared) c.game.create = Text("alive") + "pop.v.v self.$hp\n";
             const std::string save = file ? Save("a.sav")
                                           : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
                                                 Do("game_save_buffer", {Var("b")});
@@ -565,23 +566,34 @@ std::vector<LoadCase> LoadCases()
             const std::string gt = Call("variable_global_get", {Text("gt")});
             const std::string in = Call("variable_instance_get", {id, Text("in")});
             const std::string it = Call("variable_instance_get", {id, Text("it")});
+            // Keyed stores and reads name the instance variable "key": the
+            // declaring game's alone.
+            const std::string globalObject = "call.i @@@GlobalScope@@ 0\n";
+            const std::string self = "call.i @@@This@@ 0\n";
+            std::string own, ownChanged, ownShown;
+            if (declared) {
+                c.expected.push_back("RESULT own alive 12 6\n");
+                c.game.create = Text("alive") + "pop.v.v self.$hp\n";
+                own = SetSelf("x", Number(12)) + objectcode::SetByKey(globalObject, Text("gk"), Number(6));
+                ownChanged = Text("dead") + "pop.v.v self.$hp\n" +
+                             objectcode::SetByKey(globalObject, Text("gk"), Number(7));
+                ownShown = Print("own", {"push.v self.$hp\n", objectcode::ByKey(self, Text("x")),
+                                         Call("variable_global_get", {Text("gk")})});
+            }
             c.game.steps = {global("gn", Number(4)) + global("gt", Text("gd")) +
                                 global("gi", Call("int64", {Number(1234567890123)})) +
                                 global("ga", Call("array_create", {Number(2), Number(7)})) +
-                                instance("in", Number(2)) + instance("it", Text("three")) + SetSelf("x", Number(12)) +
-                                save +
+                                instance("in", Number(2)) + instance("it", Text("three")) + own + save +
                                 global("gn", Text("later")) + global("gt", Number(5)) + global("gz", Number(1)) +
                                 instance("in", Text("later")) + instance("iz", Number(7)) +
-                                (declared ? Text("dead") + "pop.v.v self.$hp\n" : "") + load,
+                                ownChanged + load,
                             Print("global", {gn, kind(gn), gt, kind(gt), gi, kind(gi),
                                              Call("array_get", {ga, Number(1)}), kind(ga),
                                              Call("variable_global_exists", {Text("gz")})}) +
                                 Print("instance", {in, kind(in), it, kind(it),
                                                    Call("variable_instance_exists", {id, Text("iz")}),
                                                    Call("array_length_1d", {Call("variable_instance_get_names", {id})})}) +
-                                (declared ? Print("own", {"push.v self.$hp\n",
-                                                          Text("x") + "call.i @@@This@@ 0\npush.v -10.$key\n"})
-                                          : "")};
+                                ownShown};
             cases.push_back(c);
         }
     }
