@@ -1,5 +1,6 @@
 #include "Code/Code_Variable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -409,6 +410,23 @@ int32_t Variable_FindOrAddTableSlot(VariableTable table, const char* name)
 {
     const int32_t slot = FindInTable(table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames, name);
     return slot >= 0 ? slot : Variable_AddName(table, name);
+}
+
+void Variable_DropTableNames(VariableTable table, const std::vector<int32_t>& slots)
+{
+    NameTable& t = table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames;
+    NamesChanged();
+    for (const int32_t slot : slots) {
+        if (slot < 0 || slot >= t.length) continue;
+        QS_FREE(t.items[slot]);
+        t.items[slot] = nullptr;
+        MarkRunTime(table, slot, false);
+    }
+    // A name went to the end only when no entry below was free: those at the
+    // end are all among the slots.
+    while (t.length > 0 && !t.items[t.length - 1] &&
+           std::find(slots.begin(), slots.end(), t.length - 1) != slots.end())
+        --t.length;
 }
 
 int32_t Variable_LocalListCount() { return s_localListCount; }

@@ -354,7 +354,10 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
         if (!ReadS32(buffer, &saved) || saved < 0 || saved >= inUse) return false;
         char* name = buffer->ReadString();
         if (!name) return false;
-        slots->named[saved] = SlotForName(VARIABLE_TABLE_INSTANCE, name);
+        const bool known = Variable_FindInstance(name) >= 0;
+        const int32_t slot = SlotForName(VARIABLE_TABLE_INSTANCE, name);
+        if (!known && slot >= 0) slots->madeSlots.push_back(slot);
+        slots->named[saved] = slot;
         QS_FREE(name);
     }
     int32_t globals = 0;
@@ -399,6 +402,11 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
 bool Variable_CheckRunTimeNames(IBuffer* buffer, SavedSlots* slots)
 {
     return ReadRunTimeNames(buffer, slots, false);
+}
+
+void Variable_ForgetRunTimeNames(const SavedSlots& slots)
+{
+    Variable_DropTableNames(VARIABLE_TABLE_INSTANCE, slots.madeSlots);
 }
 
 void Variable_SaveGlobals(IBuffer* buffer)

@@ -59,3 +59,6 @@ bool Variable_LoadGlobals(IBuffer* buffer);
 // (after the global-name flags) without applying it: slots learns where the
 // saved instance values go. False when the record is damaged.
 bool Variable_CheckRunTimeNames(IBuffer* buffer, SavedSlots* slots);
+// Takes back the instance-variable names that checking the record gave
+// slots, for a load that is then refused.
+void Variable_ForgetRunTimeNames(const SavedSlots& slots);

@@ -1214,10 +1214,10 @@ TEST(SavedGameFile, VariablesMadeByNameLoadByNameInALaterRun)
 // The object-mode game of the later-run checks: with QS_PHASE=write it saves
 // "n.sav" before it names anything, then makes members ia, ib on its
 // instance (the game declares hp, or no instance variable) and ga, gb on the
-// global object
-// and saves "c.sav"; otherwise it first makes zz and gz, so that the names
-// take other places than in the run that saved, loads "c.sav" and shows the
-// members in the next step.
+// global object and saves "c.sav"; otherwise it first makes zz and gz, so
+// that the names take other places than in the run that saved, loads the
+// file QS_LOAD names, shows the members in the next step and saves
+// "after.sav".
 std::vector<uint8_t> ObjectNamesGame(bool declared)
 {
     const std::string id = Self("id");
@@ -1234,20 +1234,21 @@ std::vector<uint8_t> ObjectNamesGame(bool declared)
     const std::string writing = Call("environment_get_variable", {Text("QS_PHASE")}) + Text("write") + "set.v.v eq\n";
     g.steps = {writing + "bf qs_read\n" + Save("n.sav") + instance("ia", Number(2)) + instance("ib", Text("three")) +
                    global("ga", Number(4)) + global("gb", Text("gd")) + Save("c.sav") + Do("game_end", {}) +
-                   "b qs_done\nqs_read:\n" + instance("zz", Number(1)) + global("gz", Number(1)) + Load("c.sav") +
-                   "qs_done:\n",
+                   "b qs_done\nqs_read:\n" + instance("zz", Number(1)) + global("gz", Number(1)) +
+                   Do("game_load", {Call("environment_get_variable", {Text("QS_LOAD")})}) + "qs_done:\n",
                Print("instance", {Call("variable_instance_get", {id, Text("ia")}),
                                   Call("variable_instance_get", {id, Text("ib")}),
                                   Call("variable_instance_exists", {id, Text("zz")})}) +
                    Print("global", {Call("variable_global_get", {Text("ga")}),
                                     Call("variable_global_get", {Text("gb")}),
-                                    Call("variable_global_exists", {Text("gz")})})};
+                                    Call("variable_global_exists", {Text("gz")})}) +
+                   Save("after.sav")};
     return WriteGame(g);
 }
 
 // In object mode too a later run puts each member made by name back under
 // its name; a save of a game that has named nothing yet carries no record
-// of names.
+// of names, and a refused load names nothing.
 TEST(SavedGameFile, ObjectModeMembersMadeByNameLoadByNameInALaterRun)
 {
     for (const bool declared : {true, false}) {
@@ -1264,12 +1265,24 @@ TEST(SavedGameFile, ObjectModeMembersMadeByNameLoadByNameInALaterRun)
         std::sort(globals.begin(), globals.end());
         EXPECT_EQ(globals, (std::vector<std::string>{"ga", "gb"}));
 
-        const ProcessRun loaded = RunGameIn(dir, game, "QS_PHASE=load");
+        const ProcessRun loaded = RunGameIn(dir, game, "QS_PHASE=load QS_LOAD=c.sav");
         EXPECT_EQ(loaded.exitCode, 0) << loaded.Describe();
         EXPECT_TRUE(Has(loaded, "RESULT instance 2 three 0\n")) << loaded.Describe();
         EXPECT_TRUE(Has(loaded, "RESULT global 4 gd 0\n")) << loaded.Describe();
         EXPECT_FALSE(Has(loaded, "failed to find variable")) << loaded.Describe();
         EXPECT_FALSE(Has(loaded, "Game load failed")) << loaded.Describe();
+
+        // The same save cut short in its last section is refused, and the
+        // names its record lists are not left behind: the next save lists
+        // only the game's own.
+        const std::string saved = testgames::SavedFile(dir, "c.sav");
+        std::ofstream(fs::path(SavedPath(dir)).parent_path() / "cut.sav", std::ios::binary)
+            << saved.substr(0, saved.size() - 8);
+        const ProcessRun refused = RunGameIn(dir, game, "QS_PHASE=load QS_LOAD=cut.sav");
+        EXPECT_EQ(refused.exitCode, 0) << refused.Describe();
+        EXPECT_TRUE(Has(refused, "Game load failed")) << refused.Describe();
+        EXPECT_EQ(ReadSavedGame(testgames::SavedFile(dir, "after.sav")).runTimeInstanceNames,
+                  (std::vector<std::string>{"zz"}));
     }
 }
 
