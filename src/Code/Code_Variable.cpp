@@ -1,6 +1,5 @@
 #include "Code/Code_Variable.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -416,17 +415,17 @@ void Variable_DropTableNames(VariableTable table, const std::vector<int32_t>& sl
 {
     NameTable& t = table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames;
     NamesChanged();
+    std::vector<bool> dropped(static_cast<size_t>(t.length), false);
     for (const int32_t slot : slots) {
         if (slot < 0 || slot >= t.length) continue;
         QS_FREE(t.items[slot]);
         t.items[slot] = nullptr;
         MarkRunTime(table, slot, false);
+        dropped[static_cast<size_t>(slot)] = true;
     }
     // A name went to the end only when no entry below was free: those at the
     // end are all among the slots.
-    while (t.length > 0 && !t.items[t.length - 1] &&
-           std::find(slots.begin(), slots.end(), t.length - 1) != slots.end())
-        --t.length;
+    while (t.length > 0 && dropped[static_cast<size_t>(t.length - 1)]) --t.length;
 }
 
 int32_t Variable_LocalListCount() { return s_localListCount; }
