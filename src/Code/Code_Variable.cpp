@@ -365,6 +365,12 @@ const LocalNameList* LocalList(int32_t list)
 
 int32_t Variable_NameCount(VariableTable table) { return Listed(table).length; }
 
+int32_t Variable_InstanceIdOfName(const char* name)
+{
+    const int32_t slot = FindInTable(Listed(VARIABLE_TABLE_INSTANCE), name);
+    return slot < 0 ? -1 : VARIABLE_ID_BASE + slot;
+}
+
 const char* Variable_NameAt(VariableTable table, int32_t slot)
 {
     const NameTable& names = Listed(table);
@@ -403,6 +409,23 @@ int32_t Variable_FindOrAddTableSlot(VariableTable table, const char* name)
 {
     const int32_t slot = FindInTable(table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames, name);
     return slot >= 0 ? slot : Variable_AddName(table, name);
+}
+
+void Variable_DropTableNames(VariableTable table, const std::vector<int32_t>& slots)
+{
+    NameTable& t = table == VARIABLE_TABLE_GLOBAL ? s_globalNames : s_instanceNames;
+    NamesChanged();
+    std::vector<bool> dropped(static_cast<size_t>(t.length), false);
+    for (const int32_t slot : slots) {
+        if (slot < 0 || slot >= t.length) continue;
+        QS_FREE(t.items[slot]);
+        t.items[slot] = nullptr;
+        MarkRunTime(table, slot, false);
+        dropped[static_cast<size_t>(slot)] = true;
+    }
+    // A name went to the end only when no entry below was free: those at the
+    // end are all among the slots.
+    while (t.length > 0 && dropped[static_cast<size_t>(t.length - 1)]) --t.length;
 }
 
 int32_t Variable_LocalListCount() { return s_localListCount; }

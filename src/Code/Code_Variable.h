@@ -5,6 +5,7 @@
 // per-code-entry local names and the global-name flags.
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CInstance;
 struct ScriptValue;
@@ -71,6 +72,8 @@ int32_t Variable_AddName(VariableTable table, const char* name);
 bool Variable_LoadLocalNames(const uint8_t* payload, uint32_t length);
 // Name of id for messages and the debugger (see the scopes in the source).
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
+// The id whose instance-scope name (scope -1 above) is name; -1 when none.
+int32_t Variable_InstanceIdOfName(const char* name);
 // The entries of a name table, for listing them: the count, and the name of
 // a slot (null for an empty slot or one outside the table). In a game of the
 // older code format the instance table is the flat name list.
@@ -89,6 +92,9 @@ const char* Variable_SlotName(VariableTable table, int32_t slot);
 bool Variable_NamedAtRunTime(VariableTable table, int32_t slot);
 // The slot of name in a table, a new one when absent; -1 when out of memory.
 int32_t Variable_FindOrAddTableSlot(VariableTable table, const char* name);
+// Takes back the names just added to a table in those slots: they lose
+// their names, and those added at its end leave the table.
+void Variable_DropTableNames(VariableTable table, const std::vector<int32_t>& slots);
 
 // Where the instance values of a saved game go. A save whose game named
 // instance variables at run time lists those slots with their names: such a
@@ -99,6 +105,9 @@ struct SavedSlots {
     int32_t declared = -1;  // the instance variables the saving game declared
     int32_t inUse = 0;      // the values each of its instance records holds
     std::unordered_map<int32_t, int32_t> named;  // saved slot: this run's slot, -1 for none
+    // The instance-table slots that reading the list named: a refused load
+    // takes them back.
+    std::vector<int32_t> madeSlots;
 
     int32_t SlotOf(int32_t n) const
     {

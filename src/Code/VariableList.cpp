@@ -10,6 +10,7 @@
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_ValueSave.h"
 #include "Code/MathEpsilon.h"
+#include "Code/Object/JS_Object.h"
 #include "Code/Code_Variable.h"
 #include "GameData/GameOptions.h"
 
@@ -44,6 +45,8 @@ CVariableListNode* TakeNode()
 }
 
 bool IsNameKey(const ScriptValue& key) { return key.kind == VALUE_STRING && key.str; }
+
+constexpr uint32_t kAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 }  // namespace
 
 // ---------------------------------------------------------------- nodes
@@ -230,7 +233,6 @@ bool CVariableList::SetById(int32_t id, int32_t arrayIndex, ScriptValue* value)
     CVariableListNode* node = FindId(id);
     // A new entry is enumerable, configurable and writable; one that exists
     // keeps its attributes. Other bits of the flags word go with the value.
-    constexpr uint32_t kAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
     uint32_t attributes = kAttributes;
     if (node) {
         attributes = node->value.flags & kAttributes;
@@ -274,9 +276,8 @@ void CVariableList::SaveToBuffer(IBuffer* buffer) const
     }
 }
 
-bool CVariableList::LoadFromBuffer(IBuffer* buffer)
+bool CVariableList::LoadFromBuffer(IBuffer* buffer, bool byId)
 {
-    Clear();
     ScriptValue countValue = ScriptValue_Undefined();
     if (buffer->Read(eBuffer_S32, &countValue) != 0) return false;
     const int32_t count = static_cast<int32_t>(countValue.real);
@@ -284,22 +285,32 @@ bool CVariableList::LoadFromBuffer(IBuffer* buffer)
     for (int32_t i = 0; i < count; ++i) {
         char* name = buffer->ReadString();
         ScriptValue value = ScriptValue_Undefined();
-        if (!name || !ScriptValue_ReadFromBuffer(&value, buffer)) {
-            QS_FREE(name);
-            ScriptValue_SetUndefined(&value);
-            Clear();
-            return false;
-        }
-        int32_t id = Variable_FindId(name);
-        if (id < 0) {
-            LogConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
-            ScriptValue_SetUndefined(&value);
-        } else {
-            CVariableListNode* node = NewIdNode(id);
-            node->value = value;  // takes over the reference read
-            Insert(node);
-        }
+        const bool read = name && ScriptValue_ReadFromBuffer(&value, buffer);
+        if (read) PutSaved(name, &value, byId);
+        ScriptValue_SetUndefined(&value);
         QS_FREE(name);
+        if (!read) return false;
     }
     return true;
+}
+
+void CVariableList::PutSaved(const char* name, const ScriptValue* value, bool byId)
+{
+    CVariableListNode* node = Find(name);
+    const int32_t id = node || !byId ? -1 : Variable_InstanceIdOfName(name);
+    if (id >= 0) node = FindId(id);
+    if (!node && id < 0 && JS_IsInternalKey(name)) {
+        LogConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
+        return;
+    }
+    // An object cannot come back, and an entry that is not writable (a
+    // built-in variable's accessor) keeps what it holds.
+    if (!ScriptValue_LoadsOver(value) || (node && !(node->value.flags & VALUE_FLAG_WRITABLE))) return;
+    const uint32_t attributes = node ? node->value.flags & kAttributes : kAttributes;
+    if (!node) {
+        node = id >= 0 ? NewIdNode(id) : NewNameNode(name);
+        Insert(node);
+    }
+    node->value.Assign(*value);
+    node->value.flags = (node->value.flags & ~kAttributes) | attributes;
 }

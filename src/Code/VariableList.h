@@ -67,12 +67,18 @@ public:
     // entries under their own name; value-keyed entries have no name and are
     // left out.
     void SaveToBuffer(IBuffer* buffer) const;
-    // False, with the list left empty, when the data ends early or holds a
-    // count that cannot fit; undeclared names are skipped with a warning.
-    bool LoadFromBuffer(IBuffer* buffer);
+    // Loads the section over the list of a fresh instance: an entry the list
+    // has takes the saved value when it is writable (a built-in variable's
+    // accessor is not) and the value is no object, which cannot come back;
+    // with byId (an owner without slots) a name of an instance variable comes
+    // back under its id; any other name comes back as a member, an internal
+    // one only with a warning that it cannot. False when the data ends early
+    // or holds a count that cannot fit, with the entries read so far put back.
+    bool LoadFromBuffer(IBuffer* buffer, bool byId);
 
 private:
     void FreeAllNodes();
+    void PutSaved(const char* name, const ScriptValue* value, bool byId);
 
     CVariableListNode* m_buckets[kBuckets] = {};
     int32_t m_count = 0;

@@ -360,6 +360,7 @@ bool Game_ReadSave(IBuffer* buffer)
     SavedSlots variables;
     if (!CheckGlobals(in, &variables) || !CheckCameras(in) || !ReadRooms(in, &rooms, header.room, variables) ||
         !ReadButtons(in, &buttons)) {
+        Variable_ForgetRunTimeNames(variables);
         LogLoadFailure("the saved game is cut short or damaged");
         return false;
     }

@@ -1,6 +1,7 @@
 #include "Variable/Variable_Value.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,10 +249,45 @@ std::vector<int32_t> RunTimeSlots(VariableTable table)
     return slots;
 }
 
+// A global the game named at run time: a slot of the global table, or in
+// object mode a member it made on the global object (member is its node).
+struct RunTimeGlobal {
+    const char* name;
+    ScriptValue* cell;  // null for a slot without a cell
+    CVariableListNode* member;
+};
+
+// The runner's own members of the global object are never both enumerable
+// and configurable; every member a game makes is.
+bool MadeByGameFlags(uint32_t flags)
+{
+    constexpr uint32_t kMade = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE;
+    return (flags & kMade) == kMade;
+}
+
+bool MadeByGame(const CVariableListNode* node)
+{
+    const char* key = node->key.Kind() == VALUE_STRING ? ScriptValue_StringText(&node->key) : nullptr;
+    return key && !JS_IsInternalKey(key) && MadeByGameFlags(node->value.flags) && node->value.Kind() != VALUE_UNSET;
+}
+
+std::vector<RunTimeGlobal> RunTimeGlobals()
+{
+    std::vector<RunTimeGlobal> globals;
+    for (const int32_t slot : RunTimeSlots(VARIABLE_TABLE_GLOBAL))
+        globals.push_back({Variable_SlotName(VARIABLE_TABLE_GLOBAL, slot), s_global ? s_global->PeekSlot(slot) : nullptr,
+                           nullptr});
+    if (!ObjectMode || !s_global || !s_global->m_properties) return globals;
+    for (CVariableList::Iterator it = s_global->m_properties->IterBegin(); it.node; it.Next())
+        if (MadeByGame(it.node))
+            globals.push_back({JS_PropertyName(ScriptValue_StringText(&it.node->key)), &it.node->value, it.node});
+    return globals;
+}
+
 void WriteRunTimeNames(IBuffer* buffer)
 {
     const std::vector<int32_t> instances = RunTimeSlots(VARIABLE_TABLE_INSTANCE);
-    const std::vector<int32_t> globals = RunTimeSlots(VARIABLE_TABLE_GLOBAL);
+    const std::vector<RunTimeGlobal> globals = RunTimeGlobals();
     if (instances.empty() && globals.empty()) return;
     WriteS32(buffer, kRunTimeNamesMarker);
     WriteS32(buffer, Variable_InstanceCount());
@@ -264,10 +300,9 @@ void WriteRunTimeNames(IBuffer* buffer)
     WriteS32(buffer, static_cast<int32_t>(globals.size()));
     ScriptValue unset = ScriptValue_Undefined();
     unset.kind = VALUE_UNSET;
-    for (const int32_t slot : globals) {
-        buffer->WriteString(Variable_SlotName(VARIABLE_TABLE_GLOBAL, slot));
-        const ScriptValue* cell = s_global ? s_global->PeekSlot(slot) : nullptr;
-        ScriptValue_WriteToBuffer(cell ? cell : &unset, buffer);
+    for (const RunTimeGlobal& global : globals) {
+        buffer->WriteString(global.name);
+        ScriptValue_WriteToBuffer(global.cell ? global.cell : &unset, buffer);
     }
 }
 
@@ -278,10 +313,27 @@ int32_t SlotForName(VariableTable table, const char* name)
     return Variable_FindOrAddTableSlot(table, name);
 }
 
+// Where a global the record lists goes in this run: its slot, or in object
+// mode the variable of that name on the global object; null for a name no
+// global may have (one of the runner's own members among them), and,
+// without make, for one not there.
+ScriptValue* CellForName(const char* name, bool make)
+{
+    if (!ObjectMode) {
+        const int32_t slot = SlotForName(VARIABLE_TABLE_GLOBAL, name);
+        return slot >= 0 ? s_global->SlotAt(slot) : nullptr;
+    }
+    if (!name[0] || Variable_BuiltIn_Find(name) >= 0) return nullptr;
+    ScriptValue* cell = Variable_GlobalCell(name, false);
+    if (cell && cell->Kind() != VALUE_UNSET && !MadeByGameFlags(cell->flags)) return nullptr;
+    return cell || !make ? cell : Variable_GlobalCell(name, true);
+}
+
 // Reads the record when the save has one. The instance slots it lists get
 // their slots in this run. With apply the globals it holds are stored by name
-// and every other global named at run time becomes unset, as it was at the
-// save; the values of the globals section went to their saved slots before.
+// and every other global named at run time is gone, as it was at the save: a
+// slot becomes unset, a member of the global object is removed. The values of
+// the globals section went to their saved slots before.
 bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
 {
     const IBuffer::Cursor start = buffer->Mark();
@@ -302,24 +354,31 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
         if (!ReadS32(buffer, &saved) || saved < 0 || saved >= inUse) return false;
         char* name = buffer->ReadString();
         if (!name) return false;
-        slots->named[saved] = SlotForName(VARIABLE_TABLE_INSTANCE, name);
+        const bool known = Variable_FindInstance(name) >= 0;
+        const int32_t slot = SlotForName(VARIABLE_TABLE_INSTANCE, name);
+        if (!known && slot >= 0) slots->madeSlots.push_back(slot);
+        slots->named[saved] = slot;
         QS_FREE(name);
     }
     int32_t globals = 0;
     // A name and a value's kind word.
     if (!ReadCount(buffer, 1 + 4, &globals)) return false;
-    std::vector<bool> restored;
+    std::set<std::string> restored;
     for (int32_t i = 0; i < globals; ++i) {
         char* name = buffer->ReadString();
         ScriptValue value = ScriptValue_Undefined();
         const bool read = name && ScriptValue_ReadFromBuffer(&value, buffer);
         if (read && apply && s_global) {
-            const int32_t slot = SlotForName(VARIABLE_TABLE_GLOBAL, name);
-            ScriptValue* cell = slot >= 0 ? s_global->SlotAt(slot) : nullptr;
-            if (cell) {
-                if (ScriptValue_LoadsOver(&value)) cell->Assign(value);
-                if (restored.size() <= static_cast<size_t>(slot)) restored.resize(static_cast<size_t>(slot) + 1);
-                restored[static_cast<size_t>(slot)] = true;
+            const bool loads = ScriptValue_LoadsOver(&value);
+            if (ScriptValue* cell = CellForName(name, loads)) {
+                if (loads) {
+                    // A member made again is enumerable, configurable and writable.
+                    const uint32_t attributes =
+                        cell->Kind() == VALUE_UNSET ? kFlagsNewGlobal : cell->flags & kFlagsNewGlobal;
+                    cell->Assign(value);
+                    cell->flags = (cell->flags & ~kFlagsNewGlobal) | attributes;
+                }
+                restored.insert(name);
             }
         }
         if (value.MayOwn()) ScriptValue_FreePayload(&value);
@@ -327,13 +386,14 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
         if (!read) return false;
     }
     if (!apply || !s_global) return true;
-    for (const int32_t slot : RunTimeSlots(VARIABLE_TABLE_GLOBAL)) {
-        if (static_cast<size_t>(slot) < restored.size() && restored[static_cast<size_t>(slot)]) continue;
-        if (ScriptValue* cell = s_global->PeekSlot(slot)) {
-            ScriptValue unset = ScriptValue_Undefined();
-            unset.kind = VALUE_UNSET;
-            cell->Assign(unset);
-        }
+    ScriptValue unset = ScriptValue_Undefined();
+    unset.kind = VALUE_UNSET;
+    for (const RunTimeGlobal& global : RunTimeGlobals()) {
+        if (restored.count(global.name)) continue;
+        if (global.member)
+            s_global->m_properties->Remove(global.member);
+        else if (global.cell)
+            global.cell->Assign(unset);
     }
     return true;
 }
@@ -342,6 +402,11 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
 bool Variable_CheckRunTimeNames(IBuffer* buffer, SavedSlots* slots)
 {
     return ReadRunTimeNames(buffer, slots, false);
+}
+
+void Variable_ForgetRunTimeNames(const SavedSlots& slots)
+{
+    Variable_DropTableNames(VARIABLE_TABLE_INSTANCE, slots.madeSlots);
 }
 
 void Variable_SaveGlobals(IBuffer* buffer)

@@ -49,12 +49,16 @@ bool Variable_BuiltinAsObject(const char* name, ScriptValue* out);
 // When the game named variables at run time, a record of them follows the
 // global-name flags: the marker -851, the declared instance-variable count,
 // the slots in use (the values of each instance record), each instance slot
-// named at run time with its name, and each global named at run time with
-// its name and value. Loading puts those globals back by name and unsets the
-// others named at run time.
+// named at run time with its name, and each global named at run time (in
+// object mode also each member the game made on the global object) with its
+// name and value. Loading puts those globals back by name; the others named
+// at run time are unset, such members removed.
 void Variable_SaveGlobals(IBuffer* buffer);
 bool Variable_LoadGlobals(IBuffer* buffer);
 // Reads the record of run-time names, when there is one, at the cursor
 // (after the global-name flags) without applying it: slots learns where the
 // saved instance values go. False when the record is damaged.
 bool Variable_CheckRunTimeNames(IBuffer* buffer, SavedSlots* slots);
+// Takes back the instance-variable names that checking the record gave
+// slots, for a load that is then refused.
+void Variable_ForgetRunTimeNames(const SavedSlots& slots);

@@ -118,7 +118,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists, const SavedSlots
     // The box read back is the saved one.
     m_bboxDirty = false;
     if (!in.ok) return false;
-    if (m_properties && !m_properties->LoadFromBuffer(buffer)) return false;
+    if (m_properties && !m_properties->LoadFromBuffer(buffer, m_slotCount == 0)) return false;
     if (!variables.HasSlotPart(m_slotCount)) return true;
     // Every value takes at least its 4-byte kind word.
     const int32_t n = in.Count(4);

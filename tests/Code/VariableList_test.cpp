@@ -10,6 +10,7 @@
 #include "Base/Console.h"
 #include "Buffer/Buffer_Main.h"
 #include "Code/Code_ValueIndex.h"
+#include "Code/Code_ValueSave.h"
 #include "Code/ObjectBase.h"
 #include "Code/Code_Variable.h"
 #include "GameData/GameOptions.h"
@@ -166,6 +167,8 @@ TEST(VariableList, ACopyHoldsCountedCopiesInReverseBucketOrder)
 }
 
 namespace {
+constexpr uint32_t kAttributeBits = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
 struct SavedListTest : ::testing::Test {
     int32_t idA = Variable_FindOrAddName("saved_a");
     int32_t idB = Variable_FindOrAddName("saved_b");
@@ -213,22 +216,58 @@ TEST_F(SavedListTest, ASavedListLoadsBackUnderItsVariableIds)
     buffer.Seek(eBuffer_SeekStart, 0);
     CVariableList loaded;
     LogCapture log;
-    ASSERT_TRUE(loaded.LoadFromBuffer(&buffer));
-    EXPECT_EQ(log.console.text, "WARNING: Load game failed to find variable \"not_declared\"\n");
-    EXPECT_EQ(loaded.Count(), 4);  // the name key of a declared name comes back as its id
+    ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, true));
+    EXPECT_EQ(log.console.text, "");
+    // A declared name comes back as its id, once: both entries of saved_a
+    // reach the same one. Any other name comes back as a member.
+    EXPECT_EQ(loaded.Count(), 4);
     EXPECT_STREQ(ScriptValue_StringText(&loaded.FindId(idB)->value), "two");
     ScriptValue out = ScriptValue_Undefined();
     EXPECT_TRUE(loaded.GetById(idC, 1, &out));
     EXPECT_EQ(out.real, 3);
-    // Both entries of saved_a come back under its id; the first found is
-    // the one inserted last.
-    int32_t asA = 0;
-    for (auto it = loaded.IterBegin(); it.node; it.Next()) asA += it.node->key.i32 == idA;
-    EXPECT_EQ(asA, 2);
+    ASSERT_NE(loaded.FindId(idA), nullptr);
+    EXPECT_EQ(loaded.Find("saved_a"), nullptr);
+    ASSERT_NE(loaded.Find("not_declared"), nullptr);
     EXPECT_EQ(buffer.Remaining(), 0u);
 }
 
-TEST_F(SavedListTest, TruncatedOrOverCountedDataIsRefusedAndLeavesTheListEmpty)
+// The fresh list of an instance with slots: a writable entry it has takes
+// the saved value with its own attributes, a read-only one keeps its value,
+// every other name comes back as a member, and an internal name it lacks is
+// only warned about.
+TEST_F(SavedListTest, ALoadGoesOverTheListsOwnEntries)
+{
+    IBuffer buffer;
+    ScriptValue count = ScriptValue_Real(4);
+    buffer.Write(eBuffer_S32, &count);
+    ScriptValue number = ScriptValue_Real(8);
+    for (const char* name : {"own", "fixed", "saved_a", "[[Secret]]"}) {
+        buffer.WriteString(name);
+        ScriptValue_WriteToBuffer(&number, &buffer);
+    }
+    buffer.Seek(eBuffer_SeekStart, 0);
+    CVariableList loaded;
+    CVariableListNode* own = CVariableList::NewNameNode("own");
+    own->value.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
+    loaded.Insert(own);
+    CVariableListNode* fixed = CVariableList::NewNameNode("fixed");
+    fixed->value = ScriptValue_Real(1);
+    fixed->value.flags = VALUE_FLAG_ENUMERABLE;
+    loaded.Insert(fixed);
+    LogCapture log;
+    ASSERT_TRUE(loaded.LoadFromBuffer(&buffer, false));
+    EXPECT_EQ(log.console.text, "WARNING: Load game failed to find variable \"[[Secret]]\"\n");
+    EXPECT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(own->value.real, 8);
+    EXPECT_EQ(own->value.flags & kAttributeBits, VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE);
+    EXPECT_EQ(fixed->value.real, 1);
+    ASSERT_NE(loaded.Find("saved_a"), nullptr);
+    EXPECT_EQ(loaded.Find("saved_a")->value.real, 8);
+    EXPECT_EQ(loaded.Find("saved_a")->value.flags & kAttributeBits, kAttributeBits);
+    EXPECT_FALSE(loaded.HasId(idA));
+}
+
+TEST_F(SavedListTest, TruncatedOrOverCountedDataIsRefusedKeepingTheListsOwnEntries)
 {
     CVariableList list;
     Fill(&list);
@@ -245,8 +284,8 @@ TEST_F(SavedListTest, TruncatedOrOverCountedDataIsRefusedAndLeavesTheListEmpty)
         CVariableList loaded;
         ScriptValue v = ScriptValue_Real(1);
         loaded.SetById(idA, ARRAY_INDEX_NONE, &v);
-        EXPECT_FALSE(loaded.LoadFromBuffer(&copy)) << n;
-        EXPECT_EQ(loaded.Count(), 0) << n;
+        EXPECT_FALSE(loaded.LoadFromBuffer(&copy, true)) << n;
+        EXPECT_TRUE(loaded.HasId(idA)) << n;
     }
 
     IBuffer huge;
@@ -255,7 +294,7 @@ TEST_F(SavedListTest, TruncatedOrOverCountedDataIsRefusedAndLeavesTheListEmpty)
     huge.WriteString("saved_a");
     huge.Seek(eBuffer_SeekStart, 0);
     CVariableList loaded;
-    EXPECT_FALSE(loaded.LoadFromBuffer(&huge));
+    EXPECT_FALSE(loaded.LoadFromBuffer(&huge, true));
 }
 
 TEST_F(SavedListTest, ACountOfZeroOrLessReadsNothingMore)
@@ -267,7 +306,7 @@ TEST_F(SavedListTest, ACountOfZeroOrLessReadsNothingMore)
         buffer.WriteString("saved_a");
         buffer.Seek(eBuffer_SeekStart, 0);
         CVariableList loaded;
-        EXPECT_TRUE(loaded.LoadFromBuffer(&buffer));
+        EXPECT_TRUE(loaded.LoadFromBuffer(&buffer, true));
         EXPECT_EQ(loaded.Count(), 0);
         EXPECT_EQ(buffer.Remaining(), 8u);
     }

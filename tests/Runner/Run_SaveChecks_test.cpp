@@ -18,6 +18,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ObjectCode.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -100,6 +101,7 @@ struct SaveGame {
     std::vector<gamedata::RoomTileEntry> tiles;  // with a background 0 to draw from
     bool physics = false;  // room 0 has a physics world
     bool objectMode = false;
+    bool noInstanceVariables = false;  // the game's code names no instance variable
 };
 
 std::string StepCode(const std::vector<std::string>& steps)
@@ -118,6 +120,7 @@ std::string StepCode(const std::vector<std::string>& steps)
 std::vector<uint8_t> WriteGame(const SaveGame& g)
 {
     testgames::CodeBuilder code;
+    if (g.noInstanceVariables) code.WithoutNumberedInstanceSlots();
     const int32_t init = code.Add("gml_GlobalScript_init",
                                   Set("qs_keep", Call("buffer_create", {Number(64), Number(0), Number(1)})) + g.init);
     const int32_t create = code.Add("gml_Object_obj_main_Create_0", g.create);
@@ -219,6 +222,7 @@ struct LoadCase {
     SaveGame game;
     std::vector<std::string> expected;  // texts the run's output must hold
     int exitCode = 0;
+    std::vector<std::string> absent = {};  // texts it must not hold
 };
 
 gamedata::RoomInstanceEntry OtherAt(int32_t id, int32_t x)
@@ -523,6 +527,76 @@ std::vector<LoadCase> LoadCases()
                                              Call("variable_global_exists", {Text("gc")})})};
         cases.push_back(c);
     }
+    for (const bool file : {true, false}) {
+        for (const bool declared : {true, false}) {
+            // Object mode: members made by name on the global object (by
+            // variable_global_set, and by a keyed store in the declaring
+            // game) and on an instance (of a game that declares hp, or none)
+            // come back with their kinds; those made after the save are
+            // gone, the instance's built-in variables are still its members,
+            // and nothing warns of a name.
+            const std::string id = Self("id");
+            const auto instance = [&](const std::string& name, const std::string& value) {
+                return Do("variable_instance_set", {id, Text(name), value});
+            };
+            const auto global = [](const std::string& name, const std::string& value) {
+                return Do("variable_global_set", {Text(name), value});
+            };
+            const auto kind = [](const std::string& value) { return Call("typeof", {value}); };
+            const std::string name = std::string("ObjectModeVariablesMadeByNameComeBack") +
+                                     (declared ? "OnADeclaringGame" : "OnAGameDeclaringNone") +
+                                     (file ? "FromAFile" : "FromABuffer");
+            LoadCase c{name,
+                       {},
+                       {"RESULT global 4 number gd string 1234567890123 int64 7 array 0\n",
+                        declared ? "RESULT instance 2 number three string 0 3\n"
+                                 : "RESULT instance 2 number three string 0 2\n"}};
+            c.absent = {"failed to find variable"};
+            c.game.objectMode = true;
+            c.game.noInstanceVariables = !declared;
+            const std::string save = file ? Save("a.sav")
+                                          : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
+                                                Do("game_save_buffer", {Var("b")});
+            const std::string load = file ? Load("a.sav")
+                                          : Do("buffer_seek", {Var("b"), Number(0), Number(0)}) +
+                                                Do("game_load_buffer", {Var("b")});
+            const std::string gi = Call("variable_global_get", {Text("gi")});
+            const std::string ga = Call("variable_global_get", {Text("ga")});
+            const std::string gn = Call("variable_global_get", {Text("gn")});
+            const std::string gt = Call("variable_global_get", {Text("gt")});
+            const std::string in = Call("variable_instance_get", {id, Text("in")});
+            const std::string it = Call("variable_instance_get", {id, Text("it")});
+            // Keyed stores and reads name the instance variable "key": the
+            // declaring game's alone.
+            const std::string globalObject = "call.i @@@GlobalScope@@ 0\n";
+            const std::string self = "call.i @@@This@@ 0\n";
+            std::string own, ownChanged, ownShown;
+            if (declared) {
+                c.expected.push_back("RESULT own alive 12 6\n");
+                c.game.create = Text("alive") + "pop.v.v self.$hp\n";
+                own = SetSelf("x", Number(12)) + objectcode::SetByKey(globalObject, Text("gk"), Number(6));
+                ownChanged = Text("dead") + "pop.v.v self.$hp\n" +
+                             objectcode::SetByKey(globalObject, Text("gk"), Number(7));
+                ownShown = Print("own", {"push.v self.$hp\n", objectcode::ByKey(self, Text("x")),
+                                         Call("variable_global_get", {Text("gk")})});
+            }
+            c.game.steps = {global("gn", Number(4)) + global("gt", Text("gd")) +
+                                global("gi", Call("int64", {Number(1234567890123)})) +
+                                global("ga", Call("array_create", {Number(2), Number(7)})) +
+                                instance("in", Number(2)) + instance("it", Text("three")) + own + save +
+                                global("gn", Text("later")) + global("gt", Number(5)) + global("gz", Number(1)) +
+                                instance("in", Text("later")) + instance("iz", Number(7)) +
+                                ownChanged + load,
+                            Print("global", {gn, kind(gn), gt, kind(gt), gi, kind(gi),
+                                             Call("array_get", {ga, Number(1)}), kind(ga),
+                                             Call("variable_global_exists", {Text("gz")})}) +
+                                Print("instance", {in, kind(in), it, kind(it),
+                                                   Call("variable_instance_exists", {id, Text("iz")}),
+                                                   Call("array_length_1d", {Call("variable_instance_get_names", {id})})}) +
+                                ownShown};
+            cases.push_back(c);
+        }
+    }
     {
         LoadCase c{"NoSaveInAPhysicsRoom", {}, {"ERROR: game_save unavailable for rooms using physics"}, 1};
         c.game.physics = true;
@@ -547,6 +621,7 @@ TEST_P(SaveLoadChecks, RunsAsSaved)
     const ProcessRun run = RunGameIn(dir, game);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.Describe();
     for (const std::string& text : GetParam().expected) EXPECT_TRUE(Has(run, text)) << text << "\n" << run.Describe();
+    for (const std::string& text : GetParam().absent) EXPECT_FALSE(Has(run, text)) << text << "\n" << run.Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, SaveLoadChecks, ::testing::ValuesIn(LoadCases()),
@@ -587,6 +662,7 @@ INSTANTIATE_TEST_SUITE_P(Buffer, AlignedSaves, ::testing::Values(1, 2, 4, 8, 16)
 struct OddSave {
     const char* name;
     std::string queue;  // leaves a buffer queued for loading
+    bool objectMode = false;  // an object-mode game that made members by name
 };
 
 // The game saved into buffer b (grow, alignment 1), its size in n, and its
@@ -625,6 +701,9 @@ std::vector<OddSave> OddSaveCases()
          QueueSavedInto(1, 1) + Do("buffer_delete", {Var("b")}) +
              Set("d", Call("buffer_create", {Number(8), Number(0), Number(1)}))},
         {"ShrunkWhileQueued", QueueSavedInto(1, 1) + Do("buffer_resize", {Var("b"), Number(16)})},
+        {"ObjectModeCutAtHalf", QueueCut(n + Number(2) + "div.v.v\ncall.i @floor 1\n"), true},
+        {"ObjectModeCutInTheInstance", QueueCut(n + Number(100) + "sub.v.v\n"), true},
+        {"ObjectModeCutOneShort", QueueCut(n + Number(1) + "sub.v.v\n"), true},
     };
 }
 
@@ -640,7 +719,10 @@ TEST_P(OddSaves, LoadWithoutCrashing)
     SaveGame g;
     g.create = Text("alive") + "pop.v.v self.$hp\n";
     g.init = Set("arr", Call("array_create", {Number(4), Text("x")}));
-    g.steps = {GetParam().queue, Print("alive", {Number(1)})};
+    g.objectMode = GetParam().objectMode;
+    const std::string names = Do("variable_global_set", {Text("ga"), Text("made")}) +
+                              Do("variable_instance_set", {Self("id"), Text("ia"), Number(2)});
+    g.steps = {(g.objectMode ? names : "") + GetParam().queue, Print("alive", {Number(1)})};
     TempFolder dir;
     ExpectOrderlyEnd(RunGameIn(dir, WriteGame(g), "", 10));
 }
@@ -1127,6 +1209,81 @@ TEST(SavedGameFile, VariablesMadeByNameLoadByNameInALaterRun)
     EXPECT_TRUE(Has(earlier, "RESULT own alive\n")) << earlier.Describe();
     EXPECT_FALSE(Has(earlier, "variable mismatch")) << earlier.Describe();
     EXPECT_FALSE(Has(earlier, "Game load failed")) << earlier.Describe();
+}
+
+// The object-mode game of the later-run checks: with QS_PHASE=write it saves
+// "n.sav" before it names anything, then makes members ia, ib on its
+// instance (the game declares hp, or no instance variable) and ga, gb on the
+// global object and saves "c.sav"; otherwise it first makes zz and gz, so
+// that the names take other places than in the run that saved, loads the
+// file QS_LOAD names, shows the members in the next step and saves
+// "after.sav".
+std::vector<uint8_t> ObjectNamesGame(bool declared)
+{
+    const std::string id = Self("id");
+    const auto instance = [&](const std::string& name, const std::string& value) {
+        return Do("variable_instance_set", {id, Text(name), value});
+    };
+    const auto global = [](const std::string& name, const std::string& value) {
+        return Do("variable_global_set", {Text(name), value});
+    };
+    SaveGame g;
+    g.objectMode = true;
+    g.noInstanceVariables = !declared;
+    if (declared) g.create = Text("alive") + "pop.v.v self.$hp\n";
+    const std::string writing = Call("environment_get_variable", {Text("QS_PHASE")}) + Text("write") + "set.v.v eq\n";
+    g.steps = {writing + "bf qs_read\n" + Save("n.sav") + instance("ia", Number(2)) + instance("ib", Text("three")) +
+                   global("ga", Number(4)) + global("gb", Text("gd")) + Save("c.sav") + Do("game_end", {}) +
+                   "b qs_done\nqs_read:\n" + instance("zz", Number(1)) + global("gz", Number(1)) +
+                   Do("game_load", {Call("environment_get_variable", {Text("QS_LOAD")})}) + "qs_done:\n",
+               Print("instance", {Call("variable_instance_get", {id, Text("ia")}),
+                                  Call("variable_instance_get", {id, Text("ib")}),
+                                  Call("variable_instance_exists", {id, Text("zz")})}) +
+                   Print("global", {Call("variable_global_get", {Text("ga")}),
+                                    Call("variable_global_get", {Text("gb")}),
+                                    Call("variable_global_exists", {Text("gz")})}) +
+                   Save("after.sav")};
+    return WriteGame(g);
+}
+
+// In object mode too a later run puts each member made by name back under
+// its name; a save of a game that has named nothing yet carries no record
+// of names, and a refused load names nothing.
+TEST(SavedGameFile, ObjectModeMembersMadeByNameLoadByNameInALaterRun)
+{
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "a game that declares hp" : "a game that declares no instance variable");
+        TempFolder dir;
+        const std::vector<uint8_t> game = ObjectNamesGame(declared);
+        const ProcessRun writing = RunGameIn(dir, game, "QS_PHASE=write");
+        ASSERT_EQ(writing.exitCode, 0) << writing.Describe();
+        EXPECT_EQ(ReadSavedGame(testgames::SavedFile(dir, "n.sav")).recordAt, 0u);
+        const SavedGame s = ReadSavedGame(testgames::SavedFile(dir, "c.sav"));
+        EXPECT_NE(s.recordAt, 0u);
+        EXPECT_EQ(s.runTimeInstanceNames, (std::vector<std::string>{"ia", "ib"}));
+        std::vector<std::string> globals = s.runTimeGlobalNames;
+        std::sort(globals.begin(), globals.end());
+        EXPECT_EQ(globals, (std::vector<std::string>{"ga", "gb"}));
+
+        const ProcessRun loaded = RunGameIn(dir, game, "QS_PHASE=load QS_LOAD=c.sav");
+        EXPECT_EQ(loaded.exitCode, 0) << loaded.Describe();
+        EXPECT_TRUE(Has(loaded, "RESULT instance 2 three 0\n")) << loaded.Describe();
+        EXPECT_TRUE(Has(loaded, "RESULT global 4 gd 0\n")) << loaded.Describe();
+        EXPECT_FALSE(Has(loaded, "failed to find variable")) << loaded.Describe();
+        EXPECT_FALSE(Has(loaded, "Game load failed")) << loaded.Describe();
+
+        // The same save cut short in its last section is refused, and the
+        // names its record lists are not left behind: the next save lists
+        // only the game's own.
+        const std::string saved = testgames::SavedFile(dir, "c.sav");
+        std::ofstream(fs::path(SavedPath(dir)).parent_path() / "cut.sav", std::ios::binary)
+            << saved.substr(0, saved.size() - 8);
+        const ProcessRun refused = RunGameIn(dir, game, "QS_PHASE=load QS_LOAD=cut.sav");
+        EXPECT_EQ(refused.exitCode, 0) << refused.Describe();
+        EXPECT_TRUE(Has(refused, "Game load failed")) << refused.Describe();
+        EXPECT_EQ(ReadSavedGame(testgames::SavedFile(dir, "after.sav")).runTimeInstanceNames,
+                  (std::vector<std::string>{"zz"}));
+    }
 }
 
 // A saved game from game_save_buffer whose s32 at a header field or at the

@@ -24,5 +24,10 @@ int main(int argc, char** argv)
     Variable_SetGlobalValue(VARIABLE_ID_BASE + 1, ARRAY_INDEX_NONE, &text);
     ScriptValue_SetUndefined(&text);
     seeds.push_back(Saved());
+    const int32_t slot = Variable_FindOrAddTableSlot(VARIABLE_TABLE_INSTANCE, "named");
+    ScriptValue_SetReal(Run_Room->activeInstances.first->SlotAt(slot), 4);
+    const int32_t global = Variable_FindOrAddTableSlot(VARIABLE_TABLE_GLOBAL, "gnamed");
+    ScriptValue_SetReal(Variable_GlobalInstance()->SlotAt(global), 5);
+    seeds.push_back(Saved());
     return WriteByteSeeds(argc, argv, seeds);
 }

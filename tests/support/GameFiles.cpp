@@ -121,7 +121,7 @@ int32_t CodeBuilder::Add(const std::string& name, const std::string& source, uin
                 variable.kind = use.kind;
                 variable.slot = use.kind == -6   ? -6
                                 : use.kind == -5 ? static_cast<int32_t>(4 + m_globals++)
-                                                 : static_cast<int32_t>(4 + m_instances++);
+                                                 : static_cast<int32_t>(m_numberedInstances + m_instances++);
                 known = m_variables.insert(m_variables.end(), variable);
             }
             known->uses.push_back(place);
@@ -158,7 +158,7 @@ void CodeBuilder::Write(gamedata::FormWriter& w) const
     uint32_t locals = 0;
     for (const gamedata::CodeEntry& entry : m_entries) locals = std::max<uint32_t>(locals, entry.locals);
     w.Code(m_entries);
-    w.Vari({4 + m_globals, 4 + m_instances, locals}, m_variables);
+    w.Vari({4 + m_globals, m_numberedInstances + m_instances, locals}, m_variables);
     w.Func(m_functions, {});
 }
 

@@ -38,6 +38,9 @@ public:
     // that "$name" reaches that slot, as a compiler leaves a name it keeps
     // in a fixed slot ("prototype" in slot 0).
     void NameInstanceSlot(const std::string& name, int32_t slot);
+    // Before the first Add: no instance slots by number, so that a game whose
+    // code names no instance variable declares none.
+    void WithoutNumberedInstanceSlots() { m_numberedInstances = 0; }
     // The game's strings, in string-table order: the first strings of the file.
     const std::vector<std::string>& Strings() const { return m_strings; }
     // Writes CODE, VARI (four globals and instances by number, then the
@@ -52,6 +55,7 @@ private:
     std::vector<std::string> m_strings;
     std::string m_error;
     uint32_t m_globals = 0, m_instances = 0;  // named variables of each table
+    uint32_t m_numberedInstances = 4;
 };
 
 // A game of one room, run at 1000 steps a second, holding one instance of
