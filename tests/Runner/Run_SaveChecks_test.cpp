@@ -86,6 +86,19 @@ std::string Load(const std::string& name)
     return Do("game_load", {Text(name)});
 }
 
+// A save to a.sav, or to a new buffer in global b, and its load.
+std::string SaveTo(bool file)
+{
+    return file ? Save("a.sav")
+                : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) + Do("game_save_buffer", {Var("b")});
+}
+
+std::string LoadFrom(bool file)
+{
+    return file ? Load("a.sav")
+                : Do("buffer_seek", {Var("b"), Number(0), Number(0)}) + Do("game_load_buffer", {Var("b")});
+}
+
 // A game in which obj_main (index 0, id 100001 in room 0) runs steps[k - 1]
 // in its k-th step and ends the game in the step after the last. The step
 // count lives in the buffer qs_keep, so a load does not turn it back.
@@ -504,12 +517,8 @@ std::vector<LoadCase> LoadCases()
                    {},
                    {"RESULT instance 2 three 8 0 11 alive\n", "RESULT global 4 gd 80 0\n"}};
         c.game.create = Text("alive") + "pop.v.v self.$hp\n";
-        const std::string save = file ? Save("a.sav")
-                                      : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
-                                            Do("game_save_buffer", {Var("b")});
-        const std::string load = file ? Load("a.sav")
-                                      : Do("buffer_seek", {Var("b"), Number(0), Number(0)}) +
-                                            Do("game_load_buffer", {Var("b")});
+        const std::string save = SaveTo(file);
+        const std::string load = LoadFrom(file);
         c.game.steps = {more + instance(Text("ia"), Number(2)) + instance(builtName, Text("three")) +
                             global(Text("ga"), Number(4)) + global(Text("gb"), Text("gd")) + save +
                             instance(Text("ia"), Number(9)) + instance(Text("ic"), Number(7)) +
@@ -554,12 +563,8 @@ std::vector<LoadCase> LoadCases()
             c.absent = {"failed to find variable"};
             c.game.objectMode = true;
             c.game.noInstanceVariables = !declared;
-            const std::string save = file ? Save("a.sav")
-                                          : Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
-                                                Do("game_save_buffer", {Var("b")});
-            const std::string load = file ? Load("a.sav")
-                                          : Do("buffer_seek", {Var("b"), Number(0), Number(0)}) +
-                                                Do("game_load_buffer", {Var("b")});
+            const std::string save = SaveTo(file);
+            const std::string load = LoadFrom(file);
             const std::string gi = Call("variable_global_get", {Text("gi")});
             const std::string ga = Call("variable_global_get", {Text("ga")});
             const std::string gn = Call("variable_global_get", {Text("gn")});
