@@ -228,13 +228,9 @@ private:
         switch (json_object_get_type(json)) {
         case json_type_boolean: *out = ScriptValue_Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
         case json_type_double: *out = ScriptValue_Real(json_object_get_double(json)); break;
-        case json_type_int: {
-            // json-c holds an integer past 64 bits at the nearest end.
-            const int64_t n = json_object_get_int64(json);
-            *out = n == INT64_MAX || n == INT64_MIN ? ScriptValue_Real(json_object_get_double(json))
-                                                    : Json_IntegerValue(n);
-            break;
-        }
+        // An integer past 64 bits reached the library as a double
+        // (Json_ParseText), so every one here is whole, both ends included.
+        case json_type_int: *out = Json_IntegerValue(json_object_get_int64(json)); break;
         case json_type_string: {
             *out = ScriptValue_Undefined();
             const char* text = json_object_get_string(json);

@@ -123,9 +123,17 @@ bool StartsNumber(char c)
            c != '+';
 }
 
-// The text with ".0" after every integer of more than 18 digits (the
-// library reads those as doubles, from their text), strings and comments
-// left as they are; false, *out untouched, when there is none.
+// Whether the integer literal (an optional "-", then digits) lies beyond
+// 64 bits, where the library would hold the nearest end instead.
+bool Past64Bits(std::string_view literal)
+{
+    int64_t n = 0;
+    return std::from_chars(literal.data(), literal.data() + literal.size(), n).ec == std::errc::result_out_of_range;
+}
+
+// The text with ".0" after every integer beyond 64 bits (the library reads
+// those as doubles, from their text), strings and comments left as they
+// are; false, *out untouched, when there is none.
 bool WidenLongIntegers(std::string_view text, std::string* out)
 {
     std::string wide;
@@ -148,7 +156,7 @@ bool WidenLongIntegers(std::string_view text, std::string* out)
             if (before > 0 && text[before - 1] == '-') --before;
             const bool integer = (before == 0 || StartsNumber(text[before - 1])) &&
                                  (i == text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E'));
-            if (integer && i - start > 18) {
+            if (integer && i - start > 18 && Past64Bits(text.substr(before, i - before))) {
                 wide.append(text.substr(copied, i - copied)).append(".0");
                 copied = i;
             }

@@ -5,9 +5,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "IO/LoadSave.h"
+
+// The sections and keys parsed so far, found by name in constant time, so
+// that a text of many entries parses in time proportional to its length.
+struct IniParseIndex {
+    struct Section {
+        IniSection* record;
+        std::unordered_map<std::string_view, IniEntry*> entries;
+    };
+    std::unordered_map<std::string_view, Section> sections;
+    Section* current = nullptr;
+};
 
 namespace {
 char* CopyRange(const char* start, int length)
@@ -44,6 +58,23 @@ char* CopyText(const char* text)
 bool IsBlankOrComment(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#' || c == ';';
+}
+
+// Why a text cannot hold this section name or key (it would read back as
+// another), or null when it can.
+const char* UnwritableName(const char* name)
+{
+    return std::strchr(name, ']') ? "a section's name cannot hold \"]\"" : nullptr;
+}
+
+const char* UnwritableKey(const char* key)
+{
+    const size_t length = std::strlen(key);
+    if (std::strchr(key, '=')) return "a key cannot hold \"=\"";
+    if (length > 0 && (IsBlankOrComment(key[0]) || key[0] == '['))
+        return "a key cannot begin with a blank, \"[\", \"#\" or \";\"";
+    if (length > 0 && IsBlankOrComment(key[length - 1])) return "a key cannot end with a blank, \"#\" or \";\"";
+    return nullptr;
 }
 }  // namespace
 
@@ -110,7 +141,9 @@ void IniFile::SkipBlanksAndComments()
     }
 }
 
-bool IniFile::ReadSection()
+// A section header: the name runs to the first "]", and the rest of its
+// line is passed over. A name met again continues that section.
+bool IniFile::ReadSection(IniParseIndex& index)
 {
     SkipBlanksAndComments();
     while (m_pos < m_size && m_text[m_pos] != '[') ++m_pos;
@@ -118,15 +151,21 @@ bool IniFile::ReadSection()
     const int start = ++m_pos;
     while (m_pos < m_size && m_text[m_pos] != ']') ++m_pos;
     if (m_pos >= m_size) return false;
-    IniSection* s = static_cast<IniSection*>(QS_ALLOC(sizeof(IniSection), true));
-    s->name = CopyRange(m_text + start, m_pos - start);
-    s->next = m_sections;
-    m_sections = s;
-    ++m_pos;
+    const std::string_view name(m_text + start, static_cast<size_t>(m_pos - start));
+    while (m_pos < m_size && m_text[m_pos] != '\r' && m_text[m_pos] != '\n') ++m_pos;
+    auto found = index.sections.find(name);
+    if (found == index.sections.end()) {
+        IniSection* s = static_cast<IniSection*>(QS_ALLOC(sizeof(IniSection), true));
+        s->name = CopyRange(name.data(), static_cast<int>(name.size()));
+        s->next = m_sections;
+        m_sections = s;
+        found = index.sections.emplace(std::string_view(s->name, name.size()), IniParseIndex::Section{s, {}}).first;
+    }
+    index.current = &found->second;
     return true;
 }
 
-bool IniFile::ReadEntry()
+bool IniFile::ReadEntry(IniParseIndex& index)
 {
     SkipBlanksAndComments();
     if (m_pos >= m_size || m_text[m_pos] == '[') return false;
@@ -160,21 +199,32 @@ bool IniFile::ReadEntry()
         valueEnd = m_pos;
     }
     while (valueEnd > valueStart && (m_text[valueEnd - 1] == ' ' || m_text[valueEnd - 1] == '\t')) --valueEnd;
+    char* value = CopyRange(m_text + valueStart, valueEnd - valueStart);
+    // A key given again in its section takes the later value.
+    const std::string_view key(m_text + keyStart, static_cast<size_t>(keyEnd - keyStart));
+    const auto found = index.current->entries.find(key);
+    if (found != index.current->entries.end()) {
+        QS_FREE(found->second->value);
+        found->second->value = value;
+        return true;
+    }
     IniEntry* e = static_cast<IniEntry*>(QS_ALLOC(sizeof(IniEntry), true));
-    e->key = CopyRange(m_text + keyStart, keyEnd - keyStart);
-    e->value = CopyRange(m_text + valueStart, valueEnd - valueStart);
-    e->next = m_sections->entries;
-    m_sections->entries = e;
+    e->key = CopyRange(key.data(), static_cast<int>(key.size()));
+    e->value = value;
+    e->next = index.current->record->entries;
+    index.current->record->entries = e;
+    index.current->entries.emplace(std::string_view(e->key, key.size()), e);
     return true;
 }
 
 void IniFile::Parse()
 {
+    IniParseIndex index;
     m_pos = (m_size > 2 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0) ? 3 : 0;
-    if (!ReadSection()) return;
+    if (!ReadSection(index)) return;
     while (m_pos < m_size) {
-        if (ReadEntry()) continue;
-        if (m_pos >= m_size || m_text[m_pos] != '[' || !ReadSection()) return;
+        if (ReadEntry(index)) continue;
+        if (m_pos >= m_size || m_text[m_pos] != '[' || !ReadSection(index)) return;
     }
 }
 
@@ -270,12 +320,23 @@ char* IniFile::WriteBack(int* size)
 {
     std::string text;
     for (const IniSection* s = m_sections; s; s = s->next) {
+        if (const char* why = UnwritableName(s->name)) {
+            LogConsole->Output("INI: section \"%s\" is not written: %s\n", s->name, why);
+            continue;
+        }
         text.append("[").append(s->name).append("]\r\n");
         for (const IniEntry* e = s->entries; e; e = e->next) {
-            // A value holding a double quote is written in single quotes
-            // when it can be, so that it reads back whole.
-            const char quote = std::strchr(e->value, '"') && !std::strchr(e->value, '\'') ? '\'' : '"';
-            text.append(e->key).append("=").append(1, quote).append(e->value).append(1, quote).append("\r\n");
+            if (const char* why = UnwritableKey(e->key)) {
+                LogConsole->Output("INI: key \"%s\" of section \"%s\" is not written: %s\n", e->key, s->name, why);
+                continue;
+            }
+            // A value ends at its line. One holding a double quote is
+            // written in single quotes when it can be, so that it reads
+            // back whole.
+            const std::string_view value(e->value, std::strcspn(e->value, "\r\n"));
+            const bool doubleQuote = value.find('"') != std::string_view::npos;
+            const char quote = doubleQuote && value.find('\'') == std::string_view::npos ? '\'' : '"';
+            text.append(e->key).append("=").append(1, quote).append(value).append(1, quote).append("\r\n");
         }
     }
     // An ini whose save failed (logged) stays changed: the next write back tries again.

@@ -3,6 +3,15 @@
 // kept newest first, as parsed and as added; names and keys compare byte-wise.
 // A named ini comes from the save area, else the bundle, and is written back
 // into the save area, whole, when it has changed.
+//
+// No entry of a text changes another. Read: a section header's line ends at
+// its "]", a section named twice is one section, and of a key given twice in
+// a section the later value holds. Written: a value up to its first line
+// break, and nothing that would read back as another name: not a section
+// whose name holds "]", nor an entry whose key holds "=", begins with a
+// blank, "[", "#" or ";", or ends with a blank, "#" or ";".
+
+struct IniParseIndex;
 
 struct IniEntry {
     IniEntry* next;
@@ -44,15 +53,17 @@ public:
     bool DeleteSection(const char* section);
     // The whole text in a new memory-manager block the caller frees (its
     // length in *size when size is not null); when the ini has a name and has
-    // changed, the text is also written into the save area first.
+    // changed, the text is also written into the save area first. A section
+    // or an entry the text cannot hold is left out of it, with a line in the
+    // log.
     char* WriteBack(int* size = nullptr);
     bool Dirty() const { return m_dirty; }
 
 private:
     void Parse();
     void SkipBlanksAndComments();
-    bool ReadSection();
-    bool ReadEntry();
+    bool ReadSection(IniParseIndex& index);
+    bool ReadEntry(IniParseIndex& index);
     void Clear();
     void FreeText();
 

@@ -97,9 +97,12 @@ TEST_F(JsonTest, DecodingWrapsWhatIsNotAnObject)
         {"", "{default:''}"},
         {"{\"m\":{\"x\":1.5,\"y\":\"s\"},\"l\":[[1,2],[3,[]]],\"n\":[null,{}]}",
          "{l:[[1,2],[3,[]]],m:{x:1.5,y:'s'},n:[0,{}]}"},
-        // An integer that no double holds reads back whole, as json_encode writes it.
-        {"{\"big\": 12345678901, \"neg\": -9007199254740993, \"top\": 9223372036854775807}",
-         "{big:12345678901,neg:int64 -9007199254740993,top:9.2233720368547758e+18}"},
+        // An integer that no double holds reads back whole, as json_encode
+        // writes it, up to both ends of 64 bits; one past them is a double.
+        {"{\"big\": 12345678901, \"neg\": -9007199254740993, \"top\": 9223372036854775807, "
+         "\"low\": -9223372036854775808, \"past\": 9223372036854775808}",
+         "{big:12345678901,low:int64 -9223372036854775808,neg:int64 -9007199254740993,"
+         "past:9.2233720368547758e+18,top:int64 9223372036854775807}"},
         {"{\"s\":\"a\\u00e9\\/\\\"\"}", "{s:'a\xC3\xA9/\"'}"},
     };
     for (const Case& c : cases) EXPECT_EQ(DescribeMap(JSON_DecodeText(c.text)), c.map) << c.text;

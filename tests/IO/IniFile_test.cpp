@@ -89,19 +89,33 @@ TEST(IniFileTest, WritesKeepOneEntryAndWriteBackReversesTheOrder)
                                         "k1=\"uno\""}));
 }
 
-TEST(IniFileTest, DeletesRemoveOnlyTheFirstMatch)
+TEST(IniFileTest, ASectionNamedTwiceIsOneAndALaterKeyWins)
 {
     IniFile ini;
-    ini.LoadFromString("[s]\nk=1\n[t]\nk=2\n[s]\nk=3\n");
+    ini.LoadFromString("[s]\nk=1\nj=1\n[t]\nk=2\n[s]\nk=3\n");
+    EXPECT_STREQ(ini.ReadString("s", "k", "-"), "3");
+    EXPECT_STREQ(ini.ReadString("s", "j", "-"), "1") << "the first [s] keeps its keys";
     EXPECT_FALSE(ini.DeleteKey("s", "missing"));
     EXPECT_FALSE(ini.DeleteSection("none"));
     EXPECT_FALSE(ini.Dirty()) << "nothing changed";
-    EXPECT_TRUE(ini.DeleteKey("s", "k"));  // the newest [s]
-    EXPECT_EQ(ini.GetKey("s", "k"), nullptr) << "the first [s] found is the one changed";
+    EXPECT_TRUE(ini.DeleteKey("s", "k"));
+    EXPECT_EQ(ini.GetKey("s", "k"), nullptr) << "no older value comes back";
     EXPECT_TRUE(ini.DeleteSection("s"));
-    EXPECT_STREQ(ini.ReadString("s", "k", "-"), "1") << "the older [s] is found now";
+    EXPECT_EQ(ini.FindSection("s"), nullptr);
     EXPECT_STREQ(ini.ReadString("t", "k", "-"), "2");
     EXPECT_TRUE(ini.Dirty());
+}
+
+// What would read back as another entry is left out of the text; a value
+// is written up to its line break.
+TEST(IniFileTest, TheTextHoldsOnlyWhatReadsBackAsItself)
+{
+    IniFile ini;
+    ini.WriteString("s]x", "k", "v");
+    for (const char* key : {"k=z", " k", "k ", "#k", ";k", "[k", "k;", "k\n"}) ini.WriteString("s", key, "bad");
+    ini.WriteString("s", "a\nb", "line1\r\nline2");
+    ini.WriteString("s", "q", "x\n\"y\"");
+    EXPECT_EQ(CrLfLines(TakeText(ini)), (std::vector<std::string>{"[s]", "q=\"x\"", "a\nb=\"line1\""}));
 }
 
 TEST(IniFileTest, ValuesWithQuotesReadBackWhole)

@@ -113,25 +113,6 @@ std::string DescribeScript()
            Returned(Cat({Local(0), Text(":"), Str(kArg)}));
 }
 
-// Code that makes a text of any bytes: runs of plain characters as game
-// strings, the double quote and control characters through chr.
-std::string Bytes(const std::string& text)
-{
-    std::vector<std::string> parts;
-    std::string run;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c != '"' && c != 0x7F) {
-            run += static_cast<char>(c);
-            continue;
-        }
-        if (!run.empty()) parts.push_back(Text(run));
-        run.clear();
-        parts.push_back(Call("chr", {Number(c)}));
-    }
-    if (!run.empty() || parts.empty()) parts.push_back(Text(run));
-    return Cat(parts);
-}
-
 const std::string kUndefined = "pushb @undefined\n";
 
 std::string Int64(int64_t v) { return "push.l " + std::to_string(v) + "\nconv.l.v\n"; }

@@ -1,7 +1,10 @@
 // Fuzzes the ini parser, its look-ups and its write side: the input's first
 // line is a script of at most 64 changes (each byte one change, on names
 // taken from the rest of the input), the rest the ini text. The text written
-// back must parse again.
+// back must parse again, to the same entries: once a text has been read
+// (which drops trailing blanks and what follows a value's closing quote),
+// reading and writing it twice more gives the same text, so no name or key
+// of it reads back as another.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -45,8 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int length = 0;
     char* written = ini.WriteBack(&length);
     if (int(std::strlen(written)) != length) __builtin_trap();  // names and values hold no NUL
-    IniFile again;
-    again.LoadFromString(written);
+    // Each write back reverses the order, so the same text comes two turns on.
+    std::string texts[3];
+    for (std::string& text : texts) {
+        IniFile again;
+        again.LoadFromString(written);
+        QS_FREE(written);
+        written = again.WriteBack();
+        text = written;
+    }
     QS_FREE(written);
+    if (texts[0] != texts[2]) __builtin_trap();
     return 0;
 }

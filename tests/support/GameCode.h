@@ -13,6 +13,26 @@ inline std::string Text(const std::string& text)
     return "push.s \"" + text + "\"\nconv.s.v\n";
 }
 
+// Code that makes a text of any bytes: runs of plain characters as game
+// strings, the double quote and control characters through chr.
+inline std::string Bytes(const std::string& text)
+{
+    std::string code, run;
+    int parts = 0;
+    const auto add = [&](const std::string& part) { code += part + (parts++ ? "add.v.v\n" : ""); };
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != '"' && c != 0x7F) {
+            run += static_cast<char>(c);
+            continue;
+        }
+        if (!run.empty()) add(Text(run));
+        run.clear();
+        add("push.d " + std::to_string(c) + "\nconv.d.v\ncall.i @chr 1\n");
+    }
+    if (!run.empty() || parts == 0) add(Text(run));
+    return code;
+}
+
 inline std::string Number(double value)
 {
     char text[64];
