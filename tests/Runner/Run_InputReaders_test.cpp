@@ -1,10 +1,12 @@
 // Input as a game reads it through the real runner: the mouse-button
 // readers of devices that do not exist, the last character a game sets,
-// and a recorded input file whose last record is cut short.
+// and recorded input files whose last record is cut short or whose values
+// no live input makes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/GameCode.h"
@@ -125,6 +127,56 @@ TEST(RunInputReaders, AShortLastRecordOfAPlaybackFileFillsTheFieldsItReaches)
     EXPECT_NE(dir.Read("debug.log").find("Input playback: input.rec ends in a partial frame record"),
               std::string::npos)
         << dir.Read("debug.log");
+}
+
+// Played back, a record holding values that no live input makes is played
+// as the readers read them: a flag byte that is not 0 is set, a current key
+// above 255 and a button above 3 are none, a last key is any number; the
+// records after it play on.
+TEST(RunInputReaders, PlaybackReadsValuesNoLiveInputMakesAsTheReadersDo)
+{
+    std::vector<uint8_t> odd = Record(0, "", 0x41414141, 300, {});
+    odd[2060 + 'A'] = 0x41;  // key held
+    odd[2998] = 2;           // wheel up of device 0
+    odd[2908] = 0x80;        // left button held
+    odd[2828] = 7;           // last button of device 0
+    std::vector<uint8_t> file = odd;
+    const std::vector<uint8_t> next = Record(0, "", 66, 66, {66});
+    file.insert(file.end(), next.begin(), next.end());
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "input.rec", file));
+
+    std::string frame = Text("frame ") + "push.v self.$n\ncall.i @string 1\nadd.v.v\n";
+    const std::pair<const char*, std::string> shown[] = {
+        {" A ", Call("keyboard_check", {Number('A')})},
+        {" B ", Call("keyboard_check", {Number('B')})},
+        {" wheel ", Call("mouse_wheel_up", {})},
+        {" left ", Call("mouse_check_button", {Number(1)})},
+        {" key ", "push.v self.@keyboard_key\n"},
+        {" last ", "push.v self.@keyboard_lastkey\n"},
+        {" button ", "push.v self.@mouse_lastbutton\n"},
+    };
+    for (const auto& [tag, value] : shown) frame += Text(tag) + "add.v.v\n" + value + "call.i @string 1\nadd.v.v\n";
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Number(0) + "pop.v.v self.$n\n");
+    const int32_t step = game.code.Add(
+        "gml_Object_obj_main_Step_0", "push.v self.$n\n" + Number(1) + "add.v.v\npop.v.v self.$n\n" +
+                                          Do("show_debug_message", {frame}) + "push.v self.$n\n" + Number(2) +
+                                          "set.v.v lt\nbt running\n" + Do("game_end", {}) + "running:\n");
+    ASSERT_GE(create, 0) << game.code.Error();
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, step}};
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -playback input.rec -output " + ShellQuote(dir / "out.log") +
+                                                  " -debugoutput " + ShellQuote(dir / "debug.log"));
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_NE(log.find("frame 1 A 1 B 0 wheel 1 left 1 key 0 last 1094795585 button 0\n"
+                       "frame 2 A 0 B 1 wheel 0 left 0 key 66 last 66 button 0\n"),
+              std::string::npos)
+        << log << dir.Read("debug.log");
 }
 
 }  // namespace QS_FILE_ID
