@@ -16,12 +16,37 @@ while read -r pkg; do
   [ -z "$pkg" ] && continue
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done < "$root/scripts/packages.txt"
+
+# Runs apt-get with the arguments. While another program holds the package
+# manager's lock (on a fresh machine, its first-boot upgrades often do), it
+# says so once, then tries again every 5 seconds, 120 tries in all (10
+# minutes). apt-get speaks English here, so that its lock is told from its
+# other failures; its standard error is shown once it has run for good.
+apt_get() {
+  local errors tries=1
+  errors=$(mktemp)
+  until $sudo_cmd env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get "$@" 2>"$errors"; do
+    if [ "$tries" -ge 120 ] || ! grep -qE "Could not get lock|is another process using it" "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    if [ "$tries" -eq 1 ]; then
+      echo "Waiting for the package manager: another program holds its lock (giving up after 10 minutes)"
+    fi
+    tries=$((tries + 1))
+    sleep 5
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing ${#missing[@]} packages: ${missing[*]}"
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${missing[@]}"
+  apt_get update -q
+  apt_get install -y -q "${missing[@]}"
 fi
 
 # One compiler cache per machine, outside the clone, with paths taken relative

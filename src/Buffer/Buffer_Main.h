@@ -191,15 +191,18 @@ protected:
     void PutBytes(int64_t offset, const uint8_t* bytes, int64_t n);
     void GetBytes(int64_t offset, uint8_t* bytes, int64_t n) const;
     void RaiseUsed(int64_t end);
-    // The text at the cursor: tail bytes from the cursor, then, where it runs
-    // on at the start of a wrap buffer, head bytes from offset 0; ended when
-    // a NUL follows it.
+    // The text at an offset: tail bytes from there, then, where it runs on
+    // at the start of a wrap buffer, head bytes from offset 0; ended when a
+    // NUL follows it.
     struct TextSpan {
         int32_t tail = 0;
         int32_t head = 0;
         bool ended = false;
     };
-    TextSpan TextAtCursor() const;
+    TextSpan TextAt(int32_t at) const;
+    // The text of a span found at an offset as a read gives it: in place, or
+    // put together in m_textScratch when it runs on at the start.
+    void TextOut(const TextSpan& span, int32_t at, BufferElement* out) const;
     // Grows to hold end bytes by doubling; false when that cannot be.
     bool GrowFor(int64_t end);
     // A range under the non-wrapping rules; false for an empty buffer.
@@ -218,8 +221,8 @@ protected:
     // The raw block was made by Resize rather than handed in, so growing may
     // extend it where it is.
     bool m_allocatedHere = false;
-    // A text read round the end of a wrap buffer, put together.
-    std::vector<uint8_t> m_textScratch;
+    // A text read round the end of a wrap buffer, put together (by a peek too).
+    mutable std::vector<uint8_t> m_textScratch;
 };
 
 // Byte streams only: u8 and nothing else, fixed size, no alignment.

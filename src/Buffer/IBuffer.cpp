@@ -199,17 +199,8 @@ int IBuffer::ReadElementGeneral(int type, BufferElement* out)
     AlignPosition();
     if (m_position < m_size) {
         if (type == eBuffer_String || type == eBuffer_Text) {
-            const TextSpan span = TextAtCursor();
-            if (span.head == 0) {
-                out->text = reinterpret_cast<const char*>(m_data + m_position);
-            } else {
-                // A text written round the end reads back whole.
-                m_textScratch.assign(m_data + m_position, m_data + m_position + span.tail);
-                m_textScratch.insert(m_textScratch.end(), m_data, m_data + span.head);
-                out->text = reinterpret_cast<const char*>(m_textScratch.data());
-            }
-            out->length = span.tail + span.head;
-            out->isText = true;
+            const TextSpan span = TextAt(m_position);
+            TextOut(span, m_position, out);
             Advance(int64_t(out->length) + 1);
             return 0;
         }
@@ -230,11 +221,16 @@ int IBuffer::ReadElementGeneral(int type, BufferElement* out)
 bool IBuffer::PeekElement(int32_t offset, int type, BufferElement* out) const
 {
     *out = BufferElement{};
-    const int n = IBuffer_TypeSize(type);
-    if (offset < 0 || type == eBuffer_U64 || IBuffer_NumberSize(type) == 0 || m_size == 0) return false;
+    if (offset < 0 || m_size == 0) return false;
     int64_t at = offset;
     if (m_kind == eBuffer_Wrap) at = Modulo(at, m_size);
-    else if (at > int64_t(m_size) - n) return false;
+    if (type == eBuffer_String || type == eBuffer_Text) {
+        if (at >= m_size) return false;
+        TextOut(TextAt(int32_t(at)), int32_t(at), out);
+        return true;
+    }
+    const int n = IBuffer_NumberSize(type);
+    if (n == 0 || (m_kind != eBuffer_Wrap && at > int64_t(m_size) - n)) return false;
     uint8_t bytes[8] = {};
     GetBytes(at, bytes, n);
     IBuffer_DecodeNumber(type, bytes, out);
@@ -243,7 +239,7 @@ bool IBuffer::PeekElement(int32_t offset, int type, BufferElement* out) const
 
 bool IBuffer::PokeElement(int32_t offset, int type, const BufferElement& element)
 {
-    if (offset < 0 || type == eBuffer_U64 || type == eBuffer_F16 || m_size == 0) return false;
+    if (offset < 0 || type == eBuffer_F16 || m_size == 0) return false;
     const Encoded e = Encode(type, element);
     if (e.length <= 0) return false;
     int64_t at = offset;
@@ -265,7 +261,7 @@ char* IBuffer::ReadString()
 {
     AlignPosition();
     if (m_position >= m_usedSize) return nullptr;
-    const TextSpan span = TextAtCursor();
+    const TextSpan span = TextAt(m_position);
     if (!span.ended) return nullptr;
     const size_t n = size_t(span.tail) + size_t(span.head);
     auto* text = static_cast<char*>(QS_ALLOC(n + 1, false));
@@ -276,24 +272,38 @@ char* IBuffer::ReadString()
     return text;
 }
 
-IBuffer::TextSpan IBuffer::TextAtCursor() const
+IBuffer::TextSpan IBuffer::TextAt(int32_t at) const
 {
     TextSpan span;
-    const int32_t limit = m_usedSize > m_position ? m_usedSize : m_position;
-    const auto* from = m_data + m_position;
-    if (const void* nul = std::memchr(from, 0, size_t(limit - m_position))) {
+    const int32_t limit = m_usedSize > at ? m_usedSize : at;
+    const auto* from = m_data + at;
+    if (const void* nul = std::memchr(from, 0, size_t(limit - at))) {
         span.tail = int32_t(static_cast<const uint8_t*>(nul) - from);
         span.ended = true;
         return span;
     }
-    span.tail = limit - m_position;
+    span.tail = limit - at;
     // In a wrap buffer whose data fills it, the text runs on at its start,
     // at most up to where it began.
     if (m_kind != eBuffer_Wrap || m_usedSize != m_size) return span;
-    const void* nul = std::memchr(m_data, 0, size_t(m_position));
-    span.head = nul ? int32_t(static_cast<const uint8_t*>(nul) - m_data) : m_position;
+    const void* nul = std::memchr(m_data, 0, size_t(at));
+    span.head = nul ? int32_t(static_cast<const uint8_t*>(nul) - m_data) : at;
     span.ended = nul != nullptr;
     return span;
+}
+
+void IBuffer::TextOut(const TextSpan& span, int32_t at, BufferElement* out) const
+{
+    if (span.head == 0) {
+        out->text = reinterpret_cast<const char*>(m_data + at);
+    } else {
+        // A text written round the end reads back whole.
+        m_textScratch.assign(m_data + at, m_data + at + span.tail);
+        m_textScratch.insert(m_textScratch.end(), m_data, m_data + span.head);
+        out->text = reinterpret_cast<const char*>(m_textScratch.data());
+    }
+    out->length = span.tail + span.head;
+    out->isText = true;
 }
 
 int32_t IBuffer::WriteBytes(const void* source, int32_t elementSize, int32_t count)

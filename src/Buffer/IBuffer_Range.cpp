@@ -27,7 +27,7 @@ std::vector<uint8_t> ElementBytes(int type, const BufferElement& element)
         return std::vector<uint8_t>(element.text, element.text + n);
     }
     const int n = IBuffer_TypeSize(type);
-    if (n == 0 || type == eBuffer_F16 || type == eBuffer_U64) return {};
+    if (n == 0 || type == eBuffer_F16) return {};
     IBuffer scratch(n, eBuffer_Fixed, 1);
     if (!scratch.PokeElement(0, type, element)) return {};
     return std::vector<uint8_t>(scratch.Data(), scratch.Data() + n);

@@ -29,6 +29,20 @@ BufferElement ElementOf(int type, const ScriptValue* value)
     }
     return e;
 }
+
+// A read or peek's element as a value: a text, a 64-bit integer or a number.
+void SetFromElement(ScriptValue* out, const BufferElement& e)
+{
+    if (e.isText) {
+        ScriptValue_SetStringBytes(out, e.text, e.length > 0 ? static_cast<size_t>(e.length) : 0);
+    } else if (e.isInt64) {
+        ScriptValue_SetUndefined(out);
+        out->i64 = e.integer;
+        out->kind = VALUE_INT64;
+    } else {
+        ScriptValue_SetReal(out, e.real);
+    }
+}
 }  // namespace
 
 int IBuffer::Write(int type, const ScriptValue* value)
@@ -42,15 +56,7 @@ int IBuffer::Read(int type, ScriptValue* out)
 {
     BufferElement e;
     const int result = ReadElement(type, &e);
-    if (e.isText) {
-        ScriptValue_SetStringBytes(out, e.text, e.length > 0 ? static_cast<size_t>(e.length) : 0);
-    } else if (e.isInt64) {
-        ScriptValue_SetUndefined(out);
-        out->i64 = e.integer;
-        out->kind = VALUE_INT64;
-    } else {
-        ScriptValue_SetReal(out, e.real);
-    }
+    SetFromElement(out, e);
     return result;
 }
 
@@ -58,7 +64,7 @@ void IBuffer::Peek(int32_t offset, int type, ScriptValue* out) const
 {
     BufferElement e;
     PeekElement(offset, type, &e);
-    ScriptValue_SetReal(out, e.real);
+    SetFromElement(out, e);
 }
 
 bool IBuffer::Poke(int32_t offset, int type, const ScriptValue* value)

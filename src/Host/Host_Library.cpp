@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "Host/Host_OnUse.h"
@@ -37,6 +38,22 @@ bool StartFfi()
                library.Find(s_ffi.pointer, "ffi_type_pointer") && library.Find(s_ffi.real, "ffi_type_double");
     });
 }
+
+// The loader keeps the error number of a failed load to itself (errno is not
+// set), but ends its text with the number's description when there is one
+// ("<file>: cannot open shared object file: No such file or directory"): the
+// number is found again from it. A file refused for what it holds ("invalid
+// ELF header") has none and counts as no library: ENOEXEC.
+int ErrorNumberOf(const char* reason)
+{
+    const char* tail = std::strrchr(reason, ':');
+    if (!tail) return ENOEXEC;
+    tail += std::strspn(tail, ": ");
+    char text[256];
+    for (int number = 1; number < 256; ++number)
+        if (std::strcmp(tail, strerror_r(number, text, sizeof text)) == 0) return number;
+    return ENOEXEC;
+}
 }  // namespace
 
 struct HostCallShape {
@@ -51,9 +68,7 @@ HostLibrary* HostLibrary_Open(const char* path, int* errorCode, char* error, int
 {
     char* folder = getcwd(nullptr, 0);
     if (path) Host_SafeFile_Settle(path);
-    errno = 0;
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    const int code = errno;
     const char* reason = handle ? nullptr : dlerror();
     if (folder) {
         // A library that moved the process elsewhere while starting must not
@@ -63,8 +78,9 @@ HostLibrary* HostLibrary_Open(const char* path, int* errorCode, char* error, int
         std::free(folder);
     }
     if (!handle) {
-        *errorCode = code;
-        std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason ? reason : "unknown error");
+        if (!reason) reason = "unknown error";
+        std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason);
+        *errorCode = ErrorNumberOf(reason);
         return nullptr;
     }
     return reinterpret_cast<HostLibrary*>(handle);

@@ -10,7 +10,8 @@ struct HostCallShape;
 // Loads the library at path (a name without a slash is searched for as the
 // system's loader does). The current folder is the same afterwards whatever
 // the library's start-up code did to it. Null when it cannot be loaded; then
-// *errorCode holds the system's error number and error the loader's reason.
+// error holds the loader's reason and *errorCode the system's error number
+// it gives (ENOEXEC for a file that is no library the loader takes).
 HostLibrary* HostLibrary_Open(const char* path, int* errorCode, char* error, int errorSize);
 // The entry point of the exported symbol, null when there is none.
 void* HostLibrary_Symbol(HostLibrary* library, const char* name);

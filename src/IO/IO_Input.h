@@ -77,10 +77,11 @@ bool IO_OpenRecordFile();
 void IO_PlaybackFrame();
 void IO_RecordFrame();
 void IO_CloseRecordFile();
-// Whether playback has ended (past the last record, or at a bad one).
+// Whether playback has ended (past the last record).
 bool IO_PlaybackEnded();
 // The frame state's recorded fields to and from one record.
 void IO_WriteFrameRecord(uint8_t* out);
 // The fields that lie wholly within size bytes (all of them for a whole
-// record); false, changing nothing, when the record is not one this runner wrote.
-bool IO_ReadFrameRecord(const uint8_t* record, size_t size);
+// record). A flag byte that is not 0 reads as set; a current key outside
+// 0..255 and a button outside 0..3 read as none (0).
+void IO_ReadFrameRecord(const uint8_t* record, size_t size);

@@ -18,6 +18,10 @@ bool ValidKey(int key) { return key >= 0 && key <= 255; }
 bool ValidDevice(int device) { return device >= 0 && device < IO_DEVICE_COUNT; }
 bool ValidButton(int button) { return button >= 1 && button <= 3; }
 
+// The key a physical key is reported as; one outside the map stays itself
+// (and is then dropped by the key handlers, as a negative one is).
+int MapKey(int key) { return ValidKey(key) ? IO_Input.keyMap[key] : key; }
+
 void ClearKeysAndDevice0(uint8_t* held, uint8_t* pressed, uint8_t* released)
 {
     std::memset(held, 0, 256);
@@ -154,7 +158,7 @@ void IO_SnapshotPointerEvents()
 
 void IO_KeyDown(int vk, int, bool repeat)
 {
-    const int k = IO_GetKeyMap(vk);
+    const int k = MapKey(vk);
     if (!ValidKey(k)) return;
     IO_WindowLatchRecord& l = IO_WindowLatch;
     l.previousCurrentKey = l.currentKey;
@@ -166,7 +170,7 @@ void IO_KeyDown(int vk, int, bool repeat)
 
 void IO_KeyUp(int vk, int)
 {
-    const int k = IO_GetKeyMap(vk);
+    const int k = MapKey(vk);
     if (!ValidKey(k)) return;
     IO_WindowLatchRecord& l = IO_WindowLatch;
     if (k == l.currentKey) {
@@ -322,7 +326,8 @@ void IO_SetKeyboardString(const char* utf8)
     std::memcpy(IO_WindowLatch.keyboardString, IO_Input.keyboardString, sizeof IO_WindowLatch.keyboardString);
 }
 
-int IO_GetKeyMap(int key) { return ValidKey(key) ? IO_Input.keyMap[key] : key; }
+// A key above 255 maps to itself; a negative one is no key and reads 0.
+int IO_GetKeyMap(int key) { return key < 0 ? 0 : MapKey(key); }
 
 void IO_SetKeyMap(int key, int target)
 {

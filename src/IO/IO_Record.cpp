@@ -57,18 +57,15 @@ constexpr size_t kString = 2, kLastKey = 2052, kCurrentKey = 2056, kKeyHeld = 20
                  kButtonReleased = 2938, kButtonPressed = 2968, kWheelUp = 2998, kWheelDown = 3008,
                  kScreenCursor = 3018, kMouse = 3026;
 
-bool FlagsValid(const uint8_t* flags, size_t n)
+// A flag byte that is not 0 is set.
+void CopyFlags(uint8_t* to, const uint8_t* from, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (flags[i] > 1) return false;
-    return true;
+    for (size_t i = 0; i < n; ++i) to[i] = from[i] != 0;
 }
 
-void EndPlayback(const char* why, size_t record)
-{
-    g_PlaybackEnded = true;
-    if (why) LogConsole->Output("Input playback ended at frame record %zu: %s\n", record, why);
-}
+// Read as the frame state's readers read one out of range: no key, no button.
+int32_t KeyOrNone(int32_t key) { return key >= 0 && key <= 255 ? key : 0; }
+int32_t ButtonOrNone(int32_t button) { return button >= 0 && button <= 3 ? button : 0; }
 }  // namespace
 
 void IO_WriteFrameRecord(uint8_t* out)
@@ -95,27 +92,11 @@ void IO_WriteFrameRecord(uint8_t* out)
     w.S32(s.mouseY);
 }
 
-bool IO_ReadFrameRecord(const uint8_t* r, size_t size)
+void IO_ReadFrameRecord(const uint8_t* r, size_t size)
 {
     // Each field is taken only when the record holds all of it: a short last
     // record fills the fields it reaches, and a field it cuts through stays.
     const auto has = [size](size_t offset, size_t length) { return offset + length <= size; };
-    // A record this runner wrote holds flags of 0 or 1, a key code as the
-    // current key and buttons 0..3; anything else is not such a record.
-    const struct { size_t offset, length; } flags[] = {{kKeyHeld, 256},    {kKeyReleased, 256},    {kKeyPressed, 256},
-                                                      {kButtonHeld, 30},  {kButtonReleased, 30}, {kButtonPressed, 30},
-                                                      {kWheelUp, 10},     {kWheelDown, 10}};
-    for (const auto& f : flags)
-        if (has(f.offset, f.length) && !FlagsValid(r + f.offset, f.length)) return false;
-    const int32_t currentKey = has(kCurrentKey, 4) ? S32At(r + kCurrentKey) : 0;
-    if (currentKey < 0 || currentKey > 255) return false;
-    for (size_t field : {kLastButton, kCurrentButton}) {
-        if (!has(field, 40)) continue;
-        for (int d = 0; d < IO_DEVICE_COUNT; ++d) {
-            const int32_t button = S32At(r + field + 4 * d);
-            if (button < 0 || button > 3) return false;
-        }
-    }
     IO_InputState& s = IO_Input;
     if (has(0, 2)) s.lastChar = U16At(r);
     if (has(kString, 2 * (IO_KEYBOARD_STRING_UNITS + 1))) {
@@ -129,19 +110,19 @@ bool IO_ReadFrameRecord(const uint8_t* r, size_t size)
         s.keyboardStringLength = length;
     }
     if (has(kLastKey, 4)) s.lastKey = S32At(r + kLastKey);
-    if (has(kCurrentKey, 4)) s.currentKey = currentKey;
-    if (has(kKeyHeld, 256)) std::memcpy(s.keyHeld, r + kKeyHeld, 256);
-    if (has(kKeyReleased, 256)) std::memcpy(s.keyReleased, r + kKeyReleased, 256);
-    if (has(kKeyPressed, 256)) std::memcpy(s.keyPressed, r + kKeyPressed, 256);
+    if (has(kCurrentKey, 4)) s.currentKey = KeyOrNone(S32At(r + kCurrentKey));
+    if (has(kKeyHeld, 256)) CopyFlags(s.keyHeld, r + kKeyHeld, 256);
+    if (has(kKeyReleased, 256)) CopyFlags(s.keyReleased, r + kKeyReleased, 256);
+    if (has(kKeyPressed, 256)) CopyFlags(s.keyPressed, r + kKeyPressed, 256);
     for (int d = 0; d < IO_DEVICE_COUNT; ++d) {
-        if (has(kLastButton, 40)) s.lastButton[d] = S32At(r + kLastButton + 4 * d);
-        if (has(kCurrentButton, 40)) s.currentButton[d] = S32At(r + kCurrentButton + 4 * d);
+        if (has(kLastButton, 40)) s.lastButton[d] = ButtonOrNone(S32At(r + kLastButton + 4 * d));
+        if (has(kCurrentButton, 40)) s.currentButton[d] = ButtonOrNone(S32At(r + kCurrentButton + 4 * d));
     }
-    if (has(kButtonHeld, 30)) std::memcpy(s.buttonHeld, r + kButtonHeld, 30);
-    if (has(kButtonReleased, 30)) std::memcpy(s.buttonReleased, r + kButtonReleased, 30);
-    if (has(kButtonPressed, 30)) std::memcpy(s.buttonPressed, r + kButtonPressed, 30);
-    if (has(kWheelUp, 10)) std::memcpy(s.wheelUp, r + kWheelUp, 10);
-    if (has(kWheelDown, 10)) std::memcpy(s.wheelDown, r + kWheelDown, 10);
+    if (has(kButtonHeld, 30)) CopyFlags(s.buttonHeld, r + kButtonHeld, 30);
+    if (has(kButtonReleased, 30)) CopyFlags(s.buttonReleased, r + kButtonReleased, 30);
+    if (has(kButtonPressed, 30)) CopyFlags(s.buttonPressed, r + kButtonPressed, 30);
+    if (has(kWheelUp, 10)) CopyFlags(s.wheelUp, r + kWheelUp, 10);
+    if (has(kWheelDown, 10)) CopyFlags(s.wheelDown, r + kWheelDown, 10);
     if (has(kScreenCursor, 8)) {
         s.screenCursorX = S32At(r + kScreenCursor);
         s.screenCursorY = S32At(r + kScreenCursor + 4);
@@ -152,7 +133,6 @@ bool IO_ReadFrameRecord(const uint8_t* r, size_t size)
     // room replay too.
     s.deviceX[0] = s.mouseX;
     s.deviceY[0] = s.mouseY;
-    return true;
 }
 
 bool IO_OpenRecordFile()
@@ -201,20 +181,16 @@ void IO_RecordFrame()
 void IO_PlaybackFrame()
 {
     if (!g_PlaybackOpen || g_PlaybackEnded) return;
-    const size_t index = g_PlaybackOffset / IO_RECORD_SIZE;
     const size_t left = g_Playback.size() - g_PlaybackOffset;
     if (left == 0) {
-        EndPlayback(nullptr, index);
+        g_PlaybackEnded = true;
         return;
     }
     const size_t size = left < IO_RECORD_SIZE ? left : IO_RECORD_SIZE;
-    if (!IO_ReadFrameRecord(g_Playback.data() + g_PlaybackOffset, size)) {
-        EndPlayback("the record is corrupt", index);
-        return;
-    }
+    IO_ReadFrameRecord(g_Playback.data() + g_PlaybackOffset, size);
     g_PlaybackOffset += size;
     // The short last record was the end of the file: nothing is read after it.
-    if (size < IO_RECORD_SIZE) EndPlayback(nullptr, index);
+    if (size < IO_RECORD_SIZE) g_PlaybackEnded = true;
 }
 
 bool IO_PlaybackEnded() { return g_PlaybackEnded; }

@@ -235,6 +235,8 @@ void RunnerParseCommandLine(const char* text)
             TakeLaunchUrl(RunnerToken);
         }
     }
+    // Now that -debugoutput and -headless have been taken.
+    CommandLineTokens_ReportRefusals();
 }
 
 void Options_Reset()

@@ -75,6 +75,9 @@ extern bool RunnerTokenRefused;
 // kept, so the game sees the first 100.
 size_t RunnerNextToken(size_t position, const char* text);
 void CommandLineTokens_Clear();
+// Says in the runner's log which tokens since the last clear were refused
+// for their length, and whether some were not kept for the game.
+void CommandLineTokens_ReportRefusals();
 
 // Parses one whole command line into the options above; null changes only the
 // per-pass resets.

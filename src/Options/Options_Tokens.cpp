@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Base/MemoryManager.h"
@@ -9,7 +10,10 @@ char RunnerToken[kRunnerTokenBufferSize];
 bool RunnerTokenRefused = false;
 
 namespace {
-bool s_overflowReported = false;
+// What the parse met that the runner says of in its own log once the whole
+// command line is read, when the options naming that log have been taken.
+bool s_overflowed = false;
+std::vector<size_t> s_refusedLengths;
 
 bool IsSeparator(char c)
 {
@@ -20,11 +24,7 @@ bool IsSeparator(char c)
 void KeepToken(const char* token)
 {
     if (CommandLineTokens.count >= kMaxCommandLineTokens) {
-        if (!s_overflowReported) {
-            OutputConsole->Output("More than %d command-line tokens: the game sees only the first %d\n",
-                                  kMaxCommandLineTokens, kMaxCommandLineTokens);
-            s_overflowReported = true;
-        }
+        s_overflowed = true;
         return;
     }
     const size_t length = std::strlen(token);
@@ -41,7 +41,20 @@ void CommandLineTokens_Clear()
         CommandLineTokens.items[i] = nullptr;
     }
     CommandLineTokens.count = 0;
-    s_overflowReported = false;
+    s_overflowed = false;
+    s_refusedLengths.clear();
+}
+
+void CommandLineTokens_ReportRefusals()
+{
+    for (size_t length : s_refusedLengths)
+        LogConsole->Output("Command-line token of %zu bytes ignored (at most %d)\n", length,
+                           kRunnerTokenBufferSize - 1);
+    if (s_overflowed)
+        LogConsole->Output("More than %d command-line tokens: the game sees only the first %d\n",
+                           kMaxCommandLineTokens, kMaxCommandLineTokens);
+    s_refusedLengths.clear();
+    s_overflowed = false;
 }
 
 size_t RunnerNextToken(size_t position, const char* text)
@@ -74,8 +87,7 @@ size_t RunnerNextToken(size_t position, const char* text)
     }
     if (RunnerTokenRefused) {
         RunnerToken[0] = '\0';
-        OutputConsole->Output("Command-line token of %zu bytes ignored (at most %d)\n", length,
-                              kRunnerTokenBufferSize - 1);
+        s_refusedLengths.push_back(length);
         return position;
     }
     RunnerToken[length] = '\0';

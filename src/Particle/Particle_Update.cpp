@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "Code/Code_Profiler.h"
 #include "Base/Console.h"
@@ -122,12 +123,37 @@ int32_t Create(const char* caller, int32_t system, float x, float y, int32_t typ
 
 const char kCreate[] = "part_particles_create";
 
+// A spawn held back until the passes over the particles are done.
+struct DeferredSpawn {
+    float x, y;
+    int32_t type, number;
+};
+
 // Pass 1: ageing, deaths and their spawns, step spawns, then the dead removed.
-void AgeAndSpawn(ParticleSystem* s, int32_t system)
+// Particles spawned in the pass are visited in it, and what they spawn too,
+// except where a line of spawns comes back to a type it already holds (the
+// particle's own, its parent's, and so back to one the pass began with):
+// only such a line can go on without end within one pass, so those
+// particles are left in deferred, to be created once the pass is over.
+void AgeAndSpawn(ParticleSystem* s, int32_t system, std::vector<DeferredSpawn>* deferred)
 {
-    // Two types that step-spawn each other would grow the pass without end:
-    // past this many spawned particles in one pass, step spawns stop.
-    int64_t spawnBudget = 100000 + 10 * static_cast<int64_t>(s->count);
+    const int32_t first = s->count;  // from here on, particles born in this pass
+    std::vector<int32_t> parents;     // the spawning particle of each of them
+    const auto returnsToType = [&](int32_t i, int32_t type) {
+        for (;;) {
+            if (s->particles[i].type == type) return true;
+            if (i < first) return false;
+            i = parents[static_cast<size_t>(i - first)];
+        }
+    };
+    const auto spawn = [&](int32_t i, int32_t type, int32_t n) {
+        const float x = s->particles[i].x, y = s->particles[i].y;  // the list may move while spawning
+        if (i >= first && returnsToType(i, type)) {
+            deferred->push_back({x, y, type, n});
+            return;
+        }
+        parents.insert(parents.end(), static_cast<size_t>(Create(kCreate, system, x, y, type, n)), i);
+    };
     for (int32_t i = 0; i < s->count; ++i) {
         Particle* p = &s->particles[i];
         ++p->age;
@@ -136,8 +162,7 @@ void AgeAndSpawn(ParticleSystem* s, int32_t system)
             p->alive = false;
             if (!t) continue;
             const int32_t n = SpawnCount(t->deathNumber);
-            const float x = p->x, y = p->y;  // the list may move while spawning
-            if (n > 0) spawnBudget -= Create(kCreate, system, x, y, t->deathType, n);
+            if (n > 0) spawn(i, t->deathType, n);
             continue;
         }
         if (!t) continue;
@@ -145,9 +170,8 @@ void AgeAndSpawn(ParticleSystem* s, int32_t system)
         if (n <= 0) continue;
         if (t->stepType == p->type) {
             ReportRuntimeError("Error: a particle cannot spawn another of the same type", false);
-        } else if (spawnBudget > 0) {
-            const float x = p->x, y = p->y;
-            spawnBudget -= Create(kCreate, system, x, y, t->stepType, n);
+        } else {
+            spawn(i, t->stepType, n);
         }
     }
     int32_t kept = 0;
@@ -297,8 +321,11 @@ void ParticleSystem_Update(int32_t id)
 {
     ParticleSystem* s = ParticleSystem_Get(id);
     if (!s) return;
-    AgeAndSpawn(s, id);
+    std::vector<DeferredSpawn> deferred;
+    AgeAndSpawn(s, id, &deferred);
     MoveAndAppear(s);
+    // Like streamed ones, these take their first step in the next update.
+    for (const DeferredSpawn& d : deferred) Create(kCreate, id, d.x, d.y, d.type, d.number);
     for (int32_t e = 0; e < s->emitterCount; ++e) {
         const ParticleEmitter& emitter = s->emitters[e];
         if (emitter.exists && emitter.number != 0) ParticleEmitter_Burst(id, e, emitter.type, emitter.number);

@@ -133,8 +133,7 @@ int32_t DLL_Define(const char* path, const char* symbol, int32_t, int32_t argc, 
         char reason[512];
         module = HostLibrary_Open(resolved.c_str(), &code, reason, sizeof reason);
         if (!module) {
-            OutputConsole->Output("LoadLibraryA failed with error code %d\n", code);
-            OutputConsole->Output("%s\n", reason);
+            OutputConsole->Output("LoadLibraryA failed with error code %d: %s\n", code, reason);
             return -1;
         }
     }

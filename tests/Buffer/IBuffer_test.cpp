@@ -77,10 +77,9 @@ TEST(IBufferTest, KindsByElementTypes)
             ASSERT_EQ(b.WriteElement(t.type, t.in), 0);
             EXPECT_EQ(b.Position(), 4 + n);  // the element starts on the grid
             BufferElement out;
-            EXPECT_EQ(b.PeekElement(4, t.type, &out), t.type != eBuffer_U64);
-            if (t.type != eBuffer_U64) {
-                EXPECT_EQ(Value(out), t.real);
-            }
+            EXPECT_TRUE(b.PeekElement(4, t.type, &out));
+            EXPECT_EQ(Value(out), t.real);
+            EXPECT_EQ(out.isInt64, t.type == eBuffer_U64);
             EXPECT_EQ(b.Seek(eBuffer_SeekStart, 0), 0);
             ASSERT_EQ(b.ReadElement(eBuffer_U8, &out), 0);
             EXPECT_EQ(out.real, 9);
@@ -103,10 +102,8 @@ TEST(IBufferTest, KindsByElementTypes)
             }
             if (kind == eBuffer_Wrap && n > 1) {
                 EXPECT_EQ(end.Position(), n - 1);  // continued at the start
-                EXPECT_TRUE(end.PeekElement(15, t.type, &out) || t.type == eBuffer_U64);
-                if (t.type != eBuffer_U64) {
-                    EXPECT_EQ(Value(out), t.real);
-                }
+                EXPECT_TRUE(end.PeekElement(15, t.type, &out));
+                EXPECT_EQ(Value(out), t.real);
             }
             if (kind == eBuffer_Fixed) {
                 end.Seek(eBuffer_SeekStart, 16);
@@ -115,7 +112,7 @@ TEST(IBufferTest, KindsByElementTypes)
             }
             // Poke across the end: only a wrap buffer writes it.
             IBuffer poke(16, kind, 1);
-            EXPECT_EQ(poke.PokeElement(16 - 1, t.type, t.in), t.type != eBuffer_U64 && (n == 1 || kind == eBuffer_Wrap));
+            EXPECT_EQ(poke.PokeElement(16 - 1, t.type, t.in), n == 1 || kind == eBuffer_Wrap);
             EXPECT_FALSE(poke.PokeElement(-1, t.type, t.in));
             EXPECT_EQ(poke.Position(), 0);
         }
@@ -292,7 +289,8 @@ TEST(IBufferTest, FillOnTheGridOrByStride)
     stride.Fill(0, -1, eBuffer_U32, Int(0x04030201), 3, true);
     EXPECT_EQ(Bytes(stride), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 0xEE}));
 
-    // Strings carry their NUL; an empty text fills nothing and ends.
+    // Strings carry their NUL; an empty text fills nothing and ends, and so
+    // does an element larger than the range (a u64 in 7 bytes).
     IBuffer text(7, eBuffer_Fixed, 1);
     text.Fill(0, -1, eBuffer_String, Text("ab"), -1, true);
     EXPECT_EQ(Bytes(text), (std::vector<uint8_t>{'a', 'b', 0, 'a', 'b', 0, 0}));

@@ -1,6 +1,6 @@
 // Input recording and playback: a small game driven by recorded input
-// replays to the same states; damaged files end playback without reading
-// past their end.
+// replays to the same states; cut files end playback without reading past
+// their end.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -117,24 +117,20 @@ TEST_F(RecordPlayback, PlaybackWinsOverRecording)
     EXPECT_EQ(ReadBytes(), before) << "opened for reading, never written";
 }
 
-TEST_F(RecordPlayback, DamagedFilesEndPlaybackAtTheBadRecord)
+TEST_F(RecordPlayback, CutFilesEndPlaybackWhereTheyEnd)
 {
     Open("-record");
     Run(6, true);
     IO_End();
     const std::vector<char> good = ReadBytes();
 
-    struct Case { const char* what; size_t cutAt; size_t badByte; int framesRead; };
+    struct Case { const char* what; size_t cutAt; int framesRead; };
     const Case cases[] = {
-        {"cut inside the third record", 2 * IO_RECORD_SIZE + 100, 0, 2},
-        {"a flag byte of 7 in the fourth record", good.size(), 3 * IO_RECORD_SIZE + 2060 + 'A', 3},
-        {"a current key of 300 in the first record", good.size(), 2056 + 1, 0},
-        {"shorter than one record", 10, 0, 0},
+        {"cut inside the third record", 2 * IO_RECORD_SIZE + 100, 2},
+        {"shorter than one record", 10, 0},
     };
     for (const Case& c : cases) {
-        std::vector<char> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.cutAt));
-        if (c.badByte) bytes[c.badByte] = 7;
-        WriteBytes(bytes);
+        WriteBytes(std::vector<char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.cutAt)));
         Open("-playback");
         for (int k = 0; k < c.framesRead; ++k) {
             Frame();

@@ -151,15 +151,22 @@ TEST_F(ParticleUpdate, NegativeSpawnNumbersAreChancesAndSelfSpawningIsReported)
     EXPECT_NE(LastReport().find("Error: a particle cannot spawn another of the same type"), std::string::npos);
 }
 
-TEST_F(ParticleUpdate, TypesThatSpawnEachOtherEveryStepStopGrowingWithinAStep)
+TEST_F(ParticleUpdate, TypesThatSpawnEachOtherEveryStepGrowStepByStep)
 {
     const int32_t a = MovingType(0, 0, 10), b = MovingType(0, 0, 10);
     ParticleType_SetStep(a, 1, b);
     ParticleType_SetStep(b, 1, a);
     Particles_Create(system, 0, 0, a, 1);
     Steps(system, 1);
-    EXPECT_GT(Particles_Count(system), 1000);
-    EXPECT_LE(Particles_Count(system), 200000);
+    // The b that a spawned ages in the step; the a that b spawned comes back
+    // to a type of its line and waits for the next step.
+    ASSERT_EQ(Particles_Count(system), 3);
+    EXPECT_EQ(At(system, 1).type, b);
+    EXPECT_EQ(At(system, 1).age, 1);
+    EXPECT_EQ(At(system, 2).type, a);
+    EXPECT_EQ(At(system, 2).age, 0);
+    Steps(system, 1);
+    EXPECT_EQ(Particles_Count(system), 9);
 }
 
 TEST_F(ParticleUpdate, ColourAndAlphaChangeOverTheLifetime)

@@ -389,19 +389,44 @@ void Buffers(Table& t)
 {
     struct Item {
         std::string name;
-        int type;  // buffer_u64 12, buffer_f64 9, buffer_string 11, buffer_text 13
+        int type;  // buffer_u64 12, buffer_f64 9, buffer_string 11, buffer_text 13, ...
         std::string make, shown;
     };
     std::vector<Item> items = {{"int64", 12, Int64(9007199254740993), ShownInt64(9007199254740993)},
                                {"-int64", 12, Int64(-9007199254740993), ShownInt64(-9007199254740993)}};
+    // The narrower number types: u8, s8, u16, s16, u32, s32, f32 and bool.
+    const struct {
+        int type;
+        double value;
+    } narrow[] = {{1, 200}, {2, -100}, {3, 60000}, {4, -30000}, {5, 4e9}, {6, -2e9}, {8, 1.5}, {10, 1}};
+    for (const auto& n : narrow)
+        items.push_back({"type " + std::to_string(n.type), n.type, Number(n.value), ShownNumber(n.value)});
     for (const Value& v : Numbers()) items.push_back({v.name, 9, v.make, v.shown});
     for (const Value& v : Texts()) items.push_back({"string " + v.name, 11, v.make, v.shown});
     items.push_back({"text wide", 13, Bytes(kWide), ShownText(kWide)});
     const char* kinds[] = {"fixed", "grow", "wrap"};
     for (int kind = 0; kind < 3; ++kind) {
         const std::string file = std::string("b_") + kinds[kind] + ".bin";
-        t.code += Set("B", Call("buffer_create", {Number(256), Number(kind), Number(1)}));
-        for (const Item& item : items) t.code += Do("buffer_write", {Var("B"), Number(item.type), item.make});
+        t.code += Set("B", Call("buffer_create", {Number(256), Number(kind), Number(1)})) +
+                  Set("P", Call("buffer_create", {Number(256), Number(kind), Number(1)}));
+        // Each value is also poked into P where the write put it in B.
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            const std::string at = "at" + std::to_string(i);
+            t.code += Set(at, Call("buffer_tell", {Var("B")})) +
+                      Do("buffer_write", {Var("B"), Number(item.type), item.make}) +
+                      Do("buffer_poke", {Var("P"), Var(at), Number(item.type), item.make});
+        }
+        // A peek at the bytes a write made gives what a read of them gives,
+        // and reads of the poked bytes give the values whole.
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            t.AddDescribed(std::string("buffer ") + kinds[kind] + "/peek/" + item.name,
+                           Call("buffer_peek", {Var("B"), Var("at" + std::to_string(i)), Number(item.type)}),
+                           item.shown);
+            t.AddDescribed(std::string("buffer ") + kinds[kind] + "/poke/" + item.name,
+                           Call("buffer_read", {Var("P"), Number(item.type)}), item.shown);
+        }
         t.code += Do("buffer_save", {Var("B"), Text(file)}) + Set("R", Call("buffer_load", {Text(file)})) +
                   Set("E", Call("buffer_create", {Number(256), Number(kind), Number(1)})) +
                   Do("buffer_load_ext", {Var("E"), Text(file), Number(0)});
@@ -417,13 +442,19 @@ void Buffers(Table& t)
     t.code += Do("buffer_save", {Var("B"), Text("b_fast.bin")}) + Set("R", Call("buffer_load", {Text("b_fast.bin")})) +
               Set("E", Call("buffer_create", {Number(bytes.size()), Number(3), Number(1)})) +
               Do("buffer_load_ext", {Var("E"), Text("b_fast.bin"), Number(0)}) + Set("F", Text(""));
+    t.code += Set("G", Text("")) + Set("P", Call("buffer_create", {Number(bytes.size()), Number(3), Number(1)}));
     for (size_t i = 0; i < bytes.size(); ++i)
-        t.code += Set("F", Cat({Var("F"), Str(Call("buffer_read", {Var("E"), Number(1)})), Text(",")}));
+        t.code += Set("F", Cat({Var("F"), Str(Call("buffer_read", {Var("E"), Number(1)})), Text(",")})) +
+                  Set("G", Cat({Var("G"), Str(Call("buffer_peek", {Var("E"), Number(i), Number(1)})), Text(",")})) +
+                  Do("buffer_poke", {Var("P"), Number(i), Number(1), Number(static_cast<unsigned char>(bytes[i]))});
     std::string listed;
     for (unsigned char c : bytes) listed += std::to_string(c) + ",";
     t.Add("buffer fast/load", Call("buffer_base64_encode", {Var("R"), Number(0), Number(bytes.size())}),
           Base64(bytes));
     t.Add("buffer fast/load_ext", Var("F"), listed);
+    t.Add("buffer fast/peek", Var("G"), listed);
+    t.Add("buffer fast/poke", Call("buffer_base64_encode", {Var("P"), Number(0), Number(bytes.size())}),
+          Base64(bytes));
 }
 
 // ini_write_* into a file, ini_close, ini_open again and ini_read_*.

@@ -125,6 +125,42 @@ TEST(RunExtension, ABufferAddressReachesTheLibraryAndNoOtherPointerDoes)
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.Describe();
 }
 
+// external_define of a library that cannot be loaded says why: the line
+// that says the load failed gives the system's error number and the
+// loader's reason, which tell a missing file, a file that is no library and
+// a folder apart.
+TEST(RunExtension, ALibraryThatCannotBeLoadedIsReportedWithTheLoadersReason)
+{
+    using namespace gamecode;
+    TempFolder dir;
+    dir.Write("notes.so", std::string(200, 'n') + "\n");  // longer than a library's header
+    std::filesystem::create_directory(dir / "folder.so");
+    const struct {
+        const char* name;
+        int code;
+        const char* reason;  // ends the line
+    } cases[] = {{"missing.so", 2, "No such file or directory"},
+                 {"notes.so", 8, "invalid ELF header"},
+                 {"folder.so", 21, "Is a directory"}};
+    std::string code;
+    for (const auto& c : cases)
+        code += Show("RESULT " + std::string(c.name) + " ",
+                     Call("external_define", {Text(dir / c.name), Text("ext_add"), Number(0), Number(0), Number(0)}));
+    const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(log.find("RESULT " + std::string(c.name) + " -1\n"), std::string::npos) << log;
+        const std::string head =
+            "\nLoadLibraryA failed with error code " + std::to_string(c.code) + ": " + (dir / c.name) + ": ";
+        const size_t at = log.find(head);
+        ASSERT_NE(at, std::string::npos) << head << "\n" << log;
+        const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+        EXPECT_TRUE(line.ends_with(c.reason)) << line;
+    }
+}
+
 TEST(RunExtension, ProfileDumpWithIntervalZeroWritesOneReportAtTheEnd)
 {
     // The step and draw events both call string(): two nodes of the call

@@ -152,4 +152,30 @@ TEST(RunLogLines, APreparationStepsLineComesBeforeTheCodeItRuns)
     }
 }
 
+// What the runner says of its command line (a token too long to take, more
+// tokens than the game is given) goes to its own log, wherever on the line
+// the token stands: never among the game's lines in the output log.
+TEST(RunLogLines, CommandLineRefusalsGoToTheRunnersLogNotTheGames)
+{
+    TempFolder dir;
+    std::string options = std::string(5000, 'a') + " -headless -output " + ShellQuote(dir / "out.log") + " " +
+                          std::string(6000, 'b') + " -debugoutput " + ShellQuote(dir / "debug.log");
+    for (int i = 0; i < 100; ++i) options += " x";
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         Show("game tokens ", Call("parameter_count", {})) + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), options);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string out = dir.Read("out.log"), debug = dir.Read("debug.log");
+    EXPECT_NE(out.find("\ngame tokens 100\n"), std::string::npos) << out;
+    for (const char* line : {"Command-line token of 5000 bytes ignored (at most 4095)\n",
+                             "Command-line token of 6000 bytes ignored (at most 4095)\n",
+                             "More than 100 command-line tokens: the game sees only the first 100\n"}) {
+        EXPECT_EQ(out.find(line), std::string::npos) << line << out;
+        EXPECT_NE(debug.find(line), std::string::npos) << line << debug;
+    }
+}
+
 }  // namespace QS_FILE_ID

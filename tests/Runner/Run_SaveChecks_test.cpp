@@ -1457,7 +1457,7 @@ std::vector<BufferCase> BufferCases()
         {"u64",
          Make("b", 8, Fixed, 1) + Write("b", U64, Number(1099511627781.0)) +
              Do("buffer_seek", {B("b"), Number(0), Number(0)}) + Print("u64", {Peek("b", 0, U64), Read("b", U64)}),
-         "0 1099511627781"},
+         "1099511627781 1099511627781"},
         {"digests",
          Make("b", 3, Fixed, 1) + Write("b", TextT, Text("abc")) + Make("w", 4, Wrap, 1) +
              Poke("w", 0, U8, Number(98)) + Poke("w", 1, U8, Number(99)) + Poke("w", 2, U8, Number(120)) +
@@ -1578,8 +1578,8 @@ TEST(BufferChecks, TypedAccessKindsAndFiles)
 // What a write wraps round the end of a wrap buffer reads back whole from
 // where it began, for every type: "<tell after the write> <read> <tell after
 // the read> <peek>". A text is read up to the NUL after it and past that
-// NUL; one that fills the buffer with no NUL stops where it began. A peek of
-// a u64, a string or a text gives 0.
+// NUL; one that fills the buffer with no NUL stops where it began. A peek
+// gives what the read gives.
 TEST(BufferChecks, ElementsWrittenRoundTheEndOfAWrapBufferReadBackWhole)
 {
     enum { U8 = 1, S8 = 2, U16 = 3, S16 = 4, U32 = 5, S32 = 6, F32 = 8, F64 = 9, Bool = 10, Str = 11, U64 = 12,
@@ -1600,11 +1600,11 @@ TEST(BufferChecks, ElementsWrittenRoundTheEndOfAWrapBufferReadBackWhole)
         {"s32", 10, 7, S32, Number(-123456), "1 -123456 1 -123456"},
         {"f32", 10, 8, F32, Number(0.5), "2 0.50 2 0.50"},
         {"f64", 10, 5, F64, Number(-2.25), "3 -2.25 3 -2.25"},
-        {"u64", 10, 6, U64, Number(1099511627781.0), "4 1099511627781 4 0"},
-        {"string", 6, 4, Str, Text("abc"), "2 abc 2 0"},
-        {"string at the last byte", 10, 9, Str, Text("xyz"), "3 xyz 3 0"},
-        {"text", 10, 8, TextT, Text("abc"), "1 abc 2 0"},
-        {"text filling the buffer", 4, 2, TextT, Text("wxyz"), "2 wxyz 3 0"},
+        {"u64", 10, 6, U64, Number(1099511627781.0), "4 1099511627781 4 1099511627781"},
+        {"string", 6, 4, Str, Text("abc"), "2 abc 2 abc"},
+        {"string at the last byte", 10, 9, Str, Text("xyz"), "3 xyz 3 xyz"},
+        {"text", 10, 8, TextT, Text("abc"), "1 abc 2 abc"},
+        {"text filling the buffer", 4, 2, TextT, Text("wxyz"), "2 wxyz 3 wxyz"},
     };
     std::string code;
     for (const Case& c : cases) {
