@@ -6,7 +6,8 @@
 // a whole prefix of what the game saved (all of them when the game finished
 // saving before the end began), and no temporary is left. A disk that stops
 // answering (held by the test build's stand-in) ends the process all the
-// same, with the old files whole.
+// same, with the old files whole. A close after the game asked to end lets
+// the code that asked go on saving to its end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -413,6 +414,27 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 
 namespace {
 constexpr double kGameEndSaves = 5000;
+
+// Why a run in a window under Xvfb cannot be made here, empty when it can.
+std::string MissingForWindows()
+{
+    if (access("/usr/bin/perl", X_OK) != 0) return "perl is not installed: it tells how the runner ended";
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return "Xvfb is not installed: the window needs an X server";
+    if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
+        return "python3-xlib is not installed: it closes the window";
+    return "";
+}
+
+// The environment of a runner in a window on display, run in dir, where
+// close.py closes it.
+std::string WindowEnvironment(const testgames::XServer& display, const TempFolder& dir)
+{
+    dir.Write("close.py", testgames::kCloseWindowScript);
+    // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
+    dir.Write("leaks.supp", "leak:libdbus-1.so\n");
+    return "DISPLAY=" + display.Name() + " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
+           ShellQuote(dir / "leaks.supp");
+}
 }  // namespace
 
 // The window's close button, pressed during the game's end: as its event
@@ -423,10 +445,7 @@ constexpr double kGameEndSaves = 5000;
 // that saves fast cannot end it before them.
 TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
 {
-    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
-    if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
-        GTEST_SKIP() << "python3-xlib is not installed: it closes the window";
+    if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
     const testgames::XServer display;
     if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
     const std::string close = "/usr/bin/python3 close.py " + display.Name() + " $r >>closed.txt; ";
@@ -443,9 +462,6 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     for (size_t i = 0; i < std::size(rows); ++i) {
         dirs.push_back(std::make_unique<TempFolder>());
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false, rows[i].marker)));
-        dirs.back()->Write("close.py", testgames::kCloseWindowScript);
-        // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
-        dirs.back()->Write("leaks.supp", "leak:libdbus-1.so\n");
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
     std::vector<End> ends(std::size(rows));
@@ -455,10 +471,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
             std::string send;
             for (int n = 0; n < rows[i].closes; ++n) send += close;
             send += "mkdir -p save/Game; : >save/Game/go; ";
-            const std::string environment = "DISPLAY=" + display.Name() +
-                                            " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
-                                            ShellQuote(*dirs[i] / "leaks.supp");
-            ends[i] = RunAndSend(*dirs[i], environment, "", send, rows[i].marker);
+            ends[i] = RunAndSend(*dirs[i], WindowEnvironment(display, *dirs[i]), "", send, rows[i].marker);
         });
     }
     for (std::thread& worker : workers) worker.join();
@@ -474,6 +487,112 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
         EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(kGameEndSaves)) << end.log;
         EXPECT_EQ(torn, std::vector<std::string>{});
         EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+    }
+}
+
+namespace {
+constexpr double kAskingSaves = 100;
+
+std::string SaveText(const std::string& name, const std::string& text)
+{
+    return Set("f", Call("file_text_open_write", {Text(name)})) + Do("file_text_write_string", {Var("f"), Text(text)}) +
+           Do("file_text_close", {Var("f")});
+}
+
+// Waits until the file of that name is in the save area.
+std::string AwaitFile(const std::string& name, const std::string& label)
+{
+    return label + ":\n" + Call("file_exists", {Text(name)}) + Number(1) + "set.v.v eq\nbf " + label + "\n";
+}
+
+// A game whose first step runs first (the rest of its steps do nothing) and
+// whose game-end event runs gameEnd, then saves end.txt.
+std::vector<uint8_t> FirstStepGame(const std::string& first, const std::string& gameEnd = "")
+{
+    testgames::BytecodeGameParts game;
+    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf next\n" + first + "next:\n" +
+                             Set("frame", Var("frame") + Number(1) + "add.v.v\n");
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(0)));
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    const int32_t ended = game.code.Add("gml_Object_obj_main_Other_3", gameEnd + SaveText("end.txt", "end"));
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    EXPECT_GE(ended, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, stepped}};
+    game.events[7] = {{3, ended}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// Where a game asks to end and then goes on saving, and the game it hands
+// over to when it does.
+struct AskRow {
+    const char* name;
+    std::string step;  // its first step
+    std::string gameEnd = "";  // its game-end event, before it saves end.txt
+    std::string child = "";  // child.win's create event, when the row needs that game
+};
+}  // namespace
+
+// The window's close button, pressed while the step that asked the game to
+// end (game_end, game_restart, a game change) runs on, or while the game-end
+// event of a restart runs: the code waits after "asked" until the close was
+// sent and spins a second, in which the pump handles the close, then saves
+// 100 files and step.txt. The close does not end that code, as it ends code
+// of a game that has not asked: every save is at its name, the game-end
+// event saved end.txt, and the process ends with 0.
+TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave)
+{
+    if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+    const testgames::XServer display;
+    if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+    const std::string saving = Do("show_debug_message", {Text("asked")}) + AwaitFile("go", "go_wait") + Spin(1) +
+                               SaveNumbered("g", kAskingSaves, "more") + SaveText("step.txt", "step");
+    // The first game, started again after the child's end, only ends.
+    const std::string change = Call("kvw_player_restarted", {}) + "conv.v.b\nbt back\n" +
+                               Do("kvw_player_run", {Text("child.win"), Text("sub"), Number(0), Number(0)}) + saving +
+                               "b next\nback:\n" + Do("game_end", {});
+    // Only the game end of the restart saves: the restarted game's end follows it.
+    const std::string onceSaving = Call("file_exists", {Text("began.txt")}) + "conv.v.b\nbt ended\n" +
+                                   SaveText("began.txt", "began") + saving + "ended:\n";
+    const std::vector<AskRow> rows = {
+        {.name = "game_end", .step = Do("game_end", {}) + saving},
+        {.name = "game_restart", .step = Do("game_restart", {}) + saving},
+        {.name = "a game change", .step = change, .child = Do("game_end", {})},
+        {.name = "the game end of a restart", .step = Do("game_restart", {}), .gameEnd = onceSaving},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const AskRow& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(row.step, row.gameEnd)));
+        if (!row.child.empty()) {
+            testgames::BytecodeGameParts child;
+            child.events[0] = {{0, child.code.Add("gml_Object_obj_main_Create_0", row.child)}};
+            ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "child.win", testgames::WriteBytecodeGame(child)));
+        }
+    }
+    std::vector<End> ends(rows.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        workers.emplace_back([&, i] {
+            const std::string send = "/usr/bin/python3 close.py " + display.Name() +
+                                     " $r >>closed.txt; mkdir -p save/Game; : >save/Game/go; ";
+            ends[i] = RunAndSend(*dirs[i], WindowEnvironment(display, *dirs[i]), "", send, "asked");
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const End& end = ends[i];
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        ASSERT_EQ(Count(dirs[i]->Read("closed.txt"), "close sent"), 1u) << dirs[i]->Read("closed.txt") << end.run;
+        EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(Count(end.run, "closed while code ran"), 0u) << end.run;
+        std::vector<std::string> torn;
+        EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(kAskingSaves)) << end.log;
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        EXPECT_EQ(dirs[i]->Read("save/Game/step.txt"), "step") << end.log;
+        EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
     }
 }
 
