@@ -7,7 +7,8 @@
 // saving before the end began), and no temporary is left. A disk that stops
 // answering (held by the test build's stand-in) ends the process all the
 // same, with the old files whole. A close after the game asked to end lets
-// the code that asked go on saving to its end.
+// the code that asked go on saving to its end, and a request to end is not
+// held to its grace while the runner, not the game, finishes the saves.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -596,6 +597,82 @@ TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave
     }
 }
 
+namespace {
+// A request to end at a moment where the runner, not the game, holds the
+// step: the step saves s0.txt to s5.txt and says "saved", each rename of them
+// taking a second (the sanitizer build's stand-in for a slow disk), longer
+// together than the grace.
+struct GraceRow {
+    const char* name;
+    std::string first;  // what the first step does after "saved"
+    std::string send;   // sent once "saved" is in the log
+};
+}  // namespace
+
+// A request sent while the step runs on after its saves (the step waits for
+// the file sent, which the test makes once the signal is sent), its saves
+// finished after the step or by the step itself when it tests one of them;
+// and a request sent while the frame's end puts the saves at their names.
+// The game is never stuck: the time the runner spends finishing its saves
+// does not count against the grace, so the request is taken, the game-end
+// event saves end.txt and the process ends with 0, every save at its name.
+// Beside another program's writes a sync of the disk waits for them too,
+// which only makes the end take longer; a disk whose sync has not come back
+// for the stall time has stopped answering, and the runner may say so and
+// end with 128 + the signal's number, a whole prefix of the saves kept.
+TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSaves)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+    const testgames::XServer display;
+    if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+    const std::string sent = AwaitFile("sent", "sent_wait");
+    const std::vector<GraceRow> rows = {
+        {.name = "TERM during the step", .first = sent, .send = "kill -TERM $r; : >save/Game/sent; "},
+        {.name = "INT during the step, which finishes its saves itself",
+         .first = sent + Do("file_exists", {Text("s0.txt")}), .send = "kill -INT $r; : >save/Game/sent; "},
+        {.name = "HUP while the frame's end puts the saves at their names", .first = "",
+         .send = "i=0; while [ ! -e save/Game/s0.txt ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done; "
+                 "kill -HUP $r; "},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const GraceRow& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const std::string first = SaveNumbered("s", 6, "six") + Do("show_debug_message", {Text("saved")}) + row.first;
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(first)));
+    }
+    const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
+    std::vector<End> ends(rows.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        workers.emplace_back([&, i] {
+            const std::string environment =
+                WindowEnvironment(display, *dirs[i]) + " QS_SLOW_DISK=/Game/s QS_SLOW_DISK_MS=1000";
+            ends[i] = RunAndSend(*dirs[i], environment, "", rows[i].send);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const End& end = ends[i];
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+        std::vector<std::string> torn;
+        const std::set<long> kept = Numbered(*dirs[i], "s", torn);
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        if (Count(end.run, "the disk has not answered") > 0) {
+            EXPECT_TRUE(!(end.status & 0x7f) && (end.status >> 8) > 128) << DescribeStatus(end.status) << "\n" << end.log;
+            EXPECT_TRUE(kept.empty() || *kept.rbegin() == long(kept.size()) - 1) << "a save is missing before the last kept";
+            continue;
+        }
+        EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+        EXPECT_EQ(kept, (std::set<long>{0, 1, 2, 3, 4, 5})) << end.log;
+    }
+}
+
 // A second signal that ends the process at once, sent after a request the
 // game did not take: the process ends with 128 + its number, whether it is a
 // crash signal or SIGPIPE, in a window and in a -headless run; the step's
@@ -693,34 +770,61 @@ TEST(DiskEnd, TwoSignalsAtTheSameInstantEndWith128PlusTheSecondsNumber)
     }
 }
 
-// A disk that stops answering in the middle of the end (the test build holds
-// every sync and rename of a name holding "held"): the process still ends,
-// with 143, once nothing has answered for the stall time; the save before
-// the held one is at its name, and the held one and the one after it keep
-// their old files whole.
+// A disk that stops answering (the test build holds every sync and rename of
+// a name holding "held"), in the middle of the end of a request that the game
+// stuck in a spin did not take, or while the runner finishes the step's saves
+// after a request during the step: the process still ends, with 143, once
+// nothing has answered for the stall time (in the second case the runner's
+// wait counts as the game's again, and the log says why); the save before the
+// held one is at its name, and the held one and the one after it keep their
+// old files whole.
 TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
 {
 #ifndef QS_ADDRESS_SANITIZER
     GTEST_SKIP() << "the stand-in for a disk that stops answering is built into the sanitizer build only";
 #endif
-    const std::string step = Set("f", Call("file_text_open_write", {Text("a.txt")})) +
-                             Do("file_text_write_string", {Var("f"), Text("new a")}) + Do("file_text_close", {Var("f")}) +
-                             Set("f", Call("file_text_open_write", {Text("held.txt")})) +
-                             Do("file_text_write_string", {Var("f"), Text("new held")}) +
-                             Do("file_text_close", {Var("f")}) +
-                             Set("f", Call("file_text_open_write", {Text("z.txt")})) +
-                             Do("file_text_write_string", {Var("f"), Text("new z")}) + Do("file_text_close", {Var("f")}) +
-                             Do("show_debug_message", {Text("saved")}) + Spin(60);
-    TempFolder dir;
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(step)));
-    fs::create_directories(dir / "save/Game");
-    dir.Write("save/Game/held.txt", "old held");
-    dir.Write("save/Game/z.txt", "old z");
-    const End end = RunAndSend(dir, "QS_HOLD_DISK=held", "", "kill -TERM $r; ");
-    EXPECT_EQ(end.status, 143 << 8) << DescribeStatus(end.status) << "\n" << end.run << end.log;
-    EXPECT_EQ(dir.Read("save/Game/a.txt"), "new a");
-    EXPECT_EQ(dir.Read("save/Game/held.txt"), "old held");
-    EXPECT_EQ(dir.Read("save/Game/z.txt"), "old z");
+    const std::string saves = Set("f", Call("file_text_open_write", {Text("a.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("new a")}) + Do("file_text_close", {Var("f")}) +
+                              Set("f", Call("file_text_open_write", {Text("held.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("new held")}) +
+                              Do("file_text_close", {Var("f")}) +
+                              Set("f", Call("file_text_open_write", {Text("z.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("new z")}) + Do("file_text_close", {Var("f")}) +
+                              Do("show_debug_message", {Text("saved")});
+    const struct {
+        const char* name;
+        std::string after;  // the step's code after its saves
+        std::string send;
+        bool runnerWaits;   // the runner, not the game, holds the request
+    } rows[] = {
+        {"the game spins", Spin(60), "kill -TERM $r; ", false},
+        {"the runner finishes the step's saves", AwaitFile("sent", "sent_wait"), "kill -TERM $r; : >save/Game/sent; ",
+         true},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const auto& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const TempFolder& dir = *dirs.back();
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(saves + row.after)));
+        fs::create_directories(dir / "save/Game");
+        dir.Write("save/Game/held.txt", "old held");
+        dir.Write("save/Game/z.txt", "old z");
+    }
+    std::vector<End> ends(std::size(rows));
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        workers.emplace_back([&, i] { ends[i] = RunAndSend(*dirs[i], "QS_HOLD_DISK=held", "", rows[i].send); });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const End& end = ends[i];
+        const TempFolder& dir = *dirs[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(end.status, 143 << 8) << DescribeStatus(end.status) << "\n" << end.run << end.log;
+        EXPECT_EQ(Count(end.run, "the disk has not answered the step's saves"), rows[i].runnerWaits ? 1u : 0u) << end.run;
+        EXPECT_EQ(dir.Read("save/Game/a.txt"), "new a");
+        EXPECT_EQ(dir.Read("save/Game/held.txt"), "old held");
+        EXPECT_EQ(dir.Read("save/Game/z.txt"), "old z");
+    }
 }
 
 }  // namespace QS_FILE_ID
