@@ -1,7 +1,9 @@
 #include "Host/Host_SafeFile.h"
 
 #include "Host/Host_SafeFileLedger.h"
+#include "Host/Host_Time.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -75,8 +77,60 @@ void SyncFolder(const std::string& folder)
     if (dir >= 0) {
         fsync(dir);
         close(dir);
+        HostSafeFileLedger_Answered();
     }
 }
+
+// The time the steps' thread spends finishing saves (Host_SafeFile_SavingMilliseconds).
+struct SavingClock {
+    std::mutex lock;
+    pthread_t steps{};
+    bool stepsKnown = false;
+    int depth = 0;       // finishings under way, one inside another
+    int64_t began = 0;   // when the outermost began, while depth > 0
+    int64_t spent = 0;   // the finishings over
+};
+
+SavingClock& TheSavingClock()
+{
+    static SavingClock* clock = new SavingClock;  // read by the watchdog until the process ends
+    return *clock;
+}
+
+int64_t NowMilliseconds() { return int64_t(HostTime_MonotonicNanoseconds() / 1000000); }
+
+// A finishing begun at began counts up to now, or up to the stall time past
+// its last answer of the disk.
+int64_t Counted(int64_t began, int64_t now)
+{
+    const int64_t answered = std::max(began, HostSafeFileLedger_LastAnswer());
+    return std::max<int64_t>(0, std::min(now, answered + kHostSafeFileStallMilliseconds) - began);
+}
+
+// Holds the saving clock while the steps' thread finishes saves; other threads
+// do not hold the game, and their finishings do not count.
+class Finishing {
+public:
+    Finishing()
+    {
+        SavingClock& clock = TheSavingClock();
+        const std::lock_guard<std::mutex> hold(clock.lock);
+        m_counts = clock.stepsKnown && pthread_equal(clock.steps, pthread_self());
+        if (m_counts && clock.depth++ == 0) clock.began = NowMilliseconds();
+    }
+    ~Finishing()
+    {
+        if (!m_counts) return;
+        SavingClock& clock = TheSavingClock();
+        const std::lock_guard<std::mutex> hold(clock.lock);
+        if (--clock.depth == 0) clock.spent += Counted(clock.began, NowMilliseconds());
+    }
+    Finishing(const Finishing&) = delete;
+    Finishing& operator=(const Finishing&) = delete;
+
+private:
+    bool m_counts = false;
+};
 
 std::string ErrorText(int error)
 {
@@ -380,16 +434,19 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     const bool inPlace = file->temporary.empty();
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
+    const Finishing finishing;
     if (!error && file->overwrites) {
         const off_t end = lseek(file->fd, 0, SEEK_CUR);
         if (end < 0 || ftruncate(file->fd, end) != 0 || fsync(file->fd) != 0) error = errno;
     }
     if (!error && !inPlace && fsync(file->fd) != 0) error = errno;
+    HostSafeFileLedger_Answered();
     if (close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
     // A save of the name waiting in the batch is older: it lands first.
     if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
     if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
+    HostSafeFileLedger_Answered();
     if (error) {
         if (!inPlace) unlink(file->temporary.c_str());
         Forget(file);
@@ -446,6 +503,7 @@ int SyncOne(const char* temporary)
     if (fd < 0) return errno;
     const int error = fdatasync(fd) == 0 ? 0 : errno;
     close(fd);
+    HostSafeFileLedger_Answered();
     return error;
 }
 
@@ -470,11 +528,13 @@ LateFailures FinishLocked(Batch& batch)
     batch.bytes = 0;
     batch.holds = false;
     if (getpid() == batch.owner) {
+        const Finishing finishing;
         // One sync a file system puts every temporary on disk before any rename.
         std::set<dev_t> unsynced;
         for (auto& [device, handle] : devices) {
             if (syncfs(handle.fd) != 0) unsynced.insert(device);
             close(handle.fd);
+            HostSafeFileLedger_Answered();
         }
         for (const Waiting& waiting : saves) waiting.save->synced = !unsynced.count(waiting.save->device);
         std::set<std::string> folders;
@@ -589,6 +649,27 @@ void Host_SafeFile_BatchSaves(bool on)
 {
     if (!on) Host_SafeFile_Flush();
     TheBatch().on = on;
+    if (!on) return;
+    SavingClock& clock = TheSavingClock();
+    const std::lock_guard<std::mutex> hold(clock.lock);
+    clock.steps = pthread_self();
+    clock.stepsKnown = true;
+}
+
+int64_t Host_SafeFile_SavingMilliseconds()
+{
+    SavingClock& clock = TheSavingClock();
+    const std::lock_guard<std::mutex> hold(clock.lock);
+    return clock.spent + (clock.depth > 0 ? Counted(clock.began, NowMilliseconds()) : 0);
+}
+
+bool Host_SafeFile_SavingStalled()
+{
+    SavingClock& clock = TheSavingClock();
+    const std::lock_guard<std::mutex> hold(clock.lock);
+    if (clock.depth == 0) return false;
+    const int64_t now = NowMilliseconds();
+    return Counted(clock.began, now) < now - clock.began;
 }
 
 void Host_SafeFile_Flush()

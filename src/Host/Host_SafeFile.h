@@ -21,6 +21,7 @@
 // starting programs) finish the batch first when they touch a name in it, so the
 // process sees what it saved.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct HostSafeFile;
@@ -80,6 +81,16 @@ void Host_SafeFile_FinishForExitApart();
 // Finishes the batch when it holds a save whose file name (the last part of
 // path) is path's; what touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
+
+// The milliseconds the thread that turned batching on (the runner's steps)
+// has spent finishing saves (their syncs, renames and folder syncs), for the
+// watchdog, which does not count that time against a game asked to end. A
+// finishing counts while the disk answers: past kHostSafeFileStallMilliseconds
+// (Host_SafeFileLedger.h) without a sync or rename coming back, no longer.
+int64_t Host_SafeFile_SavingMilliseconds();
+// True while that thread finishes saves on a disk that has given no answer
+// for kHostSafeFileStallMilliseconds: one that stopped answering.
+bool Host_SafeFile_SavingStalled();
 
 // Removes, below folder (links not followed), the temporaries of processes
 // that ended before they could finish a save; those of running processes stay.

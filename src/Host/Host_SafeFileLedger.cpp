@@ -371,6 +371,8 @@ void HostSafeFileLedger_Forget(int slot)
 
 void HostSafeFileLedger_Answered() { s_answered = Milliseconds(); }
 
+int64_t HostSafeFileLedger_LastAnswer() { return s_answered.load(); }
+
 bool HostSafeFileLedger_Stalled() { return Milliseconds() - s_answered.load() > kHostSafeFileStallMilliseconds; }
 
 bool HostSafeFileLedger_Finish()

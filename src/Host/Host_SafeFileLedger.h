@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 // A save that waits for its batch: its temporary, renamed over its target
 // once its bytes are on disk.
@@ -75,6 +76,8 @@ void HostSafeFileLedger_Forget(int slot);
 constexpr int kHostSafeFileStallMilliseconds = 10000;
 // Counts an answer of the disk (a sync, a rename).
 void HostSafeFileLedger_Answered();
+// When the disk last answered, in milliseconds of the monotonic clock.
+int64_t HostSafeFileLedger_LastAnswer();
 // True when the disk has given no answer for kHostSafeFileStallMilliseconds.
 bool HostSafeFileLedger_Stalled();
 

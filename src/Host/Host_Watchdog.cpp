@@ -220,23 +220,32 @@ void EndDialogChild(const DialogChild& child)
     if (child.pid > 0 && child.dialog == s_dialog.load() && s_endRequested.load()) kill(child.pid, SIGKILL);
 }
 
-// Waits for signals; a request is armed until the frame loop takes it.
+// Waits for signals; a request is armed until the frame loop takes it. Its
+// grace counts the time the game holds the runner: the time the runner's
+// steps spend finishing saves meanwhile (while the disk answers) is not the
+// game's, and a slow disk only makes the wait longer.
 void Watch()
 {
     using Clock = std::chrono::steady_clock;
     bool armed = false;
     int armedSignal = 0;
     uint64_t takenAtRequest = 0;
-    Clock::time_point deadline{};
+    Clock::time_point requested{};
+    int64_t savingAtRequest = 0;
     DialogChild child{0, 0};
     for (;;) {
         if (armed && (s_taken.load() & kCount) != takenAtRequest) armed = false;
         int timeout = -1;
         if (armed) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const int64_t since =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - requested).count();
+            const int64_t held = since - (Host_SafeFile_SavingMilliseconds() - savingAtRequest);
+            const int64_t left = s_graceMs.load() - held;
             if (left <= 0) {
                 uint64_t at = takenAtRequest;
-                if (s_taken.compare_exchange_strong(at, at | kEnding)) End(armedSignal, HOSTWATCHDOG_NOT_TAKEN);
+                const HostWatchdogEnd why =
+                    Host_SafeFile_SavingStalled() ? HOSTWATCHDOG_DISK_STOPPED : HOSTWATCHDOG_NOT_TAKEN;
+                if (s_taken.compare_exchange_strong(at, at | kEnding)) End(armedSignal, why);
                 // Taken meanwhile, or another end under way (its message follows).
                 armed = false;
                 continue;
@@ -258,7 +267,8 @@ void Watch()
         armed = true;
         armedSignal = message.signalNumber;
         takenAtRequest = CountAtRequest(s_lastRequest.load());
-        deadline = Clock::now() + std::chrono::milliseconds(s_graceMs.load());
+        requested = Clock::now();
+        savingAtRequest = Host_SafeFile_SavingMilliseconds();
         if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, message.signalNumber, HOSTWATCHDOG_SIGNAL});
     }
 }

@@ -18,7 +18,9 @@
 //
 // A game stuck in a step never takes a request: the frame loop that would
 // take it does not come round. A request that the frame loop has not taken
-// within the grace time, or a second request before the first was taken,
+// within the grace time (the game's: the time the runner's steps spend
+// finishing saves while the disk answers, Host_SafeFile_SavingMilliseconds,
+// does not count), or a second request before the first was taken,
 // ends the process with 128 + the signal's number, without the game end. A
 // signal that comes while an end by signal finishes the saves makes that end
 // 128 + its number; the frame loop takes nothing more (HostWatchdog_Taken
@@ -31,9 +33,10 @@
 
 // Why an end by signal ends the process.
 enum HostWatchdogEnd {
-    HOSTWATCHDOG_NOT_TAKEN,  // a request the game did not take within the grace time
-    HOSTWATCHDOG_REPEATED,   // a second request before the game took the first
-    HOSTWATCHDOG_SIGNAL,     // a signal that ends the process without the game's end
+    HOSTWATCHDOG_NOT_TAKEN,     // a request the game did not take within the grace time
+    HOSTWATCHDOG_REPEATED,      // a second request before the game took the first
+    HOSTWATCHDOG_SIGNAL,        // a signal that ends the process without the game's end
+    HOSTWATCHDOG_DISK_STOPPED,  // a request not taken while the runner waits on a disk that stopped answering
 };
 
 // Installs the signal handlers and starts the watchdog's thread; later calls

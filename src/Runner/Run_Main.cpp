@@ -152,7 +152,9 @@ void Run_Frame()
             return;
         }
         if (code == ROOMCODE_RESTART) {
+            Runner_GameEndBegins();
             Run_EndGame();
+            Runner_GameRestarts();
             Gamepad_AnnounceConnected();
             Run_StartGame();
             std::srand(kRandomSeed);

@@ -12,6 +12,7 @@
 #include "Host/Host_Exit.h"
 #include "Host/Host_Paths.h"
 #include "Host/Host_SafeFile.h"
+#include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_Watchdog.h"
 #include "Options/Options_Runner.h"
 #include "Physics/PhysicsWorld.h"
@@ -84,6 +85,10 @@ void EndBySignal(int signalNumber, HostWatchdogEnd why)
                            signalNumber);
     else if (why == HOSTWATCHDOG_NOT_TAKEN)
         LogConsole->Output("A request to end (signal %d) was not taken by the game: the process ends\n", signalNumber);
+    else if (why == HOSTWATCHDOG_DISK_STOPPED)
+        LogConsole->Output("A request to end (signal %d) was not taken: the disk has not answered the step's saves "
+                           "for %d seconds, the process ends\n",
+                           signalNumber, kHostSafeFileStallMilliseconds / 1000);
     else
         LogConsole->Output("Signal %d: the process ends once the step's saves are finished\n", signalNumber);
     Console_Flush();

@@ -54,11 +54,15 @@ const char* GetDefaultGameFilePath();
 
 // Handles every waiting message; a quit request ends the main loop. Returns 1
 // while code that runs is to end: the window was closed before the game's end
-// began, else 0.
+// began (before the game asked to end, restart or change game, and before
+// the game-end events), else 0.
 int DispatchPendingMessages();
 // From here on the game-end events run whole: a close, even one that comes
 // while they run, no longer ends running code.
 void Runner_GameEndBegins();
+// The game-end events of a restart are over: a close ends the restarted
+// game's running code again.
+void Runner_GameRestarts();
 // Asks the main loop to end (the window's quit message).
 void Runner_PostQuit();
 // Drops what the previous pass's window left in the queue, and a quit request.

@@ -1,6 +1,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Host/Host_Window.h"
 #include "Runner/Runner_Entry.h"
+#include "World/Room_Main.h"
 
 namespace {
 bool s_quitRequested = false;
@@ -9,7 +10,16 @@ bool s_quitRequested = false;
 bool s_endRunningCode = false;
 // The game-end events run whole, however often the window is closed meanwhile.
 bool s_gameEnding = false;
+
+// The game asked to end after this step (game_end, a fatal error's quit, a
+// game change, a restart, or a loaded game saved after one of them): its
+// end has begun, and the rest of the step belongs to it.
+bool GameAskedToEnd()
+{
+    return PendingRoomCode == ROOMCODE_END || PendingRoomCode == ROOMCODE_QUIT ||
+           PendingRoomCode == ROOMCODE_RESTART || PendingGameChange.pending;
 }
+}  // namespace
 
 // Every waiting window message goes to the window procedure; a posted quit
 // request ends the main loop.
@@ -18,7 +28,7 @@ int DispatchPendingMessages()
     if (HostWindow_DispatchMessages(GR_Window_WndProc)) {
         MainLoopRunning = 0;
         s_quitRequested = true;
-        if (HostWindow_TakeWindowClosed() && !s_gameEnding) s_endRunningCode = true;
+        if (HostWindow_TakeWindowClosed() && !s_gameEnding && !GameAskedToEnd()) s_endRunningCode = true;
     }
     return s_endRunningCode ? 1 : 0;
 }
@@ -27,6 +37,11 @@ void Runner_GameEndBegins()
 {
     s_gameEnding = true;
     s_endRunningCode = false;
+}
+
+void Runner_GameRestarts()
+{
+    s_gameEnding = false;
 }
 
 bool Runner_QuitRequested() { return s_quitRequested; }

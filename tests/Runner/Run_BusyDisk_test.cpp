@@ -6,7 +6,9 @@
 // a whole prefix of what the game saved (all of them when the game finished
 // saving before the end began), and no temporary is left. A disk that stops
 // answering (held by the test build's stand-in) ends the process all the
-// same, with the old files whole.
+// same, with the old files whole. A close after the game asked to end lets
+// the code that asked go on saving to its end, and a request to end is not
+// held to its grace while the runner, not the game, finishes the saves.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -413,6 +415,27 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 
 namespace {
 constexpr double kGameEndSaves = 5000;
+
+// Why a run in a window under Xvfb cannot be made here, empty when it can.
+std::string MissingForWindows()
+{
+    if (access("/usr/bin/perl", X_OK) != 0) return "perl is not installed: it tells how the runner ended";
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return "Xvfb is not installed: the window needs an X server";
+    if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
+        return "python3-xlib is not installed: it closes the window";
+    return "";
+}
+
+// The environment of a runner in a window on display, run in dir, where
+// close.py closes it.
+std::string WindowEnvironment(const testgames::XServer& display, const TempFolder& dir)
+{
+    dir.Write("close.py", testgames::kCloseWindowScript);
+    // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
+    dir.Write("leaks.supp", "leak:libdbus-1.so\n");
+    return "DISPLAY=" + display.Name() + " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
+           ShellQuote(dir / "leaks.supp");
+}
 }  // namespace
 
 // The window's close button, pressed during the game's end: as its event
@@ -423,10 +446,7 @@ constexpr double kGameEndSaves = 5000;
 // that saves fast cannot end it before them.
 TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
 {
-    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
-    if (RunProcess("/usr/bin/python3 -c 'import Xlib'").exitCode != 0)
-        GTEST_SKIP() << "python3-xlib is not installed: it closes the window";
+    if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
     const testgames::XServer display;
     if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
     const std::string close = "/usr/bin/python3 close.py " + display.Name() + " $r >>closed.txt; ";
@@ -443,9 +463,6 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     for (size_t i = 0; i < std::size(rows); ++i) {
         dirs.push_back(std::make_unique<TempFolder>());
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false, rows[i].marker)));
-        dirs.back()->Write("close.py", testgames::kCloseWindowScript);
-        // The X11 video driver loads D-Bus, which keeps blocks for the life of the process.
-        dirs.back()->Write("leaks.supp", "leak:libdbus-1.so\n");
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
     std::vector<End> ends(std::size(rows));
@@ -455,10 +472,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
             std::string send;
             for (int n = 0; n < rows[i].closes; ++n) send += close;
             send += "mkdir -p save/Game; : >save/Game/go; ";
-            const std::string environment = "DISPLAY=" + display.Name() +
-                                            " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
-                                            ShellQuote(*dirs[i] / "leaks.supp");
-            ends[i] = RunAndSend(*dirs[i], environment, "", send, rows[i].marker);
+            ends[i] = RunAndSend(*dirs[i], WindowEnvironment(display, *dirs[i]), "", send, rows[i].marker);
         });
     }
     for (std::thread& worker : workers) worker.join();
@@ -474,6 +488,188 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
         EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(kGameEndSaves)) << end.log;
         EXPECT_EQ(torn, std::vector<std::string>{});
         EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+    }
+}
+
+namespace {
+constexpr double kAskingSaves = 100;
+
+std::string SaveText(const std::string& name, const std::string& text)
+{
+    return Set("f", Call("file_text_open_write", {Text(name)})) + Do("file_text_write_string", {Var("f"), Text(text)}) +
+           Do("file_text_close", {Var("f")});
+}
+
+// Waits until the file of that name is in the save area.
+std::string AwaitFile(const std::string& name, const std::string& label)
+{
+    return label + ":\n" + Call("file_exists", {Text(name)}) + Number(1) + "set.v.v eq\nbf " + label + "\n";
+}
+
+// A game whose first step runs first (the rest of its steps do nothing) and
+// whose game-end event runs gameEnd, then saves end.txt.
+std::vector<uint8_t> FirstStepGame(const std::string& first, const std::string& gameEnd = "")
+{
+    testgames::BytecodeGameParts game;
+    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf next\n" + first + "next:\n" +
+                             Set("frame", Var("frame") + Number(1) + "add.v.v\n");
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(0)));
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    const int32_t ended = game.code.Add("gml_Object_obj_main_Other_3", gameEnd + SaveText("end.txt", "end"));
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    EXPECT_GE(ended, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, stepped}};
+    game.events[7] = {{3, ended}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// Where a game asks to end and then goes on saving, and the game it hands
+// over to when it does.
+struct AskRow {
+    const char* name;
+    std::string step;  // its first step
+    std::string gameEnd = "";  // its game-end event, before it saves end.txt
+    std::string child = "";  // child.win's create event, when the row needs that game
+};
+}  // namespace
+
+// The window's close button, pressed while the step that asked the game to
+// end (game_end, game_restart, a game change) runs on, or while the game-end
+// event of a restart runs: the code waits after "asked" until the close was
+// sent and spins a second, in which the pump handles the close, then saves
+// 100 files and step.txt. The close does not end that code, as it ends code
+// of a game that has not asked: every save is at its name, the game-end
+// event saved end.txt, and the process ends with 0.
+TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave)
+{
+    if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+    const testgames::XServer display;
+    if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+    const std::string saving = Do("show_debug_message", {Text("asked")}) + AwaitFile("go", "go_wait") + Spin(1) +
+                               SaveNumbered("g", kAskingSaves, "more") + SaveText("step.txt", "step");
+    // The first game, started again after the child's end, only ends.
+    const std::string change = Call("kvw_player_restarted", {}) + "conv.v.b\nbt back\n" +
+                               Do("kvw_player_run", {Text("child.win"), Text("sub"), Number(0), Number(0)}) + saving +
+                               "b next\nback:\n" + Do("game_end", {});
+    // Only the game end of the restart saves: the restarted game's end follows it.
+    const std::string onceSaving = Call("file_exists", {Text("began.txt")}) + "conv.v.b\nbt ended\n" +
+                                   SaveText("began.txt", "began") + saving + "ended:\n";
+    const std::vector<AskRow> rows = {
+        {.name = "game_end", .step = Do("game_end", {}) + saving},
+        {.name = "game_restart", .step = Do("game_restart", {}) + saving},
+        {.name = "a game change", .step = change, .child = Do("game_end", {})},
+        {.name = "the game end of a restart", .step = Do("game_restart", {}), .gameEnd = onceSaving},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const AskRow& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(row.step, row.gameEnd)));
+        if (!row.child.empty()) {
+            testgames::BytecodeGameParts child;
+            child.events[0] = {{0, child.code.Add("gml_Object_obj_main_Create_0", row.child)}};
+            ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "child.win", testgames::WriteBytecodeGame(child)));
+        }
+    }
+    std::vector<End> ends(rows.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        workers.emplace_back([&, i] {
+            const std::string send = "/usr/bin/python3 close.py " + display.Name() +
+                                     " $r >>closed.txt; mkdir -p save/Game; : >save/Game/go; ";
+            ends[i] = RunAndSend(*dirs[i], WindowEnvironment(display, *dirs[i]), "", send, "asked");
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const End& end = ends[i];
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        ASSERT_EQ(Count(dirs[i]->Read("closed.txt"), "close sent"), 1u) << dirs[i]->Read("closed.txt") << end.run;
+        EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(Count(end.run, "closed while code ran"), 0u) << end.run;
+        std::vector<std::string> torn;
+        EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(kAskingSaves)) << end.log;
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        EXPECT_EQ(dirs[i]->Read("save/Game/step.txt"), "step") << end.log;
+        EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+    }
+}
+
+namespace {
+// A request to end at a moment where the runner, not the game, holds the
+// step: the step saves s0.txt to s5.txt and says "saved", each rename of them
+// taking a second (the sanitizer build's stand-in for a slow disk), longer
+// together than the grace.
+struct GraceRow {
+    const char* name;
+    std::string first;  // what the first step does after "saved"
+    std::string send;   // sent once "saved" is in the log
+};
+}  // namespace
+
+// A request sent while the step runs on after its saves (the step waits for
+// the file sent, which the test makes once the signal is sent), its saves
+// finished after the step or by the step itself when it tests one of them;
+// and a request sent while the frame's end puts the saves at their names.
+// The game is never stuck: the time the runner spends finishing its saves
+// does not count against the grace, so the request is taken, the game-end
+// event saves end.txt and the process ends with 0, every save at its name.
+// Beside another program's writes a sync of the disk waits for them too,
+// which only makes the end take longer; a disk whose sync has not come back
+// for the stall time has stopped answering, and the runner may say so and
+// end with 128 + the signal's number, a whole prefix of the saves kept.
+TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSaves)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
+    const testgames::XServer display;
+    if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+    const std::string sent = AwaitFile("sent", "sent_wait");
+    const std::vector<GraceRow> rows = {
+        {.name = "TERM during the step", .first = sent, .send = "kill -TERM $r; : >save/Game/sent; "},
+        {.name = "INT during the step, which finishes its saves itself",
+         .first = sent + Do("file_exists", {Text("s0.txt")}), .send = "kill -INT $r; : >save/Game/sent; "},
+        {.name = "HUP while the frame's end puts the saves at their names", .first = "",
+         .send = "i=0; while [ ! -e save/Game/s0.txt ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done; "
+                 "kill -HUP $r; "},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const GraceRow& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const std::string first = SaveNumbered("s", 6, "six") + Do("show_debug_message", {Text("saved")}) + row.first;
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(first)));
+    }
+    const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
+    std::vector<End> ends(rows.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        workers.emplace_back([&, i] {
+            const std::string environment =
+                WindowEnvironment(display, *dirs[i]) + " QS_SLOW_DISK=/Game/s QS_SLOW_DISK_MS=1000";
+            ends[i] = RunAndSend(*dirs[i], environment, "", rows[i].send);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const End& end = ends[i];
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
+        std::vector<std::string> torn;
+        const std::set<long> kept = Numbered(*dirs[i], "s", torn);
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        if (Count(end.run, "the disk has not answered") > 0) {
+            EXPECT_TRUE(!(end.status & 0x7f) && (end.status >> 8) > 128) << DescribeStatus(end.status) << "\n" << end.log;
+            EXPECT_TRUE(kept.empty() || *kept.rbegin() == long(kept.size()) - 1) << "a save is missing before the last kept";
+            continue;
+        }
+        EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
+        EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+        EXPECT_EQ(kept, (std::set<long>{0, 1, 2, 3, 4, 5})) << end.log;
     }
 }
 
@@ -574,34 +770,61 @@ TEST(DiskEnd, TwoSignalsAtTheSameInstantEndWith128PlusTheSecondsNumber)
     }
 }
 
-// A disk that stops answering in the middle of the end (the test build holds
-// every sync and rename of a name holding "held"): the process still ends,
-// with 143, once nothing has answered for the stall time; the save before
-// the held one is at its name, and the held one and the one after it keep
-// their old files whole.
+// A disk that stops answering (the test build holds every sync and rename of
+// a name holding "held"), in the middle of the end of a request that the game
+// stuck in a spin did not take, or while the runner finishes the step's saves
+// after a request during the step: the process still ends, with 143, once
+// nothing has answered for the stall time (in the second case the runner's
+// wait counts as the game's again, and the log says why); the save before the
+// held one is at its name, and the held one and the one after it keep their
+// old files whole.
 TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
 {
 #ifndef QS_ADDRESS_SANITIZER
     GTEST_SKIP() << "the stand-in for a disk that stops answering is built into the sanitizer build only";
 #endif
-    const std::string step = Set("f", Call("file_text_open_write", {Text("a.txt")})) +
-                             Do("file_text_write_string", {Var("f"), Text("new a")}) + Do("file_text_close", {Var("f")}) +
-                             Set("f", Call("file_text_open_write", {Text("held.txt")})) +
-                             Do("file_text_write_string", {Var("f"), Text("new held")}) +
-                             Do("file_text_close", {Var("f")}) +
-                             Set("f", Call("file_text_open_write", {Text("z.txt")})) +
-                             Do("file_text_write_string", {Var("f"), Text("new z")}) + Do("file_text_close", {Var("f")}) +
-                             Do("show_debug_message", {Text("saved")}) + Spin(60);
-    TempFolder dir;
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(step)));
-    fs::create_directories(dir / "save/Game");
-    dir.Write("save/Game/held.txt", "old held");
-    dir.Write("save/Game/z.txt", "old z");
-    const End end = RunAndSend(dir, "QS_HOLD_DISK=held", "", "kill -TERM $r; ");
-    EXPECT_EQ(end.status, 143 << 8) << DescribeStatus(end.status) << "\n" << end.run << end.log;
-    EXPECT_EQ(dir.Read("save/Game/a.txt"), "new a");
-    EXPECT_EQ(dir.Read("save/Game/held.txt"), "old held");
-    EXPECT_EQ(dir.Read("save/Game/z.txt"), "old z");
+    const std::string saves = Set("f", Call("file_text_open_write", {Text("a.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("new a")}) + Do("file_text_close", {Var("f")}) +
+                              Set("f", Call("file_text_open_write", {Text("held.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("new held")}) +
+                              Do("file_text_close", {Var("f")}) +
+                              Set("f", Call("file_text_open_write", {Text("z.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("new z")}) + Do("file_text_close", {Var("f")}) +
+                              Do("show_debug_message", {Text("saved")});
+    const struct {
+        const char* name;
+        std::string after;  // the step's code after its saves
+        std::string send;
+        bool runnerWaits;   // the runner, not the game, holds the request
+    } rows[] = {
+        {"the game spins", Spin(60), "kill -TERM $r; ", false},
+        {"the runner finishes the step's saves", AwaitFile("sent", "sent_wait"), "kill -TERM $r; : >save/Game/sent; ",
+         true},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const auto& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const TempFolder& dir = *dirs.back();
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(saves + row.after)));
+        fs::create_directories(dir / "save/Game");
+        dir.Write("save/Game/held.txt", "old held");
+        dir.Write("save/Game/z.txt", "old z");
+    }
+    std::vector<End> ends(std::size(rows));
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        workers.emplace_back([&, i] { ends[i] = RunAndSend(*dirs[i], "QS_HOLD_DISK=held", "", rows[i].send); });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const End& end = ends[i];
+        const TempFolder& dir = *dirs[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(end.status, 143 << 8) << DescribeStatus(end.status) << "\n" << end.run << end.log;
+        EXPECT_EQ(Count(end.run, "the disk has not answered the step's saves"), rows[i].runnerWaits ? 1u : 0u) << end.run;
+        EXPECT_EQ(dir.Read("save/Game/a.txt"), "new a");
+        EXPECT_EQ(dir.Read("save/Game/held.txt"), "old held");
+        EXPECT_EQ(dir.Read("save/Game/z.txt"), "old z");
+    }
 }
 
 }  // namespace QS_FILE_ID
