@@ -233,7 +233,8 @@ QS_BUILTIN(JS_JSON_parse)
     if (parsed.error == json_tokener_success)
         while (end < source.size() && IsJSONSpace(source[end])) ++end;
     char message[96];
-    if (parsed.error == json_tokener_error_parse_eof || (parsed.error == json_tokener_success && !parsed.value)) {
+    // The library gives a text of null alone as no value: that is the value null.
+    if (parsed.error == json_tokener_error_parse_eof) {
         JS_RaiseSyntaxError("JSON.parse - error parsing input data");
     } else if (parsed.error == json_tokener_error_depth) {
         std::snprintf(message, sizeof message, "JSON.parse - the text nests more than %d levels", JSON_MAX_DEPTH);

@@ -1116,6 +1116,74 @@ TEST(RunObjectModelChecks, ASavedRecordGoesThroughJSONWholeAndComesBack)
                    "[ null, 7.000000, null ]\n"}});
 }
 
+// Any JSON value is a JSON text, at the top as inside, with white space
+// around it: each reads as its kind and writes back (in an array) as it was.
+// A text that is no JSON value, or holds more, stays a SyntaxError.
+TEST(RunObjectModelChecks, JSONParseReadsEveryValueAtTheTop)
+{
+    BytecodeGameParts game;
+    const struct {
+        const char* text;  // ' stands for a double quote
+        const char* shown;  // typeof, then JSON.stringify([value])
+    } values[] = {
+        {"null", "object [ null ]"},
+        {" null ", "object [ null ]"},
+        {"\t\r\n null\n", "object [ null ]"},
+        {"true", "boolean [ true ]"},
+        {" false ", "boolean [ false ]"},
+        {"0", "number [ 0.000000 ]"},
+        {" 42 ", "number [ 42.000000 ]"},
+        {"-0.25", "number [ -0.250000 ]"},
+        {"123e-2", "number [ 1.230000 ]"},
+        {"1E22", "number [ 10000000000000000000000.000000 ]"},
+        {"'s'", "string [ 's' ]"},
+        {" '' ", "string [ '' ]"},
+        {"'\\u00e9\\ud834\\udd1e'", "string [ '\xc3\xa9\xf0\x9d\x84\x9e' ]"},
+        {"'\\'\\\\\\/\\b\\f\\n\\r\\t'", "string [ '\\'\\\\\\/\\b\\u000c\\n\\r\\t' ]"},
+        {"[]", "object [ [ ] ]"},
+        {"{}", "object [ { } ]"},
+        {" [null, 1, true, [[ ]], {'': 0}] ", "object [ [ null, 1.000000, true, [ [ ] ], { '': 0.000000 } ] ]"},
+        {"{'a': null, 'b': [null]}", "object [ { 'b': [ null ] } ]"},
+    };
+    // The text as code: its ' as double quotes, tab, CR and LF by chr(),
+    // which the code builder's texts cannot hold.
+    const auto json = [](const std::string& text) {
+        std::string code = Text(""), run;
+        for (const char c : text) {
+            if (c != '\t' && c != '\r' && c != '\n') {
+                run += c;
+                continue;
+            }
+            code += Quotes(Text(run)) + "add.v.v\n" + Call("chr", {Number(c)}) + "add.v.v\n";
+            run.clear();
+        }
+        return code + Quotes(Text(run)) + "add.v.v\n";
+    };
+    std::vector<Check> checks;
+    for (const auto& v : values) {
+        std::string shown = v.shown;
+        std::replace(shown.begin(), shown.end(), '\'', '"');
+        checks.push_back({v.text,
+                          Put("v", ParseText(json(v.text))) +
+                              Shown(Call("@@typeof@@", {Var("v")}) + Text(" ") + "add.v.v\n" +
+                                    Stringify(List({Var("v")})) + "add.v.v\n"),
+                          shown + "\n"});
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } errors[] = {
+        {"", "JSON.parse - error parsing input data"},
+        {"  ", "JSON.parse - error parsing input data"},
+        {"nul", "JSON.parse - error parsing input data"},
+        {"null x", "JSON.parse - unexpected non-whitespace character at pos 5 of input"},
+        {"nullnull", "JSON.parse - unexpected non-whitespace character at pos 4 of input"},
+    };
+    for (const auto& e : errors)
+        checks.push_back({e.text, Caught(game, Drop(ParseText(json(e.text)))), std::string("SyntaxError: ") + e.error + "\n"});
+    Expect(game, checks);
+}
+
 // Numbers past 32 bits, and past 64, read whole and are written back with
 // every digit.
 TEST(RunObjectModelChecks, JSONReadsAndWritesNumbersPastThirtyTwoBitsWhole)
