@@ -995,6 +995,58 @@ TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
     Expect(game, checks);
 }
 
+// sort puts the elements first, undefined last among them, and leaves holes
+// after them: an element that leaves its cell leaves no deleted element
+// there for `in` or hasOwnProperty to find, with the default order or a
+// comparator. Each case shows, for indices 0 to 6, whether `in` and
+// hasOwnProperty find one, then Object.keys, the length and the elements.
+TEST(RunObjectModelChecks, SortLeavesHolesAfterTheElements)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    // (x, y) => string(x) < string(y) ? -1 : 1: undefined ("undefined") after the digits.
+    const std::string byText = Function(game,
+                                        Call("string", {Argument(0)}) + Call("string", {Argument(1)}) +
+                                            "set.v.v lt\nbf after\n" + Number(-1) + "ret.v\nafter:\n" + Number(1) +
+                                            "ret.v\n",
+                                        2);
+    const auto found = [&](const std::string& test) {
+        std::string code = Text("");
+        for (int i = 0; i < 7; ++i) code += Call("string", {test == "in" ? In(Number(i), a)
+                                                                          : Method(a, "hasOwnProperty", {Text(std::to_string(i))})}) +
+                                            "add.v.v\n";
+        return Shown(code);
+    };
+    const std::string state = found("in") + found("own") + Shown(Join(ObjectFn("keys", {a}))) +
+                              Shown(Member(a, "length")) + Shown(Join(a, "/"));
+    // new Array(n) with the values stored at their indices.
+    const auto holes = [&](int n, const std::vector<std::pair<int, std::string>>& values) {
+        std::string code = Put("a", ArrayOf({Number(n)}));
+        for (const auto& [index, value] : values) code += SetByKey(a, Number(index), value);
+        return code;
+    };
+    const std::string u = Undefined();
+    const struct {
+        const char* what;
+        std::string make;
+        std::string shown;  // after the sort
+    } cases[] = {
+        {"1, 2, 3, two undefined and two holes, mixed",
+         holes(7, {{0, u}, {1, Number(3)}, {3, Number(1)}, {4, u}, {6, Number(2)}}),
+         "1111100\n1111100\n0,1,2,3,4\n7\n1/2/3///\n"},
+        {"two holes and undefined", holes(3, {{2, u}}), "1000000\n1000000\n0\n3\n/\n"},
+        {"a deleted element between two",
+         Put("a", Numbers({3, 5, 1})) + Drop(Number(1) + a + "pop.v.del -10.$key\n"),
+         "1100000\n1100000\n0,1\n3\n1/3/\n"},
+    };
+    std::vector<Check> checks;
+    for (const auto& c : cases) {
+        checks.push_back({c.what, c.make + Drop(Method(a, "sort", {})) + state, c.shown});
+        checks.push_back({c.what, c.make + Drop(Method(a, "sort", {byText})) + state, c.shown});
+    }
+    Expect(game, checks);
+}
+
 // A refusal no code catches ends the game as any uncaught exception does.
 TEST(RunObjectModelChecks, AnArrayMethodRefusedOutsideATryEndsTheGame)
 {

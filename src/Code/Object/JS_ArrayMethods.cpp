@@ -808,7 +808,9 @@ QS_BUILTIN(ArraySort)
             if (i < elements.size()) {
                 if (HeldCell(cell) != Held::Element || !Identical(cell, &elements[i])) change.Put(i, &elements[i]);
             } else if (HeldCell(cell) == Held::Element) {
-                change.Remove(i);
+                // The holes go last as holes: an element that leaves a cell
+                // there leaves no deleted element behind, which `in` would find.
+                change.Hole(i);
             }
         }
         done = change.Commit(true) == JS_DEFINE_DONE;
