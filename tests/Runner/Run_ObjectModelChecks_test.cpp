@@ -827,7 +827,8 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
 
 // The arguments object lists the arguments a call gave, not the parameters
 // left out, whichever way the function is called; a store to one of those,
-// or to an argument deleted, makes it an element like the others.
+// or to an argument deleted, makes it an element like the others, until
+// Object.freeze or Object.seal closes it.
 TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
 {
     BytecodeGameParts game;
@@ -851,6 +852,20 @@ TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
          Apply(f, f, {Number(5)}) + "popz.v\n" + SetByKey(args, Number(2), Number(7)) + keys +
              Shown(DeleteAt(args, Number(0))) + keys + SetByKey(args, Number(0), Number(9)) + keys + Shown(ByKey(args, Number(0))),
          "0\n0,2\n1\n2\n0,2\n9\n"},
+        {"frozen, it says so and names each element once",
+         Apply(f, f, {Number(5), Number(6), Number(7)}) + "popz.v\n" + Drop(ObjectFn("freeze", {args})) +
+             Shown(ObjectFn("isFrozen", {args})) + Shown(ObjectFn("isSealed", {args})) +
+             Shown(ObjectFn("isExtensible", {args})) +
+             Shown(Join(Method(ObjectFn("getOwnPropertyNames", {args}), "sort", {}))) +
+             Shown(Method(Var("JSON"), "stringify", {args})),
+         "0,1,2\n1\n1\n0\n0,1,2,callee,length\n{ \"0\": 5.000000, \"1\": 6.000000, \"2\": 7.000000 }\n"},
+        {"sealed, a parameter left out stays out and takes no store",
+         Apply(f, f, {Number(5)}) + "popz.v\n" + Drop(ObjectFn("seal", {args})) + SetByKey(args, Number(2), Number(7)) +
+             SetByKey(args, Number(0), Number(8)) + Shown(ObjectFn("isSealed", {args})) +
+             Shown(ObjectFn("isFrozen", {args})) +
+             Shown(Join(Method(ObjectFn("getOwnPropertyNames", {args}), "sort", {}))) +
+             Shown(TypeOf(ByKey(args, Number(2)))) + Shown(ByKey(args, Number(0))),
+         "0\n1\n0\n0,callee,length\nundefined\n8\n"},
     };
     Expect(game, checks);
 }

@@ -330,6 +330,9 @@ bool JS_Object_CanPut(KVObjectBase* object, const char* name)
         answer = setter && setter->kind != VALUE_UNDEFINED && setter->kind != VALUE_UNSET;
     } else {
         answer = (own.flags & VALUE_FLAG_WRITABLE) != 0;
+        // A deleted element is none: a store would make it an element again,
+        // which a closed object takes no more than a new property.
+        if (own.flags & JS_ELEMENT_VACANT) answer = answer && object->IsExtensible();
     }
     ScriptValue_SetUndefined(&own);
     return answer;
