@@ -369,8 +369,8 @@ TEST(RunClosedArrays, ArrayWithANonConfigurableElement)
 // element of an arguments object is found by `in` ("." takes either).
 TEST(RunClosedArrays, ArgumentsObject)
 {
-    RunTable({"arguments (3,1,2)", Drop(Apply(Var("keep_arguments"), Var("keep_arguments"), {Number(3), Number(1), Number(2)})),
-              "3 312__",
+    const std::string keep = Var("keep_arguments");
+    RunTable({"arguments (3,1,2)", Drop(Apply(keep, keep, {Number(3), Number(1), Number(2)})), "3 312__",
               {{"open",
                 {"=", "ok 4 3129_", "ok 2 31.__", "ok 2 12.__", "ok 4 u312_", "ok 2 12.__", "ok 3 3x2__", "ok 3 213__",
                  "ok 3 123__", "ok 1 312__", "ok 3 912__", "ok 3 3129_", "ok 3 312__ m", "true 3 .12__",

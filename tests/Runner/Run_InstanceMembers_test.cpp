@@ -1,7 +1,7 @@
 // An instance's members in object mode, as object-mode game files run by
 // the real runner: every road that stores one (the plain name, this.m,
-// this["m"], other.m, variable_instance_set, Object.defineProperty), on a
-// variable the game's code declares and never set, one set before, and a
+// self.m, this["m"], other.m, variable_instance_set, Object.defineProperty),
+// on a variable the game's code declares and never set, one set before, and a
 // name the code never declares, against every reader (the plain name,
 // this.m, this["m"], `in`, hasOwnProperty, Object.keys,
 // variable_instance_exists and _get, JSON.stringify) and a saved game
@@ -48,6 +48,9 @@ struct Road {
 const Road kRoads[] = {
     {"plain", true, [](const std::string& n, const std::string& v) { return v + "pop.v.v self.$" + n + "\n"; }},
     {"this.m", true, [](const std::string& n, const std::string& v) { return SetMember(kThis, n, v); }},
+    // self.m: the instance's number as the scope.
+    {"self.m", true,
+     [](const std::string& n, const std::string& v) { return v + "pushi -1\npop.v.v stack.$" + n + "\n"; }},
     {"this[m]", false, [](const std::string& n, const std::string& v) { return SetByKey(kThis, Text(n), v); }},
     {"other.m", true, [](const std::string& n, const std::string& v) { return v + "pop.v.v other.$" + n + "\n"; }},
     {"variable_instance_set", false,
@@ -160,7 +163,8 @@ TEST(RunInstanceMembers, AMemberTakenByNameStaysOneVariableWhenASlotIsNamedForIt
     const std::string d = Text("d"), o = Var("o");  // o: the id of an obj_other
     const std::string keys = ObjectFn("keys", {kThis});
     const std::string body =
-        SetByKey(kThis, d, Number(4)) + Put("o", Member(Call("instance_create", {Number(0), Number(0), Number(1)}), "id")) +
+        SetByKey(kThis, d, Number(4)) +
+        Put("o", Member(Call("instance_create", {Number(0), Number(0), Number(1)}), "id")) +
         Do("variable_instance_set", {o, d, Number(1)}) + SetByKey(kThis, d, Number(5)) + Shown(ByKey(kThis, d)) +
         Shown(Call("variable_instance_get", {kId, d})) + Do("variable_instance_set", {kId, d, Number(6)}) +
         Shown(ByKey(kThis, d)) + Shown(Call("variable_instance_get", {o, d})) +

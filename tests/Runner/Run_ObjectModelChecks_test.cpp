@@ -1025,14 +1025,16 @@ TEST(RunObjectModelChecks, SortLeavesHolesAfterTheElements)
                                             "set.v.v lt\nbf after\n" + Number(-1) + "ret.v\nafter:\n" + Number(1) +
                                             "ret.v\n",
                                         2);
-    const auto found = [&](const std::string& test) {
+    // "1" or "0" for indices 0 to 6: `in`, or hasOwnProperty.
+    const auto found = [&](bool own) {
         std::string code = Text("");
-        for (int i = 0; i < 7; ++i) code += Call("string", {test == "in" ? In(Number(i), a)
-                                                                          : Method(a, "hasOwnProperty", {Text(std::to_string(i))})}) +
-                                            "add.v.v\n";
+        for (int i = 0; i < 7; ++i) {
+            const std::string test = own ? Method(a, "hasOwnProperty", {Text(std::to_string(i))}) : In(Number(i), a);
+            code += Call("string", {test}) + "add.v.v\n";
+        }
         return Shown(code);
     };
-    const std::string state = found("in") + found("own") + Shown(Join(ObjectFn("keys", {a}))) +
+    const std::string state = found(false) + found(true) + Shown(Join(ObjectFn("keys", {a}))) +
                               Shown(Member(a, "length")) + Shown(Join(a, "/"));
     // new Array(n) with the values stored at their indices.
     const auto holes = [&](int n, const std::vector<std::pair<int, std::string>>& values) {
@@ -1247,7 +1249,8 @@ TEST(RunObjectModelChecks, JSONParseReadsEveryValueAtTheTop)
         {"nullnull", "JSON.parse - unexpected non-whitespace character at pos 4 of input"},
     };
     for (const auto& e : errors)
-        checks.push_back({e.text, Caught(game, Drop(ParseText(json(e.text)))), std::string("SyntaxError: ") + e.error + "\n"});
+        checks.push_back(
+            {e.text, Caught(game, Drop(ParseText(json(e.text)))), std::string("SyntaxError: ") + e.error + "\n"});
     Expect(game, checks);
 }
 
