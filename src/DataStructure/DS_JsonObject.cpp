@@ -109,13 +109,14 @@ public:
     std::string& Text() { return m_out; }
 
 private:
-    // Functions, instances and accessor pairs are no records: null, as before.
+    // Functions and accessor pairs are no records: null, as before. An
+    // instance is written as the record of its variables.
     bool Object(KVObjectBase* object)
     {
         ScriptValue self = ScriptValue_Undefined();
         self.kind = VALUE_OBJECT;
         self.obj = object;
-        if (!object || object->m_kind != OBJECT_KIND_PLAIN || JS_IsCallable(&self)) {
+        if (!object || object->m_kind == OBJECT_KIND_ACCESSOR || JS_IsCallable(&self)) {
             m_out += "null";
             return true;
         }
@@ -160,11 +161,20 @@ private:
     }
 
     // The own enumerable properties, in the order every listing of them has.
+    // An instance's built-in variables are the runner's accessors, not data
+    // the instance holds (some, as argument0, have no value outside a
+    // script): its record is the variables the game gave it.
     bool Members(KVObjectBase* object)
     {
+        const bool instance = object->m_kind == OBJECT_KIND_INSTANCE;
         std::vector<std::string> names;
         PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false);
-        for (std::string name; walk.Next(&name);) names.push_back(name);
+        for (std::string name; walk.Next(&name);) {
+            ScriptValue value = ScriptValue_Undefined();
+            if (instance) JS_Object_GetProperty(object, &value, name.c_str());
+            if (!JS_IsAccessorValue(&value)) names.push_back(name);
+            ScriptValue_SetUndefined(&value);
+        }
         m_out += '{';
         bool ok = true;
         for (size_t i = 0; ok && i < names.size(); ++i) {
@@ -233,7 +243,8 @@ QS_BUILTIN(JS_JSON_parse)
     if (parsed.error == json_tokener_success)
         while (end < source.size() && IsJSONSpace(source[end])) ++end;
     char message[96];
-    if (parsed.error == json_tokener_error_parse_eof || (parsed.error == json_tokener_success && !parsed.value)) {
+    // The library gives a text of null alone as no value: that is the value null.
+    if (parsed.error == json_tokener_error_parse_eof) {
         JS_RaiseSyntaxError("JSON.parse - error parsing input data");
     } else if (parsed.error == json_tokener_error_depth) {
         std::snprintf(message, sizeof message, "JSON.parse - the text nests more than %d levels", JSON_MAX_DEPTH);

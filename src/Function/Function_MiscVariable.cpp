@@ -1,6 +1,7 @@
 // Variables reached by name at run time. A name is tried as a built-in
 // variable first, then as a variable the game's code names (a slot of the
-// global or instance name table), then, in object mode, as a named property.
+// global or instance name table), then, in object mode, as a named property;
+// an instance's named property comes before a slot named for it later.
 // A variable exists once it holds any value, undefined included; reads of a
 // variable that was never set give undefined.
 #include <string>
@@ -168,7 +169,8 @@ QS_BUILTIN(F_VariableInstanceExists)
     for (CInstance* instance; name && !exists && (instance = it.Current()); it.Advance()) {
         if (instance->m_marked || instance->m_deactivated) continue;
         const int32_t id = FindId(instance, name);
-        exists = id >= 0 ? IsSet(instance, id) : NamedProperty(instance, name) != nullptr;
+        exists = (id >= 0 && IsSet(instance, id)) ||
+                 (Variable_BuiltIn_Find(name) < 0 && NamedProperty(instance, name) != nullptr);
     }
     SetBool(result, exists);
 }
@@ -180,11 +182,9 @@ QS_BUILTIN(F_VariableInstanceGet)
     ScriptValue_SetUndefined(result);
     if (!instance || !name) return;
     const int32_t id = FindId(instance, name);
-    if (id >= 0) {
-        Variable_GetValue(instance, id, ARRAY_INDEX_NONE, result);
-    } else if (const CVariableListNode* node = NamedProperty(instance, name)) {
-        result->Assign(node->value);
-    }
+    const CVariableListNode* node = Variable_BuiltIn_Find(name) < 0 ? NamedProperty(instance, name) : nullptr;
+    if (node) result->Assign(node->value);
+    else if (id >= 0) Variable_GetValue(instance, id, ARRAY_INDEX_NONE, result);
     UndefinedWhenUnset(result);
 }
 
@@ -193,6 +193,13 @@ QS_BUILTIN(F_VariableInstanceSet)
     CInstance* instance = FindInstance(args);
     const char* name = Arg_String(args, 1);
     if (!instance || !name) return;
+    // A member the instance took by name (this["m"], before any slot was
+    // named m) is that variable: no slot is named beside it.
+    if (Variable_BuiltIn_Find(name) < 0 && NamedProperty(instance, name)) {
+        std::string room;
+        JS_Object_Put(instance, &args[2], JS_PropertyKey(name, &room), false);
+        return;
+    }
     const int32_t id = FindOrAddId(instance, name);
     if (id >= 0) Variable_SetValue(instance, id, ARRAY_INDEX_NONE, &args[2]);
 }

@@ -81,17 +81,19 @@ std::string ShowScript(BytecodeGameParts& game)
     return AddScript(game, code);
 }
 
-// The mutators; each ends by noting "ok", or delete's answer.
+// The mutators; each ends by noting "ok", or delete's answer. With
+// borrowed, the array methods are called as Array.prototype's methods on a
+// (an object that has none of its own): [].push.call(a, 9).
 struct Mutator {
     const char* name;
     std::string code;
 };
-std::vector<Mutator> Mutators()
+std::vector<Mutator> Mutators(bool borrowed)
 {
     const std::string a = Var("a");
     const std::string ok = Note(Text("ok"));
     const auto call = [&](const std::string& name, const std::vector<std::string>& arguments) {
-        return Drop(Method(a, name, arguments)) + ok;
+        return Drop(borrowed ? Apply(Member(Numbers({}), name), a, arguments) : Method(a, name, arguments)) + ok;
     };
     const auto remove = [&](int index) {
         const std::string n = std::to_string(index);
@@ -144,6 +146,7 @@ struct Shape {
     std::string make;     // leaves the array in global a
     std::string base;     // what it holds as made: "<length> <cells>"
     std::map<std::string, std::vector<std::string>> rows;  // state -> one expectation per mutator
+    bool borrowed = false;  // a holds no array methods: they are called through Array.prototype
 };
 
 std::string Expected(const std::string& cell, const std::string& base)
@@ -188,9 +191,14 @@ bool Matches(const std::string& expected, const std::string& seen)
 void RunTable(const Shape& shape)
 {
     BytecodeGameParts game;
-    const std::vector<Mutator> mutators = Mutators();
+    const std::vector<Mutator> mutators = Mutators(shape.borrowed);
     const std::string show = ShowScript(game);
-    std::string body;
+    // Global keep_arguments: a function that leaves its arguments object in global a.
+    const int32_t arguments = game.code.AddFunction("gml_Script_scr_arguments", Put("a", "push.v local.100000\n"), 1);
+    ASSERT_GE(arguments, 0) << game.code.Error();
+    game.scripts.push_back(gamedata::Script{"scr_arguments", static_cast<uint32_t>(arguments)});
+    std::string body = Put("keep_arguments", Number(100000.0 + static_cast<double>(game.scripts.size() - 1)) +
+                                                  "call.i @@@script_ref@@ 1\n");
     std::vector<std::pair<std::string, std::string>> cells;  // name, expectation
     for (const auto& [state, close] : kStates) {
         const auto row = shape.rows.find(state);
@@ -349,6 +357,35 @@ TEST(RunClosedArrays, ArrayWithANonConfigurableElement)
                {"frozen",
                 {"=", "=", "=", "T=", "T=", "T=", "T=", "T=", "T=", "=", "=", "=", "=", "f=", "f=", "T=", "T=",
                  "T="}}}});
+}
+
+// The arguments object of a call with 3, 1 and 2, its array methods called
+// through Array.prototype: its elements close with it as an array's do, and
+// every road meets the refusals an array closed the same way meets, a
+// refused method changing nothing. Its "length" is an ordinary property of
+// its own, as its own elements are: a length store changes no element, and
+// an element stored past the end leaves the length as it was. pop, shift
+// and splice delete the element they take off the end, and a deleted
+// element of an arguments object is found by `in` ("." takes either).
+TEST(RunClosedArrays, ArgumentsObject)
+{
+    const std::string keep = Var("keep_arguments");
+    RunTable({"arguments (3,1,2)", Drop(Apply(keep, keep, {Number(3), Number(1), Number(2)})), "3 312__",
+              {{"open",
+                {"=", "ok 4 3129_", "ok 2 31.__", "ok 2 12.__", "ok 4 u312_", "ok 2 12.__", "ok 3 3x2__", "ok 3 213__",
+                 "ok 3 123__", "ok 1 312__", "ok 3 912__", "ok 3 3129_", "ok 3 312__ m", "true 3 .12__",
+                 "true 3 31.__", "ok 3 712__", "ok 3 3127_", "ok 3 372__"}},
+               {"non-extensible",
+                {"=", "=", "ok 2 31.__", "ok 2 12.__", "T=", "ok 2 12.__", "ok 3 3x2__", "ok 3 213__", "ok 3 123__",
+                 "ok 1 312__", "ok 3 912__", "=", "=", "true 3 .12__", "true 3 31.__", "ok 3 712__", "T=",
+                 "ok 3 372__"}},
+               {"sealed",
+                {"=", "=", "=", "T=", "T=", "T=", "ok 3 3x2__", "ok 3 213__", "ok 3 123__", "ok 1 312__", "ok 3 912__",
+                 "=", "=", "f=", "f=", "ok 3 712__", "T=", "ok 3 372__"}},
+               {"frozen",
+                {"=", "=", "=", "T=", "T=", "T=", "T=", "T=", "T=", "=", "=", "=", "=", "f=", "f=", "T=", "T=",
+                 "T="}}},
+              true});
 }
 
 }  // namespace QS_FILE_ID

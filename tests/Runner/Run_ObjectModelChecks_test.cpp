@@ -827,7 +827,8 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
 
 // The arguments object lists the arguments a call gave, not the parameters
 // left out, whichever way the function is called; a store to one of those,
-// or to an argument deleted, makes it an element like the others.
+// or to an argument deleted, makes it an element like the others, until
+// Object.freeze or Object.seal closes it.
 TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
 {
     BytecodeGameParts game;
@@ -851,6 +852,20 @@ TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
          Apply(f, f, {Number(5)}) + "popz.v\n" + SetByKey(args, Number(2), Number(7)) + keys +
              Shown(DeleteAt(args, Number(0))) + keys + SetByKey(args, Number(0), Number(9)) + keys + Shown(ByKey(args, Number(0))),
          "0\n0,2\n1\n2\n0,2\n9\n"},
+        {"frozen, it says so and names each element once",
+         Apply(f, f, {Number(5), Number(6), Number(7)}) + "popz.v\n" + Drop(ObjectFn("freeze", {args})) +
+             Shown(ObjectFn("isFrozen", {args})) + Shown(ObjectFn("isSealed", {args})) +
+             Shown(ObjectFn("isExtensible", {args})) +
+             Shown(Join(Method(ObjectFn("getOwnPropertyNames", {args}), "sort", {}))) +
+             Shown(Method(Var("JSON"), "stringify", {args})),
+         "0,1,2\n1\n1\n0\n0,1,2,callee,length\n{ \"0\": 5.000000, \"1\": 6.000000, \"2\": 7.000000 }\n"},
+        {"sealed, a parameter left out stays out and takes no store",
+         Apply(f, f, {Number(5)}) + "popz.v\n" + Drop(ObjectFn("seal", {args})) + SetByKey(args, Number(2), Number(7)) +
+             SetByKey(args, Number(0), Number(8)) + Shown(ObjectFn("isSealed", {args})) +
+             Shown(ObjectFn("isFrozen", {args})) +
+             Shown(Join(Method(ObjectFn("getOwnPropertyNames", {args}), "sort", {}))) +
+             Shown(TypeOf(ByKey(args, Number(2)))) + Shown(ByKey(args, Number(0))),
+         "0\n1\n0\n0,callee,length\nundefined\n8\n"},
     };
     Expect(game, checks);
 }
@@ -995,6 +1010,60 @@ TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
     Expect(game, checks);
 }
 
+// sort puts the elements first, undefined last among them, and leaves holes
+// after them: an element that leaves its cell leaves no deleted element
+// there for `in` or hasOwnProperty to find, with the default order or a
+// comparator. Each case shows, for indices 0 to 6, whether `in` and
+// hasOwnProperty find one, then Object.keys, the length and the elements.
+TEST(RunObjectModelChecks, SortLeavesHolesAfterTheElements)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a");
+    // (x, y) => string(x) < string(y) ? -1 : 1: undefined ("undefined") after the digits.
+    const std::string byText = Function(game,
+                                        Call("string", {Argument(0)}) + Call("string", {Argument(1)}) +
+                                            "set.v.v lt\nbf after\n" + Number(-1) + "ret.v\nafter:\n" + Number(1) +
+                                            "ret.v\n",
+                                        2);
+    // "1" or "0" for indices 0 to 6: `in`, or hasOwnProperty.
+    const auto found = [&](bool own) {
+        std::string code = Text("");
+        for (int i = 0; i < 7; ++i) {
+            const std::string test = own ? Method(a, "hasOwnProperty", {Text(std::to_string(i))}) : In(Number(i), a);
+            code += Call("string", {test}) + "add.v.v\n";
+        }
+        return Shown(code);
+    };
+    const std::string state = found(false) + found(true) + Shown(Join(ObjectFn("keys", {a}))) +
+                              Shown(Member(a, "length")) + Shown(Join(a, "/"));
+    // new Array(n) with the values stored at their indices.
+    const auto holes = [&](int n, const std::vector<std::pair<int, std::string>>& values) {
+        std::string code = Put("a", ArrayOf({Number(n)}));
+        for (const auto& [index, value] : values) code += SetByKey(a, Number(index), value);
+        return code;
+    };
+    const std::string u = Undefined();
+    const struct {
+        const char* what;
+        std::string make;
+        std::string shown;  // after the sort
+    } cases[] = {
+        {"1, 2, 3, two undefined and two holes, mixed",
+         holes(7, {{0, u}, {1, Number(3)}, {3, Number(1)}, {4, u}, {6, Number(2)}}),
+         "1111100\n1111100\n0,1,2,3,4\n7\n1/2/3///\n"},
+        {"two holes and undefined", holes(3, {{2, u}}), "1000000\n1000000\n0\n3\n/\n"},
+        {"a deleted element between two",
+         Put("a", Numbers({3, 5, 1})) + Drop(Number(1) + a + "pop.v.del -10.$key\n"),
+         "1100000\n1100000\n0,1\n3\n1/3/\n"},
+    };
+    std::vector<Check> checks;
+    for (const auto& c : cases) {
+        checks.push_back({c.what, c.make + Drop(Method(a, "sort", {})) + state, c.shown});
+        checks.push_back({c.what, c.make + Drop(Method(a, "sort", {byText})) + state, c.shown});
+    }
+    Expect(game, checks);
+}
+
 // A refusal no code catches ends the game as any uncaught exception does.
 TEST(RunObjectModelChecks, AnArrayMethodRefusedOutsideATryEndsTheGame)
 {
@@ -1114,6 +1183,75 @@ TEST(RunObjectModelChecks, ASavedRecordGoesThroughJSONWholeAndComesBack)
                    record + record + "1\n3\nann,bob,dee\n1\nkey\n15\n1\n1\n"
                    "[ [ 1.000000 ], { \"a\": [ 2.000000, [ 3.000000 ] ] } ]\n[ 1.000000, \"x\" ]\n[ ]\n{ }\n"
                    "[ null, 7.000000, null ]\n"}});
+}
+
+// Any JSON value is a JSON text, at the top as inside, with white space
+// around it: each reads as its kind and writes back (in an array) as it was.
+// A text that is no JSON value, or holds more, stays a SyntaxError.
+TEST(RunObjectModelChecks, JSONParseReadsEveryValueAtTheTop)
+{
+    BytecodeGameParts game;
+    const struct {
+        const char* text;  // ' stands for a double quote
+        const char* shown;  // typeof, then JSON.stringify([value])
+    } values[] = {
+        {"null", "object [ null ]"},
+        {" null ", "object [ null ]"},
+        {"\t\r\n null\n", "object [ null ]"},
+        {"true", "boolean [ true ]"},
+        {" false ", "boolean [ false ]"},
+        {"0", "number [ 0.000000 ]"},
+        {" 42 ", "number [ 42.000000 ]"},
+        {"-0.25", "number [ -0.250000 ]"},
+        {"123e-2", "number [ 1.230000 ]"},
+        {"1E22", "number [ 10000000000000000000000.000000 ]"},
+        {"'s'", "string [ 's' ]"},
+        {" '' ", "string [ '' ]"},
+        {"'\\u00e9\\ud834\\udd1e'", "string [ '\xc3\xa9\xf0\x9d\x84\x9e' ]"},
+        {"'\\'\\\\\\/\\b\\f\\n\\r\\t'", "string [ '\\'\\\\\\/\\b\\u000c\\n\\r\\t' ]"},
+        {"[]", "object [ [ ] ]"},
+        {"{}", "object [ { } ]"},
+        {" [null, 1, true, [[ ]], {'': 0}] ", "object [ [ null, 1.000000, true, [ [ ] ], { '': 0.000000 } ] ]"},
+        {"{'a': null, 'b': [null]}", "object [ { 'b': [ null ] } ]"},
+    };
+    // The text as code: its ' as double quotes, tab, CR and LF by chr(),
+    // which the code builder's texts cannot hold.
+    const auto json = [](const std::string& text) {
+        std::string code = Text(""), run;
+        for (const char c : text) {
+            if (c != '\t' && c != '\r' && c != '\n') {
+                run += c;
+                continue;
+            }
+            code += Quotes(Text(run)) + "add.v.v\n" + Call("chr", {Number(c)}) + "add.v.v\n";
+            run.clear();
+        }
+        return code + Quotes(Text(run)) + "add.v.v\n";
+    };
+    std::vector<Check> checks;
+    for (const auto& v : values) {
+        std::string shown = v.shown;
+        std::replace(shown.begin(), shown.end(), '\'', '"');
+        checks.push_back({v.text,
+                          Put("v", ParseText(json(v.text))) +
+                              Shown(Call("@@typeof@@", {Var("v")}) + Text(" ") + "add.v.v\n" +
+                                    Stringify(List({Var("v")})) + "add.v.v\n"),
+                          shown + "\n"});
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } errors[] = {
+        {"", "JSON.parse - error parsing input data"},
+        {"  ", "JSON.parse - error parsing input data"},
+        {"nul", "JSON.parse - error parsing input data"},
+        {"null x", "JSON.parse - unexpected non-whitespace character at pos 5 of input"},
+        {"nullnull", "JSON.parse - unexpected non-whitespace character at pos 4 of input"},
+    };
+    for (const auto& e : errors)
+        checks.push_back(
+            {e.text, Caught(game, Drop(ParseText(json(e.text)))), std::string("SyntaxError: ") + e.error + "\n"});
+    Expect(game, checks);
 }
 
 // Numbers past 32 bits, and past 64, read whole and are written back with

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -79,24 +80,33 @@ Held HeldCell(const ScriptValue* cell)
                                              : Held::Element;
 }
 
-// Where a generic method's steps go. On an Array they make one change that
-// the element gate takes whole at the end, or refuses whole; on any other
-// object they go one by one through its internal methods. A method that
-// puts and deletes with the throw flag (throwing) raises a TypeError when
-// refused, and the first refusal ends it; push and pop put without it and
-// are refused silently.
+// Where a generic method's steps go. Its steps make one change, taken whole
+// at the end or refused whole: on an Array the element gate decides it; on
+// any other object (an Arguments object, an object with a "length") each
+// step is judged as its [[Put]] or [[Delete]] would be, against what the
+// steps before it left, and the steps are made through those internal
+// methods once all of them passed. A method that puts and deletes with the
+// throw flag (throwing) raises a TypeError at the first refusal, which ends
+// it; push and pop put without it and are refused silently.
 class Steps {
 public:
     Steps(KVObjectBase* object, bool throwing) : m_object(object), m_throwing(throwing)
     {
         if (JS_Array_Store(object)) m_change.emplace(object);
     }
+    ~Steps()
+    {
+        for (auto& entry : m_staged) ScriptValue_SetUndefined(&entry.second);
+    }
+    Steps(const Steps&) = delete;
+    Steps& operator=(const Steps&) = delete;
 
     uint32_t Length() { return m_change ? m_change->Length() : ::Length(m_object); }
 
     Held HeldAt(uint32_t index)
     {
         if (m_change) return HeldCell(m_change->Cell(index));
+        if (const ScriptValue* staged = Staged(index)) return HeldCell(staged);
         ScriptValue v = ScriptValue_Undefined();
         JS_Object_GetProperty(m_object, &v, Name(index).text);
         const Held held = HeldCell(&v);
@@ -111,6 +121,7 @@ public:
     {
         ScriptValue v = ScriptValue_Undefined();
         if (m_change) v.Assign(*m_change->Cell(index));
+        else if (const ScriptValue* staged = Staged(index)) v.Assign(*staged);
         else JS_Object_Get(m_object, &v, Name(index).text);
         v.flags &= ~JS_ELEMENT_VACANT;
         return v;
@@ -119,20 +130,43 @@ public:
     bool Put(uint32_t index, const ScriptValue* value)
     {
         if (m_change) return m_change->Put(index, value), true;
-        return Went(JS_Object_Put(m_object, value, Name(index).text, m_throwing) == JS_DEFINE_DONE);
+        if (JS_ExceptionPending()) return false;  // a getter's, in a read before
+        const Name name(index);
+        const ScriptValue* staged = Staged(index);
+        // Written before by this change, the property is there (or made);
+        // removed by it, a put makes it anew.
+        const bool allowed = staged ? staged->Kind() != VALUE_UNSET || m_object->IsExtensible()
+                                    : JS_Object_CanPut(m_object, name.text);
+        if (!allowed) return Refused("NoMessage");
+        ScriptValue* cell = Stage(index);
+        cell->Assign(*value);
+        cell->flags &= ~JS_ELEMENT_VACANT;
+        return true;
     }
 
     bool Remove(uint32_t index)
     {
         if (m_change) return m_change->Remove(index), true;
-        return Went(JS_Object_Delete(m_object, Name(index).text, m_throwing));
+        if (JS_ExceptionPending()) return false;
+        ScriptValue own = ScriptValue_Undefined();
+        JS_Object_GetOwnProperty(m_object, &own, Name(index).text);
+        const bool fixed = own.Kind() != VALUE_UNSET && !(own.flags & VALUE_FLAG_CONFIGURABLE);
+        ScriptValue_SetUndefined(&own);
+        if (fixed) return Refused("Trying to delete a non-configurable variable in a strict mode script.");
+        ScriptValue* cell = Stage(index);
+        ScriptValue_SetUndefined(cell);
+        cell->kind = VALUE_UNSET;
+        return true;
     }
 
     bool SetLength(double length)
     {
         if (m_change) return m_change->SetLength(static_cast<uint32_t>(length)), true;
-        const ScriptValue n = ScriptValue_Real(length);
-        return Went(JS_Object_Put(m_object, &n, "length", m_throwing) == JS_DEFINE_DONE);
+        if (JS_ExceptionPending()) return false;
+        if (!m_lengthStaged && !JS_Object_CanPut(m_object, "length")) return Refused("NoMessage");
+        m_lengthStaged = true;
+        m_length = length;
+        return true;
     }
 
     // Moves the element at from to to (put when it exists, else the target deleted).
@@ -145,17 +179,49 @@ public:
         return done;
     }
 
-    // The Array's change goes in whole, or none of it does.
-    bool Finish() { return !m_change || m_change->Commit(m_throwing) == JS_DEFINE_DONE || !m_throwing; }
+    // The change goes in whole, or none of it does.
+    bool Finish()
+    {
+        if (m_change) return m_change->Commit(m_throwing) == JS_DEFINE_DONE || !m_throwing;
+        if (m_refused) return !m_throwing;
+        for (const auto& [index, value] : m_staged) {
+            const Name name(index);
+            if (value.Kind() == VALUE_UNSET) JS_Object_Delete(m_object, name.text, m_throwing);
+            else JS_Object_Put(m_object, &value, name.text, m_throwing);
+            if (JS_ExceptionPending()) return false;
+        }
+        if (m_lengthStaged) {
+            const ScriptValue n = ScriptValue_Real(m_length);
+            JS_Object_Put(m_object, &n, "length", m_throwing);
+        }
+        return !JS_ExceptionPending();
+    }
 
 private:
-    // Whether the method goes on after a step: a step refused silently
-    // does not end it, an error raised (a setter's too) does.
-    bool Went(bool done) const { return (done || !m_throwing) && !JS_ExceptionPending(); }
+    const ScriptValue* Staged(uint32_t index) const
+    {
+        const auto found = m_staged.find(index);
+        return found == m_staged.end() ? nullptr : &found->second;
+    }
+    ScriptValue* Stage(uint32_t index) { return &m_staged.try_emplace(index, ScriptValue_Undefined()).first->second; }
+
+    // A step refused: the change will be dropped whole. A throwing method
+    // raises the error and ends; the others go on, changing nothing.
+    bool Refused(const char* message)
+    {
+        m_refused = true;
+        if (!m_throwing) return true;
+        JS_RaiseTypeError(message);
+        return false;
+    }
 
     KVObjectBase* m_object;
     bool m_throwing;
     std::optional<JSElementChange> m_change;
+    std::map<uint32_t, ScriptValue> m_staged;  // counted copies; unset: removed
+    bool m_lengthStaged = false;
+    double m_length = 0;
+    bool m_refused = false;
 };
 
 int32_t Int32Argument(int argc, ScriptValue* args, int i, int32_t absent)
@@ -671,13 +737,35 @@ QS_BUILTIN(ArraySplice)
         SetObject(result, made);
 }
 
-// unshift works on the element store, as one change the element gate takes whole.
+// unshift on any other object: the elements move up through its internal
+// methods, as one change.
+void UnshiftGeneric(ScriptValue* result, KVObjectBase* object, int argc, ScriptValue* args)
+{
+    Steps steps(object, true);
+    const uint32_t length = steps.Length();
+    const double total = static_cast<double>(length) + argc;
+    if (total > 4294967295.0) {
+        JS_RaiseRangeError("Array length too large");
+        return;
+    }
+    bool going = true;
+    for (uint32_t k = length; going && k > 0; --k) going = steps.Move(k - 1, k - 1 + static_cast<uint32_t>(argc));
+    for (int i = 0; going && i < argc; ++i) going = steps.Put(static_cast<uint32_t>(i), &args[i]);
+    if (going && steps.SetLength(total) && steps.Finish()) ScriptValue_SetReal(result, total);
+}
+
+// unshift works on an Array's element store, as one change the element gate takes whole.
 QS_BUILTIN(ArrayUnshift)
 {
     KVObjectBase* array = Receiver(self);
+    if (!array) return;
+    if (!JS_Array_Store(array) && argc > 0) {
+        UnshiftGeneric(result, array, argc, args);
+        return;
+    }
     if (!JS_Array_Store(array) || argc <= 0) {
         KVObjectBase* store = JS_Array_Store(array);
-        ScriptValue_SetReal(result, (store ? store->m_slotCount : 0) + (argc > 0 ? argc : 0));
+        ScriptValue_SetReal(result, store ? store->m_slotCount : Length(array));
         return;
     }
     JSElementChange change(array);
@@ -787,31 +875,52 @@ QS_BUILTIN(ArraySort)
         }
         comparator = JS_Array_UserCompare;
     }
+    if (!object) return;
+    // The elements present, holes and deleted elements left out; an object
+    // other than an Array gives its own through its internal methods.
     KVObjectBase* store = JS_Array_Store(object);
+    std::optional<Steps> steps;
+    if (!store) steps.emplace(object, true);
+    const uint32_t length = store ? static_cast<uint32_t>(store->m_slotCount) : steps->Length();
     std::vector<ScriptValue> elements;
-    for (int32_t i = 0; store && i < store->m_slotCount; ++i) {
-        if (IsHole(store->m_slots[i])) continue;
-        elements.push_back(ScriptValue_Undefined());
-        elements.back().Assign(store->m_slots[i]);
+    for (uint32_t i = 0; i < length && !JS_ExceptionPending(); ++i) {
+        if (store ? IsHole(store->m_slots[i]) : !steps->Exists(i)) continue;
+        elements.push_back(store ? ScriptValue_Undefined() : steps->Get(i));
+        if (store) elements.back().Assign(store->m_slots[i]);
     }
     const ScriptValue none = ScriptValue_Undefined();
     const auto present = static_cast<int32_t>(elements.size());
-    const int rc = present > 1 ? JS_Array_QuickSort(elements.data(), 0, present - 1, argc > 0 ? &args[0] : &none,
-                                                    comparator)
-                               : 0;
+    const int rc = JS_ExceptionPending() ? -4
+                   : present > 1 ? JS_Array_QuickSort(elements.data(), 0, present - 1, argc > 0 ? &args[0] : &none,
+                                                      comparator)
+                                 : 0;
     if (rc == -5) JS_RaiseTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
-    bool done = rc == 0 && object;
+    bool done = rc == 0;
     if (done && store) {
+        // The holes go last as holes: an element that leaves a cell there
+        // leaves no deleted element behind, which `in` would find.
         JSElementChange change(object);
         for (uint32_t i = 0; i < change.Length(); ++i) {
             const ScriptValue* cell = change.Cell(i);
             if (i < elements.size()) {
                 if (HeldCell(cell) != Held::Element || !Identical(cell, &elements[i])) change.Put(i, &elements[i]);
             } else if (HeldCell(cell) == Held::Element) {
-                change.Remove(i);
+                change.Hole(i);
             }
         }
         done = change.Commit(true) == JS_DEFINE_DONE;
+    } else if (done) {
+        for (uint32_t i = 0; done && i < length; ++i) {
+            if (i < elements.size()) {
+                ScriptValue held = steps->Exists(i) ? steps->Get(i) : ScriptValue_Undefined();
+                const bool same = steps->Exists(i) && Identical(&held, &elements[i]);
+                ScriptValue_SetUndefined(&held);
+                if (!same) done = steps->Put(i, &elements[i]);
+            } else if (steps->Exists(i)) {
+                done = steps->Remove(i);
+            }
+        }
+        done = done && steps->Finish();
     }
     for (ScriptValue& v : elements) ScriptValue_SetUndefined(&v);
     if (done) SetObject(result, object);

@@ -87,6 +87,35 @@ KVObjectBase* ArgumentStore(KVObjectBase* arguments)
     ScriptValue* slot = arguments->PeekSlot(1);
     return slot && slot->Kind() == VALUE_OBJECT ? slot->obj : nullptr;
 }
+
+// The element store's cell that an index name names, or null.
+ScriptValue* ElementCell(KVObjectBase* arguments, const char* name)
+{
+    const int64_t index = ArgumentIndex(name);
+    KVObjectBase* store = index >= 0 ? ArgumentStore(arguments) : nullptr;
+    return store && index < store->m_slotCount ? store->SlotAt(static_cast<int32_t>(index)) : nullptr;
+}
+
+// [[DefineOwnProperty]]'s writer for the elements: the element store's cell
+// takes the value and attributes settled on, where a named property of the
+// same name would stand beside the element, unread, and leave it open. A
+// deleted element given its own descriptor back (as Object.freeze and
+// Object.seal give one) stays deleted.
+void StoreElement(KVObjectBase* arguments, const char* name, const ScriptValue* value, uint32_t attributes)
+{
+    ScriptValue* cell = ElementCell(arguments, name);
+    if (!cell) return;
+    cell->Assign(*value);
+    cell->flags = (attributes & kArgumentFlags) | (value->flags & JS_ELEMENT_VACANT);
+}
+
+void SetElementAttributes(KVObjectBase* arguments, const char* name, uint32_t attributes)
+{
+    if (ScriptValue* cell = ElementCell(arguments, name))
+        cell->flags = (cell->flags & (VALUE_FLAG_OWNED_PTR | JS_ELEMENT_VACANT)) | (attributes & kArgumentFlags);
+}
+
+const JSPropertyWriter kElementWriter = {StoreElement, SetElementAttributes};
 }  // namespace
 
 JSScriptRunner JS_SetScriptRunner(JSScriptRunner runner)
@@ -143,6 +172,7 @@ void JS_CreateArgumentsObject(ScriptValue* out, KVObjectBase* function, int argc
     KVObjectBase* arguments = out->obj;
     arguments->AddBool("[[Extensible]]", true, 0);
     arguments->AddPointer("[[GetOwnProperty]]", reinterpret_cast<void*>(JS_Arguments_GetOwnProperty), 0);
+    arguments->AddPointer("[[DefineOwnProperty]]", reinterpret_cast<void*>(JS_Arguments_DefineOwnProperty), 0);
     arguments->AddString("[[Class]]", "Arguments", 0);
     arguments->AddReal("length", argc, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 
@@ -183,6 +213,15 @@ void JS_Arguments_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const c
         return;
     }
     JS_DefaultGetOwnProperty(object, out, name);
+}
+
+int JS_Arguments_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject)
+{
+    if (!ElementCell(object, name)) return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
+    // Elements hold data: an accessor there would be handed to the game
+    // itself by the element reads.
+    if (JS_IsAccessorValue(desc)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
+    return JS_DefineOwnPropertyThrough(object, name, desc, throwOnReject, kElementWriter);
 }
 
 int JS_Arguments_Put(KVObjectBase* object, const ScriptValue* value, const char* name)

@@ -28,6 +28,10 @@ void JS_CreateArgumentsObject(ScriptValue* out, KVObjectBase* function, int argc
                               bool noCallee);
 void JS_Arguments_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name);
 int JS_Arguments_Put(KVObjectBase* object, const ScriptValue* value, const char* name);
+// The Arguments object's [[DefineOwnProperty]]: an index below the element
+// count defines the element in the element store (data only), any other
+// name an ordinary property.
+int JS_Arguments_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject);
 
 // The [[Construct]] of script function objects (self is the function): a
 // plain object whose prototype is the function's slot 0 (null when that holds

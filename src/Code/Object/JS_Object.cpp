@@ -115,11 +115,10 @@ KVObjectBase* NewAccessorPair(KVObjectBase* getter, KVObjectBase* setter)
 void StoreProperty(KVObjectBase* object, const char* name, const ScriptValue* value, uint32_t attributes)
 {
     const uint32_t flags = attributes & kAttributes;
-    ScriptValue* cell = DeclaredSlot(object, name, true);
-    if (!cell) {
-        CVariableListNode* node = OwnNode(object, name);
-        cell = node ? &node->value : nullptr;
-    }
+    // The named node first, where reads look first: an instance that took a
+    // name as a member before a slot was named for it at run time keeps it there.
+    CVariableListNode* node = OwnNode(object, name);
+    ScriptValue* cell = node ? &node->value : DeclaredSlot(object, name, true);
     if (!cell) {
         object->AddValue(name, value, flags);
         return;
@@ -330,6 +329,9 @@ bool JS_Object_CanPut(KVObjectBase* object, const char* name)
         answer = setter && setter->kind != VALUE_UNDEFINED && setter->kind != VALUE_UNSET;
     } else {
         answer = (own.flags & VALUE_FLAG_WRITABLE) != 0;
+        // A deleted element is none: a store would make it an element again,
+        // which a closed object takes no more than a new property.
+        if (own.flags & JS_ELEMENT_VACANT) answer = answer && object->IsExtensible();
     }
     ScriptValue_SetUndefined(&own);
     return answer;
@@ -388,10 +390,10 @@ int JS_DefineOwnPropertyThrough(KVObjectBase* object, const char* name, const Sc
     const int reject = throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
     ScriptValue current = ScriptValue_Undefined();
     JS_Object_GetOwnProperty(object, &current, name);
-    ScriptValue extensible = ScriptValue_Undefined();
-    JS_Object_GetProperty(object, &extensible, "[[Extensible]]");
-    const double open = extensible.Kind() == VALUE_UNSET ? 0.0 : ScriptValue_ToReal(&extensible);
-    ScriptValue_SetUndefined(&extensible);
+    // An object without "[[Extensible]]" (an instance has none) takes new
+    // properties, as [[CanPut]] and the adders say it does: otherwise a
+    // member stored on an instance under a new name would be lost.
+    const bool open = object->IsExtensible();
 
     // The attributes the descriptor leaves out are the property's own.
     const uint32_t had = current.flags & kAttributes;
@@ -404,7 +406,7 @@ int JS_DefineOwnPropertyThrough(KVObjectBase* object, const char* name, const Sc
     ScriptValue_SetUndefined(&current);
 
     if (absent) {
-        if (!(open > 0.5)) return reject;
+        if (!open) return reject;
         writer.store(object, name, desc, desc->flags);
         return JS_DEFINE_DONE;
     }

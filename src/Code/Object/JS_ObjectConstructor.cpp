@@ -494,13 +494,8 @@ QS_BUILTIN(JS_Object_isFrozen)
 QS_BUILTIN(JS_Object_isExtensible)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
-    if (!object) return;
-    const CVariableListNode* node = object->m_properties ? object->m_properties->Find("[[Extensible]]") : nullptr;
-    if (!node) {
-        FatalRuntimeError("Object is missing [[Extensible]] this should not happen");
-        return;
-    }
-    SetBool(result, JS_ToBoolean(&node->value));
+    // An object without "[[Extensible]]" (an instance) takes new properties.
+    if (object) SetBool(result, object->IsExtensible());
 }
 
 // ------------------------------------------------------------------ set-up

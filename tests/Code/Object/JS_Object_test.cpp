@@ -172,15 +172,19 @@ TEST_F(JSObjectTest, DefineOwnPropertyFollowsTheConfigurableWritableAndExtensibl
     }
 }
 
-TEST_F(JSObjectTest, AnObjectWithoutExtensibleStateTakesAddersButNoDefinitions)
+TEST_F(JSObjectTest, AnObjectWithoutExtensibleStateTakesAddersAndDefinitions)
 {
-    // Absent "[[Extensible]]" reads as extensible for the adders and as closed for definitions.
+    // Absent "[[Extensible]]" (an instance has none) reads as extensible for
+    // the adders, [[Put]] and definitions alike.
     KVObjectBase* bare = KVObjectBase::Alloc(0, VALUE_UNSET, false);
     bare->AddReal("added", 1, E | C | W);
     const ScriptValue desc = Number(2, E | C | W);
-    EXPECT_EQ(JS_Object_DefineOwnProperty(bare, "defined", &desc, false), JS_DEFINE_REJECTED);
+    EXPECT_EQ(JS_Object_DefineOwnProperty(bare, "defined", &desc, false), JS_DEFINE_DONE);
+    const ScriptValue three = Number(3);
+    EXPECT_EQ(JS_Object_Put(bare, &three, "put", false), JS_DEFINE_DONE);
     EXPECT_EQ(Read(bare, "added"), "1");
-    EXPECT_EQ(Read(bare, "defined"), "unset");
+    EXPECT_EQ(Read(bare, "defined"), "2");
+    EXPECT_EQ(Read(bare, "put"), "3");
 }
 
 TEST_F(JSObjectTest, PutMakesNewPropertiesOpenKeepsTheFlagsOfOldOnesAndRefusesReadOnlyOnes)
