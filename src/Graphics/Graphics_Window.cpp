@@ -23,7 +23,6 @@ int32_t DeviceResetCountdown = 0;
 
 WindowOptions Option_WindowSettings;
 HostWindow* GR_Window_Handle = nullptr;
-int GR_Window_ClientWidth = 0, GR_Window_ClientHeight = 0;
 int GR_Window_OuterWidth = 0, GR_Window_OuterHeight = 0;
 bool GR_Window_FullScreen = false;
 int GR_Window_CursorValue = 0;
@@ -192,8 +191,8 @@ void GR_Window_Create(int width, int height)
     HostWindow_GetDesktopSize(&screenWidth, &screenHeight);
     GR_Window_FitToScreen(&width, &height, screenWidth, screenHeight,
                           borderless ? 0 : HOST_CAPTION_HEIGHT + 2 * HOST_FRAME_SIZE, (options.flags & 0x10) != 0);
-    GR_Window_ClientWidth = GR_Window_OuterWidth = width;
-    GR_Window_ClientHeight = GR_Window_OuterHeight = height;
+    GR_Window_OuterWidth = width;
+    GR_Window_OuterHeight = height;
     g_Style = borderless ? uint32_t{HOST_WINDOW_BORDERLESS} : (options.flags & 0x40) ? uint32_t{HOST_WINDOW_RESIZABLE} : 0u;
     uint32_t style = g_Style;
     GR_Window_FullScreen = (options.flags & 0x1) != 0;
@@ -201,6 +200,8 @@ void GR_Window_Create(int width, int height)
         GR_Window_SetWindowedSize(options.width, options.height);
         style = HOST_WINDOW_BORDERLESS;
     }
+    // The window's W and H, which the mouse is mapped by: from here on the
+    // display code keeps them as the display area follows the window.
     GR_Display_AreaWidth = width;
     GR_Display_AreaHeight = height;
     int iconWidth = 0, iconHeight = 0;
@@ -421,7 +422,6 @@ void GR_Window_Reset()
     GR_Window_Destroy(GR_Window_Handle);
     DeviceResetCountdown = 0;
     Option_WindowSettings = WindowOptions{};
-    GR_Window_ClientWidth = GR_Window_ClientHeight = 0;
     GR_Window_OuterWidth = GR_Window_OuterHeight = 0;
     GR_Window_FullScreen = false;
     GR_Window_CursorValue = 0;

@@ -203,6 +203,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     header.objectMode = parts.objectMode;
     header.windowWidth = parts.windowWidth;
     header.windowHeight = parts.windowHeight;
+    header.infoFlags = parts.infoFlags;
     w.Gen8(header);
     gamedata::Options options;
     if (parts.audioEngine) options.flags |= 0x4;
