@@ -23,7 +23,6 @@ extern WindowOptions Option_WindowSettings;
 struct HostWindow;
 
 extern HostWindow* GR_Window_Handle;
-extern int GR_Window_OuterWidth, GR_Window_OuterHeight;
 extern bool GR_Window_FullScreen;
 extern int GR_Window_CursorValue;
 extern int GR_Window_CaptureCount;

@@ -188,4 +188,32 @@ TEST(RunWindowResized, TheMouseInTheRoomIsMappedByTheWindowsPresentSize)
     }
 }
 
+// window_center puts the window's present size in the middle of the screen,
+// after the game's resize (and a move away) as after the user's.
+TEST(RunWindowResized, WindowCenterCentresTheWindowAtItsPresentSize)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
+    const std::string centre = Do("window_center", {});
+    const struct {
+        Change change;
+        const char* shown;  // client size and place on the 1024 x 768 screen
+    } cases[] = {
+        {{.name = "the game's size",
+          .atSteps = {{1, SetSize(300, 200)}},
+          .width = 300,
+          .height = 200,
+          .whenReady = Do("window_set_position", {N(0), N(0)}) + centre},
+         "300x200 at 362,284"},
+        {{.name = "the user's size", .width = 700, .height = 500, .whenReady = centre, .userSize = "700x500"},
+         "700x500 at 162,134"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change.name);
+        const testgames::XWindowRun window = RunPlacing(c.change, {}, c.shown);
+        if (!window.skipped.empty()) GTEST_SKIP() << window.skipped;
+        EXPECT_NE(window.run.output.find(std::string("window ") + c.shown + "\n"), std::string::npos)
+            << window.run.Describe() << window.output << window.log;
+    }
+}
+
 }  // namespace QS_FILE_ID
