@@ -407,7 +407,9 @@ void Win32Window_MouseSet(int x, int y)
     if (g_Focus) HostWindow_WarpMouse(GR_Window_Handle, x, y);
 }
 
-void Win32Window_ApplyCaption() { HostWindow_SetTitle(GR_Window_Handle, GR_Window_GetCaption()); }
+void Win32Window_ApplyCaption() { Win32Window_SetTitle(GR_Window_GetCaption()); }
+
+void Win32Window_SetTitle(const char* utf8) { HostWindow_SetTitle(GR_Window_Handle, utf8); }
 
 int Win32Window_GetVisibleRects() { return 0; }
 

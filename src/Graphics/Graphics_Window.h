@@ -62,6 +62,8 @@ void Win32Window_SetCursor(int value);
 int Win32Window_GetCursor();
 void Win32Window_MouseSet(int x, int y);
 void Win32Window_ApplyCaption();
+// Shows text as the window's title, leaving the stored caption as it is.
+void Win32Window_SetTitle(const char* utf8);
 int Win32Window_GetVisibleRects();
 
 // The limits of the client size the user may size the window to; 0 or less:

@@ -216,4 +216,19 @@ TEST(RunWindowResized, WindowCenterCentresTheWindowAtItsPresentSize)
     }
 }
 
+// set_application_title shows its text as the window's title and leaves the
+// caption that window_set_caption stored, which window_get_caption answers.
+TEST(RunWindowResized, TheApplicationTitleIsShownAndTheStoredCaptionStays)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
+    const Change change{
+        .name = "title",
+        .atSteps = {{1, Do("window_set_caption", {Text("before")}) + Do("set_application_title", {Text("after")}) +
+                            Show("caption ", Call("window_get_caption", {}))}}};
+    const testgames::XWindowRun window = RunPlacing(change, {}, "-");
+    if (!window.skipped.empty()) GTEST_SKIP() << window.skipped;
+    EXPECT_NE(window.log.find("caption before\n"), std::string::npos) << window.log;
+    EXPECT_NE(window.run.output.find("title after\n"), std::string::npos) << window.run.Describe() << window.output;
+}
+
 }  // namespace QS_FILE_ID
