@@ -224,7 +224,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (!parts.timelines.empty()) w.Tmln(parts.timelines);
     gamedata::RoomEntry room;
     room.name = "room0";
-    room.speed = 1000;
+    room.speed = parts.roomSpeed;
     room.creationCode = parts.roomCode;
     room.instances = parts.instances ? *parts.instances : std::vector{gamedata::RoomInstanceEntry{}};
     if (parts.layers) {
