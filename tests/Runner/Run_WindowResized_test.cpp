@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +230,100 @@ TEST(RunWindowResized, TheApplicationTitleIsShownAndTheStoredCaptionStays)
     if (!window.skipped.empty()) GTEST_SKIP() << window.skipped;
     EXPECT_NE(window.log.find("caption before\n"), std::string::npos) << window.log;
     EXPECT_NE(window.run.output.find("title after\n"), std::string::npos) << window.run.Describe() << window.output;
+}
+
+// The runner's own moves of the window (full screen on and off, a new
+// position, window_center) leave a pointer that stays where it is on the
+// screen, and the game reads the pointer's new place in the window without
+// the pointer moving again.
+TEST(RunWindowResized, APointerThatStaysKeepsItsPlaceOnTheScreenAsTheRunnerMovesTheWindow)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
+    // Each move, and where the 640 x 480 window shows once it is through.
+    struct Move {
+        const char* name;
+        std::string act;
+        int x, y, width, height;
+    };
+    const Move moves[] = {
+        {"full screen", FullScreen(true), 0, 0, 1024, 768},
+        {"windowed", FullScreen(false), 192, 144, 640, 480},
+        {"moved", Do("window_set_position", {N(42), N(30)}), 42, 30, 640, 480},
+        {"centred", Do("window_center", {}), 192, 144, 640, 480},
+    };
+    // Stage 0 waits for the pointer at (100, 50) in the window; stage k then
+    // waits for move k's window (600 steps at most), and reports at the
+    // second step that shows it: the runner applies a change of mode as a
+    // frame begins, and what the desktop tells of it reaches the game's input
+    // from the next frame on. Then it makes the next move.
+    const std::string pointer = Str(Call("display_mouse_get_x", {})) + Text(",") + "add.v.v\n" +
+                                Str(Call("display_mouse_get_y", {})) + "add.v.v\n" + Text(" in the window ") +
+                                "add.v.v\n" + Str(Call("window_mouse_get_x", {})) + "add.v.v\n" + Text(",") +
+                                "add.v.v\n" + Str(Call("window_mouse_get_y", {})) + "add.v.v\n";
+    const std::string window = Str(Call("window_get_x", {})) + Text(",") + "add.v.v\n" +
+                               Str(Call("window_get_y", {})) + "add.v.v\n" + Text(" ") + "add.v.v\n" +
+                               Str(Call("window_get_width", {})) + "add.v.v\n" + Text("x") + "add.v.v\n" +
+                               Str(Call("window_get_height", {})) + "add.v.v\n";
+    std::string step = Set("n", Var("n") + N(1) + "add.v.v\n") +
+                       If(Equal(Var("n"), N(1)), Do("show_debug_message", {Text("started")}), "first") +
+                       If(Equal(Var("stage"), N(0)) + "bf placed\n" + Equal(Call("window_mouse_get_x", {}), N(100)) +
+                              "bf placed\n" + Equal(Call("window_mouse_get_y", {}), N(50)),
+                          moves[0].act + Set("stage", N(1)) + "b over\n", "placed");
+    for (size_t k = 0; k < std::size(moves); ++k) {
+        const Move& m = moves[k];
+        const std::string at = std::to_string(k);
+        const std::string next = k + 1 < std::size(moves) ? moves[k + 1].act : Do("show_debug_message", {Text("end")});
+        const std::string shows = Equal(Call("window_get_x", {}), N(m.x)) + "bf late" + at + "\n" +
+                                  Equal(Call("window_get_y", {}), N(m.y)) + "bf late" + at + "\n" +
+                                  Equal(Call("window_get_width", {}), N(m.width)) + "bf late" + at + "\n" +
+                                  Equal(Call("window_get_height", {}), N(m.height)) + "bf late" + at + "\n" +
+                                  Set("seen", Var("seen") + N(1) + "add.v.v\n") + Var("seen") + N(2) +
+                                  "set.v.v ge\nbt report" + at + "\nb over\nlate" + at + ":\n" +
+                                  Set("seen", N(0)) + Var("t") + N(600) + "set.v.v gt\nbf over\nreport" + at + ":\n";
+        step += If(Equal(Var("stage"), N(double(k + 1))),
+                   Set("t", Var("t") + N(1) + "add.v.v\n") + shows +
+                       Do("show_debug_message", {Text(std::string(m.name) + ": window at ") + window + "add.v.v\n" +
+                                                 Text(", the pointer at ") + "add.v.v\n" + pointer + "add.v.v\n"}) +
+                       next + Set("stage", N(double(k + 2))) + Set("t", N(0)) + Set("seen", N(0)) + "b over\n",
+                   "stage" + at);
+    }
+    step += "over:\n";
+    testgames::BytecodeGameParts game;
+    game.windowWidth = 640;
+    game.windowHeight = 480;
+    const int32_t create =
+        game.code.Add("gml_Object_obj_main_Create_0",
+                      Set("n", N(0)) + Set("stage", N(0)) + Set("t", N(0)) + Set("seen", N(0)));
+    const int32_t stepCode = game.code.Add("gml_Object_obj_main_Step_0", step);
+    ASSERT_GE(create, 0) << game.code.Error();
+    ASSERT_GE(stepCode, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, stepCode}};
+
+    // The pointer is placed once (moved twice, so that the window sees a
+    // move wherever it was) and then left where it is until the game ends.
+    TempFolder dir;
+    dir.Write("place.py", std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
+d = connect(sys.argv[1])
+window = shown_window(d, int(sys.argv[2]), 'started')
+at = d.screen().root.translate_coords(window, 100, 50)
+for dx in (-1, 0):
+    xtest.fake_input(d, X.MotionNotify, x=at.x + dx, y=at.y)
+    d.sync()
+while not said('\nend\n') and time.time() < end:
+    time.sleep(0.05)
+)");
+    const testgames::XWindowRun run = testgames::RunInXWindow(
+        dir, testgames::WriteBytecodeGame(game), "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    // The pointer stays at (292, 194) on the screen: the window's (100, 50)
+    // where the window first stood and stands again once centred.
+    for (const char* line : {"full screen: window at 0,0 1024x768, the pointer at 292,194 in the window 292,194",
+                             "windowed: window at 192,144 640x480, the pointer at 292,194 in the window 100,50",
+                             "moved: window at 42,30 640x480, the pointer at 292,194 in the window 250,164",
+                             "centred: window at 192,144 640x480, the pointer at 292,194 in the window 100,50"})
+        EXPECT_NE(run.log.find(std::string("\n") + line + "\n"), std::string::npos)
+            << line << "\n" << run.run.Describe() << run.output << run.log;
 }
 
 }  // namespace QS_FILE_ID
