@@ -3,7 +3,9 @@
 // quillstep_plain runs a game on an X server of its own (1024 x 768, no
 // window manager) and goes through the states of a table one after the
 // other. For each state the game sets up its own part (a size, full screen,
-// a GUI size, size limits) and says "<ready n>"; the test then resizes the
+// a GUI size, size limits) and, once the window shows what the game set up
+// (the runner's change of the window, which may move the pointer, is then
+// behind it), says "<ready n>"; the test then resizes the
 // window where a user would, waits for the X server to show the window as
 // expected, places the pointer and makes the file go<n> in the save area.
 // The game, having seen the file, waits until the window's client size and
@@ -318,9 +320,12 @@ std::vector<Point> Points(const WindowGame& g)
 }
 
 // The step event: point n's block runs while global p is n, in stages:
-// 0 set the state up and say "<ready n>"; 1 wait for the file go<n>; 2 wait
-// until the window and the pointer are seen as set; 3 let the settling steps
-// pass, report and go on to the next point. The game ends after the last.
+// 0 set the state up; 4 wait until the window shows the state's size and
+// place (a state the user sizes is ready at once), as the runner's own change
+// of the window is wholly behind it then, and say "<ready n>"; 1 wait for the
+// file go<n>; 2 wait until the window and the pointer are seen as set; 3 let
+// the settling steps pass, report and go on to the next point. The game ends
+// after the last.
 std::string StepCode(const WindowGame& g)
 {
     const std::vector<Point> points = Points(g);
@@ -331,11 +336,24 @@ std::string StepCode(const WindowGame& g)
         const auto is = [](const std::string& value, double than, const std::string& otherwise) {
             return value + Number(than) + "set.v.v eq\nbf " + otherwise + "\n";
         };
+        // Goes on when the window shows the state (or after kMatchSteps steps,
+        // whose cells then show what it has instead), else to the next step.
+        const auto applied = [&](const State& s, const std::string& n) {
+            if (!s.userSize.empty()) return std::string();
+            return is(Call("window_get_x", {}), s.x, "late" + n) + is(Call("window_get_y", {}), s.y, "late" + n) +
+                   is(Call("window_get_width", {}), s.width, "late" + n) +
+                   is(Call("window_get_height", {}), s.height, "late" + n) + "b shows" + n + "\n" +
+                   "late" + n + ":\n" + Var("t") + Number(kMatchSteps) + "set.v.v gt\nbf " + next +
+                   "shows" + n + ":\n";
+        };
         std::string report;
         for (const Cell& c : Cells(g, *p.state, p.x, p.y)) report += Show("cell " + n + " " + c.reader + " ", c.code);
         code += is(Var("p"), double(i + 1), "next" + n) +
-                is(Var("stage"), 0, "wait" + n) + (p.first ? p.state->act : "") + Say("<ready " + n + ">") +
-                Set("stage", Number(1)) + "b " + next +
+                is(Var("stage"), 0, "apply" + n) + (p.first ? p.state->act : "") + Set("stage", Number(4)) +
+                Set("t", Number(0)) + "b " + next +
+                "apply" + n + ":\n" + is(Var("stage"), 4, "wait" + n) +
+                Set("t", Var("t") + Number(1) + "add.v.v\n") + applied(*p.state, n) +
+                Say("<ready " + n + ">") + Set("stage", Number(1)) + "b " + next +
                 "wait" + n + ":\n" + is(Var("stage"), 1, "count" + n) +
                 is(Call("file_exists", {Text("go" + n)}), 1, "next" + n) + Set("stage", Number(2)) +
                 Set("t", Number(0)) + "b " + next +
