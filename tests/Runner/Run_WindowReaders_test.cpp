@@ -4,10 +4,11 @@
 // window manager) and goes through the states of a table one after the
 // other. For each state the game sets up its own part (a size, full screen,
 // a GUI size, size limits) and, once the window shows what the game set up
-// (the runner's change of the window, which may move the pointer, is then
-// behind it), says "<ready n>"; the test then resizes the
-// window where a user would, waits for the X server to show the window as
-// expected, places the pointer and makes the file go<n> in the save area.
+// (the X server shows a new place before the runner's change of the window is
+// through; the game sees it only once it is), says "<ready n>"; the test then
+// resizes the window where a user would, waits for the X server to show the
+// window as expected, places the pointer and makes the file go<n> in the
+// save area.
 // The game, having seen the file, waits until the window's client size and
 // the pointer's client position are what the test set (at most kMatchSteps
 // steps), then lets kSettleSteps more steps pass, so that a resize countdown
