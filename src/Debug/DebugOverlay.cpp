@@ -77,7 +77,7 @@ void HandleInput()
     MapMouse();
     if (!IO_CheckButtonReleased(1, 0)) return;
     const int32_t x = s_overlay.mouseX, y = s_overlay.mouseY;
-    const int32_t w = GR_Window_ClientWidth, h = GR_Window_ClientHeight;
+    const int32_t w = GR_Display_AreaWidth, h = GR_Display_AreaHeight;
     if (!(DebugFlags & 0x01)) {
         if (DebugOverlay_Tap(&s_overlay.tapPosition, kOpenPanel, 7, x, y, w, h)) DebugFlags |= 0x01;
         return;
@@ -130,7 +130,7 @@ void Timing_DrawBars()
     if (Debug_IsPaused() && Debug_IsConnected()) return;
     const int32_t count = Timing_MarkerCount();
     const TimingMarker* markers = Timing_Markers();
-    const float w = static_cast<float>(GR_Window_ClientWidth);
+    const float w = static_cast<float>(GR_Display_AreaWidth);
     if (count > 0) {
         auto* v = static_cast<ColouredVertex*>(
             GR_VertexBuilder_AllocVerts(PR_TRIANGLELIST, PrimitiveWhiteD3DTexture, 24, count * 6));
@@ -155,7 +155,7 @@ void Timing_DrawBars()
     }
     auto* lines = static_cast<ColouredVertex*>(GR_VertexBuilder_AllocVerts(PR_LINELIST, PrimitiveWhiteD3DTexture, 24, 10));
     if (!lines) return;
-    const int32_t q = GR_Window_ClientWidth / 4;
+    const int32_t q = GR_Display_AreaWidth / 4;
     for (int i = 0; i < 5; ++i) {
         const float x = static_cast<float>(q * i);
         lines[i * 2] = {0, 0, 0xFFFFFFFFu, x, 8, 0.4f};
@@ -165,7 +165,7 @@ void Timing_DrawBars()
 
 void DrawInfo()
 {
-    const int32_t w = GR_Window_ClientWidth;
+    const int32_t w = GR_Display_AreaWidth;
     DebugText_DrawRect(0, 0, static_cast<float>(w), 100, 0xC0000000u);
     const bool marked = ObjectDataMarker != 0;
     DebugText_PrintCentred(40, w, 0xFFFFFFFFu, "Kivo Works Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",

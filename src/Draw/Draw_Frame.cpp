@@ -379,8 +379,8 @@ void UpdateWindowSizeForRoom()
         width = static_cast<int32_t>(std::min<int64_t>(wide, INT32_MAX));
         height = static_cast<int32_t>(std::min<int64_t>(high, INT32_MAX));
     }
-    if (GR_Window_ClientWidth > 0) width = std::min(width, GR_Window_ClientWidth);
-    if (GR_Window_ClientHeight > 0) height = std::min(height, GR_Window_ClientHeight);
+    if (GR_Display_AreaWidth > 0) width = std::min(width, GR_Display_AreaWidth);
+    if (GR_Display_AreaHeight > 0) height = std::min(height, GR_Display_AreaHeight);
     GR_D3D_SetBackBufferSize(width, height);  // nothing when the size is what it was
 }
 

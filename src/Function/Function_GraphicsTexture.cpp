@@ -80,8 +80,8 @@ void SetPixelsOpaque(uint32_t* pixels, int32_t width, int32_t height)
 
 void ScreenSize(int32_t* width, int32_t* height)
 {
-    *width = GR_Window_ClientWidth > 0 ? GR_Window_ClientWidth : GR_D3D_BackBufferWidth;
-    *height = GR_Window_ClientHeight > 0 ? GR_Window_ClientHeight : GR_D3D_BackBufferHeight;
+    *width = GR_Display_AreaWidth > 0 ? GR_Display_AreaWidth : GR_D3D_BackBufferWidth;
+    *height = GR_Display_AreaHeight > 0 ? GR_Display_AreaHeight : GR_D3D_BackBufferHeight;
 }
 
 void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)

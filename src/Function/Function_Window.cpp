@@ -47,8 +47,8 @@ QS_BUILTIN(F_ClipboardSetText)
 
 QS_BUILTIN(F_SetApplicationTitle)
 {
-    const char* title = Arg_String(args, 0);
-    GR_Window_SetCaption(title ? title : "");
+    // The title only: window_get_caption keeps answering the stored caption.
+    Win32Window_SetTitle(Arg_String(args, 0));
 }
 
 // Raising a process's priority needs a privilege a game seldom has (a lowered

@@ -40,7 +40,9 @@ void GR_UpdateCullRect();
 void GR_Display_Reset();
 
 // Display area (the largest render area: the screen in full screen, else the
-// window's client size), render area and the windowed size.
+// window's client size), render area and the windowed size. The display area
+// is also the window's W and H, which window points are mapped to the room,
+// the views and the screen by; it changes with each display mode applied.
 extern int GR_Display_AreaWidth, GR_Display_AreaHeight;  // 0 until the window or display sets it
 extern int GR_PendingWindowWidth, GR_PendingWindowHeight;  // -1 × -1 when none
 // Set when the user resized the window: the next mode change leaves the window where it is.

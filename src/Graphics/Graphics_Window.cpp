@@ -23,8 +23,6 @@ int32_t DeviceResetCountdown = 0;
 
 WindowOptions Option_WindowSettings;
 HostWindow* GR_Window_Handle = nullptr;
-int GR_Window_ClientWidth = 0, GR_Window_ClientHeight = 0;
-int GR_Window_OuterWidth = 0, GR_Window_OuterHeight = 0;
 bool GR_Window_FullScreen = false;
 int GR_Window_CursorValue = 0;
 int GR_Window_CaptureCount = 0;
@@ -192,8 +190,6 @@ void GR_Window_Create(int width, int height)
     HostWindow_GetDesktopSize(&screenWidth, &screenHeight);
     GR_Window_FitToScreen(&width, &height, screenWidth, screenHeight,
                           borderless ? 0 : HOST_CAPTION_HEIGHT + 2 * HOST_FRAME_SIZE, (options.flags & 0x10) != 0);
-    GR_Window_ClientWidth = GR_Window_OuterWidth = width;
-    GR_Window_ClientHeight = GR_Window_OuterHeight = height;
     g_Style = borderless ? uint32_t{HOST_WINDOW_BORDERLESS} : (options.flags & 0x40) ? uint32_t{HOST_WINDOW_RESIZABLE} : 0u;
     uint32_t style = g_Style;
     GR_Window_FullScreen = (options.flags & 0x1) != 0;
@@ -201,6 +197,8 @@ void GR_Window_Create(int width, int height)
         GR_Window_SetWindowedSize(options.width, options.height);
         style = HOST_WINDOW_BORDERLESS;
     }
+    // The window's W and H, which the mouse is mapped by: from here on the
+    // display code keeps them as the display area follows the window.
     GR_Display_AreaWidth = width;
     GR_Display_AreaHeight = height;
     int iconWidth = 0, iconHeight = 0;
@@ -213,10 +211,6 @@ void GR_Window_Create(int width, int height)
         OutputConsole->Output("Failed to create mainwindow\n");
         return;
     }
-    int top, left, bottom, right;
-    HostWindow_GetBordersSize(GR_Window_Handle, &top, &left, &bottom, &right);
-    GR_Window_OuterWidth = width + left + right;
-    GR_Window_OuterHeight = height + top + bottom;
     GR_Window_IgnoreNextSize = true;
     GR_Window_SetCaption(options.caption);
     const bool shown = (options.flags & 0x20) && options.showCursor == 1;
@@ -311,11 +305,14 @@ void GR_Window_SetFocus()
 bool Win32Window_Center()
 {
     if (!GR_Window_Handle) return false;
-    int top, left, bottom, right;
+    // The outer size the window has now: the game's and the user's resizes
+    // since its creation included.
+    int width = 0, height = 0, top, left, bottom, right;
+    HostWindow_GetClientSize(GR_Window_Handle, &width, &height);
     HostWindow_GetBordersSize(GR_Window_Handle, &top, &left, &bottom, &right);
     // The window is placed by its client area; the frame sits around it.
-    HostWindow_SetPosition(GR_Window_Handle, (GR_D3D_DisplayWidth - GR_Window_OuterWidth) / 2 + left,
-                           (GR_D3D_DisplayHeight - GR_Window_OuterHeight) / 2 + top);
+    HostWindow_SetPosition(GR_Window_Handle, (GR_D3D_DisplayWidth - (width + left + right)) / 2 + left,
+                           (GR_D3D_DisplayHeight - (height + top + bottom)) / 2 + top);
     return true;
 }
 
@@ -410,7 +407,9 @@ void Win32Window_MouseSet(int x, int y)
     if (g_Focus) HostWindow_WarpMouse(GR_Window_Handle, x, y);
 }
 
-void Win32Window_ApplyCaption() { HostWindow_SetTitle(GR_Window_Handle, GR_Window_GetCaption()); }
+void Win32Window_ApplyCaption() { Win32Window_SetTitle(GR_Window_GetCaption()); }
+
+void Win32Window_SetTitle(const char* utf8) { HostWindow_SetTitle(GR_Window_Handle, utf8); }
 
 int Win32Window_GetVisibleRects() { return 0; }
 
@@ -421,8 +420,6 @@ void GR_Window_Reset()
     GR_Window_Destroy(GR_Window_Handle);
     DeviceResetCountdown = 0;
     Option_WindowSettings = WindowOptions{};
-    GR_Window_ClientWidth = GR_Window_ClientHeight = 0;
-    GR_Window_OuterWidth = GR_Window_OuterHeight = 0;
     GR_Window_FullScreen = false;
     GR_Window_CursorValue = 0;
     GR_Window_CaptureCount = 0;

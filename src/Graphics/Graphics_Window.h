@@ -23,8 +23,6 @@ extern WindowOptions Option_WindowSettings;
 struct HostWindow;
 
 extern HostWindow* GR_Window_Handle;
-extern int GR_Window_ClientWidth, GR_Window_ClientHeight;  // W, H
-extern int GR_Window_OuterWidth, GR_Window_OuterHeight;
 extern bool GR_Window_FullScreen;
 extern int GR_Window_CursorValue;
 extern int GR_Window_CaptureCount;
@@ -64,6 +62,8 @@ void Win32Window_SetCursor(int value);
 int Win32Window_GetCursor();
 void Win32Window_MouseSet(int x, int y);
 void Win32Window_ApplyCaption();
+// Shows text as the window's title, leaving the stored caption as it is.
+void Win32Window_SetTitle(const char* utf8);
 int Win32Window_GetVisibleRects();
 
 // The limits of the client size the user may size the window to; 0 or less:

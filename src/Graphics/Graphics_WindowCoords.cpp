@@ -67,8 +67,8 @@ void WindowToPort(int32_t x, int32_t y, float* px, float* py)
     int32_t left, top, right, bottom;
     GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
     const Surface s = CurrentSurface();
-    const float w = static_cast<float>(GR_Window_ClientWidth - 2 * left);
-    const float h = static_cast<float>(GR_Window_ClientHeight - 2 * top);
+    const float w = static_cast<float>(GR_Display_AreaWidth - 2 * left);
+    const float h = static_cast<float>(GR_Display_AreaHeight - 2 * top);
     // A window of no size (minimised) maps nothing further.
     const float sx = w > 0 && s.scaleX != 0 ? static_cast<float>(s.width) / w / s.scaleX : 1.0f;
     const float sy = h > 0 && s.scaleY != 0 ? static_cast<float>(s.height) / h / s.scaleY : 1.0f;
@@ -249,7 +249,7 @@ void GR_Window_WindowToRoom(int32_t x, int32_t y, int32_t* outX, int32_t* outY)
     if (SearchViews(x, y, outX, outY, &found)) return;
     int32_t roomW = 0, roomH = 0;
     const bool room = s_hooks.room(&roomW, &roomH);
-    const double w = GR_Window_ClientWidth - 2.0 * left, h = GR_Window_ClientHeight - 2.0 * top;
+    const double w = GR_Display_AreaWidth - 2.0 * left, h = GR_Display_AreaHeight - 2.0 * top;
     *outX = room && w > 0 ? Trunc(x * static_cast<double>(roomW) / w) : x;
     *outY = room && h > 0 ? Trunc(y * static_cast<double>(roomH) / h) : y;
 }

@@ -271,6 +271,25 @@ void Translate(const SDL_Event& event)
     }
 }
 
+// The desktop reports no move of a pointer that stays while the window moves
+// under it, though its place in the window changes: the window procedure is
+// told of the new place as of a move, after the moves already reported (a
+// pointer outside the window keeps the place last told, as for any move).
+void PostPointerPlace(SDL_Window* window)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Translate(event);
+    if (SDL_GetMouseFocus() != window) return;
+    int x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window, &left, &top);
+    SDL_GetWindowSize(window, &width, &height);
+    x -= left;
+    y -= top;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    Post(window, WM_MOUSEMOVE, MouseKeyFlags(), PointParam(x, y));
+}
+
 }  // namespace
 
 // The handle is the SDL window itself: SDL keeps all the window's state.
@@ -553,7 +572,17 @@ void HostWindow_SetFullscreen(HostWindow* window, bool on)
 {
     if (!window) return;
     SDL_Window* sdl = HostWindow_Sdl(window);
+    const bool switching = ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0) != on;
+    // SDL keeps the pointer's place in the window across the switch by moving
+    // it on the screen, after the window has been placed for the new mode: a
+    // switch leaves the pointer where it is on the screen.
+    int x = 0, y = 0, movedX = 0, movedY = 0;
+    SDL_PumpEvents();  // the pointer's moves so far, which SDL's place of it follows
+    SDL_GetGlobalMouseState(&x, &y);
     SDL_SetWindowFullscreen(sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_GetGlobalMouseState(&movedX, &movedY);
+    if (switching && (movedX != x || movedY != y)) SDL_WarpMouseGlobal(x, y);
+    if (switching) PostPointerPlace(sdl);
     if (on) return;
     // Back to the windowed size, which the runner itself gave the window.
     int width = 0, height = 0;
@@ -563,7 +592,14 @@ void HostWindow_SetFullscreen(HostWindow* window, bool on)
 
 void HostWindow_SetPosition(HostWindow* window, int x, int y)
 {
-    if (window) SDL_SetWindowPosition(HostWindow_Sdl(window), x, y);
+    if (!window) return;
+    SDL_Window* sdl = HostWindow_Sdl(window);
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    SDL_SetWindowPosition(sdl, x, y);
+    int movedLeft = 0, movedTop = 0;
+    SDL_GetWindowPosition(sdl, &movedLeft, &movedTop);
+    if (movedLeft != left || movedTop != top) PostPointerPlace(sdl);
 }
 
 void HostWindow_GetPosition(HostWindow* window, int* x, int* y)

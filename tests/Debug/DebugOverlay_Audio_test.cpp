@@ -29,8 +29,8 @@ struct AudioOverlayTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(frame.ok);
-        GR_Window_ClientWidth = kWidth;
-        GR_Window_ClientHeight = kHeight;
+        GR_Display_AreaWidth = kWidth;
+        GR_Display_AreaHeight = kHeight;
         GameOptions.newAudioEngine = true;
         ASSERT_TRUE(SoundHardware_CreateLoopback(audiotest::kRate));
         ASSERT_TRUE(Audio_IsOn());

@@ -109,8 +109,8 @@ TEST_F(OverlayTest, TheBarsShowEachMarkerInItsColourOverTheEarlierOnes)
 {
     GpuTestFrame frame(256, 64);
     ASSERT_TRUE(frame.ok);
-    GR_Window_ClientWidth = 256;
-    GR_Window_ClientHeight = 64;
+    GR_Display_AreaWidth = 256;
+    GR_Display_AreaHeight = 64;
     DebugFlags = 0x02;
     // The markers read the test's clock: the frame's times are exact.
     const TimingClock real = Timing_SetClock({ClockNow, nullptr});
@@ -149,8 +149,8 @@ TEST_F(OverlayTest, ThePanelSwitchesAnswerReleasesInsideThemAndCloseShutsThePane
 {
     GpuTestFrame frame(320, 120);
     ASSERT_TRUE(frame.ok);
-    GR_Window_ClientWidth = 320;
-    GR_Window_ClientHeight = 120;
+    GR_Display_AreaWidth = 320;
+    GR_Display_AreaHeight = 120;
     struct Release {
         int32_t x, y;
         uint32_t flagsAfter;

@@ -36,7 +36,7 @@ constexpr const char* kNoSurface = "Trying to use non-existing surface.";
 struct SurfaceFunctions : MathFunctions {
     GpuTestFrame frame{32, 24};
     TempFolder root;
-    const int clientWidth = GR_Window_ClientWidth, clientHeight = GR_Window_ClientHeight;
+    const int clientWidth = GR_Display_AreaWidth, clientHeight = GR_Display_AreaHeight;
 
     void SetUp() override
     {
@@ -48,8 +48,8 @@ struct SurfaceFunctions : MathFunctions {
         Runner_SetSavePrefix((root.Path() + "/").c_str());
         GR_D3D_SetViewport(0, 0, 32, 24);
         GR_D3D_SetView(0, 0, 32, 24, 0);
-        GR_Window_ClientWidth = 32;
-        GR_Window_ClientHeight = 24;
+        GR_Display_AreaWidth = 32;
+        GR_Display_AreaHeight = 24;
     }
     void TearDown() override
     {
@@ -57,8 +57,8 @@ struct SurfaceFunctions : MathFunctions {
         }
         Runner_SetSavePrefix("");
         TextureGlobalScale = 1;
-        GR_Window_ClientWidth = clientWidth;
-        GR_Window_ClientHeight = clientHeight;
+        GR_Display_AreaWidth = clientWidth;
+        GR_Display_AreaHeight = clientHeight;
         MathFunctions::TearDown();
     }
     static void Run(const char* name, std::vector<ScriptValue> args)

@@ -19,7 +19,7 @@ bool g_Visible[GR_VIEW_MAPPINGS];
 struct WindowCoordsTest : ::testing::Test {
     WindowCoordsHooks saved{};
     int bw = GR_D3D_BackBufferWidth, bh = GR_D3D_BackBufferHeight;
-    int cw = GR_Window_ClientWidth, ch = GR_Window_ClientHeight;
+    int cw = GR_Display_AreaWidth, ch = GR_Display_AreaHeight;
     bool keep = GR_D3D_KeepAspect, layers = LayerMode;
 
     void SetUp() override
@@ -39,8 +39,8 @@ struct WindowCoordsTest : ::testing::Test {
             },
             nullptr});
         for (bool& v : g_Visible) v = true;
-        GR_D3D_BackBufferWidth = GR_Window_ClientWidth = 1000;
-        GR_D3D_BackBufferHeight = GR_Window_ClientHeight = 600;
+        GR_D3D_BackBufferWidth = GR_Display_AreaWidth = 1000;
+        GR_D3D_BackBufferHeight = GR_Display_AreaHeight = 600;
         GR_D3D_KeepAspect = true;
         LayerMode = false;
         GR_Window_ResetViewMappings();
@@ -51,8 +51,8 @@ struct WindowCoordsTest : ::testing::Test {
         GR_WindowCoords_SetHooks(saved);
         GR_D3D_BackBufferWidth = bw;
         GR_D3D_BackBufferHeight = bh;
-        GR_Window_ClientWidth = cw;
-        GR_Window_ClientHeight = ch;
+        GR_Display_AreaWidth = cw;
+        GR_Display_AreaHeight = ch;
         GR_D3D_KeepAspect = keep;
         LayerMode = layers;
     }
@@ -64,7 +64,7 @@ TEST_F(WindowCoordsTest, TheSurfaceIsCentredInTheBackBuffer)
     int32_t l, t, r, b;
     GR_Window_GetAppSurfaceRect(&l, &t, &r, &b);
     EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{100, 0, 900, 600}));
-    GR_D3D_BackBufferHeight = GR_Window_ClientHeight = 1000;  // too tall: bands above and below
+    GR_D3D_BackBufferHeight = GR_Display_AreaHeight = 1000;  // too tall: bands above and below
     GR_Window_GetAppSurfaceRect(&l, &t, &r, &b);
     EXPECT_EQ((std::vector<int32_t>{l, t, r, b}), (std::vector<int32_t>{0, 125, 1000, 875}));
     GR_D3D_KeepAspect = false;
@@ -116,8 +116,8 @@ TEST_F(WindowCoordsTest, WindowPointsToTheRoom)
 TEST_F(WindowCoordsTest, AlmostUnrotatedViewsCountAsTurnedOnlyOneWay)
 {
     GR_D3D_KeepAspect = false;
-    GR_D3D_BackBufferWidth = GR_Window_ClientWidth = 640;
-    GR_D3D_BackBufferHeight = GR_Window_ClientHeight = 480;
+    GR_D3D_BackBufferWidth = GR_Display_AreaWidth = 640;
+    GR_D3D_BackBufferHeight = GR_Display_AreaHeight = 480;
     // A view a hundred times the port, so that 0.005 degrees moves a corner by pixels.
     GR_Window_SetViewMapping(0, 0, 0, 640, 480, 0, 0, 64000, 48000, 0.005f, -1, -1);
     int32_t x = 0, y = 0;

@@ -41,8 +41,8 @@ struct InputEventsTest : WorldFixture {
         IO_Init();
         IO_Update();
         LayerMode = true;
-        room.width = GR_Window_ClientWidth = GR_D3D_BackBufferWidth = 640;
-        room.height = GR_Window_ClientHeight = GR_D3D_BackBufferHeight = 480;
+        room.width = GR_Display_AreaWidth = GR_D3D_BackBufferWidth = 640;
+        room.height = GR_Display_AreaHeight = GR_D3D_BackBufferHeight = 480;
         sprite = TestSprite_Add({1, 16, 16});
         object = NewObject();
         target = Place(100, 100, object);
@@ -52,7 +52,7 @@ struct InputEventsTest : WorldFixture {
         room.enableViews = false;
         GR_Window_ResetViewMappings();
         ApplicationSurfaceWidth = ApplicationSurfaceHeight = -1;
-        GR_Window_ClientWidth = GR_Window_ClientHeight = 0;
+        GR_Display_AreaWidth = GR_Display_AreaHeight = 0;
         LayerMode = layers;
         eventmodule::Reset();
         Object_FreeEventLists();

@@ -171,13 +171,13 @@ TEST_F(GestureTest, TouchesAreMappedIntoTheRoom)
 {
     // No view: a 640 x 480 window shows the whole 1280 x 960 room.
     const int bw = GR_D3D_BackBufferWidth, bh = GR_D3D_BackBufferHeight;
-    GR_D3D_BackBufferWidth = GR_Window_ClientWidth = 640;
-    GR_D3D_BackBufferHeight = GR_Window_ClientHeight = 480;
+    GR_D3D_BackBufferWidth = GR_Display_AreaWidth = 640;
+    GR_D3D_BackBufferHeight = GR_Display_AreaHeight = 480;
     room.width = 1280;
     room.height = 960;
     // Window (30, 15) is over the target's box (10..50); room (60, 30) is not.
     Play({{0, true, 30, 15}, {16, false, 30, 15}, {400, false, 30, 15}});
-    GR_Window_ClientWidth = GR_Window_ClientHeight = 0;
+    GR_Display_AreaWidth = GR_Display_AreaHeight = 0;
     GR_D3D_BackBufferWidth = bw;
     GR_D3D_BackBufferHeight = bh;
     EXPECT_EQ(global, (Texts{"tap@60"}));
@@ -188,14 +188,14 @@ TEST_F(GestureTest, ADragKeepsTheViewItBeganIn)
 {
     // Two views side by side: the left port shows room x 0..320, the right one 1000..1320.
     const int bw = GR_D3D_BackBufferWidth, bh = GR_D3D_BackBufferHeight;
-    GR_D3D_BackBufferWidth = GR_Window_ClientWidth = 640;
-    GR_D3D_BackBufferHeight = GR_Window_ClientHeight = 480;
+    GR_D3D_BackBufferWidth = GR_Display_AreaWidth = 640;
+    GR_D3D_BackBufferHeight = GR_Display_AreaHeight = 480;
     GR_Window_SetViewMapping(0, 0, 0, 320, 480, 0, 0, 320, 480, 0, -1, -1);
     GR_Window_SetViewMapping(1, 320, 0, 320, 480, 1000, 0, 320, 480, 0, -1, -1);
     Play({{0, true, 100, 300}, {16, true, 100, 300}, {100, true, 250, 300}, {200, true, 400, 300},
           {300, false, 400, 300}});
     GR_Window_ResetViewMappings();
-    GR_Window_ClientWidth = GR_Window_ClientHeight = 0;
+    GR_Display_AreaWidth = GR_Display_AreaHeight = 0;
     GR_D3D_BackBufferWidth = bw;
     GR_D3D_BackBufferHeight = bh;
     ASSERT_FALSE(global.empty());

@@ -203,6 +203,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     header.objectMode = parts.objectMode;
     header.windowWidth = parts.windowWidth;
     header.windowHeight = parts.windowHeight;
+    header.infoFlags = parts.infoFlags;
     w.Gen8(header);
     gamedata::Options options;
     if (parts.audioEngine) options.flags |= 0x4;
@@ -223,7 +224,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (!parts.timelines.empty()) w.Tmln(parts.timelines);
     gamedata::RoomEntry room;
     room.name = "room0";
-    room.speed = 1000;
+    room.speed = parts.roomSpeed;
     room.creationCode = parts.roomCode;
     room.instances = parts.instances ? *parts.instances : std::vector{gamedata::RoomInstanceEntry{}};
     if (parts.layers) {

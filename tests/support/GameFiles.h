@@ -80,6 +80,9 @@ struct BytecodeGameParts {
     int32_t roomWidth = 640, roomHeight = 480;
     // The window's size as the game starts (the general header's).
     uint32_t windowWidth = gamedata::GeneralHeader{}.windowWidth, windowHeight = gamedata::GeneralHeader{}.windowHeight;
+    // The general header's window flags (0x1 full screen, 0x10 keep the aspect ratio, 0x40 sizeable).
+    uint32_t infoFlags = 0;
+    int32_t roomSpeed = 1000;  // steps a second
     std::vector<gamedata::RoomViewEntry> views;  // the room's views, enabled when any is given
     // The room's instances in place of the one of obj_main, and its layers
     // (written with the room format that has them) when given.
