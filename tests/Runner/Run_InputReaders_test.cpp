@@ -38,6 +38,30 @@ std::vector<uint8_t> Record(uint16_t lastChar, const std::string& typed, int32_t
     for (int key : held) r[2060 + key] = 1;
     return r;
 }
+
+// Plays input.rec in dir to a game that shows the line of frame, after the
+// text "frame <n>", in each of its first frames and then ends; gives its
+// output log.
+std::string PlayBack(TempFolder& dir, const std::string& frame, int frames)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Number(0) + "pop.v.v self.$n\n");
+    const std::string shown = Text("frame ") + "push.v self.$n\ncall.i @string 1\nadd.v.v\n" + frame;
+    const int32_t step = game.code.Add(
+        "gml_Object_obj_main_Step_0", "push.v self.$n\n" + Number(1) + "add.v.v\npop.v.v self.$n\n" +
+                                          Do("show_debug_message", {shown}) + "push.v self.$n\n" + Number(frames) +
+                                          "set.v.v lt\nbt running\n" + Do("game_end", {}) + "running:\n");
+    EXPECT_GE(create, 0) << game.code.Error();
+    EXPECT_GE(step, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, step}};
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
+                                              "-headless -playback input.rec -output " + ShellQuote(dir / "out.log") +
+                                                  " -debugoutput " + ShellQuote(dir / "debug.log"));
+    EXPECT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    return dir.Read("out.log");
+}
 }  // namespace
 
 // A device outside 0..9 has no buttons: every reader answers 0 for it, "no
@@ -94,28 +118,12 @@ TEST(RunInputReaders, AShortLastRecordOfAPlaybackFileFillsTheFieldsItReaches)
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "input.rec", file));
 
-    const std::string frame = Text("frame ") + "push.v self.$n\ncall.i @string 1\nadd.v.v\n" + Text(": last ") +
-                              "add.v.v\npush.v self.@keyboard_lastkey\ncall.i @string 1\nadd.v.v\n" + Text(" key ") +
-                              "add.v.v\npush.v self.@keyboard_key\ncall.i @string 1\nadd.v.v\n" + Text(" s[") +
-                              "add.v.v\npush.v self.@keyboard_string\nadd.v.v\n" + Text("] c[") +
+    const std::string frame = Text(": last ") + "add.v.v\npush.v self.@keyboard_lastkey\ncall.i @string 1\nadd.v.v\n" +
+                              Text(" key ") + "add.v.v\npush.v self.@keyboard_key\ncall.i @string 1\nadd.v.v\n" +
+                              Text(" s[") + "add.v.v\npush.v self.@keyboard_string\nadd.v.v\n" + Text("] c[") +
                               "add.v.v\npush.v self.@keyboard_lastchar\nadd.v.v\n" + Text("] held B ") + "add.v.v\n" +
                               Call("keyboard_check", {Number('B')}) + "call.i @string 1\nadd.v.v\n";
-    testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Number(0) + "pop.v.v self.$n\n");
-    const int32_t step = game.code.Add(
-        "gml_Object_obj_main_Step_0", "push.v self.$n\n" + Number(1) + "add.v.v\npop.v.v self.$n\n" +
-                                          Do("show_debug_message", {frame}) + "push.v self.$n\n" + Number(6) +
-                                          "set.v.v lt\nbt running\n" + Do("game_end", {}) + "running:\n");
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(step, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, step}};
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -playback input.rec -output " + ShellQuote(dir / "out.log") +
-                                                  " -debugoutput " + ShellQuote(dir / "debug.log"));
-    ASSERT_FALSE(run.timedOut) << run.Describe();
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    const std::string log = dir.Read("out.log");
+    const std::string log = PlayBack(dir, frame, 6);
     EXPECT_NE(log.find("frame 1: last 88 key 88 s[x] c[x] held B 0\n"
                        "frame 2: last 88 key 0 s[x] c[x] held B 0\n"
                        "frame 3: last 66 key 66 s[] c[x] held B 1\n"
@@ -230,7 +238,7 @@ TEST(RunInputReaders, PlaybackReadsValuesNoLiveInputMakesAsTheReadersDo)
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "input.rec", file));
 
-    std::string frame = Text("frame ") + "push.v self.$n\ncall.i @string 1\nadd.v.v\n";
+    std::string frame;
     const std::pair<const char*, std::string> shown[] = {
         {" A ", Call("keyboard_check", {Number('A')})},
         {" B ", Call("keyboard_check", {Number('B')})},
@@ -241,22 +249,7 @@ TEST(RunInputReaders, PlaybackReadsValuesNoLiveInputMakesAsTheReadersDo)
         {" button ", "push.v self.@mouse_lastbutton\n"},
     };
     for (const auto& [tag, value] : shown) frame += Text(tag) + "add.v.v\n" + value + "call.i @string 1\nadd.v.v\n";
-    testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Number(0) + "pop.v.v self.$n\n");
-    const int32_t step = game.code.Add(
-        "gml_Object_obj_main_Step_0", "push.v self.$n\n" + Number(1) + "add.v.v\npop.v.v self.$n\n" +
-                                          Do("show_debug_message", {frame}) + "push.v self.$n\n" + Number(2) +
-                                          "set.v.v lt\nbt running\n" + Do("game_end", {}) + "running:\n");
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(step, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, step}};
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -playback input.rec -output " + ShellQuote(dir / "out.log") +
-                                                  " -debugoutput " + ShellQuote(dir / "debug.log"));
-    ASSERT_FALSE(run.timedOut) << run.Describe();
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    const std::string log = dir.Read("out.log");
+    const std::string log = PlayBack(dir, frame, 2);
     EXPECT_NE(log.find("frame 1 A 1 B 0 wheel 1 left 1 key 0 last 1094795585 button 0\n"
                        "frame 2 A 0 B 1 wheel 0 left 0 key 66 last 66 button 0\n"),
               std::string::npos)
