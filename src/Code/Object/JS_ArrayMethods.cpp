@@ -759,13 +759,13 @@ QS_BUILTIN(ArrayUnshift)
 {
     KVObjectBase* array = Receiver(self);
     if (!array) return;
-    if (!JS_Array_Store(array) && argc > 0) {
-        UnshiftGeneric(result, array, argc, args);
+    KVObjectBase* store = JS_Array_Store(array);
+    if (argc <= 0) {
+        ScriptValue_SetReal(result, store ? store->m_slotCount : Length(array));
         return;
     }
-    if (!JS_Array_Store(array) || argc <= 0) {
-        KVObjectBase* store = JS_Array_Store(array);
-        ScriptValue_SetReal(result, store ? store->m_slotCount : Length(array));
+    if (!store) {
+        UnshiftGeneric(result, array, argc, args);
         return;
     }
     JSElementChange change(array);
