@@ -39,12 +39,11 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "support/CellTables.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
@@ -358,8 +357,8 @@ struct Cell {
     size_t row, state;
 };
 
-// Runs every cell and returns the lines each showed, by cell.
-std::map<size_t, std::string> RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells, ProcessRun& run)
+// Runs every cell in one game.
+ProcessRun RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells)
 {
     testgames::BytecodeGameParts game;
     game.sprites = {testgames::SquareSprite()};
@@ -448,19 +447,7 @@ std::map<size_t, std::string> RunCells(const std::vector<Row>& rows, const std::
     game.events[3] = {{0, stepped}};
 
     TempFolder dir;
-    run = testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
-    std::map<size_t, std::string> shown;
-    for (const std::string& line : run.Lines("CELL ")) {
-        std::istringstream in(line.substr(5));
-        size_t cell = 0;
-        std::string which, rest;
-        in >> cell >> which;
-        std::getline(in, rest);
-        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-        std::string& text = shown[cell];
-        text += (text.empty() ? "" : " | ") + which + " " + rest;
-    }
-    return shown;
+    return testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
 }
 }  // namespace
 
@@ -473,23 +460,13 @@ TEST(RunTargetStateTable, EveryTargetReadsAnInstanceAsItIsInTheEvent)
             if (rows[r].only.empty() || std::find(rows[r].only.begin(), rows[r].only.end(), kStates[s].name) !=
                                             rows[r].only.end())
                 cells.push_back({r, s});
-    ProcessRun run;
-    const std::map<size_t, std::string> shown = RunCells(rows, cells, run);
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_NE(run.output.find("CELLS DONE"), std::string::npos) << run.Describe();
-    std::string failures;
-    size_t failed = 0;
+    std::vector<testgames::ExpectedCell> expected;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Row& r = rows[cells[i].row];
         const State& s = kStates[cells[i].state];
-        const std::string want = Expected(r, s);
-        const auto it = shown.find(i);
-        const std::string got = it == shown.end() ? "<nothing shown>" : it->second;
-        if (got == want) continue;
-        ++failed;
-        failures += r.name + " x " + s.name + ":\n    shows    " + got + "\n    expected " + want + "\n";
+        expected.push_back({std::to_string(i), r.name + " x " + s.name, Expected(r, s)});
     }
-    EXPECT_EQ(failed, 0u) << failed << " of " << cells.size() << " cells differ:\n" << failures;
+    testgames::ExpectCells(RunCells(rows, cells), expected);
 }
 
 }  // namespace QS_FILE_ID
