@@ -73,18 +73,13 @@ inline std::string Repeat(const std::string& counter, double count, const std::s
            Var(counter) + Number(count) + "set.v.v lt\nbt " + label + "\n";
 }
 
-// A label no other code built in this process uses.
+// A label no other code built in this process uses. Code holding labels
+// goes once into a code entry: a second use is built again, or its
+// branches would all land at one copy.
 inline std::string NewLabel(const std::string& stem)
 {
     static int count = 0;
     return stem + std::to_string(++count);
-}
-
-// Runs then when the value that condition pushes is not 0.
-inline std::string IfTrue(const std::string& condition, const std::string& then)
-{
-    const std::string skip = NewLabel("skip");
-    return condition + Number(0) + "set.v.v ne\nbf " + skip + "\n" + then + skip + ":\n";
 }
 
 // Runs then when the two values pushed are equal.
