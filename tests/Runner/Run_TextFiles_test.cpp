@@ -186,28 +186,33 @@ std::vector<Cell> Cells()
     const std::string spaces(1000000, ' ');
     const std::string grid = "2x2 a|b|;c|d|;";
     return {
-        // Line breaks of every kind, a byte-order mark, no final break.
+        // Line breaks of every kind, a byte-order mark, no final break. The
+        // number loop passes the blanks after the last number whether a
+        // number follows or not: it reads them as one last 0 and ends at the
+        // end of the text.
         {"LF", Reader::Lines, "12 ab\n\nx y\n", "12 ab||x y|"},
         {"LF", Reader::Readln, "12 ab\n\nx y\n", "12 ab\n|\n|x y\n|"},
-        {"LF", Reader::Reals, "1.5e3\t-0.25 +4\n3\n", "1500 -0.25 4 3 "},
+        {"LF", Reader::Reals, "1.5e3\t-0.25 +4\n3\n", "1500 -0.25 4 3 0 "},
         {"LF", Reader::Csv, "a,b\nc,d\n", grid},
         {"LF", Reader::Ini, "[s]\nk=v\nn=2\n", "v|2|"},
         {"CRLF", Reader::Lines, "12 ab\r\n\r\nx y\r\n", "12 ab||x y|"},
         {"CRLF", Reader::Readln, "12 ab\r\n\r\nx y\r\n", "12 ab\r\n|\r\n|x y\r\n|"},
-        {"CRLF", Reader::Reals, "1 2\r\n3\r\n", "1 2 3 "},
+        {"CRLF", Reader::Reals, "1 2\r\n3\r\n", "1 2 3 0 "},
         {"CRLF", Reader::Csv, "a,b\r\nc,d\r\n", grid},
         {"CRLF", Reader::Ini, "[s]\r\nk=v\r\nn=2\r\n", "v|2|"},
-        // A CR alone ends a line for readln as it does for read_string and
-        // eoln, so that the line loop reads every line of such a file, not
-        // the first one and then the whole rest as one line.
-        {"CR", Reader::Lines, "12 ab\r\rx y\r", "12 ab||x y|"},
-        {"CR", Reader::Readln, "12 ab\r\rx y\r", "12 ab\r|\r|x y\r|"},
-        {"CR", Reader::Reals, "1 2\r3\r", "1 2 3 "},
+        // A CR alone ends what read_string reads and makes eoln true, but
+        // readln reads on to the next LF: a line a game wrote may hold a CR
+        // alone (file_text_write_string keeps one), and the line after it
+        // must stay the next line. So the line loop reads such a file as its
+        // first line and passes the rest.
+        {"CR", Reader::Lines, "12 ab\r\rx y\r", "12 ab|"},
+        {"CR", Reader::Readln, "12 ab\r\rx y\r", "12 ab\r\rx y\r|"},
+        {"CR", Reader::Reals, "1 2\r3\r", "1 2 3 0 "},
         {"CR", Reader::Csv, "a,b\rc,d\r", grid},
         {"CR", Reader::Ini, "[s]\rk=v\rn=2\r", "v|2|"},
         {"BOM", Reader::Lines, kBom + "12 ab\r\n\r\nx y\r\n", "12 ab||x y|"},
         {"BOM", Reader::Readln, kBom + "12 ab\r\n\r\nx y\r\n", "12 ab\r\n|\r\n|x y\r\n|"},
-        {"BOM", Reader::Reals, kBom + "1 2\r\n3\r\n", "1 2 3 "},
+        {"BOM", Reader::Reals, kBom + "1 2\r\n3\r\n", "1 2 3 0 "},
         // The mark is no part of the first field, as it is no part of the
         // first line for the other readers.
         {"BOM", Reader::Csv, kBom + "a,b\r\nc,d\r\n", grid},
@@ -222,12 +227,10 @@ std::vector<Cell> Cells()
         {"no final break", Reader::Reals, "1 2\r\n3", "1 2 3 "},
         {"no final break", Reader::Csv, "a,b\r\nc,d", grid},
         {"no final break", Reader::Ini, "[s]\r\nk=v\r\nn=2", "v|2|"},
-        // Blanks after the last number are passed over, so the number loop
-        // ends at the end of the text.
         {"blanks at the end", Reader::Lines, "12 ab\r\n\r\nx y\r\n\r\n  \r\n \t", "12 ab||x y||  | \t|"},
         {"blanks at the end", Reader::Readln, "12 ab\r\n\r\nx y\r\n\r\n  \r\n \t",
          "12 ab\r\n|\r\n|x y\r\n|\r\n|  \r\n| \t|"},
-        {"blanks at the end", Reader::Reals, "7\r\n   ", "7 "},
+        {"blanks at the end", Reader::Reals, "7\r\n   ", "7 0 "},
         {"blanks at the end", Reader::Csv, "a,b\r\nc,d\r\n\r\n  \r\n", "2x4 a|b|;c|d|;|#0|;  |#0|;"},
         {"blanks at the end", Reader::Ini, "[s]\r\nk=v\r\nn=2\r\n\r\n  \r\n \t", "v|2|"},
         // A text ends at its first NUL; the rest of the file is read on.
@@ -265,7 +268,7 @@ std::vector<Cell> Cells()
         {"brackets", Reader::Find, "ff/sp ace.txt", "sp ace.txt,"},
         {"long line", Reader::Lines, kLong + "\r\n\r\nx y\r\n", kLongShown + "||x y|"},
         {"long line", Reader::Readln, kLong + "\r\n\r\nx y\r\n", "<1000002:0123..89\r\n>|\r\n|x y\r\n|"},
-        {"long line", Reader::Reals, spaces + "7\r\n   ", "7 "},
+        {"long line", Reader::Reals, spaces + "7\r\n   ", "7 0 "},
         {"long line", Reader::Csv, kLong + ",b\r\nc,d\r\n", "2x2 " + kLongShown + "|b|;c|d|;"},
         {"long line", Reader::Ini, "[s]\r\nk=" + kLong + "\r\nn=2\r\n", kLongShown + "|2|"},
     };
