@@ -9,12 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Base/Base64.h"
 #include "support/GameCode.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
@@ -293,14 +291,7 @@ std::string CellCode(const Cell& c, const std::string& file)
 // What the game printed for cell n, "<missing>" when nothing.
 std::string Shown(const std::string& log, size_t n)
 {
-    const std::string mark = "CELL " + std::to_string(n) + ": ";
-    const size_t at = log.find(mark);
-    if (at == std::string::npos) return "<missing>";
-    const size_t from = at + mark.size();
-    const std::string encoded = log.substr(from, log.find('\n', from) - from);
-    std::vector<uint8_t> bytes(encoded.size());
-    bytes.resize(Base64_Decode(encoded.c_str(), bytes.data(), bytes.size()));
-    return std::string(bytes.begin(), bytes.end());
+    return testgames::Base64After(log, "CELL " + std::to_string(n) + ": ");
 }
 
 // Names found in the order the file system gives them, sorted.
@@ -336,7 +327,7 @@ TEST(RunTextFiles, EveryReaderReadsTheTextsOtherProgramsWrite)
     TempFolder dir;
     std::filesystem::create_directory(dir / "ff");
     for (const char* name : kFoundNames) dir.Write(std::string("ff/") + name, "x");
-    std::string code = Set("out", Text(""));
+    std::string code;
     for (size_t n = 0; n < cells.size(); ++n) {
         const std::string file = "cell" + std::to_string(n) + ".txt";
         if (cells[n].reader != Reader::Find) dir.Write(file, cells[n].text);
@@ -348,7 +339,7 @@ TEST(RunTextFiles, EveryReaderReadsTheTextsOtherProgramsWrite)
     for (size_t n = 0; n < cells.size(); ++n) {
         const Cell& c = cells[n];
         std::string shown = Shown(run.output, n);
-        if (c.reader == Reader::Find) shown = Sorted(shown);
+        if (c.reader == Reader::Find && shown != "<missing>") shown = Sorted(shown);
         EXPECT_EQ(Visible(shown), Visible(c.expected))
             << "row \"" << c.row << "\", " << ReaderName(c.reader) << " of \"" << Visible(c.text.substr(0, 80))
             << "\"";
