@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Base/Base64.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
 #include "support/XServer.h"
@@ -186,6 +187,17 @@ std::map<std::string, std::string> NamedLines(const std::string& log)
         if (colon != std::string::npos) lines.emplace(line.substr(0, colon), line.substr(colon + 2));
     }
     return lines;
+}
+
+std::string Base64After(const std::string& log, const std::string& mark)
+{
+    const size_t at = log.find(mark);
+    if (at == std::string::npos) return "<missing>";
+    const size_t from = at + mark.size();
+    const std::string encoded = log.substr(from, log.find('\n', from) - from);
+    std::vector<uint8_t> bytes(encoded.size());
+    bytes.resize(Base64_Decode(encoded.c_str(), bytes.data(), bytes.size()));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)
