@@ -270,13 +270,13 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
          Put("h", Apply(Var("Array"), Var("Array"), {Number(3)})) + SetAt(Var("h"), 0, Number(1)) +
              SetAt(Var("h"), 2, Number(3)) + Put("r", Method(Var("h"), "slice", {Number(0)})) +
              Shown(Member(r, "length")) + Keys(r) + Shown(In(1, r)) + Shown(Join(r)),
-         "3\n0,2\n0\n1,3\n"},
+         "3\n0,2\n0\n1,,3\n"},
         {"splice gives the holes of what it removes as holes",
          Put("h", Apply(Var("Array"), Var("Array"), {Number(3)})) + SetAt(Var("h"), 0, Number(1)) +
              SetAt(Var("h"), 2, Number(3)) + Put("r", Method(Var("h"), "splice", {Number(0), Number(3)})) +
              Shown(Member(r, "length")) + Keys(r) + Shown(In(1, r)) + Shown(Join(r)) +
              Shown(Member(Var("h"), "length")),
-         "3\n0,2\n0\n1,3\n0\n"},
+         "3\n0,2\n0\n1,,3\n0\n"},
         {"splice moves holes down without refusing their deletion",
          Put("h", Apply(Var("Array"), Var("Array"), {Number(4)})) + SetAt(Var("h"), 0, Number(1)) +
              SetAt(Var("h"), 3, Number(4)) + Shown(Join(Method(Var("h"), "splice", {Number(0), Number(1)}))) +

@@ -95,7 +95,7 @@ TEST_F(JSArrayTest, TheConstructorFormsMakeHolesOrElements)
     }
 }
 
-TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGrows)
+TEST_F(JSArrayTest, WritesPastTheEndAndALongerLengthLeaveHoles)
 {
     KVObjectBase* array = Construct(0, nullptr);
     ScriptValue self = ScriptValue_Undefined();
@@ -105,12 +105,12 @@ TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGr
     const ScriptValue value = ScriptValue_Real(7);
     EXPECT_TRUE(JS_Object_PutByKey(&self, &ten, &value));
     EXPECT_EQ(Length(array), 11);
-    EXPECT_EQ(Shape(array), "uuuuuuuuuun");
+    EXPECT_EQ(Shape(array), "hhhhhhhhhhn");
 
     SetLength(array, 2);
-    EXPECT_EQ(Shape(array), "uu");
+    EXPECT_EQ(Shape(array), "hh");
     SetLength(array, 8);
-    EXPECT_EQ(Shape(array), "uuuuuuuu");
+    EXPECT_EQ(Shape(array), "hhhhhhhh");
 
     // Through [[Put]] by name; "" is no index's text, so it names no element.
     ScriptValue word = Text("w");
@@ -118,9 +118,9 @@ TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGr
     ScriptValue v = ScriptValue_Undefined();
     JS_Object_Get(array, &v, "");
     EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_UNSET));
-    EXPECT_EQ(Shape(array), "uuusuuuu");
+    EXPECT_EQ(Shape(array), "hhhshhhh");
     EXPECT_TRUE(JS_Object_Delete(array, "3"));
-    EXPECT_EQ(Shape(array), "uuuuuuuu");
+    EXPECT_EQ(Shape(array), "hhhhhhhh");
     EXPECT_FALSE(JS_Object_Delete(array, "30"));
     ScriptValue_SetUndefined(&word);
 }
