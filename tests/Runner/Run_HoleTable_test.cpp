@@ -268,10 +268,11 @@ std::string Tried(BytecodeGameParts& game, const std::string& code)
     game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
     return "call.i @" + name + " 0\npopz.v\n";
 }
-// The function value of a script with four parameters.
-std::string Function(BytecodeGameParts& game, const std::string& name, const std::string& code)
+// The function value of a script of code with that many parameters.
+std::string Function(BytecodeGameParts& game, const std::string& name, const std::string& code,
+                     uint16_t parameters = 4)
 {
-    const int32_t entry = game.code.AddFunction("gml_Script_" + name, code, 1, 4);
+    const int32_t entry = game.code.AddFunction("gml_Script_" + name, code, 1, parameters);
     EXPECT_GE(entry, 0) << name << ": " << game.code.Error();
     game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
     return Number(100000.0 + static_cast<double>(game.scripts.size() - 1)) + "call.i @@@script_ref@@ 1\n";
@@ -458,10 +459,7 @@ void RunTable(const char* table, const std::vector<Case>& cases)
     body += Put("cb_same", Function(game, "scr_same", Argument(0) + "ret.v\n"));
     // keep(...) leaves its arguments object in global a; it declares no
     // parameter, so the object holds exactly the arguments given.
-    const int32_t keep = game.code.AddFunction("gml_Script_scr_keep", Put("a", "push.v local.100000\n"), 1);
-    ASSERT_GE(keep, 0) << game.code.Error();
-    game.scripts.push_back(gamedata::Script{"scr_keep", static_cast<uint32_t>(keep)});
-    body += Put("keep", Number(100000.0 + static_cast<double>(game.scripts.size() - 1)) + "call.i @@@script_ref@@ 1\n");
+    body += Put("keep", Function(game, "scr_keep", Put("a", "push.v local.100000\n"), 0));
 
     const std::vector<Reader> readers = Readers();
     std::vector<std::string> calls;
