@@ -9,6 +9,7 @@
 
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
+#include "support/ObjectCode.h"
 #include "support/XServer.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +187,18 @@ std::map<std::string, std::string> NamedLines(const std::string& log)
         if (colon != std::string::npos) lines.emplace(line.substr(0, colon), line.substr(colon + 2));
     }
     return lines;
+}
+
+std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body)
+{
+    const std::string done = "cells done";
+    TempFolder dir;
+    const ProcessRun run =
+        RunObjectModeCreate(dir, game, body + objectcode::Shown(gamecode::Text(done)) + "call.i @game_end 0\npopz.v\n");
+    const std::string log = dir.Read("out.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(log.find(done + "\n"), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    return NamedLines(log);
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)
