@@ -157,7 +157,7 @@ bool ReadRecord(ScriptValue* value, IBuffer* buffer, int depth)
     if (!ReadS32(buffer, &form) || !ReadS32(buffer, &extensible)) return false;
     if (form != RECORD_ARRAY && form != RECORD_OBJECT) return false;
     ScriptValue made = ScriptValue_Undefined();
-    if (JS_ObjectPrototype && form == RECORD_ARRAY) JS_NewArrayObject(&made, nullptr, nullptr, 0, nullptr);
+    if (JS_ArrayPrototype && form == RECORD_ARRAY) JS_NewArrayObject(&made, nullptr, nullptr, 0, nullptr);
     if (JS_ObjectPrototype && form == RECORD_OBJECT) JS_NewStandardObject(&made, nullptr, nullptr, 0, nullptr);
     KVObjectBase* object = made.Kind() == VALUE_OBJECT ? made.obj : nullptr;
     bool ok = true;

@@ -291,11 +291,11 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
          Put("h", Apply(Var("Array"), Var("Array"), {Number(2)})) + SetAt(Var("h"), 1, Number(5)) +
              Shown(Method(Var("h"), "unshift", {Number(0)})) + Shown(In(1, Var("h"))) + Shown(In(2, Var("h"))) +
              Shown(Join(Var("h"))),
-         "3\n0\n1\n0,5\n"},
-        {"concat copies a deleted element as undefined",
+         "3\n0\n1\n0,,5\n"},
+        {"concat copies a deleted element as a hole",
          fresh + Drop(DeleteAt(a, 1)) + Put("r", Method(a, "concat", {})) + Shown(Member(r, "length")) +
              Shown(Join(r)) + Shown(In(1, r)),
-         "3\n1,,3\n1\n"},
+         "3\n1,,3\n0\n"},
         {"freeze fixes a deleted element too",
          fresh + Drop(DeleteAt(a, 1)) + Drop(ObjectFn("freeze", {a})) + SetAt(a, 1, Number(5)) +
              Shown(TypeOf(At(a, 1))) + Shown(ObjectFn("isFrozen", {a})) + Keys(a),

@@ -1072,7 +1072,7 @@ TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
         "TypeError: Trying to delete a non-configurable variable in a strict mode script.\n";
     const std::string refused = kNoMessage;
     const std::string fine = "no exception\n";
-    const std::string frozenState = "2\n0,1\n1/2\n", holesState = "4\n0,3\np/s\n";
+    const std::string frozenState = "2\n0,1\n1/2\n", holesState = "4\n0,3\np///s\n";
     const std::vector<Check> checks = {
         {"frozen: push and pop, refused silently",
          frozen + Caught(game, call("push", {Number(9)}) + call("pop", {}) + call("push", {})) + state,
@@ -1169,8 +1169,8 @@ TEST(RunObjectModelChecks, SortLeavesHolesAfterTheElements)
     } cases[] = {
         {"1, 2, 3, two undefined and two holes, mixed",
          holes(7, {{0, u}, {1, Number(3)}, {3, Number(1)}, {4, u}, {6, Number(2)}}),
-         "1111100\n1111100\n0,1,2,3,4\n7\n1/2/3///\n"},
-        {"two holes and undefined", holes(3, {{2, u}}), "1000000\n1000000\n0\n3\n/\n"},
+         "1111100\n1111100\n0,1,2,3,4\n7\n1/2/3////\n"},
+        {"two holes and undefined", holes(3, {{2, u}}), "1000000\n1000000\n0\n3\n//\n"},
         {"a deleted element between two",
          Put("a", Numbers({3, 5, 1})) + Drop(Number(1) + a + "pop.v.del -10.$key\n"),
          "1100000\n1100000\n0,1\n3\n1/3/\n"},
