@@ -349,10 +349,10 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
              gamecode::Repeat("i", 200, Drop(Method(a, "push", {Var("i")})), "grow") + Shown(next) + Shown(next) +
              Shown(next) + Drop(Call("@@ForInIteratorDelete@@", {Var("it")})) + Shown(Member(a, "length")),
          "0\n1\n2\nundefined\n203\n"},
-        {"a shorter length drops elements; a longer one makes undefined ones, not listed",
+        {"a shorter length drops elements; a longer one makes holes",
          fresh + SetMember(a, "length", Number(1)) + SetMember(a, "length", Number(3)) + Shown(Join(a)) +
              Shown(In(2, a)) + Shown(TypeOf(At(a, 2))) + Keys(a) + Json(a),
-         "1,,\n1\nundefined\n0\n[ 1.000000, null, null ]\n"},
+         "1,,\n0\nundefined\n0\n[ 1.000000, null, null ]\n"},
         {"a store past a shortened length makes the array long again",
          fresh + SetMember(a, "length", Number(1)) + SetAt(a, 2, Number(9)) + Shown(Member(a, "length")) +
              Shown(Join(a)) + Shown(TypeOf(At(a, 1))),

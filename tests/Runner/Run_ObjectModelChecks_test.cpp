@@ -1124,7 +1124,7 @@ TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
         {"non-extensible with holes: unshift, a store into a hole, defineProperty",
          closedHoles + Caught(game, call("unshift", {Text("u")})) + SetByKey(a, Number(0), Text("x")) +
              Caught(game, Define(a, "2", {{"value", Text("d")}})) + state,
-         refused + refused + "3\n1\nm/\n"},
+         refused + refused + "3\n1\n/m/\n"},
     };
     Expect(game, checks);
 }
