@@ -168,7 +168,9 @@ bool ReadRecord(ScriptValue* value, IBuffer* buffer, int depth)
             int32_t flags = 0;
             ScriptValue element = ScriptValue_Undefined();
             ok = ReadS32(buffer, &flags) && ReadValue(&element, buffer, depth + 1);
-            if (ok && store && element.Kind() != VALUE_UNSET && JS_ArrayStore_Set(store, static_cast<uint32_t>(i), &element))
+            // An object that did not come back (from a damaged file) is no element.
+            if (ok && store && element.Kind() != VALUE_UNSET && ScriptValue_LoadsOver(&element) &&
+                JS_ArrayStore_Set(store, static_cast<uint32_t>(i), &element))
                 store->m_slots[i].flags = static_cast<uint32_t>(flags) & kAttributes;
             ScriptValue_SetUndefined(&element);
         }
@@ -180,7 +182,7 @@ bool ReadRecord(ScriptValue* value, IBuffer* buffer, int depth)
         int32_t flags = 0;
         ScriptValue member = ScriptValue_Undefined();
         ok = name && ReadS32(buffer, &flags) && ReadValue(&member, buffer, depth + 1);
-        if (ok && object && member.Kind() != VALUE_UNSET) {
+        if (ok && object && member.Kind() != VALUE_UNSET && ScriptValue_LoadsOver(&member)) {
             std::string room;
             member.flags = static_cast<uint32_t>(flags) & kAttributes;
             JS_DefaultDefineOwnProperty(object, JS_PropertyKey(name, &room), &member, false);
