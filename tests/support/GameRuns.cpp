@@ -10,6 +10,7 @@
 #include "Base/Base64.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
+#include "support/ObjectCode.h"
 #include "support/XServer.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +199,18 @@ std::string Base64After(const std::string& log, const std::string& mark)
     std::vector<uint8_t> bytes(encoded.size());
     bytes.resize(Base64_Decode(encoded.c_str(), bytes.data(), bytes.size()));
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body)
+{
+    const std::string done = "cells done";
+    TempFolder dir;
+    const ProcessRun run =
+        RunObjectModeCreate(dir, game, body + objectcode::Shown(gamecode::Text(done)) + "call.i @game_end 0\npopz.v\n");
+    const std::string log = dir.Read("out.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(log.find(done + "\n"), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    return NamedLines(log);
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)

@@ -14,7 +14,6 @@
 KVObjectBase* JS_ArrayPrototype = nullptr;
 
 namespace {
-constexpr uint32_t kElementFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr uint32_t kAttributeFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr char kTooLarge[] = "Array length too large";
 
@@ -89,15 +88,6 @@ void SetBool(ScriptValue* out, bool truth)
     out->kind = VALUE_BOOL;
 }
 
-// An unset cell the length grows over becomes an undefined element, unlisted
-// like a deleted one until a store fills it; a cell from the pool may carry
-// old flags.
-void MakeUndefinedElement(ScriptValue* cell)
-{
-    if (cell->Kind() != VALUE_UNSET) return;
-    cell->kind = VALUE_UNDEFINED;
-    cell->flags = kElementFlags | JS_ELEMENT_VACANT;
-}
 
 }  // namespace
 
@@ -122,7 +112,7 @@ bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* v
     }
     const auto at = static_cast<int32_t>(index);
     if (at >= store->m_slotCount) {
-        for (int32_t i = store->m_slotCount; i < at; ++i) MakeUndefinedElement(&store->m_slots[i]);
+        for (int32_t i = store->m_slotCount; i < at; ++i) JS_MakeHole(&store->m_slots[i]);
         store->m_slotCount = at + 1;
     }
     // Every element a built-in makes is listed, as a literal's is: one left
@@ -192,11 +182,8 @@ bool JS_ArrayStore_Resize(KVObjectBase* store, uint32_t length)
     const int32_t count = store->m_slotCount;
     if (length > static_cast<uint32_t>(store->m_slotCapacity) && !Reserve(store, length)) return false;
     const auto n = static_cast<int32_t>(length);
-    for (int32_t i = n; i < count; ++i) {
-        ScriptValue_SetUndefined(&store->m_slots[i]);
-        store->m_slots[i].kind = VALUE_UNSET;
-    }
-    for (int32_t i = count; i < n; ++i) MakeUndefinedElement(&store->m_slots[i]);
+    for (int32_t i = n; i < count; ++i) JS_MakeHole(&store->m_slots[i]);
+    for (int32_t i = count; i < n; ++i) JS_MakeHole(&store->m_slots[i]);
     store->m_slotCount = n;
     return true;
 }
