@@ -23,6 +23,21 @@ bool IsTargetOrDescendant(const CInstance* instance, int32_t target)
     if (instance->object_index == target) return true;
     return instance->m_object && instance->m_object->HasAncestor(target);
 }
+
+// Whether the instance is on the lists of the target object, which the walk
+// of its all-instances list visits.
+bool OnTargetLists(const CInstance* instance, int32_t target)
+{
+    const CGameObject* listed = instance->m_objectList ? instance->m_objectList->owner : nullptr;
+    return listed && (listed->index == target || listed->HasAncestor(target));
+}
+
+bool Queued(const List<CInstance*>& queue, const CInstance* instance)
+{
+    for (int32_t i = 0; i < queue.count; ++i)
+        if (queue.items[i] == instance) return true;
+    return false;
+}
 }  // namespace
 
 void WithIterator::Init(int32_t newTarget, CInstance* self, CInstance* other, bool deactivated)
@@ -67,15 +82,45 @@ CInstance* WithIterator::FromQueue(int32_t queue)
 
 CInstance* WithIterator::Current()
 {
+    for (;;) {
+        CInstance* instance = Candidate();
+        if (!instance || Visits(instance)) return instance;
+        Advance();
+    }
+}
+
+bool WithIterator::Visits(const CInstance* instance) const
+{
+    if (instance->m_marked || (instance->m_deactivated && !includeDeactivated)) return false;
+    if (state == STATE_SINGLE) return true;
+    if (instance->id > lastId) return false;
+    // A queued instance may have been a candidate of an earlier state: on
+    // the object's lists (deactivated, or deactivated and activated again,
+    // in this event; changed from a descendant), or in the object-change
+    // queue as well.
+    switch (state) {
+    case STATE_CHANGED:
+        return !OnTargetLists(instance, target);
+    case STATE_ACTIVATED:
+        return !OnTargetLists(instance, target) && !Queued(ObjectChangeQueue, instance);
+    case STATE_DEACTIVATED:
+        return !OnTargetLists(instance, target) &&
+               !(instance->object_index == target &&
+                 (Queued(ObjectChangeQueue, instance) || Queued(ActivationQueue, instance)));
+    default:
+        return true;
+    }
+}
+
+CInstance* WithIterator::Candidate()
+{
     switch (state) {
     case STATE_ROOM:
-        while (roomCursor && roomCursor->id > lastId) roomCursor = roomCursor->m_next;
         return roomCursor;
     case STATE_SINGLE:
         return single;
     case STATE_OBJECT:
         if (!object) return nullptr;
-        while (objectCursor.Get() && objectCursor.Get()->id > lastId) objectCursor.Next();
         if (CInstance* instance = objectCursor.Get()) return instance;
         queueIndex = 0;
         state = STATE_CHANGED;
