@@ -6,8 +6,8 @@
 // creates instances of the target neither loops forever nor changes the set.
 // Every built-in that takes a target walks it through here, so the sequence
 // holds only what such a built-in may touch: no instance marked for
-// destruction, no deactivated one (except from the deactivated list when
-// asked), even one deactivated earlier in the same event, and each instance
+// destruction, no deactivated one unless asked for (not even one deactivated
+// earlier in the same event, still on its object's list), and each instance
 // once, though one whose list membership changed in this event is found both
 // on its object's list and in a queue of pending list changes.
 //
