@@ -24,11 +24,13 @@ bool IsTargetOrDescendant(const CInstance* instance, int32_t target)
     return instance->m_object && instance->m_object->HasAncestor(target);
 }
 
-// Whether the instance is on the lists of the target object, which the walk
-// of its all-instances list visits.
+// Whether the instance is on the lists the walk of the target visits first:
+// the target object's all-instances list, or for all the room's active list
+// (every active instance is on its object's list, a deactivated one on none).
 bool OnTargetLists(const CInstance* instance, int32_t target)
 {
     const CGameObject* listed = instance->m_objectList ? instance->m_objectList->owner : nullptr;
+    if (target == TARGET_ALL) return listed != nullptr;
     return listed && (listed->index == target || listed->HasAncestor(target));
 }
 
@@ -75,7 +77,7 @@ CInstance* WithIterator::FromQueue(int32_t queue)
 {
     const List<CInstance*>& list = queue == STATE_CHANGED ? ObjectChangeQueue : ActivationQueue;
     for (; queueIndex < list.count; ++queueIndex) {
-        if (list.items[queueIndex]->object_index == target) return list.items[queueIndex];
+        if (target == TARGET_ALL || list.items[queueIndex]->object_index == target) return list.items[queueIndex];
     }
     return nullptr;
 }
@@ -99,10 +101,13 @@ bool WithIterator::Visits(const CInstance* instance) const
     // in this event; changed from a descendant), or in the object-change
     // queue as well.
     switch (state) {
+    case STATE_OBJECT:
+        // Still on the lists of the object it was changed from in this event.
+        return IsTargetOrDescendant(instance, target);
     case STATE_CHANGED:
         return !OnTargetLists(instance, target);
     case STATE_ACTIVATED:
-        return !OnTargetLists(instance, target) && !Queued(ObjectChangeQueue, instance);
+        return !OnTargetLists(instance, target) && (target == TARGET_ALL || !Queued(ObjectChangeQueue, instance));
     case STATE_DEACTIVATED:
         return !OnTargetLists(instance, target) &&
                !(instance->object_index == target &&
@@ -116,7 +121,12 @@ CInstance* WithIterator::Candidate()
 {
     switch (state) {
     case STATE_ROOM:
-        return roomCursor;
+        if (roomCursor) return roomCursor;
+        // Then the instances activated in this event, still on the
+        // deactivated list.
+        queueIndex = 0;
+        state = STATE_ACTIVATED;
+        return Candidate();
     case STATE_SINGLE:
         return single;
     case STATE_OBJECT:
@@ -134,11 +144,11 @@ CInstance* WithIterator::Candidate()
         if (CInstance* found = FromQueue(STATE_ACTIVATED)) return found;
         queueIndex = 0;
         state = STATE_DEACTIVATED;
-        if (!includeDeactivated) return nullptr;
+        if (!includeDeactivated || target == TARGET_ALL) return nullptr;
         deactivatedCursor = Run_Room ? Run_Room->deactivatedInstances.first : nullptr;
         [[fallthrough]];
     case STATE_DEACTIVATED:
-        if (!includeDeactivated) return nullptr;
+        if (!includeDeactivated || target == TARGET_ALL) return nullptr;
         while (deactivatedCursor && !IsTargetOrDescendant(deactivatedCursor, target))
             deactivatedCursor = deactivatedCursor->m_next;
         return deactivatedCursor;

@@ -74,11 +74,7 @@ bool PlaceClear(CInstance* self, float x, float y, bool solidOnly)
                                nullptr);
         return !blocked;
     }
-    if (!Run_Room) return true;
-    for (CInstance* found = Run_Room->activeInstances.first; found; found = found->m_next) {
-        if (blocks(found)) return false;
-    }
-    return true;
+    return !Target_Walk(TARGET_ALL, blocks);
 }
 
 double Gap(double low, double high, double v)
