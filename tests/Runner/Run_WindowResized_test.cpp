@@ -85,6 +85,23 @@ struct Change {
     std::string userSize = "-";                        // "WxH" the user gives the window once it is shown
 };
 
+// A game of a 640 x 480 window (with these window flags) whose obj_main runs
+// create and step.
+std::vector<uint8_t> WindowGame(const std::string& create, const std::string& step, uint32_t flags = 0)
+{
+    testgames::BytecodeGameParts game;
+    game.windowWidth = 640;
+    game.windowHeight = 480;
+    game.infoFlags = flags;
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", create);
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(made, 0) << game.code.Error();
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, stepped}};
+    return testgames::WriteBytecodeGame(game);
+}
+
 // The game: says "started" at step 1 and runs the code of each step; from
 // step readyFrom on, once the GUI (the back buffer) has the given size, it
 // runs whenReady and says "ready"; from then on, at each step where the
@@ -109,18 +126,7 @@ std::vector<uint8_t> Game(const Change& c)
         atSteps += If(Equal(Var("n"), N(at)), code, "at" + std::to_string(label++));
     const std::string step = Set("n", Var("n") + N(1) + "add.v.v\n") + atSteps + Equal(Var("ready"), N(1)) +
                              "bt reporting\n" + sized + "b done\nreporting:\n" + report + "done:\n";
-    testgames::BytecodeGameParts game;
-    game.windowWidth = 640;
-    game.windowHeight = 480;
-    game.infoFlags = c.flags;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("n", N(0)) + Set("ready", N(0)) +
-                                                                             Set("lx", N(-1)) + Set("ly", N(-1)));
-    const int32_t stepCode = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(create, 0) << game.code.Error();
-    EXPECT_GE(stepCode, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepCode}};
-    return testgames::WriteBytecodeGame(game);
+    return WindowGame(Set("n", N(0)) + Set("ready", N(0)) + Set("lx", N(-1)) + Set("ly", N(-1)), step, c.flags);
 }
 
 // Runs the game of c in a window, the pointer placed at each point, the
@@ -288,17 +294,8 @@ TEST(RunWindowResized, APointerThatStaysKeepsItsPlaceOnTheScreenAsTheRunnerMoves
                    "stage" + at);
     }
     step += "over:\n";
-    testgames::BytecodeGameParts game;
-    game.windowWidth = 640;
-    game.windowHeight = 480;
-    const int32_t create =
-        game.code.Add("gml_Object_obj_main_Create_0",
-                      Set("n", N(0)) + Set("stage", N(0)) + Set("t", N(0)) + Set("seen", N(0)));
-    const int32_t stepCode = game.code.Add("gml_Object_obj_main_Step_0", step);
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(stepCode, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepCode}};
+    const std::vector<uint8_t> game =
+        WindowGame(Set("n", N(0)) + Set("stage", N(0)) + Set("t", N(0)) + Set("seen", N(0)), step);
 
     // The pointer is placed once (moved twice, so that the window sees a
     // move wherever it was) and then left where it is until the game ends.
@@ -314,7 +311,7 @@ while not said('\nend\n') and time.time() < end:
     time.sleep(0.05)
 )");
     const testgames::XWindowRun run = testgames::RunInXWindow(
-        dir, testgames::WriteBytecodeGame(game), "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
+        dir, game, "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     // The pointer stays at (292, 194) on the screen: the window's (100, 50)
     // where the window first stood and stands again once centred.
@@ -367,16 +364,8 @@ TEST(RunWindowResized, TheRunnersWindowMovesFindAPointerThatAnotherProgramWarped
                 stages[k].second + Set("stage", N(double(k + 1))) + Set("seen", N(0)) + "b over\n" + label + ":\n";
     }
     step += "over:\n";
-    testgames::BytecodeGameParts game;
-    game.windowWidth = 640;
-    game.windowHeight = 480;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("n", N(0)) + Set("stage", N(0)) +
-                                                                             Set("seen", N(0)) + Set("clicked", N(0)));
-    const int32_t stepCode = game.code.Add("gml_Object_obj_main_Step_0", step);
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(stepCode, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepCode}};
+    const std::vector<uint8_t> game =
+        WindowGame(Set("n", N(0)) + Set("stage", N(0)) + Set("seen", N(0)) + Set("clicked", N(0)), step);
 
     // The button is held, and let go, until the game has seen it: the
     // runner has then had the pointer's place of each from the desktop.
@@ -406,7 +395,7 @@ p = root.query_pointer()
 print('pointer %d,%d' % (p.root_x, p.root_y))
 )");
     const testgames::XWindowRun run = testgames::RunInXWindow(
-        dir, testgames::WriteBytecodeGame(game), "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
+        dir, game, "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     for (const char* line : {"\nfirst 500,350\n", "\nsecond 350,250\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.run.Describe() << run.output << run.log;
