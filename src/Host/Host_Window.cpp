@@ -281,7 +281,7 @@ void PostPointerPlace(SDL_Window* window)
     while (SDL_PollEvent(&event)) Translate(event);
     if (SDL_GetMouseFocus() != window) return;
     int x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    HostWindow_PointerOnScreen(window, &x, &y);
     SDL_GetWindowPosition(window, &left, &top);
     SDL_GetWindowSize(window, &width, &height);
     x -= left;
@@ -577,10 +577,10 @@ void HostWindow_SetFullscreen(HostWindow* window, bool on)
     // it on the screen, after the window has been placed for the new mode: a
     // switch leaves the pointer where it is on the screen.
     int x = 0, y = 0, movedX = 0, movedY = 0;
-    SDL_PumpEvents();  // the pointer's moves so far, which SDL's place of it follows
-    SDL_GetGlobalMouseState(&x, &y);
+    SDL_PumpEvents();  // the pointer's moves so far, which SDL's place of it in the window follows
+    HostWindow_PointerOnScreen(sdl, &x, &y);
     SDL_SetWindowFullscreen(sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_GetGlobalMouseState(&movedX, &movedY);
+    HostWindow_PointerOnScreen(sdl, &movedX, &movedY);
     if (switching && (movedX != x || movedY != y)) SDL_WarpMouseGlobal(x, y);
     if (switching) PostPointerPlace(sdl);
     if (on) return;
