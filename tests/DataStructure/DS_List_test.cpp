@@ -231,11 +231,11 @@ TEST_F(DsListTest, ACopyTakesTheSlotsOfTheSourcesCapacity)
     CDS_List target, source;
     for (int i = 0; i < 100; ++i) target.Set(i, &Val(i), nullptr);
     target.Clear();
-    for (int i = 0; i < 53; ++i) source.Set(i, &Val(1), nullptr);  // capacity 17, 34, 51, 68
+    for (int i = 0; i < 53; ++i) source.Set(i, &Val(1), nullptr);  // capacity 17, 33, 49, 65
     target.Copy(&source);
     target.Set(99, &Val(2), nullptr);
     std::string expected;
-    for (int i = 0; i < 100; ++i) expected += i < 53 ? "r1 " : i < 68 ? "r0 " : i < 99 ? "u " : "r2";
+    for (int i = 0; i < 100; ++i) expected += i < 53 ? "r1 " : i < 65 ? "r0 " : i < 99 ? "u " : "r2";
     EXPECT_EQ(Describe(target), expected);
 }
 }  // namespace
