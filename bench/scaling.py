@@ -2,20 +2,21 @@
 """How the cost of everyday data work grows with the data, builds side by side.
 
 Each row of tools/scaling (quillstep_scaling_gen --rows lists them) is written
-as a game file that does the work at n, 4n and 16n in one process, timing the
-work alone with get_timer and showing what it gave. Each given build's
-quillstep_plain runs every game headless, round after round, the builds in
-turn, so that the load of a shared machine falls on every build alike.
+as a game file that does the work at n, 4n and 16n in one process, each size
+--repeat times in a row, timing the work alone with get_timer and showing
+what it gave. Each given build's quillstep_plain runs every game headless,
+round after round, the builds in turn, so that the load of a shared machine
+falls on every build alike.
 
-Prints, per row and build, the least time of the rounds at each size and the
-ratio 16n / 4n: work that grows in step with the data takes about 4 times as
+Prints, per row and build, the least time of the rounds and repeats at each
+size (a busy machine only ever adds time) and the ratio 16n / 4n: work that grows in step with the data takes about 4 times as
 long for 4 times the data; a ratio near 16 is a cost that grows with the
 square of the data. Every build must show the same results (a row whose
 results differ is marked, and the exit status is 1); with --limit, so is a
 ratio of the last build above it. Pin it to quiet cores:
 
     bench/scaling.py --gen build/asan/quillstep_scaling_gen --build build/release \\
-        [--build other/build/release] [--rounds 3] [--rows array_store,ds_list_sort] \\
+        [--build other/build/release] [--rounds 3] [--repeat 3] [--rows array_store,ds_list_sort] \\
         [--cpus 2,3] [--limit 6]
 """
 import argparse
@@ -32,7 +33,7 @@ def rows_of(gen):
 
 
 def run_game(runner, game, folder, cpus):
-    """{size: (microseconds, result)} of one run of game."""
+    """{size: (least microseconds, result)} of one run of game."""
     log = os.path.join(folder, "out.log")
     if os.path.exists(log):
         os.remove(log)
@@ -48,9 +49,11 @@ def run_game(runner, game, folder, cpus):
     with open(log, errors="replace") as f:
         for line in f:
             words = line.split(" ", 2)
-            if len(words) == 3 and words[0] in ("time", "result"):
-                (times if words[0] == "time" else results)[int(words[1])] = words[2].rstrip("\n")
-    return {size: (float(times[size]), results.get(size)) for size in times}
+            if len(words) == 3 and words[0] == "time":
+                times.setdefault(int(words[1]), []).append(float(words[2]))
+            elif len(words) == 3 and words[0] == "result":
+                results[int(words[1])] = words[2].rstrip("\n")
+    return {size: (min(times[size]), results.get(size)) for size in times}
 
 
 def main():
@@ -58,6 +61,7 @@ def main():
     parser.add_argument("--gen", required=True, help="quillstep_scaling_gen")
     parser.add_argument("--build", action="append", required=True, help="a build folder holding quillstep_plain")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=3, help="times each size runs in a process")
     parser.add_argument("--rows", help="the rows to run, comma-separated (all by default)")
     parser.add_argument("--cpus", help="run the games on these cores (taskset -c)")
     parser.add_argument("--limit", type=float, help="the highest 16n / 4n allowed for the last build")
@@ -77,7 +81,7 @@ def main():
         for name, mode, n in rows:
             sizes = [n, 4 * n, 16 * n]
             game = os.path.join(folder, name + ".win")
-            subprocess.run([args.gen, game, name] + [str(s) for s in sizes], check=True)
+            subprocess.run([args.gen, game, name] + [str(s) for s in sizes for _ in range(args.repeat)], check=True)
             best = [{} for _ in runners]
             shown = [None for _ in runners]
             for _ in range(args.rounds):
