@@ -27,6 +27,7 @@ namespace QS_FILE_ID {
 namespace {
 using gamecode::Call;
 using gamecode::Do;
+using gamecode::For;
 using gamecode::Number;
 using gamecode::Set;
 using gamecode::Text;
@@ -43,15 +44,6 @@ struct Check {
     std::string shown;
 };
 
-// for (i = from; i < to; i++) body.
-std::string For(const std::string& i, double from, const std::string& to, const std::string& body)
-{
-    static int loops = 0;  // each loop's labels are its own in the game
-    const std::string label = "loop" + std::to_string(loops++);
-    return Set(i, Number(from)) + "b " + label + "_test\n" + label + ":\n" + body +
-           Set(i, Var(i) + Number(1) + "add.v.v\n") + label + "_test:\n" + Var(i) + to + "set.v.v lt\nbt " + label +
-           "\n";
-}
 std::string Plus(const std::string& a, const std::string& b) { return a + b + "add.v.v\n"; }
 std::string Append(const std::string& var, const std::string& value) { return Set(var, Plus(Var(var), value)); }
 std::string Str(const std::string& value) { return Call("string", {value}); }

@@ -73,6 +73,17 @@ inline std::string Repeat(const std::string& counter, double count, const std::s
            Var(counter) + Number(count) + "set.v.v lt\nbt " + label + "\n";
 }
 
+// for (counter = from; counter < count; counter++) body, with code that
+// pushes the count; each loop's labels are its own.
+inline std::string For(const std::string& counter, double from, const std::string& count, const std::string& body)
+{
+    static int loops = 0;
+    const std::string label = "for" + std::to_string(loops++);
+    return Set(counter, Number(from)) + "b " + label + "_test\n" + label + ":\n" + body +
+           Set(counter, Var(counter) + Number(1) + "add.v.v\n") + label + "_test:\n" + Var(counter) + count +
+           "set.v.v lt\nbt " + label + "\n";
+}
+
 // show_debug_message(tag + string(value)).
 inline std::string Show(const std::string& tag, const std::string& value)
 {

@@ -45,10 +45,7 @@ std::string Add(const std::string& var, const std::string& value)
 // for (i = 0; i < count; i++) body, with count code that pushes the count.
 std::string For(const std::string& i, const std::string& count, const std::string& body)
 {
-    static int loops = 0;  // each loop's labels are its own within the game
-    const std::string label = "loop" + std::to_string(loops++);
-    return Set(i, Number(0)) + "b " + label + "_test\n" + label + ":\n" + body + Add(i, Number(1)) + label +
-           "_test:\n" + Var(i) + count + "set.v.v lt\nbt " + label + "\n";
+    return gamecode::For(i, 0, count, body);
 }
 
 std::string Key(const std::string& i) { return Text("k") + Call("string", {Var(i)}) + "add.v.v\n"; }
