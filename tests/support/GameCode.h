@@ -107,6 +107,16 @@ inline std::string SpaceJoined(const std::vector<std::string>& values)
     return values.empty() ? Text("") : code;
 }
 
+// for (counter = from; counter < count; counter++) body, with code that
+// pushes the count; each loop's labels are its own.
+inline std::string For(const std::string& counter, double from, const std::string& count, const std::string& body)
+{
+    const std::string label = NewLabel("for");
+    return Set(counter, Number(from)) + "b " + label + "_test\n" + label + ":\n" + body +
+           Set(counter, Var(counter) + Number(1) + "add.v.v\n") + label + "_test:\n" + Var(counter) + count +
+           "set.v.v lt\nbt " + label + "\n";
+}
+
 // show_debug_message(tag + string(value)).
 inline std::string Show(const std::string& tag, const std::string& value)
 {
