@@ -55,6 +55,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ObjectCells.h"
 #include "support/ObjectCode.h"
 
 namespace QS_FILE_ID {
@@ -62,6 +63,10 @@ namespace QS_FILE_ID {
 namespace {
 using namespace gamecode;
 using namespace objectcode;
+using objectcells::Argument;
+using objectcells::Function;
+using objectcells::Note;
+using objectcells::Tried;
 using testgames::BytecodeGameParts;
 
 // ---------------------------------------------------------------------------
@@ -225,7 +230,6 @@ std::string JsonOf(const Holding& h, Kind kind)
 // and leaves its answer in global out.
 
 std::string Str(const std::string& value) { return Call("string", {value}); }
-std::string Note(const std::string& text) { return Put("out", Var("out") + text + "add.v.v\n"); }
 // Notes yes or no by a value's truth; label is unique in its script.
 std::string NoteIf(const std::string& value, const char* yes, const char* no, const std::string& label)
 {
@@ -251,33 +255,6 @@ std::string ObjectMethod(const std::string& name, const std::string& argument)
 {
     return Method(Member(Var("object_proto"), name), "call", {kA, argument});
 }
-
-const std::string kUnhook = "call.i @@@try_unhook@@ 0\npopz.v\n";
-// Adds a script running code inside try/catch (a caught error notes
-// "threw <name>") and gives the code that calls it. The catch block starts
-// at byte 8, after the function's exit and the jump over the block.
-std::string Tried(BytecodeGameParts& game, const std::string& code)
-{
-    const std::string name = "scr_cell" + std::to_string(game.scripts.size());
-    const int32_t entry = game.code.AddFunction(
-        "gml_Script_" + name, "b start\ncatch:\n" + Put("caught", "") + kUnhook +
-                                  Note(Text("threw ") + Member(Var("caught"), "name") + "add.v.v\n") +
-                                  "call.i @@@finish_catch@@ 0\npopz.v\nb after\nstart:\n" +
-                                  Do("@@try_hook@@", {Number(8), Number(-1)}) + code + kUnhook + "after:\n");
-    EXPECT_GE(entry, 0) << code << ": " << game.code.Error();
-    game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
-    return "call.i @" + name + " 0\npopz.v\n";
-}
-// The function value of a script of code with that many parameters.
-std::string Function(BytecodeGameParts& game, const std::string& name, const std::string& code,
-                     uint16_t parameters = 4)
-{
-    const int32_t entry = game.code.AddFunction("gml_Script_" + name, code, 1, parameters);
-    EXPECT_GE(entry, 0) << name << ": " << game.code.Error();
-    game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
-    return Number(100000.0 + static_cast<double>(game.scripts.size() - 1)) + "call.i @@@script_ref@@ 1\n";
-}
-std::string Argument(int n) { return "push.v self.@argument" + std::to_string(n) + "\n"; }
 
 std::string EachProbe(const std::string& body) { return Repeat("i", kProbes, body, "probe"); }
 
@@ -450,16 +427,15 @@ void RunTable(const char* table, const std::vector<Case>& cases)
     const std::string record =
         Put("seen", Var("seen") + Str(Argument(1)) + "add.v.v\n" + Str(Argument(0)) + "add.v.v\n" + Text(",") +
                         "add.v.v\n");
-    body += Put("cb_no", Function(game, "scr_visit_no", record + Number(0) + "ret.v\n"));
-    body += Put("cb_yes", Function(game, "scr_visit_yes", record + Number(1) + "ret.v\n"));
-    body += Put("cb_reduce", Function(game, "scr_visit_reduce",
-                                      Put("seen", Var("seen") + Str(Argument(2)) + "add.v.v\n" + Str(Argument(1)) +
+    body += Put("cb_no", Function(game, record + Number(0) + "ret.v\n"));
+    body += Put("cb_yes", Function(game, record + Number(1) + "ret.v\n"));
+    body += Put("cb_reduce", Function(game, Put("seen", Var("seen") + Str(Argument(2)) + "add.v.v\n" + Str(Argument(1)) +
                                                       "add.v.v\n" + Text(",") + "add.v.v\n") +
                                           Argument(0) + "ret.v\n"));
-    body += Put("cb_same", Function(game, "scr_same", Argument(0) + "ret.v\n"));
+    body += Put("cb_same", Function(game, Argument(0) + "ret.v\n"));
     // keep(...) leaves its arguments object in global a; it declares no
     // parameter, so the object holds exactly the arguments given.
-    body += Put("keep", Function(game, "scr_keep", Put("a", "push.v local.100000\n"), 0));
+    body += Put("keep", Function(game, Put("a", "push.v local.100000\n"), 0));
 
     const std::vector<Reader> readers = Readers();
     std::vector<std::string> calls;
