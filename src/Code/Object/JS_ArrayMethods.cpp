@@ -15,6 +15,7 @@
 #include "Code/Object/JS_ArrayElements.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/Object/JS_ObjectConstructor.h"
+#include "Code/Object/JS_PropertyIterator.h"
 #include "Code/ObjectBase.h"
 
 namespace {
@@ -301,13 +302,45 @@ public:
             return cell != nullptr;
         }
         JS_Object_Get(m_object, value, Name(index).text);
-        return Present(value) && !JS_ExceptionPending();
+        const bool present = Present(value) && !JS_ExceptionPending();
+        if (present) m_gap = 0;
+        return present;
+    }
+
+    // The next index the walk is to try after index, which held nothing,
+    // going up (step 1) or down (step -1): -1 or the length when none is
+    // left. An object's length may lie far past what it holds (a length of
+    // -1 reads as 4294967295), so past a run of empty indices the walk
+    // jumps to the nearest one that the object or its prototypes name, as
+    // they are now: a callback has run only where the walk found an element.
+    int64_t After(int64_t index, int64_t step)
+    {
+        if (m_array || ++m_gap < kShortGap) return index + step;
+        m_gap = 0;
+        int64_t nearest = step > 0 ? int64_t{m_length} : int64_t{-1};
+        int32_t depth = 0;
+        for (KVObjectBase* o = m_object; o && depth < kChainLimit; o = JS_PrototypeOf(o), ++depth) {
+            PropertyIterator names(o, 0, false);
+            std::string name;
+            uint32_t k = 0;
+            while (names.Next(&name)) {
+                if (!JS_IndexName(name.c_str(), &k)) continue;
+                if (step > 0 ? k > index && k < nearest : k < index && k > nearest) nearest = k;
+            }
+        }
+        return nearest;
     }
 
 private:
+    // Empty indices in a row that are tried one by one before a jump.
+    static constexpr uint32_t kShortGap = 64;
+    // A prototype chain longer than this is a cycle made by game code.
+    static constexpr int32_t kChainLimit = 10000;
+
     KVObjectBase* m_object;
     bool m_array = false;
     uint32_t m_length = 0;
+    uint32_t m_gap = 0;
 };
 
 // Appends ToString of value; false (TypeError raised) when it fails.
@@ -391,11 +424,14 @@ void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, 
     if (walk == Walk::Every || walk == Walk::Some) SetBool(result, walk == Walk::Every);
     if (walk == Walk::ForEach) ScriptValue_SetUndefined(result);
     ScriptValue element = ScriptValue_Undefined();
-    for (uint32_t i = 0; i < length; ++i) {
+    for (int64_t at = 0; at < length;) {
+        const auto i = static_cast<uint32_t>(at);
         if (!reader.Read(i, &element)) {
             if (JS_ExceptionPending()) break;
+            at = reader.After(at, 1);
             continue;
         }
+        ++at;
         ScriptValue answer = ScriptValue_Undefined();
         const int status = Visit(callback, thisArg, array, &element, i, &answer);
         bool stop = status == JS_EXCEPTION_PENDING;
@@ -429,9 +465,10 @@ void Reduce(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, b
     } else {
         // The first present element; none is an error (there is nothing to reduce).
         bool found = false;
-        for (; !found && i >= 0 && i < length; i += step) {
+        while (!found && i >= 0 && i < length) {
             found = reader.Read(static_cast<uint32_t>(i), &element);
             if (JS_ExceptionPending()) break;
+            i = found ? i + step : reader.After(i, step);
         }
         if (!found) {
             ScriptValue_SetUndefined(&element);
@@ -444,6 +481,7 @@ void Reduce(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, b
     for (; i >= 0 && i < length; i += step) {
         if (!reader.Read(static_cast<uint32_t>(i), &element)) {
             if (JS_ExceptionPending()) break;
+            i = reader.After(i, step) - step;
             continue;
         }
         ScriptValue callArgs[4] = {accumulator, element, ScriptValue_Real(static_cast<double>(i)), ObjectValue(array)};
@@ -831,12 +869,15 @@ void Search(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, b
                                      : length - 1;
     double found = -1;
     ScriptValue element = ScriptValue_Undefined();
-    for (int64_t k = start; start >= 0 && k >= 0 && k < length; k += fromEnd ? -1 : 1) {
-        if (reader.Read(static_cast<uint32_t>(k), &element) && JS_StrictEqualityCompare(&element, wanted)) {
+    const int64_t step = fromEnd ? -1 : 1;
+    for (int64_t k = start; start >= 0 && k >= 0 && k < length;) {
+        const bool present = reader.Read(static_cast<uint32_t>(k), &element);
+        if (present && JS_StrictEqualityCompare(&element, wanted)) {
             found = static_cast<double>(k);
             break;
         }
         if (JS_ExceptionPending()) break;
+        k = present ? k + step : reader.After(k, step);
     }
     ScriptValue_SetUndefined(&element);
     if (!JS_ExceptionPending()) ScriptValue_SetReal(result, found);
