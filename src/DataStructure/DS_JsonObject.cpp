@@ -159,10 +159,12 @@ private:
         return ok && !JS_ExceptionPending();
     }
 
-    // The own enumerable properties, in the order every listing of them has.
-    // An instance's built-in variables are the runner's accessors, not data
-    // the instance holds (some, as argument0, have no value outside a
-    // script): its record is the variables the game gave it.
+    // The own enumerable properties, in the order every listing of them has,
+    // an accessor's as its getter reads it. An instance's built-in
+    // variables are the runner's accessors, not data the instance holds
+    // (some, as argument0, have no value outside a script): its record is
+    // the variables the game gave it. The names are taken before any getter
+    // runs; one that a getter deleted is left out.
     bool Members(KVObjectBase* object)
     {
         const bool instance = object->m_kind == OBJECT_KIND_INSTANCE;
@@ -175,14 +177,18 @@ private:
             ScriptValue_SetUndefined(&value);
         }
         m_out += '{';
-        bool ok = true;
+        bool ok = true, first = true;
         for (size_t i = 0; ok && i < names.size(); ++i) {
-            m_out += i ? ", " : " ";
-            Quoted(JS_PropertyName(names[i].c_str()));
-            m_out += ": ";
             ScriptValue value = ScriptValue_Undefined();
-            JS_Object_GetProperty(object, &value, names[i].c_str());
-            ok = !JS_ExceptionPending() && Value(&value);
+            JS_Object_Get(object, &value, names[i].c_str());
+            ok = !JS_ExceptionPending();
+            if (ok && value.Kind() != VALUE_UNSET) {
+                m_out += first ? " " : ", ";
+                first = false;
+                Quoted(JS_PropertyName(names[i].c_str()));
+                m_out += ": ";
+                ok = Value(&value);
+            }
             ScriptValue_SetUndefined(&value);
         }
         m_out += " }";
