@@ -574,6 +574,8 @@ TEST(RunObjectMemberTable, ArrayLikes)
     };
     const std::string ab = "0a,1b,", abc = "0a,1b,2c,";
     const std::string huge = Number(1e300) + Number(1e300) + "mul.v.v\n";
+    const std::string minusOne =
+        Put("o", Obj({{"0", Text("a")}, {"1", Text("b")}, {"2", Text("c")}, {"length", Number(-1)}}));
     RunTable("array-likes", game,
              {
                  {"callbacks",
@@ -590,6 +592,30 @@ TEST(RunObjectMemberTable, ArrayLikes)
                  likes("length -0.5", Number(-0.5), "", "-1", ""),
                  likes("length not a number", Text("x"), "", "-1", ""),
                  likes("length infinite", huge, "", "-1", ""),
+                 // The methods that change the receiver walk it index by
+                 // index: one whose length lies past what an Array holds is
+                 // refused whole.
+                 {"length -1, joined and cut",
+                  minusOne,
+                  {
+                      {"join \"\"", ArrayMethod("join", kO, {Text("")}), "abc"},
+                      {"join -", ArrayMethod("join", kO, {Text("-")}), ""},
+                      {"slice(1, 3)", Join(ArrayMethod("slice", kO, {Number(1), Number(3)}), ""), "bc"},
+                      {"pop", ArrayMethod("pop", kO, {}), "undefined"},
+                      {"length after pop", Length(kO), "4294967294"},
+                  }},
+                 {"length -1, changed whole",
+                  minusOne,
+                  {
+                      {"reverse", Drop(ArrayMethod("reverse", kO, {})) + Text("done"), "threw RangeError"},
+                      {"shift", ArrayMethod("shift", kO, {}), "threw RangeError"},
+                      {"unshift", ArrayMethod("unshift", kO, {Text("z")}), "threw RangeError"},
+                      {"slice", Drop(ArrayMethod("slice", kO, {})) + Text("done"), "threw RangeError"},
+                      {"splice", Drop(ArrayMethod("splice", kO, {Number(0), Number(1)})) + Text("done"),
+                       "threw RangeError"},
+                      {"sort", Drop(ArrayMethod("sort", kO, {})) + Text("done"), "threw RangeError"},
+                      {"unchanged", Plus(Keys(kO), Plus(Text(" "), Length(kO))), "0,1,2,length -1"},
+                  }},
                  {"length through a getter",
                   Put("o", Obj({{"0", Text("a")}, {"1", Text("b")}, {"2", Text("c")}})) +
                       Define(kO, "length", {{"get", Var("length_getter")}}),

@@ -226,6 +226,17 @@ uint32_t Position(int32_t p, uint32_t length)
     return static_cast<uint32_t>(p) < length ? static_cast<uint32_t>(p) : length;
 }
 
+// Whether a generic method may walk span indices one by one: an
+// array-like's length may lie far past what it holds (a length of -1 reads
+// as 4294967295), and a walk past what an Array can hold is refused with a
+// RangeError before any step, as an Array would refuse growing that far.
+bool WithinReach(uint64_t span)
+{
+    if (span <= JS_ARRAY_MAX_ELEMENTS) return true;
+    JS_RaiseRangeError("Array length too large");
+    return false;
+}
+
 // A new Array (count holes); null when it cannot be made (RangeError raised).
 KVObjectBase* NewArray(ScriptValue* out, uint32_t count)
 {
@@ -272,6 +283,32 @@ const ScriptValue* Cell(KVObjectBase* store, uint32_t index)
     return cell && Present(cell) ? cell : nullptr;
 }
 
+// Empty indices in a row that a walk over an object's indices tries one by
+// one before it jumps.
+constexpr uint32_t kShortGap = 64;
+
+// The index nearest after index, going up (step 1) or down (step -1), that
+// the object or its prototypes name as they are now; length or -1 when none
+// is left. An object's length may lie far past what it holds (a length of
+// -1 reads as 4294967295): a walk that jumps its empty runs costs what the
+// object holds, not what its length says.
+int64_t NamedIndexAfter(KVObjectBase* object, int64_t index, int64_t step, uint32_t length)
+{
+    constexpr int32_t kChainLimit = 10000;  // a longer prototype chain is a cycle game code made
+    int64_t nearest = step > 0 ? int64_t{length} : int64_t{-1};
+    int32_t depth = 0;
+    for (KVObjectBase* o = object; o && depth < kChainLimit; o = JS_PrototypeOf(o), ++depth) {
+        PropertyIterator names(o, 0, false);
+        std::string name;
+        uint32_t k = 0;
+        while (names.Next(&name)) {
+            if (!JS_IndexName(name.c_str(), &k)) continue;
+            if (step > 0 ? k > index && k < nearest : k < index && k > nearest) nearest = k;
+        }
+    }
+    return nearest;
+}
+
 // What the reading methods see of their receiver: an Array's element store
 // itself, any other object (an Arguments object, an object with a "length",
 // a String object) through its "length" and its indices' [[Get]], as the
@@ -309,34 +346,15 @@ public:
 
     // The next index the walk is to try after index, which held nothing,
     // going up (step 1) or down (step -1): -1 or the length when none is
-    // left. An object's length may lie far past what it holds (a length of
-    // -1 reads as 4294967295), so past a run of empty indices the walk
-    // jumps to the nearest one that the object or its prototypes name, as
-    // they are now: a callback has run only where the walk found an element.
+    // left. Past a run of empty indices it jumps (NamedIndexAfter).
     int64_t After(int64_t index, int64_t step)
     {
         if (m_array || ++m_gap < kShortGap) return index + step;
         m_gap = 0;
-        int64_t nearest = step > 0 ? int64_t{m_length} : int64_t{-1};
-        int32_t depth = 0;
-        for (KVObjectBase* o = m_object; o && depth < kChainLimit; o = JS_PrototypeOf(o), ++depth) {
-            PropertyIterator names(o, 0, false);
-            std::string name;
-            uint32_t k = 0;
-            while (names.Next(&name)) {
-                if (!JS_IndexName(name.c_str(), &k)) continue;
-                if (step > 0 ? k > index && k < nearest : k < index && k > nearest) nearest = k;
-            }
-        }
-        return nearest;
+        return NamedIndexAfter(m_object, index, step, m_length);
     }
 
 private:
-    // Empty indices in a row that are tried one by one before a jump.
-    static constexpr uint32_t kShortGap = 64;
-    // A prototype chain longer than this is a cycle made by game code.
-    static constexpr int32_t kChainLimit = 10000;
-
     KVObjectBase* m_object;
     bool m_array = false;
     uint32_t m_length = 0;
@@ -372,13 +390,31 @@ void Join(ScriptValue* result, KVObjectBase* object, const std::string& separato
 {
     const uint32_t length = Length(object);
     std::string text;
-    for (uint32_t i = 0; i < length; ++i) {
+    uint32_t gap = 0;
+    for (int64_t i = 0; i < length; ++i) {
         if (i > 0) text += separator;
-        ScriptValue v = Element(object, i);
+        ScriptValue v = Element(object, static_cast<uint32_t>(i));
         const uint32_t kind = v.Kind();
         const bool ok = kind == VALUE_UNSET || kind == VALUE_UNDEFINED || kind == VALUE_NULL || convert(&text, &v);
         ScriptValue_SetUndefined(&v);
         if (!ok) return;
+        if (kind != VALUE_UNSET || ++gap < kShortGap) {
+            if (kind != VALUE_UNSET) gap = 0;
+            continue;
+        }
+        // A run of empty indices writes its separators at once, up to the
+        // next index the object names.
+        gap = 0;
+        const int64_t next = NamedIndexAfter(object, i, 1, length);
+        const auto skipped = static_cast<uint64_t>(next - i - 1);
+        if (skipped * separator.size() > kStringMaxLength - std::min(text.size(), kStringMaxLength)) {
+            String_ReportTooLong();
+            SetText(result, "");
+            return;
+        }
+        if (!separator.empty())
+            for (uint64_t k = 0; k < skipped; ++k) text += separator;
+        i = next - 1;
     }
     SetText(result, text);
 }
@@ -690,6 +726,7 @@ QS_BUILTIN(ArrayReverse)
     if (!object) return;
     Steps steps(object, true);
     const uint32_t length = steps.Length();
+    if (!WithinReach(length)) return;
     bool going = true;
     for (uint32_t lower = 0; going && lower < length / 2; ++lower) {
         const uint32_t upper = length - 1 - lower;
@@ -715,6 +752,7 @@ QS_BUILTIN(ArrayShift)
         if (steps.SetLength(0)) steps.Finish();
         return;
     }
+    if (!WithinReach(length)) return;
     ScriptValue first = steps.Get(0);
     bool going = true;
     for (uint32_t k = 1; going && k < length; ++k) going = steps.Move(k, k - 1);
@@ -733,6 +771,7 @@ QS_BUILTIN(ArraySlice)
     const uint32_t length = Length(object);
     const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
     const uint32_t end = argc > 1 ? Position(Int32Argument(argc, args, 1, 0), length) : length;
+    if (end > start && !WithinReach(end - start)) return;
     Steps reads(object, true);
     if (KVObjectBase* made = NewArray(result, 0)) CopyRange(made, reads, start, end);
 }
@@ -745,6 +784,7 @@ QS_BUILTIN(ArraySplice)
     const uint32_t start = Position(Int32Argument(argc, args, 0, 0), length);
     const int32_t wanted = Int32Argument(argc, args, 1, 0);
     const uint32_t deleteCount = wanted < 0 ? 0 : std::min(static_cast<uint32_t>(wanted), length - start);
+    if (!WithinReach(length - start)) return;
     ScriptValue removed = ScriptValue_Undefined();
     KVObjectBase* made = NewArray(&removed, 0);
     if (!made) return;
@@ -772,10 +812,7 @@ void UnshiftGeneric(ScriptValue* result, KVObjectBase* object, int argc, ScriptV
     Steps steps(object, true);
     const uint32_t length = steps.Length();
     const double total = static_cast<double>(length) + argc;
-    if (total > 4294967295.0) {
-        JS_RaiseRangeError("Array length too large");
-        return;
-    }
+    if (!WithinReach(length + static_cast<uint64_t>(argc))) return;
     bool going = true;
     for (uint32_t k = length; going && k > 0; --k) going = steps.Move(k - 1, k - 1 + static_cast<uint32_t>(argc));
     for (int i = 0; going && i < argc; ++i) going = steps.Put(static_cast<uint32_t>(i), &args[i]);
@@ -916,6 +953,7 @@ QS_BUILTIN(ArraySort)
     std::optional<Steps> steps;
     if (!store) steps.emplace(object, true);
     const uint32_t length = store ? static_cast<uint32_t>(store->m_slotCount) : steps->Length();
+    if (!WithinReach(length)) return;
     std::vector<ScriptValue> elements;
     for (uint32_t i = 0; i < length && !JS_ExceptionPending(); ++i) {
         if (store ? !Present(&store->m_slots[i]) : !steps->Exists(i)) continue;
