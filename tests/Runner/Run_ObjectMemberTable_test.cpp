@@ -544,8 +544,9 @@ TEST(RunObjectMemberTable, NamesLikeIndices)
 
 // Array-likes whose length is no integer, negative or past 32 bits read as
 // its 32-bit unsigned value, through one read of "length"; the reading
-// methods visit only what is there, however large that length, and read an
-// index through its getter.
+// methods and join visit only what is there, however large that length, and
+// read an index through its getter, while the methods that walk every index
+// refuse a length past what an Array holds.
 TEST(RunObjectMemberTable, ArrayLikes)
 {
     BytecodeGameParts game;
