@@ -840,7 +840,8 @@ TEST(RunObjectMemberTable, SavedRecords)
                       s6 = Var("s6"), s7 = Var("s7"), s8 = Var("s8"), s9 = Var("s9");
     const std::string inner = ByKey(ByKey(s1, Number(0)), Text("a"));
     std::string spoil;
-    for (int i = 1; i <= 9; ++i) spoil += Put("s" + std::to_string(i), Number(-1));
+    for (int i = 1; i <= 11; ++i) spoil += Put("s" + std::to_string(i), Number(-1));
+    const std::string s10 = Var("s10"), s11 = Var("s11");
     RunSavedTable(
         "saved records", game,
         {
@@ -904,6 +905,30 @@ TEST(RunObjectMemberTable, SavedRecords)
                   "1"},
                  {"holes length", Length(ByKey(s8, Number(1))), "2"},
                  {"in holes 1", In(ByKey(s8, Number(1)), Number(1)), "0"},
+             }},
+            {"members of every kind of data",
+             Put("s10", Obj({{"u", Undefined()},
+                             {"n", "call.i @@@Null@@ 0\n"},
+                             {"[[Class]]", Text("Array")},
+                             {"[[Prototype]]", Number(2)}})) +
+                 SetMember(s10, "t", Member(Parse(Bytes("{\"t\":true}")), "t")),
+             {
+                 {"u", TypeOf(Member(s10, "u")), "undefined"},
+                 {"in u", In(s10, Text("u")), "1"},
+                 {"n", TypeOf(Member(s10, "n")), "object"},
+                 {"t", TypeOf(Member(s10, "t")), "boolean"},
+                 {"[[Class]]", ByKey(s10, Text("[[Class]]")), "Array"},
+                 {"[[Prototype]]", ByKey(s10, Text("[[Prototype]]")), "2"},
+                 {"isArray", Yes(Method(Var("Array"), "isArray", {s10})), "0"},
+                 {"prototype", Str(ObjectFn("getPrototypeOf", {s10}) + ObjectFn("getPrototypeOf", {Obj({})}) +
+                                   "set.v.v eq\nconv.b.v\n"),
+                  "1"},
+             }},
+            {"a record holding an accessor deeper in",
+             Put("s11", List({Obj({{"a", Number(1)}})})) +
+                 Define(ByKey(s11, Number(0)), "g", {{"get", Function(game, Text("got") + "ret.v\n")}}),
+             {
+                 {"kept at the load", Str(s11), "-1"},
              }},
         },
         spoil);
