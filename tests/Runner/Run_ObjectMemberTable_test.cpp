@@ -840,7 +840,8 @@ TEST(RunObjectMemberTable, SavedRecords)
                       s6 = Var("s6"), s7 = Var("s7"), s8 = Var("s8"), s9 = Var("s9");
     const std::string inner = ByKey(ByKey(s1, Number(0)), Text("a"));
     std::string spoil;
-    for (int i = 1; i <= 11; ++i) spoil += Put("s" + std::to_string(i), Number(-1));
+    for (int i = 1; i <= 12; ++i) spoil += Put("s" + std::to_string(i), Number(-1));
+    spoil += SetByKey("call.i @@@This@@ 0\n", Text("v150"), Number(-1));
     const std::string s10 = Var("s10"), s11 = Var("s11");
     RunSavedTable(
         "saved records", game,
@@ -929,6 +930,20 @@ TEST(RunObjectMemberTable, SavedRecords)
                  Define(ByKey(s11, Number(0)), "g", {{"get", Function(game, Text("got") + "ret.v\n")}}),
              {
                  {"kept at the load", Str(s11), "-1"},
+             }},
+            // The instance running the game, given 200 members by name.
+            {"an instance of 200 members",
+             Fill("call.i @@@This@@ 0\n", 0, 200, "v"),
+             {
+                 {"v150", ByKey("call.i @@@This@@ 0\n", Text("v150")), "150"},
+                 {"in v199", In("call.i @@@This@@ 0\n", Text("v199")), "1"},
+                 {"JSON members", KeyCount(Parse(Json("call.i @@@This@@ 0\n"))), "200"},
+             }},
+            // An object made from another prototype is no plain record.
+            {"an object over a prototype",
+             Put("s12", ObjectFn("create", {Obj({{"a", Number(1)}})})) + SetMember(Var("s12"), "b", Number(2)),
+             {
+                 {"kept at the load", Str(Var("s12")), "-1"},
              }},
         },
         spoil);
