@@ -135,7 +135,7 @@ bool RunPass()
     HostWatchdog_Taken();
     // The game-end events run whole, however the game was closed (a restart
     // that a close cancelled has run them).
-    if (!Runner_GameEndRun()) {
+    if (!Runner_GameEndBegun()) {
         Runner_GameEndBegins();
         Run_EndGame();
     }

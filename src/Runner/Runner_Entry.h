@@ -74,9 +74,9 @@ bool Runner_QuitRequested();
 // this pass: a close after the game asked to restart or to change to another
 // game ends it instead, as the game the user closed.
 bool Runner_ClosedMeanwhile();
-// True once the game-end events began and no restart followed them: the
-// game's end is over or under way.
-bool Runner_GameEndRun();
+// True once the game-end events began in this pass and no restart followed
+// them: the game's end has run (or runs).
+bool Runner_GameEndBegun();
 
 // ---- Flattened file names ------------------------------------------------
 

@@ -52,7 +52,7 @@ bool Runner_ClosedMeanwhile()
     return s_quitRequested;
 }
 
-bool Runner_GameEndRun() { return s_gameEnding; }
+bool Runner_GameEndBegun() { return s_gameEnding; }
 
 void Runner_PostQuit()
 {

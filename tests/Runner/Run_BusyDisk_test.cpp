@@ -158,8 +158,9 @@ struct End {
 
 // Runs game.win in dir with the options; once marker is in the log, the
 // shell commands of send run ($r is the runner's id). perl tells a signal's
-// end from an exit with 128 + its number; a runner still there two minutes
-// later is killed.
+// end from an exit with 128 + its number, and runs under wrapper (a command
+// that runs its arguments) when one is given; a runner still there two
+// minutes later is killed.
 End RunAndSend(const TempFolder& dir, const std::string& environment, const std::string& options,
                const std::string& send, const std::string& marker = "saved", const std::string& wrapper = "")
 {
