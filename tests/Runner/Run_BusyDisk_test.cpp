@@ -46,7 +46,7 @@ using namespace gamecode;
 
 // Another program writing up to 3 GB (at most a quarter of the free space)
 // to the file system of folder for as long as it lives, most of it still
-// unwritten to the disk when a sync of that file system begins.
+// unwritten to the disk while the game saves.
 class BusyDisk {
 public:
     BusyDisk(const std::string& folder, bool busy)
@@ -634,8 +634,8 @@ struct GraceRow {
 // The game is never stuck: the time the runner spends finishing its saves
 // does not count against the grace, so the request is taken, the game-end
 // event saves end.txt and the process ends with 0, every save at its name.
-// Beside another program's writes a sync of the disk waits for them too,
-// which only makes the end take longer; a disk whose sync has not come back
+// Beside another program's writes the disk answers more slowly, which only
+// makes the end take longer; a disk whose sync has not come back
 // for the stall time has stopped answering, and the runner may say so and
 // end with 128 + the signal's number, a whole prefix of the saves kept.
 TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSaves)
