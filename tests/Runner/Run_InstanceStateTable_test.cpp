@@ -42,6 +42,9 @@
 // how often obj_a's destroy event and obj_b's create event ran, what the
 // destroy event read of object_index, and what the create event read of
 // object_index, sprite_index and bbox_left.
+//
+// The draw is read too, through the application surface's pixels, after
+// depth, layer and visibility changes (its own table, below).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -362,6 +365,89 @@ void ExpectWays(const std::vector<Reader>& readers, bool collisionIndex)
         }
     testgames::ExpectCells(RunWays(ways, readers, collisionIndex), expected);
 }
+
+
+// The draw as a reader: R (red) and B (blue) fill the square (8, 8)-(15, 15),
+// R at depth 0 over B at depth 10; a row changes them in a step and the
+// next step reads the square's middle from the application surface, drawn
+// in between. The draw follows a depth, layer or visibility change from the
+// frame after it: a copy of the draw order kept from before would show the
+// old colour. In a game of layers, R and B sit on layers made at run time,
+// L0 (depth 0) and L10 (depth 10).
+struct DrawRow {
+    const char* name;
+    std::string change;
+    const char* shown;  // "red" or "blue"
+    bool layersOnly;
+};
+
+void ExpectDrawOrder(bool layers)
+{
+    constexpr int kRed = 0x0000FF, kBlue = 0xFF0000;
+    const std::string r = Var("r"), b = Var("b");
+    const std::vector<DrawRow> rows = {
+        {"nothing", "", "red", false},
+        {"B.depth -10", WithTarget(b, SetSelf("depth", -10)), "blue", false},
+        {"R.depth 20", WithTarget(r, SetSelf("depth", 20)), "blue", false},
+        {"B.depth -10, then 10 again", WithTarget(b, SetSelf("depth", -10) + SetSelf("depth", 10)), "red", false},
+        {"R.visible false", WithTarget(r, SetSelf("visible", 0)), "blue", false},
+        {"B.layer L0's, B.depth -10", WithTarget(b, Var("l0") + "pop.v.v self.@layer\n" + SetSelf("depth", -10)),
+         "blue", true},
+        {"B.layer a new layer at depth -50",
+         WithTarget(b, Call("layer_create", {Number(-50)}) + "pop.v.v self.@layer\n"), "blue", true},
+        {"layer_depth(L10, -10)", Do("layer_depth", {Var("l10"), Number(-10)}), "blue", true},
+    };
+    testgames::BytecodeGameParts game;
+    game.layerMode = layers;
+    gamedata::ObjectEntry square;
+    square.name = "obj_square";
+    const std::string fill =
+        Do("draw_set_colour", {"push.v self.$col\n"}) +
+        Do("draw_rectangle", {Self("x"), Self("y"), Self("x") + Number(7) + "add.v.v\n",
+                              Self("y") + Number(7) + "add.v.v\n", Number(0)});
+    square.events[8] = {{0, game.code.Add("gml_Object_obj_square_Draw_0", fill)}};
+    game.moreObjects = {square};
+    game.roomWidth = game.roomHeight = 32;
+    game.windowWidth = game.windowHeight = 32;
+
+    std::vector<std::string> changes, reads;
+    std::vector<testgames::ExpectedCell> expected;
+    for (const DrawRow& row : rows) {
+        if (row.layersOnly && !layers) continue;
+        const std::string key = std::to_string(changes.size());
+        changes.push_back(row.change);
+        reads.push_back(Do("show_debug_message", {Text("CELL " + key + " ") +
+                                                  Call("surface_getpixel", {"pushb @application_surface\n",
+                                                                            Number(12), Number(12)}) +
+                                                  "call.i @string 1\nadd.v.v\n"}));
+        expected.push_back({key, std::string("the draw x ") + row.name,
+                            std::to_string(std::string(row.shown) == "red" ? kRed : kBlue)});
+    }
+    const auto make = [&](const std::string& name, int depth, int colour) {
+        const std::string at = layers ? Call("instance_create_layer", {Number(8), Number(8),
+                                                                       Var(depth == 0 ? "l0" : "l10"), Number(1)})
+                                      : Call("instance_create", {Number(8), Number(8), Number(1)});
+        return Set(name, at) + WithTarget(Var(name), SetSelf("depth", depth) + Number(colour) + "pop.v.v self.$col\n");
+    };
+    std::string fresh = Do("instance_destroy", {Number(1)}) + make("r", 0, kRed) + make("b", 10, kBlue);
+    if (layers)
+        fresh = Set("l0", Call("layer_create", {Number(0)})) + Set("l10", Call("layer_create", {Number(10)})) + fresh;
+    const std::string go = NewLabel("go");
+    const std::string step =
+        Var("c") + Number(double(changes.size())) + "set.v.v lt\nbt " + go + "\n" +
+        Do("show_debug_message", {Text("CELLS DONE")}) + Do("game_end", {}) + "exit.i\n" + go + ":\n" +
+        IfEqual(Var("p"), Number(0), fresh) + IfEqual(Var("p"), Number(1), Dispatch(changes)) +
+        IfEqual(Var("p"), Number(2), Dispatch(reads)) + Set("p", Var("p") + Number(1) + "add.v.v\n") +
+        IfEqual(Var("p"), Number(3), Set("p", Number(0)) + Set("c", Var("c") + Number(1) + "add.v.v\n"));
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", Set("c", Number(0)) + Set("p", Number(0)));
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    ASSERT_GE(made, 0) << game.code.Error();
+    ASSERT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, stepped}};
+    TempFolder dir;
+    testgames::ExpectCells(testgames::RunLogged(dir, testgames::WriteBytecodeGame(game)), expected);
+}
 }  // namespace
 
 TEST(RunInstanceStateTable, EveryReaderSeesAnInstanceAsTheChangeLeftIt)
@@ -374,6 +460,12 @@ TEST(RunInstanceStateTable, EveryReaderSeesAnInstanceAsTheChangeLeftIt)
 TEST(RunInstanceStateTable, TheCollisionIndexHoldsAnInstanceAsTheChangeLeftIt)
 {
     ExpectWays({Meets, Rect, Hits}, true);
+}
+
+TEST(RunInstanceStateTable, TheDrawFollowsADepthLayerOrVisibilityChangeFromTheNextFrame)
+{
+    ExpectDrawOrder(false);
+    ExpectDrawOrder(true);
 }
 
 }  // namespace QS_FILE_ID
