@@ -139,6 +139,9 @@ std::vector<Way> Ways()
         // brings the index back into the frames, 3 - 2.
         {"image_index 3, past the frames", SetSelf("image_index", 3), {{Hits, "1 1 0"}, {Size, "16 16 2 3"}},
          {{Size, "16 16 2 1"}}},
+        // Below the frames, frame -1 of two is frame 1 too.
+        {"image_index -1, below the frames", SetSelf("image_index", -1), {{Hits, "1 1 0"}, {Size, "16 16 2 -1"}},
+         {{Size, "16 16 2 1"}}},
         {"instance_change(obj_b, false)", Do("instance_change", {Number(kObjB), Number(0)}),
          {{Meets, "0 1 1"}, {Hits, "0 1 0"}, {Box, "100 100 131 107"}, {Size, "32 8 1 0"}, {Object, "2 2 -1"}}, {}},
         {"instance_change(obj_b, true)", Do("instance_change", {Number(kObjB), Number(1)}),
@@ -174,6 +177,11 @@ std::vector<Way> Ways()
          {{Box, "93 96 100 103"}, {Place, "97 100 97 100"}}},
         {"speed -3, friction 1", SetSelf("speed", -3) + SetSelf("friction", 1), {{Motion, "-3 0 -3 0"}},
          {{Motion, "-2 0 -2 0"}, {Box, "94 96 101 103"}, {Place, "98 100 98 100"}}},
+        // A new direction turns the negative speed with it: S goes down.
+        {"speed -3, then direction 90", SetSelf("speed", -3) + SetSelf("direction", 90), {{Motion, "-3 90 0 3"}},
+         {{Hits, "0 1 0"}, {Box, "96 99 103 106"}, {Place, "100 103 100 103"}}},
+        {"speed -3, then hspeed -2", SetSelf("speed", -3) + SetSelf("hspeed", -2), {{Motion, "2 180 -2 0"}},
+         {{Box, "94 96 101 103"}, {Place, "98 100 98 100"}}},
         // Converting from hspeed and vspeed gives the positive length and the opposite direction.
         {"speed -3, then motion_add(0, 0)", SetSelf("speed", -3) + Do("motion_add", {Number(0), Number(0)}),
          {{Motion, "3 180 -3 0"}}, {{Box, "93 96 100 103"}, {Place, "97 100 97 100"}}},
