@@ -47,6 +47,7 @@
 // depth, layer and visibility changes (its own table, below).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,6 +250,27 @@ std::string Dispatch(const std::vector<std::string>& codes)
     return code;
 }
 
+// Runs game with a controller that takes each of its rows (global c) through
+// three frames of its step, running inFrame[p] in frame p (0, 1, 2), and
+// shows "CELLS DONE" after the last row.
+ProcessRun RunRows(testgames::BytecodeGameParts& game, size_t rows, const std::array<std::string, 3>& inFrame)
+{
+    const std::string go = NewLabel("go");
+    std::string step = Var("c") + Number(double(rows)) + "set.v.v lt\nbt " + go + "\n" +
+                       Do("show_debug_message", {Text("CELLS DONE")}) + Do("game_end", {}) + "exit.i\n" + go + ":\n";
+    for (size_t p = 0; p < inFrame.size(); ++p) step += IfEqual(Var("p"), Number(double(p)), inFrame[p]);
+    step += Set("p", Var("p") + Number(1) + "add.v.v\n") +
+            IfEqual(Var("p"), Number(3), Set("p", Number(0)) + Set("c", Var("c") + Number(1) + "add.v.v\n"));
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", Set("c", Number(0)) + Set("p", Number(0)));
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(made, 0) << game.code.Error();
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, stepped}};
+    TempFolder dir;
+    return testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
+}
+
 std::string ScriptN()
 {
     const std::string v = "pushb @argument0\n";
@@ -340,22 +362,7 @@ ProcessRun RunWays(const std::vector<Way>& ways, const std::vector<Reader>& read
         Set("s", Call("instance_create", {Number(100), Number(100), Number(kObjA)})) +
         WithTarget(kS, SetSelf("image_speed", 0)) +
         Set("probe", Call("instance_create", {Number(112), Number(100), Number(kProbe)}));
-    const std::string go = NewLabel("go");
-    const std::string step =
-        Var("c") + Number(double(ways.size())) + "set.v.v lt\nbt " + go + "\n" +
-        Do("show_debug_message", {Text("CELLS DONE")}) + Do("game_end", {}) + "exit.i\n" + go + ":\n" +
-        IfEqual(Var("p"), Number(0), make) + IfEqual(Var("p"), Number(1), Dispatch(changes) + Dispatch(nows)) +
-        IfEqual(Var("p"), Number(2), Dispatch(nexts)) + Set("p", Var("p") + Number(1) + "add.v.v\n") +
-        IfEqual(Var("p"), Number(3), Set("p", Number(0)) + Set("c", Var("c") + Number(1) + "add.v.v\n"));
-    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", Set("c", Number(0)) + Set("p", Number(0)));
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(made, 0) << game.code.Error();
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, made}};
-    game.events[3] = {{0, stepped}};
-
-    TempFolder dir;
-    return testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
+    return RunRows(game, ways.size(), {make, Dispatch(changes) + Dispatch(nows), Dispatch(nexts)});
 }
 
 void ExpectWays(const std::vector<Reader>& readers, bool collisionIndex)
@@ -440,21 +447,7 @@ void ExpectDrawOrder(bool layers)
     std::string fresh = Do("instance_destroy", {Number(1)}) + make("r", 0, kRed) + make("b", 10, kBlue);
     if (layers)
         fresh = Set("l0", Call("layer_create", {Number(0)})) + Set("l10", Call("layer_create", {Number(10)})) + fresh;
-    const std::string go = NewLabel("go");
-    const std::string step =
-        Var("c") + Number(double(changes.size())) + "set.v.v lt\nbt " + go + "\n" +
-        Do("show_debug_message", {Text("CELLS DONE")}) + Do("game_end", {}) + "exit.i\n" + go + ":\n" +
-        IfEqual(Var("p"), Number(0), fresh) + IfEqual(Var("p"), Number(1), Dispatch(changes)) +
-        IfEqual(Var("p"), Number(2), Dispatch(reads)) + Set("p", Var("p") + Number(1) + "add.v.v\n") +
-        IfEqual(Var("p"), Number(3), Set("p", Number(0)) + Set("c", Var("c") + Number(1) + "add.v.v\n"));
-    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", Set("c", Number(0)) + Set("p", Number(0)));
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    ASSERT_GE(made, 0) << game.code.Error();
-    ASSERT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, made}};
-    game.events[3] = {{0, stepped}};
-    TempFolder dir;
-    testgames::ExpectCells(testgames::RunLogged(dir, testgames::WriteBytecodeGame(game)), expected);
+    testgames::ExpectCells(RunRows(game, changes.size(), {fresh, Dispatch(changes), Dispatch(reads)}), expected);
 }
 }  // namespace
 
