@@ -57,7 +57,6 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
-#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -261,14 +260,7 @@ ProcessRun RunRows(testgames::BytecodeGameParts& game, size_t rows, const std::a
     for (size_t p = 0; p < inFrame.size(); ++p) step += IfEqual(Var("p"), Number(double(p)), inFrame[p]);
     step += Set("p", Var("p") + Number(1) + "add.v.v\n") +
             IfEqual(Var("p"), Number(3), Set("p", Number(0)) + Set("c", Var("c") + Number(1) + "add.v.v\n"));
-    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", Set("c", Number(0)) + Set("p", Number(0)));
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(made, 0) << game.code.Error();
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, made}};
-    game.events[3] = {{0, stepped}};
-    TempFolder dir;
-    return testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
+    return testgames::RunCreateAndStep(game, Set("c", Number(0)) + Set("p", Number(0)), step);
 }
 
 std::string ScriptN()

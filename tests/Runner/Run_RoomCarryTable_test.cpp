@@ -49,7 +49,6 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
-#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -216,20 +215,12 @@ TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas)
         Do("path_set_closed", {Var("p"), Number(0)}) +
         Do("path_add_point", {Var("p"), Number(0), Number(0), Number(100)}) +
         Do("path_add_point", {Var("p"), Number(100), Number(0), Number(100)});
-    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", create);
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    ASSERT_GE(made, 0) << game.code.Error();
-    ASSERT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, made}};
-    game.events[3] = {{0, stepped}};
-
     std::vector<testgames::ExpectedCell> expected;
     for (size_t m = 0; m < kMoments.size(); ++m)
         for (size_t r = 0; r < std::size(kReaders); ++r)
             expected.push_back({std::to_string(m) + "." + std::to_string(r),
                                 std::string(kReaders[r].name) + " x " + kMoments[m].name, kMoments[m].shown[r]});
-    TempFolder dir;
-    testgames::ExpectCells(testgames::RunLogged(dir, testgames::WriteBytecodeGame(game)), expected);
+    testgames::ExpectCells(testgames::RunCreateAndStep(game, create, step), expected);
 }
 
 }  // namespace QS_FILE_ID
