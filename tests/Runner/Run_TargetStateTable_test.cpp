@@ -51,7 +51,6 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
-#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -480,15 +479,7 @@ ProcessRun RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells
                     IfEqual(Var("last"), Number(2), Do("instance_activate_all", {}))) +
         IfEqual(Var("p"), Number(3), Dispatch("row", afters) + Do("instance_activate_all", {})) +
         IfEqual(Var("p"), Number(4), Dispatch("row", laters));
-    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", create);
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(made, 0) << game.code.Error();
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, made}};
-    game.events[3] = {{0, stepped}};
-
-    TempFolder dir;
-    return testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
+    return testgames::RunCreateAndStep(game, create, step);
 }
 
 // Runs the rows (those that search the collision index, with it on) in

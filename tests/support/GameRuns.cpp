@@ -201,6 +201,18 @@ std::string Base64After(const std::string& log, const std::string& mark)
     return std::string(bytes.begin(), bytes.end());
 }
 
+ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, const std::string& step)
+{
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", create);
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(made, 0) << game.code.Error();
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, stepped}};
+    TempFolder dir;
+    return RunLogged(dir, WriteBytecodeGame(game));
+}
+
 std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body)
 {
     const std::string done = "cells done";

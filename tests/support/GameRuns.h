@@ -47,6 +47,11 @@ std::map<std::string, std::string> NamedLines(const std::string& log);
 // game prints a text of any bytes so); "<missing>" when log does not hold mark.
 std::string Base64After(const std::string& log, const std::string& mark);
 
+// Runs, headless from a folder of its own with the output log following the
+// run's output, game with obj_main's create and step events running create
+// and step (assembler text). Code that does not assemble fails the test.
+ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, const std::string& step);
+
 // Runs, as RunObjectModeCreate from a folder of its own, a game whose create
 // event runs body (which prints one line "name: text" per cell) and then
 // ends the game, and gives the cells' lines by name (NamedLines). A run that
