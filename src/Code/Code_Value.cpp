@@ -1,5 +1,6 @@
 #include "Code/Code_Value.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -315,7 +316,7 @@ RefArray* RefArray_Clone(RefArray* src, ScriptValue* newOwner)
             StoreCopy(&elements[c], from.elements[c]);
             if (elements[c].Kind() == VALUE_PTR) elements[c].flags &= ~VALUE_FLAG_OWNED_PTR;
         }
-        array->rows[r] = RefArrayRow{from.length, elements};
+        array->rows[r] = RefArrayRow{from.length, from.length, elements};
     }
     return array;
 }
@@ -337,15 +338,23 @@ bool RefArray_EnsureColumn(RefArray* array, int32_t row, int32_t column, const c
 {
     RefArrayRow& r = array->rows[row];
     if (column < r.length) return true;
-    size_t newLength = static_cast<size_t>(column) + 1;
-    uintptr_t old = reinterpret_cast<uintptr_t>(r.elements);
-    auto* elements = static_cast<ScriptValue*>(
-        MemoryManager::Realloc(r.elements, sizeof(ScriptValue) * newLength, name, __LINE__));
-    if (!elements) return false;
-    std::memset(static_cast<void*>(elements + r.length), 0, sizeof(ScriptValue) * (newLength - static_cast<size_t>(r.length)));
-    ScriptValue_FixOwnersAfterMove(elements, old, r.length);
-    r.elements = elements;
-    r.length = static_cast<int32_t>(newLength);
+    const int32_t newLength = column + 1;
+    if (newLength > r.capacity) {
+        // A row that grows grows by half again: a loop storing one element
+        // past the end after another moves each element a few times only.
+        const int64_t grown = int64_t{r.capacity} + r.capacity / 2;
+        const auto capacity = static_cast<size_t>(std::max<int64_t>(newLength, std::min<int64_t>(grown, INT32_MAX)));
+        uintptr_t old = reinterpret_cast<uintptr_t>(r.elements);
+        auto* elements = static_cast<ScriptValue*>(
+            MemoryManager::Realloc(r.elements, sizeof(ScriptValue) * capacity, name, __LINE__));
+        if (!elements) return false;
+        std::memset(static_cast<void*>(elements + r.capacity), 0,
+                    sizeof(ScriptValue) * (capacity - static_cast<size_t>(r.capacity)));
+        ScriptValue_FixOwnersAfterMove(elements, old, r.length);
+        r.elements = elements;
+        r.capacity = static_cast<int32_t>(capacity);
+    }
+    r.length = newLength;
     return true;
 }
 

@@ -101,6 +101,9 @@ RefString* RefString_Adopt(char* text, size_t length);
 
 struct RefArrayRow {
     int32_t length;
+    // Elements the block holds: a row grown one element at a time grows by
+    // half again, and those past the length hold the real 0.
+    int32_t capacity;
     ScriptValue* elements;
 };
 

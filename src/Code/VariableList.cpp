@@ -1,5 +1,6 @@
 #include "Code/VariableList.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Base/CRC32.h"
@@ -37,6 +38,8 @@ CVariableListNode* TakeNode()
         node = new CVariableListNode;
     }
     node->next = nullptr;
+    node->prev = nullptr;
+    node->indexNext = nullptr;
     node->poolNext = nullptr;
     node->key = ScriptValue_Undefined();
     node->value = ScriptValue_Undefined();
@@ -103,7 +106,7 @@ void CVariableList::FreeNode(CVariableListNode* node)
 {
     ScriptValue_SetUndefined(&node->key);
     ScriptValue_SetUndefined(&node->value);
-    node->next = nullptr;
+    node->next = node->prev = node->indexNext = nullptr;
     node->poolNext = s_nodePool;
     s_nodePool = node;
 }
@@ -113,6 +116,7 @@ void CVariableList::FreeNode(CVariableListNode* node)
 CVariableList::~CVariableList()
 {
     FreeAllNodes();
+    FreeIndex();
 }
 
 void CVariableList::FreeAllNodes()
@@ -132,24 +136,74 @@ void CVariableList::Clear()
     FreeAllNodes();
     for (CVariableListNode*& head : m_buckets) head = nullptr;
     m_count = 0;
+    FreeIndex();
 }
 
 void CVariableList::Insert(CVariableListNode* node)
 {
     CVariableListNode*& head = m_buckets[node->hash & (kBuckets - 1)];
+    node->prev = nullptr;
     node->next = head;
+    if (head) head->prev = node;
     head = node;
     ++m_count;
+    // A new index has twice the entries in chains, so the next comes once the
+    // count has doubled; it holds the node already.
+    const bool grow = m_count > kIndexFrom && (!m_index || m_count > (int32_t{1} << m_indexBits));
+    if (grow && BuildIndex(std::bit_ceil(static_cast<uint32_t>(m_count) * 2))) return;
+    if (m_index) {
+        CVariableListNode** chain = IndexChain(node->hash);
+        node->indexNext = *chain;
+        *chain = node;
+    }
 }
 
 void CVariableList::Remove(CVariableListNode* node)
 {
-    CVariableListNode** link = &m_buckets[node->hash & (kBuckets - 1)];
-    while (*link && *link != node) link = &(*link)->next;
+    CVariableListNode** link = m_index ? IndexChain(node->hash) : &m_buckets[node->hash & (kBuckets - 1)];
+    while (*link && *link != node) link = m_index ? &(*link)->indexNext : &(*link)->next;
     if (!*link) return;  // not in this list
-    *link = node->next;
+    if (m_index) *link = node->indexNext;
+    (node->prev ? node->prev->next : m_buckets[node->hash & (kBuckets - 1)]) = node->next;
+    if (node->next) node->next->prev = node->prev;
     --m_count;
     FreeNode(node);
+}
+
+// ---------------------------------------------------------------- look-up index
+
+CVariableListNode** CVariableList::IndexChain(uint32_t hash) const
+{
+    // Ids and value hashes run in sequence: spread them over the chains.
+    return &m_index[(hash * 0x9E3779B1u) >> (32 - m_indexBits)];
+}
+
+bool CVariableList::BuildIndex(uint32_t slots)
+{
+    auto* index = static_cast<CVariableListNode**>(QS_ALLOC(sizeof(CVariableListNode*) * slots, true));
+    if (!index) return false;
+    FreeIndex();
+    m_index = index;
+    m_indexBits = static_cast<uint32_t>(std::countr_zero(slots));
+    // Each bucket from its oldest node on, each node placed first in its
+    // chain: nodes of one hash keep the bucket's order.
+    for (CVariableListNode* head : m_buckets) {
+        CVariableListNode* node = head;
+        while (node && node->next) node = node->next;
+        for (; node; node = node->prev) {
+            CVariableListNode** chain = IndexChain(node->hash);
+            node->indexNext = *chain;
+            *chain = node;
+        }
+    }
+    return true;
+}
+
+void CVariableList::FreeIndex()
+{
+    QS_FREE(m_index);
+    m_index = nullptr;
+    m_indexBits = 0;
 }
 
 void CVariableList::CopyFrom(const CVariableList* other)
@@ -186,33 +240,44 @@ void CVariableList::Iterator::Next()
 
 // ---------------------------------------------------------------- lookups
 
+template <typename Match>
+CVariableListNode* CVariableList::Lookup(uint32_t hash, Match match) const
+{
+    if (m_index) {
+        for (CVariableListNode* node = *IndexChain(hash); node; node = node->indexNext) {
+            if (node->hash == hash && match(node)) return node;
+        }
+        return nullptr;
+    }
+    for (CVariableListNode* node = m_buckets[hash & (kBuckets - 1)]; node; node = node->next) {
+        if (node->hash == hash && match(node)) return node;
+    }
+    return nullptr;
+}
+
 CVariableListNode* CVariableList::Find(const char* name) const
 {
     if (!name) return nullptr;
-    const uint32_t hash = ListNameHash(name);
-    for (CVariableListNode* node = m_buckets[hash & (kBuckets - 1)]; node; node = node->next) {
-        if (node->hash == hash && IsNameKey(node->key) && std::strcmp(ScriptValue_StringText(&node->key), name) == 0) return node;
-    }
-    return nullptr;
+    return Lookup(ListNameHash(name), [name](const CVariableListNode* node) {
+        return IsNameKey(node->key) && std::strcmp(ScriptValue_StringText(&node->key), name) == 0;
+    });
 }
 
 CVariableListNode* CVariableList::FindKey(const ScriptValue* key) const
 {
-    const uint32_t hash = ListKeyHash(key);
-    for (CVariableListNode* node = m_buckets[hash & (kBuckets - 1)]; node; node = node->next) {
-        if (node->hash == hash && Value_CompareEpsilon(&node->key, key, MathEpsilon) == 0) return node;
-    }
-    return nullptr;
+    return Lookup(ListKeyHash(key), [key](const CVariableListNode* node) {
+        return Value_CompareEpsilon(&node->key, key, MathEpsilon) == 0;
+    });
 }
 
 // The whole id must match: a name or value key whose low word happens to
-// equal the id is a different entry.
+// equal the id is a different entry. An id key's hash is the id, whether an
+// id node or a value key of kind int32 holds it.
 CVariableListNode* CVariableList::FindId(int32_t id) const
 {
-    for (CVariableListNode* node = m_buckets[static_cast<uint32_t>(id) & (kBuckets - 1)]; node; node = node->next) {
-        if (node->key.Kind() == VALUE_INT32 && node->key.i32 == id) return node;
-    }
-    return nullptr;
+    return Lookup(static_cast<uint32_t>(id), [id](const CVariableListNode* node) {
+        return node->key.Kind() == VALUE_INT32 && node->key.i32 == id;
+    });
 }
 
 bool CVariableList::GetById(int32_t id, int32_t arrayIndex, ScriptValue* out) const

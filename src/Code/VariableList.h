@@ -1,7 +1,10 @@
 #pragma once
 // The named property list of an object: a fixed 64-bucket hash whose entries
-// are keyed by a variable id, a name or any value. Nodes of every list are
-// recycled through one shared pool.
+// are keyed by a variable id, a name or any value. The buckets give the
+// listing order (Object.keys, for-in, saved games); a list of many entries
+// also keeps a look-up index beside them that grows with it, so that finding
+// an entry costs the same at any count. Nodes of every list are recycled
+// through one shared pool.
 #include <cstdint>
 
 #include "Code/Code_Value.h"
@@ -9,8 +12,10 @@
 class IBuffer;
 
 struct CVariableListNode {
-    CVariableListNode* next;      // bucket chain
-    CVariableListNode* poolNext;  // shared free pool
+    CVariableListNode* next;       // bucket chain
+    CVariableListNode* prev;       // bucket chain, back
+    CVariableListNode* indexNext;  // look-up index chain
+    CVariableListNode* poolNext;   // shared free pool
     ScriptValue key;              // int32 variable id, string name, or any value
     ScriptValue value;            // flags hold the attribute bits
     uint32_t hash;
@@ -24,6 +29,9 @@ struct CVariableListNode {
 class CVariableList {
 public:
     static constexpr int32_t kBuckets = 64;
+
+    // Lists of more entries than this keep a look-up index.
+    static constexpr int32_t kIndexFrom = 128;
 
     CVariableList() = default;
     virtual ~CVariableList();
@@ -79,7 +87,20 @@ public:
 private:
     void FreeAllNodes();
     void PutSaved(const char* name, const ScriptValue* value, bool byId);
+    // The first node of the hash, in listing order, that match accepts.
+    template <typename Match>
+    CVariableListNode* Lookup(uint32_t hash, Match match) const;
+    CVariableListNode** IndexChain(uint32_t hash) const;
+    // Makes the index of slots chains (a power of two) from the buckets;
+    // false, the old index kept, when out of memory.
+    bool BuildIndex(uint32_t slots);
+    void FreeIndex();
 
     CVariableListNode* m_buckets[kBuckets] = {};
     int32_t m_count = 0;
+    // Chains of the nodes by a spread of their hash, each (as a bucket) the
+    // newest node first, so that of two nodes of one hash the index meets
+    // first the one the bucket lists first. Null below kIndexFrom entries.
+    CVariableListNode** m_index = nullptr;
+    uint32_t m_indexBits = 0;
 };

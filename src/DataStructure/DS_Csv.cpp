@@ -1,5 +1,6 @@
 #include "DataStructure/DS_Csv.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@ std::vector<Line> SplitLines(const char* text, size_t length)
 }
 
 // Calls store(column, field) for every field of a line; the field count. A
-// quote mark opens quotes at the line's start or after a separating comma and
-// closes them before a comma or the line's end; elsewhere every second quote
-// mark of the line is kept (the first of a pair is dropped).
+// quote mark opens quotes at the line's start or after a separating comma.
+// Inside quotes two quote marks in a row are one quote mark of the field,
+// never its end, and a single one closes the quotes before a comma or the
+// line's end. Elsewhere every second quote mark of the line is kept (the
+// first of a pair is dropped).
 template <typename F>
 int64_t ForEachField(const Line& line, std::string* field, F&& store)
 {
@@ -52,8 +55,11 @@ int64_t ForEachField(const Line& line, std::string* field, F&& store)
             continue;
         }
         if (c == '"') {
-            const bool closes = i + 1 == line.length || line.start[i + 1] == ',';
-            if (inQuotes && closes) {
+            const char next = i + 1 < line.length ? line.start[i + 1] : ',';
+            if (inQuotes && next == '"') {
+                field->push_back('"');
+                ++i;
+            } else if (inQuotes && next == ',') {
                 inQuotes = false;
             } else if (i == 0 || afterSeparator) {
                 inQuotes = true;
@@ -75,6 +81,12 @@ int64_t ForEachField(const Line& line, std::string* field, F&& store)
 
 int32_t CSV_LoadText(const char* text, size_t length)
 {
+    // A UTF-8 byte-order mark, as spreadsheets write one, is no part of the
+    // first field.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        length -= 3;
+    }
     const std::vector<Line> lines = SplitLines(text, length);
     if (lines.empty()) return -1;
     std::string field;

@@ -137,8 +137,7 @@ private:
         return ok;
     }
 
-    // Every index below the length; a hole (a cell never written, or one
-    // whose element was deleted) is null.
+    // Every index below the length; a hole is null.
     bool Elements(KVObjectBase* array)
     {
         ScriptValue length = ScriptValue_Undefined();
@@ -152,7 +151,7 @@ private:
             m_out += i ? ", " : " ";
             ScriptValue element = ScriptValue_Undefined();
             JS_Object_GetOwnProperty(array, &element, std::to_string(i).c_str());
-            if (element.Kind() == VALUE_UNSET || (element.flags & JS_ELEMENT_VACANT)) m_out += "null";
+            if (element.Kind() == VALUE_UNSET) m_out += "null";
             else ok = !JS_ExceptionPending() && Value(&element);
             ScriptValue_SetUndefined(&element);
         }

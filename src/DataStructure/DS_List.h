@@ -12,7 +12,7 @@ public:
     CDS_List(const CDS_List&) = delete;
     CDS_List& operator=(const CDS_List&) = delete;
 
-    // Appends a copy; the array grows by max(16, capacity / 8).
+    // Appends a copy; the capacity grows by max(16, capacity / 8).
     void Add(const ScriptValue* value);
     // Room for capacity entries without growing; false when out of memory.
     bool Reserve(int32_t capacity);
@@ -33,8 +33,8 @@ public:
     // Becomes a copy of source (null source: clear). Copied entries carry no
     // nested marks, so the source stays the only owner of what they name.
     void Copy(CDS_List* source);
-    // Insertion sort: ascending keeps equal values in order, descending
-    // reverses them.
+    // The order of an insertion sort: ascending keeps equal values in order,
+    // descending reverses them. Numbers and texts sort in n log n steps.
     void Sort(bool ascending);
     void Shuffle();
     // The text form (a new memory-manager text the caller frees), and reading
@@ -48,8 +48,15 @@ public:
     bool Clearing() const { return m_clearing; }
 
 private:
+    // Grows the capacity to at least capacity slots; false when refused.
+    bool Grow(int64_t capacity);
+
     int32_t m_count = 0;
+    // The slots a copy of the list takes over (so a later store past the
+    // count finds in them what it would have): set by the adds' and stores'
+    // growth steps, while the array itself grows by half again.
     int32_t m_capacity = 0;
+    int32_t m_allocated = 0;  // slots of the array; those past the capacity hold the real 0
     ScriptValue* m_items = nullptr;
     bool m_clearing = false;
 };

@@ -11,8 +11,8 @@ void CDS_Priority::Add(const ScriptValue* value, const ScriptValue* priority)
 {
     if (m_count >= m_valueCapacity || m_count >= m_priorityCapacity) {
         const int64_t grown = int64_t{m_count} + 16;
-        if (!DsValues_Grow(&m_values, &m_valueCapacity, grown) ||
-            !DsValues_Grow(&m_priorities, &m_priorityCapacity, grown))
+        if (!DsValues_Reserve(&m_values, &m_valueCapacity, grown) ||
+            !DsValues_Reserve(&m_priorities, &m_priorityCapacity, grown))
             return;
     }
     m_values[m_count].Assign(*value);

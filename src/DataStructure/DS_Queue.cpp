@@ -10,7 +10,7 @@ CDS_Queue::~CDS_Queue()
 void CDS_Queue::Enqueue(const ScriptValue* value)
 {
     if (m_tail >= m_capacity) {
-        if (!DsValues_Grow(&m_items, &m_allocated, int64_t{m_tail} + 16)) return;
+        if (!DsValues_Reserve(&m_items, &m_allocated, int64_t{m_tail} + 16)) return;
         m_capacity = m_tail + 16;
     }
     m_items[m_tail++].Assign(*value);

@@ -9,7 +9,7 @@ CDS_Stack::~CDS_Stack()
 
 void CDS_Stack::Push(const ScriptValue* value)
 {
-    if (m_count >= m_capacity && !DsValues_Grow(&m_items, &m_capacity, int64_t{m_count} + 16)) return;
+    if (m_count >= m_capacity && !DsValues_Reserve(&m_items, &m_capacity, int64_t{m_count} + 16)) return;
     m_items[m_count++].Assign(*value);
 }
 

@@ -106,14 +106,15 @@ bool CDS_List::Read(const char* text, bool legacy)
     if (layout < 0) return false;
     Clear();
     const int32_t count = stream.ReadInt32();
-    if (!DsText_CountFits(&stream, count) || !Resize(&m_items, &m_capacity, count) ||
+    if (!DsText_CountFits(&stream, count) || !Resize(&m_items, &m_allocated, count) ||
         !ReadValues(&stream, m_items, count, layout)) {
         // Every slot read so far is released; none carries a mark.
-        DsValues_Free(m_items, m_capacity);
+        DsValues_Free(m_items, m_allocated);
         m_items = nullptr;
-        m_capacity = 0;
+        m_capacity = m_allocated = 0;
         return false;
     }
+    m_capacity = count;
     m_count = count;
     return true;
 }

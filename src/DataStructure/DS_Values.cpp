@@ -1,5 +1,6 @@
 #include "DataStructure/DS_Values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,13 @@ bool DsValues_Grow(ScriptValue** items, int32_t* capacity, int64_t newCapacity)
     *items = grown;
     *capacity = static_cast<int32_t>(newCapacity);
     return true;
+}
+
+bool DsValues_Reserve(ScriptValue** items, int32_t* allocated, int64_t needed)
+{
+    if (needed <= *allocated) return true;
+    const int64_t grown = int64_t{*allocated} + *allocated / 2;
+    return DsValues_Grow(items, allocated, std::max(needed, std::min(grown, DS_MAX_VALUES)));
 }
 
 void DsValue_Move(ScriptValue* dst, ScriptValue* src)

@@ -27,6 +27,10 @@ constexpr int64_t DS_MAX_VALUES = int64_t{1} << 27;
 // re-points the owner links of arrays it holds. False, array unchanged, when
 // the size is refused or memory runs out.
 bool DsValues_Grow(ScriptValue** items, int32_t* capacity, int64_t newCapacity);
+// Room for at least needed slots in an array of *allocated: one too small
+// grows by half again at least, so that a container grown a few slots at a
+// time moves each value a bounded number of times. False as DsValues_Grow.
+bool DsValues_Reserve(ScriptValue** items, int32_t* allocated, int64_t needed);
 // Moves a record without touching reference counts; src keeps stale bits.
 void DsValue_Move(ScriptValue* dst, ScriptValue* src);
 void DsValue_Swap(ScriptValue* a, ScriptValue* b);

@@ -110,7 +110,7 @@ QS_BUILTIN(F_MpGridAddInstances)
     WithIterator it;
     it.Init(target, self, other, false);
     while (CInstance* instance = it.Current()) {
-        if (!instance->m_marked && !instance->m_deactivated) MP_Grid_AddInstances(grid, instance, precise);
+        MP_Grid_AddInstances(grid, instance, precise);
         it.Advance();
     }
 }

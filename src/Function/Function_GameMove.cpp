@@ -114,7 +114,7 @@ QS_BUILTIN(F_DistanceToPoint)
 
 QS_BUILTIN(F_DistanceToObject)
 {
-    ScriptValue_SetReal(result, Distance_ToObject(self, Arg_Int32(args, 0)));
+    ScriptValue_SetReal(result, Distance_ToObject(self, other, Arg_Int32(args, 0)));
 }
 
 QS_BUILTIN(F_CollisionPoint)

@@ -35,29 +35,48 @@ void RefuseTooLong(ScriptValue* result, const char* name)
 // ---------------------------------------------------------------- character positions
 
 // Game code walks a text character by character (string_char_at(s, i) for
-// i = 1..n); each call would otherwise walk from the start. The cursor
-// remembers the last position reached in one string record and its character
-// count. It keeps a count on the record, so the text cannot be freed and its
-// address reused while it is remembered.
+// i = 1..n, string_byte_at(s, i)); each call would otherwise walk from the
+// start, or count the bytes, of the whole text. A cursor remembers of one
+// string record the last position reached, the character count and the
+// byte count. It keeps a count on the record, so the text cannot be freed
+// and its address reused while it is remembered. A few texts have cursors
+// at once, so a loop over two texts keeps both; a short text has none: it is
+// walked from its start at little cost, and would only push a long one out.
 struct CharCursor {
     RefString* record = nullptr;
     const char* text = nullptr;
     int64_t index = 0;
     const char* at = nullptr;
     int64_t count = -1;  // characters, -1 until known
+    int64_t bytes = -1;  // before the terminator, -1 until known
+    uint64_t used = 0;   // when last asked for
 };
-CharCursor s_cursor;
+constexpr int32_t kCursors = 4;
+constexpr int32_t kCursorFrom = 64;  // bytes of the shortest text with a cursor
+CharCursor s_cursors[kCursors];
+uint64_t s_cursorClock = 0;
 
-bool Remember(const ScriptValue* value, const char* text)
+// The text's cursor, made when it has none (in place of the one asked for
+// least recently); null for a short text or one not held by a string record.
+CharCursor* Remember(const ScriptValue* value, const char* text)
 {
     RefString* record = value->Kind() == VALUE_STRING ? value->str : nullptr;
-    if (!record || record->text != text || !text) return false;
-    if (s_cursor.record != record || s_cursor.text != text) {
-        ++record->count;
-        RefString_ReleasePtr(s_cursor.record);
-        s_cursor = CharCursor{record, text, 0, text, -1};
+    if (!record || record->text != text || !text || record->length < kCursorFrom) return nullptr;
+    CharCursor* cursor = &s_cursors[0];
+    for (CharCursor& c : s_cursors) {
+        if (c.record == record && c.text == text) {
+            cursor = &c;
+            break;
+        }
+        if (c.used < cursor->used) cursor = &c;
     }
-    return true;
+    if (cursor->record != record || cursor->text != text) {
+        ++record->count;
+        RefString_ReleasePtr(cursor->record);
+        *cursor = CharCursor{record, text, 0, text, -1, -1, 0};
+    }
+    cursor->used = ++s_cursorClock;
+    return cursor;
 }
 
 // Moves from `from` (character `index`) on by up to n characters; stops at the terminator.
@@ -71,25 +90,35 @@ const char* Walk(const char* from, int64_t* index, int64_t n)
 const char* CharStart(const ScriptValue* value, const char* text, int64_t index)
 {
     if (index <= 0) return text;
-    if (!Remember(value, text)) {
+    CharCursor* cursor = Remember(value, text);
+    if (!cursor) {
         int64_t reached = 0;
         return Walk(text, &reached, index);
     }
-    if (s_cursor.index > index) {
-        s_cursor.index = 0;
-        s_cursor.at = text;
+    if (cursor->index > index) {
+        cursor->index = 0;
+        cursor->at = text;
     }
-    s_cursor.at = Walk(s_cursor.at, &s_cursor.index, index - s_cursor.index);
-    if (*s_cursor.at == 0) s_cursor.count = s_cursor.index;
-    return s_cursor.at;
+    cursor->at = Walk(cursor->at, &cursor->index, index - cursor->index);
+    if (*cursor->at == 0) cursor->count = cursor->index;
+    return cursor->at;
 }
 
 int64_t CharCount(const ScriptValue* value, const char* text)
 {
     if (!text) return 0;
-    if (!Remember(value, text)) return UTF8_Length(text);
-    if (s_cursor.count < 0) s_cursor.count = UTF8_Length(text);
-    return s_cursor.count;
+    CharCursor* cursor = Remember(value, text);
+    if (!cursor) return UTF8_Length(text);
+    if (cursor->count < 0) cursor->count = UTF8_Length(text);
+    return cursor->count;
+}
+
+int64_t ByteCount(const ScriptValue* value, const char* text)
+{
+    CharCursor* cursor = Remember(value, text);
+    if (!cursor) return static_cast<int64_t>(std::strlen(text));
+    if (cursor->bytes < 0) cursor->bytes = static_cast<int64_t>(std::strlen(text));
+    return cursor->bytes;
 }
 
 // ---------------------------------------------------------------- searching
@@ -277,7 +306,7 @@ QS_BUILTIN(F_StringLength)
 
 QS_BUILTIN(F_StringByteLength)
 {
-    ScriptValue_SetReal(result, static_cast<double>(std::strlen(TextOr(Arg_String(args, 0)))));
+    ScriptValue_SetReal(result, static_cast<double>(ByteCount(&args[0], TextOr(Arg_String(args, 0)))));
 }
 
 QS_BUILTIN(F_StringCharAt)
@@ -301,7 +330,7 @@ QS_BUILTIN(F_StringOrdAt)
 QS_BUILTIN(F_StringByteAt)
 {
     const char* text = TextOr(Arg_String(args, 0));
-    const int64_t length = static_cast<int64_t>(std::strlen(text));
+    const int64_t length = ByteCount(&args[0], text);
     int64_t index = static_cast<int64_t>(Arg_Int32(args, 1)) - 1;
     if (length == 0) {
         ScriptValue_SetReal(result, 0.0);

@@ -167,7 +167,6 @@ QS_BUILTIN(F_VariableInstanceExists)
     WithIterator it;
     it.Init(target, self, other, false);
     for (CInstance* instance; name && !exists && (instance = it.Current()); it.Advance()) {
-        if (instance->m_marked || instance->m_deactivated) continue;
         const int32_t id = FindId(instance, name);
         exists = (id >= 0 && IsSet(instance, id)) ||
                  (Variable_BuiltIn_Find(name) < 0 && NamedProperty(instance, name) != nullptr);

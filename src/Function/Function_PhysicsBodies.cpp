@@ -179,14 +179,14 @@ QS_BUILTIN(F_FixtureDelete)
 
 // ---- binding
 
-// Instances a target addresses, skipping those marked for destruction.
+// Instances a target addresses (none marked for destruction or deactivated).
 template <typename Visit>
 void ForTarget(int32_t target, CInstance* self, CInstance* other, Visit visit)
 {
     WithIterator it;
     it.Init(target, self, other, false);
     while (CInstance* instance = it.Current()) {
-        if (!instance->m_marked) visit(instance);
+        visit(instance);
         it.Advance();
     }
 }

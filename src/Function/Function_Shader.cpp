@@ -99,7 +99,7 @@ const RefArrayRow* ArrayArg(ScriptValue* args)
         Report("Illegal argument type");
         return nullptr;
     }
-    static const RefArrayRow kEmpty = {0, nullptr};
+    static const RefArrayRow kEmpty = {0, 0, nullptr};
     return value.arr->rowCount >= 1 ? &value.arr->rows[0] : &kEmpty;
 }
 

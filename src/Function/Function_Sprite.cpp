@@ -30,9 +30,10 @@
 void Sprite_RefreshInstances(int32_t sprite)
 {
     if (!Run_Room) return;
+    // An instance's box comes from its mask sprite, which may be another than the one it shows.
     for (InstanceDepthList* list : {&Run_Room->activeInstances, &Run_Room->deactivatedInstances}) {
         for (CInstance* i = list->first; i; i = i->m_next) {
-            if (i->sprite_index != sprite) continue;
+            if (i->sprite_index != sprite && i->mask_index != sprite) continue;
             i->m_bboxDirty = true;
             Collision_MarkMoved(i);
         }
@@ -164,6 +165,7 @@ QS_BUILTIN(F_CollisionMask)
     const int32_t shape = I(args, 7), tolerance = I(args, 8);
     s->precise = true;
     s->CreateCollisionMask(separate, boxKind, box, shape, tolerance);
+    Sprite_RefreshInstances(s->index);
 }
 
 QS_BUILTIN(F_SetOffset)
@@ -255,6 +257,7 @@ QS_BUILTIN(F_Replace)
         const bool precise = Flag(args, 3), transparent = Flag(args, 4), smooth = Flag(args, 5), preload = Flag(args, 6);
         ok = Sprite_Replace(index, name, frames, precise, transparent, smooth, preload, I(args, 7), I(args, 8));
     }
+    Sprite_RefreshInstances(index);
     ScriptValue_SetReal(result, ok ? 1.0 : 0.0);
 }
 
@@ -319,6 +322,7 @@ void AddFrameFrom(CSprite* s, TBitmap* bitmap, bool removeBack, bool smooth)
     if (!bitmap) return;
     s->AddFrame(bitmap, removeBack, smooth, !removeBack);
     delete bitmap;
+    Sprite_RefreshInstances(s->index);
 }
 
 QS_BUILTIN(F_AddFromScreen)
@@ -355,6 +359,7 @@ QS_BUILTIN(F_Delete)
     const int32_t index = I(args, 0);
     if (!Sprite_Exists(index)) return ScriptValue_SetReal(result, -1.0);
     ScriptValue_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
+    Sprite_RefreshInstances(index);
 }
 
 QS_BUILTIN(F_Duplicate)
@@ -402,6 +407,7 @@ QS_BUILTIN(F_Assign)
                      Sprite_Get(source)))
         return;
     if (!Sprite_Assign(destination, source)) Error("Error assigning a sprite.");
+    Sprite_RefreshInstances(destination);
 }
 
 QS_BUILTIN(F_Merge)
@@ -411,6 +417,7 @@ QS_BUILTIN(F_Merge)
     const CSprite* source = Sprite_Get(I(args, 1));
     if (!CopyAllowed("sprite_merge", "Cannot merge to or from non-existing sprite", destination, source)) return;
     destination->Merge(source);
+    Sprite_RefreshInstances(destination->index);
 }
 
 // ------------------------------------------------------------ saving

@@ -6,8 +6,10 @@
 
 void InitSpriteFunctions();
 
-// Every instance of the current room showing the sprite gets its bounding
-// box recomputed and its place in the collision index renewed.
+// Every instance of the current room showing the sprite, or taking its mask
+// from it, gets its bounding box recomputed and its place in the collision
+// index renewed: the built-ins that change a sprite's frames, origin, box or
+// masks call it.
 void Sprite_RefreshInstances(int32_t sprite);
 
 // Writes 0xAARRGGBB pixels (rows top-down) as an RGBA PNG in the save area.

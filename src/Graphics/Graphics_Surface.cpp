@@ -125,16 +125,18 @@ void GR_Surface_ForEach(void (*visit)(const SSurface& surface, void* context), v
         for (auto* node = map.buckets[b].first; node; node = node->next) visit(*node->value, context);
 }
 
+// The application surface answers its recorded size also while it is
+// switched off and its id is the marker: then the back buffer's.
 int32_t GR_Surface_GetWidth(int32_t id)
 {
-    if (id == ApplicationSurface && id != APPLICATION_SURFACE_NONE) return ApplicationSurfaceWidth;
+    if (id == ApplicationSurface) return ApplicationSurfaceWidth;
     const SSurface* surface = Map().Find(id);
     return surface ? surface->width : -1;
 }
 
 int32_t GR_Surface_GetHeight(int32_t id)
 {
-    if (id == ApplicationSurface && id != APPLICATION_SURFACE_NONE) return ApplicationSurfaceHeight;
+    if (id == ApplicationSurface) return ApplicationSurfaceHeight;
     const SSurface* surface = Map().Find(id);
     return surface ? surface->height : -1;
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,45 @@ const char* BaseName(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
     return slash && slash[1] ? slash + 1 : path;
+}
+
+// The bytes of the character at text: a UTF-8 sequence, or one byte that
+// begins none.
+size_t CharacterLength(const char* text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+// * any run of characters, ? one character; every other byte is itself.
+bool Matches(const char* pattern, const char* name)
+{
+    const char* afterStar = nullptr;  // the pattern after the last * passed
+    const char* starTook = nullptr;   // where the name stood when that * began
+    while (*name) {
+        if (*pattern == '*') {
+            afterStar = ++pattern;
+            starTook = name;
+        } else if (*pattern == '?') {
+            ++pattern;
+            name += CharacterLength(name);
+        } else if (*pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (afterStar) {
+            // The last * takes one more character, and the rest tries again.
+            starTook += CharacterLength(starTook);
+            name = starTook;
+            pattern = afterStar;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return !*pattern;
 }
 
 // Entries of an open folder by name, "." and ".." left out.
@@ -83,7 +121,7 @@ bool Host_FindFiles(const char* folder, const char* pattern,
     const bool everything = std::strcmp(pattern, "*.*") == 0;
     std::vector<std::pair<std::string, uint32_t>> found;
     for (const std::string& name : Names(dir)) {
-        if (!everything && fnmatch(pattern, name.c_str(), FNM_NOESCAPE) != 0) continue;
+        if (!everything && !Matches(pattern, name.c_str())) continue;
         struct stat st;
         if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0) continue;  // a broken link
         const bool writable = faccessat(dirfd(dir), name.c_str(), W_OK, 0) == 0;

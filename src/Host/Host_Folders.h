@@ -14,9 +14,10 @@ constexpr uint32_t HOST_ATTR_ARCHIVE = 0x20;   // a regular file
 uint32_t Host_FileAttributes(const char* path);
 
 // Calls visit(name, attributes) for each entry of folder, "." and ".." left
-// out, whose name matches pattern: * and ? as wildcards, and a leading dot
-// matched like any other character; "*.*" matches every name. False when the
-// folder cannot be read.
+// out, whose name matches pattern: only * (any run of characters) and ? (one
+// character, however many bytes of UTF-8 it takes) are wildcards; every other
+// character, brackets and a leading dot included, is itself; "*.*" matches
+// every name. False when the folder cannot be read.
 bool Host_FindFiles(const char* folder, const char* pattern,
                     void (*visit)(const char* name, uint32_t attributes, void* user), void* user);
 

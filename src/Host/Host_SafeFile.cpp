@@ -31,9 +31,11 @@ constexpr size_t kBufferSize = 64 * 1024;
 // within the file system's name limit.
 constexpr size_t kNameKept = 180;
 constexpr int kMaxDepth = 32;
-// A batch holding this many bytes is finished at once: past it the data's own
-// writing outweighs a sync, and a killed process loses less.
+// A batch holding this many bytes, or saves of this many files, is finished
+// at once (each file is synced alone, so waiting longer saves no sync): an
+// end of the process then has little to finish, and a killed one loses little.
 constexpr size_t kBatchBytes = 1 << 20;
+constexpr size_t kBatchFiles = 1000;
 // Names taken by others are passed over; a random part makes each try new.
 constexpr int kNameTries = 100;
 
@@ -248,7 +250,6 @@ struct HostSafeFile {
     int error = 0;  // the first failure, 0 while all is well
     std::string given, target, temporary;  // no temporary: written in place
     bool overwrites = false;  // a regular file written in place: cut to its new length
-    uint64_t begun = 0;       // the order of Begin calls
     std::vector<uint8_t> pending;
 };
 
@@ -261,13 +262,6 @@ struct Waiting {
     HostSafeFileLateFailure lateFailure = nullptr;
 };
 
-// One file kept open on each file system of the batch, the one begun first:
-// a sync through it reports the write-back failures since it was opened.
-struct SyncHandle {
-    int fd = -1;
-    uint64_t begun = 0;
-};
-
 struct Batch {
     std::mutex lock;
     std::atomic<bool> on{false};
@@ -276,7 +270,6 @@ struct Batch {
     std::vector<Waiting> saves;
     std::unordered_map<std::string, size_t> byTarget;   // target -> index in saves
     std::unordered_map<std::string, int> names;         // last parts of given names and targets
-    std::unordered_map<dev_t, SyncHandle> devices;
     size_t bytes = 0;
     bool exitHook = false;
 };
@@ -333,7 +326,6 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     }
     auto* file = new HostSafeFile;
     file->given = path;
-    file->begun = s_counter++;
     file->target = Target(path);
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
@@ -496,17 +488,6 @@ void CountName(Batch& batch, const std::string& path, int change)
     if ((batch.names[name] += change) <= 0) batch.names.erase(name);
 }
 
-// Whether a temporary's bytes are on disk, for a file system whose sync failed.
-int SyncOne(const char* temporary)
-{
-    const int fd = open(temporary, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fdatasync(fd) == 0 ? 0 : errno;
-    close(fd);
-    HostSafeFileLedger_Answered();
-    return error;
-}
-
 // A save that failed as its batch was finished, reported once the batch is unlocked.
 struct LateFailure {
     HostSafeFileLateFailure report;
@@ -514,48 +495,75 @@ struct LateFailure {
 };
 using LateFailures = std::vector<LateFailure>;
 
+// Each waiting save's temporary synced alone, several at once (the disk takes
+// syncs that come together in one go): the frame waits for the game's own
+// files, never for what other programs write to the same disk. The errors,
+// save by save.
+struct SyncJob {
+    const std::vector<Waiting>* saves;
+    std::vector<int>* errors;
+    std::atomic<size_t> next{0};
+};
+
+void* SyncSome(void* argument)
+{
+    SyncJob& job = *static_cast<SyncJob*>(argument);
+    for (size_t i; (i = job.next++) < job.saves->size();) {
+        HostSafeFileLedgerSave* save = (*job.saves)[i].save;
+        // Replaced, or taken by the end of the process begun meanwhile.
+        if (save->state.load() != HostSafeFileLedgerSave::kWaiting) continue;
+        const int error = HostSafeFileLedger_SyncTemporary(save->temporary);
+        (*job.errors)[i] = error;
+        save->synced = error == 0;
+    }
+    return nullptr;
+}
+
+std::vector<int> SyncTemporaries(const std::vector<Waiting>& saves)
+{
+    std::vector<int> errors(saves.size(), 0);
+    SyncJob job{&saves, &errors};
+    std::vector<pthread_t> helpers;
+    const size_t wanted = std::min<size_t>(saves.size(), kHostSafeFileSyncers) - 1;
+    for (pthread_t thread; helpers.size() < wanted && pthread_create(&thread, nullptr, SyncSome, &job) == 0;)
+        helpers.push_back(thread);
+    SyncSome(&job);
+    for (const pthread_t helper : helpers) pthread_join(helper, nullptr);
+    return errors;
+}
+
 LateFailures FinishLocked(Batch& batch)
 {
     LateFailures failures;
     // Once the process is ending, its end finishes the batch.
     if (batch.saves.empty() || HostSafeFileLedger_Ending()) return failures;
     std::vector<Waiting> saves = std::move(batch.saves);
-    std::unordered_map<dev_t, SyncHandle> devices = std::move(batch.devices);
     batch.saves.clear();
-    batch.devices.clear();
     batch.byTarget.clear();
     batch.names.clear();
     batch.bytes = 0;
     batch.holds = false;
     if (getpid() == batch.owner) {
         const Finishing finishing;
-        // One sync a file system puts every temporary on disk before any rename.
-        std::set<dev_t> unsynced;
-        for (auto& [device, handle] : devices) {
-            if (syncfs(handle.fd) != 0) unsynced.insert(device);
-            close(handle.fd);
-            HostSafeFileLedger_Answered();
-        }
-        for (const Waiting& waiting : saves) waiting.save->synced = !unsynced.count(waiting.save->device);
+        // Every temporary is on disk before any rename.
+        const std::vector<int> errors = SyncTemporaries(saves);
         std::set<std::string> folders;
-        for (const Waiting& waiting : saves) {
-            HostSafeFileLedgerSave* save = waiting.save;
+        for (size_t i = 0; i < saves.size(); ++i) {
+            HostSafeFileLedgerSave* save = saves[i].save;
             // Replaced, or the end of the process, begun meanwhile, finishes it.
             if (!HostSafeFileLedger_Claim(save)) continue;
-            int error = save->synced ? 0 : SyncOne(save->temporary);
+            int error = errors[i];
             HostSafeFileLedger_BeforeRename(save->target);
             if (!error && rename(save->temporary, save->target) != 0) error = errno;
             if (!error) {
                 folders.insert(FolderOf(save->target));
             } else {
                 unlink(save->temporary);
-                if (waiting.lateFailure) failures.push_back({waiting.lateFailure, waiting.given, ErrorText(error)});
+                if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
             }
             HostSafeFileLedger_Finished(save);
         }
         for (const std::string& folder : folders) SyncFolder(folder);
-    } else {
-        for (auto& [device, handle] : devices) close(handle.fd);
     }
     // An end of the process begun meanwhile still reads them.
     if (HostSafeFileLedger_Empty(saves.size()))
@@ -580,14 +588,14 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
     const size_t size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
-    struct stat st{};
-    if (!error && fstat(file->fd, &st) != 0) error = errno;
+    // Closed before it waits: its sync reopens it by name.
+    if (close(file->fd) != 0 && !error) error = errno;
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
     LateFailures failures;
     if (!error && HostSafeFileLedger_Size() >= kHostSafeFileLedgerSaves) failures = FinishLocked(batch);
     HostSafeFileLedgerSave* save =
-        error ? nullptr : HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str(), st.st_dev);
+        error ? nullptr : HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str());
     // Once the process is ending, nothing more will finish this save.
     if (save && !HostSafeFileLedger_Add(save)) {
         HostSafeFileLedger_FreeSave(save);
@@ -597,7 +605,6 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     HostSafeFileLedger_Forget(file->slot);
     if (error) {
         hold.unlock();
-        close(file->fd);
         unlink(file->temporary.c_str());
         Report(failures);
         reason = error == ECANCELED ? kEnding : ErrorText(error);
@@ -606,13 +613,6 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     }
     if (batch.saves.empty()) batch.owner = getpid();
     if (!batch.exitHook) batch.exitHook = std::atexit(FinishAtExit) == 0;
-    SyncHandle& handle = batch.devices[st.st_dev];
-    if (handle.fd < 0 || file->begun < handle.begun) {
-        if (handle.fd >= 0) close(handle.fd);
-        handle = {file->fd, file->begun};
-    } else {
-        close(file->fd);
-    }
     const auto known = batch.byTarget.find(file->target);
     if (known != batch.byTarget.end()) {
         Waiting& earlier = batch.saves[known->second];
@@ -627,7 +627,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     batch.bytes += size;
     batch.holds = true;
     delete file;
-    if (batch.bytes >= kBatchBytes) {
+    if (batch.bytes >= kBatchBytes || batch.byTarget.size() >= kBatchFiles) {
         LateFailures finished = FinishLocked(batch);
         failures.insert(failures.end(), finished.begin(), finished.end());
     }

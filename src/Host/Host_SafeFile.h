@@ -13,13 +13,15 @@
 // permission) is written in place: only then can a save be torn.
 //
 // While batching is on (the runner's steps), saves committed in a batch are
-// finished together: their temporaries are flushed with one sync of their
-// file system, then renamed in the order they were committed, and each folder
-// flushed once. Until the batch is finished (Host_SafeFile_Flush, or a batch
-// grown past a size) the old file stays at the name; the host's own file
-// operations (opening, testing, listing, renaming, deleting, making folders,
-// starting programs) finish the batch first when they touch a name in it, so the
-// process sees what it saved.
+// finished together: each temporary is flushed by a sync of its own file
+// (several at once; never a sync of the whole file system, which would wait
+// for other programs' writes too), then they are renamed in the order they
+// were committed, and each folder flushed once. Until the batch is finished
+// (Host_SafeFile_Flush, or a batch grown past a size or a number of files)
+// the old file stays at the name; the host's own file operations (opening,
+// testing, listing, renaming, deleting, making folders, starting programs)
+// finish the batch first when they touch a name in it, so the process sees
+// what it saved.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,15 +48,16 @@ std::atomic<int> s_maker{0};
 std::atomic<int> s_endState{0};
 std::atomic<bool> s_gaveUp{false};
 std::atomic<int64_t> s_answered{0};
-// The saves the end finishes, for the flusher.
+// The saves the end finishes, for the syncers.
 std::atomic<size_t> s_endSize{0};
 
-// The flusher: a thread that waits until the end begins, then syncs each file
-// system of the saves once, so that the end need not sync each file alone.
+// The end's syncers: threads that wait until the end begins, then sync the
+// temporaries of its saves, each file alone and several at once (the disk
+// takes syncs that come together in one go), ahead of the end's renames.
+// Never a sync of a whole file system: that would wait for what other
+// programs write to the disk too.
 int s_wake[2] = {-1, -1};
-constexpr int kDevices = 16;
-std::atomic<dev_t> s_flushed[kDevices];
-std::atomic<int> s_flushedCount{0};
+std::atomic<size_t> s_nextToSync{0};
 
 int ThreadId() { return int(gettid()); }
 
@@ -100,59 +100,33 @@ void ReadHold() {}
 void HoldIfAsked(const char*) {}
 #endif
 
-bool Flushed(dev_t device)
-{
-    const int count = s_flushedCount.load();
-    for (int i = 0; i < count; ++i)
-        if (s_flushed[i].load() == device) return true;
-    return false;
-}
-
-void* Flusher(void*)
+void* Syncer(void*)
 {
     char byte;
     while (read(s_wake[0], &byte, 1) != 1)
         if (errno != EINTR) return nullptr;
     const size_t size = s_endSize.load();
-    dev_t tried[kDevices];
-    int triedCount = 0;
-    for (size_t i = 0; i < size && triedCount < kDevices; ++i) {
-        const Save* save = HostSafeFileLedger_At(i);
-        const int state = save->state.load();
-        if (state == Save::kReplaced || state == Save::kDone || save->synced.load()) continue;
-        bool seen = false;
-        for (int d = 0; d < triedCount; ++d) seen = seen || tried[d] == save->device;
-        if (seen) continue;
+    for (size_t i; (i = s_nextToSync++) < size;) {
+        Save* save = HostSafeFileLedger_At(i);
+        if (save->state.load() != Save::kWaiting || save->synced.load()) continue;
         HoldIfAsked(save->target);
-        // Any file of the file system will do; one finished meanwhile is gone.
-        const int fd = open(save->temporary, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        tried[triedCount++] = save->device;
-        const bool synced = syncfs(fd) == 0;
-        close(fd);
-        if (synced) {
-            const int count = s_flushedCount.load();
-            s_flushed[count] = save->device;
-            s_flushedCount = count + 1;
-        }
-        HostSafeFileLedger_Answered();
+        // One finished meanwhile is gone: nothing to sync.
+        if (HostSafeFileLedger_SyncTemporary(save->temporary) == 0) save->synced = true;
     }
     return nullptr;
 }
 
 // Started with the ledger's first save, as the end may come where no thread
 // can be started (a signal handler).
-void StartFlusher()
+void StartSyncers()
 {
     if (s_wake[0] >= 0 || pipe2(s_wake, O_CLOEXEC) != 0) return;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, Flusher, nullptr) != 0) {
-        close(s_wake[0]);
-        close(s_wake[1]);
-        s_wake[0] = s_wake[1] = -1;
+    for (int i = 0; i < kHostSafeFileSyncers - 1; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, Syncer, nullptr) != 0) break;
     }
     pthread_attr_destroy(&attributes);
 }
@@ -162,7 +136,7 @@ void Own()
     if (s_process.load() != 0) return;
     s_process = getpid();
     ReadHold();
-    StartFlusher();
+    StartSyncers();
 }
 
 OpenSlot& Slot(size_t index) { return s_slotChunks[index / kChunkSlots].load()[index % kChunkSlots]; }
@@ -203,18 +177,6 @@ struct Folder {
     }
 };
 
-// Whether a temporary's bytes are on disk; ENOENT when it is gone.
-int SyncFile(const char* temporary)
-{
-    int fd = open(temporary, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = open(temporary, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = fdatasync(fd) == 0 ? 0 : errno;
-    close(fd);
-    HostSafeFileLedger_Answered();
-    return error;
-}
-
 // One save at its name, or its temporary gone. False when another thread had
 // it and the disk stopped answering while the end waited for it.
 bool FinishOne(Save* save, int self, Folder& folder)
@@ -232,7 +194,7 @@ bool FinishOne(Save* save, int self, Folder& folder)
         PauseMillisecond();
     }
     HoldIfAsked(save->target);
-    int error = save->synced.load() || Flushed(save->device) ? 0 : SyncFile(save->temporary);
+    int error = save->synced.load() ? 0 : HostSafeFileLedger_SyncTemporary(save->temporary);
     if (!error && rename(save->temporary, save->target) != 0) error = errno;
     HostSafeFileLedger_Answered();
     // ENOENT: the interrupted thread had put it at its name already.
@@ -260,12 +222,11 @@ void RemoveOpen(int self)
 }
 }  // namespace
 
-Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target, dev_t device)
+Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target)
 {
     auto* save = new Save;
     save->temporary = strdup(temporary);
     save->target = strdup(target);
-    save->device = device;
     return save;
 }
 
@@ -277,6 +238,17 @@ void HostSafeFileLedger_FreeSave(Save* save)
 }
 
 void HostSafeFileLedger_BeforeRename(const char* target) { HoldIfAsked(target); }
+
+int HostSafeFileLedger_SyncTemporary(const char* temporary)
+{
+    int fd = open(temporary, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = open(temporary, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fdatasync(fd) == 0 ? 0 : errno;
+    close(fd);
+    HostSafeFileLedger_Answered();
+    return error;
+}
 
 bool HostSafeFileLedger_Add(Save* save)
 {
@@ -390,9 +362,9 @@ bool HostSafeFileLedger_Finish()
     const size_t size = size_t(s_size.fetch_or(kEnding) & ~kEnding);
     s_endSize = size;
     if (size > 0 && s_wake[1] >= 0) {
-        const char byte = 0;
-        if (write(s_wake[1], &byte, 1) != 1) {
-            // No flusher: each save is synced alone.
+        const char bytes[kHostSafeFileSyncers] = {};
+        if (write(s_wake[1], bytes, sizeof bytes - 1) <= 0) {
+            // No syncer woke: the end syncs each save itself.
         }
     }
     const int self = ThreadId();

@@ -7,15 +7,13 @@
 // the end reads it without any lock, allocates nothing and frees nothing.
 //
 // The end (HostSafeFileLedger_Finish) puts the saves at their names in the
-// order they were added, each made whole first (by one sync of its file
-// system, done beside it by a thread of the ledger's, or by a sync of its own
-// file, whichever answers first), so that an end cut short keeps a prefix of
-// them. It counts every answer the disk gives (a sync, a rename): only a disk
-// that gives none for kHostSafeFileStallMilliseconds is taken for one that
-// stopped answering. A thread in the middle of a save is waited for while the
-// disk answers, and taken over when it is the thread the end interrupted.
-#include <sys/types.h>
-
+// order they were added, each made whole first by a sync of its own file
+// (the ledger's threads sync the files ahead of it, several at once), so that
+// an end cut short keeps a prefix of them. It counts every answer the disk
+// gives (a sync, a rename): only a disk that gives none for
+// kHostSafeFileStallMilliseconds is taken for one that stopped answering. A
+// thread in the middle of a save is waited for while the disk answers, and
+// taken over when it is the thread the end interrupted.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +26,13 @@ struct HostSafeFileLedgerSave {
     static constexpr int kDone = -2;      // at its name, or failed and its temporary gone
     char* temporary = nullptr;  // owned
     char* target = nullptr;     // owned
-    dev_t device = 0;
     // kWaiting, kReplaced, kDone, or the id of the thread that finishes it.
     std::atomic<int> state{kWaiting};
-    std::atomic<bool> synced{false};  // its file system was synced since it was written
+    std::atomic<bool> synced{false};  // its bytes are on disk
 };
 
 // Makes a save for the ledger (it owns copies of the names) and frees one.
-HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const char* target, dev_t device);
+HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const char* target);
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
 
 // Under the batch's lock. Adds a save after the others; false once the end
@@ -59,6 +56,12 @@ bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
+// How many syncs of files a pass over the batch, or the end, has under way
+// at once: a disk takes syncs that come together in one go.
+constexpr int kHostSafeFileSyncers = 8;
+// Puts a temporary's bytes on disk (a sync of that file alone), counted as an
+// answer of the disk: 0, or the error (ENOENT when the file is gone).
+int HostSafeFileLedger_SyncTemporary(const char* temporary);
 // A pass is about to rename a claimed save: where the sanitizer build stands
 // in for a slow or a stuck disk, it waits as that disk would.
 void HostSafeFileLedger_BeforeRename(const char* target);

@@ -6,3 +6,7 @@ struct SDL_Window;
 
 SDL_Window* HostWindow_Sdl(HostWindow* window);
 HostWindow* HostWindow_FromSdl(SDL_Window* window);
+
+// The pointer's place on the screen as the display tells it now (with no
+// display to ask, as SDL last heard of it).
+void HostWindow_PointerOnScreen(SDL_Window* window, int* x, int* y);

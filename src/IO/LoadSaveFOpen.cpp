@@ -187,29 +187,45 @@ size_t LoadSaveFile_WriteString(LoadSaveFile* file, const char* text)
     return written;
 }
 
+namespace {
+// A byte strtod may take into a number: signs, digits, the point, exponents,
+// hexadecimal digits and the letters and brackets of "inf" and "nan(...)".
+bool MayBeInNumber(uint8_t c)
+{
+    return std::isalnum(c) || c == '+' || c == '-' || c == '.' || c == '(' || c == ')' || c == '_';
+}
+}  // namespace
+
 size_t LoadSaveFile_ReadReal(LoadSaveFile* file, double* out)
 {
     *out = 0;
     if (!file) return 0;
+    // White space is passed over whether a number follows or not, so that
+    // blanks and line breaks after the last number reach the end.
     int64_t at = file->position;
     while (at < file->size && std::isspace(file->data[at])) ++at;
-    if (at >= file->size) return 0;
-    // strtod needs a terminated text; the number cannot be longer than the rest.
-    const size_t left = size_t(file->size - at);
+    const size_t skipped = size_t(at - file->position);
+    file->position = at;
+    // strtod needs a terminated text: only the run of bytes that may belong
+    // to the number is copied, so a number costs its own length, not the
+    // rest of the file.
+    int64_t end = at;
+    while (end < file->size && MayBeInNumber(file->data[end])) ++end;
+    const size_t run = size_t(end - at);
+    if (run == 0) return 0;
     char local[128];
-    char* text = left < sizeof local ? local : static_cast<char*>(QS_ALLOC(left + 1, false));
+    char* text = run < sizeof local ? local : static_cast<char*>(QS_ALLOC(run + 1, false));
     if (!text) return 0;
-    std::memcpy(text, file->data + at, left);
-    text[left] = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    const size_t used = size_t(end - text);
+    std::memcpy(text, file->data + at, run);
+    text[run] = 0;
+    char* stop = nullptr;
+    const double value = std::strtod(text, &stop);
+    const size_t used = size_t(stop - text);
     if (text != local) QS_FREE(text);
     if (used == 0) return 0;
     *out = value;
-    const size_t consumed = size_t(at - file->position) + used;
     file->position = at + int64_t(used);
-    return consumed;
+    return skipped + used;
 }
 
 int64_t LoadSaveFile_Seek(LoadSaveFile* file, int64_t offset, int origin)

@@ -32,7 +32,8 @@ int32_t LoadSaveFile_GetChar(LoadSaveFile* file);
 size_t LoadSaveFile_Read(void* destination, size_t elementSize, size_t count, LoadSaveFile* file);
 // Writes the text turning every LF not preceded by CR into CR LF; the bytes written.
 size_t LoadSaveFile_WriteString(LoadSaveFile* file, const char* text);
-// Skips white space and reads a number as strtod does; the characters
+// Skips white space (also when no number follows) and reads a number as
+// strtod does, in time proportional to the number's length; the characters
 // consumed (0 and *out 0 when there is no number).
 size_t LoadSaveFile_ReadReal(LoadSaveFile* file, double* out);
 // Origin 0 start, 1 current, 2 end (the offset counts back from it); others

@@ -7,8 +7,8 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
-#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
+#include "World/WithIterator.h"
 
 // A with-record, top first (8-byte words):
 //   last: 0, saved other, saved self
@@ -63,24 +63,17 @@ uint8_t* PushSaved(VMFrame* f, uint8_t* sp, CInstance* self, CInstance* other)
     return PushRecordWord(f, sp, reinterpret_cast<intptr_t>(other), VMTAG_WITH_RECORD);
 }
 
-// The instances of an object index in with-list order (each once).
-std::vector<CInstance*> CollectObject(int32_t target)
+// The instances of all or of an object index in with-list order, as every
+// target built-in visits them.
+std::vector<CInstance*> CollectTarget(int32_t target)
 {
     std::vector<CInstance*> order;
     int32_t counted = 0;
-    if (CGameObject* object = Object_Get(target)) {
-        for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next()) {
-            if (!Runs(instance)) continue;
-            WithInstanceList::Add(instance);
-            ++counted;
-        }
-    }
-    for (List<CInstance*>* queue : {&ObjectChangeQueue, &ActivationQueue}) {
-        for (int32_t i = 0; i < queue->count; ++i) {
-            CInstance* instance = queue->items[i];
-            if (!Runs(instance) || instance->object_index != target) continue;
-            if (!WithInstanceList::AddOnce(instance)) ++counted;
-        }
+    WithIterator it;
+    it.Init(target, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance()) {
+        WithInstanceList::Add(instance);
+        ++counted;
     }
     if (WithInstanceList::IsEmpty()) return order;
     std::vector<CInstance*> drained(static_cast<size_t>(counted) + 1, nullptr);
@@ -175,12 +168,8 @@ VM_HANDLER(DoPushEnv)
         instances.push_back(savedSelf);
     } else if (target == -2) {
         instances.push_back(savedOther);
-    } else if (target == -3) {
-        if (Run_Room)
-            for (CInstance* i = Run_Room->activeInstances.first; i; i = i->m_next)
-                if (Runs(i)) instances.push_back(i);
-    } else if (target >= 0 && target < 100000) {
-        instances = CollectObject(target);
+    } else if (target == -3 || (target >= 0 && target < 100000)) {
+        instances = CollectTarget(target);
     } else if (target >= 100000) {
         CInstance* instance = Instance_Find(target);
         if (Runs(instance)) instances.push_back(instance);

@@ -11,6 +11,8 @@
 #include "Variable/Variable_Target.h"
 
 namespace {
+constexpr uint32_t kArgumentAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
 const char* NameOf(VMFrame* f, const VMVariableOperand& v)
 {
     const char* name = Variable_GetName(VM_FrameName(f), v.scope, v.id);
@@ -97,9 +99,12 @@ bool VM_ReadScopeChain(VMFrame* f, const VMVariableOperand& v, ScriptValue* resu
         }
         return false;
     default: {
+        // A parameter whose element is a hole (left out by the call, or
+        // deleted from the arguments object) reads undefined.
         const ScriptValue* cell = ArgumentCell(f, v.id);
         if (!cell) return false;
-        result->Assign(*cell);
+        if (cell->Kind() == VALUE_UNSET) ScriptValue_SetUndefined(result);
+        else result->Assign(*cell);
         return true;
     }
     }
@@ -236,7 +241,11 @@ uint8_t* VM_StoreObjectScope(VMFrame* f, uint8_t* sp, const VMVariableOperand& v
                             (v.id >> 8) & 0xFF);
             return sp;
         }
+        // The element keeps its attributes; in a hole it becomes one like
+        // the arguments given.
+        const uint32_t attributes = cell->Kind() == VALUE_UNSET ? kArgumentAttributes : cell->flags & kArgumentAttributes;
         cell->Assign(*value);
+        cell->flags = attributes;
         return sp;
     }
     }

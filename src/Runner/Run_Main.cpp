@@ -154,6 +154,12 @@ void Run_Frame()
         if (code == ROOMCODE_RESTART) {
             Runner_GameEndBegins();
             Run_EndGame();
+            // Closed since the game asked to restart: the restart's game end
+            // was the game's end, and no game starts after it.
+            if (Runner_ClosedMeanwhile()) {
+                MainLoopRunning = 0;
+                return;
+            }
             Runner_GameRestarts();
             Gamepad_AnnounceConnected();
             Run_StartGame();

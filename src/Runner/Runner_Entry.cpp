@@ -86,9 +86,12 @@ void EndBySignal(int signalNumber, HostWatchdogEnd why)
     else if (why == HOSTWATCHDOG_NOT_TAKEN)
         LogConsole->Output("A request to end (signal %d) was not taken by the game: the process ends\n", signalNumber);
     else if (why == HOSTWATCHDOG_DISK_STOPPED)
+        // The system ends no process while the disk holds one of its threads
+        // in a sync or a rename: the status is decided now, the end comes then.
         LogConsole->Output("A request to end (signal %d) was not taken: the disk has not answered the step's saves "
-                           "for %d seconds, the process ends\n",
-                           signalNumber, kHostSafeFileStallMilliseconds / 1000);
+                           "for %d seconds: the process ends with %d, without the saves not yet at their names, "
+                           "once the disk gives back the sync or rename it holds\n",
+                           signalNumber, kHostSafeFileStallMilliseconds / 1000, 128 + signalNumber);
     else
         LogConsole->Output("Signal %d: the process ends once the step's saves are finished\n", signalNumber);
     Console_Flush();
@@ -130,11 +133,16 @@ bool RunPass()
     // The request that ended the loop (or start-up) is taken; one that comes
     // during the game's end gets its own grace.
     HostWatchdog_Taken();
-    // The game-end events run whole, however the game was closed.
-    Runner_GameEndBegins();
-    Run_EndGame();
+    // The game-end events run whole, however the game was closed (a restart
+    // that a close cancelled has run them).
+    if (!Runner_GameEndBegun()) {
+        Runner_GameEndBegins();
+        Run_EndGame();
+    }
     // The game end's saves land before anything of the shutdown can stall.
     Host_SafeFile_Flush();
+    // A close since the game asked to change to another game cancels the change.
+    if (Runner_ClosedMeanwhile()) ForgetGameChange();
     RunnerEndRun();
     Runner_PostQuit();
     RunnerShutdown();

@@ -70,6 +70,13 @@ void Runner_DiscardMessages();
 // True once a quit request (window closed, SIGTERM) was handled in this pass,
 // start-up included: the main loop must not start after one.
 bool Runner_QuitRequested();
+// Handles the waiting messages, then tells whether a quit request came in
+// this pass: a close after the game asked to restart or to change to another
+// game ends it instead, as the game the user closed.
+bool Runner_ClosedMeanwhile();
+// True once the game-end events began in this pass and no restart followed
+// them: the game's end has run (or runs).
+bool Runner_GameEndBegun();
 
 // ---- Flattened file names ------------------------------------------------
 

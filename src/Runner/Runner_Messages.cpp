@@ -46,6 +46,14 @@ void Runner_GameRestarts()
 
 bool Runner_QuitRequested() { return s_quitRequested; }
 
+bool Runner_ClosedMeanwhile()
+{
+    DispatchPendingMessages();
+    return s_quitRequested;
+}
+
+bool Runner_GameEndBegun() { return s_gameEnding; }
+
 void Runner_PostQuit()
 {
     HostWindow_PostQuitMessage();

@@ -120,8 +120,8 @@ void CSprite::Clear()
     skeleton = nullptr;
     m_storedMaskCount = 0;
     m_storedMasks = nullptr;
-    name = nullptr;
-    index = 0;
+    // The index and name are the table slot's, not the content's: every loader
+    // starts here, and the built-ins find the sprite's instances and copies by them.
     kind = SPRITE_KIND_BITMAP;
 }
 

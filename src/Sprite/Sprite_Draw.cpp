@@ -73,9 +73,12 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
 {
     if (frameCount < 1 || kind != SPRITE_KIND_BITMAP) return;
     if (!NoSpriteCulling) {
+        // The part spans w x xscale by h x yscale from (x, y), rotated: a negative
+        // scale lays it out on the other side, and the reach is the larger magnitude.
         const float c = std::cos(angle * kDegreesToRadians), s = std::sin(angle * kDegreesToRadians);
-        const float k = std::fmax(xscale, yscale);
-        const float cx = x + (c * w / 2 + s * h / 2) * k, cy = y - (s * w / 2 - c * h / 2) * k;
+        const float hw = w * xscale / 2, hh = h * yscale / 2;
+        const float k = std::fmax(std::fabs(xscale), std::fabs(yscale));
+        const float cx = x + c * hw + s * hh, cy = y - s * hw + c * hh;
         if (!CheckDrawable(cx, cy, std::sqrt(w * w + h * h) * k * 0.5f)) return;
     }
     const float radians = angle * kDegreesToRadians;

@@ -371,13 +371,7 @@ bool ReadRunTimeNames(IBuffer* buffer, SavedSlots* slots, bool apply)
         if (read && apply && s_global) {
             const bool loads = ScriptValue_LoadsOver(&value);
             if (ScriptValue* cell = CellForName(name, loads)) {
-                if (loads) {
-                    // A member made again is enumerable, configurable and writable.
-                    const uint32_t attributes =
-                        cell->Kind() == VALUE_UNSET ? kFlagsNewGlobal : cell->flags & kFlagsNewGlobal;
-                    cell->Assign(value);
-                    cell->flags = (cell->flags & ~kFlagsNewGlobal) | attributes;
-                }
+                if (loads) ScriptValue_LoadInto(cell, &value);
                 restored.insert(name);
             }
         }
@@ -442,7 +436,7 @@ bool Variable_LoadGlobals(IBuffer* buffer)
         ScriptValue value = ScriptValue_Undefined();
         if (!ScriptValue_ReadFromBuffer(&value, buffer)) return false;
         ScriptValue* cell = s_global ? SlotCell(s_global, VARIABLE_ID_BASE + i) : nullptr;
-        if (cell && ScriptValue_LoadsOver(&value)) cell->Assign(value);
+        if (cell && ScriptValue_LoadsOver(&value)) ScriptValue_LoadInto(cell, &value);
         if (value.MayOwn()) ScriptValue_FreePayload(&value);
     }
     if (buffer->Read(eBuffer_S32, &number) != 0) return false;

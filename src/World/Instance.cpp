@@ -181,7 +181,8 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
     m_marked = source->m_marked;
     m_deactivated = source->m_deactivated;
     m_outsideRoom = source->m_outsideRoom;
-    // The alarms, the path fields but its origin, the timeline and the
+    // The alarms, the path fields with the origin (a copy of an instance on
+    // a relative path goes on beside its source), the timeline and the
     // creation code; not the physics body or a pending object change.
     if (source->m_extra || m_extra) {
         const InstanceExtra& from = source->Extra();
@@ -194,6 +195,8 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
         to.path_scale = from.path_scale;
         to.path_orientation = from.path_orientation;
         to.path_endaction = from.path_endaction;
+        to.path_xorigin = from.path_xorigin;
+        to.path_yorigin = from.path_yorigin;
         to.timeline_index = from.timeline_index;
         to.timelinePrevious = from.timelinePrevious;
         to.timeline_position = from.timeline_position;
@@ -257,6 +260,11 @@ void CInstance::RecreatePhysics(CGameRoom* room)
 
 void CInstance::SetDeactivated(bool flag)
 {
+    // The collision index followed none of its moves while it was
+    // deactivated, and left it out when it was built again meanwhile: it
+    // takes the instance's present box, and the instance is queried for
+    // collisions at the next step, as one that moved.
+    if (m_deactivated && !flag) Collision_MarkMoved(this);
     m_deactivated = flag;
     if (LayerMode) Layer_UpdateInstanceActivation(Run_Room, this);
 }

@@ -8,6 +8,7 @@
 #include "Base/Hash.h"
 #include "Base/List.h"
 
+class CGameObject;
 class CInstance;
 
 // A list's instances in list order, kept so that a walk over a large list
@@ -51,6 +52,7 @@ struct InstanceObjectList {
     // Advanced by every change of the list's membership or order.
     uint64_t changes = 0;
     InstanceOrder order;
+    CGameObject* owner = nullptr;  // the object whose own instances these are
 
     InstanceObjectList() = default;
     InstanceObjectList(const InstanceObjectList&) = delete;

@@ -102,7 +102,10 @@ bool CInstance::AdvancePath()
     bool ended = false;
     if (!held && (p.path_position >= 1.0f || p.path_position <= 0.0f)) {
         ended = p.path_speed != 0.0f;
-        const bool atStart = p.path_position < 0.0f;
+        // Moving backward, position 0 is the end the instance moves toward:
+        // taking it for the far end would send it back past the start at
+        // once (a length the speed divides reaches 0 exactly).
+        const bool atStart = p.path_position < 0.0f || (p.path_position == 0.0f && p.path_speed < 0.0f);
         switch (p.path_endaction) {
         case 0:
             if (p.path_speed != 0.0f) {
@@ -131,7 +134,7 @@ bool CInstance::AdvancePath()
         }
         case 3:
             if (atStart) {
-                p.path_position = -p.path_position;
+                p.path_position = std::fabs(p.path_position);
                 p.path_speed = std::fabs(p.path_speed);
             } else {
                 p.path_position = 2.0f - p.path_position;

@@ -134,7 +134,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists, const SavedSlots
         ScriptValue* cell = slot < 0 || value.Kind() == VALUE_UNSET || (m_slots && slot >= m_slotCapacity)
                                 ? nullptr
                                 : SlotAt(slot);
-        if (cell && ScriptValue_LoadsOver(&value)) cell->Assign(value);
+        if (cell && ScriptValue_LoadsOver(&value)) ScriptValue_LoadInto(cell, &value);
         if (value.MayOwn()) ScriptValue_FreePayload(&value);
     }
     return true;

@@ -120,7 +120,7 @@ bool ObjectCreateInto(int32_t index)
 }
 }  // namespace
 
-CGameObject::CGameObject(int32_t objectIndex) : index(objectIndex) {}
+CGameObject::CGameObject(int32_t objectIndex) : index(objectIndex) { directInstances.owner = this; }
 
 CGameObject::~CGameObject()
 {

@@ -23,6 +23,23 @@ bool IsTargetOrDescendant(const CInstance* instance, int32_t target)
     if (instance->object_index == target) return true;
     return instance->m_object && instance->m_object->HasAncestor(target);
 }
+
+// Whether the instance is on the lists the walk of the target visits first:
+// the target object's all-instances list, or for all the room's active list
+// (every active instance is on its object's list, a deactivated one on none).
+bool OnTargetLists(const CInstance* instance, int32_t target)
+{
+    const CGameObject* listed = instance->m_objectList ? instance->m_objectList->owner : nullptr;
+    if (target == TARGET_ALL) return listed != nullptr;
+    return listed && (listed->index == target || listed->HasAncestor(target));
+}
+
+bool Queued(const List<CInstance*>& queue, const CInstance* instance)
+{
+    for (int32_t i = 0; i < queue.count; ++i)
+        if (queue.items[i] == instance) return true;
+    return false;
+}
 }  // namespace
 
 void WithIterator::Init(int32_t newTarget, CInstance* self, CInstance* other, bool deactivated)
@@ -60,22 +77,59 @@ CInstance* WithIterator::FromQueue(int32_t queue)
 {
     const List<CInstance*>& list = queue == STATE_CHANGED ? ObjectChangeQueue : ActivationQueue;
     for (; queueIndex < list.count; ++queueIndex) {
-        if (list.items[queueIndex]->object_index == target) return list.items[queueIndex];
+        if (target == TARGET_ALL || IsTargetOrDescendant(list.items[queueIndex], target)) return list.items[queueIndex];
     }
     return nullptr;
 }
 
 CInstance* WithIterator::Current()
 {
+    for (;;) {
+        CInstance* instance = Candidate();
+        if (!instance || Visits(instance)) return instance;
+        Advance();
+    }
+}
+
+bool WithIterator::Visits(const CInstance* instance) const
+{
+    if (instance->m_marked || (instance->m_deactivated && !includeDeactivated)) return false;
+    if (state == STATE_SINGLE) return true;
+    if (instance->id > lastId) return false;
+    // A queued instance may have been a candidate of an earlier state: on
+    // the object's lists (deactivated, or deactivated and activated again,
+    // in this event; changed from a descendant), or in the object-change
+    // queue as well.
+    switch (state) {
+    case STATE_OBJECT:
+        // Still on the lists of the object it was changed from in this event.
+        return IsTargetOrDescendant(instance, target);
+    case STATE_CHANGED:
+        return !OnTargetLists(instance, target);
+    case STATE_ACTIVATED:
+        return !OnTargetLists(instance, target) && (target == TARGET_ALL || !Queued(ObjectChangeQueue, instance));
+    case STATE_DEACTIVATED:
+        return !OnTargetLists(instance, target) && !Queued(ObjectChangeQueue, instance) &&
+               !Queued(ActivationQueue, instance);
+    default:
+        return true;
+    }
+}
+
+CInstance* WithIterator::Candidate()
+{
     switch (state) {
     case STATE_ROOM:
-        while (roomCursor && roomCursor->id > lastId) roomCursor = roomCursor->m_next;
-        return roomCursor;
+        if (roomCursor) return roomCursor;
+        // Then the instances activated in this event, still on the
+        // deactivated list.
+        queueIndex = 0;
+        state = STATE_ACTIVATED;
+        return Candidate();
     case STATE_SINGLE:
         return single;
     case STATE_OBJECT:
         if (!object) return nullptr;
-        while (objectCursor.Get() && objectCursor.Get()->id > lastId) objectCursor.Next();
         if (CInstance* instance = objectCursor.Get()) return instance;
         queueIndex = 0;
         state = STATE_CHANGED;
@@ -89,11 +143,11 @@ CInstance* WithIterator::Current()
         if (CInstance* found = FromQueue(STATE_ACTIVATED)) return found;
         queueIndex = 0;
         state = STATE_DEACTIVATED;
-        if (!includeDeactivated) return nullptr;
+        if (!includeDeactivated || target == TARGET_ALL) return nullptr;
         deactivatedCursor = Run_Room ? Run_Room->deactivatedInstances.first : nullptr;
         [[fallthrough]];
     case STATE_DEACTIVATED:
-        if (!includeDeactivated) return nullptr;
+        if (!includeDeactivated || target == TARGET_ALL) return nullptr;
         while (deactivatedCursor && !IsTargetOrDescendant(deactivatedCursor, target))
             deactivatedCursor = deactivatedCursor->m_next;
         return deactivatedCursor;

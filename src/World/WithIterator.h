@@ -4,6 +4,12 @@
 // small value kept on the caller's stack; it allocates and owns nothing.
 // Instances created after Init are not visited (ids only grow), so a body that
 // creates instances of the target neither loops forever nor changes the set.
+// Every built-in that takes a target walks it through here, so the sequence
+// holds only what such a built-in may touch: no instance marked for
+// destruction, no deactivated one unless asked for (not even one deactivated
+// earlier in the same event, still on its object's list), and each instance
+// once, though one whose list membership changed in this event is found both
+// on its object's list and in a queue of pending list changes.
 //
 //   WithIterator it;
 //   it.Init(target, self, other, false);
@@ -40,5 +46,8 @@ struct WithIterator {
     int32_t lastId;  // the last instance id handed out before Init
 
 private:
+    // The instance at the cursors, whether or not the sequence hands it out.
+    CInstance* Candidate();
+    bool Visits(const CInstance* instance) const;
     CInstance* FromQueue(int32_t queue);
 };

@@ -28,7 +28,7 @@ bool Place_Empty(CInstance* self, float x, float y);
 bool Place_Free(CInstance* self, float x, float y);
 bool Place_Snapped(CInstance* self, double hsnap, double vsnap);
 double Distance_ToPoint(CInstance* self, double x, double y);
-double Distance_ToObject(CInstance* self, int32_t target);
+double Distance_ToObject(CInstance* self, CInstance* other, int32_t target);
 
 // ---------------------------------------------------------------- movement
 void Move_Random(CInstance* self, int32_t hsnap, int32_t vsnap);

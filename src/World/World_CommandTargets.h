@@ -8,8 +8,8 @@
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
-#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
+#include "World/WithIterator.h"
 
 constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
@@ -23,29 +23,16 @@ inline bool Target_Matches(const CInstance* instance, int32_t target)
 }
 
 // Calls test with each findable instance of the target in list order until it
-// returns true; that instance, or null.
+// returns true; that instance, or null. The instances are those every target
+// built-in visits (WithIterator): also those activated or changed into the
+// object in this event, not one changed away from it.
 template <typename Test>
 CInstance* Target_Walk(int32_t target, Test&& test)
 {
-    if (target == -3) {
-        if (!Run_Room) return nullptr;
-        for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
-            CInstance* next = instance->m_next;
-            if (Target_Findable(instance) && test(instance)) return instance;
-            instance = next;
-        }
-        return nullptr;
-    }
-    if (target >= INSTANCE_ID_FIRST) {
-        CInstance* instance = Instance_Find(target);
-        return instance && Target_Findable(instance) && test(instance) ? instance : nullptr;
-    }
-    CGameObject* object = Object_Get(target);
-    if (!object) return nullptr;
-    for (ObjectInstanceCursor c(object); CInstance* instance = c.Get();) {
-        c.Next();
-        if (Target_Findable(instance) && test(instance)) return instance;
-    }
+    WithIterator it;
+    it.Init(target, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance())
+        if (test(instance)) return instance;
     return nullptr;
 }
 

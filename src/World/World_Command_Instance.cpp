@@ -1,7 +1,6 @@
 // Instance creation, change, destruction, counting, activation and
 // deactivation.
 #include <string>
-#include <unordered_set>
 
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
@@ -13,7 +12,6 @@
 #include "World/Instance_Destroy.h"
 #include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
-#include "World/Object_Instances.h"
 #include "World/Room_Class.h"
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
@@ -21,8 +19,6 @@
 #include "World/WithIterator.h"
 
 namespace {
-bool Live(const CInstance* instance) { return !instance->m_marked && !instance->m_deactivated; }
-
 void Report(const char* message, int32_t number, bool fatal)
 {
     const std::string text = message + std::to_string(number);
@@ -157,12 +153,10 @@ void Instance_ChangeAtPoint(float x, float y, int32_t object, bool runEvents)
         Report("Asking to change into non-existing object: ", object, false);
         return;
     }
-    if (!Run_Room) return;
-    for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
-        CInstance* next = instance->m_next;
+    WithIterator it;
+    it.Init(TARGET_ALL, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance())
         if (instance->CollisionPoint(x, y, true)) Instance_Change(instance, object, runEvents);
-        instance = next;
-    }
 }
 
 void Instance_Destroy(CInstance* instance)
@@ -179,14 +173,12 @@ void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target,
     WithIterator it;
     it.Init(target, self, other, false);
     while (CInstance* instance = it.Current()) {
-        if (Live(instance)) {
-            if (runEvents) {
-                Instance_Destroy(instance);
-            } else if (!instance->m_destroyDone) {
-                instance->m_destroyDone = true;
-                PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
-                Instance_Mark(instance);
-            }
+        if (runEvents) {
+            Instance_Destroy(instance);
+        } else if (!instance->m_destroyDone) {
+            instance->m_destroyDone = true;
+            PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
+            Instance_Mark(instance);
         }
         it.Advance();
     }
@@ -194,43 +186,21 @@ void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target,
 
 void Instance_DestroyAtPoint(float x, float y)
 {
-    if (!Run_Room) return;
-    for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
-        CInstance* next = instance->m_next;
-        if (!instance->m_destroyDone && instance->CollisionPoint(x, y, true)) Instance_Destroy(instance);
-        instance = next;
-    }
+    WithIterator it;
+    it.Init(TARGET_ALL, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance())
+        if (instance->CollisionPoint(x, y, true)) Instance_Destroy(instance);
 }
 
 // ---------------------------------------------------------------- counting and finding
 
 int32_t Instance_Count(int32_t target)
 {
-    if (target == TARGET_ALL) {
-        int32_t count = 0;
-        if (!Run_Room) return 0;
-        for (CInstance* instance = Run_Room->activeInstances.first; instance; instance = instance->m_next)
-            count += Live(instance) ? 1 : 0;
-        return count;
-    }
-    if (target >= 100000) {
-        const CInstance* instance = Instance_Find(target);
-        return instance && Live(instance) ? 1 : 0;
-    }
-    const CGameObject* object = Object_Get(target);
-    if (!object) return 0;
+    // Self and other (given as none here) count nothing: they name no object.
     int32_t count = 0;
-    for (ObjectInstanceCursor c(object); const CInstance* instance = c.Get(); c.Next()) count += Live(instance) ? 1 : 0;
-    // Instances that changed into the object this step join its lists after
-    // the event pass; those still listed under an object that counts here
-    // are not counted twice.
-    for (int32_t i = 0; i < ObjectChangeQueue.count; ++i) {
-        const CInstance* instance = ObjectChangeQueue.items[i];
-        if (instance->object_index != target || !Live(instance)) continue;
-        const CGameObject* listed = instance->Extra().previousObject;
-        if (listed && (listed->index == target || listed->HasAncestor(target))) continue;
-        ++count;
-    }
+    WithIterator it;
+    it.Init(target, nullptr, nullptr, false);
+    for (; it.Current(); it.Advance()) ++count;
     return count;
 }
 
@@ -242,13 +212,10 @@ bool Instance_AnyActive(CInstance* self, CInstance* other, int32_t target)
 CInstance* Instance_FindNth(CInstance* self, CInstance* other, int32_t target, int32_t n)
 {
     if (n < 0) return nullptr;
-    // The iteration also visits the queues of pending list changes, where an
-    // instance it has already visited may be listed again: each counts once.
-    std::unordered_set<CInstance*> seen;
     WithIterator it;
     it.Init(target, self, other, false);
     while (CInstance* instance = it.Current()) {
-        if (Live(instance) && seen.insert(instance).second && n-- == 0) return instance;
+        if (n-- == 0) return instance;
         it.Advance();
     }
     return nullptr;
@@ -256,9 +223,7 @@ CInstance* Instance_FindNth(CInstance* self, CInstance* other, int32_t target, i
 
 int32_t Instance_IdAt(int32_t n)
 {
-    if (!Run_Room || n < 0 || n >= Run_Room->activeInstances.count) return TARGET_NOONE;
-    CInstance* instance = Run_Room->activeInstances.first;
-    for (int32_t i = 0; i < n && instance; ++i) instance = instance->m_next;
+    const CInstance* instance = Instance_FindNth(nullptr, nullptr, TARGET_ALL, n);
     return instance ? instance->id : TARGET_NOONE;
 }
 
@@ -299,7 +264,7 @@ void Instance_DeactivateObject(CInstance* self, CInstance* other, int32_t target
     WithIterator it;
     it.Init(target, self, other, false);
     while (CInstance* instance = it.Current()) {
-        if (Live(instance)) Instance_Deactivate(instance);
+        Instance_Deactivate(instance);
         it.Advance();
     }
 }

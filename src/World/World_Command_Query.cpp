@@ -74,11 +74,7 @@ bool PlaceClear(CInstance* self, float x, float y, bool solidOnly)
                                nullptr);
         return !blocked;
     }
-    if (!Run_Room) return true;
-    for (CInstance* found = Run_Room->activeInstances.first; found; found = found->m_next) {
-        if (blocks(found)) return false;
-    }
-    return true;
+    return !Target_Walk(TARGET_ALL, blocks);
 }
 
 double Gap(double low, double high, double v)
@@ -220,14 +216,16 @@ double Distance_ToPoint(CInstance* self, double x, double y)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double Distance_ToObject(CInstance* self, int32_t target)
+double Distance_ToObject(CInstance* self, CInstance* otherInstance, int32_t target)
 {
     double best = 1000000.0;
     if (!self) return best;
     if (self->m_bboxDirty) self->ComputeBoundingBox(true);
     bool any = false;
-    Target_Walk(target, [&](CInstance* other) {
-        if (other == self) return false;
+    WithIterator it;
+    it.Init(target, self, otherInstance, false);
+    for (CInstance* other; (other = it.Current()); it.Advance()) {
+        if (other == self) continue;
         if (other->m_bboxDirty) other->ComputeBoundingBox(true);
         const auto axis = [](double lowA, double highA, double lowB, double highB) {
             if (lowB > highA) return lowB - highA;
@@ -239,7 +237,6 @@ double Distance_ToObject(CInstance* self, int32_t target)
         const double distance = std::sqrt(dx * dx + dy * dy);
         if (!any || distance < best) best = distance;
         any = true;
-        return false;
-    });
+    }
     return best;
 }

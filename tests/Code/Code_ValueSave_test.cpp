@@ -7,6 +7,7 @@
 #include "Buffer/Buffer_Main.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/Code_ValueSave.h"
+#include "Code/ObjectBase.h"
 #include "ValueTestSupport.h"
 
 namespace QS_FILE_ID {
@@ -60,11 +61,14 @@ TEST(ValueSave, ValuesSurviveASaveAndLoad)
     EXPECT_EQ(buffer.Remaining(), 0u);
 }
 
+// An object that is no record of data (here one of no class) is saved by its kind alone.
 TEST(ValueSave, AnObjectComesBackWithANullPointer)
 {
-    ScriptValue object = MakeValue(VALUE_OBJECT, 0x5000);
+    KVObjectBase* made = KVObjectBase::Alloc(0, VALUE_UNSET, false);
+    ScriptValue object = MakeValue(VALUE_OBJECT, reinterpret_cast<intptr_t>(made));
     IBuffer buffer;
     ScriptValue_WriteToBuffer(&object, &buffer);
+    KVObjectBase::Free(made);
     EXPECT_EQ(buffer.UsedSize(), 4u);
     buffer.Seek(eBuffer_SeekStart, 0);
     HeldValue back;

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Base/CRC32.h"
 #include "Base/Console.h"
 #include "Buffer/Buffer_Main.h"
+#include "Code/Code_ValueConvert.h"
 #include "Code/Code_ValueIndex.h"
 #include "Code/Code_ValueSave.h"
 #include "Code/ObjectBase.h"
 #include "Code/Code_Variable.h"
+#include "Code/MathEpsilon.h"
 #include "GameData/GameOptions.h"
 #include "support/RecordingConsole.h"
 
@@ -164,6 +168,122 @@ TEST(VariableList, ACopyHoldsCountedCopiesInReverseBucketOrder)
     int32_t i = 0;
     for (auto it = copy.IterBegin(); it.node; it.Next()) EXPECT_EQ(it.node->key.i32, expected[i++]);
     ScriptValue_SetUndefined(&text);
+}
+
+namespace {
+// What the lists' look-ups must give, found the slow way: the first node in
+// listing order (each bucket's chain in turn) that holds the key.
+template <typename Match>
+const CVariableListNode* FirstListed(const CVariableList& list, Match match)
+{
+    for (auto it = list.IterBegin(); it.node; it.Next()) {
+        if (match(it.node)) return it.node;
+    }
+    return nullptr;
+}
+
+// Keys of the big list's test: names, ids and reals, some a little apart
+// (a key between two near ones compares equal to both: the look-up gives
+// the one listed first).
+std::string NameKey(int i) { return "m" + std::to_string(i); }
+ScriptValue RealKey(int i) { return ScriptValue_Real(i % 200 + (i / 200) * 0.6e-10); }
+
+std::string KeyOf(const CVariableListNode* node)
+{
+    char text[64];
+    if (node->key.Kind() == VALUE_STRING) return ScriptValue_StringText(&node->key);
+    if (node->key.Kind() == VALUE_INT32) return std::to_string(node->key.i32);
+    std::snprintf(text, sizeof text, "%.17g", node->key.real);
+    return text;
+}
+
+// The keys of the nodes as a list lists them: each bucket in turn, its
+// newest node first, of nodes inserted in the order given.
+std::vector<std::string> ListedKeys(const std::vector<const CVariableListNode*>& inserted)
+{
+    std::vector<std::string> keys;
+    for (uint32_t bucket = 0; bucket < CVariableList::kBuckets; ++bucket) {
+        for (auto node = inserted.rbegin(); node != inserted.rend(); ++node)
+            if (((*node)->hash & (CVariableList::kBuckets - 1)) == bucket) keys.push_back(KeyOf(*node));
+    }
+    return keys;
+}
+
+// Every look-up of the list (by name, id and value, present or not) finds
+// what the slow walk finds, and the list lists the keys given.
+void ExpectFoundAsListed(const CVariableList& list, const std::vector<std::string>& listed)
+{
+    std::vector<std::string> keys;
+    for (auto it = list.IterBegin(); it.node; it.Next()) keys.push_back(KeyOf(it.node));
+    EXPECT_EQ(keys, listed);
+    EXPECT_EQ(list.Count(), static_cast<int32_t>(listed.size()));
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = NameKey(i);
+        EXPECT_EQ(list.Find(name.c_str()), FirstListed(list, [&](const CVariableListNode* n) {
+                      return n->key.Kind() == VALUE_STRING && ScriptValue_StringText(&n->key) == name;
+                  })) << name;
+        const int32_t id = 100000 + i;
+        EXPECT_EQ(list.FindId(id), FirstListed(list, [&](const CVariableListNode* n) {
+                      return n->key.Kind() == VALUE_INT32 && n->key.i32 == id;
+                  })) << id;
+        const ScriptValue key = RealKey(i);
+        EXPECT_EQ(list.FindKey(&key), FirstListed(list, [&](const CVariableListNode* n) {
+                      return n->hash == ScriptValue_Hash(&key) && Value_CompareEpsilon(&n->key, &key, MathEpsilon) == 0;
+                  })) << key.real;
+    }
+}
+}  // namespace
+
+// A list of many entries looks them up through an index beside its buckets;
+// it finds what the buckets' walk finds and lists them as the buckets do,
+// through inserts, removals, a copy and a clear.
+TEST(VariableList, AManyEntriedListFindsAndListsAsItsBucketsDo)
+{
+    CVariableList list;
+    std::vector<const CVariableListNode*> inserted;
+    const auto insert = [&](CVariableListNode* node) {
+        list.Insert(node);
+        inserted.push_back(node);
+    };
+    for (int i = 0; i < 500; ++i) {
+        insert(CVariableList::NewNameNode(NameKey(i).c_str()));
+        if (i % 2 == 0) {
+            insert(CVariableList::NewIdNode(100000 + i));
+        } else {
+            const ScriptValue key = RealKey(i);
+            insert(CVariableList::NewKeyNode(&key));
+        }
+        if (i == 40 || i == 499) ExpectFoundAsListed(list, ListedKeys(inserted));
+    }
+    for (int i = 0; i < 500; i += 3) {
+        CVariableListNode* node = list.Find(NameKey(i).c_str());
+        inserted.erase(std::find(inserted.begin(), inserted.end(), node));
+        list.Remove(node);
+    }
+    CVariableList other;
+    CVariableListNode* stranger = CVariableList::NewNameNode("m1");
+    other.Insert(stranger);
+    list.Remove(stranger);  // not in this list: nothing happens
+    EXPECT_EQ(other.Find("m1"), stranger);
+    const std::vector<std::string> listed = ListedKeys(inserted);
+    ExpectFoundAsListed(list, listed);
+
+    // A copy lists each bucket's keys the other way round.
+    CVariableList copy;
+    copy.CopyFrom(&list);
+    std::vector<std::string> reversed;
+    for (uint32_t bucket = 0; bucket < CVariableList::kBuckets; ++bucket) {
+        std::vector<std::string> keys;
+        for (const CVariableListNode* node : inserted)
+            if ((node->hash & (CVariableList::kBuckets - 1)) == bucket) keys.push_back(KeyOf(node));
+        reversed.insert(reversed.end(), keys.begin(), keys.end());
+    }
+    ExpectFoundAsListed(copy, reversed);
+
+    list.Clear();
+    ExpectFoundAsListed(list, {});
+    list.Insert(CVariableList::NewNameNode("m7"));
+    ExpectFoundAsListed(list, {"m7"});
 }
 
 namespace {

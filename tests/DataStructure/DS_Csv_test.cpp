@@ -63,7 +63,9 @@ TEST_F(CsvTest, FieldsLinesAndQuotes)
         {"an empty first line is one column", "\na,b", "1x2: []/[a]"},
         {"a trailing comma", "a,", "2x1: [a],[]"},
         {"a line end inside quotes still ends the line", "\"a\nb\",c", "1x2: [a]/[b]"},
-        {"a byte-order mark belongs to the first field", "\xEF\xBB\xBF" "a,b", "2x1: [\xEF\xBB\xBF" "a],[b]"},
+        {"a byte-order mark is passed over", "\xEF\xBB\xBF" "a,b", "2x1: [a],[b]"},
+        {"a doubled quote mark before a comma is no end", "\"a\"\",b\",c", "2x1: [a\",b],[c]"},
+        {"a doubled quote mark last", "\"a\"\"\",b", "2x1: [a\"],[b]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Load(c.text), c.grid) << c.why;
     EXPECT_EQ(CSV_LoadText("", 0), -1) << "no lines";

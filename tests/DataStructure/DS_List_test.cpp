@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "Base/Random.h"
@@ -99,6 +103,93 @@ TEST_F(DsListTest, SortIsStableAscendingAndReversesTiesDescending)
     }
 }
 
+namespace {
+// Each entry exactly: its kind and every digit, so that equal values of two
+// kinds (the real 1 and true, 0 and -0) show which went where.
+std::string Exactly(const ScriptValue* v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v->real);
+    switch (v->Kind()) {
+    case VALUE_STRING: return "s" + StringOf(v);
+    case VALUE_BOOL: return std::string("b") + text;
+    case VALUE_REAL: return std::string("r") + text;
+    case VALUE_INT64: return "i" + std::to_string(v->i64);
+    default: return "k" + std::to_string(v->Kind());
+    }
+}
+
+// The list sorted one step at a time, as the list sorted before it sorted
+// in n log n: each value walks down past those it goes before.
+std::vector<std::string> SortedStepByStep(const std::vector<Val>& values, bool ascending)
+{
+    std::vector<const ScriptValue*> items;
+    for (const Val& v : values) items.push_back(&v);
+    for (size_t i = 1; i < items.size(); ++i) {
+        for (size_t j = i; j > 0; --j) {
+            if ((DsCompare(items[j - 1], items[j]) > 0) != ascending) break;
+            std::swap(items[j - 1], items[j]);
+        }
+    }
+    std::vector<std::string> out;
+    for (const ScriptValue* v : items) out.push_back(Exactly(v));
+    return out;
+}
+
+Val Bool(bool truth)
+{
+    Val out(truth ? 1 : 0);
+    out.v.kind = VALUE_BOOL;
+    return out;
+}
+}  // namespace
+
+// The sort gives the order of the step by step sort, with the same
+// comparisons' outcome, for lists of every make: ties of equal values (in
+// two kinds), numbers within the precision of each other (no order among
+// them holds), numbers beside texts, and kinds that compare in no order.
+TEST_F(DsListTest, SortGivesTheOrderOfTheStepByStepSort)
+{
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    struct Make {
+        const char* what;
+        double precision;
+        std::function<Val()> value;
+    };
+    const auto number = [&] { return Val(pick(6) + pick(3) * 0.6e-8); };
+    const std::vector<Make> makes = {
+        {"numbers near each other", kDsStartPrecision, number},
+        {"numbers and bools", kDsStartPrecision, [&] { return pick(3) ? number() : Bool(pick(2)); }},
+        {"zeros of both signs", 0, [&] { return Val(pick(2) ? 0.0 : -0.0); }},
+        {"numbers and texts", kDsStartPrecision,
+         [&] { return pick(2) ? number() : Val(std::string(1 + pick(2), static_cast<char>('a' + pick(3))).c_str()); }},
+        {"under a wide precision", 2.5, number},
+        {"under no precision", 0, number},
+        {"with an int64", kDsStartPrecision, [&] { return pick(8) ? number() : Int64(pick(6)); }},
+        {"with a bool beside texts", kDsStartPrecision,
+         [&] { return pick(3) == 0 ? Bool(pick(2)) : pick(2) ? number() : Val("t"); }},
+        {"with a number that is no number", kDsStartPrecision,
+         [&] { return pick(8) ? number() : Val(std::nan("")); }},
+    };
+    for (const Make& make : makes) {
+        DsSetPrecision(make.precision);
+        for (int round = 0; round < 40; ++round) {
+            std::vector<Val> values;
+            for (int n = pick(30); n > 0; --n) values.push_back(make.value());
+            for (bool ascending : {true, false}) {
+                CDS_List list;
+                for (const Val& v : values) list.Add(&v);
+                list.Sort(ascending);
+                std::vector<std::string> sorted;
+                for (int32_t i = 0; i < list.Size(); ++i) sorted.push_back(Exactly(list.GetItem(i)));
+                ASSERT_EQ(sorted, SortedStepByStep(values, ascending)) << make.what << (ascending ? " ascending" : " descending");
+            }
+        }
+    }
+    DsSetPrecision(kDsStartPrecision);
+}
+
 TEST_F(DsListTest, ShuffleKeepsEveryEntry)
 {
     Random_Seed(7);
@@ -129,6 +220,23 @@ TEST_F(DsListTest, ClearDestroysMarkedStructuresAndCopyOwnsNone)
     // Cleared slots read as undefined when Set exposes them again.
     DsListTable.Get(list)->Set(2, &Val(1), nullptr);
     EXPECT_EQ(Describe(*DsListTable.Get(list)), "u u r1");
+}
+
+// A copy takes over the slots of the source's capacity, which the stores'
+// growth steps (16 past the count) set: a store past the copy's count then
+// finds the source's real 0s up to there and the copy's own cleared slots
+// after it, however far the arrays under them grew.
+TEST_F(DsListTest, ACopyTakesTheSlotsOfTheSourcesCapacity)
+{
+    CDS_List target, source;
+    for (int i = 0; i < 100; ++i) target.Set(i, &Val(i), nullptr);
+    target.Clear();
+    for (int i = 0; i < 53; ++i) source.Set(i, &Val(1), nullptr);  // capacity 17, 33, 49, 65
+    target.Copy(&source);
+    target.Set(99, &Val(2), nullptr);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) expected += i < 53 ? "r1 " : i < 65 ? "r0 " : i < 99 ? "u " : "r2";
+    EXPECT_EQ(Describe(target), expected);
 }
 }  // namespace
 

@@ -1,6 +1,10 @@
 // Stacks, queues and priority queues.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include "Base/MemoryManager.h"
 #include "DataStructure/DS_Priority.h"
 #include "DataStructure/DS_Queue.h"
 #include "DataStructure/DS_Stack.h"
@@ -60,6 +64,32 @@ TEST_F(DsSequenceTest, QueueCopyIncludesTheSlotAtFullCapacity)
     EXPECT_EQ(copy.Size(), 15);
     EXPECT_EQ(StringOf(copy.Head()), "1");
     EXPECT_EQ(StringOf(copy.Tail()), "15");
+}
+
+// The written form of a queue holds every slot of its capacity, which grows
+// 16 slots past the tail at a time (the array under it grows faster).
+TEST_F(DsSequenceTest, QueueWritesTheCapacityItsGrowthStepsGaveIt)
+{
+    CDS_Queue queue;
+    for (int i = 0; i < 100; ++i) queue.Enqueue(&Val(i));
+    char* text = queue.Write();
+    ASSERT_NE(text, nullptr);
+    // Magic, tail, head and capacity: four little-endian 32-bit words.
+    const std::string hex(text, 32);
+    const auto word = [&](int n) {
+        uint32_t value = 0;
+        for (int b = 3; b >= 0; --b) value = value << 8 | std::stoul(hex.substr(8 * n + 2 * b, 2), nullptr, 16);
+        return value;
+    };
+    EXPECT_EQ(word(1), 100u);
+    EXPECT_EQ(word(2), 0u);
+    EXPECT_EQ(word(3), 112u);
+    CDS_Queue read;
+    EXPECT_TRUE(read.Read(text, false));
+    char* again = read.Write();
+    EXPECT_STREQ(again, text);
+    QS_FREE(text);
+    QS_FREE(again);
 }
 
 TEST_F(DsSequenceTest, PriorityRemovalsTakeTheEarliestBestAndMoveTheLastEntry)

@@ -120,6 +120,21 @@ TEST_F(FileSystemFunctions, SearchesFilterByAttributes)
     EXPECT_EQ(Num("file_attributes", {S("shots/none"), R(0)}), 0);
 }
 
+TEST_F(FileSystemFunctions, OnlyStarAndQuestionMarkAreWildcards)
+{
+    fs::create_directories(root / "save/p");
+    for (const char* name : {"a[1].txt", "a1.txt", "abcbd.txt", "ab.txt.bak", "\xC3\xA9.txt"})
+        root.Write(std::string("save/p/") + name, "x");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Find("p/a[1].txt", 0), V{"a[1].txt"});
+    EXPECT_EQ(Find("p/[a]1.txt", 0), V{});
+    EXPECT_EQ(Find("p/*.txt", 0), (V{"a1.txt", "a[1].txt", "abcbd.txt", "\xC3\xA9.txt"}));
+    EXPECT_EQ(Find("p/a*b*d.txt", 0), V{"abcbd.txt"}) << "a * takes as much as the rest needs";
+    EXPECT_EQ(Find("p/*b*.bak", 0), V{"ab.txt.bak"});
+    EXPECT_EQ(Find("p/?.txt", 0), V{"\xC3\xA9.txt"}) << "? is one character of two bytes";
+    EXPECT_EQ(Find("p/??.txt", 0), V{"a1.txt"});
+}
+
 TEST_F(FileSystemFunctions, ChangesHappenInTheSaveAreaOnly)
 {
     root.Write("game/bundled.txt", "from the bundle");

@@ -291,7 +291,7 @@ TEST_F(SpriteFunctions, PrefetchAndFlushWalkTheirListsUntilAVectorSprite)
     EXPECT_EQ(TakeLog(), "sprite_add_sprite: unsupported function\n");
 }
 
-TEST_F(SpriteFunctions, ChangedOriginsBoxesAndMasksRefreshTheInstancesShowingTheSprite)
+TEST_F(SpriteFunctions, ChangedOriginsBoxesAndMasksRefreshTheInstancesUsingTheSprite)
 {
     const std::vector<uint32_t> px(16, 0xFFFFFFFF);
     const int32_t s = PixelSprite(px, 4, 4, 1);
@@ -299,17 +299,22 @@ TEST_F(SpriteFunctions, ChangedOriginsBoxesAndMasksRefreshTheInstancesShowingThe
     const int32_t object = NewObject();
     CInstance* shows = room.CreateInstance(10, 10, object);
     CInstance* elsewhere = room.CreateInstance(10, 10, object);
+    CInstance* masks = room.CreateInstance(10, 10, object);
     shows->SetSpriteIndex(s);
     elsewhere->SetSpriteIndex(other);
+    masks->SetSpriteIndex(other);
+    masks->mask_index = s;
     auto settle = [&] {
         shows->ComputeBoundingBox();
         elsewhere->ComputeBoundingBox();
+        masks->ComputeBoundingBox();
     };
     settle();
     EXPECT_EQ(shows->bbox_left, 10);
 
     Call("sprite_set_offset", {R(s), R(2), R(1)});
     EXPECT_TRUE(shows->m_bboxDirty);
+    EXPECT_TRUE(masks->m_bboxDirty);
     EXPECT_FALSE(elsewhere->m_bboxDirty);
     shows->ComputeBoundingBox();
     EXPECT_EQ(shows->bbox_left, 8);
@@ -325,12 +330,13 @@ TEST_F(SpriteFunctions, ChangedOriginsBoxesAndMasksRefreshTheInstancesShowingThe
     EXPECT_TRUE(shows->m_bboxDirty);
     EXPECT_EQ(Num("sprite_get_precise", {R(s)}), 0);
 
-    // A collision mask makes the sprite precise but leaves the instances alone.
+    // A collision mask makes the sprite precise and may change its box: its instances are refreshed too.
     settle();
     Call("sprite_collision_mask", {R(s), R(0), R(1), R(0), R(0), R(0), R(0), R(1), R(0)});
     EXPECT_EQ(Num("sprite_get_precise", {R(s)}), 1);
     EXPECT_TRUE(Sprite_Get(s)->MasksBuilt());
-    EXPECT_FALSE(shows->m_bboxDirty);
+    EXPECT_TRUE(shows->m_bboxDirty);
+    EXPECT_FALSE(elsewhere->m_bboxDirty);
     EXPECT_EQ(TakeError(), "");
 }
 

@@ -97,7 +97,7 @@ TEST_F(LoadSaveFileTest, AppendKeepsTheContentsWriteEmptiesAndBundleReadsWriteBa
 
 TEST_F(LoadSaveFileTest, ReadRealSkipsWhiteSpaceAndConsumesOnlyTheNumber)
 {
-    const std::string text = " \r\n -12.5e1x 7";
+    const std::string text = " \r\n -12.5e1x 7 \r\n";
     LoadSaveFile* file = LoadSaveFile_OpenMemory(text.data(), text.size());
     double value = 0;
     EXPECT_EQ(LoadSaveFile_ReadReal(file, &value), 11u);
@@ -105,8 +105,10 @@ TEST_F(LoadSaveFileTest, ReadRealSkipsWhiteSpaceAndConsumesOnlyTheNumber)
     EXPECT_EQ(LoadSaveFile_GetChar(file), 'x');
     EXPECT_EQ(LoadSaveFile_ReadReal(file, &value), 2u);
     EXPECT_EQ(value, 7.0);
+    // The blanks after the last number are passed though no number follows.
     EXPECT_EQ(LoadSaveFile_ReadReal(file, &value), 0u);
     EXPECT_EQ(value, 0.0);
+    EXPECT_TRUE(LoadSaveFile_Eof(file));
     LoadSaveFile_Close(file);
     EXPECT_EQ(root.Read("save/FileFromString"), "<missing>");
 }

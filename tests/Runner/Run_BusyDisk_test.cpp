@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
 #include <signal.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +46,7 @@ using namespace gamecode;
 
 // Another program writing up to 3 GB (at most a quarter of the free space)
 // to the file system of folder for as long as it lives, most of it still
-// unwritten to the disk when a sync of that file system begins.
+// unwritten to the disk while the game saves.
 class BusyDisk {
 public:
     BusyDisk(const std::string& folder, bool busy)
@@ -83,16 +85,22 @@ private:
     std::error_code m_ignored;
 };
 
-// Temporaries of saves anywhere below the save area.
-std::vector<std::string> Temporaries(const TempFolder& dir)
+// The files anywhere below the save area whose names end with ending (the first five).
+std::vector<std::string> Saved(const TempFolder& dir, const std::string& ending)
 {
     std::vector<std::string> found;
     std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(dir / "save", ignored))
-        if (entry.path().extension() == ".qssave") found.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "save", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            found.push_back(name);
+    }
     if (found.size() > 5) found.resize(5);
     return found;
 }
+
+// Temporaries of saves anywhere below the save area.
+std::vector<std::string> Temporaries(const TempFolder& dir) { return Saved(dir, ".qssave"); }
 
 // The numbers i of the files <prefix><i>.txt in the save area whose content
 // is "v<i>"; a file holding anything else is named in torn.
@@ -150,14 +158,15 @@ struct End {
 
 // Runs game.win in dir with the options; once marker is in the log, the
 // shell commands of send run ($r is the runner's id). perl tells a signal's
-// end from an exit with 128 + its number; a runner still there two minutes
-// later is killed.
+// end from an exit with 128 + its number, and runs under wrapper (a command
+// that runs its arguments) when one is given; a runner still there two
+// minutes later is killed.
 End RunAndSend(const TempFolder& dir, const std::string& environment, const std::string& options,
-               const std::string& send, const std::string& marker = "saved")
+               const std::string& send, const std::string& marker = "saved", const std::string& wrapper = "")
 {
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " + environment + " XDG_DATA_HOME=" +
-        ShellQuote(dir / "save") +
+        ShellQuote(dir / "save") + " " + wrapper +
         " perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
         "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; " +
@@ -494,11 +503,14 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
 namespace {
 constexpr double kAskingSaves = 100;
 
-std::string SaveText(const std::string& name, const std::string& text)
+// Saves the value of code (a text) as the file of that name.
+std::string SaveValue(const std::string& name, const std::string& value)
 {
-    return Set("f", Call("file_text_open_write", {Text(name)})) + Do("file_text_write_string", {Var("f"), Text(text)}) +
+    return Set("f", Call("file_text_open_write", {Text(name)})) + Do("file_text_write_string", {Var("f"), value}) +
            Do("file_text_close", {Var("f")});
 }
+
+std::string SaveText(const std::string& name, const std::string& text) { return SaveValue(name, Text(text)); }
 
 // Waits until the file of that name is in the save area.
 std::string AwaitFile(const std::string& name, const std::string& label)
@@ -540,7 +552,10 @@ struct AskRow {
 // sent and spins a second, in which the pump handles the close, then saves
 // 100 files and step.txt. The close does not end that code, as it ends code
 // of a game that has not asked: every save is at its name, the game-end
-// event saved end.txt, and the process ends with 0.
+// event saved end.txt, and the process ends with 0. The close ends the
+// process's games: the game it asked to change to never starts (it would
+// save child.txt), nor does the restarted game (whose game end would run
+// again and save frame.txt as 0, the frame its start sets).
 TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave)
 {
     if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
@@ -558,13 +573,14 @@ TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave
     const std::vector<AskRow> rows = {
         {.name = "game_end", .step = Do("game_end", {}) + saving},
         {.name = "game_restart", .step = Do("game_restart", {}) + saving},
-        {.name = "a game change", .step = change, .child = Do("game_end", {})},
+        {.name = "a game change", .step = change, .child = SaveText("child.txt", "child") + Do("game_end", {})},
         {.name = "the game end of a restart", .step = Do("game_restart", {}), .gameEnd = onceSaving},
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const AskRow& row : rows) {
         dirs.push_back(std::make_unique<TempFolder>());
-        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(row.step, row.gameEnd)));
+        const std::string frame = SaveValue("frame.txt", Call("string", {Var("frame")}));
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(row.step, row.gameEnd + frame)));
         if (!row.child.empty()) {
             testgames::BytecodeGameParts child;
             child.events[0] = {{0, child.code.Add("gml_Object_obj_main_Create_0", row.child)}};
@@ -593,6 +609,8 @@ TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave
         EXPECT_EQ(torn, std::vector<std::string>{});
         EXPECT_EQ(dirs[i]->Read("save/Game/step.txt"), "step") << end.log;
         EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
+        EXPECT_EQ(dirs[i]->Read("save/Game/frame.txt"), "1") << "the game end ran after a new start\n" << end.log;
+        EXPECT_EQ(Saved(*dirs[i], "child.txt"), std::vector<std::string>{}) << "the next game ran\n" << end.log;
         EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
     }
 }
@@ -616,8 +634,8 @@ struct GraceRow {
 // The game is never stuck: the time the runner spends finishing its saves
 // does not count against the grace, so the request is taken, the game-end
 // event saves end.txt and the process ends with 0, every save at its name.
-// Beside another program's writes a sync of the disk waits for them too,
-// which only makes the end take longer; a disk whose sync has not come back
+// Beside another program's writes the disk answers more slowly, which only
+// makes the end take longer; a disk whose sync has not come back
 // for the stall time has stopped answering, and the runner may say so and
 // end with 128 + the signal's number, a whole prefix of the saves kept.
 TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSaves)
@@ -820,10 +838,93 @@ TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
         const TempFolder& dir = *dirs[i];
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(end.status, 143 << 8) << DescribeStatus(end.status) << "\n" << end.run << end.log;
-        EXPECT_EQ(Count(end.run, "the disk has not answered the step's saves"), rows[i].runnerWaits ? 1u : 0u) << end.run;
+        // The line says when the process really ends: a thread that the disk holds keeps it until then.
+        EXPECT_EQ(Count(end.run, "A request to end (signal 15) was not taken: the disk has not answered the step's "
+                                 "saves for 10 seconds: the process ends with 143, without the saves not yet at "
+                                 "their names, once the disk gives back the sync or rename it holds"),
+                  rows[i].runnerWaits ? 1u : 0u)
+            << end.run;
         EXPECT_EQ(dir.Read("save/Game/a.txt"), "new a");
         EXPECT_EQ(dir.Read("save/Game/held.txt"), "old held");
         EXPECT_EQ(dir.Read("save/Game/z.txt"), "old z");
+    }
+}
+
+namespace {
+// A program that runs its arguments with the system's syncs of whole disks
+// (syncfs, sync) forbidden: a process that makes one is killed by SIGSYS.
+// Says "no filter" and runs nothing where the system gives no such filter.
+std::string NoWholeDiskSyncScript()
+{
+#if defined(__x86_64__)
+    const std::string arch = std::to_string(AUDIT_ARCH_X86_64);
+    const std::string syncfs = std::to_string(SYS_syncfs), sync = std::to_string(SYS_sync);
+    return "import ctypes, os, struct, sys\n"
+           "code = [(0x20, 0, 0, 4), (0x15, 0, 3, " + arch + "), (0x20, 0, 0, 0), (0x15, 2, 0, " + syncfs +
+           "), (0x15, 1, 0, " + sync + "), (0x06, 0, 0, 0x7fff0000), (0x06, 0, 0, 0x80000000)]\n"
+           "words = ctypes.create_string_buffer(b''.join(struct.pack('=HBBI', *c) for c in code))\n"
+           "class Program(ctypes.Structure):\n"
+           "    _fields_ = [('length', ctypes.c_ushort), ('filter', ctypes.c_void_p)]\n"
+           "program = Program(len(code), ctypes.addressof(words))\n"
+           "libc = ctypes.CDLL(None, use_errno=True)\n"
+           "if libc.prctl(38, 1, 0, 0, 0) != 0 or libc.prctl(22, 2, ctypes.byref(program), 0, 0) != 0:\n"
+           "    print('no filter')\n"
+           "    sys.exit(0)\n"
+           "os.execvp(sys.argv[1], sys.argv[1:])\n";
+#else
+    return "print('no filter')\n";
+#endif
+}
+}  // namespace
+
+// No road out of a frame or of the process syncs a whole disk, which would
+// wait for every other program's writes to it: the saves of a step that
+// ended the game and of its game end, a request to end taken after the step's saves, and a signal
+// that ends the process at once while the step's saves wait. Each runner
+// runs where such a sync kills it; each ends as it should, with every save
+// at its name.
+TEST(DiskEnd, NoRoadSyncsAWholeDisk)
+{
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const TempFolder probe;
+    probe.Write("nosync.py", NoWholeDiskSyncScript());
+    const ProcessRun filtered = RunProcess("cd " + ShellQuote(probe.Path()) + " && /usr/bin/python3 nosync.py true");
+    if (filtered.output.find("no filter") != std::string::npos || filtered.exitCode != 0)
+        GTEST_SKIP() << "no system call filter can be had here: " << filtered.Describe();
+    const std::string sent = AwaitFile("sent", "sent_wait");
+    const struct {
+        const char* name;
+        std::string after;  // the first step's code after its saves
+        std::string send;
+        int status;         // as its parent sees it
+    } rows[] = {
+        {"the frame's end and the game end", Do("game_end", {}), "", 0},
+        {"a request to end, taken", sent, "kill -TERM $r; : >save/Game/sent; ", 0},
+        {"a signal that ends the process at once", sent, "kill -USR1 $r; ", SIGUSR1},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const auto& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const std::string first = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + row.after;
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(first)));
+        dirs.back()->Write("nosync.py", NoWholeDiskSyncScript());
+    }
+    std::vector<End> ends(std::size(rows));
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        workers.emplace_back(
+            [&, i] { ends[i] = RunAndSend(*dirs[i], "", "", rows[i].send, "saved", "/usr/bin/python3 nosync.py"); });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const End& end = ends[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(end.status, rows[i].status << (rows[i].status ? 0 : 8))
+            << DescribeStatus(end.status) << "\n" << end.run << end.log;
+        std::vector<std::string> torn;
+        EXPECT_EQ(Numbered(*dirs[i], "s", torn), (std::set<long>{0, 1, 2})) << end.log;
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), rows[i].status ? "<missing>" : "end") << end.log;
+        EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
     }
 }
 

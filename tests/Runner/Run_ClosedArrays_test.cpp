@@ -29,8 +29,6 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ObjectCode.h"
-#include "support/ProcessRun.h"
-#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -210,11 +208,7 @@ void RunTable(const Shape& shape)
                     Text(name + ": ") + Var("out") + "add.v.v\n" + kShow;
         }
     }
-    body += Text("cells done") + kShow + "call.i @game_end 0\npopz.v\n";
-    TempFolder dir;
-    const ProcessRun run = testgames::RunObjectModeCreate(dir, game, body);
-    const std::string log = dir.Read("out.log");
-    const std::map<std::string, std::string> seen = testgames::NamedLines(log);
+    const std::map<std::string, std::string> seen = testgames::RunCells(game, body);
     std::string wrong;
     for (const auto& [name, cell] : cells) {
         const auto found = seen.find(name);
@@ -233,8 +227,6 @@ void RunTable(const Shape& shape)
         }
     }
     EXPECT_TRUE(wrong.empty()) << "cells that differ:" << wrong;
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_NE(log.find("cells done\n"), std::string::npos) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
 }
 
 const std::string kArray = Put("a", Numbers({3, 1, 2}));

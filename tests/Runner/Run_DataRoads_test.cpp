@@ -694,10 +694,11 @@ std::string Keys(const std::string& object) { return Join(ObjectFn("keys", {obje
 std::string Yes(const std::string& value) { return Str(value + "conv.v.b\nconv.b.v\n"); }
 std::string Holds(const std::string& comparison) { return Str(comparison + "conv.b.v\n"); }
 
-// An object-mode game saves an object and a number in its globals, then puts
-// another object and number there. A saved game keeps no object: loaded, the
-// number comes back and the variable keeps the object it holds at the load,
-// and so does the built-in JSON that the game's code names.
+// An object-mode game saves objects and a number in its globals, then puts
+// other objects and a number there. Loaded, the number and the object of
+// data come back; a variable holding an object that is no record of data
+// (one holding the built-in JSON) keeps the object it holds at the load, and
+// the built-in JSON that the game's code names stays usable.
 TEST(RunDataRoads, ObjectModeSavedGameKeepsTheObjectsItHolds)
 {
     const std::string stage = Call("buffer_peek", {Var("qs_keep"), Number(0), Number(1)});
@@ -706,10 +707,12 @@ TEST(RunDataRoads, ObjectModeSavedGameKeepsTheObjectsItHolds)
         return stage + Number(n) + "set.v.v eq\nbf " + label + "\n" + code + label + ":\n";
     };
     const auto setAll = [](bool changed) {
-        return Set("o", Obj({Text("a"), Number(changed ? 2 : 1)})) + Set("n", Number(changed ? -1 : 3e9));
+        return Set("o", Obj({Text("a"), Number(changed ? 2 : 1)})) + Set("n", Number(changed ? -1 : 3e9)) +
+               Set("g", Obj({Text("json"), Var("JSON"), Text("a"), Number(changed ? 2 : 1)}));
     };
     Table t;
-    t.Add("object game_save/object (documented: the one held at the load)", Str(Member(Var("o"), "a")), "2");
+    t.Add("object game_save/object of data (the one saved)", Str(Member(Var("o"), "a")), "1");
+    t.Add("object game_save/object holding JSON (the one held at the load)", Str(Member(Var("g"), "a")), "2");
     t.Add("object game_save/number", Str(Var("n")), "3000000000");
     t.Add("object game_save/JSON after the load", Stringify(Obj({Text("b"), Number(1)})), "{ \"b\": 1.000000 }");
     const std::string create = Set("qs_keep", Call("buffer_create", {Number(1), Number(0), Number(1)}));

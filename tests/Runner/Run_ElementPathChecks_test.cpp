@@ -270,13 +270,13 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
          Put("h", Apply(Var("Array"), Var("Array"), {Number(3)})) + SetAt(Var("h"), 0, Number(1)) +
              SetAt(Var("h"), 2, Number(3)) + Put("r", Method(Var("h"), "slice", {Number(0)})) +
              Shown(Member(r, "length")) + Keys(r) + Shown(In(1, r)) + Shown(Join(r)),
-         "3\n0,2\n0\n1,3\n"},
+         "3\n0,2\n0\n1,,3\n"},
         {"splice gives the holes of what it removes as holes",
          Put("h", Apply(Var("Array"), Var("Array"), {Number(3)})) + SetAt(Var("h"), 0, Number(1)) +
              SetAt(Var("h"), 2, Number(3)) + Put("r", Method(Var("h"), "splice", {Number(0), Number(3)})) +
              Shown(Member(r, "length")) + Keys(r) + Shown(In(1, r)) + Shown(Join(r)) +
              Shown(Member(Var("h"), "length")),
-         "3\n0,2\n0\n1,3\n0\n"},
+         "3\n0,2\n0\n1,,3\n0\n"},
         {"splice moves holes down without refusing their deletion",
          Put("h", Apply(Var("Array"), Var("Array"), {Number(4)})) + SetAt(Var("h"), 0, Number(1)) +
              SetAt(Var("h"), 3, Number(4)) + Shown(Join(Method(Var("h"), "splice", {Number(0), Number(1)}))) +
@@ -291,11 +291,11 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
          Put("h", Apply(Var("Array"), Var("Array"), {Number(2)})) + SetAt(Var("h"), 1, Number(5)) +
              Shown(Method(Var("h"), "unshift", {Number(0)})) + Shown(In(1, Var("h"))) + Shown(In(2, Var("h"))) +
              Shown(Join(Var("h"))),
-         "3\n0\n1\n0,5\n"},
-        {"concat copies a deleted element as undefined",
+         "3\n0\n1\n0,,5\n"},
+        {"concat copies a deleted element as a hole",
          fresh + Drop(DeleteAt(a, 1)) + Put("r", Method(a, "concat", {})) + Shown(Member(r, "length")) +
              Shown(Join(r)) + Shown(In(1, r)),
-         "3\n1,,3\n1\n"},
+         "3\n1,,3\n0\n"},
         {"freeze fixes a deleted element too",
          fresh + Drop(DeleteAt(a, 1)) + Drop(ObjectFn("freeze", {a})) + SetAt(a, 1, Number(5)) +
              Shown(TypeOf(At(a, 1))) + Shown(ObjectFn("isFrozen", {a})) + Keys(a),
@@ -349,10 +349,10 @@ TEST(RunElementPathChecks, ElementsStayListedAcrossThePathsThatMoveThem)
              gamecode::Repeat("i", 200, Drop(Method(a, "push", {Var("i")})), "grow") + Shown(next) + Shown(next) +
              Shown(next) + Drop(Call("@@ForInIteratorDelete@@", {Var("it")})) + Shown(Member(a, "length")),
          "0\n1\n2\nundefined\n203\n"},
-        {"a shorter length drops elements; a longer one makes undefined ones, not listed",
+        {"a shorter length drops elements; a longer one makes holes",
          fresh + SetMember(a, "length", Number(1)) + SetMember(a, "length", Number(3)) + Shown(Join(a)) +
              Shown(In(2, a)) + Shown(TypeOf(At(a, 2))) + Keys(a) + Json(a),
-         "1,,\n1\nundefined\n0\n[ 1.000000, null, null ]\n"},
+         "1,,\n0\nundefined\n0\n[ 1.000000, null, null ]\n"},
         {"a store past a shortened length makes the array long again",
          fresh + SetMember(a, "length", Number(1)) + SetAt(a, 2, Number(9)) + Shown(Member(a, "length")) +
              Shown(Join(a)) + Shown(TypeOf(At(a, 1))),

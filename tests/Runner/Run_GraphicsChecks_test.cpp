@@ -783,6 +783,29 @@ TEST(RunGraphicsChecks, ANewFormatGameStartsDrawingInWhite)
     RunAndExpect(true, {{"start colour", "", {Var("startColour"), Call("draw_get_colour", {})}, {kWhite, kWhite}}});
 }
 
+// game_restart resets the draw colour and alpha with the text state, and the
+// game then starts again as it started the first time: in black in a game
+// before layers, in white (its start colour) in one of the newer format.
+TEST(RunGraphicsChecks, AGameRestartedDrawsAgainInItsStartColour)
+{
+    for (const bool newFormat : {false, true}) {
+        SCOPED_TRACE(newFormat ? "newer format" : "before layers");
+        testgames::BytecodeGameParts game;
+        game.layerMode = newFormat;
+        const std::vector<std::string> state = {Call("draw_get_colour", {}), Call("draw_get_alpha", {})};
+        AddEvent(game, 0, "Create",
+                 Call("file_exists", {Text("restarted")}) + "conv.v.b\nbt again\n" + ShowValues("first", state) +
+                     testgames::WriteTextFile("restarted", "yes") + Colour(kRed) + Do("draw_set_alpha", {N(0.5)}) +
+                     Do("game_restart", {}) + "b done\nagain:\n" + ShowValues("again", state) +
+                     Do("game_end", {}) + "done:\n");
+        const Outcome outcome = RunGameFile(game, {});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.log;
+        const std::string start = std::to_string(newFormat ? kWhite : kBlack) + " 1";
+        EXPECT_NE(outcome.log.find("\nfirst " + start + "\n"), std::string::npos) << outcome.log;
+        EXPECT_NE(outcome.log.find("\nagain " + start + "\n"), std::string::npos) << outcome.log;
+    }
+}
+
 // An image on a texture page: texture coordinates 0 to 1 cover the image's
 // rectangle of the page, for primitives, legacy 3D vertices and shapes.
 TEST(RunGraphicsChecks, TexturePageEntriesMapOntoTheirRectangle)

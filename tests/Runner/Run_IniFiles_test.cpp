@@ -4,12 +4,10 @@
 // every run, also after the game has saved them again.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Base/Base64.h"
 #include "support/GameCode.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
@@ -36,14 +34,7 @@ std::string ReadCode(const Read& r)
 // The text a row shows, "<missing>" when the game printed none.
 std::string Shown(const std::string& log, const std::string& label)
 {
-    const std::string mark = "ROW " + label + " = ";
-    const size_t at = log.find(mark);
-    if (at == std::string::npos) return "<missing>";
-    const size_t from = at + mark.size();
-    const std::string encoded = log.substr(from, log.find('\n', from) - from);
-    std::vector<uint8_t> bytes(encoded.size());
-    bytes.resize(Base64_Decode(encoded.c_str(), bytes.data(), bytes.size()));
-    return std::string(bytes.begin(), bytes.end());
+    return testgames::Base64After(log, "ROW " + label + " = ");
 }
 
 // Control bytes as escapes, for the failure messages.

@@ -66,11 +66,15 @@ const Road kRoads[] = {
 
 // A game of obj_main whose create event runs create, whose first step loads
 // "a.sav" and whose second runs then and ends the game (the step count kept
-// in a buffer, which a load does not turn back).
-ProcessRun RunSavedAndLoaded(const TempFolder& dir, const std::string& create, const std::string& then)
+// in a buffer, which a load does not turn back). With allNamed, every
+// instance slot the game declares is named, as a compiler names them: a
+// name given at run time takes a slot past them.
+ProcessRun RunSavedAndLoaded(const TempFolder& dir, const std::string& create, const std::string& then,
+                             bool allNamed = false)
 {
     BytecodeGameParts game;
     game.objectMode = true;
+    if (allNamed) game.code.WithoutNumberedInstanceSlots();
     const std::string phase = Call("buffer_peek", {Var("steps"), Number(0), Number(1)});
     const std::string step = Do("buffer_poke", {Var("steps"), Number(0), Number(1), phase + Number(1) + "add.v.v\n"}) +
                              phase + Number(1) + "set.v.v eq\nbf second\n" + Do("game_load", {Text("a.sav")}) +
@@ -144,6 +148,53 @@ TEST(RunInstanceMembers, AMemberStoredByAnyRoadIsReadByEveryReaderAndSaved)
     const std::string log = dir.Read("out.log");
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::map<std::string, std::string> seen = testgames::NamedLines(log);
+    for (const auto& [cell, fields] : expected) {
+        const auto found = seen.find(cell);
+        EXPECT_EQ(found == seen.end() ? "<no line>" : found->second, fields) << cell << "\n" << log;
+    }
+}
+
+// Whether the instance's JSON text holds the text.
+std::string JSONHolds(const std::string& text)
+{
+    return Call("string_pos", {Bytes(text), Stringify(kThis)}) + Number(0) + "set.v.v gt\nconv.b.v\n";
+}
+
+// Every member an instance holds, one made by variable_instance_set under a
+// name no code uses too, is written by JSON.stringify and comes back from a
+// saved game, records (an Array, an object) whole; and
+// Object.prototype.hasOwnProperty answers for an instance, which has no
+// prototype of its own.
+TEST(RunInstanceMembers, EveryMemberGoesThroughJSONAndASavedGame)
+{
+    const std::string own = Member(ObjectFn("getPrototypeOf", {Obj({})}), "hasOwnProperty");
+    const std::string a = Member(kThis, "m_a");
+    const std::string members = Field("zq", JSONHolds("\"zq\": 42.000000")) +
+                                Field("n", JSONHolds("\"m_n\": 3.500000")) +
+                                Field("a", JSONHolds("\"m_a\": [ 1.000000, 2.000000 ]")) +
+                                Field("o", JSONHolds("\"m_o\": { \"k\": [ 3.000000 ] }"));
+    const std::string create =
+        Do("variable_instance_set", {kId, Text("zq"), Number(42)}) + SetMember(kThis, "m_n", Number(3.5)) +
+        SetMember(kThis, "m_s", Text("s")) + SetMember(kThis, "m_a", Numbers({1, 2})) +
+        SetMember(kThis, "m_o", Obj({{"k", Numbers({3})}})) + Put("out", Text("")) + members +
+        Field("own", Apply(own, kThis, {Text("m_n")})) + Field("ownzq", Apply(own, kThis, {Text("zq")})) +
+        Field("none", Apply(own, kThis, {Text("m_x")})) +
+        ShowFields("made") + Do("game_save", {Text("a.sav")}) + SetMember(kThis, "m_n", Number(0)) +
+        SetMember(kThis, "m_a", Number(0)) + SetMember(kThis, "m_o", Number(0)) +
+        Do("variable_instance_set", {kId, Text("zq"), Number(0)});
+    const std::string loaded = Put("out", Text("")) + members + ShowFields("loaded") + Put("out", Text("")) +
+                               Field("length", Member(a, "length")) + Field("second", ByKey(a, Number(1))) +
+                               Field("isArray", Method(Var("Array"), "isArray", {a})) + ShowFields("array");
+    TempFolder dir;
+    const ProcessRun run = RunSavedAndLoaded(dir, create, loaded, true);
+    const std::string log = dir.Read("out.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    const std::map<std::string, std::string> seen = testgames::NamedLines(log);
+    const std::map<std::string, std::string> expected = {
+        {"made", "zq=1 n=1 a=1 o=1 own=1 ownzq=1 none=0"},
+        {"loaded", "zq=1 n=1 a=1 o=1"},
+        {"array", "length=2 second=2 isArray=1"},
+    };
     for (const auto& [cell, fields] : expected) {
         const auto found = seen.find(cell);
         EXPECT_EQ(found == seen.end() ? "<no line>" : found->second, fields) << cell << "\n" << log;

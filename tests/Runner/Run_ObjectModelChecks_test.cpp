@@ -313,16 +313,16 @@ TEST(RunObjectModelChecks, ArraysGrowAndShrinkByTheirLength)
          Caught(game, ArrayOf({Number(-1)})) + Caught(game, ArrayOf({Number(1.5)})) +
              Caught(game, ArrayOf({Number(4294967296.0)})),
          rangeError + rangeError + rangeError},
-        {"a store past the end fills the gap with undefined elements, not holes",
+        {"a store past the end leaves holes that read undefined",
          Put("a", List({})) + SetByKey(a, Number(10), Text("v")) + Shown(Member(a, "length")) +
              Shown(In(Number(5), a)) + Shown(TypeOf(ByKey(a, Number(5)))) + Shown(ByKey(a, Number(10))),
-         "11\n1\nundefined\nv\n"},
-        {"setting the length drops elements and adds undefined ones",
+         "11\n0\nundefined\nv\n"},
+        {"setting the length drops elements and adds holes",
          Put("a", List({Number(1), Number(2), Number(3), Number(4), Number(5)})) +
              SetMember(a, "length", Number(2)) + Shown(Member(a, "length")) + Shown(Join(a)) +
              SetMember(a, "length", Number(4)) + Shown(Member(a, "length")) + Shown(Join(a)) +
              Shown(In(Number(3), a)),
-         "2\n1,2\n4\n1,2,,\n1\n"},
+         "2\n1,2\n4\n1,2,,\n0\n"},
         {"deleting an element leaves undefined and the length; a missing element is not deleted",
          Put("a", Numbers({1, 2})) + Shown(DeleteAt(a, Number(7))) + Shown(DeleteAt(a, Number(0))) +
              Shown(TypeOf(ByKey(a, Number(0)))) +
@@ -347,10 +347,10 @@ TEST(RunObjectModelChecks, TheGenericArrayMethodsWorkThroughLengthAndIndices)
     const std::string holed = Put("a", ArrayOf({Number(3)})) + SetByKey(a, Number(0), Number(1)) +
                               SetByKey(a, Number(2), Number(3));
     const std::vector<Check> checks = {
-        {"join leaves out a hole with its separator, and null and undefined as empty texts",
+        {"join writes a hole, null and undefined as empty texts between their separators",
          holed + Shown(Method(a, "join", {})) + Shown(Join(List({Number(1), kNull, Number(3)}), "-")) +
              Shown(Method(Numbers({1, 2}), "join", {Undefined()})) + Shown(Method(List({}), "join", {})),
-         "1,3\n1--3\n1undefined2\n\n"},
+         "1,,3\n1--3\n1undefined2\n\n"},
         {"toString joins, nested arrays too",
          Shown(Method(List({Number(1), Numbers({2, 3})}), "toString", {})), "1,2,3\n"},
         {"push stores at the end and gives the new length",
@@ -377,7 +377,7 @@ TEST(RunObjectModelChecks, TheGenericArrayMethodsWorkThroughLengthAndIndices)
         {"reverse moves an element whose partner is missing and leaves a missing one behind",
          Put("a", ArrayOf({Number(3)})) + SetByKey(a, Number(0), Number(1)) +
              Shown(Member(Method(a, "reverse", {}), "length")) + Shown(Join(a)) + Shown(ByKey(a, Number(2))),
-         "3\n,1\n1\n"},
+         "3\n,,1\n1\n"},
         {"slice counts a negative start and end from the end",
          Put("a", Numbers({1, 2, 3, 4})) + Shown(Join(Method(a, "slice", {Number(1), Number(3)}))) +
              Shown(Join(Method(a, "slice", {Number(-2)}))) +
@@ -436,7 +436,7 @@ TEST(RunObjectModelChecks, TheElementArrayMethodsVisitEveryElementThatIsThere)
          Put("a", ArrayOf({Number(2)})) + SetByKey(a, Number(1), Number(5)) +
              Put("m", Method(a, "map", {twice})) + Shown(Member(Var("m"), "length")) + Shown(Join(Var("m"))) +
              Shown(In(Number(0), Var("m"))),
-         "2\n10\n0\n"},
+         "2\n,10\n0\n"},
         {"reduce and reduceRight, with and without a first value",
          Shown(Method(Numbers({1, 2, 3}), "reduce", {sum})) +
              Shown(Method(Numbers({1, 2, 3}), "reduce", {sum, Number(10)})) +
@@ -461,7 +461,7 @@ TEST(RunObjectModelChecks, TheElementArrayMethodsVisitEveryElementThatIsThere)
              SetByKey(a, Number(0), Number(1)) + SetByKey(a, Number(2), Number(3)) +
              Put("c", Method(List({}), "concat", {a})) + Shown(Join(Var("c"))) + Shown(Member(Var("c"), "length")) +
              Shown(ByKey(Var("c"), Number(2))),
-         "1,2,3,4\nstring\n1,3\n3\n3\n"},
+         "1,2,3,4\nstring\n1,,3\n3\n3\n"},
         {"sort orders texts, with undefined last, or by a comparison",
          Shown(Join(Method(List({Text("b"), Undefined(), Text("a")}), "sort", {}))) +
              Shown(Join(Method(Numbers({10, 9, 1}), "sort", {}))) +
@@ -808,10 +808,10 @@ TEST(RunObjectModelChecks, ArrayElementsHoldTheAttributesTheyAreGiven)
              keys + Define(a, "1", {{"enumerable", Number(0)}, {"configurable", Number(0)}}) +
              Caught(game, Define(a, "1", {{"value", Number(6)}, {"enumerable", Number(1)}})) + keys,
          kNoMessage + "0,1\n" + kNoMessage + "0\n"},
-        {"a store past the end makes undefined elements that take stores",
+        {"a store past the end leaves holes that take stores",
          Put("a", List({})) + SetByKey(a, Number(3), Number(1)) + SetByKey(a, Number(1), Number(7)) + Shown(Join(a)) +
-             OwnAttributes(a, "0"),
-         ",7,,1\n1\n0\n1\n"},
+             OwnAttributes(a, "1") + Shown(TypeOf(ObjectFn("getOwnPropertyDescriptor", {a, Text("0")}))),
+         ",7,,1\n1\n1\n1\nundefined\n"},
         {"freeze fixes the elements",
          fresh + ObjectFn("freeze", {a}) + "popz.v\n" + SetByKey(a, Number(0), Number(99)) +
              Shown(DeleteAt(a, Number(1))) + Shown(Join(a)) + OwnAttributes(a, "0") + Shown(ObjectFn("isFrozen", {a})),
@@ -866,6 +866,125 @@ TEST(RunObjectModelChecks, TheArgumentsObjectListsTheArgumentsGiven)
              Shown(Join(Method(ObjectFn("getOwnPropertyNames", {args}), "sort", {}))) +
              Shown(TypeOf(ByKey(args, Number(2)))) + Shown(ByKey(args, Number(0))),
          "0\n1\n0\n0,callee,length\nundefined\n8\n"},
+    };
+    Expect(game, checks);
+}
+
+// Shows, for indices 0 to 5 of global a, what `in` and hasOwnProperty say
+// ("11" both find an element, "00" neither), then a's Object.keys.
+std::string PresenceScript(BytecodeGameParts& game)
+{
+    const std::string a = Var("a");
+    std::string line = Text("");
+    for (int i = 0; i < 6; ++i)
+        line += Call("string", {In(Number(i), a)}) + "add.v.v\n" +
+                Call("string", {Method(a, "hasOwnProperty", {Number(i)})}) + "add.v.v\n" + Text(" ") + "add.v.v\n";
+    return CallScript(AddScript(game, Shown(line + Text("keys=") + "add.v.v\n" + Join(ObjectFn("keys", {a})) +
+                                            "add.v.v\n")));
+}
+
+// A hole is one thing to every reader: whichever way a cell became one
+// (delete, a longer length, a store past the end, a method moving or
+// copying one, a call leaving a parameter out), `in` and hasOwnProperty do
+// not find it, as Object.keys does not list it.
+TEST(RunObjectModelChecks, EveryReaderTakesAHoleForNoElement)
+{
+    BytecodeGameParts game;
+    const std::string a = Var("a"), b = Var("b");
+    const std::string shows = PresenceScript(game);
+    const std::string abcd = Put("a", List({Text("a"), Text("b"), Text("c"), Text("d")}));
+    // b = ["a", "b", "c"] with element 1 deleted.
+    const std::string holed = Put("b", List({Text("a"), Text("b"), Text("c")})) + Drop(DeleteAt(b, Number(1)));
+    const std::string same = Function(game, Argument(0) + "ret.v\n", 1);
+    // f(p, q, r) called with two arguments deletes its first and leaves its arguments object in a.
+    const std::string twoOfThree =
+        Put("f", Function(game, Drop(DeleteAt(kArguments, Number(0))) + Put("a", kArguments), 3)) +
+        Drop(Apply(Var("f"), Var("f"), {Text("x"), Text("y")}));
+    const std::string copied = "11 00 11 00 00 00 keys=0,2\n";
+    const std::vector<Check> checks = {
+        {"delete", abcd + Drop(DeleteAt(a, Number(1))) + shows, "11 00 11 11 00 00 keys=0,2,3\n"},
+        {"a shorter, then a longer length",
+         abcd + SetMember(a, "length", Number(1)) + SetMember(a, "length", Number(3)) + shows,
+         "11 00 00 00 00 00 keys=0\n"},
+        {"a store past the end", Put("a", List({})) + SetByKey(a, Number(2), Text("z")) + shows +
+                                     Shown(Method(a, "indexOf", {Undefined()})),
+         "00 00 11 00 00 00 keys=2\n-1\n"},
+        {"reverse moves a deleted element", abcd + Drop(DeleteAt(a, Number(1))) + Drop(Method(a, "reverse", {})) + shows,
+         "11 11 00 11 00 00 keys=0,1,3\n"},
+        {"splice moves a deleted element up",
+         abcd + Drop(DeleteAt(a, Number(1))) + Drop(Method(a, "splice", {Number(0), Number(0), Text("z")})) + shows,
+         "11 11 00 11 11 00 keys=0,1,3,4\n"},
+        {"unshift moves a deleted element up",
+         abcd + Drop(DeleteAt(a, Number(1))) + Drop(Method(a, "unshift", {Text("z")})) + shows,
+         "11 11 00 11 11 00 keys=0,1,3,4\n"},
+        {"shift moves a deleted element down",
+         abcd + Drop(DeleteAt(a, Number(2))) + Drop(Method(a, "shift", {})) + shows, "11 00 11 00 00 00 keys=0,2\n"},
+        {"sort leaves its holes last",
+         Put("a", List({Text("d"), Text("x"), Text("b"), Text("y"), Text("a")})) + Drop(DeleteAt(a, Number(1))) +
+             Drop(DeleteAt(a, Number(3))) + Drop(Method(a, "sort", {})) + shows + Shown(Join(a)),
+         "11 11 11 00 00 00 keys=0,1,2\na,b,d,,\n"},
+        {"sort after a longer length",
+         Put("a", Numbers({5, 4})) + SetMember(a, "length", Number(4)) + Drop(Method(a, "sort", {})) + shows,
+         "11 11 00 00 00 00 keys=0,1\n"},
+        {"slice copies a hole", holed + Put("a", Method(b, "slice", {Number(0)})) + shows, copied},
+        {"concat copies a hole", holed + Put("a", Method(b, "concat", {})) + shows, copied},
+        {"map copies a hole", holed + Put("a", Method(b, "map", {same})) + shows, copied},
+        {"splice's result copies a hole", holed + Put("a", Method(b, "splice", {Number(0), Number(3)})) + shows,
+         copied},
+        {"an arguments object: a parameter left out, an argument deleted", twoOfThree + shows + Shown(Member(a, "length")),
+         "00 11 00 00 00 00 keys=1\n2\n"},
+    };
+    Expect(game, checks);
+}
+
+// The reading array methods called through Array.prototype on any
+// array-like receiver (an arguments object, an object with a length, a
+// sparse one, a text, a String object) read it through its length and
+// indices, as the changing methods do, passing over the indices it lacks.
+TEST(RunObjectModelChecks, TheReadingArrayMethodsReadAnyArrayLike)
+{
+    BytecodeGameParts game;
+    const std::string r = Var("r");
+    const auto borrowed = [&](const char* method, const std::vector<std::string>& arguments) {
+        return Apply(Member(List({}), method), r, arguments);
+    };
+    const auto is = [&](const char* text, const char* kind) {
+        return Function(game, Argument(0) + Text(text) + "set.v.v " + kind + "\nconv.b.v\nret.v\n", 1);
+    };
+    const std::string bang = Function(game, Argument(0) + Text("!") + "add.v.v\nret.v\n", 1);
+    const std::string join = Function(game, Argument(0) + Argument(1) + "add.v.v\nret.v\n", 2);
+    const std::string visit = Function(game, Put("visits", Var("visits") + Call("string", {Argument(1)}) + "add.v.v\n"), 2);
+    const auto field = [](const std::string& label, const std::string& value) {
+        return Text(" " + label + "=") + "add.v.v\n" + Call("string", {value}) + "add.v.v\n";
+    };
+    const std::string reads = CallScript(AddScript(
+        game, Put("visits", Text("")) + Drop(borrowed("forEach", {visit})) +
+                  Shown(Text("indexOf=") + Call("string", {borrowed("indexOf", {Text("a")})}) + "add.v.v\n" +
+                        field("last", borrowed("lastIndexOf", {Text("a")})) +
+                        field("map", Join(borrowed("map", {bang}))) +
+                        field("filter", Join(borrowed("filter", {is("a", "ne")}))) +
+                        field("reduce", borrowed("reduce", {join})) +
+                        field("right", borrowed("reduceRight", {join})) +
+                        field("some", borrowed("some", {is("b", "eq")})) +
+                        field("every", borrowed("every", {is("a", "eq")})) + field("each", Var("visits")))));
+    // f(...) leaves its arguments object in r.
+    const std::string f = Function(game, Put("r", kArguments), 1);
+    const std::string abc = "indexOf=0 last=0 map=a!,b!,c! filter=b,c reduce=abc right=cba some=1 every=0 each=012\n";
+    const std::vector<Check> checks = {
+        {"unshift on an arguments object lists its elements in order",
+         Drop(Apply(f, f, {Text("a"), Text("b"), Text("c")})) + Drop(borrowed("unshift", {Text("z"), Text("y")})) +
+             Shown(Join(ObjectFn("keys", {r}))) + Shown(Join(borrowed("slice", {Number(0)}))),
+         "0,1,2,3,4\nz,y,a,b,c\n"},
+        {"an arguments object",
+         Drop(Apply(f, f, {Text("c"), Text("a"), Text("b"), Text("a")})) + reads,
+         "indexOf=1 last=3 map=c!,a!,b!,a! filter=c,b reduce=caba right=abac some=1 every=0 each=0123\n"},
+        {"an object with a length",
+         Put("r", Obj({{"0", Text("c")}, {"1", Text("a")}, {"2", Text("b")}, {"length", Number(3)}})) + reads,
+         "indexOf=1 last=1 map=c!,a!,b! filter=c,b reduce=cab right=bac some=1 every=0 each=012\n"},
+        {"a sparse one", Put("r", Obj({{"0", Text("c")}, {"2", Text("a")}, {"length", Number(4)}})) + reads,
+         "indexOf=2 last=2 map=c!,,a!, filter=c reduce=ca right=ac some=0 every=0 each=02\n"},
+        {"a text", Put("r", Text("abc")) + reads, abc},
+        {"a String object", Put("r", Call("@@new@@", {Var("String"), Text("abc")})) + reads, abc},
     };
     Expect(game, checks);
 }
@@ -953,7 +1072,7 @@ TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
         "TypeError: Trying to delete a non-configurable variable in a strict mode script.\n";
     const std::string refused = kNoMessage;
     const std::string fine = "no exception\n";
-    const std::string frozenState = "2\n0,1\n1/2\n", holesState = "4\n0,3\np/s\n";
+    const std::string frozenState = "2\n0,1\n1/2\n", holesState = "4\n0,3\np///s\n";
     const std::vector<Check> checks = {
         {"frozen: push and pop, refused silently",
          frozen + Caught(game, call("push", {Number(9)}) + call("pop", {}) + call("push", {})) + state,
@@ -1005,7 +1124,7 @@ TEST(RunObjectModelChecks, ClosedArraysRefuseEveryChangeWhole)
         {"non-extensible with holes: unshift, a store into a hole, defineProperty",
          closedHoles + Caught(game, call("unshift", {Text("u")})) + SetByKey(a, Number(0), Text("x")) +
              Caught(game, Define(a, "2", {{"value", Text("d")}})) + state,
-         refused + refused + "3\n1\nm/\n"},
+         refused + refused + "3\n1\n/m/\n"},
     };
     Expect(game, checks);
 }
@@ -1050,8 +1169,8 @@ TEST(RunObjectModelChecks, SortLeavesHolesAfterTheElements)
     } cases[] = {
         {"1, 2, 3, two undefined and two holes, mixed",
          holes(7, {{0, u}, {1, Number(3)}, {3, Number(1)}, {4, u}, {6, Number(2)}}),
-         "1111100\n1111100\n0,1,2,3,4\n7\n1/2/3///\n"},
-        {"two holes and undefined", holes(3, {{2, u}}), "1000000\n1000000\n0\n3\n/\n"},
+         "1111100\n1111100\n0,1,2,3,4\n7\n1/2/3////\n"},
+        {"two holes and undefined", holes(3, {{2, u}}), "1000000\n1000000\n0\n3\n//\n"},
         {"a deleted element between two",
          Put("a", Numbers({3, 5, 1})) + Drop(Number(1) + a + "pop.v.del -10.$key\n"),
          "1100000\n1100000\n0,1\n3\n1/3/\n"},

@@ -81,7 +81,7 @@ std::string Joined(const std::vector<std::string>& items)
 
 // One cell of an array, or one property of an object, as a path must leave
 // it. Present cells hold a value with attributes; a hole is an unset cell
-// (`in` and hasOwnProperty say no, no descriptor, join drops its separator);
+// (`in` and hasOwnProperty say no, no descriptor, join writes it empty);
 // an unlisted undefined cell is what delete or a longer length leaves in
 // place (join writes it empty); a moved hole is what a method makes of
 // either when it moves or copies it: unlisted and reading undefined, the
@@ -234,10 +234,8 @@ void ArrayRows(const ArrayPath& p, std::vector<Row>& rows)
     // which is left open: such paths are read by join no further.
     if (moved) return;
     shown.clear();
-    bool previousAbsent = false;
     for (size_t i = 0; i < p.cells.size(); ++i) {
-        if (i > 0 && !previousAbsent) shown += ",";
-        previousAbsent = p.cells[i].kind == Kind::Hole;
+        if (i > 0) shown += ",";
         if (Owned(p.cells[i])) shown += p.cells[i].shown;
     }
     const std::string join = Member(ObjectFn("getPrototypeOf", {Numbers({})}), "join");

@@ -459,4 +459,45 @@ TEST(RunPhysics, TurningAMotorOnWakesTheBodiesOfItsJointWhateverItWas)
     EXPECT_NE(log.find("asleep 1 1 1 1\nafter 0 0 1 1\n"), std::string::npos) << log;
 }
 
+// The binding built-ins skip an instance deactivated earlier in the same
+// event and visit one deactivated and activated again once, though both are
+// still on their object's list and in the queue of activation changes.
+// Three plain instances (object 1) at x = 100, 200, 300: the first and the
+// third get a body in the create event; in step 1 the first is deactivated,
+// the second deactivated and activated again, then the built-ins address the
+// object; in step 2 a bind by id to each tells how many bindings it has.
+TEST(RunPhysics, TheBindingBuiltinsSkipAnInstanceDeactivatedInTheEventAndVisitEachOnce)
+{
+    const std::string fixture = "push.v self.100001\n";
+    const auto bind = [&](const std::string& target) {
+        return "push.d " + target + "\nconv.d.v\n" + fixture + "call.i @physics_fixture_bind 2\n";
+    };
+    const std::string create = BindBox() + bind("100001") + "popz.v\n" + bind("100003") + "popz.v\n";
+    const std::string step1 =
+        Call("instance_deactivate_object", {"100001"}) + Call("instance_deactivate_object", {"100002"}) +
+        Call("instance_activate_object", {"100002"}) +
+        ShowValues("overlap",
+                   {"push.d 1\nconv.d.v\npush.d 0\nconv.d.v\npush.d 100\nconv.d.v\npush.d 100\nconv.d.v\n"
+                    "call.i @physics_test_overlap 4\n"}) +
+        ShowValues("remove", {"push.d 0\nconv.d.v\npush.d 1\nconv.d.v\ncall.i @physics_remove_fixture 2\n"}) +
+        ShowValues("bind", {bind("1")}) +
+        ShowValues("count", {"push.d 1\nconv.d.v\ncall.i @instance_number 1\n",
+                             "push.d 1\nconv.d.v\npush.d 1\nconv.d.v\ncall.i @instance_find 2\n",
+                             "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i @instance_find 2\n"}) +
+        Call("instance_activate_object", {"100001"});
+    const std::string step2 = ShowValues("next", {bind("100001"), bind("100002"), bind("100003")}) +
+                              "call.i @game_end 0\npopz.v\n";
+    const std::string each = "push.v self.100000\npush.d 1\nconv.d.v\nset.v.v eq\nbf second\n" + step1 +
+                             "b over\nsecond:\n" + step2 + "over:\n";
+    ProcessRun run;
+    const std::string log = RunWorldGame(create, &run, each, 3);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
+    // No overlap with the deactivated first instance; binding 0 goes from
+    // the third alone; the bind reaches the second (its binding 0) and the
+    // third (its 1). The object counts and finds the second and the third.
+    // Then the first still has its one binding, the second one and the
+    // third two.
+    EXPECT_NE(log.find("overlap 0\nremove 1\nbind 1\ncount 2 100003 -4\nnext 1 1 2\n"), std::string::npos) << log;
+}
+
 }  // namespace QS_FILE_ID

@@ -267,10 +267,24 @@ TEST(RunSurfaceChecks, SwitchingTheApplicationSurfaceOffAndOnKeepsItsSize)
     const Observed seen = Play(g);
     Check(seen, {{"before.w", "320"}, {"before.h", "180"},
                  {"off.enabled", "0"}, {"off.same.exists", "1"},
-                 {"off.id", kNoSurface}, {"off.exists", "0"},
+                 {"off.id", kNoSurface}, {"off.exists", "0"}, {"off.w", "640"}, {"off.h", "360"},
                  {"on.enabled", "1"},
                  {"on.exists", "1"}, {"on.w", "320"}, {"on.h", "180"},
                  {"flick.exists", "1"}, {"flick.w", "320"}, {"flick.h", "180"}});
+}
+
+// Switched off, the application surface has the back buffer's size, and
+// follows it when the window is resized.
+TEST(RunSurfaceChecks, ASwitchedOffApplicationSurfaceHasTheBackBuffersSize)
+{
+    SurfaceGame g;
+    g.steps = {{2, Do("application_surface_enable", {Number(0)})},
+               {3, Sight("off") + Do("window_set_size", {Number(800), Number(480)})},
+               {40, Sight("resized")}};
+    g.endStep = 41;
+    const Observed seen = Play(g);
+    Check(seen, {{"off.id", kNoSurface}, {"off.exists", "0"}, {"off.w", "640"}, {"off.h", "360"},
+                 {"resized.exists", "0"}, {"resized.w", "800"}, {"resized.h", "480"}});
 }
 
 // Without the automatic drawing the room drawn into the application surface

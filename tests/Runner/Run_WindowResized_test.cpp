@@ -85,6 +85,23 @@ struct Change {
     std::string userSize = "-";                        // "WxH" the user gives the window once it is shown
 };
 
+// A game of a 640 x 480 window (with these window flags) whose obj_main runs
+// create and step.
+std::vector<uint8_t> WindowGame(const std::string& create, const std::string& step, uint32_t flags = 0)
+{
+    testgames::BytecodeGameParts game;
+    game.windowWidth = 640;
+    game.windowHeight = 480;
+    game.infoFlags = flags;
+    const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", create);
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(made, 0) << game.code.Error();
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, stepped}};
+    return testgames::WriteBytecodeGame(game);
+}
+
 // The game: says "started" at step 1 and runs the code of each step; from
 // step readyFrom on, once the GUI (the back buffer) has the given size, it
 // runs whenReady and says "ready"; from then on, at each step where the
@@ -109,18 +126,7 @@ std::vector<uint8_t> Game(const Change& c)
         atSteps += If(Equal(Var("n"), N(at)), code, "at" + std::to_string(label++));
     const std::string step = Set("n", Var("n") + N(1) + "add.v.v\n") + atSteps + Equal(Var("ready"), N(1)) +
                              "bt reporting\n" + sized + "b done\nreporting:\n" + report + "done:\n";
-    testgames::BytecodeGameParts game;
-    game.windowWidth = 640;
-    game.windowHeight = 480;
-    game.infoFlags = c.flags;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("n", N(0)) + Set("ready", N(0)) +
-                                                                             Set("lx", N(-1)) + Set("ly", N(-1)));
-    const int32_t stepCode = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(create, 0) << game.code.Error();
-    EXPECT_GE(stepCode, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepCode}};
-    return testgames::WriteBytecodeGame(game);
+    return WindowGame(Set("n", N(0)) + Set("ready", N(0)) + Set("lx", N(-1)) + Set("ly", N(-1)), step, c.flags);
 }
 
 // Runs the game of c in a window, the pointer placed at each point, the
@@ -288,17 +294,8 @@ TEST(RunWindowResized, APointerThatStaysKeepsItsPlaceOnTheScreenAsTheRunnerMoves
                    "stage" + at);
     }
     step += "over:\n";
-    testgames::BytecodeGameParts game;
-    game.windowWidth = 640;
-    game.windowHeight = 480;
-    const int32_t create =
-        game.code.Add("gml_Object_obj_main_Create_0",
-                      Set("n", N(0)) + Set("stage", N(0)) + Set("t", N(0)) + Set("seen", N(0)));
-    const int32_t stepCode = game.code.Add("gml_Object_obj_main_Step_0", step);
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(stepCode, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepCode}};
+    const std::vector<uint8_t> game =
+        WindowGame(Set("n", N(0)) + Set("stage", N(0)) + Set("t", N(0)) + Set("seen", N(0)), step);
 
     // The pointer is placed once (moved twice, so that the window sees a
     // move wherever it was) and then left where it is until the game ends.
@@ -314,7 +311,7 @@ while not said('\nend\n') and time.time() < end:
     time.sleep(0.05)
 )");
     const testgames::XWindowRun run = testgames::RunInXWindow(
-        dir, testgames::WriteBytecodeGame(game), "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
+        dir, game, "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     // The pointer stays at (292, 194) on the screen: the window's (100, 50)
     // where the window first stood and stands again once centred.
@@ -324,6 +321,94 @@ while not said('\nend\n') and time.time() < end:
                              "centred: window at 192,144 640x480, the pointer at 292,194 in the window 100,50"})
         EXPECT_NE(run.log.find(std::string("\n") + line + "\n"), std::string::npos)
             << line << "\n" << run.run.Describe() << run.output << run.log;
+}
+
+// The runner's own moves of the window, and every reader of the pointer's
+// place, ask the display where the pointer is: a pointer that another
+// program warped (a window manager that moves it to the focused window, an
+// automation tool) tells the runner nothing of its place on the screen. The
+// pointer is warped to (600, 400) on the screen and the game moves its
+// window to (100, 50); then the user clicks at (450, 300), the pointer is
+// warped back, and the game moves the window to (250, 150) and switches full
+// screen on and off, which leaves the pointer where it is. The game shows
+// the pointer in the window, on the display, in the room and as device 0.
+TEST(RunWindowResized, TheRunnersWindowMovesFindAPointerThatAnotherProgramWarped)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
+    const std::string mx = Call("window_mouse_get_x", {}), my = Call("window_mouse_get_y", {});
+    const auto both = [](const std::string& x, const std::string& y) {
+        return Str(x) + Text(",") + "add.v.v\n" + Str(y) + "add.v.v\n";
+    };
+    const std::string pointer =
+        both(mx, my) + Text(" display ") + "add.v.v\n" +
+        both(Call("display_mouse_get_x", {}), Call("display_mouse_get_y", {})) + "add.v.v\n" + Text(" room ") +
+        "add.v.v\n" + both("push.v self.@mouse_x\n", "push.v self.@mouse_y\n") + "add.v.v\n" + Text(" device ") +
+        "add.v.v\n" + both(Call("device_mouse_x", {N(0)}), Call("device_mouse_y", {N(0)})) + "add.v.v\n";
+    const auto is = [](const std::string& value, double expected) { return Equal(value, N(expected)) + "bf over\n"; };
+    const auto at = [&](int x, int y) {
+        return is(Call("window_get_x", {}), x) + is(Call("window_get_y", {}), y);
+    };
+    // Each stage waits for its window (and pointer), acts at the second step
+    // that shows them (what the desktop tells of a move reaches the game's
+    // input from the next frame on) and goes on to the next stage.
+    const std::vector<std::pair<std::string, std::string>> stages = {
+        {is(mx, 408) + is(my, 256), Do("window_set_position", {N(100), N(50)})},
+        {at(100, 50), Do("show_debug_message", {Text("first ") + pointer + "add.v.v\n"})},
+        {is(Var("clicked"), 2) + is(mx, 500) + is(my, 350), Do("window_set_position", {N(250), N(150)})},
+        {at(250, 150), Do("show_debug_message", {Text("second ") + pointer + "add.v.v\n"}) + FullScreen(true)},
+        {is(Call("window_get_width", {}), 1024), FullScreen(false)},
+        {is(Call("window_get_width", {}), 640), Do("show_debug_message", {Text("end")})},
+    };
+    std::string step = Set("n", Var("n") + N(1) + "add.v.v\n") +
+                       If(Equal(Var("n"), N(1)), Do("show_debug_message", {Text("started")}), "first") +
+                       If(Equal(Var("clicked"), N(0)) + "bf known\n" + Equal(Call("mouse_check_button", {N(1)}), N(1)),
+                          Set("clicked", N(1)) + Do("show_debug_message", {Text("clicked")}), "known") +
+                       If(Equal(Var("clicked"), N(1)) + "bf let\n" + Equal(Call("mouse_check_button", {N(1)}), N(0)),
+                          Set("clicked", N(2)) + Do("show_debug_message", {Text("released")}), "let");
+    for (size_t k = 0; k < stages.size(); ++k) {
+        const std::string label = "stage" + std::to_string(k);
+        step += Var("stage") + N(double(k)) + "set.v.v eq\nbf " + label + "\n" + stages[k].first +
+                Set("seen", Var("seen") + N(1) + "add.v.v\n") + Var("seen") + N(2) + "set.v.v lt\nbt over\n" +
+                stages[k].second + Set("stage", N(double(k + 1))) + Set("seen", N(0)) + "b over\n" + label + ":\n";
+    }
+    step += "over:\n";
+    const std::vector<uint8_t> game =
+        WindowGame(Set("n", N(0)) + Set("stage", N(0)) + Set("seen", N(0)) + Set("clicked", N(0)), step);
+
+    // The button is held, and let go, until the game has seen it: the
+    // runner has then had the pointer's place of each from the desktop.
+    // Then the pointer is warped back.
+    TempFolder dir;
+    dir.Write("place.py", std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
+d = connect(sys.argv[1])
+window = shown_window(d, int(sys.argv[2]), 'started')
+root = d.screen().root
+def wait(word):
+    while not said(word) and time.time() < end:
+        time.sleep(0.05)
+root.warp_pointer(600, 400)
+d.sync()
+wait('\nfirst ')
+xtest.fake_input(d, X.MotionNotify, x=450, y=300)
+xtest.fake_input(d, X.ButtonPress, 1)
+d.sync()
+wait('\nclicked\n')
+xtest.fake_input(d, X.ButtonRelease, 1)
+d.sync()
+wait('\nreleased\n')
+root.warp_pointer(600, 400)
+d.sync()
+wait('\nend\n')
+p = root.query_pointer()
+print('pointer %d,%d' % (p.root_x, p.root_y))
+)");
+    const testgames::XWindowRun run = testgames::RunInXWindow(
+        dir, game, "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    for (const char* line : {"\nfirst 500,350 display 600,400 room 500,350 device 500,350\n",
+                             "\nsecond 350,250 display 600,400 room 350,250 device 350,250\n"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << run.run.Describe() << run.output << run.log;
+    EXPECT_NE(run.run.output.find("pointer 600,400\n"), std::string::npos) << run.run.Describe() << run.output;
 }
 
 }  // namespace QS_FILE_ID

@@ -164,6 +164,7 @@ TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
     EXPECT_EQ(copy.hspeed, 3);
     EXPECT_EQ(copy.Extra().alarm[4], 9);
     EXPECT_EQ(copy.Extra().path_position, 0.5f);
+    EXPECT_EQ(copy.Extra().path_xorigin, 77);  // a copy on a relative path goes on beside its source
     EXPECT_TRUE(copy.Extra().timeline_running);
     EXPECT_EQ(copy.layer, 12);
     EXPECT_EQ(copy.depth, 5);
@@ -171,7 +172,6 @@ TEST_F(InstanceRecord, ACopyTakesTheSourcesStateAndVariablesButNotItsPlace)
     EXPECT_TRUE(InList(to->directInstances, &copy));
     EXPECT_FALSE(InList(from->directInstances, &copy));
     // Not copied.
-    EXPECT_EQ(copy.Extra().path_xorigin, 0);
     EXPECT_EQ(copy.m_collisionStamp, -1);
     EXPECT_FALSE(copy.m_destroyDone);
     EXPECT_EQ(copy.m_creationStep, 3u);

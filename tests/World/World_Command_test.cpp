@@ -7,7 +7,9 @@
 #include "Function/Function_Game.h"
 #include "GameData/GameOptions.h"
 #include "World/Collision.h"
+#include "World/WithIterator.h"
 #include "World/World_Command.h"
+#include "World/World_CommandInstance.h"
 #include "World/WorldFixture.h"
 #include "support/TestSprites.h"
 
@@ -128,8 +130,14 @@ TEST_P(Commands, NearestAndFurthestKeepTheFirstOfEqualDistances)
     EXPECT_EQ(Instance_Nearest(0, 0, a->id), nullptr);
     a->m_marked = true;
     EXPECT_EQ(Instance_Nearest(0, 0, ghost), b);
-    EXPECT_EQ(Distance_ToObject(c, solid), 1000000.0);  // only self
-    EXPECT_EQ(Distance_ToObject(c, ghost), 45.0);  // b (a is gone) ends at 5, c starts at 50
+    EXPECT_EQ(Distance_ToObject(c, nullptr, solid), 1000000.0);  // only self
+    EXPECT_EQ(Distance_ToObject(c, nullptr, ghost), 45.0);  // b (a is gone) ends at 5, c starts at 50
+    EXPECT_EQ(Distance_ToObject(c, b, TARGET_OTHER), 45.0);
+    // Deactivated in this event: on its object's list until the event pass
+    // ends, but not measured.
+    Instance_Deactivate(b);
+    EXPECT_EQ(Distance_ToObject(c, b, TARGET_OTHER), 1000000.0);
+    EXPECT_EQ(Distance_ToObject(c, nullptr, ghost), 1000000.0);
 }
 
 TEST_P(Commands, ContactAndOutsideMovesStepOnePixelUpToTheirLimit)

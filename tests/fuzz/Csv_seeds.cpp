@@ -10,5 +10,6 @@ int main(int argc, char** argv)
                               "1,2,3\n4\n",
                               "\"x,y\",z\n\"a\"\"b\",\"\"\n",
                               "\xEF\xBB\xBFname,score\r\nada,3\r\n\r\nbob",
+                              "\"a\"\",b\",c\r\n\"\",\"\"\"\"\r\n\"a\"\"\"\rq\"r,s",
                           });
 }

@@ -73,6 +73,50 @@ inline std::string Repeat(const std::string& counter, double count, const std::s
            Var(counter) + Number(count) + "set.v.v lt\nbt " + label + "\n";
 }
 
+// A label no other code built in this process uses. Code holding labels
+// goes once into a code entry: a second use is built again, or its
+// branches would all land at one copy.
+inline std::string NewLabel(const std::string& stem)
+{
+    static int count = 0;
+    return stem + std::to_string(++count);
+}
+
+// Runs then when the two values pushed are equal.
+inline std::string IfEqual(const std::string& a, const std::string& b, const std::string& then)
+{
+    const std::string skip = NewLabel("skip");
+    return a + b + "set.v.v eq\nbf " + skip + "\n" + then + skip + ":\n";
+}
+
+// with (target) { body }: target is code that pushes the target.
+inline std::string WithTarget(const std::string& target, const std::string& body)
+{
+    const std::string start = NewLabel("with"), done = NewLabel("withdone");
+    return target + "conv.v.i\npushenv " + done + "\n" + start + ":\n" + body + done + ":\npopenv " + start + "\n";
+}
+
+// The values joined with spaces, as one text.
+inline std::string SpaceJoined(const std::vector<std::string>& values)
+{
+    std::string code;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string text = values[i] + "call.i @string 1\n";
+        code += i == 0 ? text : Text(" ") + "add.v.v\n" + text + "add.v.v\n";
+    }
+    return values.empty() ? Text("") : code;
+}
+
+// for (counter = from; counter < count; counter++) body, with code that
+// pushes the count; each loop's labels are its own.
+inline std::string For(const std::string& counter, double from, const std::string& count, const std::string& body)
+{
+    const std::string label = NewLabel("for");
+    return Set(counter, Number(from)) + "b " + label + "_test\n" + label + ":\n" + body +
+           Set(counter, Var(counter) + Number(1) + "add.v.v\n") + label + "_test:\n" + Var(counter) + count +
+           "set.v.v lt\nbt " + label + "\n";
+}
+
 // show_debug_message(tag + string(value)).
 inline std::string Show(const std::string& tag, const std::string& value)
 {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Base/Base64.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
+#include "support/ObjectCode.h"
 #include "support/XServer.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +188,29 @@ std::map<std::string, std::string> NamedLines(const std::string& log)
         if (colon != std::string::npos) lines.emplace(line.substr(0, colon), line.substr(colon + 2));
     }
     return lines;
+}
+
+std::string Base64After(const std::string& log, const std::string& mark)
+{
+    const size_t at = log.find(mark);
+    if (at == std::string::npos) return "<missing>";
+    const size_t from = at + mark.size();
+    const std::string encoded = log.substr(from, log.find('\n', from) - from);
+    std::vector<uint8_t> bytes(encoded.size());
+    bytes.resize(Base64_Decode(encoded.c_str(), bytes.data(), bytes.size()));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body)
+{
+    const std::string done = "cells done";
+    TempFolder dir;
+    const ProcessRun run =
+        RunObjectModeCreate(dir, game, body + objectcode::Shown(gamecode::Text(done)) + "call.i @game_end 0\npopz.v\n");
+    const std::string log = dir.Read("out.log");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(log.find(done + "\n"), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    return NamedLines(log);
 }
 
 std::string SavedFile(const TempFolder& dir, const std::string& name)

@@ -43,6 +43,16 @@ ProcessRun RunObjectModeCreate(const TempFolder& dir, BytecodeGameParts& game, c
 // counts.
 std::map<std::string, std::string> NamedLines(const std::string& log);
 
+// The bytes whose base64 follows mark in log, up to the end of that line (a
+// game prints a text of any bytes so); "<missing>" when log does not hold mark.
+std::string Base64After(const std::string& log, const std::string& mark);
+
+// Runs, as RunObjectModeCreate from a folder of its own, a game whose create
+// event runs body (which prints one line "name: text" per cell) and then
+// ends the game, and gives the cells' lines by name (NamedLines). A run that
+// does not end with 0 or stops before the end of body fails the test.
+std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body);
+
 // Python (python3-xlib) that window scripts start with, run from the
 // game's folder: `end` is 2 minutes on; connect(name) opens the display,
 // again while its server starts, until end; find(d, pid, shown) gives the

@@ -14,7 +14,6 @@
 KVObjectBase* JS_ArrayPrototype = nullptr;
 
 namespace {
-constexpr uint32_t kElementFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr uint32_t kAttributeFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr char kTooLarge[] = "Array length too large";
 
@@ -40,6 +39,15 @@ bool Reserve(KVObjectBase* store, uint32_t count)
         return false;
     }
     return true;
+}
+
+// Room for count cells: a store grows by half again at least, so that
+// elements added one after another are each moved a few times only.
+bool Room(KVObjectBase* store, uint32_t count)
+{
+    const uint32_t capacity = store->m_slots ? static_cast<uint32_t>(store->m_slotCapacity) : 0;
+    if (count <= capacity) return true;
+    return Reserve(store, std::max(count, std::min(capacity + capacity / 2, JS_ARRAY_MAX_ELEMENTS)));
 }
 
 // A new Array with an empty store of room cells; null (RangeError raised) when it cannot be made.
@@ -89,15 +97,6 @@ void SetBool(ScriptValue* out, bool truth)
     out->kind = VALUE_BOOL;
 }
 
-// An unset cell the length grows over becomes an undefined element, unlisted
-// like a deleted one until a store fills it; a cell from the pool may carry
-// old flags.
-void MakeUndefinedElement(ScriptValue* cell)
-{
-    if (cell->Kind() != VALUE_UNSET) return;
-    cell->kind = VALUE_UNDEFINED;
-    cell->flags = kElementFlags | JS_ELEMENT_VACANT;
-}
 
 }  // namespace
 
@@ -115,14 +114,10 @@ bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* v
         JS_RaiseRangeError(kTooLarge);
         return false;
     }
-    const uint32_t capacity = store->m_slots ? static_cast<uint32_t>(store->m_slotCapacity) : 0;
-    if (index >= capacity) {
-        const uint32_t grown = std::max(capacity + capacity / 2, index + 1);
-        if (!Reserve(store, std::min(grown, JS_ARRAY_MAX_ELEMENTS))) return false;
-    }
+    if (!Room(store, index + 1)) return false;
     const auto at = static_cast<int32_t>(index);
     if (at >= store->m_slotCount) {
-        for (int32_t i = store->m_slotCount; i < at; ++i) MakeUndefinedElement(&store->m_slots[i]);
+        for (int32_t i = store->m_slotCount; i < at; ++i) JS_MakeHole(&store->m_slots[i]);
         store->m_slotCount = at + 1;
     }
     // Every element a built-in makes is listed, as a literal's is: one left
@@ -190,13 +185,10 @@ QS_BUILTIN(JS_Array_SetLength)
 bool JS_ArrayStore_Resize(KVObjectBase* store, uint32_t length)
 {
     const int32_t count = store->m_slotCount;
-    if (length > static_cast<uint32_t>(store->m_slotCapacity) && !Reserve(store, length)) return false;
+    if (!Room(store, length)) return false;
     const auto n = static_cast<int32_t>(length);
-    for (int32_t i = n; i < count; ++i) {
-        ScriptValue_SetUndefined(&store->m_slots[i]);
-        store->m_slots[i].kind = VALUE_UNSET;
-    }
-    for (int32_t i = count; i < n; ++i) MakeUndefinedElement(&store->m_slots[i]);
+    for (int32_t i = n; i < count; ++i) JS_MakeHole(&store->m_slots[i]);
+    for (int32_t i = count; i < n; ++i) JS_MakeHole(&store->m_slots[i]);
     store->m_slotCount = n;
     return true;
 }

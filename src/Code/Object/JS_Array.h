@@ -44,12 +44,12 @@ bool JS_Array_Append(KVObjectBase* array, const ScriptValue* value);
 // Filling an array a built-in is making (no game code has seen it yet), and
 // the element gate's own tool: the store takes a copy of value at index,
 // enumerable, writable and configurable, growing by half again, the cells
-// between the old length and index becoming undefined elements that are not
-// listed. False (and RangeError raised) beyond the bound.
+// between the old length and index becoming holes. False (and RangeError
+// raised) beyond the bound.
 bool JS_ArrayStore_Set(KVObjectBase* store, uint32_t index, const ScriptValue* value);
 // The store's count becomes length (cells past it unset, cells it grows
-// over deleted elements); false (RangeError raised) beyond the bound. The
-// element gate's own tool.
+// over holes); false (RangeError raised) beyond the bound. The element
+// gate's own tool.
 bool JS_ArrayStore_Resize(KVObjectBase* store, uint32_t length);
 // Array.prototype and the Array constructor, named "Array" on the global object.
 void JS_InitArrayBuiltins();

@@ -11,17 +11,13 @@
 
 namespace {
 constexpr uint32_t kGateAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-constexpr uint32_t kGateDeleted = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
 constexpr char kNotConfigurable[] = "Trying to delete a non-configurable variable in a strict mode script.";
 
 // Why the gate refuses a change.
 enum class Refusal { None, ReadOnly, NotExtensible, NotConfigurable, LengthFixed };
 
-// An element proper: neither a hole nor a deleted element.
-bool HoldsElement(const ScriptValue* cell)
-{
-    return cell && cell->Kind() != VALUE_UNSET && !(cell->flags & JS_ELEMENT_VACANT);
-}
+// An element, not a hole.
+bool HoldsElement(const ScriptValue* cell) { return cell && cell->Kind() != VALUE_UNSET; }
 
 ScriptValue* LiveCell(KVObjectBase* store, uint32_t index)
 {
@@ -58,11 +54,6 @@ int Refuse(Refusal why, bool throwOnReject)
     return JS_DEFINE_THROW;
 }
 
-void MakeDeleted(ScriptValue* cell)
-{
-    ScriptValue_SetUndefined(cell);
-    cell->flags = kGateDeleted;
-}
 
 // [[DefineOwnProperty]]'s writer for elements: the store takes the value
 // with exactly the attributes settled on, or new attributes on what it holds.
@@ -113,7 +104,7 @@ bool JS_ArrayElements_Delete(KVObjectBase* array, uint32_t index, bool strict)
         Refuse(Refusal::NotConfigurable, strict);
         return false;
     }
-    MakeDeleted(cell);
+    JS_MakeHole(cell);
     return true;
 }
 
@@ -213,15 +204,7 @@ void JSElementChange::Remove(uint32_t index)
 {
     if (index >= m_count) return;
     auto [entry, made] = m_written.try_emplace(index, ScriptValue_Undefined());
-    MakeDeleted(&entry->second);
-}
-
-void JSElementChange::Hole(uint32_t index)
-{
-    if (index >= m_count) return;
-    auto [entry, made] = m_written.try_emplace(index, ScriptValue_Undefined());
-    ScriptValue_SetUndefined(&entry->second);
-    entry->second.kind = VALUE_UNSET;
+    JS_MakeHole(&entry->second);
 }
 
 void JSElementChange::SetLength(uint32_t length)
@@ -261,7 +244,7 @@ int JSElementChange::Commit(bool throwOnReject)
 
     if (!JS_ArrayStore_Resize(store, m_count)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
     for (uint32_t i = m_cut; i < std::min(old, m_count); ++i)
-        if (!m_written.count(i)) MakeDeleted(&store->m_slots[i]);
+        if (!m_written.count(i)) JS_MakeHole(&store->m_slots[i]);
     for (const auto& [index, cell] : m_written) {
         ScriptValue* live = &store->m_slots[index];
         live->Assign(cell);

@@ -4,7 +4,7 @@
 // road it comes (a keyed or member store, delete, a "length" write,
 // Object.defineProperty, the array methods), is decided and made here:
 // - a value changes only in a writable element;
-// - an element is made (past the end, in a hole or in a deleted element)
+// - an element is made (past the end or in a hole)
 //   only in an extensible array;
 // - an element is removed (delete, a shorter length, a method moving a hole
 //   over it) only when it is configurable;
@@ -22,7 +22,7 @@ class KVObjectBase;
 // A store of value at index: the element keeps its attributes, a new one is
 // enumerable, writable and configurable.
 int JS_ArrayElements_Put(KVObjectBase* array, uint32_t index, const ScriptValue* value, bool throwOnReject);
-// delete: the element becomes a deleted one (undefined, unlisted). With
+// delete: the element becomes a hole. With
 // strict a refusal raises TypeError "Trying to delete a non-configurable
 // variable in a strict mode script."; the result is whether it is gone.
 bool JS_ArrayElements_Delete(KVObjectBase* array, uint32_t index, bool strict);
@@ -47,13 +47,11 @@ public:
     JSElementChange& operator=(const JSElementChange&) = delete;
 
     uint32_t Length() const { return m_count; }
-    // The cell at index as the change has it: unset past the length or in a
-    // hole, an undefined cell marked JS_ELEMENT_VACANT for a deleted element.
+    // The cell at index as the change has it: unset past the length or in a hole.
     const ScriptValue* Cell(uint32_t index) const;
     void Put(uint32_t index, const ScriptValue* value);
+    // The element at index becomes a hole.
     void Remove(uint32_t index);
-    // The element at index becomes a hole, as unshift moves one.
-    void Hole(uint32_t index);
     // A length put, as the generic methods make one: refused on a fixed
     // length even when it is the same.
     void SetLength(uint32_t length);

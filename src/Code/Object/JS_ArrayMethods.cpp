@@ -19,8 +19,6 @@
 
 namespace {
 constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-constexpr uint32_t kAllFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-constexpr uint32_t kDeletedFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
 
 KVObjectBase* Receiver(CInstance* self) { return reinterpret_cast<KVObjectBase*>(self); }
 
@@ -68,17 +66,8 @@ ScriptValue Element(KVObjectBase* object, uint32_t index)
     return v;
 }
 
-// What an index holds. A deleted element, or a cell a longer length left,
-// is a hole to the methods: what they move or copy from it becomes a hole,
-// never a listed undefined element.
-enum class Held { Nothing, Deleted, Element };
-
-Held HeldCell(const ScriptValue* cell)
-{
-    return cell->Kind() == VALUE_UNSET            ? Held::Nothing
-           : cell->flags & JS_ELEMENT_VACANT ? Held::Deleted
-                                             : Held::Element;
-}
+// An element store's cell holds an element unless it is a hole.
+bool Present(const ScriptValue* cell) { return cell->Kind() != VALUE_UNSET; }
 
 // Where a generic method's steps go. Its steps make one change, taken whole
 // at the end or refused whole: on an Array the element gate decides it; on
@@ -103,18 +92,15 @@ public:
 
     uint32_t Length() { return m_change ? m_change->Length() : ::Length(m_object); }
 
-    Held HeldAt(uint32_t index)
+    bool Exists(uint32_t index)
     {
-        if (m_change) return HeldCell(m_change->Cell(index));
-        if (const ScriptValue* staged = Staged(index)) return HeldCell(staged);
+        if (m_change) return Present(m_change->Cell(index));
+        if (const ScriptValue* staged = Staged(index)) return Present(staged);
         ScriptValue v = ScriptValue_Undefined();
-        JS_Object_GetProperty(m_object, &v, Name(index).text);
-        const Held held = HeldCell(&v);
+        const bool found = JS_Object_GetProperty(m_object, &v, Name(index).text) != VALUE_UNSET;
         ScriptValue_SetUndefined(&v);
-        return held;
+        return found;
     }
-
-    bool Exists(uint32_t index) { return HeldAt(index) == Held::Element; }
 
     // [[Get]] of an index; unset when absent. The caller releases it.
     ScriptValue Get(uint32_t index)
@@ -123,7 +109,6 @@ public:
         if (m_change) v.Assign(*m_change->Cell(index));
         else if (const ScriptValue* staged = Staged(index)) v.Assign(*staged);
         else JS_Object_Get(m_object, &v, Name(index).text);
-        v.flags &= ~JS_ELEMENT_VACANT;
         return v;
     }
 
@@ -138,9 +123,7 @@ public:
         const bool allowed = staged ? staged->Kind() != VALUE_UNSET || m_object->IsExtensible()
                                     : JS_Object_CanPut(m_object, name.text);
         if (!allowed) return Refused("NoMessage");
-        ScriptValue* cell = Stage(index);
-        cell->Assign(*value);
-        cell->flags &= ~JS_ELEMENT_VACANT;
+        Stage(index)->Assign(*value);
         return true;
     }
 
@@ -252,79 +235,80 @@ KVObjectBase* NewArray(ScriptValue* out, uint32_t count)
     return made.obj;
 }
 
-// Stores value at index of a new Array with the given flags.
-void Store(KVObjectBase* array, uint32_t index, const ScriptValue* value, uint32_t flags)
+// Stores a copy of value at index of a new Array, a listed element; the
+// cells it passes over stay holes, as the source's were.
+void Store(KVObjectBase* array, uint32_t index, const ScriptValue* value)
 {
-    KVObjectBase* store = JS_Array_Store(array);
-    if (store && JS_ArrayStore_Set(store, index, value)) store->SlotAt(static_cast<int32_t>(index))->flags = flags;
-}
-
-// Stores value at index of a new Array whose elements so far lie below
-// index: the cells it passes over stay holes, as the source's were, where a
-// store past the end would make them undefined elements.
-void StorePastHoles(KVObjectBase* array, uint32_t index, const ScriptValue* value, uint32_t flags)
-{
-    KVObjectBase* store = JS_Array_Store(array);
-    if (!store) return;
-    const int32_t from = store->m_slotCount;
-    Store(array, index, value, flags);
-    for (int32_t i = from; i < static_cast<int32_t>(index) && i < store->m_slotCount; ++i) {
-        ScriptValue_SetUndefined(&store->m_slots[i]);
-        store->m_slots[i].kind = VALUE_UNSET;
-    }
+    if (KVObjectBase* store = JS_Array_Store(array)) JS_ArrayStore_Set(store, index, value);
 }
 
 // Gives a new Array the length of what it copies, whose last cells may be
-// holes: the cells past its last element stay holes.
+// holes: they stay holes.
 void EndWithHoles(KVObjectBase* array, uint32_t length)
 {
     KVObjectBase* store = JS_Array_Store(array);
-    if (!store || length <= static_cast<uint32_t>(store->m_slotCount)) return;
-    const ScriptValue none = ScriptValue_Undefined();
-    StorePastHoles(array, length - 1, &none, 0);
-    if (length <= static_cast<uint32_t>(store->m_slotCount)) store->m_slots[length - 1].kind = VALUE_UNSET;
-}
-
-bool IsHole(const ScriptValue& cell) { return cell.Kind() == VALUE_UNSET || (cell.flags & JS_ELEMENT_VACANT); }
-
-// What the element store's cell at index holds.
-Held HeldIn(KVObjectBase* store, uint32_t index)
-{
-    if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) return Held::Nothing;
-    const ScriptValue& cell = store->m_slots[index];
-    return cell.Kind() == VALUE_UNSET ? Held::Nothing : IsHole(cell) ? Held::Deleted : Held::Element;
-}
-
-// Copies what a source index held to index of a new Array: an element,
-// listed; a deleted one as deleted; nothing as a hole.
-void CopyHeld(KVObjectBase* array, uint32_t index, Held held, const ScriptValue* value)
-{
-    const ScriptValue none = ScriptValue_Undefined();
-    if (held == Held::Element) StorePastHoles(array, index, value, kAllFlags);
-    if (held == Held::Deleted) StorePastHoles(array, index, &none, kDeletedFlags);
+    if (store && length > static_cast<uint32_t>(store->m_slotCount)) JS_ArrayStore_Resize(store, length);
 }
 
 // A copy of start .. end - 1 of what the steps read into a new Array.
 void CopyRange(KVObjectBase* made, Steps& from, uint32_t start, uint32_t end)
 {
     for (uint32_t k = start; k < end; ++k) {
-        const Held held = from.HeldAt(k);
-        if (held == Held::Nothing) continue;
-        ScriptValue v = held == Held::Element ? from.Get(k) : ScriptValue_Undefined();
-        CopyHeld(made, k - start, held, &v);
+        if (!from.Exists(k)) continue;
+        ScriptValue v = from.Get(k);
+        Store(made, k - start, &v);
         ScriptValue_SetUndefined(&v);
     }
     EndWithHoles(made, end > start ? end - start : 0);
 }
 
 // The element store's cell when it holds an element, else null (holes,
-// deleted elements, past the count).
+// past the count).
 const ScriptValue* Cell(KVObjectBase* store, uint32_t index)
 {
     if (!store || index >= static_cast<uint32_t>(store->m_slotCount)) return nullptr;
     const ScriptValue* cell = store->PeekSlot(static_cast<int32_t>(index));
-    return cell && !IsHole(*cell) ? cell : nullptr;
+    return cell && Present(cell) ? cell : nullptr;
 }
+
+// What the reading methods see of their receiver: an Array's element store
+// itself, any other object (an Arguments object, an object with a "length",
+// a String object) through its "length" and its indices' [[Get]], as the
+// changing methods reach it. The length is taken once; an element is read
+// when the walk comes to it, so one that a callback removed, or that lies
+// past the count a callback shortened the array to, is not visited.
+class Reader {
+public:
+    explicit Reader(KVObjectBase* object) : m_object(object)
+    {
+        const KVObjectBase* store = JS_Array_Store(object);
+        m_array = store != nullptr;
+        m_length = store ? static_cast<uint32_t>(store->m_slotCount) : ::Length(object);
+    }
+
+    uint32_t Length() const { return m_length; }
+
+    // value (released first) becomes a copy of the element at index with
+    // its flags; false when there is none there (value unset) or a getter
+    // raised an exception.
+    bool Read(uint32_t index, ScriptValue* value)
+    {
+        ScriptValue_SetUndefined(value);
+        value->kind = VALUE_UNSET;
+        if (m_array) {
+            const ScriptValue* cell = Cell(JS_Array_Store(m_object), index);
+            if (cell) value->Assign(*cell);
+            return cell != nullptr;
+        }
+        JS_Object_Get(m_object, value, Name(index).text);
+        return Present(value) && !JS_ExceptionPending();
+    }
+
+private:
+    KVObjectBase* m_object;
+    bool m_array = false;
+    uint32_t m_length = 0;
+};
 
 // Appends ToString of value; false (TypeError raised) when it fails.
 bool AppendText(std::string* text, const ScriptValue* value, const char* message)
@@ -347,18 +331,19 @@ void SetText(ScriptValue* out, const std::string& text)
     ScriptValue_InitString(out, text.c_str());
 }
 
-// join, and toLocaleString with its conversion of each element.
+// join, and toLocaleString with its conversion of each element. A hole,
+// undefined and null add nothing between their separators, so that every
+// element keeps its place in the text.
 template <typename Convert>
 void Join(ScriptValue* result, KVObjectBase* object, const std::string& separator, Convert convert)
 {
     const uint32_t length = Length(object);
     std::string text;
-    bool previousAbsent = false;
     for (uint32_t i = 0; i < length; ++i) {
-        if (i > 0 && !previousAbsent) text += separator;
+        if (i > 0) text += separator;
         ScriptValue v = Element(object, i);
-        previousAbsent = v.Kind() == VALUE_UNSET;
-        const bool ok = previousAbsent || v.Kind() == VALUE_UNDEFINED || v.Kind() == VALUE_NULL || convert(&text, &v);
+        const uint32_t kind = v.Kind();
+        const bool ok = kind == VALUE_UNSET || kind == VALUE_UNDEFINED || kind == VALUE_NULL || convert(&text, &v);
         ScriptValue_SetUndefined(&v);
         if (!ok) return;
     }
@@ -394,25 +379,23 @@ void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, 
     KVObjectBase* callback = Callback(argc, args, method);
     if (!callback || !array) return;
     KVObjectBase* thisArg = argc > 1 && args[1].Kind() == VALUE_OBJECT ? args[1].obj : nullptr;
-    KVObjectBase* store = JS_Array_Store(array);
-    const uint32_t length = store ? static_cast<uint32_t>(store->m_slotCount) : 0;
+    Reader reader(array);
+    if (JS_ExceptionPending()) return;
+    const uint32_t length = reader.Length();
     KVObjectBase* made = nullptr;
+    // map's result has the length it read, its holes where the receiver has them.
     if (walk == Walk::Map || walk == Walk::Filter) {
         made = NewArray(result, walk == Walk::Map ? length : 0);
         if (!made) return;
     }
     if (walk == Walk::Every || walk == Walk::Some) SetBool(result, walk == Walk::Every);
     if (walk == Walk::ForEach) ScriptValue_SetUndefined(result);
+    ScriptValue element = ScriptValue_Undefined();
     for (uint32_t i = 0; i < length; ++i) {
-        const ScriptValue* cell = Cell(JS_Array_Store(array), i);   // the callback may have shortened it
-        if (!cell) {
-            // map gives a deleted element as a deleted one, as slice does.
-            if (walk == Walk::Map) CopyHeld(made, i, HeldIn(JS_Array_Store(array), i), nullptr);
+        if (!reader.Read(i, &element)) {
+            if (JS_ExceptionPending()) break;
             continue;
         }
-        ScriptValue element = ScriptValue_Undefined();
-        element.Assign(*cell);
-        element.flags = cell->flags;
         ScriptValue answer = ScriptValue_Undefined();
         const int status = Visit(callback, thisArg, array, &element, i, &answer);
         bool stop = status == JS_EXCEPTION_PENDING;
@@ -420,13 +403,13 @@ void Iterate(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, 
             const bool truth = JS_ToBoolean(&answer);
             if (walk == Walk::Every && !truth) SetBool(result, false), stop = true;
             if (walk == Walk::Some && truth) SetBool(result, true), stop = true;
-            if (walk == Walk::Map) Store(made, i, &answer, kAllFlags);
+            if (walk == Walk::Map) Store(made, i, &answer);
             if (walk == Walk::Filter && truth) JS_Array_Append(made, &element);
         }
         ScriptValue_SetUndefined(&answer);
-        ScriptValue_SetUndefined(&element);
-        if (stop) return;
+        if (stop) break;
     }
+    ScriptValue_SetUndefined(&element);
 }
 
 void Reduce(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, bool fromRight)
@@ -434,36 +417,43 @@ void Reduce(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, b
     KVObjectBase* array = Receiver(self);
     KVObjectBase* callback = Callback(argc, args, fromRight ? "reduceRight" : "reduce");
     if (!callback || !array) return;
-    KVObjectBase* store = JS_Array_Store(array);
-    const int64_t length = store ? store->m_slotCount : 0;
+    Reader reader(array);
+    if (JS_ExceptionPending()) return;
+    const int64_t length = reader.Length();
     const int64_t step = fromRight ? -1 : 1;
     int64_t i = fromRight ? length - 1 : 0;
     ScriptValue accumulator = ScriptValue_Undefined();
+    ScriptValue element = ScriptValue_Undefined();
     if (argc > 1) {
         accumulator.Assign(args[1]);
     } else {
         // The first present element; none is an error (there is nothing to reduce).
-        for (; i >= 0 && i < length && !Cell(store, static_cast<uint32_t>(i)); i += step) {}
-        if (i < 0 || i >= length) {
-            JS_RaiseTypeError("Reduce of empty array with no initial value");
+        bool found = false;
+        for (; !found && i >= 0 && i < length; i += step) {
+            found = reader.Read(static_cast<uint32_t>(i), &element);
+            if (JS_ExceptionPending()) break;
+        }
+        if (!found) {
+            ScriptValue_SetUndefined(&element);
+            if (!JS_ExceptionPending()) JS_RaiseTypeError("Reduce of empty array with no initial value");
             return;
         }
-        accumulator.Assign(*Cell(store, static_cast<uint32_t>(i)));
-        i += step;
+        accumulator = element;
+        element = ScriptValue_Undefined();
     }
     for (; i >= 0 && i < length; i += step) {
-        const ScriptValue* cell = Cell(JS_Array_Store(array), static_cast<uint32_t>(i));
-        if (!cell) continue;
-        ScriptValue callArgs[4] = {accumulator, ScriptValue_Undefined(), ScriptValue_Real(static_cast<double>(i)),
-                                   ObjectValue(array)};
-        callArgs[1].Assign(*cell);
+        if (!reader.Read(static_cast<uint32_t>(i), &element)) {
+            if (JS_ExceptionPending()) break;
+            continue;
+        }
+        ScriptValue callArgs[4] = {accumulator, element, ScriptValue_Real(static_cast<double>(i)), ObjectValue(array)};
         ScriptValue next = ScriptValue_Undefined();
         const int status = JS_CallFunction(nullptr, &next, callback, 4, callArgs);
-        ScriptValue_SetUndefined(&callArgs[1]);
         ScriptValue_SetUndefined(&accumulator);
         accumulator = next;
         if (status == JS_EXCEPTION_PENDING) break;
     }
+    ScriptValue_SetUndefined(&element);
     ScriptValue_SetUndefined(result);
     *result = accumulator;
 }
@@ -780,11 +770,7 @@ QS_BUILTIN(ArrayUnshift)
     for (uint32_t k = count; k > 0; --k) {
         const ScriptValue* cell = change.Cell(k - 1);
         const uint32_t to = k - 1 + static_cast<uint32_t>(argc);
-        if (HeldCell(cell) == Held::Nothing) {
-            change.Hole(to);
-            continue;
-        }
-        if (HeldCell(cell) == Held::Deleted) {
+        if (!Present(cell)) {
             change.Remove(to);
             continue;
         }
@@ -815,7 +801,8 @@ QS_BUILTIN(ArrayConcat)
                 JS_RaiseRangeError("Array length too large");
                 return;
             }
-            for (uint32_t k = 0; k < count; ++k) CopyHeld(array, base + k, HeldIn(store, k), &store->m_slots[k]);
+            for (uint32_t k = 0; k < count; ++k)
+                if (Present(&store->m_slots[k])) Store(array, base + k, &store->m_slots[k]);
             EndWithHoles(array, base + count);
             continue;
         }
@@ -832,21 +819,27 @@ QS_BUILTIN(ArrayConcat)
 // indexOf and lastIndexOf: strict equality over the present elements.
 void Search(ScriptValue* result, CInstance* self, int argc, ScriptValue* args, bool fromEnd)
 {
-    KVObjectBase* store = JS_Array_Store(Receiver(self));
-    const int64_t length = store ? store->m_slotCount : 0;
+    KVObjectBase* object = Receiver(self);
+    if (!object) return;
+    Reader reader(object);
+    if (JS_ExceptionPending()) return;
+    const int64_t length = reader.Length();
     const ScriptValue undefined = ScriptValue_Undefined();
     const ScriptValue* wanted = argc > 0 ? &args[0] : &undefined;
-    int64_t start = fromEnd ? std::min<int64_t>(Int32Argument(argc, args, 1, static_cast<int32_t>(length - 1)), length - 1)
-                            : Int32Argument(argc, args, 1, 0);
+    const int64_t start = !fromEnd ? Int32Argument(argc, args, 1, 0)
+                          : argc > 1 ? std::min<int64_t>(Int32Argument(argc, args, 1, 0), length - 1)
+                                     : length - 1;
     double found = -1;
+    ScriptValue element = ScriptValue_Undefined();
     for (int64_t k = start; start >= 0 && k >= 0 && k < length; k += fromEnd ? -1 : 1) {
-        const ScriptValue* cell = Cell(store, static_cast<uint32_t>(k));
-        if (cell && JS_StrictEqualityCompare(cell, wanted)) {
+        if (reader.Read(static_cast<uint32_t>(k), &element) && JS_StrictEqualityCompare(&element, wanted)) {
             found = static_cast<double>(k);
             break;
         }
+        if (JS_ExceptionPending()) break;
     }
-    ScriptValue_SetReal(result, found);
+    ScriptValue_SetUndefined(&element);
+    if (!JS_ExceptionPending()) ScriptValue_SetReal(result, found);
 }
 
 // Whether two cells hold the same thing (a NaN its own payload too).
@@ -876,7 +869,7 @@ QS_BUILTIN(ArraySort)
         comparator = JS_Array_UserCompare;
     }
     if (!object) return;
-    // The elements present, holes and deleted elements left out; an object
+    // The elements present, holes left out; an object
     // other than an Array gives its own through its internal methods.
     KVObjectBase* store = JS_Array_Store(object);
     std::optional<Steps> steps;
@@ -884,7 +877,7 @@ QS_BUILTIN(ArraySort)
     const uint32_t length = store ? static_cast<uint32_t>(store->m_slotCount) : steps->Length();
     std::vector<ScriptValue> elements;
     for (uint32_t i = 0; i < length && !JS_ExceptionPending(); ++i) {
-        if (store ? IsHole(store->m_slots[i]) : !steps->Exists(i)) continue;
+        if (store ? !Present(&store->m_slots[i]) : !steps->Exists(i)) continue;
         elements.push_back(store ? ScriptValue_Undefined() : steps->Get(i));
         if (store) elements.back().Assign(store->m_slots[i]);
     }
@@ -897,15 +890,14 @@ QS_BUILTIN(ArraySort)
     if (rc == -5) JS_RaiseTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
     bool done = rc == 0;
     if (done && store) {
-        // The holes go last as holes: an element that leaves a cell there
-        // leaves no deleted element behind, which `in` would find.
+        // The holes go last, as holes.
         JSElementChange change(object);
         for (uint32_t i = 0; i < change.Length(); ++i) {
             const ScriptValue* cell = change.Cell(i);
             if (i < elements.size()) {
-                if (HeldCell(cell) != Held::Element || !Identical(cell, &elements[i])) change.Put(i, &elements[i]);
-            } else if (HeldCell(cell) == Held::Element) {
-                change.Hole(i);
+                if (!Present(cell) || !Identical(cell, &elements[i])) change.Put(i, &elements[i]);
+            } else if (Present(cell)) {
+                change.Remove(i);
             }
         }
         done = change.Commit(true) == JS_DEFINE_DONE;

@@ -8,6 +8,7 @@
 #include "Code/Code_Value.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/Code_Variable.h"
+#include "Code/Object/JS_Array.h"
 #include "Code/Object/JS_Exception.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/Object/JS_Object.h"
@@ -98,21 +99,22 @@ ScriptValue* ElementCell(KVObjectBase* arguments, const char* name)
 
 // [[DefineOwnProperty]]'s writer for the elements: the element store's cell
 // takes the value and attributes settled on, where a named property of the
-// same name would stand beside the element, unread, and leave it open. A
-// deleted element given its own descriptor back (as Object.freeze and
-// Object.seal give one) stays deleted.
+// same name would stand beside the element, unread, and leave it open. An
+// index past the store grows it (the cells passed over holes), so that every
+// element lists in index order.
 void StoreElement(KVObjectBase* arguments, const char* name, const ScriptValue* value, uint32_t attributes)
 {
-    ScriptValue* cell = ElementCell(arguments, name);
-    if (!cell) return;
-    cell->Assign(*value);
-    cell->flags = (attributes & kArgumentFlags) | (value->flags & JS_ELEMENT_VACANT);
+    uint32_t index = 0;
+    KVObjectBase* store = ArgumentStore(arguments);
+    if (!JS_IndexName(name, &index) || !store || !JS_ArrayStore_Set(store, index, value)) return;
+    store->m_slots[index].flags = attributes & kArgumentFlags;
 }
 
 void SetElementAttributes(KVObjectBase* arguments, const char* name, uint32_t attributes)
 {
-    if (ScriptValue* cell = ElementCell(arguments, name))
-        cell->flags = (cell->flags & (VALUE_FLAG_OWNED_PTR | JS_ELEMENT_VACANT)) | (attributes & kArgumentFlags);
+    ScriptValue* cell = ElementCell(arguments, name);
+    if (cell && cell->Kind() != VALUE_UNSET)
+        cell->flags = (cell->flags & VALUE_FLAG_OWNED_PTR) | (attributes & kArgumentFlags);
 }
 
 const JSPropertyWriter kElementWriter = {StoreElement, SetElementAttributes};
@@ -183,17 +185,21 @@ void JS_CreateArgumentsObject(ScriptValue* out, KVObjectBase* function, int argc
     // A function's "length" is what its code declares; a wild one does not size the store.
     const int32_t count = std::max(argc, declared > 0.0 && declared < 65536.0 ? static_cast<int32_t>(declared) : 0);
 
-    KVObjectBase* store = KVObjectBase::Alloc(count, VALUE_UNDEFINED, true);
+    KVObjectBase* store = KVObjectBase::Alloc(count, VALUE_UNSET, true);
     ScriptValue* slot = arguments->SlotAt(1);
     ScriptValue_SetUndefined(slot);
     slot->obj = store;
     slot->kind = VALUE_OBJECT;
-    // The declared parameters left out read undefined and are not listed;
-    // a store makes them elements like the arguments given.
+    // The declared parameters left out are holes (their variables read
+    // undefined); a store makes them elements like the arguments given.
     for (int i = count - 1; i >= 0; --i) {
         ScriptValue* element = store->SlotAt(i);
-        if (i < argc) element->Assign(args[i]);
-        element->flags = i < argc ? kArgumentFlags : VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
+        if (i < argc) {
+            element->Assign(args[i]);
+            element->flags = kArgumentFlags;
+        } else {
+            JS_MakeHole(element);
+        }
     }
     if (noCallee || !function) return;
     ScriptValue callee = ScriptValue_Undefined();
@@ -217,7 +223,9 @@ void JS_Arguments_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const c
 
 int JS_Arguments_DefineOwnProperty(KVObjectBase* object, const char* name, const ScriptValue* desc, bool throwOnReject)
 {
-    if (!ElementCell(object, name)) return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
+    uint32_t index = 0;
+    if (!JS_IndexName(name, &index) || !ArgumentStore(object))
+        return JS_DefaultDefineOwnProperty(object, name, desc, throwOnReject);
     // Elements hold data: an accessor there would be handed to the game
     // itself by the element reads.
     if (JS_IsAccessorValue(desc)) return throwOnReject ? JS_DEFINE_THROW : JS_DEFINE_REJECTED;
@@ -232,9 +240,9 @@ int JS_Arguments_Put(KVObjectBase* object, const ScriptValue* value, const char*
     KVObjectBase* store = ArgumentStore(object);
     if (store && index < store->m_slotCount) {
         ScriptValue* element = store->SlotAt(static_cast<int32_t>(index));
-        const bool vacant = element->flags & JS_ELEMENT_VACANT;
+        const bool hole = element->Kind() == VALUE_UNSET;
         element->Assign(*value);
-        element->flags = vacant ? kArgumentFlags : value->flags & kArgumentFlags;
+        element->flags = hole ? kArgumentFlags : value->flags & kArgumentFlags;
     }
     return JS_DEFINE_DONE;
 }

@@ -17,17 +17,17 @@ KVObjectBase* GlobalScopeObject = nullptr;
 KVObjectBase* JS_ObjectPrototype = nullptr;
 KVObjectBase* JS_FunctionPrototype = nullptr;
 
+void JS_MakeHole(ScriptValue* cell)
+{
+    ScriptValue_SetUndefined(cell);
+    cell->kind = VALUE_UNSET;
+}
+
 namespace {
 // A prototype chain longer than this is a cycle made by game code: the walk
 // ends there instead of hanging the runner.
 constexpr int kChainLimit = 10000;
 constexpr uint32_t kAttributes = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-
-void SetUnset(ScriptValue* out)
-{
-    ScriptValue_SetUndefined(out);
-    out->kind = VALUE_UNSET;
-}
 
 bool Absent(const ScriptValue& v) { return v.Kind() == VALUE_UNSET; }
 
@@ -44,7 +44,10 @@ ScriptValue* DeclaredSlot(KVObjectBase* object, const char* name, bool make)
     if (JS_IsInternalKey(name)) return nullptr;
     name = JS_PropertyName(name);
     const int32_t slot = object == Variable_GlobalObject() ? Variable_FindGlobal(name) : Variable_FindInstance(name);
-    if (slot < 0 || slot >= object->m_slotCount) return nullptr;
+    if (slot < 0) return nullptr;
+    // A slot past those the object was made with, named at run time, is the
+    // variable once variable_instance_set made its cell in the slot hash.
+    if (slot >= object->m_slotCount) return object->m_slots ? nullptr : object->PeekSlot(slot);
     return make ? object->SlotAt(slot) : object->PeekSlot(slot);
 }
 
@@ -283,7 +286,7 @@ void JS_Object_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char
 
 void JS_DefaultGetOwnProperty(KVObjectBase* object, ScriptValue* out, const char* name)
 {
-    SetUnset(out);
+    JS_MakeHole(out);
     if (const CVariableListNode* node = OwnNode(object, name)) {
         out->Assign(node->value);
     } else if (const ScriptValue* slot = DeclaredSlot(object, name, false)) {
@@ -297,7 +300,7 @@ int JS_Object_GetProperty(KVObjectBase* object, ScriptValue* out, const char* na
         JS_Object_GetOwnProperty(object, out, name);
         if (out->Kind() != VALUE_UNSET) return static_cast<int>(out->Kind());
     }
-    SetUnset(out);
+    JS_MakeHole(out);
     return VALUE_UNSET;
 }
 
@@ -329,9 +332,6 @@ bool JS_Object_CanPut(KVObjectBase* object, const char* name)
         answer = setter && setter->kind != VALUE_UNDEFINED && setter->kind != VALUE_UNSET;
     } else {
         answer = (own.flags & VALUE_FLAG_WRITABLE) != 0;
-        // A deleted element is none: a store would make it an element again,
-        // which a closed object takes no more than a new property.
-        if (own.flags & JS_ELEMENT_VACANT) answer = answer && object->IsExtensible();
     }
     ScriptValue_SetUndefined(&own);
     return answer;
@@ -481,13 +481,10 @@ void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, 
             answer(false);
             return;
         }
-        // The element becomes undefined and unlisted; it takes deletes again,
-        // and a store makes it an element like the others.
-        if (cell) {
-            ScriptValue_SetUndefined(cell);
-            cell->flags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE | JS_ELEMENT_VACANT;
-        }
-        answer(cell != nullptr);
+        // The element becomes a hole, which a store makes an element again;
+        // an index that holds none is gone already.
+        if (cell) JS_MakeHole(cell);
+        answer(true);
         return;
     }
     CVariableListNode* node = OwnNode(object, name);
@@ -505,7 +502,7 @@ void JS_DefaultDelete(KVObjectBase* object, ScriptValue* out, const char* name, 
     if (node) {
         object->m_properties->Remove(node);
     } else {
-        SetUnset(slot);
+        JS_MakeHole(slot);
     }
     answer(true);
 }
@@ -528,7 +525,7 @@ bool JS_Object_GetByKey(const ScriptValue* object, const ScriptValue* key, Scrip
     }
     const CVariableListNode* node = target->m_properties ? target->m_properties->FindKey(key) : nullptr;
     if (!node) {
-        SetUnset(out);
+        JS_MakeHole(out);
         return false;
     }
     ScriptValue_SetUndefined(out);

@@ -59,11 +59,15 @@ constexpr uint32_t JS_DESC_KEEPS_VALUE = 1u << 7;
 constexpr uint32_t JS_DESC_KEEPS_GETTER = 1u << 8;
 constexpr uint32_t JS_DESC_KEEPS_SETTER = 1u << 9;
 
-// Marks an element store's cell that a delete emptied, or a declared
-// parameter a call did not give: undefined, writable and configurable, not
-// listed. A store makes it an element like a literal's again, listed; a
-// descriptor's attributes replace the mark.
-constexpr uint32_t JS_ELEMENT_VACANT = 1u << 10;
+// An element store (an Array's or an Arguments object's slot 1) has one
+// form of absence: an unset cell is a hole, whether it was never written, a
+// delete emptied it, a longer length or a store past the end passed over it,
+// a method moved a hole there, or a call left out a declared parameter.
+// Every reader takes it for no property: `in`, hasOwnProperty, the listings,
+// the text forms and the array methods alike; a read by key gives undefined.
+// The cell releases its value and becomes unset: a hole in an element
+// store, the answer "absent" of the property reads.
+void JS_MakeHole(ScriptValue* cell);
 
 // Results of [[DefineOwnProperty]] and [[Put]].
 enum : int {

@@ -66,10 +66,10 @@ int NameOf(int argc, ScriptValue* args, int i, std::string* name)
     return status;
 }
 
-std::vector<std::string> OwnNames(KVObjectBase* object, uint32_t filter, bool holes = false)
+std::vector<std::string> OwnNames(KVObjectBase* object, uint32_t filter)
 {
     std::vector<std::string> names;
-    PropertyIterator walk(object, filter, false, holes);
+    PropertyIterator walk(object, filter, false);
     for (std::string name; walk.Next(&name);) names.push_back(name);
     return names;
 }
@@ -115,9 +115,7 @@ void Close(ScriptValue* result, int argc, ScriptValue* args, uint32_t clear)
 {
     KVObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
-    // An Arguments object's deleted elements too: a store must not make an
-    // element of it once closed. An Array's element gate refuses that itself.
-    for (const std::string& name : OwnNames(object, 0, !JS_HasClass(object, "Array"))) {
+    for (const std::string& name : OwnNames(object, 0)) {
         ScriptValue desc = ScriptValue_Undefined();
         JS_Object_GetOwnProperty(object, &desc, name.c_str());
         desc.flags &= ~clear;

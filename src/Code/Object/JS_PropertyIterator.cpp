@@ -58,11 +58,22 @@ bool NamesSlot(KVObjectBase* object, const char* name, int32_t slot)
 }
 }  // namespace
 
-PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype, bool holes)
-    : m_object(object), m_filter(filter), m_followPrototype(followPrototype), m_holes(holes)
+PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype)
+    : m_object(object), m_filter(filter), m_followPrototype(followPrototype)
 {
-    if (!object) m_stage = DONE;
-    else if (!object->m_slotHash) EnterNamed();
+    if (!object) {
+        m_stage = DONE;
+        return;
+    }
+    if (!object->m_slotHash) {
+        EnterNamed();
+        return;
+    }
+    // A name given at run time (variable_instance_set of a name the code
+    // never uses) may take a slot past those the object was made with.
+    const bool global = object == Variable_GlobalObject();
+    m_slotEnd = std::max(object->m_slotCount,
+                         Variable_SlotsInUse(global ? VARIABLE_TABLE_GLOBAL : VARIABLE_TABLE_INSTANCE));
 }
 
 void PropertyIterator::EnterNamed()
@@ -89,7 +100,7 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
     value->kind = VALUE_UNSET;
     switch (m_stage) {
     case SLOTS: {
-        if (m_index >= m_object->m_slotCount) {
+        if (m_index >= m_slotEnd) {
             // The element store lives in slot 1 even when the game declares
             // fewer instance variables than that (the slot hash holds it).
             m_stage = ELEMENTS;
@@ -163,7 +174,7 @@ bool PropertyIterator::Next(std::string* name)
             if (!m_nested) {
                 KVObjectBase* prototype = JS_PrototypeOf(m_object);
                 if (!prototype || m_depth >= kChainLimit) return false;
-                m_nested = new PropertyIterator(prototype, m_filter, true, m_holes);
+                m_nested = new PropertyIterator(prototype, m_filter, true);
                 m_nested->m_start = m_start ? m_start : m_object;
                 m_nested->m_depth = m_depth + 1;
             }
@@ -176,7 +187,6 @@ bool PropertyIterator::Next(std::string* name)
         if (!Step(name, &value)) continue;
         if (JS_IsInternalKey(name->c_str()) || value.Kind() == VALUE_UNSET) continue;
         if (m_filter && !(value.flags & m_filter)) continue;
-        if (!m_holes && (value.flags & JS_ELEMENT_VACANT)) continue;
         if (m_start && ShadowedNearer(name->c_str())) continue;
         ScriptValue_SetUndefined(&value);
         return true;

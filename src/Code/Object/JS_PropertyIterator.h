@@ -9,9 +9,7 @@
 // already met nearer the start of the chain. The names are stored keys:
 // JS_PropertyName gives the name a game sees. The named properties are
 // listed as they were when the walk reached them: a property the loop body
-// deletes later is skipped, one it adds is not visited. A hole (an element
-// deleted, or a cell a longer length or a store past the end left) is no
-// name unless holes are asked for.
+// deletes later is skipped, one it adds is not visited. A hole is no name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +22,7 @@ class KVObjectBase;
 class PropertyIterator {
 public:
     // filter: 0 every property, VALUE_FLAG_ENUMERABLE the enumerable ones.
-    PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype, bool holes = false);
+    PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype);
     ~PropertyIterator();
     PropertyIterator(const PropertyIterator&) = delete;
     PropertyIterator& operator=(const PropertyIterator&) = delete;
@@ -45,10 +43,10 @@ private:
     KVObjectBase* m_start = nullptr;
     Stage m_stage = SLOTS;
     int32_t m_index = 0;
+    int32_t m_slotEnd = 0;      // past the last slot a name reaches
     int32_t m_elementEnd = 0;   // the element count when the walk reached the elements
     uint32_t m_filter;
     bool m_followPrototype;
-    bool m_holes;
     std::vector<ScriptValue> m_keys;   // the named properties' keys, counted references
     PropertyIterator* m_nested = nullptr;
     int32_t m_depth = 0;

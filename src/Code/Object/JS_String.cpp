@@ -248,9 +248,9 @@ void JS_String_GetOwnProperty(KVObjectBase* object, ScriptValue* out, const char
     out->kind = VALUE_UNSET;
     double index = 0;
     const C_UTF16String* units = UnitsOf(object);
-    if (!units || !CanonicalIndex(name, &index)) return;
-    out->kind = VALUE_UNDEFINED;
-    if (index >= units->m_length) return;
+    // An index at or past the text's end holds no character: it is absent
+    // (reading it gives undefined), not a property holding undefined.
+    if (!units || !CanonicalIndex(name, &index) || index >= units->m_length) return;
     units->ToUTF8Range(out, static_cast<int32_t>(index), 1);
     out->flags = VALUE_FLAG_ENUMERABLE;
 }

@@ -75,9 +75,10 @@ protected:
 };
 }  // namespace
 
-TEST_F(ArrayMethodsTest, JoinDropsHolesWithTheirSeparatorAndWritesNullAsNothing)
+// Every element keeps its place in the text: a hole, like null, is written as nothing between its separators.
+TEST_F(ArrayMethodsTest, JoinWritesHolesAndNullAsNothing)
 {
-    EXPECT_EQ(TextOf(Call(Array({Num(1), Hole(), Num(3)}), "join")), "1,3");
+    EXPECT_EQ(TextOf(Call(Array({Num(1), Hole(), Num(3)}), "join")), "1,,3");
     EXPECT_EQ(TextOf(Call(Array({Num(1), Null(), Num(3)}), "join", {Text("-")})), "1--3");
     EXPECT_EQ(TextOf(Call(Array({Num(1), Num(2)}), "join", {ScriptValue_Undefined()})), "1undefined2");
     EXPECT_EQ(TextOf(Call(Array({}), "join")), "");

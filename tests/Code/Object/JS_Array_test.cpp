@@ -5,7 +5,9 @@
 #include <string>
 
 #include "Base/MemoryManager.h"
+#include "Buffer/Buffer_Main.h"
 #include "Code/Code_Value.h"
+#include "Code/Code_ValueSave.h"
 #include "Code/GCRegistry.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
@@ -95,7 +97,7 @@ TEST_F(JSArrayTest, TheConstructorFormsMakeHolesOrElements)
     }
 }
 
-TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGrows)
+TEST_F(JSArrayTest, WritesPastTheEndAndALongerLengthLeaveHoles)
 {
     KVObjectBase* array = Construct(0, nullptr);
     ScriptValue self = ScriptValue_Undefined();
@@ -105,12 +107,12 @@ TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGr
     const ScriptValue value = ScriptValue_Real(7);
     EXPECT_TRUE(JS_Object_PutByKey(&self, &ten, &value));
     EXPECT_EQ(Length(array), 11);
-    EXPECT_EQ(Shape(array), "uuuuuuuuuun");
+    EXPECT_EQ(Shape(array), "hhhhhhhhhhn");
 
     SetLength(array, 2);
-    EXPECT_EQ(Shape(array), "uu");
+    EXPECT_EQ(Shape(array), "hh");
     SetLength(array, 8);
-    EXPECT_EQ(Shape(array), "uuuuuuuu");
+    EXPECT_EQ(Shape(array), "hhhhhhhh");
 
     // Through [[Put]] by name; "" is no index's text, so it names no element.
     ScriptValue word = Text("w");
@@ -118,11 +120,43 @@ TEST_F(JSArrayTest, WritesPastTheEndFillTheGapWithUndefinedAndLengthShrinksAndGr
     ScriptValue v = ScriptValue_Undefined();
     JS_Object_Get(array, &v, "");
     EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_UNSET));
-    EXPECT_EQ(Shape(array), "uuusuuuu");
+    EXPECT_EQ(Shape(array), "hhhshhhh");
     EXPECT_TRUE(JS_Object_Delete(array, "3"));
-    EXPECT_EQ(Shape(array), "uuuuuuuu");
+    EXPECT_EQ(Shape(array), "hhhhhhhh");
     EXPECT_FALSE(JS_Object_Delete(array, "30"));
     ScriptValue_SetUndefined(&word);
+}
+
+// A saved game keeps an array of data whole, its holes and attributes too;
+// one that holds itself is saved by its kind alone and comes back as none.
+TEST_F(JSArrayTest, ASavedGameKeepsAnArrayOfDataWhole)
+{
+    ScriptValue three = ScriptValue_Real(3);
+    KVObjectBase* array = Construct(1, &three);
+    ScriptValue word = Text("x");
+    JS_Object_Put(array, &three, "0", false);
+    JS_Object_Put(array, &word, "2", false);
+    ScriptValue_SetUndefined(&word);
+    ScriptValue looped = ScriptValue_Undefined();
+    looped.obj = Construct(0, nullptr);
+    looped.kind = VALUE_OBJECT;
+    JS_Object_Put(looped.obj, &looped, "0", false);
+
+    ScriptValue value = ScriptValue_Undefined();
+    value.obj = array;
+    value.kind = VALUE_OBJECT;
+    IBuffer buffer;
+    ScriptValue_WriteToBuffer(&value, &buffer);
+    ScriptValue_WriteToBuffer(&looped, &buffer);
+    buffer.Seek(eBuffer_SeekStart, 0);
+    ScriptValue back = ScriptValue_Undefined(), none = ScriptValue_Undefined();
+    ASSERT_TRUE(ScriptValue_ReadFromBuffer(&back, &buffer));
+    ASSERT_TRUE(ScriptValue_ReadFromBuffer(&none, &buffer));
+    EXPECT_EQ(buffer.Remaining(), 0u);
+    ASSERT_TRUE(ScriptValue_LoadsOver(&back));
+    ASSERT_NE(back.obj, array);
+    EXPECT_EQ(Shape(back.obj), "nhs");
+    EXPECT_FALSE(ScriptValue_LoadsOver(&none));
 }
 
 TEST_F(JSArrayTest, HugeLengthsAndIndicesAreRefusedWithoutTakingTheMemory)

@@ -114,8 +114,9 @@ TEST_F(JSCallTest, TheArgumentsObjectOfOneArgumentToALengthThreeFunction)
     EXPECT_STREQ(ScriptValue_StringText(&v), "first");
     EXPECT_EQ(v.flags, 7u);
     ScriptValue_SetUndefined(&v);
-    EXPECT_EQ(Get(arguments, "1").Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(Get(arguments, "2").Kind(), VALUE_UNDEFINED);
+    // The parameters left out are holes, as an index past them is.
+    EXPECT_EQ(Get(arguments, "1").Kind(), VALUE_UNSET);
+    EXPECT_EQ(Get(arguments, "2").Kind(), VALUE_UNSET);
     EXPECT_EQ(Get(arguments, "3").Kind(), VALUE_UNSET);
     v = Get(arguments, "callee");
     EXPECT_EQ(v.obj, function);

@@ -321,7 +321,7 @@ TEST_F(JSObjectTest, DeleteRemovesConfigurablePropertiesAndArrayElementsInsideTh
     for (int i = 0; i < 3; ++i) *store->SlotAt(i) = Number(i, C | W);
     *array->SlotAt(1) = ObjectValue(store);
     EXPECT_TRUE(JS_Object_Delete(array, "1"));
-    EXPECT_EQ(store->SlotAt(1)->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(store->SlotAt(1)->Kind(), VALUE_UNSET);   // a hole
     EXPECT_FALSE(JS_Object_Delete(array, "3"));
     // Digits past the last index name an ordinary property.
     array->AddReal("99999999999999999999", 1, C);
@@ -362,12 +362,12 @@ TEST_F(JSObjectTest, KeyedAccessReadsArrayElementsByNumberAndOtherObjectsByKey)
         ScriptValue_SetUndefined(&key);
     }
 
-    // A store past the end fills the gap with undefined and grows the count.
+    // A store past the end leaves holes in the gap and grows the count.
     const ScriptValue four = Number(4);
     const ScriptValue seven = Number(7);
     EXPECT_TRUE(JS_Object_PutByKey(&arrayValue, &four, &seven));
     EXPECT_EQ(store->m_slotCount, 5);
-    EXPECT_EQ(store->SlotAt(3)->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(store->SlotAt(3)->Kind(), VALUE_UNSET);
     EXPECT_EQ(store->SlotAt(4)->real, 7);
     EXPECT_EQ(store->SlotAt(4)->flags, E | C | W);
 

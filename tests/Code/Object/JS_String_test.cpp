@@ -35,8 +35,8 @@ TEST_F(StringTest, PositionsAndLengthsCountUtf16Units)
     KVObjectBase* s = made.obj;
     EXPECT_EQ(Get(s, "length").real, 5);
     EXPECT_EQ(TextOf(Get(s, "1")), "\xC3\xA9");
-    EXPECT_EQ(Get(s, "5").Kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
-    for (const char* notIndex : {"01", "-1", "1.0"}) {
+    // An index past the end holds no character, as a name that is no index.
+    for (const char* notIndex : {"5", "01", "-1", "1.0"}) {
         ScriptValue v = ScriptValue_Undefined();
         JS_Object_GetOwnProperty(s, &v, notIndex);
         EXPECT_EQ(v.Kind(), static_cast<uint32_t>(VALUE_UNSET)) << notIndex;

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A game that saves one small file every step against its twin that does not,
+side by side beside another program writing gigabytes to the same disk.
+
+Both games (quillstep_saving_gen) run at 60 steps a second for the given
+seconds and then say how many steps they ran and the longest time between two
+of their steps. Each round starts a dd of the given gigabytes into the folder
+of the save area, waits until it has written 64 MB, then runs the saving game
+and its twin at once with the build's quillstep_plain (SDL's dummy video
+driver, no sound); dd is ended and its file removed when the games are over.
+A quiet round (no dd) comes first, as the yardstick.
+
+Prints, per round, each game's steps a second and longest step, and the ratio
+of the saving game's step rate to its twin's (1.00: saving costs the frame
+rate nothing), then the medians of the busy rounds and the load average
+before and after.
+
+    bench/saving_game_side_by_side.py --build DIR [--seconds 20] [--rounds 3]
+        [--gigabytes 4] [--folder PATH]
+
+The folder (default: the current one) must lie on the disk to measure, with
+room for the dd's file.
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run_games(build, games, folder, seconds):
+    """{name: (steps a second, longest step in ms)} of the games run at once."""
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ALSOFT_DRIVERS="null",
+               LP_NUM_THREADS="0", XDG_DATA_HOME=os.path.join(folder, "save"))
+    processes = {}
+    for name, game in games.items():
+        command = [os.path.join(build, "quillstep_plain"), "-noaudio", "-game", game]
+        processes[name] = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE,
+                                           stderr=subprocess.STDOUT, text=True)
+    results = {}
+    for name, process in processes.items():
+        output, _ = process.communicate(timeout=seconds * 20 + 120)
+        found = re.search(r"steps (\d+) longest (\d+)", output)
+        if process.returncode != 0 or not found:
+            sys.exit("%s ended with %d:\n%s" % (name, process.returncode, output[-2000:]))
+        results[name] = (int(found.group(1)) / seconds, int(found.group(2)) / 1000)
+    return results
+
+
+class Writer:
+    """dd writing gigabytes into folder for as long as it lives, under way once started."""
+
+    def __init__(self, folder, gigabytes):
+        self.file = os.path.join(folder, "busy.fill")
+        self.process = subprocess.Popen(["dd", "if=/dev/zero", "of=" + self.file, "bs=1M",
+                                         "count=%d" % (gigabytes * 1024)], stderr=subprocess.DEVNULL)
+        for _ in range(500):
+            if os.path.exists(self.file) and os.path.getsize(self.file) >= 64 << 20:
+                break
+            time.sleep(0.01)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        os.remove(self.file)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="a build folder holding quillstep_plain and quillstep_saving_gen")
+    parser.add_argument("--seconds", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--gigabytes", type=int, default=4)
+    parser.add_argument("--folder", default=".")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    for tool in ("quillstep_plain", "quillstep_saving_gen"):
+        if not os.access(os.path.join(build, tool), os.X_OK):
+            sys.exit("no %s in %s: build it (cmake --build %s --target %s)" % (tool, build, build, tool))
+    free = shutil.disk_usage(args.folder).free
+    if free < (args.gigabytes + 1) << 30:
+        sys.exit("%s has %.1f GB free: too little for a dd of %d GB" % (args.folder, free / (1 << 30), args.gigabytes))
+    print("seconds=%d rounds=%d gigabytes=%d load average before %s" % (
+        args.seconds, args.rounds, args.gigabytes, " ".join("%.2f" % x for x in os.getloadavg())))
+    print("\n| round | saving: steps/s | twin: steps/s | ratio | saving: longest step | twin: longest step |")
+    print("|---|---|---|---|---|---|")
+    busy = []
+    with tempfile.TemporaryDirectory(dir=args.folder) as folder:
+        games = {}
+        for name, saves in (("saving", "1"), ("twin", "0")):
+            games[name] = os.path.join(folder, name + ".win")
+            subprocess.run([os.path.join(build, "quillstep_saving_gen"), games[name], saves, str(args.seconds)],
+                           check=True)
+        for round_number in range(args.rounds + 1):
+            writer = Writer(folder, args.gigabytes) if round_number > 0 else None
+            try:
+                result = run_games(build, games, folder, args.seconds)
+            finally:
+                if writer:
+                    writer.close()
+            ratio = result["saving"][0] / result["twin"][0]
+            if writer:
+                busy.append((ratio, result["saving"][1], result["twin"][1]))
+            print("| %s | %.1f | %.1f | %.2f | %.0f ms | %.0f ms |" % (
+                "beside dd %d" % round_number if writer else "quiet", result["saving"][0], result["twin"][0], ratio,
+                result["saving"][1], result["twin"][1]))
+    if busy:
+        print("\nbeside dd, medians: ratio %.2f, longest step %.0f ms saving, %.0f ms twin" % (
+            statistics.median(b[0] for b in busy), statistics.median(b[1] for b in busy),
+            statistics.median(b[2] for b in busy)))
+    print("load average after %s" % " ".join("%.2f" % x for x in os.getloadavg()))
+
+
+if __name__ == "__main__":
+    main()
