@@ -3,15 +3,27 @@
 # folder, pinned to two cores that each also run a busy loop for the whole
 # run, first with an empty compiler cache, then in a second clone in another
 # folder with the cache the first one left (what a second clone costs).
-#   ci_cost.sh [revision]        (default: HEAD of this repository)
+#
+#   scripts/ci_cost.sh [revision]      (default: this checkout's HEAD)
+#   e.g. QS_CI_LOGS=/tmp/ci-cost scripts/ci_cost.sh main
+#
+# Run it from any checkout of the repository; the revision must be committed
+# (the clones are made from this repository). The two runs follow each other
+# and take from under an hour to a few hours together, by how busy the
+# machine is; measure "two quiet cores" with nothing else running. It uses
+# a compiler cache of its own, so the machine's shared cache is neither read
+# nor changed.
 # QS_CI_CORES picks the two cores (default 0,1); QS_CI_RUNS="empty warm" the
 # runs (a warm run alone starts from the cache of an earlier one only when
-# QS_CI_CACHE names it). Prints, for each run, its result and the minutes of
-# the whole run, the build, the shards and the fuzz targets, and the machine's
-# load average while it ran (lowest, mean and highest of one-minute samples).
-# Everything it makes is in one folder under /tmp, removed at the end; with
-# QS_CI_LOGS naming a folder, each run's output is kept there as <run>.log,
-# with its slowest tests by processor and by wall time as <run>.slowest.txt.
+# QS_CI_CACHE names it). Prints, for each run, one line: its result (the
+# passed and failed tests) and the minutes of the whole run, the build
+# (package check and configuration included), the checks of the build's
+# objects, the shards and the fuzz targets, the machine's load average while
+# it ran (lowest/mean/highest of one-minute samples) and the run's compiler
+# cache hits. Everything it makes is in one folder under /tmp, removed at the
+# end; with QS_CI_LOGS naming a folder, each run's output is kept there as
+# <run>.log, with its 30 slowest tests by processor and by wall time as
+# <run>.slowest.txt.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")
@@ -56,6 +68,7 @@ for run in $runs; do
   loads="$work/$run.load"
   (while :; do cut -d' ' -f1 /proc/loadavg; sleep 60; done) >"$loads" &
   sampler=$!
+  CCACHE_DIR="$cache" ccache -z >/dev/null
   start=$(date +%s)
   status=0
   (cd "$clone" && env CI=true CCACHE_DIR="$cache" taskset -c "$cores" bash .ci/run </dev/null 2>&1) \
@@ -76,7 +89,7 @@ for run in $runs; do
   fi
   result=$(sed -nE 's/^[0-9]+ (tests: [0-9]+ passed, [0-9]+ failed)$/\1/p' "$log" | tail -1)
   hits=$(CCACHE_DIR="$cache" ccache -s 2>/dev/null | sed -nE 's/^ *Hits: *([0-9]+ \/ *[0-9]+.*)$/\1/p' | head -1)
-  printf '%s cache: exit %s, %s; %.1f min: build %s, checks %s, shards %s, fuzz %s; load %s; cache hits so far %s\n' \
+  printf '%s cache: exit %s, %s; %.1f min: build %s, checks %s, shards %s, fuzz %s; load %s; cache hits %s\n' \
     "$run" "$status" "${result:-no closing line}" "$(echo "($end - $start) / 60" | bc -l)" \
     "$(span "$log" '^[0-9]+ Checking the Debian packages' "^$(last_step "$log") ")" \
     "$(span "$log" "^$(last_step "$log") " '^[0-9]+ unit tests in shards')" \
