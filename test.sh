@@ -31,6 +31,10 @@ seed=${QS_TEST_SEED:-1}
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
 echo "unit tests in shards, shuffled with seed $seed (QS_TEST_SEED=$seed repeats it)"
 rm -rf tests/shards
+# Each test's processor time, its runner processes' included, beside its wall
+# time ("<test> <cpu ms> <wall ms>"): where a run's CPU time goes.
+export QS_TEST_CPU_TIMES=$PWD/tests/test_cpu_times.txt
+rm -f "$QS_TEST_CPU_TIMES"
 # Shards of about equal time: from this tree's last run where there is one,
 # else from the times kept in the repository.
 for binary in quillstep_tests quillstep_demo_tests; do

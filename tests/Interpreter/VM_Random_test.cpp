@@ -115,6 +115,12 @@ int LimitedPump()
     }
     return 0;
 }
+// A millisecond passes between any two readings of the pump's clock, so that
+// the plain loop asks the pump at every check of its branch count: a program
+// that loops for ever is limited after as many branches on any machine,
+// rather than after milliseconds of looping.
+uint64_t s_pumpNow = 0;
+uint64_t MillisecondPerReading() { return s_pumpNow += 1000000; }
 
 struct Outcome {
     bool limited;
@@ -210,6 +216,7 @@ TEST_F(VMTest, PlainLoopEndsLikeOneInstructionAtATime)
             s_limited = false;
             VM_SetDebuggerHooks(debugger ? VMDebuggerHooks{Connected, LimitedService, Paused} : VMDebuggerHooks{});
             Timing_SetMessagePump(debugger ? nullptr : LimitedPump);
+            Timing_SetPumpClock(debugger ? nullptr : MillisecondPerReading);
             FatalErrorShown = false;
             ErrorLast_Set(nullptr);
             ScriptValue result = ScriptValue_Undefined();
@@ -225,6 +232,7 @@ TEST_F(VMTest, PlainLoopEndsLikeOneInstructionAtATime)
         const Outcome plain = run(false);
         const Outcome stepped = run(true);
         VM_SetDebuggerHooks(VMDebuggerHooks{});
+        Timing_SetPumpClock(nullptr);
         Runner_InstallHooks();
         if (plain.limited || stepped.limited) continue;
         ++compared;

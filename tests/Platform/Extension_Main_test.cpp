@@ -12,6 +12,7 @@
 #include "Platform/Extension_DLL.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
+#include "support/TestPaths.h"
 
 namespace QS_FILE_ID {
 

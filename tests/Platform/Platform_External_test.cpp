@@ -10,6 +10,7 @@
 #include "Options/Options_Runner.h"
 #include "Platform/Extension_DLL.h"
 #include "support/RecordingConsole.h"
+#include "support/TestPaths.h"
 
 namespace QS_FILE_ID {
 

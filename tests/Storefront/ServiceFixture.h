@@ -15,6 +15,7 @@
 #include "Storefront/Storefront_Functions.h"
 #include "Storefront/Storefront_Main.h"
 #include "support/AsyncEvents.h"
+#include "support/TestPaths.h"
 
 struct ServiceFixture : FileWorldFunctions {
     HostLibrary* service = nullptr;

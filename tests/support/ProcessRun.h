@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The runner and the test libraries that commands name.
+#include "support/TestPaths.h"
+
 struct ProcessRun {
     int exitCode = -1;      // the process's exit code; -1 when a signal or the run ended it
     bool reached = false;   // the awaited text showed up
