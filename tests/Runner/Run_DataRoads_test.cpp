@@ -27,11 +27,6 @@ namespace {
 using namespace gamecode;
 using namespace valuerows;
 
-// A value of the table: the code that makes it and its shown form.
-struct Value {
-    std::string name, make, shown;
-};
-
 const std::string kEscapes = "q\"b\\c/d\te\nf\rg\x01h\x1f";
 const std::string kWide = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // 2-, 3- and 4-byte characters
 const double kThird = 1.0 / 3.0;

@@ -47,10 +47,6 @@ namespace {
 using namespace gamecode;
 using namespace valuerows;
 
-struct Value {
-    std::string name, make, shown;
-};
-
 const double kInf = std::numeric_limits<double>::infinity();
 const int64_t kMax64 = std::numeric_limits<int64_t>::max();
 const int64_t kMin64 = std::numeric_limits<int64_t>::min();

@@ -33,6 +33,11 @@ std::string Int64(int64_t v);
 // [[1, "x"], 3000000000], which every table game keeps in global.qs_arr.
 extern const std::string kArrayShown;
 
+// A value of a table: the code that makes it and its shown form.
+struct Value {
+    std::string name, make, shown;
+};
+
 struct Row {
     std::string name, expected;
 };
