@@ -219,7 +219,10 @@ int64_t IntegerOf(const ScriptValue* v) { return v->Kind() == VALUE_INT32 ? v->i
 int Value_CompareEpsilon(const ScriptValue* a, const ScriptValue* b, double tolerance)
 {
     uint32_t ka = a->Kind(), kb = b->Kind();
-    if (IsNumberOrBool(ka) && IsNumberOrBool(kb)) return Tolerant(a->real - b->real, tolerance);
+    // Equal numbers are equal before their difference is taken: that of two
+    // like infinities is NaN, and a map key of infinity would never be found.
+    if (IsNumberOrBool(ka) && IsNumberOrBool(kb))
+        return a->real == b->real ? 0 : Tolerant(a->real - b->real, tolerance);
     if ((ka == VALUE_INT32 && kb == VALUE_REAL) || (ka == VALUE_REAL && kb == VALUE_INT32)) {
         float fa = ka == VALUE_INT32 ? static_cast<float>(a->i32) : DoubleToFloat(a->real);
         float fb = kb == VALUE_INT32 ? static_cast<float>(b->i32) : DoubleToFloat(b->real);

@@ -14,6 +14,7 @@
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
+#include "support/ValueRows.h"
 
 namespace QS_FILE_ID {
 
@@ -44,15 +45,6 @@ std::string ShowValue(const std::string& label)
            "b show_" + label + "\ntext_" + label + ":\n" + Set("t", Var("t") + Text(" ") + "add.v.v\n" + v + str +
                                                             "add.v.v\n") +
            "show_" + label + ":\n" + Show("ROW " + label + " = ", Var("t"));
-}
-
-std::string Shown(const std::string& log, const std::string& label)
-{
-    const std::string mark = "ROW " + label + " = ";
-    const size_t at = log.find(mark);
-    if (at == std::string::npos) return "<missing>";
-    const size_t from = at + mark.size();
-    return log.substr(from, log.find('\n', from) - from);
 }
 
 struct Literal {
@@ -117,10 +109,10 @@ TEST(RunJsonIntegers, IntegersComeBackWholeWithin64BitsAndAsTheNearestDoubleBeyo
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     for (size_t i = 0; i < literals.size(); ++i)
         for (const char* where : {"member", "element", "wrapped"})
-            EXPECT_EQ(Shown(run.output, where + std::to_string(i)), literals[i].shown)
+            EXPECT_EQ(valuerows::RowText(run.output, where + std::to_string(i)), literals[i].shown)
                 << where << " " << literals[i].text;
     for (size_t i = 0; i < written.size(); ++i)
-        EXPECT_EQ(Shown(run.output, "encoded" + std::to_string(i)), AsInt64(std::to_string(written[i])))
+        EXPECT_EQ(valuerows::RowText(run.output, "encoded" + std::to_string(i)), AsInt64(std::to_string(written[i])))
             << "json_encode then json_decode of " << written[i];
 }
 }  // namespace
