@@ -46,10 +46,12 @@ VM_HANDLER(DoSet)
     bool comparable = true, exact = false;
     double d = 0.0;
     switch (pair) {
-    case 0x00: case 0x02: case 0x03: case 0x20: case 0x30:
-        d = (left.type == VMT_DOUBLE ? left.d : static_cast<double>(left.l)) -
-            (right.type == VMT_DOUBLE ? right.d : static_cast<double>(right.l));
+    case 0x00: case 0x02: case 0x03: case 0x20: case 0x30: {
+        const double a = left.type == VMT_DOUBLE ? left.d : static_cast<double>(left.l);
+        const double b = right.type == VMT_DOUBLE ? right.d : static_cast<double>(right.l);
+        d = a == b ? 0.0 : a - b;  // like infinities are equal, though their difference is NaN
         break;
+    }
     case 0x04: d = DoubleToInt32(left.d - static_cast<double>(right.l)); break;
     case 0x40: d = DoubleToInt32(static_cast<double>(left.l) - right.d); break;
     // Integer pairs compare by sign: a difference could overflow.

@@ -339,10 +339,11 @@ VM_HANDLER(DoSet);
 VM_HANDLER(VM_CompareValues);
 VM_HANDLER(VM_CompareAndBranch);
 // One of the six comparisons (form 1..6: <, <=, ==, !=, >=, >) of two reals,
-// within the tolerance of number comparisons.
+// within the tolerance of number comparisons. Equal numbers differ by 0
+// before their difference is taken: that of two like infinities is NaN.
 __attribute__((always_inline)) inline bool VM_CompareRealsForm(uint32_t form, double left, double right)
 {
-    const double d = left - right, eps = MathEpsilon;
+    const double d = left == right ? 0.0 : left - right, eps = MathEpsilon;
     switch (form) {
     case 1: return d < -eps;
     case 2: return d <= eps;
@@ -357,7 +358,7 @@ __attribute__((always_inline)) inline bool VM_CompareRealsForm(uint32_t form, do
 // left <= right + eps (neither for a NaN).
 [[gnu::always_inline]] inline uint32_t VM_RealsOutcome(double left, double right)
 {
-    const double d = left - right, eps = MathEpsilon;
+    const double d = left == right ? 0.0 : left - right, eps = MathEpsilon;
     return static_cast<uint32_t>(d >= -eps) | static_cast<uint32_t>(d <= eps) << 1;
 }
 // The comparison of the word's form.

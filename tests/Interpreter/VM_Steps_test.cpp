@@ -372,6 +372,11 @@ TEST(VMBranchOutcomes, AgreeWithTheComparisonOfEveryForm)
                     EXPECT_EQ(taken, VM_CompareRealsForm(form, left, right) == onTrue)
                         << "form " << form << (onTrue ? " bt " : " bf ") << left << " against " << right;
                 }
+    // Like infinities are equal; opposite ones and a NaN are not.
+    EXPECT_TRUE(VM_CompareRealsForm(3, inf, inf));
+    EXPECT_TRUE(VM_CompareRealsForm(3, -inf, -inf));
+    EXPECT_TRUE(VM_CompareRealsForm(6, inf, -inf));
+    EXPECT_FALSE(VM_CompareRealsForm(3, std::nan(""), std::nan("")));
 }
 
 // Expressions of three operands none of which is on the stack (two
