@@ -8,8 +8,10 @@ GTEST_SHUFFLE and GTEST_RANDOM_SEED give.
 
 A busy or slow machine only makes a shard take longer: the shard is stopped
 only when it stalls, when no test has finished for QS_STALL_SECONDS (900, far
-above the slowest test on a loaded two-core machine). A hang inside a test's
-runner process is caught sooner, by that process's own ceiling.
+above the slowest test under the sanitizers), not counting the time the
+shard's processes waited for a CPU while they could run (the machine's time,
+not the shard's). A hang inside a test's runner process is caught sooner, by
+that process's own ceiling.
 
 Nothing outlives the shard. This process adopts every orphan of the shard's
 process tree (a child subreaper), so runner processes in process groups of
@@ -57,6 +59,68 @@ def children(zombies=False):
         except (OSError, ValueError):
             continue
     return found
+
+
+class CpuWait:
+    """How long the tasks of the processes given and of all their descendants
+    waited for a CPU while they could run, from the kernel's per-task
+    run-queue time (schedstat; without it nothing is counted). The tasks wait
+    side by side: a sample adds the most any one task waited since the last
+    (a wait the kernel reports late may reach back before it), and the whole
+    stays below the wall time. The kernel adds a wait to the
+    run-queue time only once the task runs again: a task that stays runnable
+    without running between two samples is counted as waiting meanwhile, and
+    the kernel's later report pays for that first. The waiting before this
+    was made does not count."""
+
+    def __init__(self, roots):
+        self.roots = list(roots)
+        self.tasks = {}
+        self.tasks = self.read(0)[1]
+        self.start = self.sampled = time.monotonic()
+        self.waited = 0.0
+
+    def read(self, elapsed):
+        most = 0
+        seen = {}
+        processes = list(self.roots)
+        while processes:
+            tasks = f"/proc/{processes.pop()}/task"
+            try:
+                tids = os.listdir(tasks)
+            except OSError:
+                continue
+            for tid in tids:
+                try:
+                    with open(f"{tasks}/{tid}/schedstat") as f:
+                        ran, waiting = (int(n) for n in f.read().split()[:2])
+                    with open(f"{tasks}/{tid}/stat") as f:
+                        state = f.read().rsplit(")", 1)[1].split()[0]
+                    with open(f"{tasks}/{tid}/children") as f:
+                        processes.extend(int(child) for child in f.read().split())
+                except (OSError, ValueError, IndexError):
+                    continue
+                last = self.tasks.get(tid)
+                last_ran, last_waiting, ahead = last or (0, 0, 0)
+                reported = max(0, waiting - last_waiting)
+                waited = max(0, reported - ahead)
+                ahead = max(0, ahead - reported)
+                if last and ran == last_ran and state == "R":
+                    waited += elapsed
+                    ahead += elapsed
+                most = max(most, waited)
+                seen[tid] = (ran, waiting, ahead)
+        return most, seen
+
+    def sample(self):
+        """Adds the waiting since the last sample; answers the whole."""
+        # The clock is read after the tasks: the waiting counted reaches up
+        # to the time the caller reads then.
+        most, self.tasks = self.read(int((time.monotonic() - self.sampled) * 1e9))
+        now = time.monotonic()
+        self.waited = min(self.waited + most / 1e9, now - self.start)
+        self.sampled = now
+        return self.waited
 
 
 def reap_all(but=None):
@@ -122,6 +186,8 @@ def main():
         pending = b""
         current = b""
         progress = time.monotonic()
+        starved = CpuWait([os.getpid()])
+        starved_at_progress = 0.0
         stalled = False
         reaped = time.monotonic()
         while True:
@@ -138,6 +204,7 @@ def main():
                         current = line
                     elif FINISHED.match(line):
                         progress = time.monotonic()
+                        starved_at_progress = starved.waited
             if time.monotonic() - reaped > 5:
                 reap_all(but=shard.pid)
                 reaped = time.monotonic()
@@ -145,7 +212,9 @@ def main():
             # the shard's own end counts.
             if shard.poll() is not None and not watch.select(timeout=0):
                 break
-            if time.monotonic() - progress > stall:
+            if time.monotonic() - starved.sampled >= 0.5:
+                starved.sample()
+            if time.monotonic() - progress - (starved.waited - starved_at_progress) > stall:
                 stalled = True
                 break
         if stalled:
@@ -154,7 +223,8 @@ def main():
         left = end_tree()
         notes = []
         if stalled:
-            notes.append(f"shard stopped: no test finished for {stall:.0f} s; it was in: {current.decode(errors='replace')}")
+            notes.append(f"shard stopped: no test finished for {stall:.0f} s (not counting {starved.waited - starved_at_progress:.0f} s "
+                         f"of waiting for a CPU); it was in: {current.decode(errors='replace')}")
         elif left:
             notes.append("processes left behind by the shard's tests (killed now):")
             notes.extend(f"  {command}" for command in left)

@@ -1,5 +1,6 @@
 #include "Host/Host_Watchdog.h"
 
+#include "Host/Host_CpuWait.h"
 #include "Host/Host_Exit.h"
 #include "Host/Host_SafeFile.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -223,7 +225,8 @@ void EndDialogChild(const DialogChild& child)
 // Waits for signals; a request is armed until the frame loop takes it. Its
 // grace counts the time the game holds the runner: the time the runner's
 // steps spend finishing saves meanwhile (while the disk answers) is not the
-// game's, and a slow disk only makes the wait longer.
+// game's, nor is the time the runner's threads wait for a CPU, so a slow
+// disk or a loaded machine only makes the wait longer.
 void Watch()
 {
     using Clock = std::chrono::steady_clock;
@@ -232,13 +235,16 @@ void Watch()
     uint64_t takenAtRequest = 0;
     Clock::time_point requested{};
     int64_t savingAtRequest = 0;
+    std::optional<HostCpuWait> starved;
     DialogChild child{0, 0};
     for (;;) {
         if (armed && (s_taken.load() & kCount) != takenAtRequest) armed = false;
         int timeout = -1;
         if (armed) {
+            starved->Sample();
             const int64_t since =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - requested).count();
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - requested - starved->Waited())
+                    .count();
             const int64_t held = since - (Host_SafeFile_SavingMilliseconds() - savingAtRequest);
             const int64_t left = s_graceMs.load() - held;
             if (left <= 0) {
@@ -269,6 +275,7 @@ void Watch()
         takenAtRequest = CountAtRequest(s_lastRequest.load());
         requested = Clock::now();
         savingAtRequest = Host_SafeFile_SavingMilliseconds();
+        starved.emplace(getpid(), false);
         if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, message.signalNumber, HOSTWATCHDOG_SIGNAL});
     }
 }

@@ -20,7 +20,8 @@
 // take it does not come round. A request that the frame loop has not taken
 // within the grace time (the game's: the time the runner's steps spend
 // finishing saves while the disk answers, Host_SafeFile_SavingMilliseconds,
-// does not count), or a second request before the first was taken,
+// and the time its threads wait for a CPU on a loaded machine do not count),
+// or a second request before the first was taken,
 // ends the process with 128 + the signal's number, without the game end. A
 // signal that comes while an end by signal finishes the saves makes that end
 // 128 + its number; the frame loop takes nothing more (HostWatchdog_Taken

@@ -13,6 +13,8 @@
 
 #include "Host/Host_Socket.h"
 
+#include "support/OwnDeadline.h"
+
 struct DebugClient {
     int handle = -1;
     std::function<void()> pump;
@@ -31,10 +33,10 @@ struct DebugClient {
         HostSocket_SetNonBlocking(handle, true);
         const int r = HostSocket_Connect(handle, 0x7F000001u, uint16_t(port));
         if (r < 0) return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        OwnDeadline deadline(60);
         while (!HostSocket_WaitWritable(handle, 1)) {
             if (pump) pump();
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (deadline.Passed()) return false;
         }
         return HostSocket_PendingError(handle) == 0;
     }
@@ -42,8 +44,8 @@ struct DebugClient {
     std::string Read(size_t n, int seconds = 60)
     {
         std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (got.size() < n && std::chrono::steady_clock::now() < end) {
+        OwnDeadline deadline(seconds);
+        while (got.size() < n && !deadline.Passed()) {
             char chunk[65536];
             const size_t want = std::min(n - got.size(), sizeof chunk);
             const long r = HostSocket_Recv(handle, chunk, want, 0);

@@ -28,6 +28,7 @@
 #include "GameData/GameData.h"
 #include "support/GameFiles.h"
 #include "support/GpuTestFrame.h"
+#include "support/OwnDeadline.h"
 #include "support/RecordingConsole.h"
 
 namespace QS_FILE_ID {
@@ -86,8 +87,8 @@ TEST_F(DebugLinkTest, ThePingAnnouncesTheGameUntilADebuggerConnects)
     port = Debug_OpenLink(0, pingPort);
     ASSERT_GT(port, 0);
     std::string datagram;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (datagram.empty() && std::chrono::steady_clock::now() < end) {
+    OwnDeadline deadline(60);
+    while (datagram.empty() && !deadline.Passed()) {
         Debug_Update();
         char bytes[64];
         uint32_t address;
@@ -109,8 +110,8 @@ TEST_F(DebugLinkTest, ThePingAnnouncesTheGameUntilADebuggerConnects)
     // The debugger leaves: the game runs on, undebugged.
     Debug_SetPaused(true);
     client.Close();
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Debug_IsConnected() && std::chrono::steady_clock::now() < gone) Debug_Update();
+    OwnDeadline gone(60);
+    while (Debug_IsConnected() && !gone.Passed()) Debug_Update();
     EXPECT_FALSE(Debug_IsConnected());
     EXPECT_FALSE(Debug_IsPaused());
     EXPECT_TRUE(output.Has("Debugger disconnected\n"));

@@ -17,6 +17,7 @@
 #include "Function/FileWorldFunctions.h"
 #include "Options/Options_Runner.h"
 #include "support/EnvGuard.h"
+#include "support/OwnDeadline.h"
 
 namespace QS_FILE_ID {
 
@@ -237,8 +238,8 @@ TEST_F(FileSystemFunctions, ProgramsRunWithoutAShell)
     EXPECT_EQ(root.Read("cwd/waited.txt"), "a;b\n");
 
     EXPECT_EQ(Num("execute_program", {S("/bin/sh"), S("-c \"echo later > later.txt\""), R(0)}), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (root.Read("cwd/later.txt") != "later\n" && std::chrono::steady_clock::now() < deadline)
+    OwnDeadline deadline(30);
+    while (root.Read("cwd/later.txt") != "later\n" && !deadline.Passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(root.Read("cwd/later.txt"), "later\n");
 
@@ -247,7 +248,7 @@ TEST_F(FileSystemFunctions, ProgramsRunWithoutAShell)
 
     // The shell form hands its arguments to a shell.
     EXPECT_EQ(Num("execute_shell", {S("echo"), S("shell > shell.txt")}), 0);
-    while (root.Read("cwd/shell.txt") != "shell\n" && std::chrono::steady_clock::now() < deadline)
+    while (root.Read("cwd/shell.txt") != "shell\n" && !deadline.Passed())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(root.Read("cwd/shell.txt"), "shell\n");
 }

@@ -12,6 +12,7 @@
 
 #include "Host/Host_SafeFile.h"
 #include "support/OtherUser.h"
+#include "support/OwnDeadline.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -67,9 +68,9 @@ TEST(HostSafeFile, APipeWithoutAReaderIsRefusedAtOnce)
     const std::string pipe = dir / "pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     std::string reason;
-    const auto start = std::chrono::steady_clock::now();
+    OwnDeadline atOnce(5);
     EXPECT_FALSE(Host_SafeFile_WriteWhole(pipe.c_str(), "x", 1, reason));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(atOnce.Passed());
     EXPECT_FALSE(reason.empty());
     EXPECT_TRUE(fs::is_fifo(pipe));
 }

@@ -1,8 +1,9 @@
 // scripts/run_shard.py runs one shard of a test binary: a shard is stopped
-// only when no test has finished for its stall limit, and nothing the shard
-// started outlives it, not even a process in a session of its own. A stand-in
-// shard (a shell script that writes test lines as the test binary does)
-// shows both, with a stall limit of a second that its stuck test passes.
+// only when no test has finished for its stall limit, not counting the time
+// its processes waited for a CPU, and nothing the shard started outlives it,
+// not even a process in a session of its own. A stand-in shard (a shell
+// script that writes test lines as the test binary does) shows both, with a
+// stall limit of a second that its stuck test passes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,12 +25,14 @@ class RunShard : public ::testing::Test {
 protected:
     // The stand-in starts a process in a new session (as a display server
     // or a runner in a process group of its own escapes its parent's
-    // group), notes its id, then goes on as body says.
-    ProcessRun Run(const std::string& body)
+    // group), notes its id, then goes on as body says; or only goes on.
+    ProcessRun Run(const std::string& body, bool escape = true)
     {
-        m_dir.Write("shard.sh", "#!/bin/sh\n"
-                                "setsid sleep 600 </dev/null >/dev/null 2>&1 &\n"
-                                "echo $! >" + ShellQuote(m_dir / "escaped.pid") + "\n" + body);
+        m_dir.Write("shard.sh", "#!/bin/sh\n" +
+                                    std::string(escape ? "setsid sleep 600 </dev/null >/dev/null 2>&1 &\n"
+                                                         "echo $! >" + ShellQuote(m_dir / "escaped.pid") + "\n"
+                                                       : "") +
+                                    body);
         fs::permissions(m_dir / "shard.sh", fs::perms::owner_all, fs::perm_options::add);
         const std::string command = "QS_STALL_SECONDS=1 " + ShellQuote(std::string(QS_SOURCE_DIR) + "/scripts/run_shard.py") +
                                     " " + ShellQuote(m_dir / "shard.sh") + " 0 1 " + ShellQuote(m_dir / "out/shard.log");
@@ -54,10 +57,30 @@ TEST_F(RunShard, AShardThatStopsFinishingTestsIsStoppedNamingItsTestAndLeavesNot
 {
     const ProcessRun run = Run("echo '[       OK ] Quick.One (0 ms)'\necho '[ RUN      ] Stuck.Here'\nexec sleep 600\n");
     EXPECT_EQ(run.exitCode, 124) << run.Describe();
-    EXPECT_NE(run.output.find("shard stopped: no test finished for 1 s; it was in: [ RUN      ] Stuck.Here"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("shard stopped: no test finished for 1 s (not counting "), std::string::npos)
+        << run.Describe();
+    EXPECT_NE(run.output.find("of waiting for a CPU); it was in: [ RUN      ] Stuck.Here"), std::string::npos)
         << run.Describe();
     EXPECT_FALSE(EscapedRuns());
+}
+
+// A test that only waits for a CPU: a small piece of work at the lowest
+// priority on one core that three busy loops share with it takes many times
+// the stall limit, all of it in the run queue.
+TEST_F(RunShard, AShardThatWaitsForACpuIsNotStalled)
+{
+    const ProcessRun run = Run("core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')\n"
+                               "busy=; for k in 1 2 3; do taskset -c $core timeout 120 sh -c 'while :; do :; done' & "
+                               "busy=\"$busy $!\"; done\n"
+                               "echo '[ RUN      ] Starved.Here'\n"
+                               "s=$(date +%s)\n"
+                               "taskset -c $core nice -n 19 awk 'BEGIN { for (i = 0; i < 300000; i++) s += i }'\n"
+                               "echo \"took $(($(date +%s) - s)) s\"\n"
+                               "echo '[       OK ] Starved.Here (0 ms)'\n"
+                               "kill $busy; wait $busy; exit 0\n",
+                               false);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.output.find("shard stopped"), std::string::npos) << run.Describe();
 }
 
 TEST_F(RunShard, AProcessLeftRunningByAShardThatEndedIsKilledAndFailsIt)

@@ -22,6 +22,7 @@
 #include "Function/Function_Http.h"
 #include "support/AsyncEvents.h"
 #include "support/HttpTestServer.h"
+#include "support/OwnDeadline.h"
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
@@ -61,13 +62,13 @@ struct HttpClientTest : MathFunctions {
         Http_Process();
         Async_ProcessRequestList(asyncevents::Fire);
     }
-    // Frames until the condition holds, 60 s at most (a loaded machine).
+    // Frames until the condition holds, for a minute of the process's own time at most.
     template <typename F>
     static bool RunUntil(F done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        OwnDeadline deadline(60);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (deadline.Passed()) return false;
             Frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -518,9 +519,8 @@ TEST_F(HttpClientTest, AReplyNotDeliveredByGameEndLeavesTheFileAsItWas)
     root.Write("save/f.txt", "old");
     const double id = Num("http_get_file", {S(server.Url("/f").c_str()), S("f.txt")});
     // Threads are collected but the request list is not walked: nothing is delivered.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!(Record(id) && Record(id)->status == ASYNC_FINISHED && Http_RunningCount() == 0) &&
-           std::chrono::steady_clock::now() < deadline) {
+    OwnDeadline deadline(60);
+    while (!(Record(id) && Record(id)->status == ASYNC_FINISHED && Http_RunningCount() == 0) && !deadline.Passed()) {
         Http_Process();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

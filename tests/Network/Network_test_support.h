@@ -19,6 +19,7 @@
 #include "Function/Function_Network.h"
 #include "Host/Host_Socket.h"
 #include "Network/Network_Main.h"
+#include "support/OwnDeadline.h"
 #include "support/RecordingConsole.h"
 
 struct NetEvent {
@@ -106,12 +107,12 @@ struct NetworkFixture : BuiltinCallFixture {
     }
     // One frame at the test's time.
     static void Step() { Network_UpdateAt(now); }
-    // Frames until the condition holds; false after the bound (a minute: a loaded machine).
+    // Frames until the condition holds; false after a minute of the process's own time.
     static bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        OwnDeadline deadline(60);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
+            if (deadline.Passed()) return false;
             Step();
         }
         return true;

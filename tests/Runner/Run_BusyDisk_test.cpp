@@ -139,6 +139,10 @@ std::string Spin(int seconds)
            Call("get_timer", {}) + Var("until") + "set.v.v lt\nbt spin\n";
 }
 
+// Code stuck in a step for good: only a signal ends it, however long a
+// loaded machine makes the runner's grace time.
+const std::string kStuck = "stuck:\nb stuck\n";
+
 std::vector<uint8_t> StepGame(const std::string& step)
 {
     testgames::BytecodeGameParts game;
@@ -159,8 +163,7 @@ struct End {
 // Runs game.win in dir with the options; once marker is in the log, the
 // shell commands of send run ($r is the runner's id). perl tells a signal's
 // end from an exit with 128 + its number, and runs under wrapper (a command
-// that runs its arguments) when one is given; a runner still there two
-// minutes later is killed.
+// that runs its arguments) when one is given.
 End RunAndSend(const TempFolder& dir, const std::string& environment, const std::string& options,
                const std::string& send, const std::string& marker = "saved", const std::string& wrapper = "")
 {
@@ -170,11 +173,9 @@ End RunAndSend(const TempFolder& dir, const std::string& environment, const std:
         " perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
         "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; " +
-        "i=0; while [ ! -s pid ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done; r=$(cat pid); " +
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q " + marker + " out.log 2>/dev/null && [ $i -lt 12000 ]; do "
-        "sleep 0.01; i=$((i+1)); done; " + send +
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & k=$!; wait $w; kill $k 2>/dev/null";
+        "while [ ! -s pid ] && kill -0 $w 2>/dev/null; do sleep 0.05; done; r=$(cat pid); " +
+        "while kill -0 $r 2>/dev/null && ! grep -q " + marker + " out.log 2>/dev/null; do sleep 0.01; done; " + send +
+        "wait $w";
     const ProcessRun run = RunProcess(script);
     End end;
     end.run = run.Describe();
@@ -251,7 +252,7 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
     const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf later\n" + SaveNumbered("m", kManySaves, "more") +
-                             Do("show_debug_message", {Text("saved")}) + "b next\nlater:\n" + Spin(60) + "next:\n" +
+                             Do("show_debug_message", {Text("saved")}) + "b next\nlater:\n" + kStuck + "next:\n" +
                              Set("frame", Var("frame") + Number(1) + "add.v.v\n");
     const std::vector<uint8_t> game = StepGame(step);
     const std::vector<PassRow> rows = {
@@ -369,8 +370,8 @@ struct GameEndRow {
 TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const std::string afterLast = "i=0; while [ ! -e save/Game/end.txt ] && kill -0 $r 2>/dev/null && [ $i -lt 12000 ]; "
-                                  "do sleep 0.01; i=$((i+1)); done; kill -HUP $r; ";
+    const std::string afterLast = "while [ ! -e save/Game/end.txt ] && kill -0 $r 2>/dev/null; do sleep 0.01; done; "
+                                  "kill -HUP $r; ";
     const std::vector<GameEndRow> rows = {
         {.name = "TERM as it starts", .marker = "ending", .send = "kill -TERM $r; ", .signal = SIGTERM},
         {.name = "INT while its event saves", .marker = "half", .send = "kill -INT $r; ", .signal = SIGINT},
@@ -652,8 +653,7 @@ TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSave
         {.name = "INT during the step, which finishes its saves itself",
          .first = sent + Do("file_exists", {Text("s0.txt")}), .send = "kill -INT $r; : >save/Game/sent; "},
         {.name = "HUP while the frame's end puts the saves at their names", .first = "",
-         .send = "i=0; while [ ! -e save/Game/s0.txt ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done; "
-                 "kill -HUP $r; "},
+         .send = "while [ ! -e save/Game/s0.txt ] && kill -0 $r 2>/dev/null; do sleep 0.01; done; kill -HUP $r; "},
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GraceRow& row : rows) {
@@ -698,7 +698,7 @@ TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSave
 TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const std::string step = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + Spin(60);
+    const std::string step = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + kStuck;
     struct Row {
         int signal;
         const char* options;
@@ -716,8 +716,8 @@ TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
         workers.emplace_back([&, i] {
             // The second signal once the request was handled: no longer
             // pending for the process, the game stuck for a minute.
-            const std::string send = "kill -TERM $r; i=0; while grep -q '^ShdPnd:.*[1-9a-f]' /proc/$r/status && "
-                                     "[ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.2; kill -" +
+            const std::string send = "kill -TERM $r; while grep -q '^ShdPnd:.*[1-9a-f]' /proc/$r/status; do "
+                                     "sleep 0.05; done; sleep 0.2; kill -" +
                                      std::to_string(rows[i].signal) + " $r; ";
             ends[i] = RunAndSend(*dirs[i], "", rows[i].options, send);
         });
@@ -742,7 +742,7 @@ TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
 TEST(DiskEnd, TwoSignalsAtTheSameInstantEndWith128PlusTheSecondsNumber)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const std::string step = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + Spin(60);
+    const std::string step = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + kStuck;
     struct Row {
         int first, second;
         bool together;  // sent to a stopped runner
@@ -815,7 +815,7 @@ TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
         std::string send;
         bool runnerWaits;   // the runner, not the game, holds the request
     } rows[] = {
-        {"the game spins", Spin(60), "kill -TERM $r; ", false},
+        {"the game spins", kStuck, "kill -TERM $r; ", false},
         {"the runner finishes the step's saves", AwaitFile("sent", "sent_wait"), "kill -TERM $r; : >save/Game/sent; ",
          true},
     };

@@ -477,17 +477,13 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         SCOPED_TRACE(c.signals);
         std::filesystem::remove(dir / "out.log");
         std::filesystem::remove(dir / "run.txt");
-        // A runner the watchdog fails to end is killed by the guard after 40 s (exit 137).
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt out.log; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
             ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-            "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-            "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 800 ]; do sleep 0.05; i=$((i+1)); done; "
-            "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
+            "while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null; do sleep 0.05; done; "
             // A further request goes once the one before is seen waiting.
-            "n=0; for s in " + c.signals + "; do kill -$s $r; n=$((n+1)); i=0; "
-            "while kill -0 $r 2>/dev/null && [ $(grep -c 'waits 3 seconds' run.txt) -lt $n ] && [ $i -lt 200 ]; "
-            "do sleep 0.05; i=$((i+1)); done; done; "
+            "n=0; for s in " + c.signals + "; do kill -$s $r; n=$((n+1)); "
+            "while kill -0 $r 2>/dev/null && [ $(grep -c 'waits 3 seconds' run.txt) -lt $n ]; do sleep 0.05; done; done; "
             "wait $r; echo \"exit $?\"";
         const ProcessRun run = RunProcess(script);
         EXPECT_TRUE(Has(run.output, std::string(c.exit) + "\n")) << run.Describe() << dir.Read("run.txt");
@@ -513,7 +509,7 @@ std::vector<uint8_t> GameSavingAtItsEnd(const std::string& gameEndCode = "")
 }
 
 // Runs dir/game.win with options, sends the signal once the game runs, and
-// prints "exit <code>"; a runner still there 30 s later is killed (exit 137).
+// prints "exit <code>".
 // The logs of an earlier run go first: their "running" would let the signal
 // go before the runner has started.
 ProcessRun RunAndSignal(const TempFolder& dir, const std::string& options, const std::string& signal)
@@ -521,10 +517,7 @@ ProcessRun RunAndSignal(const TempFolder& dir, const std::string& options, const
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt out.log; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " -output out.log >run.txt 2>&1 & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q running run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; "
-        "do sleep 0.05; i=$((i+1)); done; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
+        "while kill -0 $r 2>/dev/null && ! grep -q running run.txt out.log 2>/dev/null; do sleep 0.05; done; "
         "kill -" + signal + " $r; wait $r; echo \"exit $?\"";
     return RunProcess(script);
 }
@@ -633,13 +626,8 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
         "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" +
         ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null; do sleep 0.05; done; "
         "/usr/bin/python3 close.py :$n $r; s=$(date +%s%N); "
-        // A runner the close does not end is killed after 60 s (exit 137):
-        // the sanitized runner's end (the game-end loop, the leak check) can
-        // take a good part of 20 s on a loaded machine.
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & "
         "wait $r; c=$?; echo \"exit $c after $((($(date +%s%N) - s) / 1000000)) ms\"; kill $x; wait $x";
     const ProcessRun run = RunProcess(script);
     const std::string log = dir.Read("run.txt") + dir.Read("out.log");

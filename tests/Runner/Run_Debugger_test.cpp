@@ -10,6 +10,7 @@
 #include "Host/Host_Socket.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/OwnDeadline.h"
 
 namespace QS_FILE_ID {
 
@@ -69,8 +70,8 @@ TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
 
     DebugClient client;
     bool connected = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!connected && std::chrono::steady_clock::now() < end) {
+    OwnDeadline deadline(60);
+    while (!connected && !deadline.Passed()) {
         client.Close();
         connected = client.Connect(port) && client.Handshake();
         if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));

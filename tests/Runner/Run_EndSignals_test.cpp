@@ -88,20 +88,82 @@ TEST(RunEndSignals, ASignalAtAnyMomentEndsTheGameWithItsSaveWhole)
         SCOPED_TRACE(signal + " " + std::to_string(delayMs) + " ms after the first step");
         std::filesystem::remove_all(dir / "save");
         // The signal waits for the first step (a slow start is not a fault),
-        // then for the random moment; a runner still there 60 s later is killed.
+        // then for the random moment.
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt; " + StartBusy(OneCore()) +
             "XDG_DATA_HOME=" + ShellQuote(dir / "save") + " taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
             " -game game.win >run.txt 2>&1 & r=$!; "
-            "i=0; while kill -0 $r 2>/dev/null && ! grep -q step run.txt && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+            "while kill -0 $r 2>/dev/null && ! grep -q step run.txt; do sleep 0.05; done; "
             "sleep " + std::to_string(delayMs / 1000.0) + "; kill -" + signal + " $r; "
-            "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-            "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-            "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; " + kStopBusy;
+            "wait $r; echo \"exit $?\"; " + kStopBusy;
         const ProcessRun result = RunProcess(script);
         EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("run.txt");
         EXPECT_EQ(testgames::SavedFile(dir, "end.txt"), kSaved) << dir.Read("run.txt");
     }
+}
+
+// A request to end that comes while a step works on a core that busy loops
+// take nearly whole (the runner at the lowest priority): the step takes many
+// times the grace time on the clock, but only a moment of the runner's own,
+// and the waiting for the core is the machine's. The request is taken at the
+// step's end: the game end runs and the process ends with 0.
+TEST(RunEndSignals, AStepSlowedByABusyCoreStillTakesTheRequest)
+{
+    if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "taskset is not installed: it keeps the core busy";
+    // Each step says "step"; once the file go is there, it then builds a
+    // long text in one built-in call, which takes the game's messages
+    // nowhere. A small window keeps the rest of a frame cheap.
+    testgames::BytecodeGameParts game;
+    game.roomWidth = game.roomHeight = 32;
+    game.windowWidth = game.windowHeight = 32;
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
+        push.s "step"
+        conv.s.v
+        call.i @show_debug_message 1
+        popz.v
+        push.s "go"
+        conv.s.v
+        call.i @file_exists 1
+        conv.v.b
+        bf done
+        push.d 300000
+        conv.d.v
+        push.s "x"
+        conv.s.v
+        call.i @string_repeat 2
+        popz.v
+    done:)");
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", testgames::WriteTextFile("end.txt", "ended"));
+    ASSERT_GE(step, 0) << game.code.Error();
+    ASSERT_GE(end, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    game.events[7] = {{3, end}};
+    TempFolder dir;
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    // Once the game has stepped a while (its first frames prepare what it
+    // draws), its threads go to the busy core at the lowest priority, and go
+    // is made; the request comes as the first step that sees it begins.
+    const std::string core = std::to_string(OneCore());
+    const std::string script =
+        "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win -noaudio -output out.log >run.txt 2>&1 & r=$!; "
+        "steps() { cat out.log 2>/dev/null | grep -c step; }; "
+        "while kill -0 $r 2>/dev/null && [ $(steps) -lt 10 ]; do sleep 0.05; done; " +
+        StartBusy(OneCore()) + "taskset -a -p -c " + core + " $r >/dev/null; "
+        "for t in /proc/$r/task/*; do renice -n 19 -p ${t##*/} >/dev/null; done; "
+        "mkdir -p save/Game; : >save/Game/go; "
+        "n=$(steps); while kill -0 $r 2>/dev/null && [ $(steps) -le $n ]; do sleep 0.05; done; "
+        // Once the game end has saved (the request was taken) the core is
+        // freed: the rest of the runner's end need not crawl.
+        "s=$(date +%s%N); kill -TERM $r; "
+        "while kill -0 $r 2>/dev/null && ! ls save/*/end.txt >/dev/null 2>&1; do sleep 0.05; done; "
+        "echo \"taken or ended after $((($(date +%s%N) - s) / 1000000)) ms\"; " +
+        kStopBusy + "wait $r; echo \"exit $?\"";
+    const ProcessRun run = RunProcess(script);
+    const std::string log = dir.Read("run.txt") + dir.Read("out.log");
+    EXPECT_TRUE(Has(run.output, "exit 0\n")) << run.Describe() << log;
+    EXPECT_FALSE(Has(log, "was not taken by the game")) << log;
+    EXPECT_EQ(testgames::SavedFile(dir, "end.txt"), "ended") << log;
 }
 
 // A runner whose standard output nobody reads: its frame loop is stuck in a
@@ -129,17 +191,14 @@ TEST(RunEndSignals, ARunnerStuckWritingToAFullPipeStillEndsAtASignal)
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
     // The reader of the pipe reads nothing and leaves once the run's code is
     // written; the signal waits until the runner's main thread is in the
-    // write; a runner still there 60 s after it is killed.
+    // write.
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; { XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log 2>/dev/null & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q pipe_write /proc/$r/wchan 2>/dev/null && "
-        "[ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "while kill -0 $r 2>/dev/null && ! grep -q pipe_write /proc/$r/wchan 2>/dev/null; do sleep 0.05; done; "
         "kill -TERM $r; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; echo \"exit $?\" >code; kill $w 2>/dev/null; } | "
-        "sh -c 'i=0; while [ ! -e code ] && [ $i -lt 2000 ]; do sleep 0.05; i=$((i+1)); done'; cat code";
+        "wait $r; echo \"exit $?\" >code; } | "
+        "sh -c 'while [ ! -e code ]; do sleep 0.05; done'; cat code";
     const ProcessRun result = RunProcess(script);
     EXPECT_TRUE(Has(dir.Read("out.log"), "step\n")) << dir.Read("out.log");
     EXPECT_TRUE(Has(result.output, "exit 143\n")) << result.Describe();
@@ -184,11 +243,8 @@ ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& waiting, c
         "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:$n"
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log 2>err.txt & r=$!; "
-        "i=0; while kill -0 $r 2>/dev/null && " + waiting + " && [ $i -lt 2400 ]; do "
-        "sleep 0.05; i=$((i+1)); done; kill -" + signal + " $r; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
+        "while kill -0 $r 2>/dev/null && " + waiting + "; do sleep 0.05; done; kill -" + signal + " $r; "
+        "wait $r; echo \"exit $?\"; kill $x; wait $x";
     return RunProcess(script);
 }
 }  // namespace
@@ -218,17 +274,18 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
         const int signal = signals[run % 3];
         SCOPED_TRACE("signal " + std::to_string(signal) + ", run " + std::to_string(run));
         std::remove((dir / "pid").c_str());
-        // The runner's id goes to a file; this thread sends the signal.
-        std::atomic<bool> sent{false}, forked{false};
+        // The runner's id goes to a file; this thread sends the signal. The
+        // run may end without one (no X server could be started).
+        std::atomic<bool> sent{false}, forked{false}, over{false};
         std::thread sender([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             pid_t runner = 0;
-            while (!runner && std::chrono::steady_clock::now() < deadline) {
+            while (!runner && !over) {
                 std::ifstream(dir / "pid") >> runner;
                 if (!runner) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             if (runner <= 0) return;
-            forked = AwaitForkedChild(runner, deadline) > 0;
+            // Which moment the signal comes at is chance: either end is right.
+            forked = AwaitForkedChild(runner, std::chrono::steady_clock::now() + std::chrono::seconds(20)) > 0;
             // Without a forked dialog (shown in the runner's own process) the signal still comes.
             sent = kill(runner, signal) == 0;
         });
@@ -236,10 +293,9 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
             "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() + StartBusy(OneCore()) +
             "DISPLAY=:$n SDL_VIDEODRIVER=x11 taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
             " -game bad.win >run.txt 2>&1 & r=$!; echo $r >pid.new; mv pid.new pid; "
-            "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-            "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-            "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; " + kStopBusy + "kill $x; wait $x";
+            "wait $r; echo \"exit $?\"; " + kStopBusy + "kill $x; wait $x";
         const ProcessRun result = RunProcess(script);
+        over = true;
         sender.join();
         EXPECT_TRUE(sent) << result.Describe() << dir.Read("run.txt");
         // The run ends by itself, never by the test's kill: with the load
@@ -483,17 +539,20 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
         pid_t dialog = 0;
         std::ifstream(dir / "zenity.pid") >> dialog;
         ASSERT_GT(dialog, 0) << result.Describe();
-        // Gone, or a zombie that nobody reaps here.
-        const auto gone = [dialog] {
-            std::ifstream stat("/proc/" + std::to_string(dialog) + "/stat");
-            std::string pid, name, state;
-            return !(stat >> pid >> name >> state) || state == "Z";
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!gone() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(gone()) << "the dialog's process outlived the runner";
-        if (!gone()) kill(dialog, SIGKILL);
+        // The runner killed it before it ended: gone, a zombie that nobody
+        // reaps here, or on its way out with the kill pending (a loaded
+        // machine may not have run it since).
+        std::ifstream status("/proc/" + std::to_string(dialog) + "/status");
+        std::string line, state = "gone";
+        unsigned long long pending = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("State:", 0) == 0) state = line.substr(7, 1);
+            if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+                pending |= std::stoull(line.substr(7), nullptr, 16);
+        }
+        const bool killed = state == "gone" || state == "Z" || state == "X" || (pending & (1ull << (SIGKILL - 1)));
+        EXPECT_TRUE(killed) << "the dialog's process outlived the runner (state " << state << ")";
+        if (!killed) kill(dialog, SIGKILL);
     }
 }
 

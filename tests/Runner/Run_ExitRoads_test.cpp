@@ -159,12 +159,9 @@ std::vector<uint8_t> RoadGame(const Road& road, const std::string& room, const s
 // The error an integer division by zero raises in the interpreter itself.
 const std::string kDivideByZero = "pushi.e 1\npushi.e 0\ndiv.i.i\npopz.i\n";
 
-// Code that spins for the given seconds.
-std::string Spin(int seconds)
-{
-    return Set("until", Call("get_timer", {}) + Number(seconds * 1000000.0) + "add.v.v\n") + "spin:\n" +
-           Call("get_timer", {}) + Var("until") + "set.v.v lt\nbt spin\n";
-}
+// Code stuck in a step for good: only the watchdog ends it, however long a
+// loaded machine makes its grace time.
+const std::string kStuck = "stuck:\nb stuck\n";
 
 std::vector<Road> Roads()
 {
@@ -197,8 +194,8 @@ std::vector<Road> Roads()
         {.name = "a broken pipe", .step = save + Repeat("i", 1000, Do("show_debug_message", {Call("string_repeat",
                                                                   {Text("x"), Number(100000)})}), "more"),
          .options = "", .exitCode = 141, .brokenPipe = true},
-        {.name = "SIGHUP past the grace time", .step = save + Spin(20), .exitCode = 129, .signals = {"HUP"}},
-        {.name = "a second SIGINT before the first was taken", .step = save + Spin(20), .exitCode = 130,
+        {.name = "SIGHUP past the grace time", .step = save + kStuck, .exitCode = 129, .signals = {"HUP"}},
+        {.name = "a second SIGINT before the first was taken", .step = save + kStuck, .exitCode = 130,
          .signals = {"INT", "INT"}},
     };
 }
@@ -221,18 +218,14 @@ ProcessRun RunRoad(const Road& road, const TempFolder& dir)
     }
     if (road.signals.empty()) return testgames::RunGame(dir, game, options);
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", game));
-    // The signals wait for the game to have saved (or to run); a runner still
-    // there a minute later is killed.
+    // The signals wait for the game to have saved (or to run).
     std::string send;
     for (const std::string& signal : road.signals) send += "kill -" + signal + " $r; sleep 0.2; ";
     const std::string awaited = road.gameEnd.empty() ? "saved" : "running";
     return RunProcess("cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
                       ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " & r=$!; " +
-                      "i=0; while kill -0 $r 2>/dev/null && ! grep -q " + awaited +
-                      " out.log 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; " + send +
-                      "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-                      "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-                      "wait $r; code=$?; kill $w 2>/dev/null; exit $code");
+                      "while kill -0 $r 2>/dev/null && ! grep -q " + awaited + " out.log 2>/dev/null; do sleep 0.05; done; " +
+                      send + "wait $r");
 }
 }  // namespace
 
@@ -352,11 +345,11 @@ struct SignalEnd {
     SavedFiles files;
 };
 
-// The step saves everything, says "saved" and runs on for a minute: the
-// signals come inside it.
+// The step saves everything, says "saved" and never ends: the signals come
+// inside it.
 std::vector<uint8_t> StuckAfterSaving()
 {
-    Road road{.name = "stuck", .step = SaveEverything() + Spin(60),
+    Road road{.name = "stuck", .step = SaveEverything() + kStuck,
               .gameEnd = Do("show_debug_message", {Text("game end")})};
     return RoadGame(road, road.room, road.create, road.step, road.gameEnd);
 }
@@ -370,7 +363,7 @@ std::string StartRunner(const TempFolder& dir, const std::string& options)
            " perl -e '$p = fork; if (!$p) { $SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
            "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
            ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; "
-           "i=0; while [ ! -s pid ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; r=$(cat pid); ";
+           "while [ ! -s pid ] && kill -0 $w 2>/dev/null; do sleep 0.05; done; r=$(cat pid); ";
 }
 
 SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
@@ -383,8 +376,7 @@ SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
     std::string send = together ? "kill -STOP $r; " : "";
     for (size_t i = 0; i < row.signals.size(); ++i) {
         if (i == 1 && *row.between)
-            send += "i=0; while kill -0 $r 2>/dev/null && ! grep -q " + ShellQuote(row.between) +
-                    " out.log && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; ";
+            send += "while kill -0 $r 2>/dev/null && ! grep -q " + ShellQuote(row.between) + " out.log; do sleep 0.05; done; ";
         send += "kill -" + std::to_string(row.signals[i]) + " $r; ";
     }
     if (together) send += "kill -CONT $r; ";
@@ -392,10 +384,8 @@ SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " +
         (*row.ignored ? std::string("trap '' ") + row.ignored + "; " : std::string()) + StartRunner(dir, row.options) +
-        "i=0; while kill -0 $r 2>/dev/null && ! grep -q saved out.log 2>/dev/null && [ $i -lt 1200 ]; do "
-        "sleep 0.05; i=$((i+1)); done; " + send +
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & k=$!; wait $w; kill $k 2>/dev/null";
+        "while kill -0 $r 2>/dev/null && ! grep -q saved out.log 2>/dev/null; do sleep 0.05; done; " + send +
+        "wait $w";
     const ProcessRun run = RunProcess(script);
     end.run = run.Describe();
     for (const std::string& line : run.Lines("status ")) end.status = std::stoi(line.substr(7));

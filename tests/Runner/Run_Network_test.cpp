@@ -190,10 +190,9 @@ def send(sequence, payload):
     body = struct.pack('<2I', 1, sequence) + payload
     s.sendto(struct.pack('<I', crc(body)) + body, runner)
 acks, data = {}, []
-def receive(done, seconds=60):
-    end = time.time() + seconds
-    while not done() and time.time() < end:
-        s.settimeout(max(0.01, end - time.time()))
+def receive(done):
+    s.settimeout(1)
+    while not done():
         try:
             d = s.recv(65536)
         except socket.timeout:
@@ -265,8 +264,8 @@ int64_t PeakWithReply(size_t bytes)
         "(cd " + ShellQuote(dir.Path()) + " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 XDG_DATA_HOME=" +
         ShellQuote(dir / "save") + " exec " +
         ShellQuote(QS_RUNNER_PATH) + " -headless -game " + ShellQuote(dir / "game.win") + " -output " +
-        ShellQuote(log) + ") & p=$!; i=0; while ! grep -q 'reply held' " + ShellQuote(log) +
-        " 2>/dev/null && [ $i -lt 1800 ]; do sleep 0.05; i=$((i+1)); done; grep VmHWM /proc/$p/status; kill $p; wait $p");
+        ShellQuote(log) + ") & p=$!; while kill -0 $p 2>/dev/null && ! grep -q 'reply held' " + ShellQuote(log) +
+        " 2>/dev/null; do sleep 0.05; done; grep VmHWM /proc/$p/status; kill $p; wait $p");
     EXPECT_NE(dir.Read("out.log").find(std::to_string(bytes) + "\nreply held\n"), std::string::npos)
         << dir.Read("out.log") << run.Describe();
     const size_t at = run.output.find("VmHWM:");
@@ -332,15 +331,15 @@ TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALive
     }());
     dir.Write("client.py", kClient);
     const std::string runner = ShellQuote(QS_RUNNER_PATH) + " -game game.win";
-    // await <file> <text>: waits (30 s at most) for the text in the file.
+    // await <file> <text>: waits for the text in the file.
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; export XDG_DATA_HOME=save; "
-        "await() { i=0; while ! grep -q \"$2\" $1 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; }; " +
+        "await() { while ! grep -q \"$2\" $1 2>/dev/null; do sleep 0.05; done; }; " +
         runner + " -output first.log >/dev/null 2>&1 & a=$!; await first.log server; "
-        "timeout 60 python3 client.py " + std::to_string(port) + " & c=$!; await first.log 'client connected'; " +
-        "timeout 60 " + runner + " -output second.log >/dev/null 2>&1; echo \"second exit $?\"; "
+        "python3 client.py " + std::to_string(port) + " & c=$!; await first.log 'client connected'; " +
+        runner + " -output second.log >/dev/null 2>&1; echo \"second exit $?\"; "
         "kill -TERM $a; wait $a; echo \"first exit $?\"; wait $c; " +
-        "timeout 60 " + runner + " -output third.log >/dev/null 2>&1 & t=$!; await third.log server; "
+        runner + " -output third.log >/dev/null 2>&1 & t=$!; await third.log server; "
         "kill -TERM $t; wait $t; echo \"third exit $?\"";
     const ProcessRun run = RunProcess(script);
     EXPECT_NE(run.output.find("client closed"), std::string::npos) << run.Describe() << dir.Read("first.log");
@@ -368,8 +367,8 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "i=0; while ! grep -q server out.log 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-        "timeout 60 python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
+        "while kill -0 $r 2>/dev/null && ! grep -q server out.log 2>/dev/null; do sleep 0.05; done; "
+        "python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
     const ProcessRun run = RunProcess(script);
     const std::string log = dir.Read("out.log") + dir.Read("run.txt");
     for (const char* line : {"A connected\n", "C refused\n", "D connected\n", "exit 0\n"})
@@ -407,9 +406,9 @@ TEST(RunNetwork, ANewReliablePeerIsAcknowledgedAtOnceThenAboutOnceASecond)
     // The peer listens before the runner starts, so that it hears the game's
     // first "ready" rather than one sent again 3 s later.
     const ProcessRun run = RunProcess(
-        "cd " + ShellQuote(dir.Path()) + "; timeout 90 python3 peer.py " + std::to_string(port) + " " +
+        "cd " + ShellQuote(dir.Path()) + "; python3 peer.py " + std::to_string(port) + " " +
         std::to_string(peerPort) + " >peer.txt 2>&1 & p=$!; "
-        "i=0; while ! grep -q bound peer.txt 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+        "while kill -0 $p 2>/dev/null && ! grep -q bound peer.txt 2>/dev/null; do sleep 0.05; done; "
         "XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log >run.txt 2>&1 & r=$!; wait $p; cat peer.txt; kill -TERM $r; wait $r; "
         "echo \"exit $?\"");

@@ -622,12 +622,12 @@ ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const 
     return run;
 }
 
-// Waits (up to a minute) until the game's log shows WAITING, where it waits
-// in its step for the file go in its save area.
+// Waits until the game's log shows WAITING, where it waits in its step for
+// the file go in its save area, or until the runner ($pid) ended.
 std::string AwaitTheGame(const TempFolder& dir)
 {
-    return "i=0; while [ $i -lt 1200 ] && ! grep -q WAITING " + ShellQuote(dir / "out.log") +
-           " 2>/dev/null; do sleep 0.05; i=$((i+1)); done";
+    return "while kill -0 $pid 2>/dev/null && ! grep -q WAITING " + ShellQuote(dir / "out.log") +
+           " 2>/dev/null; do sleep 0.05; done";
 }
 
 std::string WaitForGo()

@@ -189,26 +189,16 @@ std::vector<uint8_t> WriteGame(const SaveGame& g)
     return w.Finish();
 }
 
-// Runs the game headless from dir; the output carries the run's log. With
-// askToEnd the runner is asked to end (SIGTERM) after that many seconds: a
-// game still stepping then ends with 0, one stuck inside a step with 143.
-ProcessRun RunGameIn(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& environment = "",
-               int askToEnd = 0)
+// Runs the game headless from dir; the output carries the run's log.
+ProcessRun RunGameIn(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& environment = "")
 {
     ProcessWait wait;
     wait.ceilingSeconds = 90;
     const std::string log = dir / "out.log";
     fs::remove(log);
-    std::string runner = QS_RUNNER_PATH;
-    if (askToEnd > 0) {
-        runner = dir / "ask-to-end.sh";
-        dir.Write("ask-to-end.sh", "#!/bin/sh\nexec timeout --preserve-status -s TERM " + std::to_string(askToEnd) +
-                                       " " + ShellQuote(QS_RUNNER_PATH) + " \"$@\"\n");
-        fs::permissions(runner, fs::perms::owner_exec, fs::perm_options::add);
-    }
     ProcessRun run = testgames::RunGame(dir, game,
                                         "-headless -output " + ShellQuote(log) + " -debugoutput " + ShellQuote(log),
-                                        runner,
+                                        QS_RUNNER_PATH,
                                         "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + environment,
                                         wait);
     run.output += dir.Read("out.log");
@@ -221,11 +211,14 @@ bool Has(const ProcessRun& run, const std::string& text)
 }
 
 // A run that neither crashed, hung nor tripped a sanitizer: it ended with
-// the game's end (0, also when asked to end) or a reported fatal error (1).
-void ExpectOrderlyEnd(const ProcessRun& run)
+// the game's end (0) or a reported fatal error (1). With after, a game that
+// ended with 0 said it in the step after its load: the load was made, and the
+// game went on.
+void ExpectOrderlyEnd(const ProcessRun& run, const std::string& after = "")
 {
     EXPECT_FALSE(run.timedOut) << run.Describe();
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.Describe();
+    if (run.exitCode == 0 && !after.empty()) EXPECT_TRUE(Has(run, after)) << run.Describe();
     for (const char* crash : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", ": runtime error:"})
         EXPECT_FALSE(Has(run, crash)) << crash << "\n" << run.Describe();
 }
@@ -729,7 +722,7 @@ TEST_P(OddSaves, LoadWithoutCrashing)
                               Do("variable_instance_set", {Self("id"), Text("ia"), Number(2)});
     g.steps = {(g.objectMode ? names : "") + GetParam().queue, Print("alive", {Number(1)})};
     TempFolder dir;
-    ExpectOrderlyEnd(RunGameIn(dir, WriteGame(g), "", 10));
+    ExpectOrderlyEnd(RunGameIn(dir, WriteGame(g)), "RESULT alive");
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, OddSaves, ::testing::ValuesIn(OddSaveCases()),
@@ -1101,7 +1094,7 @@ TEST_P(DamagedSaves, LoadWithoutCrashingOrHanging)
     ASSERT_TRUE(s.complete && s.rooms.size() == 1 && s.rooms[0].active.size() == 1);
     GetParam().apply(s, bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    ExpectOrderlyEnd(RunGameIn(dir, game, "QS_PHASE=load", 10));
+    ExpectOrderlyEnd(RunGameIn(dir, game, "QS_PHASE=load"), "RESULT state");
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, DamagedSaves, ::testing::ValuesIn(kDamages),

@@ -15,6 +15,7 @@
 #include "World/WorldFixture.h"
 #include "support/AsyncEvents.h"
 #include "support/HttpTestServer.h"
+#include "support/OwnDeadline.h"
 
 namespace QS_FILE_ID {
 
@@ -78,13 +79,13 @@ TEST_F(AsyncStepTest, AnHttpGetFromGameCodeEndsInTheHttpEvent)
     ScriptValue_SetUndefined(&url);
     ASSERT_EQ(id.Kind(), VALUE_REAL);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    OwnDeadline deadline(60);
     auto finished = [&] {
         for (const auto& fields : seen)
             if (fields.at("status") != "1") return true;
         return false;
     };
-    while (!finished() && std::chrono::steady_clock::now() < deadline) {
+    while (!finished() && !deadline.Passed()) {
         AsyncRequests_Process();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

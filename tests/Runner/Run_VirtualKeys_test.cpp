@@ -50,7 +50,8 @@ def log():
 def held_frames():
     return sum(1 for line in log().splitlines() if line.startswith('frame 1'))
 time.sleep(0.5)
-while (held_frames() < 2 or 'gesture drag start' not in log()) and time.time() < end:
+while held_frames() < 2 or 'gesture drag start' not in log():
+    missing(d, pid)
     time.sleep(0.05)
 # What the window shows at two points (shown entries are drawn white).
 for x, y in ((50, 50), (100, 100)):

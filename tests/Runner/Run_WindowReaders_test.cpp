@@ -415,10 +415,9 @@ from Xlib.ext import xtest
 d = connect(sys.argv[1])
 pid = int(sys.argv[2])
 plan = [line.split() for line in open('plan.txt').read().splitlines() if line]
-def wait_said(word, seconds):
-    until = time.time() + seconds
+def wait_said(word):
     while not said(word):
-        if time.time() > until:
+        if ended(pid):
             print('the game never said ' + word)
             return False
         time.sleep(0.02)
@@ -432,16 +431,16 @@ def shown():
 os.makedirs('save/Game', exist_ok=True)
 before = None
 for n, (user, expected, x, y) in enumerate(plan, 1):
-    if not wait_said('<ready %d>' % n, 120):
+    if not wait_said('<ready %d>' % n):
         break
     if user != '-':
         w, h = (int(v) for v in user.split('x'))
         window.configure(width=w, height=h)
         d.sync()
-    # A window that should change is given time to; one that should stay
-    # as it is is taken as it is.
-    until = time.time() + (30 if expected != before else 0)
-    while shown() != expected and time.time() < until:
+    # A window that should change is waited for; one that should stay as it
+    # is is taken as it is.
+    while expected != before and shown() != expected:
+        missing(d, pid)
         time.sleep(0.05)
     before = expected
     print('point %d: window %s, expected %s' % (n, shown(), expected))
@@ -453,7 +452,7 @@ for n, (user, expected, x, y) in enumerate(plan, 1):
         xtest.fake_input(d, X.MotionNotify, x=at.x + dx, y=at.y)
         d.sync()
     open('save/Game/go%d' % n, 'w').close()
-    if not wait_said('<done %d>' % n, 120):
+    if not wait_said('<done %d>' % n):
         break
 )";
 

@@ -31,7 +31,7 @@ using namespace gamecode;
 // ("-" for none), the window points to place the pointer at (each
 // "x,y", waiting for the game's line of it), and the window's expected client
 // size and place ("-" for any). Prints the window's size and place (once it
-// shows the expected ones, a minute at most) and its title.
+// shows the expected ones) and its title.
 const std::string kPlaceThePointer = std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
 d = connect(sys.argv[1])
 pid = int(sys.argv[2])
@@ -42,21 +42,23 @@ if resize != '-':
     w, h = (int(v) for v in resize.split('x'))
     window.configure(width=w, height=h)
     d.sync()
-while not said('ready') and time.time() < end:
+while not said('ready'):
+    missing(d, pid)
     time.sleep(0.05)
 for point in points:
     x, y = (int(v) for v in point.split(','))
     at = root.translate_coords(window, x, y)
     xtest.fake_input(d, X.MotionNotify, x=at.x, y=at.y)
     d.sync()
-    while not said('\nat %d,%d:' % (x, y)) and time.time() < end:
+    while not said('\nat %d,%d:' % (x, y)):
+        missing(d, pid)
         time.sleep(0.05)
 def shown():
     g = window.get_geometry()
     at = root.translate_coords(window, 0, 0)
     return '%dx%d at %d,%d' % (g.width, g.height, at.x, at.y)
-stop = time.time() + 60
-while expected != '-' and shown() != expected and time.time() < stop:
+while expected != '-' and shown() != expected:
+    missing(d, pid)
     time.sleep(0.1)
 print('window ' + shown())
 title = window.get_full_property(d.intern_atom('_NET_WM_NAME'), d.intern_atom('UTF8_STRING'))
@@ -302,12 +304,14 @@ TEST(RunWindowResized, APointerThatStaysKeepsItsPlaceOnTheScreenAsTheRunnerMoves
     TempFolder dir;
     dir.Write("place.py", std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
 d = connect(sys.argv[1])
-window = shown_window(d, int(sys.argv[2]), 'started')
+pid = int(sys.argv[2])
+window = shown_window(d, pid, 'started')
 at = d.screen().root.translate_coords(window, 100, 50)
 for dx in (-1, 0):
     xtest.fake_input(d, X.MotionNotify, x=at.x + dx, y=at.y)
     d.sync()
-while not said('\nend\n') and time.time() < end:
+while not said('\nend\n'):
+    missing(d, pid)
     time.sleep(0.05)
 )");
     const testgames::XWindowRun run = testgames::RunInXWindow(

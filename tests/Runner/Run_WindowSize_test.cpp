@@ -22,7 +22,7 @@ using namespace gamecode;
 
 // Waits for the runner's window (by its process id) and for the game to say
 // "done"; then, when given a size, resizes the window to it as the user
-// would; then waits (a minute at most) for the window to show the expected
+// would; then waits for the window to show the expected
 // client size and place, and prints what it shows.
 const std::string kWatchWindow = std::string(testgames::kXWindowTools) + R"(d = connect(sys.argv[1])
 pid = int(sys.argv[2])
@@ -37,8 +37,8 @@ if len(sys.argv) > 4:
     w, h = (int(v) for v in sys.argv[4].split('x'))
     window.configure(width=w, height=h)
     d.sync()
-end = time.time() + 60
-while shown() != expected and time.time() < end:
+while shown() != expected:
+    missing(d, pid)
     time.sleep(0.1)
 print('window ' + shown())
 )";

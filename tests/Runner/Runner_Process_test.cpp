@@ -331,14 +331,14 @@ namespace {
 // with DISPLAY set to it, and ends the server. body may call alive <pid>
 // (the process exists and is no zombie) and await_dialog <pid>, which sets d
 // to the runner's dialog (a child of the runner that stays), or to "" when
-// the runner ends first or no dialog comes within a minute.
+// the runner ends first.
 std::string WithXServer(const TempFolder& dir, const std::string& body)
 {
     return "cd " + ShellQuote(dir.Path()) +
            "; alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
            "children() { cat /proc/$1/task/*/children 2>/dev/null | awk '{print $1}'; }; "
-           "await_dialog() { i=0; d=; while alive $1 && [ $i -lt 600 ]; do d=$(children $1); if [ -n \"$d\" ]; then "
-           "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; i=$((i+1)); done; }; " +
+           "await_dialog() { d=; while alive $1; do d=$(children $1); if [ -n \"$d\" ]; then "
+           "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; done; }; " +
            testgames::StartXServer() + "export DISPLAY=:$n SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
 }
 }  // namespace
@@ -363,16 +363,12 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
             dir, Runner() + " -game " + ShellQuote(dir / "g.win") + " >/dev/null 2>&1 & r=$!; await_dialog $r; "
                      "echo \"dialog ${d:-none}\"; "
                      "kill -" + c.signal + " $r; "
-                     "i=0; while alive $r && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-                     "if alive $r; then echo 'runner still running'; kill -KILL $r; fi; "
                      "wait $r; echo \"exit $?\"; "
-                     "i=0; while [ -n \"$d\" ] && alive $d && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-                     "if [ -n \"$d\" ] && alive $d; then echo 'dialog left open'; kill -KILL $d; fi");
+                     "while [ -n \"$d\" ] && alive $d; do sleep 0.05; done");
         const ProcessRun r = RunProcess(script);
         EXPECT_EQ(r.output.find("dialog none"), std::string::npos) << r.Describe();
-        EXPECT_EQ(r.output.find("runner still running"), std::string::npos) << r.Describe();
+        EXPECT_FALSE(r.timedOut) << "the runner or its dialog never ended\n" << r.Describe();
         EXPECT_NE(r.output.find(c.end), std::string::npos) << r.Describe();
-        EXPECT_EQ(r.output.find("dialog left open"), std::string::npos) << r.Describe();
     }
 }
 

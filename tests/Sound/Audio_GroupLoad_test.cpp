@@ -13,6 +13,8 @@
 #include "Function/AudioFunctionFixture.h"
 #include "Sound/Audio_Group.h"
 
+#include "support/OwnDeadline.h"
+
 namespace QS_FILE_ID {
 
 namespace {
@@ -36,11 +38,14 @@ struct LoaderGate {
         g.cv.notify_all();
         g.cv.wait(lock, [&] { return g.released >= mine; });
     }
-    // Waits (60 s at most: a loaded machine) until the loader holds before step n.
+    // Waits (a minute of the process's own time at most) until the loader holds before step n.
     bool Arrived(int n)
     {
+        OwnDeadline deadline(60);
         std::unique_lock lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(60), [&] { return arrived >= n; });
+        while (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return arrived >= n; }))
+            if (deadline.Passed()) return false;
+        return true;
     }
     void Release(int n = 1)
     {
@@ -99,11 +104,11 @@ struct AudioGroupLoadTest : AudioFunctionTest {
         dir.Write("audiogroup1.dat", std::string(bytes.begin(), bytes.end()));
     }
     double Progress() { return Num("audio_group_load_progress", {R(1)}); }
-    // Frames until the group reaches state, for 60 s at most (a loaded machine).
+    // Frames until the group reaches state, for a minute of the process's own time at most.
     bool FramesUntil(int32_t state)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (AudioGroup_State(1) != state && std::chrono::steady_clock::now() < deadline) {
+        OwnDeadline deadline(60);
+        while (AudioGroup_State(1) != state && !deadline.Passed()) {
             Frame();
             std::this_thread::yield();
         }
@@ -138,8 +143,8 @@ TEST_F(AudioGroupLoadTest, LoadingStepsItsProgressPostsOneEventAndThenTheSoundsP
         gate.Release();
     }
     // The loader has counted the last sound once the figure reads 100.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Progress() < 100 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    OwnDeadline deadline(60);
+    while (Progress() < 100 && !deadline.Passed()) std::this_thread::yield();
     progress.push_back(Progress());
     EXPECT_EQ(progress, (std::vector<double>{0, 25, 50, 75, 100}));
 

@@ -23,6 +23,7 @@
 #include "Sound/Audio_Voice.h"
 #include "support/AudioFixtures.h"
 #include "support/GameFiles.h"
+#include "support/OwnDeadline.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -91,12 +92,12 @@ AudioVoice* VoiceOf(int32_t voiceId)
     return nullptr;
 }
 
-// Waits up to 60 s (a loaded machine), polling each millisecond, for done.
+// Waits a minute of the process's own time at most, polling each millisecond, for done.
 bool WaitFor(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    OwnDeadline deadline(60);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (deadline.Passed()) return false;
         Thread_Sleep(1);
     }
     return true;

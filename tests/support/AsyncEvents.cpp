@@ -11,6 +11,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Map.h"
 #include "Network/Http_Client.h"
+#include "support/OwnDeadline.h"
 
 namespace asyncevents {
 std::vector<AsyncEventRecord> Events;
@@ -51,8 +52,8 @@ void Fire(int32_t map, int32_t subKind)
 
 std::map<std::string, std::string> RunUntilEvent(int32_t subKind, int32_t id)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    OwnDeadline deadline(60);
+    while (!deadline.Passed()) {
         Http_Process();
         Async_ProcessRequestList(Fire);
         for (const auto& e : Events)

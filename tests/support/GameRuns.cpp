@@ -19,14 +19,11 @@ namespace testgames {
 
 const char* const kXWindowTools = R"(import sys, time
 from Xlib import X, display
-end = time.time() + 120
 def connect(name):
     while True:
         try:
             return display.Display(name)
         except Exception:
-            if time.time() > end:
-                raise
             time.sleep(0.1)
 # A window may go while it is looked at: it is then not the one, and the
 # search goes on with the others.
@@ -63,9 +60,17 @@ def windows(d):
     except Exception as e:
         seen.append(type(e).__name__)
     return ' '.join(seen)
+# A zombie counts as ended.
+def ended(pid):
+    try:
+        return open('/proc/%d/stat' % pid).read().rsplit(')', 1)[1].split()[0] == 'Z'
+    except (OSError, IndexError):
+        return True
+# Once process pid has ended, no window of it can come.
 def missing(d, pid):
-    print('no window of process %d; windows: %s' % (pid, windows(d)))
-    sys.exit(1)
+    if ended(pid):
+        print('no window of process %d, which ended; windows: %s' % (pid, windows(d)))
+        sys.exit(1)
 def said(word):
     try:
         return word in open('out.log').read()
@@ -74,12 +79,12 @@ def said(word):
 # The window once it is shown and the game has said word; the two are seen
 # together once, not asked again, as the log is being written meanwhile.
 def shown_window(d, pid, word):
-    while time.time() < end:
+    while True:
         time.sleep(0.1)
         window = find(d, pid, True)
         if window is not None and said(word):
             return window
-    missing(d, pid)
+        missing(d, pid)
 )";
 
 const std::string kCloseWindowScript = std::string(kXWindowTools) + R"(from Xlib import protocol
@@ -88,11 +93,10 @@ pid = int(sys.argv[2])
 protocols = d.intern_atom('WM_PROTOCOLS')
 delete = d.intern_atom('WM_DELETE_WINDOW')
 window = find(d, pid, False)
-while window is None and time.time() < end:
+while window is None:
+    missing(d, pid)
     time.sleep(0.1)
     window = find(d, pid, False)
-if window is None:
-    missing(d, pid)
 event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 window.send_event(event, event_mask=X.NoEventMask)
 # A round trip, not a flush: the server has handled the request before this
@@ -116,9 +120,7 @@ XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game,
         "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; " + client + "; "
-        "(i=0; while kill -0 $r 2>/dev/null && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "kill -KILL $r 2>/dev/null) >/dev/null 2>&1 & w=$!; "
-        "wait $r; echo \"exit $?\"; kill $w 2>/dev/null; kill $x; wait $x";
+        "wait $r; echo \"exit $?\"; kill $x; wait $x";
     result.run = RunProcess(script);
     if (result.run.output.find("no X server") != std::string::npos) result.skipped = "no X server could be started";
     result.log = dir.Read("out.log");

@@ -59,18 +59,21 @@ ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, 
 std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body);
 
 // Python (python3-xlib) that window scripts start with, run from the
-// game's folder: `end` is 2 minutes on; connect(name) opens the display,
-// again while its server starts, until end; find(d, pid, shown) gives the
-// window of process pid (only one shown on the screen when shown), None while
-// there is none; said(word) tells whether the game's out.log holds word;
-// shown_window(d, pid, word) waits until end for the window of pid shown and
-// for the game saying word, or prints "no window" and ends the script.
+// game's folder: connect(name) opens the display, again while its server
+// starts; find(d, pid, shown) gives the window of process pid (only one shown
+// on the screen when shown), None while there is none; said(word) tells
+// whether the game's out.log holds word; ended(pid) whether process pid has
+// ended; missing(d, pid) prints "no window" and ends the script once it has;
+// shown_window(d, pid, word) waits for the window of pid shown and for the
+// game saying word, or for pid's end. Nothing here waits by the clock: a
+// loaded machine only makes a wait longer, and the run's own ceiling ends a
+// hang.
 extern const char* const kXWindowTools;
 
 // A python3 script (python3-xlib) that sends the close request of the
 // window's close button (WM_DELETE_WINDOW) to the window of a process:
-// `python3 <script> <display> <pid>` waits up to 2 minutes for the window, then
-// prints "close sent" once the X server has handled the request.
+// `python3 <script> <display> <pid>` waits for the window (or the process's
+// end), then prints "close sent" once the X server has handled the request.
 extern const std::string kCloseWindowScript;
 
 struct XWindowRun {
@@ -83,8 +86,8 @@ struct XWindowRun {
 // Writes game as dir/game.win and runs the runner on it from dir, in a window
 // on an Xvfb of its own (1024 x 768, no window manager), with its output log
 // in dir/out.log, while client runs: shell code run from dir with the display
-// number in $n and the runner's process id in $r. The runner is killed when it
-// has not ended a minute after client.
+// number in $n and the runner's process id in $r; client or the game ends the
+// runner (a runner that never ends is a hang, ended at the run's ceiling).
 XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client);
 
 // A file the game wrote somewhere in its save area, "<missing>" when none.

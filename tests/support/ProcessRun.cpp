@@ -1,5 +1,7 @@
 #include "support/ProcessRun.h"
 
+#include "support/OwnDeadline.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -53,7 +55,8 @@ std::vector<std::string> ProcessRun::Lines(const std::string& tag) const
 std::string ProcessRun::Describe() const
 {
     std::ostringstream s;
-    if (timedOut) s << "killed at the time limit after " << seconds << " s";
+    if (timedOut)
+        s << "killed at the time limit after " << seconds << " s (" << starvedSeconds << " s of it waiting for a CPU)";
     else if (reached) s << "awaited text seen after " << seconds << " s";
     else s << "exit code " << exitCode << " after " << seconds << " s";
     s << "; output:\n" << output;
@@ -96,8 +99,8 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
     }
 
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                                   std::chrono::duration<double>(wait.ceilingSeconds));
+    // For the shell and every process it starts.
+    OwnDeadline ceiling(wait.ceilingSeconds, pid);
     // Standard output, then standard error when kept apart; a closed stream's fd is -1.
     pollfd streams[2] = {{fds[0], POLLIN, 0}, {errorFds[0], POLLIN, 0}};
     std::string* texts[2] = {&run.output, &run.errors};
@@ -128,7 +131,7 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
                                                  : FileHolds(wait.awaitFile, wait.text);
         }
         if (run.reached || (ended && streams[0].fd < 0 && streams[1].fd < 0)) break;
-        if (Clock::now() >= deadline) {
+        if (ceiling.Passed()) {
             run.timedOut = true;
             break;
         }
@@ -155,6 +158,7 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait)
     for (const pollfd& stream : streams)
         if (stream.fd >= 0) close(stream.fd);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.starvedSeconds = ceiling.WaitedSeconds();
     if (ended && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
 }

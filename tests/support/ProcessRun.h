@@ -15,6 +15,7 @@ struct ProcessRun {
     bool reached = false;   // the awaited text showed up
     bool timedOut = false;  // the ceiling ended it
     double seconds = 0;     // how long it ran
+    double starvedSeconds = 0;  // of that, how long it waited for a CPU while it could run
     std::string output;     // standard output, with standard error when merged
     std::string errors;     // standard error when not merged: sanitizer reports land here
 
@@ -28,9 +29,9 @@ struct ProcessWait {
     // set, in that file; empty: wait for the process to end.
     std::string text;
     std::string awaitFile;
-    // Far above what any run needs on a loaded two-core machine under the
-    // sanitizers, where a run can take ten times its time on a quiet one:
-    // reaching it means a hang.
+    // Far above what any run needs under the sanitizers: reaching it means a
+    // hang. Time the run's processes spent waiting for a CPU while they could
+    // run does not count, so a loaded machine only makes the run longer.
     double ceilingSeconds = 300;
     bool mergeStderr = true;  // false: standard error is kept apart, in errors
 };

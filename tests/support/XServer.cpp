@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-
 namespace testgames {
 
 std::string StartXServer(const std::string& screen)
@@ -15,9 +13,9 @@ std::string StartXServer(const std::string& screen)
     // The number is written once the server takes connections; a line whole
     // is the sign that it is all there.
     return "rm -f xdisplay.txt; Xvfb -displayfd 3 -screen 0 " + screen +
-           " -nolisten tcp 3>xdisplay.txt >/dev/null 2>&1 & x=$!; i=0; "
-           "while kill -0 $x 2>/dev/null && ! { [ -s xdisplay.txt ] && [ -z \"$(tail -c1 xdisplay.txt)\" ]; } "
-           "&& [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+           " -nolisten tcp 3>xdisplay.txt >/dev/null 2>&1 & x=$!; "
+           "while kill -0 $x 2>/dev/null && ! { [ -s xdisplay.txt ] && [ -z \"$(tail -c1 xdisplay.txt)\" ]; }; "
+           "do sleep 0.05; done; "
            "n=$(grep -m1 -x '[0-9][0-9]*' xdisplay.txt 2>/dev/null); "
            "if [ -z \"$n\" ]; then kill $x 2>/dev/null; echo 'no X server'; exit 0; fi; ";
 }
@@ -39,11 +37,12 @@ XServer::XServer(const std::string& screen)
         _exit(127);
     }
     close(ready[1]);
+    // Until the number comes or the server ends: a loaded machine only makes
+    // the start longer.
     std::string number;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
+    while (m_pid > 0) {
         pollfd wait = {ready[0], POLLIN, 0};
-        if (poll(&wait, 1, 100) <= 0) continue;
+        if (poll(&wait, 1, -1) <= 0) continue;
         char c;
         if (read(ready[0], &c, 1) != 1) break;  // the server ended
         if (c == '\n') {

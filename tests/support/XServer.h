@@ -10,12 +10,12 @@ namespace testgames {
 
 // Shell text that starts an X server with this screen (e.g. "640x480x24")
 // from the script's folder, where it keeps the number in xdisplay.txt: sets
-// $n to the display's number and $x to the server's process. Where none is
-// ready within a minute, it prints "no X server" and ends the script with 0.
+// $n to the display's number and $x to the server's process. Where the
+// server ends without one, it prints "no X server" and ends the script with 0.
 std::string StartXServer(const std::string& screen = "640x480x24");
 
 // An X server of this process's for as long as the object lives; Name() is
-// its display (":<number>"), empty when none was ready within a minute.
+// its display (":<number>"), empty when the server ended without one.
 class XServer {
 public:
     explicit XServer(const std::string& screen = "640x480x24");

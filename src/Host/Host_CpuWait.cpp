@@ -1,0 +1,102 @@
+#include "Host/Host_CpuWait.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+// The start of a small file of /proc, empty when it is gone. Plain reads: a
+// sampler on a starved core (the watchdog's) must cost little itself.
+bool ReadSmall(const char* path, char (&text)[512])
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    text[n > 0 ? n : 0] = '\0';
+    return n > 0;
+}
+}  // namespace
+
+HostCpuWait::HostCpuWait(pid_t process, bool descendants) : m_process(process), m_descendants(descendants)
+{
+    std::map<long, Task> seen;
+    Read(seen, 0);
+    m_tasks = std::move(seen);
+    m_start = m_sampled = Clock::now();
+}
+
+void HostCpuWait::Sample()
+{
+    // The clock is read after the tasks, so that the waiting counted reaches
+    // up to the time the caller then reads: a sampler that waits for a CPU
+    // itself while it reads does not make that time the process's.
+    const auto since = [this](Clock::time_point now) {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_sampled).count());
+    };
+    std::map<long, Task> seen;
+    const uint64_t most = Read(seen, since(Clock::now()));
+    const Clock::time_point now = Clock::now();
+    m_waited = std::min<std::chrono::nanoseconds>(m_waited + std::chrono::nanoseconds(most), now - m_start);
+    m_sampled = now;
+    m_tasks = std::move(seen);
+}
+
+uint64_t HostCpuWait::Read(std::map<long, Task>& seen, uint64_t elapsedNs) const
+{
+    uint64_t most = 0;
+    std::vector<long> processes = {m_process};
+    char path[96], text[512];
+    while (!processes.empty()) {
+        char tasksPath[64];
+        std::snprintf(tasksPath, sizeof tasksPath, "/proc/%ld/task", processes.back());
+        processes.pop_back();
+        DIR* tasks = opendir(tasksPath);
+        if (!tasks) continue;
+        while (const dirent* t = readdir(tasks)) {
+            const long tid = std::strtol(t->d_name, nullptr, 10);
+            if (tid <= 0) continue;
+            Task now;
+            // Time on a CPU, then time in the run queue, in nanoseconds.
+            std::snprintf(path, sizeof path, "%s/%ld/schedstat", tasksPath, tid);
+            if (ReadSmall(path, text) && std::sscanf(text, "%" SCNu64 " %" SCNu64, &now.ran, &now.waited) == 2) {
+                const auto before = m_tasks.find(tid);
+                const Task last = before == m_tasks.end() ? Task{} : before->second;
+                // What the kernel reports anew pays first for what was counted ahead of it.
+                const uint64_t reported = now.waited > last.waited ? now.waited - last.waited : 0;
+                uint64_t waited = reported > last.ahead ? reported - last.ahead : 0;
+                now.ahead = last.ahead > reported ? last.ahead - reported : 0;
+                if (before != m_tasks.end() && now.ran == last.ran) {
+                    // pid (comm) state ...: comm may hold blanks and parentheses.
+                    std::snprintf(path, sizeof path, "%s/%ld/stat", tasksPath, tid);
+                    const char* close = ReadSmall(path, text) ? std::strrchr(text, ')') : nullptr;
+                    if (close && close[1] == ' ' && close[2] == 'R') {
+                        waited += elapsedNs;
+                        now.ahead += elapsedNs;
+                    }
+                }
+                most = std::max(most, waited);
+                seen[tid] = now;
+            }
+            if (!m_descendants) continue;
+            std::snprintf(path, sizeof path, "%s/%ld/children", tasksPath, tid);
+            if (!ReadSmall(path, text)) continue;
+            for (char* at = text; *at;) {
+                char* end = nullptr;
+                const long child = std::strtol(at, &end, 10);
+                if (end == at) break;
+                processes.push_back(child);
+                at = end;
+            }
+        }
+        closedir(tasks);
+    }
+    return most;
+}
