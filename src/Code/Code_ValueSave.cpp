@@ -83,7 +83,7 @@ struct Member {
 // left out); false when it has an accessor, which no saved game holds.
 bool MembersOf(KVObjectBase* object, RecordForm form, std::vector<Member>* members)
 {
-    PropertyIterator walk(object, 0, false);
+    PropertyIterator walk(object, 0, false, PropertyIterator::LIVE);
     uint32_t index = 0;
     for (std::string key; walk.Next(&key);) {
         if (form == RECORD_ARRAY && (JS_IndexName(key.c_str(), &index) || key == "length")) continue;

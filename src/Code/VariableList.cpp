@@ -17,6 +17,7 @@
 
 namespace {
 CVariableListNode* s_nodePool = nullptr;
+uint64_t s_freedNodes = 0;
 
 // A name's hash. A leading escape mark (the object model keeps a name from
 // data that looks internal behind one) does not count: such a name sits in
@@ -29,18 +30,25 @@ uint32_t ListKeyHash(const ScriptValue* key)
     return text ? ListNameHash(text) : ScriptValue_Hash(key);
 }
 
+// Nodes are made this many at a time, side by side, and handed out in
+// address order: the nodes of a list grown at once lie together. Blocks are
+// never freed; their nodes go back to the pool.
+constexpr int32_t kNodesPerBlock = 64;
+
 CVariableListNode* TakeNode()
 {
-    CVariableListNode* node = s_nodePool;
-    if (node) {
-        s_nodePool = node->poolNext;
-    } else {
-        node = new CVariableListNode;
+    if (!s_nodePool) {
+        auto* block = new CVariableListNode[kNodesPerBlock];
+        for (int32_t i = kNodesPerBlock; i-- > 0;) {
+            block[i].next = s_nodePool;
+            s_nodePool = &block[i];
+        }
     }
+    CVariableListNode* node = s_nodePool;
+    s_nodePool = node->next;
     node->next = nullptr;
     node->prev = nullptr;
     node->indexNext = nullptr;
-    node->poolNext = nullptr;
     node->key = ScriptValue_Undefined();
     node->value = ScriptValue_Undefined();
     node->hash = 0;
@@ -106,10 +114,13 @@ void CVariableList::FreeNode(CVariableListNode* node)
 {
     ScriptValue_SetUndefined(&node->key);
     ScriptValue_SetUndefined(&node->value);
-    node->next = node->prev = node->indexNext = nullptr;
-    node->poolNext = s_nodePool;
+    node->prev = node->indexNext = nullptr;
+    node->next = s_nodePool;
     s_nodePool = node;
+    ++s_freedNodes;
 }
+
+uint64_t CVariableList::FreedNodes() { return s_freedNodes; }
 
 // ---------------------------------------------------------------- the list
 
@@ -227,14 +238,15 @@ void CVariableList::Iterator::Next()
 {
     if (node && node->next) {
         node = node->next;
-        return;
+    } else {
+        node = nullptr;
+        while (!node && ++bucket < endBucket) node = buckets[bucket];
     }
-    node = nullptr;
-    while (++bucket < endBucket) {
-        if (buckets[bucket]) {
-            node = buckets[bucket];
-            return;
-        }
+    // A walker reads each node and its key's text: the node after next and
+    // the key of the next one are on their way while it reads this one.
+    if (const CVariableListNode* after = node ? node->next : nullptr) {
+        __builtin_prefetch(after->next);
+        if (after->key.Kind() == VALUE_STRING) __builtin_prefetch(after->key.str);
     }
 }
 

@@ -4,27 +4,28 @@
 // listing order (Object.keys, for-in, saved games); a list of many entries
 // also keeps a look-up index beside them that grows with it, so that finding
 // an entry costs the same at any count. Nodes of every list are recycled
-// through one shared pool.
+// through one shared pool; each is one cache line, so that a walk or a
+// look-up reads one line for each node it meets.
 #include <cstdint>
 
 #include "Code/Code_Value.h"
 
 class IBuffer;
 
-struct CVariableListNode {
-    CVariableListNode* next;       // bucket chain
+struct alignas(64) CVariableListNode {
+    CVariableListNode* next;       // bucket chain; the shared free pool's while free
     CVariableListNode* prev;       // bucket chain, back
     CVariableListNode* indexNext;  // look-up index chain
-    CVariableListNode* poolNext;   // shared free pool
-    ScriptValue key;              // int32 variable id, string name, or any value
-    ScriptValue value;            // flags hold the attribute bits
     uint32_t hash;
+    ScriptValue key;               // int32 variable id, string name, or any value
+    ScriptValue value;             // flags hold the attribute bits
 
     // Copies with references counted.
     void Construct(const ScriptValue* newKey, const ScriptValue* newValue);
     void ConstructKey(const ScriptValue* newKey);
     void CopyConstruct(const CVariableListNode* other);
 };
+static_assert(sizeof(CVariableListNode) == 64);
 
 class CVariableList {
 public:
@@ -48,6 +49,9 @@ public:
     static CVariableListNode* NewKeyNode(const ScriptValue* key);
     // Releases key and value and puts the node on the shared pool.
     static void FreeNode(CVariableListNode* node);
+    // How many nodes all lists have freed so far: while it stays the same,
+    // every node seen in a list is still there.
+    static uint64_t FreedNodes();
 
     void Insert(CVariableListNode* node);
     void Remove(CVariableListNode* node);

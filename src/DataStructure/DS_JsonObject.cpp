@@ -169,7 +169,10 @@ private:
     {
         const bool instance = object->m_kind == OBJECT_KIND_INSTANCE;
         std::vector<std::string> names;
-        PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false);
+        // An instance's listing reads its variables, which may run game code:
+        // its names are taken first.
+        PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false,
+                              instance ? PropertyIterator::SNAPSHOT : PropertyIterator::LIVE);
         for (std::string name; walk.Next(&name);) {
             ScriptValue value = ScriptValue_Undefined();
             if (instance) JS_Object_GetProperty(object, &value, name.c_str());

@@ -33,7 +33,7 @@ void RoomCode(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
     JS_Object_Get(global, &resource, "resource");
     if (resource.Kind() != VALUE_OBJECT) return;
     std::vector<std::string> lines;
-    PropertyIterator walk(resource.obj, VALUE_FLAG_ENUMERABLE, true);
+    PropertyIterator walk(resource.obj, VALUE_FLAG_ENUMERABLE, true, PropertyIterator::SNAPSHOT);
     for (std::string name; walk.Next(&name);) {
         ScriptValue v = ScriptValue_Undefined();
         JS_Object_Get(resource.obj, &v, name.c_str());

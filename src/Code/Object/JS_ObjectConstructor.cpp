@@ -69,7 +69,7 @@ int NameOf(int argc, ScriptValue* args, int i, std::string* name)
 std::vector<std::string> OwnNames(KVObjectBase* object, uint32_t filter)
 {
     std::vector<std::string> names;
-    PropertyIterator walk(object, filter, false);
+    PropertyIterator walk(object, filter, false, PropertyIterator::LIVE);
     for (std::string name; walk.Next(&name);) names.push_back(name);
     return names;
 }

@@ -58,8 +58,8 @@ bool NamesSlot(KVObjectBase* object, const char* name, int32_t slot)
 }
 }  // namespace
 
-PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype)
-    : m_object(object), m_filter(filter), m_followPrototype(followPrototype)
+PropertyIterator::PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype, Named named)
+    : m_object(object), m_filter(filter), m_followPrototype(followPrototype), m_named(named)
 {
     if (!object) {
         m_stage = DONE;
@@ -81,6 +81,11 @@ void PropertyIterator::EnterNamed()
     m_stage = NAMED;
     m_index = 0;
     if (!m_object->m_properties) return;
+    if (m_named == LIVE) {
+        m_live = m_object->m_properties->IterBegin();
+        m_freedNodes = CVariableList::FreedNodes();
+        return;
+    }
     for (CVariableList::Iterator it = m_object->m_properties->IterBegin(); it.node; it.Next()) {
         ScriptValue key = ScriptValue_Undefined();
         key.Assign(it.node->key);
@@ -137,6 +142,17 @@ bool PropertyIterator::Step(std::string* name, ScriptValue* value)
         return Step(name, value);
     }
     case NAMED: {
+        if (m_named == LIVE) {
+            const CVariableListNode* node = m_live.node;
+            if (!node || CVariableList::FreedNodes() != m_freedNodes) {
+                m_stage = DONE;
+                return false;
+            }
+            m_live.Next();
+            *name = KeyText(&node->key);
+            value->Assign(node->value);
+            return true;
+        }
         if (m_index >= static_cast<int32_t>(m_keys.size())) {
             m_stage = DONE;
             return false;
@@ -174,7 +190,7 @@ bool PropertyIterator::Next(std::string* name)
             if (!m_nested) {
                 KVObjectBase* prototype = JS_PrototypeOf(m_object);
                 if (!prototype || m_depth >= kChainLimit) return false;
-                m_nested = new PropertyIterator(prototype, m_filter, true);
+                m_nested = new PropertyIterator(prototype, m_filter, true, m_named);
                 m_nested->m_start = m_start ? m_start : m_object;
                 m_nested->m_depth = m_depth + 1;
             }

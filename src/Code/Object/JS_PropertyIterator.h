@@ -7,9 +7,7 @@
 // bucket order, then, when asked, the same walk over the prototype chain.
 // Internal names ("[[...]]") are left out, and so are names the walk has
 // already met nearer the start of the chain. The names are stored keys:
-// JS_PropertyName gives the name a game sees. The named properties are
-// listed as they were when the walk reached them: a property the loop body
-// deletes later is skipped, one it adds is not visited. A hole is no name.
+// JS_PropertyName gives the name a game sees. A hole is no name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +19,16 @@ class KVObjectBase;
 
 class PropertyIterator {
 public:
+    // How the named properties are walked. SNAPSHOT: as they were when the
+    // walk reached them, whatever the caller does between steps (a for-in
+    // loop's body may delete some, which are then skipped, or add some,
+    // which are not visited). LIVE: the list itself, no key copied or looked
+    // up again, for a caller that adds or deletes no property until the walk
+    // is over (a listing); a walk that sees a node freed ends there.
+    enum Named { SNAPSHOT, LIVE };
+
     // filter: 0 every property, VALUE_FLAG_ENUMERABLE the enumerable ones.
-    PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype);
+    PropertyIterator(KVObjectBase* object, uint32_t filter, bool followPrototype, Named named);
     ~PropertyIterator();
     PropertyIterator(const PropertyIterator&) = delete;
     PropertyIterator& operator=(const PropertyIterator&) = delete;
@@ -34,7 +40,7 @@ private:
     enum Stage { SLOTS, ELEMENTS, NAMED, DONE };
     // The next entry of this object alone (value unset for an empty one).
     bool Step(std::string* name, ScriptValue* value);
-    // Takes the snapshot of the named properties' keys.
+    // Takes the snapshot of the named properties' keys, or starts the live walk.
     void EnterNamed();
     // Whether an object between the start and this one has the name.
     bool ShadowedNearer(const char* name);
@@ -47,7 +53,10 @@ private:
     int32_t m_elementEnd = 0;   // the element count when the walk reached the elements
     uint32_t m_filter;
     bool m_followPrototype;
-    std::vector<ScriptValue> m_keys;   // the named properties' keys, counted references
+    Named m_named;
+    std::vector<ScriptValue> m_keys;   // SNAPSHOT: the named properties' keys, counted references
+    CVariableList::Iterator m_live{};  // LIVE: the next node
+    uint64_t m_freedNodes = 0;         // LIVE: the nodes freed when the walk began
     PropertyIterator* m_nested = nullptr;
     int32_t m_depth = 0;
 };

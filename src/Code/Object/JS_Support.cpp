@@ -170,7 +170,7 @@ QS_BUILTIN(JS_ForInIterator)
         ScriptValue_SetUndefined(&object);
         return;
     }
-    result->ptr = new PropertyIterator(object.obj, VALUE_FLAG_ENUMERABLE, true);
+    result->ptr = new PropertyIterator(object.obj, VALUE_FLAG_ENUMERABLE, true, PropertyIterator::SNAPSHOT);
     result->kind = VALUE_ITERATOR;
 }
 

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Code/Code_Value.h"
 #include "Code/GCRegistry.h"
 #include "Code/Object/JS_Main.h"
+#include "Code/Object/JS_PropertyIterator.h"
 #include "Code/ObjectBase.h"
 #include "Code/ValueTestSupport.h"
 #include "Code/VariableList.h"
@@ -327,6 +329,39 @@ TEST_F(JSObjectTest, DeleteRemovesConfigurablePropertiesAndArrayElementsInsideTh
     array->AddReal("99999999999999999999", 1, C);
     EXPECT_TRUE(JS_Object_Delete(array, "99999999999999999999"));
     EXPECT_EQ(Read(array, "99999999999999999999"), "unset");
+}
+
+// A listing walks the member list itself: it names what a snapshot names,
+// and a node freed under it ends the walk instead of being read.
+TEST_F(JSObjectTest, ALiveListingNamesWhatASnapshotNamesAndEndsWhereANodeIsFreed)
+{
+    KVObjectBase* object = NewObject();
+    for (int i = 0; i < 300; ++i) object->AddReal(("k" + std::to_string(i)).c_str(), i, E | C | W);
+    EXPECT_TRUE(JS_Object_Delete(object, "k7"));
+    const auto names = [&](PropertyIterator::Named named) {
+        std::vector<std::string> listed;
+        PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false, named);
+        for (std::string name; walk.Next(&name);) listed.push_back(name);
+        return listed;
+    };
+    const std::vector<std::string> snapshot = names(PropertyIterator::SNAPSHOT);
+    EXPECT_EQ(snapshot.size(), 299u);
+    EXPECT_EQ(names(PropertyIterator::LIVE), snapshot);
+
+    // The member after the first goes: a live walk stops, a snapshot skips it and goes on.
+    const auto afterDeleting = [&](PropertyIterator::Named named, const std::string& gone) {
+        PropertyIterator walk(object, VALUE_FLAG_ENUMERABLE, false, named);
+        std::string name;
+        std::vector<std::string> listed;
+        if (walk.Next(&name)) listed.push_back(name);
+        EXPECT_TRUE(JS_Object_Delete(object, gone.c_str()));
+        while (walk.Next(&name)) listed.push_back(name);
+        return listed;
+    };
+    EXPECT_EQ(afterDeleting(PropertyIterator::LIVE, snapshot[1]), std::vector<std::string>{snapshot[0]});
+    std::vector<std::string> rest(snapshot.begin() + 3, snapshot.end());
+    rest.insert(rest.begin(), snapshot[0]);
+    EXPECT_EQ(afterDeleting(PropertyIterator::SNAPSHOT, snapshot[2]), rest);
 }
 
 TEST_F(JSObjectTest, KeyedAccessReadsArrayElementsByNumberAndOtherObjectsByKey)
