@@ -298,7 +298,7 @@ int64_t NamedIndexAfter(KVObjectBase* object, int64_t index, int64_t step, uint3
     int64_t nearest = step > 0 ? int64_t{length} : int64_t{-1};
     int32_t depth = 0;
     for (KVObjectBase* o = object; o && depth < kChainLimit; o = JS_PrototypeOf(o), ++depth) {
-        PropertyIterator names(o, 0, false);
+        PropertyIterator names(o, 0, false, PropertyIterator::LIVE);
         std::string name;
         uint32_t k = 0;
         while (names.Next(&name)) {
