@@ -12,8 +12,7 @@
 #include "Physics/PhysicsWorld.h"
 #include "World/Instance.h"
 #include "World/Instance_Lookup.h"
-#include "World/Object_Main.h"
-#include "World/Object_Instances.h"
+#include "World/WithIterator.h"
 
 namespace {
 void Real(ScriptValue* result, double value) { ScriptValue_SetReal(result, value); }
@@ -21,7 +20,8 @@ void Real(ScriptValue* result, double value) { ScriptValue_SetReal(result, value
 void NoWorld() { ReportRuntimeError("The current room does not have a physics world representation", false); }
 
 // -1 self, -2 other, an id of 100000 or more that instance, else the first
-// instance of that object; null after "Unable to find instance: %d".
+// instance of that object that a target built-in finds; null after "Unable
+// to find instance: %d".
 CInstance* Resolve(CInstance* self, CInstance* other, int32_t value)
 {
     CInstance* found = nullptr;
@@ -31,8 +31,10 @@ CInstance* Resolve(CInstance* self, CInstance* other, int32_t value)
         found = other;
     } else if (value >= 100000) {
         found = Instance_Find(value);
-    } else if (CGameObject* object = Object_Get(value)) {
-        found = ObjectInstanceCursor(object).Get();
+    } else if (value >= 0) {
+        WithIterator it;
+        it.Init(value, self, other, false);
+        found = it.Current();
     }
     if (!found) {
         char text[256];

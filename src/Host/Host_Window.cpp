@@ -38,6 +38,14 @@ std::deque<std::pair<int, int>> g_OwnSizes;
 std::pair<int, int> g_KnownSize = {0, 0};
 // The limits of the user's resizes, 0 for none.
 int g_MinWidth = 0, g_MinHeight = 0, g_MaxWidth = 0, g_MaxHeight = 0;
+// The window made last, through which the display is asked where the pointer is.
+SDL_Window* g_Window = nullptr;
+// Where the pointer is on the screen, as the display said since the desktop's
+// events were last taken or the runner last moved the pointer or the window:
+// readers in between (a game may read it many times a step) cost the display
+// no further question.
+bool g_PointerKnown = false;
+int g_PointerX = 0, g_PointerY = 0;
 
 // SDL scan code -> virtual-key code; 0 = no key.
 struct KeyEntry { int scancode; int vk; bool extended; };
@@ -277,6 +285,7 @@ void Translate(const SDL_Event& event)
 // pointer outside the window keeps the place last told, as for any move).
 void PostPointerPlace(SDL_Window* window)
 {
+    g_PointerKnown = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) Translate(event);
     if (SDL_GetMouseFocus() != window) return;
@@ -349,6 +358,8 @@ HostWindow* HostWindow_Create(const char* title, int x, int y, int width, int he
     if (!window) window = SDL_CreateWindow(title ? title : "", px, py, width, height, flags);
     if (window) {
         SDL_StartTextInput();
+        g_Window = window;
+        g_PointerKnown = false;
         g_KnownSize = {width, height};
         // A new window is told its size once, as the desktop tells it; the
         // window procedure takes that first WM_SIZE for no resize.
@@ -360,6 +371,8 @@ HostWindow* HostWindow_Create(const char* title, int x, int y, int width, int he
 void HostWindow_Destroy(HostWindow* window)
 {
     if (!window) return;
+    if (HostWindow_Sdl(window) == g_Window) g_Window = nullptr;
+    g_PointerKnown = false;
     SDL_DestroyWindow(HostWindow_Sdl(window));
     g_OwnSizes.clear();
     g_KnownSize = {0, 0};
@@ -380,6 +393,8 @@ void HostWindow_GetDesktopSize(int* width, int* height)
 
 bool HostWindow_DispatchMessages(HostWindow_Proc proc)
 {
+    // Another program may have warped the pointer, which brings no event.
+    g_PointerKnown = false;
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Translate(event);
@@ -624,13 +639,18 @@ void HostWindow_GetBordersSize(HostWindow* window, int* top, int* left, int* bot
 
 void HostWindow_WarpMouse(HostWindow* window, int x, int y)
 {
+    g_PointerKnown = false;
     if (window) SDL_WarpMouseInWindow(HostWindow_Sdl(window), x, y);
 }
 
 void HostWindow_GetGlobalMouse(int* x, int* y)
 {
     *x = *y = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(x, y);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!g_PointerKnown) HostWindow_PointerOnScreen(g_Window, &g_PointerX, &g_PointerY);
+    g_PointerKnown = true;
+    *x = g_PointerX;
+    *y = g_PointerY;
 }
 
 void HostWindow_CaptureMouse(bool on)

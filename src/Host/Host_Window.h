@@ -115,6 +115,9 @@ void HostWindow_SetClientSize(HostWindow* window, int width, int height);
 void HostWindow_SetSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 void HostWindow_GetBordersSize(HostWindow* window, int* top, int* left, int* bottom, int* right);
 void HostWindow_WarpMouse(HostWindow* window, int x, int y);
+// Where the pointer is on the screen, as the display tells it (a pointer that
+// another program warped included); asked of the display once between two
+// takings of the desktop's events, or after the runner moves the pointer.
 void HostWindow_GetGlobalMouse(int* x, int* y);
 void HostWindow_CaptureMouse(bool on);
 // Cursor table index 0..14 (1 = no cursor); shows or hides the system cursor.

@@ -277,6 +277,7 @@ void Run_StartRoom(int32_t index, bool gameStart)
     ParticleSystem_RoomStart();
     UpdateWindowSizeForRoom();
     CarryPersistentInstancesIn(current);
+    Collision_StartRoom(current);
     if (fresh) RunCreateEvents(current);
     current->RemoveMarkedInstances();
     if (gameStart) {

@@ -17,6 +17,7 @@
 #include "World/Room_Main.h"
 #include "World/World_CommandInstance.h"
 #include "World/World_CommandRoom.h"
+#include "World/WithIterator.h"
 
 namespace {
 int32_t Slot(int32_t index) { return index >= 0 && index < ROOM_BACKGROUNDS ? index : 0; }
@@ -168,7 +169,7 @@ bool GetBackgroundHeight(CInstance*, int32_t index, ScriptValue* out) { return G
 
 bool GetViewCurrent(CInstance*, int32_t, ScriptValue* out) { return Real(out, view_current); }
 
-bool GetInstanceCount(CInstance*, int32_t, ScriptValue* out) { return Real(out, Run_Room ? Run_Room->activeInstances.count : 0); }
+bool GetInstanceCount(CInstance*, int32_t, ScriptValue* out) { return Real(out, Instance_Count(TARGET_ALL)); }
 
 bool GetInstanceId(CInstance*, int32_t index, ScriptValue* out) { return Real(out, Instance_IdAt(index)); }
 

@@ -1,6 +1,5 @@
 #include "Variable/Variable_Target.h"
 
-#include <initializer_list>
 #include <string>
 
 #include "Base/ErrorReport.h"
@@ -10,58 +9,23 @@
 #include "Code/Object/JS_Main.h"
 #include "Code/ObjectBase.h"
 #include "Code/VariableList.h"
-#include "World/Event_Main.h"
-#include "World/Object_Main.h"
-#include "World/Object_Instances.h"
-#include "World/TimeLine_Main.h"
 #include "World/Instance.h"
+#include "World/Instance_Lookup.h"
 #include "World/Object_Main.h"
-#include "World/Room_Class.h"
+#include "World/WithIterator.h"
 
 bool TargetMissingFlag = false;
 
 namespace {
 constexpr uint32_t kFlagsNewGlobal = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-// Object parents form a tree; a longer chain is a cycle in bad game data.
-constexpr int kMaxAncestry = 10000;
 
-bool Counts(const CInstance* instance)
+// The first instance of all or of an object (with its descendants), as
+// every built-in that takes the target finds it.
+CInstance* FirstOf(int32_t target)
 {
-    return instance && !instance->m_marked && !instance->m_deactivated;
-}
-
-bool DescendsFrom(const CInstance* instance, int32_t objectIndex)
-{
-    int steps = 0;
-    for (const CGameObject* o = instance->m_object; o && steps < kMaxAncestry; o = o->parentObject, ++steps)
-        if (o->index == objectIndex) return true;
-    return false;
-}
-
-// Visits every instance that counts for an object index: its all-instances
-// list, then the queued object and activation changes of its descendants.
-// visit returns false to stop.
-template <typename Visit>
-void ForObjectInstances(int32_t objectIndex, Visit visit)
-{
-    if (const CGameObject* object = Object_Get(objectIndex)) {
-        for (ObjectInstanceCursor c(object); CInstance* instance = c.Get(); c.Next())
-            if (Counts(instance) && !visit(instance)) return;
-    }
-    for (const List<CInstance*>* queue : {&ObjectChangeQueue, &ActivationQueue}) {
-        for (int32_t i = 0; i < queue->count; ++i) {
-            CInstance* instance = queue->items[i];
-            if (Counts(instance) && DescendsFrom(instance, objectIndex) && !visit(instance)) return;
-        }
-    }
-}
-
-CInstance* FirstActive()
-{
-    if (!Run_Room) return nullptr;
-    for (CInstance* i = Run_Room->activeInstances.first; i; i = i->m_next)
-        if (Counts(i)) return i;
-    return nullptr;
+    WithIterator it;
+    it.Init(target, nullptr, nullptr, false);
+    return it.Current();
 }
 
 // The instance of an id, unless it is marked for destruction.
@@ -119,15 +83,10 @@ bool Variable_GetByTarget(int32_t target, int32_t id, int32_t arrayIndex, Script
 {
     TargetMissingFlag = false;
     CInstance* found = nullptr;
-    if (target == TARGET_ALL) {
-        found = FirstActive();
-    } else if (target >= VARIABLE_ID_BASE) {
+    if (target >= VARIABLE_ID_BASE) {
         found = LiveInstance(target);
-    } else if (target >= 0) {
-        ForObjectInstances(target, [&found](CInstance* instance) {
-            found = instance;
-            return false;
-        });
+    } else if (target >= 0 || target == TARGET_ALL) {
+        found = FirstOf(target);
     }
     if (!found) {
         TargetMissingFlag = true;
@@ -138,39 +97,32 @@ bool Variable_GetByTarget(int32_t target, int32_t id, int32_t arrayIndex, Script
 
 bool Variable_SetByTarget(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* value)
 {
-    bool result = false;
-    int written = 0;
-    if (target == TARGET_ALL) {
-        for (CInstance* i = Run_Room ? Run_Room->activeInstances.first : nullptr; i; i = i->m_next) {
-            if (!Counts(i)) continue;
-            result = Variable_SetValue(i, id, arrayIndex, value);
-            ++written;
-        }
-        if (written == 0) FatalRuntimeError("Unable to find any instance for object index '%d'", target);
-        return written > 0 && result;
-    }
-    if (target < 0) return false;
     if (target >= VARIABLE_ID_BASE) {
         if (CInstance* instance = LiveInstance(target)) return Variable_SetValue(instance, id, arrayIndex, value);
         FatalRuntimeError("Unable to find any instance for object index '%d'", target);
         return false;
     }
-    ForObjectInstances(target, [&](CInstance* instance) {
+    if (target < 0 && target != TARGET_ALL) return false;
+    bool result = false;
+    int written = 0;
+    WithIterator it;
+    it.Init(target, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance()) {
         result = Variable_SetValue(instance, id, arrayIndex, value);
         ++written;
-        return true;
-    });
-    if (written == 0) {
-        FatalRuntimeError("Unable to find any instance for object index '%d' name '%s'", target, ObjectName(target));
-        return false;
     }
-    return result;
+    if (written > 0) return result;
+    if (target == TARGET_ALL)
+        FatalRuntimeError("Unable to find any instance for object index '%d'", target);
+    else
+        FatalRuntimeError("Unable to find any instance for object index '%d' name '%s'", target, ObjectName(target));
+    return false;
 }
 
 const char* Variable_TargetName(int32_t target)
 {
     if (target == TARGET_ALL) {
-        if (CInstance* first = FirstActive()) return Object_NameOf(first->object_index);
+        if (CInstance* first = FirstOf(TARGET_ALL)) return Object_NameOf(first->object_index);
         TargetMissingFlag = true;
         return "<unknown_object>";
     }

@@ -1,12 +1,13 @@
 #pragma once
 // Variables read and written through a target (all instances, the instances
 // of an object and its descendants, one instance id) and, in object mode,
-// through the chain of scope objects.
+// through the chain of scope objects. All and objects name the instances
+// every built-in that takes a target visits (WithIterator); an instance id
+// names its instance, deactivated or not, unless it is marked for
+// destruction.
 #include <cstdint>
 
 struct ScriptValue;
-
-constexpr int32_t TARGET_ALL = -3;
 
 // Set by a target read (and Variable_TargetName) that found no instance.
 extern bool TargetMissingFlag;

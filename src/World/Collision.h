@@ -37,6 +37,11 @@ void Collision_RemoveInstance(CInstance* instance);
 // Drops the whole index, and builds it again from a room's active instances.
 void Collision_DeleteIndex();
 void Collision_RebuildIndex(CGameRoom* room);
+// A room starts, made afresh or woken: the index holds its active instances
+// (those carried into it included) and none of the room left, whose
+// persistent instances sleep with it, and each is queried at the first
+// step as a new instance is.
+void Collision_StartRoom(CGameRoom* room);
 // Held while the index is walked: a box recomputed meanwhile does not touch
 // the index (that would change the nodes being walked) but waits on the
 // moved list for the next flush.

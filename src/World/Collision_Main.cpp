@@ -299,6 +299,16 @@ void Collision_RebuildIndex(CGameRoom* room)
     }
 }
 
+void Collision_StartRoom(CGameRoom* room)
+{
+    if (!Collision_IndexOn()) return;
+    s_moved.Clear();
+    s_changed.Clear();
+    Collision_RebuildIndex(room);
+    for (CInstance* instance = room ? room->activeInstances.first : nullptr; instance; instance = instance->m_next)
+        if (TakesPart(instance)) Collision_MarkChanged(instance);
+}
+
 void Collision_Step()
 {
     const ProfilerSection section(SECTION_HANDLE_COLLISION);

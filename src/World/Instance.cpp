@@ -260,6 +260,11 @@ void CInstance::RecreatePhysics(CGameRoom* room)
 
 void CInstance::SetDeactivated(bool flag)
 {
+    // The collision index followed none of its moves while it was
+    // deactivated, and left it out when it was built again meanwhile: it
+    // takes the instance's present box, and the instance is queried for
+    // collisions at the next step, as one that moved.
+    if (m_deactivated && !flag) Collision_MarkMoved(this);
     m_deactivated = flag;
     if (LayerMode) Layer_UpdateInstanceActivation(Run_Room, this);
 }

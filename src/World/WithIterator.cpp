@@ -77,7 +77,7 @@ CInstance* WithIterator::FromQueue(int32_t queue)
 {
     const List<CInstance*>& list = queue == STATE_CHANGED ? ObjectChangeQueue : ActivationQueue;
     for (; queueIndex < list.count; ++queueIndex) {
-        if (target == TARGET_ALL || list.items[queueIndex]->object_index == target) return list.items[queueIndex];
+        if (target == TARGET_ALL || IsTargetOrDescendant(list.items[queueIndex], target)) return list.items[queueIndex];
     }
     return nullptr;
 }
@@ -109,9 +109,8 @@ bool WithIterator::Visits(const CInstance* instance) const
     case STATE_ACTIVATED:
         return !OnTargetLists(instance, target) && (target == TARGET_ALL || !Queued(ObjectChangeQueue, instance));
     case STATE_DEACTIVATED:
-        return !OnTargetLists(instance, target) &&
-               !(instance->object_index == target &&
-                 (Queued(ObjectChangeQueue, instance) || Queued(ActivationQueue, instance)));
+        return !OnTargetLists(instance, target) && !Queued(ObjectChangeQueue, instance) &&
+               !Queued(ActivationQueue, instance);
     default:
         return true;
     }

@@ -25,7 +25,8 @@ CInstance* Instance_FindNth(CInstance* self, CInstance* other, int32_t target, i
 void Instance_SetSprite(CInstance* instance, int32_t sprite);
 // Marks the instance for removal, counting each instance once.
 void Instance_Mark(CInstance* instance);
-// The id of entry n of the room's active list (depth order); -4 outside it.
+// The id of the n-th instance all names, as Instance_FindNth visits them
+// (depth order, then those activated in this event); -4 outside them.
 int32_t Instance_IdAt(int32_t n);
 
 // The live instances of the room that are active, or deactivated, visiting

@@ -153,12 +153,10 @@ void Instance_ChangeAtPoint(float x, float y, int32_t object, bool runEvents)
         Report("Asking to change into non-existing object: ", object, false);
         return;
     }
-    if (!Run_Room) return;
-    for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
-        CInstance* next = instance->m_next;
+    WithIterator it;
+    it.Init(TARGET_ALL, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance())
         if (instance->CollisionPoint(x, y, true)) Instance_Change(instance, object, runEvents);
-        instance = next;
-    }
 }
 
 void Instance_Destroy(CInstance* instance)
@@ -188,12 +186,10 @@ void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target,
 
 void Instance_DestroyAtPoint(float x, float y)
 {
-    if (!Run_Room) return;
-    for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
-        CInstance* next = instance->m_next;
-        if (!instance->m_destroyDone && instance->CollisionPoint(x, y, true)) Instance_Destroy(instance);
-        instance = next;
-    }
+    WithIterator it;
+    it.Init(TARGET_ALL, nullptr, nullptr, false);
+    for (CInstance* instance; (instance = it.Current()); it.Advance())
+        if (instance->CollisionPoint(x, y, true)) Instance_Destroy(instance);
 }
 
 // ---------------------------------------------------------------- counting and finding
@@ -227,9 +223,7 @@ CInstance* Instance_FindNth(CInstance* self, CInstance* other, int32_t target, i
 
 int32_t Instance_IdAt(int32_t n)
 {
-    if (!Run_Room || n < 0 || n >= Run_Room->activeInstances.count) return TARGET_NOONE;
-    CInstance* instance = Run_Room->activeInstances.first;
-    for (int32_t i = 0; i < n && instance; ++i) instance = instance->m_next;
+    const CInstance* instance = Instance_FindNth(nullptr, nullptr, TARGET_ALL, n);
     return instance ? instance->id : TARGET_NOONE;
 }
 

@@ -93,6 +93,23 @@ TEST_F(PhysicsJointFunctions, CreatorsNameWhatIsMissing)
     Instance_Delete(100002);
 }
 
+// An object names its first instance that the target built-ins find: not
+// one destroyed or deactivated in this event, though still on its list.
+TEST_F(PhysicsJointFunctions, AnObjectNamesTheFirstInstanceTargetsFind)
+{
+    const int32_t object = Object_CreateEmpty();
+    CInstance gone(0, 0, 100001, object, true), off(50, 0, 100002, object, true);
+    Instance_Insert(100001, &gone);
+    Instance_Insert(100002, &off);
+    Room_LastInstanceId = 100002;  // made before the target is walked
+    gone.m_marked = true;
+    off.m_deactivated = true;
+    EXPECT_EQ(Num("physics_joint_distance_create", Args({double(object), 100002, 0, 0, 0, 0, 0})), -1);
+    EXPECT_TRUE(Reported(("Unable to find instance: " + std::to_string(object)).c_str()));
+    Instance_Delete(100001);
+    Instance_Delete(100002);
+}
+
 TEST_F(PhysicsJointFunctions, JointsBetweenBoundInstancesAnswerByIdUntilDeleted)
 {
     room->physics = new PhysicsWorld(0.1f, 60);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/TempFolder.h"
@@ -201,6 +202,68 @@ TEST(RunRooms, InstancesMadeByDepthSitOnLayersTheRoomMakesForTheirDepth)
             shown.push_back(line);
     }
     EXPECT_EQ(shown, expected) << run.output;
+}
+
+// With the collision index on, the queries find the instances of the room
+// being run and no other: the persistent room 0 holds the wall W (obj_a at
+// 100, 100); the persistent P (obj_b at 200, 200) and the controller go to
+// a room made at run time and back, and the controller asks at each place
+// what lies under W's and P's places.
+TEST(RunRooms, TheCollisionIndexHoldsTheInstancesOfTheRoomBeingRun)
+{
+    using gamecode::Call;
+    using gamecode::Do;
+    using gamecode::IfEqual;
+    using gamecode::Set;
+    using gamecode::Var;
+    using gamecode::WithTarget;
+    const auto n = [](double value) { return gamecode::Number(value); };
+    testgames::BytecodeGameParts game;
+    game.collisionIndex = true;
+    game.sprites = {testgames::SquareSprite()};
+    game.moreObjects = {testgames::HiddenSquareObject("obj_a"), testgames::HiddenSquareObject("obj_b")};
+    const std::string argument = "pushb @argument0\n";
+    const int32_t who = game.code.Add("gml_Script_scr_who",
+                                      IfEqual(argument, Var("w"), gamecode::Text("W") + "ret.v\n") +
+                                          IfEqual(argument, Var("p"), gamecode::Text("P") + "ret.v\n") +
+                                          IfEqual(argument, n(-4), gamecode::Text("none") + "ret.v\n") +
+                                          gamecode::Text("other") + "ret.v\n",
+                                      1);
+    ASSERT_GE(who, 0) << game.code.Error();
+    game.scripts = {gamedata::Script{"scr_who", static_cast<uint32_t>(who)}};
+    const auto under = [&](double at, int32_t object) {
+        return Call("scr_who",
+                    {Call("collision_rectangle", {n(at - 8), n(at - 8), n(at + 8), n(at + 8), n(object), n(0), n(0)})});
+    };
+    const auto report = [&](const std::string& where) {
+        return Do("show_debug_message", {gamecode::Text(where + " ") + under(100, 1) + "add.v.v\n" +
+                                         gamecode::Text(" ") + "add.v.v\n" + under(200, 2) + "add.v.v\n"});
+    };
+    const int32_t made = game.code.Add(
+        "gml_Object_obj_main_Create_0",
+        n(1) + "pop.v.v self.@persistent\n" + n(1) + "pop.v.v self.@room_persistent\n" +
+            Set("w", Call("instance_create", {n(100), n(100), n(1)})) +
+            Set("p", Call("instance_create", {n(200), n(200), n(2)})) +
+            WithTarget(Var("p"), n(1) + "pop.v.v self.@persistent\n") + Set("away", Call("room_add", {})) +
+            Set("phase", n(0)));
+    const int32_t stepped = game.code.Add(
+        "gml_Object_obj_main_Step_0",
+        Set("phase", Var("phase") + n(1) + "add.v.v\n") + IfEqual(Var("phase"), n(2), Do("room_goto", {Var("away")})) +
+            IfEqual(Var("phase"), n(4), report("away") + Do("room_goto", {n(0)})) +
+            IfEqual(Var("phase"), n(6), report("back") + Do("game_end", {})));
+    ASSERT_GE(made, 0) << game.code.Error();
+    ASSERT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, made}};
+    game.events[3] = {{0, stepped}};
+
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    // Away, W sleeps with its room and P came along; back, both are there.
+    std::vector<std::string> shown;
+    for (const std::string& line : run.Lines())
+        if (line.rfind("away ", 0) == 0 || line.rfind("back ", 0) == 0) shown.push_back(line);
+    EXPECT_EQ(shown, (std::vector<std::string>{"away none P", "back W P"})) << run.output;
 }
 
 }  // namespace QS_FILE_ID

@@ -1,6 +1,8 @@
 // Every built-in that takes a target (an object, an instance id, all, self,
-// other) against every state an instance can be put in by the event that
-// calls it, in one game file run by the real runner.
+// other), and variables read and written through an object, against every
+// state an instance can be put in by the event that calls it, in one game
+// file run by the real runner; and the queries that search the collision
+// index, in a second game with the index on.
 //
 // The subject S is an instance of obj_a (16 x 16 box at 100, 100, solid)
 // watched by the controller (obj_main at 400, 300, with the same mask and a
@@ -33,8 +35,9 @@
 //
 // Left out: event_perform_object, which runs an object's event on the caller
 // and addresses no instance; instances of child objects (an instance
-// changed into a child of the target); the collision queries with -1 and -2,
-// which take those as object indexes.
+// changed into or activated as a child of the target, which the tests of
+// the target walk itself hold); the collision queries with -1 and -2, which
+// take those as object indexes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,12 +71,17 @@ struct State {
     int made;                    // the phase S is made in (0 or 2)
     int object;                  // what S is made of
     std::string phase0, phase1, phase2;
+    bool indexOnly = false;      // a state only the collision index may get wrong
 };
 
 std::string Deactivate() { return Do("instance_deactivate_object", {kS}); }
 std::string Activate() { return Do("instance_activate_object", {kS}); }
 std::string Destroy() { return Do("instance_destroy", {kS}); }
 std::string ChangeInto(const std::string& object) { return WithTarget(kS, Do("instance_change", {object, Number(0)})); }
+std::string MoveTo(double x, double y)
+{
+    return WithTarget(kS, Number(x) + "pop.v.v self.@x\n" + Number(y) + "pop.v.v self.@y\n");
+}
 
 const std::vector<State> kStates = {
     {"live", LiveA, 0, kObjA, "", "", ""},
@@ -89,6 +97,10 @@ const std::vector<State> kStates = {
     {"changed into obj_a earlier", LiveA, 0, kObjB, "", ChangeInto(A), ""},
     {"changed into obj_b", LiveB, 0, kObjA, "", "", ChangeInto(B)},
     {"changed into obj_b earlier", LiveB, 0, kObjA, "", ChangeInto(B), ""},
+    // S is made far away (where the index enters it), brought back in the
+    // event that deactivates it and activated a frame later.
+    {"activated where it moved while deactivated", LiveA, 0, kObjA, MoveTo(300, 300), MoveTo(100, 100) + Deactivate(),
+     Activate(), true},
 };
 
 // A value per kind of state.
@@ -118,6 +130,7 @@ struct Row {
     ByKind laterShown;
     std::string prep;                // run on S as it is made
     std::vector<std::string> only;   // the states the row runs in, when not all
+    bool searchesIndex = false;      // with the collision index on, its built-ins search the index
     std::map<std::string, std::string> actFor;    // what a state shows in place of its kind's
     std::map<std::string, std::string> laterFor;
 };
@@ -182,6 +195,11 @@ std::vector<Row> Rows()
     reading("instance_exists(obj_a, S)", {Exists(A), Exists(kS)}, Found("1 1", "0 0", "0 1"));
     reading("instance_number(obj_a, all)", {Call("instance_number", {A}), Call("instance_number", {All})},
             Found("1 2", "0 1", "0 2"));
+    // The controller comes first in the room (same depth, made first), S
+    // second, or after the room's list when activated in the event.
+    reading("instance_count, instance_id[1]",
+            {"push.v self.@instance_count\n", Who(Call("instance_id_get", {Number(1)}))},
+            Found("2 S", "1 none", "2 S"));
     reading("instance_find(obj_a, 0 and 1)",
             {Who(Call("instance_find", {A, Number(0)})), Who(Call("instance_find", {A, Number(1)}))},
             Found("S none", "none none", "none none"));
@@ -196,30 +214,51 @@ std::vector<Row> Rows()
     reading("collision_point(obj_a, S, all)",
             {point("collision_point", A), point("collision_point", kS), point("collision_point", All)},
             Found("S S S", "none none none", "none S S"));
+    // The queries that search the collision index when it is on.
+    const auto searching = [&] { rows.back().searchesIndex = true; };
     reading("collision_rectangle, _circle, _ellipse, _line(obj_a)",
             {rectangle("collision_rectangle", A),
              Who(Call("collision_circle", {line, line, Number(10), A, none, notMe})),
              rectangle("collision_ellipse", A), across(A)},
             Found("S S S S", "none none none none", "none none none none"));
+    searching();
     reading("collision_rectangle(S), collision_line(all)", {rectangle("collision_rectangle", kS), across(All)},
             Found("S S", "none none", "S S"));
+    searching();
     reading("instance_place(obj_a, S, all)",
             {Who(place("instance_place", A)), Who(place("instance_place", kS)), Who(place("instance_place", All))},
             Found("S S S", "none none none", "none S S"));
+    searching();
     reading("place_meeting(obj_a, S, all)",
             {place("place_meeting", A), place("place_meeting", kS), place("place_meeting", All)},
             Found("1 1 1", "0 0 0", "0 1 1"));
+    searching();
     // obj_a is solid, obj_b is not.
     reading("place_free, place_empty", {Call("place_free", {q, q}), Call("place_empty", {q, q})},
             Found("0 0", "1 1", "1 0"));
+    searching();
     reading("position_meeting(obj_a, S), position_empty",
             {Call("position_meeting", {p, p, A}), Call("position_meeting", {p, p, kS}), Call("position_empty", {p, p})},
             Found("1 1 0", "0 0 1", "0 1 0"));
+    searching();
     reading("distance_to_object(obj_a, S)", {Reaches(A), Reaches(kS)}, Found("1 1", "0 0", "0 1"));
     reading("variable_instance_exists(obj_a, S), variable_instance_get(S)",
             {Call("variable_instance_exists", {A, Text("v")}), Call("variable_instance_exists", {kS, Text("v")}),
              Call("variable_instance_get", {kS, Text("v")})},
             {"1 1 7", "0 0 7", "0 0 7", "0 0 undefined", "0 1 7"});
+    // obj_a.v read and obj_a.w written: R, an instance of obj_a made first
+    // (far from S, v = 3), keeps the target from naming none. The read
+    // shows the first instance of obj_a (S's 7, or R's 3 when S is not
+    // there or waits in a queue behind obj_a's list); the write shows on S
+    // only when the target names it.
+    Row throughObject = Reading(
+        "obj_a.v, obj_a.w = 5",
+        Set("r", Call("instance_create", {Number(200), Number(200), A})) +
+            WithTarget(Var("r"), "push.d 3\nconv.d.v\npop.v.v self.$v\n") + Number(5) + "pop.v.v 1.$w\n" +
+            SpaceJoined({"push.v 1.$v\n", Call("variable_instance_get", {kS, Text("w")})}),
+        {"7 5", "3 undefined", "3 undefined", "3 undefined", "3 undefined"});
+    throughObject.actFor = {{"activated", "3 5"}, {"changed into obj_a", "3 5"}};
+    rows.push_back(throughObject);
     rows.push_back(Reading("with (obj_a, S, all)",
                            CountWith(A, "n1") + CountWith(kS, "n2") + CountWith(All, "n3") +
                                SpaceJoined({Var("n1"), Var("n2"), Var("n3")}),
@@ -246,6 +285,9 @@ std::vector<Row> Rows()
     };
     acting("instance_destroy(obj_a)", Do("instance_destroy", {A}), "", {}, Exists(kS), {"0", "1", "0", "0", "1"});
     acting("instance_destroy(S)", Do("instance_destroy", {kS}), "", {}, Exists(kS), {"0", "1", "0", "0", "0"});
+    acting("position_destroy(at S)", Do("position_destroy", {p, p}), "", {}, Exists(kS), {"0", "1", "0", "0", "0"});
+    acting("position_change(at S, obj_b)", Do("position_change", {p, p, B, Number(0)}), "", {},
+           Call("instance_number", {B}), {"1", "0", "0", "0", "1"});
     acting("instance_deactivate_object(obj_a)", Do("instance_deactivate_object", {A}), Exists(kS),
            Found("0", "0", "1"), Exists(kS), back);
     acting("instance_deactivate_object(S)", Do("instance_deactivate_object", {kS}), Exists(kS), Same("0"),
@@ -357,20 +399,15 @@ struct Cell {
     size_t row, state;
 };
 
-// Runs every cell in one game.
-ProcessRun RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells)
+// Runs every cell in one game, with or without the collision index.
+ProcessRun RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells, bool collisionIndex)
 {
     testgames::BytecodeGameParts game;
+    game.collisionIndex = collisionIndex;
     game.sprites = {testgames::SquareSprite()};
-    gamedata::ObjectEntry a, b;
-    a.name = "obj_a";
-    a.sprite = 0;
+    gamedata::ObjectEntry a = testgames::HiddenSquareObject("obj_a");
     a.solid = 1;
-    a.visible = 0;
-    b.name = "obj_b";
-    b.sprite = 0;
-    b.visible = 0;
-    game.moreObjects = {a, b};
+    game.moreObjects = {a, testgames::HiddenSquareObject("obj_b")};
     gamedata::RoomInstanceEntry controller;
     controller.x = 400;
     controller.y = 300;
@@ -388,15 +425,19 @@ ProcessRun RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells
     game.scripts = {gamedata::Script{"scr_who", static_cast<uint32_t>(who)}};
 
     // The controller has obj_a's mask for the place queries (not drawn), a
-    // physics body for physics_test_overlap, and the motion grid.
+    // physics body for physics_test_overlap, and the motion grid. With the
+    // index on there is no physics world, whose steps stand in for the
+    // collision step (which brings the index up to date every frame).
     std::string create =
         Set("c", Number(0)) + Set("p", Number(-1)) + Set("last", Number(99)) +
         "push.d 0\nconv.d.v\npop.v.v self.@sprite_index\npush.d 0\nconv.d.v\npop.v.v self.@visible\n" +
-        Do("physics_world_create", {Number(0.1)}) + Do("physics_world_gravity", {Number(0), Number(0)}) +
-        Set("f", Call("physics_fixture_create", {})) +
-        Do("physics_fixture_set_box_shape", {Var("f"), Number(8), Number(8)}) +
-        Do("physics_fixture_set_density", {Var("f"), Number(1)}) + Do("physics_fixture_bind", {Var("f"), Self}) +
         Set("grid", Call("mp_grid_create", {Number(0), Number(0), Number(40), Number(30), Number(16), Number(16)}));
+    if (!collisionIndex)
+        create += Do("physics_world_create", {Number(0.1)}) + Do("physics_world_gravity", {Number(0), Number(0)}) +
+                  Set("f", Call("physics_fixture_create", {})) +
+                  Do("physics_fixture_set_box_shape", {Var("f"), Number(8), Number(8)}) +
+                  Do("physics_fixture_set_density", {Var("f"), Number(1)}) +
+                  Do("physics_fixture_bind", {Var("f"), Self});
     for (size_t i = 0; i < cells.size(); ++i)
         create += Number(double(cells[i].row)) + "push.i " + std::to_string(i) + "\npop.v.v global.$rowOf[]\n" +
                   Number(double(cells[i].state)) + "push.i " + std::to_string(i) + "\npop.v.v global.$stateOf[]\n" +
@@ -449,24 +490,36 @@ ProcessRun RunCells(const std::vector<Row>& rows, const std::vector<Cell>& cells
     TempFolder dir;
     return testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
 }
-}  // namespace
 
-TEST(RunTargetStateTable, EveryTargetReadsAnInstanceAsItIsInTheEvent)
+// Runs the rows (those that search the collision index, with it on) in
+// every state they take, and expects each cell's text.
+void ExpectRows(bool collisionIndex)
 {
     const std::vector<Row> rows = Rows();
     std::vector<Cell> cells;
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t s = 0; s < kStates.size(); ++s)
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (collisionIndex && !rows[r].searchesIndex) continue;
+        for (size_t s = 0; s < kStates.size(); ++s) {
+            if (kStates[s].indexOnly && !collisionIndex) continue;
             if (rows[r].only.empty() || std::find(rows[r].only.begin(), rows[r].only.end(), kStates[s].name) !=
                                             rows[r].only.end())
                 cells.push_back({r, s});
+        }
+    }
     std::vector<testgames::ExpectedCell> expected;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Row& r = rows[cells[i].row];
         const State& s = kStates[cells[i].state];
         expected.push_back({std::to_string(i), r.name + " x " + s.name, Expected(r, s)});
     }
-    testgames::ExpectCells(RunCells(rows, cells), expected);
+    testgames::ExpectCells(RunCells(rows, cells, collisionIndex), expected);
 }
+}  // namespace
+
+TEST(RunTargetStateTable, EveryTargetReadsAnInstanceAsItIsInTheEvent) { ExpectRows(false); }
+
+// The collision queries search the index: it holds an instance as the
+// event left it, as the walks of the target find it.
+TEST(RunTargetStateTable, TheCollisionIndexHoldsAnInstanceAsItIsInTheEvent) { ExpectRows(true); }
 
 }  // namespace QS_FILE_ID

@@ -323,19 +323,27 @@ while not said('\nend\n') and time.time() < end:
             << line << "\n" << run.run.Describe() << run.output << run.log;
 }
 
-// The runner's own moves of the window ask the display where the pointer is:
-// a pointer that another program warped (a window manager that moves it to
-// the focused window, an automation tool) tells the runner nothing of its
-// place on the screen. The pointer is warped to (600, 400) on the screen
-// and the game moves its window to (100, 50); then the user clicks at
-// (450, 300), the pointer is warped back, and the game moves the window to
-// (250, 150) and switches full screen on and off, which leaves the pointer
-// where it is.
+// The runner's own moves of the window, and every reader of the pointer's
+// place, ask the display where the pointer is: a pointer that another
+// program warped (a window manager that moves it to the focused window, an
+// automation tool) tells the runner nothing of its place on the screen. The
+// pointer is warped to (600, 400) on the screen and the game moves its
+// window to (100, 50); then the user clicks at (450, 300), the pointer is
+// warped back, and the game moves the window to (250, 150) and switches full
+// screen on and off, which leaves the pointer where it is. The game shows
+// the pointer in the window, on the display, in the room and as device 0.
 TEST(RunWindowResized, TheRunnersWindowMovesFindAPointerThatAnotherProgramWarped)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
     const std::string mx = Call("window_mouse_get_x", {}), my = Call("window_mouse_get_y", {});
-    const std::string pointer = Str(mx) + Text(",") + "add.v.v\n" + Str(my) + "add.v.v\n";
+    const auto both = [](const std::string& x, const std::string& y) {
+        return Str(x) + Text(",") + "add.v.v\n" + Str(y) + "add.v.v\n";
+    };
+    const std::string pointer =
+        both(mx, my) + Text(" display ") + "add.v.v\n" +
+        both(Call("display_mouse_get_x", {}), Call("display_mouse_get_y", {})) + "add.v.v\n" + Text(" room ") +
+        "add.v.v\n" + both("push.v self.@mouse_x\n", "push.v self.@mouse_y\n") + "add.v.v\n" + Text(" device ") +
+        "add.v.v\n" + both(Call("device_mouse_x", {N(0)}), Call("device_mouse_y", {N(0)})) + "add.v.v\n";
     const auto is = [](const std::string& value, double expected) { return Equal(value, N(expected)) + "bf over\n"; };
     const auto at = [&](int x, int y) {
         return is(Call("window_get_x", {}), x) + is(Call("window_get_y", {}), y);
@@ -397,7 +405,8 @@ print('pointer %d,%d' % (p.root_x, p.root_y))
     const testgames::XWindowRun run = testgames::RunInXWindow(
         dir, game, "/usr/bin/python3 place.py :$n $r; kill -TERM $r 2>/dev/null");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    for (const char* line : {"\nfirst 500,350\n", "\nsecond 350,250\n"})
+    for (const char* line : {"\nfirst 500,350 display 600,400 room 500,350 device 500,350\n",
+                             "\nsecond 350,250 display 600,400 room 350,250 device 350,250\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.run.Describe() << run.output << run.log;
     EXPECT_NE(run.run.output.find("pointer 600,400\n"), std::string::npos) << run.run.Describe() << run.output;
 }

@@ -15,6 +15,8 @@
 #include "Code/Object/JS_Main.h"
 #include "Code/VariableList.h"
 #include "World/InstanceFixture.h"
+#include "World/WithIterator.h"
+#include "World/World_CommandInstance.h"
 #include "Runner/Run_Room.h"
 #include "Runner/Runner_Entry.h"
 #include "Options/Options_Runner.h"
@@ -23,6 +25,7 @@ namespace QS_FILE_ID {
 
 namespace {
 constexpr int32_t kHp = VARIABLE_ID_BASE + 1;
+constexpr int32_t kX = 0;
 
 bool GetX(CInstance* self, int32_t, ScriptValue* out)
 {
@@ -30,8 +33,12 @@ bool GetX(CInstance* self, int32_t, ScriptValue* out)
     return true;
 }
 
+// Every instance x is written to, in order.
+std::vector<CInstance*> g_xWrites;
+
 bool SetX(CInstance* self, int32_t, ScriptValue* value)
 {
+    g_xWrites.push_back(self);
     if (self) self->x = static_cast<float>(ScriptValue_ToReal(value));
     return true;
 }
@@ -78,6 +85,7 @@ struct TargetTest : InstanceWorld {
         made.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, objectIndex, true));
         CInstance* instance = made.back().get();
         instance->depth = depth;
+        Room_LastInstanceId = id;  // made before the targets are walked
         Instance_Insert(id, instance);
         room.activeInstances.Insert(instance);
         return instance;
@@ -201,6 +209,33 @@ TEST_F(TargetTest, ObjectTargetsReachDescendantsAndQueuedChanges)
     ASSERT_TRUE(Variable_GetByTarget(child, kHp, ARRAY_INDEX_NONE, &out));
     EXPECT_EQ(out.real, 9);
     EXPECT_FALSE(TargetMissingFlag);
+}
+
+// An object target writes each instance it names once, in the order of the
+// target built-ins: one deactivated and activated again in this event (on
+// its object's list and in the activation queue) once, one changed into the
+// object (waiting in the object-change queue) after the object's list, and
+// one changed away (still on the object's list) not at all.
+TEST_F(TargetTest, ObjectTargetsWriteWhatTheTargetBuiltInsVisitOnce)
+{
+    CInstance* woken = Make(parent, 0);
+    CInstance* gone = Make(parent, 0);
+    CInstance* arrived = Make(other, 0);
+    Instance_Deactivate(woken);
+    Instance_Activate(woken);
+    gone->ChangeObject(other);
+    arrived->ChangeObject(child);
+    g_xWrites.clear();
+    ScriptValue v = ScriptValue_Real(4);
+    EXPECT_TRUE(Variable_SetByTarget(parent, kX, ARRAY_INDEX_NONE, &v));
+    EXPECT_EQ(g_xWrites, (std::vector<CInstance*>{woken, arrived}));
+    g_xWrites.clear();
+    EXPECT_TRUE(Variable_SetByTarget(other, kX, ARRAY_INDEX_NONE, &v));
+    EXPECT_EQ(g_xWrites, std::vector<CInstance*>{gone});
+    ScriptValue out = ScriptValue_Undefined();
+    woken->x = 1;
+    ASSERT_TRUE(Variable_GetByTarget(parent, kX, ARRAY_INDEX_NONE, &out));
+    EXPECT_EQ(out.real, 1);
 }
 
 TEST_F(TargetTest, DeactivatedOnlyInstanceIsFoundByIdAlone)

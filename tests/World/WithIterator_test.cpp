@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "World/WorldFixture.h"
+#include "World/World_CommandInstance.h"
 
 namespace QS_FILE_ID {
 
@@ -60,17 +61,24 @@ TEST_F(WithTest, ObjectTargetVisitsDescendantsThenQueuesThenDeactivated)
     CInstance* hidden = room.CreateInstance(0, 0, child);
     CInstance* changed = room.CreateInstance(0, 0, stranger);
     CInstance* changedToChild = room.CreateInstance(0, 0, stranger);
+    CInstance* woken = room.CreateInstance(0, 0, child);
     Deactivate(hidden);
-    changed->ChangeObject(parent);         // waits in the object-change queue
-    changedToChild->ChangeObject(child);   // only exact matches are taken from the queue
-    EXPECT_EQ(Visit(parent), (List{p, c, changed}));
-    EXPECT_EQ(Visit(parent, nullptr, nullptr, true), (List{p, c, changed, hidden}));
-    EXPECT_EQ(Visit(child), (List{c, changedToChild}));
+    Deactivate(woken);
+    // Waiting in the queues of this event: an object change, to the target
+    // and to its child, and a child's instance activated again.
+    changed->ChangeObject(parent);
+    changedToChild->ChangeObject(child);
+    Instance_Activate(woken);
+    EXPECT_EQ(Visit(parent), (List{p, c, changed, changedToChild, woken}));
+    EXPECT_EQ(Visit(parent, nullptr, nullptr, true), (List{p, c, changed, changedToChild, woken, hidden}));
+    EXPECT_EQ(Visit(child), (List{c, changedToChild, woken}));
+    EXPECT_EQ(Visit(stranger), List{});
 
-    // The child's only live instances deactivated: what is left is the queued change.
+    // c deactivated, by a pass of the lists that puts woken back on the
+    // child's list: then the queued object change.
     Deactivate(c);
-    EXPECT_EQ(Visit(child), List{changedToChild});
-    EXPECT_EQ(Visit(child, nullptr, nullptr, true), (List{changedToChild, hidden, c}));
+    EXPECT_EQ(Visit(child), (List{woken, changedToChild}));
+    EXPECT_EQ(Visit(child, nullptr, nullptr, true), (List{woken, changedToChild, hidden, c}));
 }
 
 TEST_F(WithTest, StableWhileInstancesAreCreatedAndDestroyed)

@@ -207,6 +207,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     w.Gen8(header);
     gamedata::Options options;
     if (parts.audioEngine) options.flags |= 0x4;
+    if (parts.collisionIndex) options.flags |= 1ull << 26;
     w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
     if (!parts.sprites.empty()) w.Sprt(parts.sprites, header.major);
@@ -365,6 +366,15 @@ gamedata::SpriteEntry SquareSprite()
     square.frames = {std::nullopt};
     square.plainForm = true;
     return square;
+}
+
+gamedata::ObjectEntry HiddenSquareObject(const std::string& name)
+{
+    gamedata::ObjectEntry object;
+    object.name = name;
+    object.sprite = 0;
+    object.visible = 0;
+    return object;
 }
 
 bool LoadBoth(const std::vector<uint8_t>& bytes)

@@ -77,6 +77,7 @@ struct BytecodeGameParts {
     bool objectMode = false;       // the code runs in the interpreter's object mode
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
     bool audioEngine = false;      // the options choose the audio engine over the legacy sound layer
+    bool collisionIndex = false;   // the options turn on the spatial index of collision queries
     int32_t roomWidth = 640, roomHeight = 480;
     // The window's size as the game starts (the general header's).
     uint32_t windowWidth = gamedata::GeneralHeader{}.windowWidth, windowHeight = gamedata::GeneralHeader{}.windowHeight;
@@ -131,6 +132,9 @@ gamedata::GeneralHeader WriteOneRoomStart(gamedata::FormWriter& w);
 // "square": 16 x 16 with its box the whole square, one frame without a
 // texture, in the frame list of a game before layers.
 gamedata::SpriteEntry SquareSprite();
+// An object showing sprite 0 (SquareSprite) that is not drawn: the frame
+// has no texture to draw.
+gamedata::ObjectEntry HiddenSquareObject(const std::string& name);
 
 // Runs both passes over bytes; false with GameData_LastError() when refused.
 bool LoadBoth(const std::vector<uint8_t>& bytes);
