@@ -511,8 +511,9 @@ constexpr size_t kBatchFiles = 1000;
 // Saves handed to the finisher and not yet finished are bounded: a game that
 // saves faster than the disk takes them waits once they hold this many bytes
 // or files, so that an end of the process has little to finish and a killed
-// one loses little.
-constexpr size_t kPendingBytes = 8 << 20;
+// one loses little. A game saving big files so waits for each batch of them
+// as it is handed over: a kill leaves at most that batch's temporaries.
+constexpr size_t kPendingBytes = kBatchBytes;
 constexpr size_t kPendingFiles = 4000;
 
 void CountName(Batch& batch, const std::string& path, int change)
@@ -718,10 +719,6 @@ void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold)
     for (const LateFailure& failure : failures) failure.report(failure.path.c_str(), failure.reason.c_str());
 }
 
-void FinishAtExit()
-{
-    Host_SafeFile_Flush();
-}
 }  // namespace
 
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure)
@@ -757,7 +754,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
         return false;
     }
     if (batch.owner.load() == 0) batch.owner = getpid();
-    if (!batch.exitHook) batch.exitHook = std::atexit(FinishAtExit) == 0;
+    if (!batch.exitHook) batch.exitHook = std::atexit(Host_SafeFile_Flush) == 0;
     const auto known = batch.byTarget.find(file->target);
     if (known != batch.byTarget.end()) {
         Waiting& earlier = batch.saves[known->second];
@@ -824,15 +821,6 @@ void Host_SafeFile_HandOff()
     ReportAndLetGo(batch, hold);
 }
 
-void Host_SafeFile_Flush()
-{
-    Batch& batch = TheBatch();
-    if (!batch.holds || InChild(batch)) return;
-    std::unique_lock<std::mutex> hold(batch.lock);
-    HandOffAndAwait(batch, hold);
-    ReportAndLetGo(batch, hold);
-}
-
 void Host_SafeFile_Settle(const char* path)
 {
     Batch& batch = TheBatch();
@@ -842,6 +830,8 @@ void Host_SafeFile_Settle(const char* path)
     HandOffAndAwait(batch, hold);
     ReportAndLetGo(batch, hold);
 }
+
+void Host_SafeFile_Flush() { Host_SafeFile_Settle(nullptr); }
 
 bool Host_SafeFile_TargetExists(const char* path)
 {

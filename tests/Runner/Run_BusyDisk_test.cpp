@@ -296,6 +296,18 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
 }
 
 namespace {
+// The test library, whose lib_exit(code) calls the C library's exit.
+gamedata::ExtensionPackageEntry LibraryExit()
+{
+    gamedata::ExtensionFileEntry library;
+    library.fileName = QS_TEST_EXTENSION;
+    library.functions = {testgames::ExtensionFunction("lib_exit", 1, "ext_exit", {2})};
+    gamedata::ExtensionPackageEntry package;
+    package.folderName = "lib";
+    package.files = {library};
+    return package;
+}
+
 // The game ends in its first step; its game-end event says "ending", saves
 // g0.txt, g1.txt, ... until it has made count saves (or, where seconds is
 // given, for that long), says "half" halfway, then saves end.txt and says
@@ -329,15 +341,7 @@ std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits, c
     EXPECT_GE(ended, 0) << game.code.Error();
     game.events[3] = {{0, step}};
     game.events[7] = {{3, ended}};
-    if (libraryExits) {
-        gamedata::ExtensionFileEntry library;
-        library.fileName = QS_TEST_EXTENSION;
-        library.functions = {testgames::ExtensionFunction("lib_exit", 1, "ext_exit", {2})};
-        gamedata::ExtensionPackageEntry package;
-        package.folderName = "lib";
-        package.files = {library};
-        game.extensions = {package};
-    }
+    if (libraryExits) game.extensions = {LibraryExit()};
     return testgames::WriteBytecodeGame(game);
 }
 
@@ -716,15 +720,7 @@ std::vector<uint8_t> SavingStepsGame(const std::string& road, bool libraryExits)
     game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0", step)}};
     game.events[7] = {{3, game.code.Add("gml_Object_obj_main_Other_3", gameEnd)}};
     EXPECT_EQ(game.code.Error(), "");
-    if (libraryExits) {
-        gamedata::ExtensionFileEntry library;
-        library.fileName = QS_TEST_EXTENSION;
-        library.functions = {testgames::ExtensionFunction("lib_exit", 1, "ext_exit", {2})};
-        gamedata::ExtensionPackageEntry package;
-        package.folderName = "lib";
-        package.files = {library};
-        game.extensions = {package};
-    }
+    if (libraryExits) game.extensions = {LibraryExit()};
     return testgames::WriteBytecodeGame(game);
 }
 
