@@ -4,11 +4,13 @@
 #include "Host/Host_Time.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <climits>
+#include <condition_variable>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +33,6 @@ constexpr size_t kBufferSize = 64 * 1024;
 // within the file system's name limit.
 constexpr size_t kNameKept = 180;
 constexpr int kMaxDepth = 32;
-// A batch holding this many bytes, or saves of this many files, is finished
-// at once (each file is synced alone, so waiting longer saves no sync): an
-// end of the process then has little to finish, and a killed one loses little.
-constexpr size_t kBatchBytes = 1 << 20;
-constexpr size_t kBatchFiles = 1000;
 // Names taken by others are passed over; a random part makes each try new.
 constexpr int kNameTries = 100;
 
@@ -254,23 +251,48 @@ struct HostSafeFile {
 };
 
 namespace {
-// A save whose temporary is written and closed, waiting for its batch; the
-// ledger holds its names for the end of the process.
+// A save whose temporary is written and closed, waiting for its batch and
+// then for the finisher; the ledger holds its names for the end of the process.
 struct Waiting {
     std::string given;
     HostSafeFileLedgerSave* save = nullptr;
     HostSafeFileLateFailure lateFailure = nullptr;
+    size_t bytes = 0;
+    bool replaced = false;  // a later save of its target in the same batch took its place
 };
+
+// A save that failed as it was finished, reported by the game's side.
+struct LateFailure {
+    HostSafeFileLateFailure report;
+    std::string path, reason;
+};
+using LateFailures = std::vector<LateFailure>;
 
 struct Batch {
     std::mutex lock;
+    std::condition_variable work;      // saves handed to the finisher
+    std::condition_variable progress;  // a pass of the finisher is over
     std::atomic<bool> on{false};
+    // Saves in the batch or not yet finished, or failures not yet reported.
     std::atomic<bool> holds{false};
-    pid_t owner = 0;  // a forked child finishes nothing of its parent's
+    std::atomic<pid_t> owner{0};  // a forked child finishes nothing of its parent's
+    // The saves of the step under way.
     std::vector<Waiting> saves;
-    std::unordered_map<std::string, size_t> byTarget;   // target -> index in saves
-    std::unordered_map<std::string, int> names;         // last parts of given names and targets
+    std::unordered_map<std::string, size_t> byTarget;  // target -> index in saves
     size_t bytes = 0;
+    // Saves handed to the finisher that it has not taken yet, in the order made.
+    std::vector<Waiting> handed;
+    uint64_t handOffs = 0;  // batches handed
+    uint64_t finished = 0;  // batches whose pass is over
+    uint64_t passes = 0;
+    // Of the saves handed and not finished (not replaced): their number,
+    // their bytes and their targets.
+    size_t pendingFiles = 0, pendingBytes = 0;
+    std::unordered_map<std::string, int> pendingTargets;
+    // Last parts of the given names and targets of every save not finished.
+    std::unordered_map<std::string, int> names;
+    LateFailures failures;  // found by the finisher
+    bool finisher = false;  // its thread runs
     bool exitHook = false;
 };
 
@@ -482,23 +504,40 @@ void Host_SafeFile_RemoveLeftovers(const char* folder)
 }
 
 namespace {
+// A batch holding this many bytes, or saves of this many files, is handed to
+// the finisher at once, so that it starts on them while the step goes on.
+constexpr size_t kBatchBytes = 1 << 20;
+constexpr size_t kBatchFiles = 1000;
+// Saves handed to the finisher and not yet finished are bounded: a game that
+// saves faster than the disk takes them waits once they hold this many bytes
+// or files, so that an end of the process has little to finish and a killed
+// one loses little. A game saving big files so waits for each batch of them
+// as it is handed over: a kill leaves at most that batch's temporaries.
+constexpr size_t kPendingBytes = kBatchBytes;
+constexpr size_t kPendingFiles = 4000;
+
 void CountName(Batch& batch, const std::string& path, int change)
 {
     const std::string name = BaseName(path);
     if ((batch.names[name] += change) <= 0) batch.names.erase(name);
 }
 
-// A save that failed as its batch was finished, reported once the batch is unlocked.
-struct LateFailure {
-    HostSafeFileLateFailure report;
-    std::string path, reason;
-};
-using LateFailures = std::vector<LateFailure>;
+void CountTarget(Batch& batch, const std::string& target, int change)
+{
+    if ((batch.pendingTargets[target] += change) <= 0) batch.pendingTargets.erase(target);
+}
+
+// Not the process that saved (a forked child): it finishes nothing of them.
+bool InChild(const Batch& batch)
+{
+    const pid_t owner = batch.owner.load();
+    return owner != 0 && owner != getpid();
+}
 
 // Each waiting save's temporary synced alone, several at once (the disk takes
-// syncs that come together in one go): the frame waits for the game's own
-// files, never for what other programs write to the same disk. The errors,
-// save by save.
+// syncs that come together in one go): never a sync of the whole file
+// system, which would wait for what other programs write to the same disk.
+// The errors, save by save.
 struct SyncJob {
     const std::vector<Waiting>* saves;
     std::vector<int>* errors;
@@ -532,54 +571,154 @@ std::vector<int> SyncTemporaries(const std::vector<Waiting>& saves)
     return errors;
 }
 
-LateFailures FinishLocked(Batch& batch)
+// A pass over saves, outside the batch's lock: every temporary on disk, then
+// each renamed over its target in the order made, then each folder synced.
+// Once the process is ending, its end finishes the saves not yet claimed.
+LateFailures FinishSaves(const std::vector<Waiting>& saves)
 {
     LateFailures failures;
-    // Once the process is ending, its end finishes the batch.
-    if (batch.saves.empty() || HostSafeFileLedger_Ending()) return failures;
-    std::vector<Waiting> saves = std::move(batch.saves);
-    batch.saves.clear();
-    batch.byTarget.clear();
-    batch.names.clear();
-    batch.bytes = 0;
-    batch.holds = false;
-    if (getpid() == batch.owner) {
-        const Finishing finishing;
-        // Every temporary is on disk before any rename.
-        const std::vector<int> errors = SyncTemporaries(saves);
-        std::set<std::string> folders;
-        for (size_t i = 0; i < saves.size(); ++i) {
-            HostSafeFileLedgerSave* save = saves[i].save;
-            // Replaced, or the end of the process, begun meanwhile, finishes it.
-            if (!HostSafeFileLedger_Claim(save)) continue;
-            int error = errors[i];
-            HostSafeFileLedger_BeforeRename(save->target);
-            if (!error && rename(save->temporary, save->target) != 0) error = errno;
-            if (!error) {
-                folders.insert(FolderOf(save->target));
-            } else {
-                unlink(save->temporary);
-                if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
-            }
-            HostSafeFileLedger_Finished(save);
+    if (HostSafeFileLedger_Ending()) return failures;
+    const std::vector<int> errors = SyncTemporaries(saves);
+    std::set<std::string> folders;
+    for (size_t i = 0; i < saves.size(); ++i) {
+        HostSafeFileLedgerSave* save = saves[i].save;
+        if (!HostSafeFileLedger_Claim(save)) continue;
+        int error = errors[i];
+        HostSafeFileLedger_BeforeRename(save->target);
+        if (!error && rename(save->temporary, save->target) != 0) error = errno;
+        if (!error) {
+            folders.insert(FolderOf(save->target));
+        } else {
+            unlink(save->temporary);
+            if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         }
-        for (const std::string& folder : folders) SyncFolder(folder);
+        HostSafeFileLedger_Finished(save);
     }
-    // An end of the process begun meanwhile still reads them.
-    if (HostSafeFileLedger_Empty(saves.size()))
-        for (const Waiting& waiting : saves) HostSafeFileLedger_FreeSave(waiting.save);
+    for (const std::string& folder : folders) SyncFolder(folder);
     return failures;
 }
 
-void Report(const LateFailures& failures)
+void NoteHolds(Batch& batch)
 {
+    batch.holds = !batch.saves.empty() || batch.finished != batch.handOffs || !batch.failures.empty();
+}
+
+// Takes the saves handed so far and finishes them (the lock is let go
+// meanwhile); the ledger lets them go, and those waiting for the pass hear of it.
+void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    std::vector<Waiting> saves = std::move(batch.handed);
+    batch.handed.clear();
+    const uint64_t handOffs = batch.handOffs;
+    hold.unlock();
+    LateFailures failures = FinishSaves(saves);
+    const bool release = HostSafeFileLedger_Release(saves.size());
+    hold.lock();
+    for (const Waiting& waiting : saves) {
+        if (waiting.replaced) continue;
+        --batch.pendingFiles;
+        batch.pendingBytes -= waiting.bytes;
+        CountTarget(batch, waiting.save->target, -1);
+        CountName(batch, waiting.given, -1);
+        CountName(batch, waiting.save->target, -1);
+    }
+    // An end of the process begun meanwhile still reads them.
+    if (release)
+        for (const Waiting& waiting : saves) HostSafeFileLedger_FreeSave(waiting.save);
+    batch.failures.insert(batch.failures.end(), failures.begin(), failures.end());
+    batch.finished = handOffs;
+    ++batch.passes;
+    NoteHolds(batch);
+    batch.progress.notify_all();
+}
+
+// The finisher: takes the saves handed to it, all that came meanwhile at
+// once, and finishes them in the order they were made, while the steps go on.
+void* Finisher(void*)
+{
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock);
+    for (;;) {
+        batch.work.wait(hold, [&] { return !batch.handed.empty(); });
+        TakeAndFinish(batch, hold);
+    }
+}
+
+// Under the batch's lock. Starts the finisher; false when no thread can be had.
+bool StartFinisher(Batch& batch)
+{
+    if (batch.finisher) return true;
+    // Signals go to the game's threads: a handler that ends the process
+    // waits for the finisher's save under way instead of interrupting it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigdelset(&all, fault);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    batch.finisher = pthread_create(&thread, &attributes, Finisher, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return batch.finisher;
+}
+
+// Under the batch's lock. The step's saves go to the finisher, after those
+// handed before; where no thread can be had for it, they are finished here.
+void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    if (batch.saves.empty()) return;
+    for (Waiting& waiting : batch.saves) {
+        if (waiting.replaced) continue;
+        ++batch.pendingFiles;
+        batch.pendingBytes += waiting.bytes;
+        CountTarget(batch, waiting.save->target, 1);
+    }
+    batch.handed.insert(batch.handed.end(), std::make_move_iterator(batch.saves.begin()),
+                        std::make_move_iterator(batch.saves.end()));
+    batch.saves.clear();
+    batch.byTarget.clear();
+    batch.bytes = 0;
+    ++batch.handOffs;
+    if (StartFinisher(batch)) {
+        batch.work.notify_one();
+        return;
+    }
+    const Finishing finishing;
+    TakeAndFinish(batch, hold);
+}
+
+// Under the batch's lock: waits until done() holds (or the process is
+// ending, when the end finishes the saves). The wait is the runner's, not
+// the game's (Host_SafeFile_SavingMilliseconds).
+template <typename Done>
+void Await(Batch& batch, std::unique_lock<std::mutex>& hold, Done done)
+{
+    if (done() || HostSafeFileLedger_Ending()) return;
+    const Finishing finishing;
+    batch.progress.wait(hold, [&] { return done() || HostSafeFileLedger_Ending(); });
+}
+
+// Under the batch's lock: hands the step's saves off and waits until every
+// save is at its name.
+void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    HandOff(batch, hold);
+    const uint64_t handOffs = batch.handOffs;
+    Await(batch, hold, [&] { return batch.finished >= handOffs; });
+}
+
+// Lets the batch's lock go and reports the failures the finisher found.
+void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    const LateFailures failures = std::move(batch.failures);
+    batch.failures.clear();
+    NoteHolds(batch);
+    hold.unlock();
     for (const LateFailure& failure : failures) failure.report(failure.path.c_str(), failure.reason.c_str());
 }
 
-void FinishAtExit()
-{
-    Host_SafeFile_Flush();
-}
 }  // namespace
 
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure)
@@ -592,8 +731,12 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     if (close(file->fd) != 0 && !error) error = errno;
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
-    LateFailures failures;
-    if (!error && HostSafeFileLedger_Size() >= kHostSafeFileLedgerSaves) failures = FinishLocked(batch);
+    // A full ledger waits for the finisher to let saves go.
+    while (!error && HostSafeFileLedger_Full() && !HostSafeFileLedger_Ending()) {
+        HandOff(batch, hold);
+        const uint64_t passes = batch.passes;
+        Await(batch, hold, [&] { return batch.passes != passes; });
+    }
     HostSafeFileLedgerSave* save =
         error ? nullptr : HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str());
     // Once the process is ending, nothing more will finish this save.
@@ -604,35 +747,32 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     // Listed as added before it is no longer listed as begun: the end finds it either way.
     HostSafeFileLedger_Forget(file->slot);
     if (error) {
-        hold.unlock();
         unlink(file->temporary.c_str());
-        Report(failures);
+        ReportAndLetGo(batch, hold);
         reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
         return false;
     }
-    if (batch.saves.empty()) batch.owner = getpid();
-    if (!batch.exitHook) batch.exitHook = std::atexit(FinishAtExit) == 0;
+    if (batch.owner.load() == 0) batch.owner = getpid();
+    if (!batch.exitHook) batch.exitHook = std::atexit(Host_SafeFile_Flush) == 0;
     const auto known = batch.byTarget.find(file->target);
     if (known != batch.byTarget.end()) {
         Waiting& earlier = batch.saves[known->second];
         if (HostSafeFileLedger_Replace(earlier.save)) unlink(earlier.save->temporary);
+        earlier.replaced = true;
         CountName(batch, earlier.given, -1);
         CountName(batch, earlier.save->target, -1);
     }
     batch.byTarget[file->target] = batch.saves.size();
-    batch.saves.push_back({file->given, save, lateFailure});
+    batch.saves.push_back({file->given, save, lateFailure, size});
     CountName(batch, file->given, 1);
     CountName(batch, file->target, 1);
     batch.bytes += size;
     batch.holds = true;
     delete file;
-    if (batch.bytes >= kBatchBytes || batch.byTarget.size() >= kBatchFiles) {
-        LateFailures finished = FinishLocked(batch);
-        failures.insert(failures.end(), finished.begin(), finished.end());
-    }
-    hold.unlock();
-    Report(failures);
+    if (batch.bytes >= kBatchBytes || batch.byTarget.size() >= kBatchFiles) HandOff(batch, hold);
+    Await(batch, hold, [&] { return batch.pendingBytes < kPendingBytes && batch.pendingFiles < kPendingFiles; });
+    ReportAndLetGo(batch, hold);
     return true;
 }
 
@@ -672,26 +812,26 @@ bool Host_SafeFile_SavingStalled()
     return Counted(clock.began, now) < now - clock.began;
 }
 
-void Host_SafeFile_Flush()
+void Host_SafeFile_HandOff()
 {
     Batch& batch = TheBatch();
-    if (!batch.holds) return;
+    if (!batch.holds || InChild(batch)) return;
     std::unique_lock<std::mutex> hold(batch.lock);
-    const LateFailures failures = FinishLocked(batch);
-    hold.unlock();
-    Report(failures);
+    HandOff(batch, hold);
+    ReportAndLetGo(batch, hold);
 }
 
 void Host_SafeFile_Settle(const char* path)
 {
     Batch& batch = TheBatch();
-    if (!batch.holds) return;
+    if (!batch.holds || InChild(batch)) return;
     std::unique_lock<std::mutex> hold(batch.lock);
     if (path && !batch.names.count(BaseName(path))) return;
-    const LateFailures failures = FinishLocked(batch);
-    hold.unlock();
-    Report(failures);
+    HandOffAndAwait(batch, hold);
+    ReportAndLetGo(batch, hold);
 }
+
+void Host_SafeFile_Flush() { Host_SafeFile_Settle(nullptr); }
 
 bool Host_SafeFile_TargetExists(const char* path)
 {
@@ -701,7 +841,9 @@ bool Host_SafeFile_TargetExists(const char* path)
     Batch& batch = TheBatch();
     if (!batch.holds) return false;
     const std::lock_guard<std::mutex> hold(batch.lock);
-    return batch.byTarget.count(path) || batch.byTarget.count(Target(path));
+    const std::string target = Target(path);
+    return batch.byTarget.count(path) || batch.byTarget.count(target) || batch.pendingTargets.count(path) ||
+           batch.pendingTargets.count(target);
 }
 
 void Host_SafeFile_FinishForExit() { HostSafeFileLedger_Finish(); }

@@ -13,15 +13,18 @@
 // permission) is written in place: only then can a save be torn.
 //
 // While batching is on (the runner's steps), saves committed in a batch are
-// finished together: each temporary is flushed by a sync of its own file
-// (several at once; never a sync of the whole file system, which would wait
-// for other programs' writes too), then they are renamed in the order they
-// were committed, and each folder flushed once. Until the batch is finished
-// (Host_SafeFile_Flush, or a batch grown past a size or a number of files)
-// the old file stays at the name; the host's own file operations (opening,
-// testing, listing, renaming, deleting, making folders, starting programs)
-// finish the batch first when they touch a name in it, so the process sees
-// what it saved.
+// finished together by the finisher, a thread of its own, while the steps go
+// on: each temporary is flushed by a sync of its own file (several at once;
+// never a sync of the whole file system, which would wait for other
+// programs' writes too), then they are renamed in the order they were
+// committed, and each folder flushed once. Batches are finished in the order
+// they were handed off (Host_SafeFile_HandOff at each step's end, or a batch
+// grown past a size or a number of files); the saves handed off and not yet
+// finished are bounded, and a save past the bound waits for the finisher.
+// Until a save is finished the old file stays at the name; the host's own
+// file operations (opening, testing, listing, renaming, deleting, making
+// folders, starting programs) wait for the saves to be finished first when
+// they touch a name among them, so the process sees what it saved.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +46,7 @@ void Host_SafeFile_Abandon(HostSafeFile* file);
 
 // True when something is at path (links followed) that a save would replace
 // or write: a file, even one that cannot be read, or a pipe or device, or a
-// save in the batch. Opens nothing, so a pipe is neither waited on nor reported.
+// save not yet finished. Opens nothing, so a pipe is neither waited on nor reported.
 bool Host_SafeFile_TargetExists(const char* path);
 
 // Begin, one Write and Commit.
@@ -54,23 +57,27 @@ using HostSafeFileLateFailure = void (*)(const char* path, const char* reason);
 // Turns batching on or off (off finishes the batch); it starts off.
 void Host_SafeFile_BatchSaves(bool on);
 // As Commit, but while batching is on the flush and rename wait for the
-// batch; a later save of the same target replaces this one in it. False,
-// with the reason, when the bytes could not be written; a failure found when
-// the batch is finished is given to lateFailure (the old file is then kept).
-// Targets that are written in place are finished at once.
+// finisher; a later save of the same target in the same batch replaces this
+// one. False, with the reason, when the bytes could not be written; a
+// failure found when the finisher finishes it is given to lateFailure (the
+// old file is then kept) by the next commit, hand-off or flush, on its
+// caller's thread. Waits while the saves not yet finished are past their
+// bound. Targets that are written in place are finished at once.
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure);
 // Begin, one Write and CommitInBatch.
 bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t size, std::string& reason,
                                      HostSafeFileLateFailure lateFailure);
-// Finishes the batch: every save in it lasts and is at its name afterwards.
-// Also done when the process exits normally.
+// Hands the batch to the finisher and returns at once.
+void Host_SafeFile_HandOff();
+// Hands the batch to the finisher and waits for it: every save committed
+// lasts and is at its name afterwards. Also done when the process exits normally.
 void Host_SafeFile_Flush();
 // Finishes the batch as the process ends, on this thread, without locks or
 // allocation (a signal handler may call it, also one that interrupted a save
-// or a pass over the batch), and ends batching for good: afterwards no save
+// or the finisher's pass), and ends batching for good: afterwards no save
 // can be begun or added to a batch, and the temporaries of saves begun and
-// not committed are removed. The saves go to their names in the order they
-// were committed, each made whole first; the disk is waited for as long as it
+// not committed are removed. The saves, those handed to the finisher
+// first, go to their names in the order they were committed, each made whole first; the disk is waited for as long as it
 // answers. A failure is not reported; a forked child finishes nothing of its
 // parent's. Another caller while one is at it waits for that one while the
 // disk answers.
@@ -80,18 +87,20 @@ void Host_SafeFile_FinishForExit();
 // no sync or rename has come back for kHostSafeFileStallMilliseconds
 // (Host_SafeFileLedger.h).
 void Host_SafeFile_FinishForExitApart();
-// Finishes the batch when it holds a save whose file name (the last part of
-// path) is path's; what touches a whole folder calls it with null.
+// Flushes when a save not yet finished has path's file name (the last part
+// of path); what touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
 
 // The milliseconds the thread that turned batching on (the runner's steps)
-// has spent finishing saves (their syncs, renames and folder syncs), for the
-// watchdog, which does not count that time against a game asked to end. A
-// finishing counts while the disk answers: past kHostSafeFileStallMilliseconds
-// (Host_SafeFileLedger.h) without a sync or rename coming back, no longer.
+// has spent finishing saves or waiting for the finisher to finish them (a
+// flush, a full bound, a name it touches), for the watchdog, which does not
+// count that time against a game asked to end; the finisher's work beside
+// the running steps holds nothing. A wait counts while the disk answers:
+// past kHostSafeFileStallMilliseconds (Host_SafeFileLedger.h) without a sync
+// or rename coming back, no longer.
 int64_t Host_SafeFile_SavingMilliseconds();
-// True while that thread finishes saves on a disk that has given no answer
-// for kHostSafeFileStallMilliseconds: one that stopped answering.
+// True while that thread finishes saves, or waits for them, on a disk that
+// has given no answer for kHostSafeFileStallMilliseconds: one that stopped answering.
 bool Host_SafeFile_SavingStalled();
 
 // Removes, below folder (links not followed), the temporaries of processes

@@ -17,14 +17,15 @@
 using Save = HostSafeFileLedgerSave;
 
 namespace {
-// The saves, in chunks that never move: the end reads them while they are added.
-constexpr size_t kChunkSaves = 16384;
-constexpr size_t kChunks = kHostSafeFileLedgerSaves / kChunkSaves;
-std::atomic<Save**> s_chunks[kChunks];
-// The number of saves; kEnding once the end began, after which none is added
-// and the ledger is never emptied.
+// The saves, in a ring whose slots are written only once the save they held
+// was released: the end reads them while others are added.
+constexpr size_t kRing = kHostSafeFileLedgerSaves;
+std::atomic<Save*> s_ring[kRing];
+// The saves ever added, with kEnding set once the end began (after which
+// none is added), and the saves ever released: the ledger holds those between.
 constexpr uint64_t kEnding = uint64_t(1) << 63;
-std::atomic<uint64_t> s_size{0};
+std::atomic<uint64_t> s_added{0};
+std::atomic<uint64_t> s_released{0};
 // The process whose ledger this is: a forked child finishes nothing of it.
 std::atomic<pid_t> s_process{0};
 
@@ -48,8 +49,8 @@ std::atomic<int> s_maker{0};
 std::atomic<int> s_endState{0};
 std::atomic<bool> s_gaveUp{false};
 std::atomic<int64_t> s_answered{0};
-// The saves the end finishes, for the syncers.
-std::atomic<size_t> s_endSize{0};
+// The end of the saves the end finishes, for the syncers.
+std::atomic<uint64_t> s_endLast{0};
 
 // The end's syncers: threads that wait until the end begins, then sync the
 // temporaries of its saves, each file alone and several at once (the disk
@@ -57,7 +58,7 @@ std::atomic<size_t> s_endSize{0};
 // Never a sync of a whole file system: that would wait for what other
 // programs write to the disk too.
 int s_wake[2] = {-1, -1};
-std::atomic<size_t> s_nextToSync{0};
+std::atomic<uint64_t> s_nextToSync{0};
 
 int ThreadId() { return int(gettid()); }
 
@@ -73,10 +74,12 @@ void PauseMillisecond()
 // Test builds stand in for a disk that stops answering: the end's syncs and
 // renames of a target whose path holds $QS_HOLD_DISK never come back. They
 // stand in for a slow one too: every rename of a target whose path holds
-// $QS_SLOW_DISK, by the end or by a step's pass, takes $QS_SLOW_DISK_MS
-// milliseconds (default 1) longer.
+// $QS_SLOW_DISK, by the end or by the finisher, takes $QS_SLOW_DISK_MS
+// milliseconds (default 1) longer, and waits until the file
+// $QS_SLOW_DISK_UNTIL exists where that is given.
 char s_held[256];
 char s_slow[256];
+char s_until[PATH_MAX];
 int s_slowMilliseconds = 1;
 
 void ReadHold()
@@ -86,14 +89,17 @@ void ReadHold()
     const char* slow = std::getenv("QS_SLOW_DISK");
     if (slow && std::strlen(slow) < sizeof s_slow) std::strcpy(s_slow, slow);
     if (const char* pace = std::getenv("QS_SLOW_DISK_MS")) s_slowMilliseconds = std::atoi(pace);
+    const char* until = std::getenv("QS_SLOW_DISK_UNTIL");
+    if (until && std::strlen(until) < sizeof s_until) std::strcpy(s_until, until);
 }
 
 void HoldIfAsked(const char* target)
 {
     if (s_held[0] && std::strstr(target, s_held))
         for (;;) pause();
-    if (s_slow[0] && std::strstr(target, s_slow))
-        for (int i = 0; i < s_slowMilliseconds; ++i) PauseMillisecond();
+    if (!s_slow[0] || !std::strstr(target, s_slow)) return;
+    for (int i = 0; i < s_slowMilliseconds; ++i) PauseMillisecond();
+    while (s_until[0] && access(s_until, F_OK) != 0) PauseMillisecond();
 }
 #else
 void ReadHold() {}
@@ -105,9 +111,9 @@ void* Syncer(void*)
     char byte;
     while (read(s_wake[0], &byte, 1) != 1)
         if (errno != EINTR) return nullptr;
-    const size_t size = s_endSize.load();
-    for (size_t i; (i = s_nextToSync++) < size;) {
-        Save* save = HostSafeFileLedger_At(i);
+    const uint64_t last = s_endLast.load();
+    for (uint64_t i; (i = s_nextToSync++) < last;) {
+        Save* save = s_ring[i % kRing].load();
         if (save->state.load() != Save::kWaiting || save->synced.load()) continue;
         HoldIfAsked(save->target);
         // One finished meanwhile is gone: nothing to sync.
@@ -253,26 +259,27 @@ int HostSafeFileLedger_SyncTemporary(const char* temporary)
 bool HostSafeFileLedger_Add(Save* save)
 {
     Own();
-    uint64_t size = s_size.load();
-    if ((size & kEnding) || size >= kHostSafeFileLedgerSaves) return false;
-    std::atomic<Save**>& chunk = s_chunks[size / kChunkSaves];
-    if (!chunk.load()) chunk = new Save*[kChunkSaves];
-    chunk.load()[size % kChunkSaves] = save;
+    uint64_t added = s_added.load();
+    if ((added & kEnding) || added - s_released.load() >= kRing) return false;
+    // The slot's save was released before the end could read it.
+    s_ring[added % kRing] = save;
     // Seen by the end only once counted; fails when the end began meanwhile.
-    return s_size.compare_exchange_strong(size, size + 1);
+    return s_added.compare_exchange_strong(added, added + 1);
 }
 
-size_t HostSafeFileLedger_Size() { return size_t(s_size.load() & ~kEnding); }
+bool HostSafeFileLedger_Full() { return (s_added.load() & ~kEnding) - s_released.load() >= kRing; }
 
-Save* HostSafeFileLedger_At(size_t index) { return s_chunks[index / kChunkSaves].load()[index % kChunkSaves]; }
-
-bool HostSafeFileLedger_Empty(size_t size)
+bool HostSafeFileLedger_Release(size_t count)
 {
-    uint64_t expected = size;
-    return s_size.compare_exchange_strong(expected, 0);
+    // Once the end began it reads the saves from where the ledger stood.
+    if (HostSafeFileLedger_Ending()) return false;
+    s_released += count;
+    // An end that begins from here on reads the saves after these: an end
+    // that began before may still read these, and then they stay.
+    return !HostSafeFileLedger_Ending();
 }
 
-bool HostSafeFileLedger_Ending() { return (s_size.load() & kEnding) != 0; }
+bool HostSafeFileLedger_Ending() { return (s_added.load() & kEnding) != 0; }
 
 bool HostSafeFileLedger_Claim(Save* save)
 {
@@ -359,9 +366,12 @@ bool HostSafeFileLedger_Finish()
         while (s_endState.load() != 2 && !HostSafeFileLedger_Stalled()) PauseMillisecond();
         return s_endState.load() == 2 && !s_gaveUp.load();
     }
-    const size_t size = size_t(s_size.fetch_or(kEnding) & ~kEnding);
-    s_endSize = size;
-    if (size > 0 && s_wake[1] >= 0) {
+    // The saves not yet released, read once no pass can release more (HostSafeFileLedger_Release).
+    const uint64_t last = s_added.fetch_or(kEnding) & ~kEnding;
+    const uint64_t first = s_released.load();
+    s_nextToSync = first;
+    s_endLast = last;
+    if (last > first && s_wake[1] >= 0) {
         const char bytes[kHostSafeFileSyncers] = {};
         if (write(s_wake[1], bytes, sizeof bytes - 1) <= 0) {
             // No syncer woke: the end syncs each save itself.
@@ -370,7 +380,7 @@ bool HostSafeFileLedger_Finish()
     const int self = ThreadId();
     Folder folder;
     bool whole = true;
-    for (size_t i = 0; i < size && whole; ++i) whole = FinishOne(HostSafeFileLedger_At(i), self, folder);
+    for (uint64_t i = first; i < last && whole; ++i) whole = FinishOne(s_ring[i % kRing].load(), self, folder);
     if (whole) {
         folder.Leave();
         RemoveOpen(self);

@@ -1,9 +1,9 @@
 #pragma once
-// The ledger of the saves waiting in the batch (Host_SafeFile.h) and of the
-// temporaries of saves begun, kept so that the end of the process can finish
-// them from any thread at any moment: from a signal handler that interrupted
-// the very thread changing them, or beside a thread whose pass over the batch
-// still runs. The batch's own code changes the ledger under the batch's lock;
+// The ledger of the saves waiting in the batch or for the finisher
+// (Host_SafeFile.h) and of the temporaries of saves begun, kept so that the
+// end of the process can finish them from any thread at any moment: from a
+// signal handler that interrupted the very thread changing them, or beside
+// the finisher's pass over them. The batch's own code changes the ledger under the batch's lock;
 // the end reads it without any lock, allocates nothing and frees nothing.
 //
 // The end (HostSafeFileLedger_Finish) puts the saves at their names in the
@@ -36,16 +36,16 @@ HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const 
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
 
 // Under the batch's lock. Adds a save after the others; false once the end
-// began (the save is then not the ledger's). A ledger holding
-// kHostSafeFileLedgerSaves saves is full: the batch is finished first.
-constexpr size_t kHostSafeFileLedgerSaves = size_t(1) << 26;
+// began (the save is then not the ledger's) or while the ledger is full: it
+// holds kHostSafeFileLedgerSaves saves added and not yet released, and the
+// saves ahead must be finished first.
+constexpr size_t kHostSafeFileLedgerSaves = size_t(1) << 16;
 bool HostSafeFileLedger_Add(HostSafeFileLedgerSave* save);
-// The saves added since the ledger was last emptied, and one of them.
-size_t HostSafeFileLedger_Size();
-HostSafeFileLedgerSave* HostSafeFileLedger_At(size_t index);
-// Empties the ledger of its first size saves (all it holds), unless the end
-// began: true when the caller may free them.
-bool HostSafeFileLedger_Empty(size_t size);
+bool HostSafeFileLedger_Full();
+// The count oldest saves of the ledger are finished (a pass over them is
+// over): the ledger lets them go, unless the end began. True when the caller
+// may free them: the end will not read them.
+bool HostSafeFileLedger_Release(size_t count);
 // True once the end began: no save is added or begun after it.
 bool HostSafeFileLedger_Ending();
 

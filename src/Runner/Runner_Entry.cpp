@@ -124,8 +124,12 @@ bool RunPass()
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();
-        // The frame's saves are finished together: synced once, then at their names.
-        Host_SafeFile_Flush();
+        // The step's saves are finished behind the next steps. Once a request
+        // to end has come, the frame waits for them before it takes it: the
+        // game's end comes after them, and the wait is the runner's time, not
+        // the game's grace.
+        if (HostWatchdog_EndRequested()) Host_SafeFile_Flush();
+        else Host_SafeFile_HandOff();
         DispatchPendingMessages();
         // Taken here, not by a pump within the step: a stuck step pumps too.
         HostWatchdog_Taken();
@@ -202,7 +206,7 @@ void RunnerRestart()
 int Runner_Main(int argc, char** argv)
 {
     Runner_InstallHooks();
-    // A step's saves are finished together at its end (Run_Frame's callers).
+    // A step's saves are handed to the finisher at its end (Run_Frame's callers).
     Host_SafeFile_BatchSaves(true);
     // Before the window layer starts: requests to end are the watchdog's from the first.
     HostWatchdog_Start(NoteRequestToEnd, EndBySignal, kQuitGraceMilliseconds);

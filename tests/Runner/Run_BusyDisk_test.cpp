@@ -297,6 +297,18 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
 }
 
 namespace {
+// The test library, whose lib_exit(code) calls the C library's exit.
+gamedata::ExtensionPackageEntry LibraryExit()
+{
+    gamedata::ExtensionFileEntry library;
+    library.fileName = QS_TEST_EXTENSION;
+    library.functions = {testgames::ExtensionFunction("lib_exit", 1, "ext_exit", {2})};
+    gamedata::ExtensionPackageEntry package;
+    package.folderName = "lib";
+    package.files = {library};
+    return package;
+}
+
 // The game ends in its first step; its game-end event says "ending", saves
 // g0.txt, g1.txt, ... until it has made count saves (or, where seconds is
 // given, for that long), says "half" halfway, then saves end.txt and says
@@ -330,15 +342,7 @@ std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits, c
     EXPECT_GE(ended, 0) << game.code.Error();
     game.events[3] = {{0, step}};
     game.events[7] = {{3, ended}};
-    if (libraryExits) {
-        gamedata::ExtensionFileEntry library;
-        library.fileName = QS_TEST_EXTENSION;
-        library.functions = {testgames::ExtensionFunction("lib_exit", 1, "ext_exit", {2})};
-        gamedata::ExtensionPackageEntry package;
-        package.folderName = "lib";
-        package.files = {library};
-        game.extensions = {package};
-    }
+    if (libraryExits) game.extensions = {LibraryExit()};
     return testgames::WriteBytecodeGame(game);
 }
 
@@ -688,6 +692,134 @@ TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSave
         EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
         EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
         EXPECT_EQ(kept, (std::set<long>{0, 1, 2, 3, 4, 5})) << end.log;
+    }
+}
+
+namespace {
+// A game that saves p<n>.txt holding "v<n>" in its step n and says "saved"
+// after its first save and "ahead" after its twenty-first; once the file go
+// is in its save area, that step saves last.txt (the number of saves made)
+// and takes the road. Its game-end event saves end.txt (the same number). A
+// game started again after a game change ends at once.
+std::vector<uint8_t> SavingStepsGame(const std::string& road, bool libraryExits)
+{
+    testgames::BytecodeGameParts game;
+    const std::string n = Call("string", {Var("frame")});
+    const std::string restarted = Call("kvw_player_restarted", {}) + "conv.v.b\n";
+    const std::string step =
+        restarted + "bt back\n" +
+        Set("f", Call("file_text_open_write", {Text("p") + n + "add.v.v\n" + Text(".txt") + "add.v.v\n"})) +
+        Do("file_text_write_string", {Var("f"), Text("v") + n + "add.v.v\n"}) + Do("file_text_close", {Var("f")}) +
+        IfEqual(Var("frame"), Number(0), Do("show_debug_message", {Text("saved")})) +
+        IfEqual(Var("frame"), Number(20), Do("show_debug_message", {Text("ahead")})) +
+        Set("frame", Var("frame") + Number(1) + "add.v.v\n") +
+        IfEqual(Call("file_exists", {Text("go")}), Number(1), SaveValue("last.txt", n) + road) + "b done\nback:\n" +
+        Do("game_end", {}) + "done:\n";
+    const std::string gameEnd = restarted + "bt skip\n" + SaveValue("end.txt", n) + "skip:\n";
+    game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(0)))}};
+    game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0", step)}};
+    game.events[7] = {{3, game.code.Add("gml_Object_obj_main_Other_3", gameEnd)}};
+    EXPECT_EQ(game.code.Error(), "");
+    if (libraryExits) game.extensions = {LibraryExit()};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// A road out of the process, taken while the finisher still has the saves
+// of many steps to put at their names.
+struct FinishRow {
+    const char* name;
+    std::string road = "";   // the game's code that takes it, once go is there
+    std::string send = "";   // else what the test sends ($r is the runner's id)
+    int status = 0;          // as the parent sees it
+    const char* options = "";
+    bool keepsAll = true;    // all but a kill that no process can catch
+    bool child = false;      // the road starts child.win, which saves child.txt
+    bool libraryExits = false;  // the road is the test library's exit
+    // A library's exit skips the runner's shutdown: what was not freed then is no leak.
+    const char* environment = "";
+};
+}  // namespace
+
+// A game saving a file in every step, each rename of them held by the test
+// build's stand-in for a slow disk until the test opens it, beside another
+// program's writes to the same disk: the steps go on, counted by the game,
+// while their saves wait behind them; the test then opens the disk and the
+// process is ended by each road out of it while the runner still puts the
+// saves at their names. Once the process has exited, every save the game
+// made is whole at its name, in the order made (a kill that no process can
+// catch keeps a whole prefix of them), and no temporary is left.
+TEST(DiskEnd, StepsGoOnWhileTheirSavesAreFinishedAndEveryRoadOutKeepsThem)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const std::string go = ": >save/Game/go; ";
+    const std::vector<FinishRow> rows = {
+        {.name = "game_end", .road = Do("game_end", {})},
+        {.name = "a fatal error", .road = Do("show_error", {Text("stop"), Number(1)}), .status = 1 << 8},
+        {.name = "an error of the interpreter", .road = "pushi.e 1\npushi.e 0\ndiv.i.i\npopz.i\n",
+         .status = 255 << 8},
+        {.name = "a library's exit", .road = Do("lib_exit", {Number(0)}), .libraryExits = true,
+         .environment = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"},
+        {.name = "a game change", .road = Do("kvw_player_run", {Text("child.win"), Text("sub"), Number(0), Number(0)}),
+         .child = true},
+        {.name = "the exit option's game", .road = Do("game_end", {}), .options = "-exit child.win", .child = true},
+        {.name = "SIGTERM, taken", .send = "kill -TERM $r; "},
+        {.name = "SIGUSR1", .send = "kill -USR1 $r; ", .status = SIGUSR1},
+        {.name = "SIGSEGV", .send = "kill -SEGV $r; ", .status = SIGSEGV},
+        {.name = "SIGPIPE", .send = "kill -PIPE $r; ", .status = SIGPIPE},
+        {.name = "SIGKILL", .send = "kill -KILL $r; ", .status = SIGKILL, .keepsAll = false},
+    };
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (const FinishRow& row : rows) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const TempFolder& dir = *dirs.back();
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", SavingStepsGame(row.road, row.libraryExits)));
+        if (row.child) {
+            testgames::BytecodeGameParts child;
+            child.events[0] = {
+                {0, child.code.Add("gml_Object_obj_main_Create_0", SaveText("child.txt", "child") + Do("game_end", {}))}};
+            ASSERT_TRUE(gamedata::WriteFile(dir / "child.win", testgames::WriteBytecodeGame(child)));
+        }
+    }
+    const BusyDisk disk(dirs[0]->Path(), true);
+    std::vector<End> ends(rows.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        workers.emplace_back([&, i] {
+            const std::string environment = std::string(rows[i].environment) +
+                                            " QS_SLOW_DISK=/Game/p QS_SLOW_DISK_MS=20 QS_SLOW_DISK_UNTIL=" +
+                                            ShellQuote(*dirs[i] / "open");
+            // Noted before the disk is opened: the game went 20 steps past its first save, still not at its name.
+            const std::string send = "if grep -q ahead out.log && [ ! -e save/Game/p0.txt ]; then : >ahead; fi; "
+                                     ": >open; " +
+                                     (rows[i].road.empty() ? rows[i].send : go);
+            ends[i] = RunAndSend(*dirs[i], environment, rows[i].options, send, "ahead");
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FinishRow& row = rows[i];
+        const End& end = ends[i];
+        const TempFolder& dir = *dirs[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(end.status, -1) << end.run << end.log;
+        EXPECT_NE(dir.Read("ahead"), "<missing>") << "the steps waited for their saves\n" << end.log;
+        EXPECT_EQ(end.status, row.status) << DescribeStatus(end.status) << "\n" << end.run << end.log;
+        std::vector<std::string> torn;
+        const std::set<long> kept = Numbered(dir, "p", torn);
+        EXPECT_EQ(torn, std::vector<std::string>{});
+        EXPECT_TRUE(kept.empty() || *kept.rbegin() == long(kept.size()) - 1) << "a save is missing before the last kept";
+        if (!row.keepsAll) continue;
+        EXPECT_GE(kept.size(), 21u) << end.log;
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        // The number of saves made, where the game said it.
+        const std::string made = dir.Read(dir.Read("save/Game/end.txt") != "<missing>" ? "save/Game/end.txt"
+                                                                                        : "save/Game/last.txt");
+        if (made != "<missing>") EXPECT_EQ(std::to_string(kept.size()), made) << end.log;
+        else EXPECT_FALSE(row.send.empty()) << "the road's step saved no last.txt\n" << end.log;
+        if (row.child) EXPECT_EQ(Saved(dir, "child.txt"), std::vector<std::string>{"child.txt"}) << end.log;
     }
 }
 
