@@ -12,9 +12,11 @@
 # or more and less on fewer (never under 5 s), so that a small CI machine does
 # not spend most of its CPU time here, with at most 100,000 runs. Given, the
 # runs are not counted and only the time ends a target (a longer hunt).
-# The corpus of a target is what its seeds program writes and the inputs kept
-# in tests/fuzz/seeds/<target>/. Targets are named without "_fuzz": all when
-# none is named. QS_FUZZ_RUNS=n overrides the number of runs, QS_FUZZ_SECONDS
+# The targets are the files tests/fuzz/<target>_fuzz.cpp, all in one fuzzer
+# (quillstep_fuzz, which runs the one QS_FUZZ_TARGET names). The corpus of a
+# target is what its seed writer (<target>_seeds.cpp, in quillstep_fuzz_seeds)
+# writes and the inputs kept in tests/fuzz/seeds/<target>/. Targets are named
+# without "_fuzz": all when none is named. QS_FUZZ_RUNS=n overrides the number of runs, QS_FUZZ_SECONDS
 # the default time, QS_JOBS the targets run at once, QS_FUZZ_WORKERS the
 # fuzzers run on each target at once (1; each a core, for the whole time).
 # Each target's line gives its executions (of all its workers) and its
@@ -38,6 +40,8 @@ chosen=("$@")
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstep-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1} CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 mkdir -p "$build"
+# The targets run from their own folders: a relative QS_FUZZ_BUILD is made absolute.
+tree=$(cd "$tree" && pwd)
 if [ -z "${QS_FUZZ_BUILD:-}" ]; then
   # Line tables are all a fuzzer's report needs; full debug information would
   # cost the build a tenth more.
@@ -47,17 +51,17 @@ if [ -z "${QS_FUZZ_BUILD:-}" ]; then
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DQS_FUZZ=ON -DQS_BUILD_TESTS=OFF -DQS_BUILD_BENCH=OFF >/dev/null
 fi
-# Only the named targets (and their seed writers) are built when some are named.
-targets=()
-for src in "$root"/tests/fuzz/*_fuzz.cpp "$root"/tests/fuzz/*_seeds.cpp; do
-  [ -e "$src" ] || continue
-  target=$(basename "$src" .cpp)
-  if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "${target%_*}"; then continue; fi
-  targets+=("$target")
+# One fuzzer and one seed program for all targets: two links of the engine,
+# not two per target.
+targets=("${chosen[@]}")
+if [ ${#chosen[@]} -eq 0 ]; then
+  for src in "$root"/tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" _fuzz.cpp)"); done
+fi
+for target in "${targets[@]}"; do
+  [ -e "$root/tests/fuzz/${target}_fuzz.cpp" ] || { echo "fuzz: no target named $target"; exit 1; }
 done
-[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no target named ${chosen[*]}"; exit 1; }
 echo "Building the fuzz targets in ${tree#"$root"/} (output in build/fuzz/build.log)"
-cmake --build "$tree" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1 \
+cmake --build "$tree" -j"$jobs" --target quillstep_fuzz quillstep_fuzz_seeds >"$build/build.log" 2>&1 \
   || { tail -50 "$build/build.log"; exit 1; }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/leaks.supp
@@ -80,8 +84,8 @@ fuzz_one() {
   rm -rf "$corpus" "$build/${name}"-slow-unit-* && mkdir -p "$corpus"
   # What the seed writers print (the games they run report at their end) goes
   # to their log, so that the run's output stays a line per target.
-  if [ -x "$tree/tests/fuzz/${name}_seeds" ]; then
-    timeout 300 "$tree/tests/fuzz/${name}_seeds" "$corpus" >"$build/${name}_seeds.log" 2>&1 \
+  if [ -e "$root/tests/fuzz/${name}_seeds.cpp" ]; then
+    timeout 300 "$tree/tests/fuzz/quillstep_fuzz_seeds" "$name" "$corpus" >"$build/${name}_seeds.log" 2>&1 \
       || echo "fuzz ${name}: its seed writer failed; the target runs on the kept inputs (log: $build/${name}_seeds.log)"
   fi
   if [ -d "$seeds/$name" ]; then cp "$seeds/$name"/* "$corpus"/; fi
@@ -97,7 +101,7 @@ fuzz_one() {
   # inputs over 5 s are kept and counted (below), not failed.
   # What the target prints (a game's report at each engine reset) goes to
   # build/fuzz/<target>_fuzz.out, the fuzzer's own lines to its log.
-  if (cd "$dir" && timeout --kill-after=10 $((seconds + 300)) "$tree/tests/fuzz/${name}_fuzz" -runs="$runs" \
+  if (cd "$dir" && QS_FUZZ_TARGET="$name" timeout --kill-after=10 $((seconds + 300)) "$tree/tests/fuzz/quillstep_fuzz" -runs="$runs" \
       -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=60 -report_slow_units=5 \
       -artifact_prefix="$build/${name}-" -print_final_stats=1 "${parallel[@]}" "$corpus" \
       >"$build/${name}_fuzz.out" 2>"$build/${name}_fuzz.log"); then
@@ -115,8 +119,6 @@ fuzz_one() {
 }
 export -f fuzz_one max_len_of
 seeds="$root/tests/fuzz/seeds"
-export build tree runs seconds seeds workers
+export root build tree runs seconds seeds workers
 echo "fuzz: $runs runs or $seconds s per target with $workers worker(s), $jobs targets at once"
-if [ ${#chosen[@]} -gt 0 ]; then printf '%s\n' "${chosen[@]}"; else
-  for src in "$root"/tests/fuzz/*_fuzz.cpp; do basename "$src" _fuzz.cpp; done; fi \
-  | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'

@@ -6,8 +6,9 @@
 
 #include "Base/Console.h"
 #include "Platform/Kivo_Achievements.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -27,3 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Kivo_InitAchievementQueue();
     return 0;
 }
+
+QS_FUZZ_TARGET(AchievementCache, nullptr, TestOneInput);

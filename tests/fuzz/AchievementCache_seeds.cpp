@@ -1,11 +1,12 @@
 // Writes the seed corpus of the achievement cache reader's fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     const std::string score = SeedWords({1}) + std::string("hiscores\0", 9) + SeedWords({12345});
     const std::string progress = SeedWords({2}) + std::string("ach_first\0", 10) + SeedWords({0x3F400000});
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {
                               score,
                               score + progress,
@@ -13,3 +14,5 @@ int main(int argc, char** argv)
                               score + std::string("\x03\x00\x00\x00name", 8),
                           });
 }
+
+QS_SEED_WRITER(AchievementCache, WriteSeeds);

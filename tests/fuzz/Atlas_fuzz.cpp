@@ -4,8 +4,9 @@
 #include <string>
 
 #include "Animation/Atlas.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+static int TestOneInput(const uint8_t* bytes, size_t size)
 {
     Atlas* atlas = Atlas_Create(reinterpret_cast<const char*>(bytes), size, "folder", nullptr);
     if (!atlas) return 0;
@@ -17,3 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     Atlas_Destroy(atlas);
     return 0;
 }
+
+QS_FUZZ_TARGET(Atlas, nullptr, TestOneInput);

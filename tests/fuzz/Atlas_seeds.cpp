@@ -1,9 +1,10 @@
 // Writes the seed corpus of the atlas fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               "\nhero.png\nsize: 64, 32\nformat: RGBA8888\nfilter: Linear, MipMapLinearLinear\nrepeat: xy\n"
                               "head\n  rotate: true\n  xy: 2, 4\n  size: 10, 20\n  split: 1, 2, 3, 4\n  pad: 5, 6, 7, 8\n"
@@ -13,3 +14,5 @@ int main(int argc, char** argv)
                               "p\nformat: x\nfilter: a, b\nrepeat: y\nr\nrotate: false\nxy: 99999999999, -4\nsize: 0, 0\norig: 1, 1\noffset: 0, 0\nindex:\n",
                           });
 }
+
+QS_SEED_WRITER(Atlas, WriteSeeds);

@@ -10,12 +10,13 @@
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Audio_Wav.h"
+#include "FuzzEntry.h"
 
 namespace {
 constexpr int32_t kSounds = 4;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+static int Initialize(int*, char***)
 {
     Console_SetStdoutSuppressed(true);
     // Without group records every sound belongs to group 0, which the file binds.
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > UINT32_MAX) return 0;
     if (!AudioGroup_BindFile(0, data, static_cast<uint32_t>(size))) return 0;
@@ -45,3 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+QS_FUZZ_TARGET(AudioGroup, Initialize, TestOneInput);

@@ -5,6 +5,7 @@
 
 #include "TextSeeds.h"
 #include "gamedata/FormWriter.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::vector<uint8_t> Wav(int channels, int bits, int frames)
@@ -39,11 +40,13 @@ std::string Text(const std::vector<uint8_t>& bytes)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     gamedata::FormWriter four;
     four.Audo({Wav(1, 16, 40), Wav(2, 8, 30), Wav(2, 16, 20), Wav(1, 8, 50)});
     gamedata::FormWriter gap;
     gap.Audo({Wav(1, 16, 10), std::nullopt});
-    return WriteByteSeeds(argc, argv, {Text(four.Finish()), Text(gap.Finish())});
+    return WriteByteSeeds(folder, {Text(four.Finish()), Text(gap.Finish())});
 }
+
+QS_SEED_WRITER(AudioGroup, WriteSeeds);

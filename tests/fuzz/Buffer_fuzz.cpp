@@ -9,6 +9,7 @@
 #include "Base/MemoryManager.h"
 #include "Buffer/Buffer_Main.h"
 #include "Buffer/MemoryStream.h"
+#include "FuzzEntry.h"
 
 namespace {
 struct Input {
@@ -115,7 +116,7 @@ void Buffers(Input in)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -126,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Buffers(Input{data, size});
     return 0;
 }
+
+QS_FUZZ_TARGET(Buffer, nullptr, TestOneInput);

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     std::string text;
     for (int i = 0; i < 200; ++i) text += "seed " + std::to_string(i) + "\n";
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
         for (char op = 0; op < 14; ++op) ops += std::string{op, char(op % 13 + 1), 3, 0, 14, 0, 2, 0};
         seeds.push_back(ops);
     }
-    return WriteByteSeeds(argc, argv, seeds);
+    return WriteByteSeeds(folder, seeds);
 }
+
+QS_SEED_WRITER(Buffer, WriteSeeds);

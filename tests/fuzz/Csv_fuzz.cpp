@@ -6,8 +6,9 @@
 #include "DataStructure/DS_Csv.h"
 #include "DataStructure/DS_Grid.h"
 #include "DataStructure/DS_Handles.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -29,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+QS_FUZZ_TARGET(Csv, nullptr, TestOneInput);

@@ -1,9 +1,10 @@
 // Writes the seed corpus of the comma-separated reader's fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               "a,b\nc,d",
                               "a,b\r\nc,d\r\n",
@@ -13,3 +14,5 @@ int main(int argc, char** argv)
                               "\"a\"\",b\",c\r\n\"\",\"\"\"\"\r\n\"a\"\"\"\rq\"r,s",
                           });
 }
+
+QS_SEED_WRITER(Csv, WriteSeeds);

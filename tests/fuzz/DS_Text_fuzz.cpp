@@ -16,6 +16,7 @@
 #include "DataStructure/DS_Queue.h"
 #include "DataStructure/DS_Stack.h"
 #include "DataStructure/DS_Text.h"
+#include "FuzzEntry.h"
 
 namespace {
 // Writes what the structure holds and reads it into a fresh one; the text.
@@ -50,7 +51,7 @@ struct GridOf : DsGrid {
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -96,3 +97,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+QS_FUZZ_TARGET(DS_Text, nullptr, TestOneInput);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::string FromHex(const std::string& hex)
@@ -14,7 +15,7 @@ std::string FromHex(const std::string& hex)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     struct Seed {
         char mode;  // the structure ((mode & 0x3F) % 7) and flags
@@ -34,5 +35,7 @@ int main(int argc, char** argv)
     std::vector<std::string> seeds;
     for (const Seed& seed : kSeeds)
         seeds.push_back(std::string(1, seed.mode) + (seed.mode & 0x80 ? std::string(seed.text) : FromHex(seed.text)));
-    return WriteByteSeeds(argc, argv, seeds);
+    return WriteByteSeeds(folder, seeds);
 }
+
+QS_SEED_WRITER(DS_Text, WriteSeeds);

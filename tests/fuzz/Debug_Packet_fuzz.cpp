@@ -8,8 +8,9 @@
 #include "Base/Console.h"
 #include "Buffer/Buffer_Main.h"
 #include "Debug/Debug_Main.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static IBuffer* reply = [] {
         Console_SetStdoutSuppressed(true);
@@ -24,3 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Debug_SetPaused(false);
     return 0;
 }
+
+QS_FUZZ_TARGET(Debug_Packet, nullptr, TestOneInput);

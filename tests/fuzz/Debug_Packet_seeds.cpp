@@ -1,6 +1,7 @@
 // Writes the seed corpus of the debugger request fuzzer: each seed is a
 // command word and its arguments (the fuzzer puts the header in front).
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::string Text(const std::string& text)
@@ -9,9 +10,9 @@ std::string Text(const std::string& text)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {
                               SeedWords({1, 7, 3}),
                               SeedWords({19, 2, 1, 0, 0, 11, 0x7F}),
@@ -26,3 +27,5 @@ int main(int argc, char** argv)
                               SeedWords({5}),
                           });
 }
+
+QS_SEED_WRITER(Debug_Packet, WriteSeeds);

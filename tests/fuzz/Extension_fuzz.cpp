@@ -7,8 +7,9 @@
 #include "Base/Console.h"
 #include "GameData/GameData.h"
 #include "Platform/Extension_Main.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -33,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameData_ClearError();
     return 0;
 }
+
+QS_FUZZ_TARGET(Extension, nullptr, TestOneInput);

@@ -6,6 +6,7 @@
 
 #include "TextSeeds.h"
 #include "gamedata/FormWriter.h"
+#include "FuzzEntry.h"
 
 namespace {
 gamedata::ExtensionFunctionEntry Function(const char* name, int32_t id, std::vector<int32_t> types)
@@ -19,7 +20,7 @@ gamedata::ExtensionFunctionEntry Function(const char* name, int32_t id, std::vec
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     gamedata::ExtensionFileEntry library;
     library.fileName = "library.so";
@@ -44,5 +45,7 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> bytes = w.Finish();
         seeds.emplace_back(bytes.begin(), bytes.end());
     }
-    return WriteByteSeeds(argc, argv, seeds);
+    return WriteByteSeeds(folder, seeds);
 }
+
+QS_SEED_WRITER(Extension, WriteSeeds);

@@ -17,8 +17,9 @@
 #include "Runner/Runner_LoadGame.h"
 #include "Runner/Runner_GameHeader.h"
 #include "Runner/Runner_Hooks.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -68,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     UnloadGameData();
     return 0;
 }
+
+QS_FUZZ_TARGET(GameData, nullptr, TestOneInput);

@@ -5,17 +5,13 @@
 
 #include "gamedata/FormWriter.h"
 #include "support/GameFiles.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
-    bool ok = gamedata::WriteFile(dir + "/small.win", testgames::SmallGame());
+    bool ok = gamedata::WriteFile(folder + "/small.win", testgames::SmallGame());
     // Objects, a room, scripts and initialisers whose code is bytecode, with its names to resolve.
-    ok &= gamedata::WriteFile(dir + "/bytecode.win", testgames::BytecodeGame());
+    ok &= gamedata::WriteFile(folder + "/bytecode.win", testgames::BytecodeGame());
     for (int version : {7, 9, 10, 13, 14}) {
         gamedata::FormWriter w;
         gamedata::GeneralHeader h;
@@ -28,7 +24,7 @@ int main(int argc, char** argv)
         w.Optn(o);
         w.Add("CODE").U32(1).U32(0);
         w.Add("VARI").U32(0);
-        ok &= gamedata::WriteFile(dir + "/version" + std::to_string(version) + ".win", w.Finish());
+        ok &= gamedata::WriteFile(folder + "/version" + std::to_string(version) + ".win", w.Finish());
     }
     // Without strings, so that cutting the file keeps the header readable.
     const char* lastChunks[] = {"GLOB", "TPAG", "TXTR", "LANG", "OPTN", "CODE", "PATH", "EMBI", "STRG"};
@@ -57,7 +53,7 @@ int main(int argc, char** argv)
             w.Path({smooth, std::nullopt, gamedata::PathEntry{}});
         }
         if (tag == "STRG") w.Strg();
-        ok &= gamedata::WriteFile(dir + "/last_" + tag + ".win", w.Finish());
+        ok &= gamedata::WriteFile(folder + "/last_" + tag + ".win", w.Finish());
     }
     {
         // Objects with a parent and events, a timeline and a room with all four lists.
@@ -79,7 +75,7 @@ int main(int argc, char** argv)
         room.instances = {gamedata::RoomInstanceEntry{}};
         room.tiles = {gamedata::RoomTileEntry{}};
         w.Room({room, std::nullopt});
-        ok &= gamedata::WriteFile(dir + "/world.win", w.Finish());
+        ok &= gamedata::WriteFile(folder + "/world.win", w.Finish());
     }
     {
         // A room with a layer of every type.
@@ -110,7 +106,7 @@ int main(int argc, char** argv)
         tilemap.cells = {1, 2};
         room.layers = std::vector<gamedata::RoomLayerEntry>{background, instances, assets, tilemap};
         w.Room({room});
-        ok &= gamedata::WriteFile(dir + "/layers.win", w.Finish());
+        ok &= gamedata::WriteFile(folder + "/layers.win", w.Finish());
     }
     {
         // A vector sprite: a masked gradient shape with anti-aliasing edges, a bitmap and a collision mask.
@@ -145,12 +141,14 @@ int main(int argc, char** argv)
         sprite.precise = 1;
         sprite.vectorData = gamedata::EncodeVector(vector);
         w.Sprt({sprite});
-        ok &= gamedata::WriteFile(dir + "/vector_sprite.win", w.Finish());
+        ok &= gamedata::WriteFile(folder + "/vector_sprite.win", w.Finish());
     }
     gamedata::FormWriter debug;
     debug.Add("DBGI").U32(1).Offset(8).U32(1).U32(7);
     debug.Add("SCPT").U32(1).Offset(8).Offset(12).Bytes("a = 1;", 7);
     debug.Add("INST").U32(0);
-    ok &= gamedata::WriteFile(dir + "/debug.kvdebug", debug.Finish());
+    ok &= gamedata::WriteFile(folder + "/debug.kvdebug", debug.Finish());
     return ok ? 0 : 1;
 }
+
+QS_SEED_WRITER(GameData, WriteSeeds);

@@ -6,8 +6,9 @@
 
 #include "Base/Console.h"
 #include "Platform/Platform_IAP.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -29,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IAP_Reset();
     return 0;
 }
+
+QS_FUZZ_TARGET(IAPResult, nullptr, TestOneInput);

@@ -1,10 +1,11 @@
 // Writes the seed corpus of the in-app purchase result fuzzer: a type byte,
 // then one or two JSON answers a line apart.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               "\x01{\"productId\": \"coins\", \"title\": \"Coins\", \"price\": \"0.99\"}",
                               "\x02{\"orderId\": \"o1\", \"productId\": \"coins\", \"purchaseToken\": \"t\", "
@@ -14,3 +15,5 @@ int main(int argc, char** argv)
                               "\x02{\"purchaseIndex\": -7, \"response\": \"12\"}",
                           });
 }
+
+QS_SEED_WRITER(IAPResult, WriteSeeds);

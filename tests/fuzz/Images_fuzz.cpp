@@ -12,6 +12,7 @@
 #include "Buffer/MemoryStream.h"
 #include "Graphics/ReadPNG.h"
 #include "Graphics/TBitmap.h"
+#include "FuzzEntry.h"
 
 namespace {
 volatile uint32_t g_sink;
@@ -31,13 +32,13 @@ void ReadAll(const uint8_t* pixels, int width, int height)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+static int Initialize(int*, char***)
 {
     Console_SetStdoutSuppressed(true);  // every non-PNG input logs
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > size_t(INT_MAX)) return 0;
     const int n = int(size);
@@ -71,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+QS_FUZZ_TARGET(Images, Initialize, TestOneInput);

@@ -7,6 +7,7 @@
 
 #include "TextSeeds.h"
 #include "support/ImageFixtures.h"
+#include "FuzzEntry.h"
 
 using namespace ImageFixtures;
 
@@ -19,7 +20,7 @@ Bytes Pattern(size_t count)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     PngParams rgba{6, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {}, {}, Pattern(6 * 5 * 4)};
     PngParams palette{5, 3, PNG_COLOR_TYPE_PALETTE, 4, false, {{1, 2, 3}, {200, 100, 50}, {9, 9, 9}}, {0, 128}, Pattern(3 * 3)};
@@ -55,5 +56,7 @@ int main(int argc, char** argv)
                                EncodeJpeg(jpeg), EncodeJpeg(progressive), EncodeJpeg(grey), EncodeJpeg(cmyk),
                                EncodeGif(gif), EncodeGif(gifLocal), MakeBmp(bmp8), MakeBmp(bmp24)})
         seeds.emplace_back(image.begin(), image.end());
-    return WriteByteSeeds(argc, argv, seeds);
+    return WriteByteSeeds(folder, seeds);
 }
+
+QS_SEED_WRITER(Images, WriteSeeds);

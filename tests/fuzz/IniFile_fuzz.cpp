@@ -12,6 +12,7 @@
 
 #include "Base/MemoryManager.h"
 #include "IO/IniFile.h"
+#include "FuzzEntry.h"
 
 namespace {
 // A short name drawn from the text at a position that the byte chooses.
@@ -23,7 +24,7 @@ std::string NameFrom(const std::string& text, uint8_t byte)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t lineEnd = input.find('\n');
@@ -61,3 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (texts[0] != texts[2]) __builtin_trap();
     return 0;
 }
+
+QS_FUZZ_TARGET(IniFile, nullptr, TestOneInput);

@@ -10,8 +10,9 @@
 
 #include "IO/IO_Input.h"
 #include "IO/IO_Main.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     for (size_t offset = 0; offset < size; offset += IO_RECORD_SIZE) {
         const size_t length = size - offset < IO_RECORD_SIZE ? size - offset : IO_RECORD_SIZE;
@@ -35,3 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+QS_FUZZ_TARGET(InputPlayback, nullptr, TestOneInput);

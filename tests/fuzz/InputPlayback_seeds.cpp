@@ -4,13 +4,16 @@
 
 #include "IO/IO_Input.h"
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     const std::string idle(IO_RECORD_SIZE, '\0');
     std::string pressed = idle;
     pressed[0] = 'z';     // the last character
     pressed[2] = 'z';     // the keyboard string
     pressed.back() = 1;   // the last byte of the mouse's y
-    return WriteByteSeeds(argc, argv, {idle, idle + pressed, idle + pressed.substr(0, 2060), pressed.substr(0, 7)});
+    return WriteByteSeeds(folder, {idle, idle + pressed, idle + pressed.substr(0, 2060), pressed.substr(0, 7)});
 }
+
+QS_SEED_WRITER(InputPlayback, WriteSeeds);

@@ -15,6 +15,7 @@
 #include "GameData/GameHeader.h"
 #include "Runner/Runner_ObjectModel.h"
 #include "Variable/Variable_Value.h"
+#include "FuzzEntry.h"
 
 namespace {
 bool SetUp()
@@ -28,7 +29,7 @@ bool SetUp()
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = SetUp();
     (void)ready;
@@ -53,3 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GC_Collect();
     return 0;
 }
+
+QS_FUZZ_TARGET(JS_JSONDate, nullptr, TestOneInput);

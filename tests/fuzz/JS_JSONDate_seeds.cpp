@@ -1,9 +1,10 @@
 // Writes the seed corpus of the JSON.parse and Date.parse fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               "{\"a\": 1, \"b\": [1], \"c\": null, \"d\": true, \"e\": \"x\", \"f\": {\"g\": 2.5}}",
                               "{} x",
@@ -15,3 +16,5 @@ int main(int argc, char** argv)
                               "\"\\u00e9\\/\"",
                           });
 }
+
+QS_SEED_WRITER(JS_JSONDate, WriteSeeds);

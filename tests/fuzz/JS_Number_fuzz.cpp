@@ -8,8 +8,9 @@
 #include "Code/Code_Value.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/Object/JS_Number.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ScriptValue in = ScriptValue_Undefined();
@@ -25,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptValue_SetUndefined(&in);
     return 0;
 }
+
+QS_FUZZ_TARGET(JS_Number, nullptr, TestOneInput);

@@ -1,9 +1,10 @@
 // Writes the seed corpus of the number-text fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               " 12 ",
                               "-0x1A",
@@ -17,3 +18,5 @@ int main(int argc, char** argv)
                               "nan(123)",
                           });
 }
+
+QS_SEED_WRITER(JS_Number, WriteSeeds);

@@ -17,6 +17,7 @@
 #include "Code/ObjectBase.h"
 #include "GameData/GameHeader.h"
 #include "Variable/Variable_Value.h"
+#include "FuzzEntry.h"
 
 namespace {
 bool SetUp()
@@ -53,7 +54,7 @@ std::string Joined(const ScriptValue& array, const std::string& separator)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = SetUp();
     (void)ready;
@@ -89,3 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GC_Collect();
     return 0;
 }
+
+QS_FUZZ_TARGET(JS_String, nullptr, TestOneInput);

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     using namespace std::string_literals;
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {
                               "a-b-c\0-\0+"s,
                               "abc\0b\0[$&$$$`$']"s,
@@ -17,3 +18,5 @@ int main(int argc, char** argv)
                               "aaaa\0aa\0$1"s,
                           });
 }
+
+QS_SEED_WRITER(JS_String, WriteSeeds);

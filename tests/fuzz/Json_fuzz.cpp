@@ -10,6 +10,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Json.h"
 #include "DataStructure/JsonReaders.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::string Encode(int32_t map)
@@ -23,7 +24,7 @@ std::string Encode(int32_t map)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -44,3 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DsMap_Destroy(again);
     return 0;
 }
+
+QS_FUZZ_TARGET(Json, nullptr, TestOneInput);

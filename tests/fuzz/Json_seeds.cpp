@@ -1,9 +1,10 @@
 // Writes the seed corpus of the json_decode fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               "{ \"a\": 1, \"b\": [1, 2.5, \"three\", null, true], \"c\": { \"d\": {} } }",
                               "[[1,2],[3,[4,{\"deep\":\"x\"}]]]",
@@ -12,3 +13,5 @@ int main(int argc, char** argv)
                               "{\"s\":\"\\u00e9\\n\\\"\",\"n\":-12345678901,\"e\":1e300,\"z\":-0.0}",
                           });
 }
+
+QS_SEED_WRITER(Json, WriteSeeds);

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "Host/Host_Mp3.h"
+#include "FuzzEntry.h"
 
 namespace {
 constexpr int kBlocks = 16;
 constexpr int32_t kBlockFrames = 4096;
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     HMp3* mp3 = HMp3_Open(data, size);
     if (!mp3) return 0;
@@ -26,3 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HMp3_Close(mp3);
     return 0;
 }
+
+QS_FUZZ_TARGET(Mp3, nullptr, TestOneInput);

@@ -2,12 +2,15 @@
 // frames, and a tone cut in the middle of a frame.
 #include "TextSeeds.h"
 #include "support/Mp3Fixture.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     const std::vector<uint8_t> tone = mp3test::Tone(6);
     const std::vector<uint8_t> silent = mp3test::Tone(3, 0);
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {std::string(tone.begin(), tone.end()), std::string(silent.begin(), silent.end()),
                            std::string(tone.begin(), tone.begin() + mp3test::kFrameBytes * 2 + 50)});
 }
+
+QS_SEED_WRITER(Mp3, WriteSeeds);

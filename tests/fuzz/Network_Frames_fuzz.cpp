@@ -7,8 +7,9 @@
 #include "Base/Console.h"
 #include "Host/Host_Socket.h"
 #include "Network/kvSocket.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -38,3 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete reader;
     return 0;
 }
+
+QS_FUZZ_TARGET(Network_Frames, nullptr, TestOneInput);

@@ -3,6 +3,7 @@
 // past any buffer, and plain bytes. The first byte of each piece the fuzzer
 // sends sets how long that piece is.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::string Framed(const std::string& payload)
@@ -11,9 +12,9 @@ std::string Framed(const std::string& payload)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {
                               Framed("hello"),
                               Framed("one") + Framed("second"),
@@ -23,3 +24,5 @@ int main(int argc, char** argv)
                               "plain text, no frame",
                           });
 }
+
+QS_SEED_WRITER(Network_Frames, WriteSeeds);

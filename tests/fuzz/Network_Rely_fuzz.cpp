@@ -8,8 +8,9 @@
 #include "Base/CRC32.h"
 #include "Base/Console.h"
 #include "Network/Network_Rely.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         Console_SetStdoutSuppressed(true);
@@ -29,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RELY_Shutdown();
     return 0;
 }
+
+QS_FUZZ_TARGET(Network_Rely, nullptr, TestOneInput);

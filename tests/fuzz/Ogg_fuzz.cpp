@@ -8,18 +8,19 @@
 #include "Base/Console.h"
 #include "Sound/Audio_OggChannel.h"
 #include "Sound/Audio_Sound.h"
+#include "FuzzEntry.h"
 
 namespace {
 constexpr int kBlocks = 8;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+static int Initialize(int*, char***)
 {
     Console_SetStdoutSuppressed(true);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     if (size > UINT32_MAX) return 0;
     AudioSound sound;
@@ -40,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     channel.Close();
     return 0;
 }
+
+QS_FUZZ_TARGET(Ogg, Initialize, TestOneInput);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzEntry.h"
+
 namespace {
 bool Encode(const std::string& folder, const char* name, int channels, int frames)
 {
@@ -24,15 +26,12 @@ bool Encode(const std::string& folder, const char* name, int channels, int frame
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     if (std::system("command -v oggenc >/dev/null 2>&1") != 0) return 0;
-    const std::string folder = argv[1];
     const bool ok = Encode(folder, "mono.ogg", 1, 800) && Encode(folder, "stereo.ogg", 2, 1200) &&
                     Encode(folder, "empty.ogg", 1, 0);
     return ok ? 0 : 1;
 }
+
+QS_SEED_WRITER(Ogg, WriteSeeds);

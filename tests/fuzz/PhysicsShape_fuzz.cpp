@@ -9,6 +9,7 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Physics/PhysicsWorld.h"
+#include "FuzzEntry.h"
 
 namespace {
 constexpr size_t kMaxPoints = 64;
@@ -29,7 +30,7 @@ int32_t Bind(PhysicsWorld& world, PhysicsFixture* fixture, PhysicsBody** body, f
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         Console_SetStdoutSuppressed(true);
@@ -103,3 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     error_occurred = false;
     return 0;
 }
+
+QS_FUZZ_TARGET(PhysicsShape, nullptr, TestOneInput);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::string Seed(uint8_t kind, std::vector<float> values)
@@ -20,9 +21,9 @@ std::string Seed(uint8_t kind, std::vector<float> values)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteByteSeeds(argc, argv, {
+    return WriteByteSeeds(folder, {
         Seed(0, {0, 0, 1, 0, 1, 1, 0, 1}),
         Seed(0, {0, 1, 1, 1, 1, 0, 0, 0}),
         Seed(1, {0, 0, 1, 0, 2, 1, 3, 1, 4, 0}),
@@ -32,3 +33,5 @@ int main(int argc, char** argv)
         Seed(5, {1, 0.5f}),
     });
 }
+
+QS_SEED_WRITER(PhysicsShape, WriteSeeds);

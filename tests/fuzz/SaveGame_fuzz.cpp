@@ -8,8 +8,9 @@
 
 #include "Runner/Run_Step.h"
 #include "SaveGame_world.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         savegame::StartWorld();
@@ -30,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (PendingRoomCode >= 0) SwitchRoom(PendingRoomCode);
     return 0;
 }
+
+QS_FUZZ_TARGET(SaveGame, nullptr, TestOneInput);

@@ -5,6 +5,7 @@
 
 #include "SaveGame_world.h"
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 std::string Saved()
@@ -14,7 +15,7 @@ std::string Saved()
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     savegame::StartWorld();
     std::vector<std::string> seeds = {Saved()};
@@ -29,5 +30,7 @@ int main(int argc, char** argv)
     const int32_t global = Variable_FindOrAddTableSlot(VARIABLE_TABLE_GLOBAL, "gnamed");
     ScriptValue_SetReal(Variable_GlobalInstance()->SlotAt(global), 5);
     seeds.push_back(Saved());
-    return WriteByteSeeds(argc, argv, seeds);
+    return WriteByteSeeds(folder, seeds);
 }
+
+QS_SEED_WRITER(SaveGame, WriteSeeds);

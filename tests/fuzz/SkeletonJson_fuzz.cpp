@@ -9,6 +9,7 @@
 #include "Animation/Atlas.h"
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonJson.h"
+#include "FuzzEntry.h"
 
 namespace {
 const char kAtlas[] = "page.png\nsize: 64, 64\nformat: RGBA8888\nfilter: Linear, Linear\nrepeat: none\n"
@@ -36,7 +37,7 @@ void Pose(const SkeletonData* data)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+static int TestOneInput(const uint8_t* bytes, size_t size)
 {
     static Atlas* const atlas = Atlas_Create(kAtlas, sizeof kAtlas - 1, "", nullptr);
     SkeletonJson* json = SkeletonJson_Create(atlas);
@@ -47,3 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     SkeletonJson_Destroy(json);
     return 0;
 }
+
+QS_FUZZ_TARGET(SkeletonJson, nullptr, TestOneInput);

@@ -1,10 +1,11 @@
 // Writes the seed corpus of the skeleton JSON fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     return WriteTextSeeds(
-        argc, argv,
+        folder,
         {
             R"({"skeleton":{"hash":"h","spine":"3.4"},"bones":[{"name":"root"},{"name":"arm","parent":"root","length":10,"rotation":30}],
 "slots":[{"name":"body","bone":"root","attachment":"body","color":"ff8000ff"},{"name":"hand","bone":"arm","attachment":"m"}],
@@ -27,3 +28,5 @@ int main(int argc, char** argv)
             R"(["\ud83d\ude00\u0041\q", -1.5e3, true, null, false, {}])",
         });
 }
+
+QS_SEED_WRITER(SkeletonJson, WriteSeeds);

@@ -15,6 +15,7 @@
 #include "Animation/Skeleton.h"
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Base/Console.h"
+#include "FuzzEntry.h"
 
 namespace {
 void Exercise(CSkeletonInstance& instance)
@@ -40,7 +41,7 @@ void Exercise(CSkeletonInstance& instance)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+static int TestOneInput(const uint8_t* bytes, size_t size)
 {
     // The load logs each text's outcome; thousands of runs need not show it.
     static const bool quiet = [] {
@@ -77,3 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     Bone_SetYDown(false);
     return 0;
 }
+
+QS_FUZZ_TARGET(SkeletonRecord, nullptr, TestOneInput);

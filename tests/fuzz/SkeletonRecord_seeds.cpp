@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 const std::string kAtlas = "page.png\nsize: 64, 64\nformat: RGBA8888\nfilter: Linear, Linear\nrepeat: none\n"
@@ -23,10 +24,10 @@ const std::string kOddEvents =
 "b":{"events":[{"time":-1,"name":"e"},{"time":0.5,"name":"e"},{"time":0.5,"name":"e"},{"time":9,"name":"e"}]}}})";
 } // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
     const std::string zero(1, '\0');
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {
                               "\x02" + kJson + zero + kAtlas,
                               "\x01" + kJson + zero + kAtlas,
@@ -35,3 +36,5 @@ int main(int argc, char** argv)
                               std::string("\x00", 1) + R"({"bones":[{"name":"root"}],"skins":{"default":{}}})" + zero + "page.png\n",
                           });
 }
+
+QS_SEED_WRITER(SkeletonRecord, WriteSeeds);

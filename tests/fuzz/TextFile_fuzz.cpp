@@ -11,8 +11,9 @@
 #include <string>
 
 #include "IO/LoadSaveFOpen.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     LoadSaveFile* file = LoadSaveFile_OpenMemory(data, size);
@@ -40,3 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadSaveFile_Discard(file);
     return 0;
 }
+
+QS_FUZZ_TARGET(TextFile, nullptr, TestOneInput);

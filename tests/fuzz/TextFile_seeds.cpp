@@ -1,9 +1,10 @@
 // Writes the seed corpus of the text-file number reader's fuzzer.
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    return WriteTextSeeds(argc, argv,
+    return WriteTextSeeds(folder,
                           {
                               "1 2\r\n3\r\n",
                               "1.5e3\t-0.25 +4\n7\r\n   ",
@@ -12,3 +13,5 @@ int main(int argc, char** argv)
                               "\xEF\xBB\xBF" "8 9",
                           });
 }
+
+QS_SEED_WRITER(TextFile, WriteSeeds);

@@ -1,6 +1,6 @@
 #pragma once
-// The body of a seed program: writes each seed as a file of its own into the
-// corpus folder named by the one argument.
+// The body of a seed writer: writes each seed as a file of its own into the
+// corpus folder.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -17,16 +17,12 @@ inline std::string SeedWords(std::initializer_list<uint32_t> words)
 }
 
 // Seeds of any bytes, zero bytes included.
-inline int WriteByteSeeds(int argc, char** argv, const std::vector<std::string>& seeds)
+inline int WriteByteSeeds(const std::string& folder, const std::vector<std::string>& seeds)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     bool ok = true;
     int n = 0;
     for (const std::string& bytes : seeds) {
-        const std::string path = std::string(argv[1]) + "/seed" + std::to_string(n++);
+        const std::string path = folder + "/seed" + std::to_string(n++);
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) return 1;
         ok &= std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -35,7 +31,7 @@ inline int WriteByteSeeds(int argc, char** argv, const std::vector<std::string>&
     return ok ? 0 : 1;
 }
 
-inline int WriteTextSeeds(int argc, char** argv, std::initializer_list<const char*> seeds)
+inline int WriteTextSeeds(const std::string& folder, std::initializer_list<const char*> seeds)
 {
-    return WriteByteSeeds(argc, argv, std::vector<std::string>(seeds.begin(), seeds.end()));
+    return WriteByteSeeds(folder, std::vector<std::string>(seeds.begin(), seeds.end()));
 }

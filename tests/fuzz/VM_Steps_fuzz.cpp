@@ -9,8 +9,9 @@
 
 #include "support/RandomEntries.h"
 #include "support/StepsCheck.h"
+#include "FuzzEntry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static stepscheck::Game* game = new stepscheck::Game();
     if (size > 4096) return 0;
@@ -30,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+QS_FUZZ_TARGET(VM_Steps, nullptr, TestOneInput);

@@ -15,6 +15,7 @@
 #include "Code/VM_Main.h"
 #include "Interpreter/VMTryThrow.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "FuzzEntry.h"
 
 namespace {
 int s_services = 0;
@@ -52,7 +53,7 @@ void RunOnce(const uint8_t* data, size_t size, bool debugger)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         Console_SetStdoutSuppressed(true);
@@ -68,3 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RunOnce(data, size, false);
     return 0;
 }
+
+QS_FUZZ_TARGET(VM, nullptr, TestOneInput);

@@ -5,13 +5,10 @@
 
 #include "gamedata/Assembler.h"
 #include "gamedata/FormWriter.h"
+#include "FuzzEntry.h"
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     const char* const kPrograms[] = {
         "push.d 1.5\npush.i 2\nadd.i.d\nconv.d.v\nret.v",
         ("push.i 0\nconv.i.v\npop.v.v local.100000\nloop:\npushl 100000\npush.d 10\nconv.d.v\nset.v.v lt\n"
@@ -35,7 +32,7 @@ int main(int argc, char** argv)
         std::vector<uint8_t> bytes(code.words.size() * 4);
         for (size_t i = 0; i < code.words.size(); ++i)
             for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(code.words[i] >> (8 * b));
-        ok &= gamedata::WriteFile(std::string(argv[1]) + "/program" + std::to_string(n++) + ".bin", bytes);
+        ok &= gamedata::WriteFile(folder + "/program" + std::to_string(n++) + ".bin", bytes);
     }
     // Raw words the assembler does not write: a break word of the code's own
     // that carries the operand flag, before others (the debugger's loop once
@@ -47,6 +44,8 @@ int main(int argc, char** argv)
          0x0c, 0x55, 0x15, 0x00, 0x01, 0x02, 0x11, 0x00, 0x01, 0x45, 0x07},
     };
     for (const std::vector<uint8_t>& bytes : kRaw)
-        ok &= gamedata::WriteFile(std::string(argv[1]) + "/program" + std::to_string(n++) + ".bin", bytes);
+        ok &= gamedata::WriteFile(folder + "/program" + std::to_string(n++) + ".bin", bytes);
     return ok ? 0 : 1;
 }
+
+QS_SEED_WRITER(VM, WriteSeeds);

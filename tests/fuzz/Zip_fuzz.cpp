@@ -13,11 +13,12 @@
 #include "Base/Console.h"
 #include "IO/LoadSave.h"
 #include "IO/Zip_Unzip.h"
+#include "FuzzEntry.h"
 
 namespace {
 namespace fs = std::filesystem;
 std::string s_root;
-const std::string s_temporaryMark = "." + std::to_string(getpid()) + "-";
+std::string s_temporaryMark;  // set on start, so that only the chosen target runs code
 
 void Require(bool holds)
 {
@@ -36,6 +37,7 @@ void Start()
     std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/qs_zip_fuzz_XXXXXX";
     Require(mkdtemp(pattern.data()) != nullptr);
     s_root = pattern;
+    s_temporaryMark = "." + std::to_string(getpid()) + "-";
     fs::create_directories(s_root + "/save");
     fs::create_directories(s_root + "/game");
     Require(chdir((s_root + "/game").c_str()) == 0);
@@ -46,7 +48,7 @@ void Start()
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int TestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = (Start(), true);
     (void)ready;
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fs::create_directories(s_root + "/save");
     return 0;
 }
+
+QS_FUZZ_TARGET(Zip, nullptr, TestOneInput);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TextSeeds.h"
+#include "FuzzEntry.h"
 
 namespace {
 struct Entry {
@@ -52,18 +53,19 @@ std::string Patched(std::string zip, size_t field, uint32_t change)
 }
 }  // namespace
 
-int main(int argc, char** argv)
+static int WriteSeeds(const std::string& folder)
 {
-    if (argc != 2) return WriteByteSeeds(argc, argv, {});
-    const std::string work = std::string(argv[1]) + "/.making.zip";
+    const std::string work = folder + "/.making.zip";
     const std::string plenty(5000, 'z');
     const std::string plain = Archive(work, {{"folder/a.txt", "deflated text, deflated text", false},
                                              {"b.bin", "stored", true}});
     const std::string big = Archive(work, {{"many.txt", plenty, false}});
     const std::string climbing = Archive(work, {{"../up.txt", "up", false}, {"/abs.txt", "abs", true}});
     std::remove(work.c_str());
-    return WriteByteSeeds(argc, argv,
+    return WriteByteSeeds(folder,
                           {plain, big, climbing, Patched(big, 22, 0x00100000), Patched(big, 22, 0x1000),
                            Patched(plain, 14, 1), Patched(plain, 18, 0x100),
                            Patched(plain, 8, 99)});
 }
+
+QS_SEED_WRITER(Zip, WriteSeeds);
