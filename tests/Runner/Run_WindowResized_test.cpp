@@ -387,8 +387,9 @@ TEST(RunWindowResized, TheRunnersWindowMovesFindAPointerThatAnotherProgramWarped
 d = connect(sys.argv[1])
 window = shown_window(d, int(sys.argv[2]), 'started')
 root = d.screen().root
+pid = int(sys.argv[2])
 def wait(word):
-    while not said(word) and time.time() < end:
+    while not said(word) and not ended(pid):
         time.sleep(0.05)
 root.warp_pointer(600, 400)
 d.sync()
