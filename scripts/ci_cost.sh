@@ -81,8 +81,8 @@ for run in $runs; do
     cp "$log" "$QS_CI_LOGS/$run.log"
     cpu="$clone/build/asan/tests/test_cpu_times.txt"
     if [ -f "$cpu" ]; then
-      { echo "# the 30 slowest tests by processor time: cpu ms, wall ms"; sort -k2,2nr "$cpu" | head -30
-        echo "# the 30 slowest by wall time"; sort -k3,3nr "$cpu" | head -30
+      { echo "# the 30 slowest tests by processor time: cpu ms, wall ms"; sort -k2,2nr "$cpu" | sed -n 1,30p
+        echo "# the 30 slowest by wall time"; sort -k3,3nr "$cpu" | sed -n 1,30p
         awk '{ c += $2; w += $3 } END { printf "# all %d tests: cpu %.0f s, wall %.0f s\n", NR, c / 1000, w / 1000 }' "$cpu"
       } >"$QS_CI_LOGS/$run.slowest.txt"
     fi
