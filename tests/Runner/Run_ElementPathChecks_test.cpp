@@ -90,13 +90,8 @@ void Expect(BytecodeGameParts& game, const std::vector<Check>& checks)
     std::string body;
     for (size_t i = 0; i <= checks.size(); ++i)
         body += Shown(Text(mark(i).substr(0, mark(i).size() - 1))) + (i < checks.size() ? checks[i].code : "");
-    game.objectMode = true;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body + "call.i @game_end 0\npopz.v\n");
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run = testgames::RunObjectModeCreate(dir, game, body + "call.i @game_end 0\npopz.v\n");
     const std::string log = dir.Read("out.log");
     EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
     for (size_t i = 0; i < checks.size(); ++i) {

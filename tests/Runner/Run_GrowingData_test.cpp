@@ -67,12 +67,8 @@ void Expect(const std::vector<Check>& checks, bool objectMode)
         body += Shown(Text(mark(i))) + (i < checks.size() ? checks[i].code : "");
     testgames::BytecodeGameParts game;
     game.objectMode = objectMode;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body + Do("game_end", {}));
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run = testgames::RunWithCreate(dir, game, body + Do("game_end", {}));
     const std::string log = dir.Read("out.log");
     EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
     for (size_t i = 0; i < checks.size(); ++i) {

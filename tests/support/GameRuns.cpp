@@ -170,6 +170,11 @@ ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const P
 ProcessRun RunObjectModeCreate(const TempFolder& dir, BytecodeGameParts& game, const std::string& body)
 {
     game.objectMode = true;
+    return RunWithCreate(dir, game, body);
+}
+
+ProcessRun RunWithCreate(const TempFolder& dir, BytecodeGameParts& game, const std::string& body)
+{
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body);
     if (create < 0) {
         ADD_FAILURE() << game.code.Error();

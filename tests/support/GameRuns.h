@@ -38,6 +38,8 @@ ProcessRun RunCreateCode(const TempFolder& dir, const std::string& code, const P
 // create event and the output log in dir/out.log. Code that does not
 // assemble fails the test, and the game is then not run.
 ProcessRun RunObjectModeCreate(const TempFolder& dir, BytecodeGameParts& game, const std::string& body);
+// The same in the game's own mode (game.objectMode as the caller set it).
+ProcessRun RunWithCreate(const TempFolder& dir, BytecodeGameParts& game, const std::string& body);
 
 // The lines "name: text" of a log as text by name; the first line of a name
 // counts.
