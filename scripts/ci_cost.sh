@@ -13,7 +13,8 @@
 # machine is; measure "two quiet cores" with nothing else running. It uses
 # a compiler cache of its own, so the machine's shared cache is neither read
 # nor changed.
-# QS_CI_CORES picks the two cores (default 0,1); QS_CI_RUNS="empty warm" the
+# QS_CI_CORES picks the two cores (default 0,1); QS_CI_BUSY=0 leaves them
+# without busy loops (two quiet cores); QS_CI_RUNS="empty warm" the
 # runs (a warm run alone starts from the cache of an earlier one only when
 # QS_CI_CACHE names it). Prints, for each run, one line: its result (the
 # passed and failed tests) and the minutes of the whole run, the build
@@ -28,6 +29,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")
 cores=${QS_CI_CORES:-0,1}
+busy=${QS_CI_BUSY:-1}
 runs=${QS_CI_RUNS:-empty warm}
 work=$(mktemp -d /tmp/qs-ci-cost.XXXXXX)
 cache=${QS_CI_CACHE:-$work/ccache}
@@ -55,12 +57,14 @@ span() {
 last_step() { sed -nE 's/^([0-9]+) \[step [0-9]+ of [0-9]+\] .*/\1/p' "$1" | tail -1; }
 
 echo "CI cost of $(git -C "$root" log -1 --format='%h %s' "$rev" | cut -c1-70)"
-echo "cores $cores, each with a busy loop; compiler cache $cache; work folder $work"
+if [ "$busy" = 0 ]; then side="quiet"; else side="each with a busy loop"; fi
+echo "cores $cores, $side; compiler cache $cache; work folder $work"
 for run in $runs; do
   clone="$work/$run/main"
   git clone -q --no-checkout "$root" "$clone"
   git -C "$clone" checkout -q --detach "$rev"
   for core in ${cores//,/ }; do
+    [ "$busy" = 0 ] && break
     taskset -c "$core" bash -c 'while :; do :; done' &
     loops+=($!)
   done
