@@ -14,7 +14,7 @@ cd "$root"
 open='namespace QS_FILE_ID {'
 close='}  // namespace QS_FILE_ID'
 mapfile -t files < <({
-  find tests -name '*.cpp' | grep -vE '^tests/(fuzz|runners|game|libraries|support)/'
+  find tests -name '*.cpp' | grep -vE '^tests/(fuzz|runners|game|libraries|programs|support)/'
   find tests/support -name '*_test.cpp'
 } | sort)
 awk -v open="$open" -v closing="$close" '

@@ -173,8 +173,7 @@ End RunAndSend(const TempFolder& dir, const std::string& environment, const std:
         " perl -e '$p = fork; if (!$p) { exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
         "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; " +
-        "while [ ! -s pid ] && kill -0 $w 2>/dev/null; do sleep 0.05; done; r=$(cat pid); " +
-        "while kill -0 $r 2>/dev/null && ! grep -q " + marker + " out.log 2>/dev/null; do sleep 0.01; done; " + send +
+        Await("$w", "-s pid") + "; r=$(cat pid); " + Await("$r", "-m " + marker + " out.log") + "; " + send +
         "wait $w";
     const ProcessRun run = RunProcess(script);
     End end;
@@ -374,8 +373,7 @@ struct GameEndRow {
 TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const std::string afterLast = "while [ ! -e save/Game/end.txt ] && kill -0 $r 2>/dev/null; do sleep 0.01; done; "
-                                  "kill -HUP $r; ";
+    const std::string afterLast = Await("$r", "-e save/Game/end.txt") + "; kill -HUP $r; ";
     const std::vector<GameEndRow> rows = {
         {.name = "TERM as it starts", .marker = "ending", .send = "kill -TERM $r; ", .signal = SIGTERM},
         {.name = "INT while its event saves", .marker = "half", .send = "kill -INT $r; ", .signal = SIGINT},
@@ -657,7 +655,7 @@ TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSave
         {.name = "INT during the step, which finishes its saves itself",
          .first = sent + Do("file_exists", {Text("s0.txt")}), .send = "kill -INT $r; : >save/Game/sent; "},
         {.name = "HUP while the frame's end puts the saves at their names", .first = "",
-         .send = "while [ ! -e save/Game/s0.txt ] && kill -0 $r 2>/dev/null; do sleep 0.01; done; kill -HUP $r; "},
+         .send = Await("$r", "-e save/Game/s0.txt") + "; kill -HUP $r; "},
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GraceRow& row : rows) {
@@ -848,9 +846,8 @@ TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
         workers.emplace_back([&, i] {
             // The second signal once the request was handled: no longer
             // pending for the process, the game stuck for a minute.
-            const std::string send = "kill -TERM $r; while grep -q '^ShdPnd:.*[1-9a-f]' /proc/$r/status; do "
-                                     "sleep 0.05; done; sleep 0.2; kill -" +
-                                     std::to_string(rows[i].signal) + " $r; ";
+            const std::string send = "kill -TERM $r; " + Await("$r", "-m '^ShdPnd:[[:space:]]*0*$' /proc/$r/status") +
+                                     "; sleep 0.2; kill -" + std::to_string(rows[i].signal) + " $r; ";
             ends[i] = RunAndSend(*dirs[i], "", rows[i].options, send);
         });
     }

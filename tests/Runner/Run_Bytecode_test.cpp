@@ -479,11 +479,11 @@ TEST(RunBytecode, AGameStuckInAStepEndsOnARequestToEnd)
         std::filesystem::remove(dir / "run.txt");
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt out.log; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
-            ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-            "while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null; do sleep 0.05; done; "
+            ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; " +
+            Await("$r", "-m stuck run.txt out.log") + "; "
             // A further request goes once the one before is seen waiting.
-            "n=0; for s in " + c.signals + "; do kill -$s $r; n=$((n+1)); "
-            "while kill -0 $r 2>/dev/null && [ $(grep -c 'waits 3 seconds' run.txt) -lt $n ]; do sleep 0.05; done; done; "
+            "n=0; for s in " + c.signals + "; do kill -$s $r; n=$((n+1)); " +
+            Await("$r", "-c $n 'waits 3 seconds' run.txt") + "; done; "
             "wait $r; echo \"exit $?\"";
         const ProcessRun run = RunProcess(script);
         EXPECT_TRUE(Has(run.output, std::string(c.exit) + "\n")) << run.Describe() << dir.Read("run.txt");
@@ -516,9 +516,8 @@ ProcessRun RunAndSignal(const TempFolder& dir, const std::string& options, const
 {
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt out.log; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
-        ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " -output out.log >run.txt 2>&1 & r=$!; "
-        "while kill -0 $r 2>/dev/null && ! grep -q running run.txt out.log 2>/dev/null; do sleep 0.05; done; "
-        "kill -" + signal + " $r; wait $r; echo \"exit $?\"";
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " -output out.log >run.txt 2>&1 & r=$!; " +
+        Await("$r", "-m running run.txt out.log") + "; kill -" + signal + " $r; wait $r; echo \"exit $?\"";
     return RunProcess(script);
 }
 }  // namespace
@@ -625,9 +624,8 @@ TEST(RunBytecode, ClosingTheWindowEndsAGameStuckInALoopWithItsGameEndEvent)
         "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() +
         "DISPLAY=:$n SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
         "LSAN_OPTIONS=suppressions=leaks.supp XDG_DATA_HOME=" +
-        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "while kill -0 $r 2>/dev/null && ! grep -q stuck run.txt out.log 2>/dev/null; do sleep 0.05; done; "
-        "/usr/bin/python3 close.py :$n $r; s=$(date +%s%N); "
+        ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log >run.txt 2>&1 & r=$!; " +
+        Await("$r", "-m stuck run.txt out.log") + "; /usr/bin/python3 close.py :$n $r; s=$(date +%s%N); "
         "wait $r; c=$?; echo \"exit $c after $((($(date +%s%N) - s) / 1000000)) ms\"; kill $x; wait $x";
     const ProcessRun run = RunProcess(script);
     const std::string log = dir.Read("run.txt") + dir.Read("out.log");

@@ -92,9 +92,8 @@ TEST(RunEndSignals, ASignalAtAnyMomentEndsTheGameWithItsSaveWhole)
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt; " + StartBusy(OneCore()) +
             "XDG_DATA_HOME=" + ShellQuote(dir / "save") + " taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
-            " -game game.win >run.txt 2>&1 & r=$!; "
-            "while kill -0 $r 2>/dev/null && ! grep -q step run.txt; do sleep 0.05; done; "
-            "sleep " + std::to_string(delayMs / 1000.0) + "; kill -" + signal + " $r; "
+            " -game game.win >run.txt 2>&1 & r=$!; " +
+            Await("$r", "-m step run.txt") + "; sleep " + std::to_string(delayMs / 1000.0) + "; kill -" + signal + " $r; "
             "wait $r; echo \"exit $?\"; " + kStopBusy;
         const ProcessRun result = RunProcess(script);
         EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("run.txt");
@@ -147,16 +146,16 @@ TEST(RunEndSignals, AStepSlowedByABusyCoreStillTakesTheRequest)
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
         ShellQuote(QS_RUNNER_PATH) + " -game game.win -noaudio -output out.log >run.txt 2>&1 & r=$!; "
-        "steps() { cat out.log 2>/dev/null | grep -c step; }; "
-        "while kill -0 $r 2>/dev/null && [ $(steps) -lt 10 ]; do sleep 0.05; done; " +
+        "steps() { cat out.log 2>/dev/null | grep -c step; }; " + Await("$r", "-c 10 step out.log") + "; " +
         StartBusy(OneCore()) + "taskset -a -p -c " + core + " $r >/dev/null; "
         "for t in /proc/$r/task/*; do renice -n 19 -p ${t##*/} >/dev/null; done; "
         "mkdir -p save/Game; : >save/Game/go; "
-        "n=$(steps); while kill -0 $r 2>/dev/null && [ $(steps) -le $n ]; do sleep 0.05; done; "
+        "n=$(steps); " +
+        Await("$r", "-c $((n + 1)) step out.log") + "; "
         // Once the game end has saved (the request was taken) the core is
         // freed: the rest of the runner's end need not crawl.
-        "s=$(date +%s%N); kill -TERM $r; "
-        "while kill -0 $r 2>/dev/null && ! ls save/*/end.txt >/dev/null 2>&1; do sleep 0.05; done; "
+        "s=$(date +%s%N); kill -TERM $r; " +
+        Await("$r", "-e 'save/*/end.txt'") + "; "
         "echo \"taken or ended after $((($(date +%s%N) - s) / 1000000)) ms\"; " +
         kStopBusy + "wait $r; echo \"exit $?\"";
     const ProcessRun run = RunProcess(script);
@@ -194,11 +193,9 @@ TEST(RunEndSignals, ARunnerStuckWritingToAFullPipeStillEndsAtASignal)
     // write.
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; { XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
-        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log 2>/dev/null & r=$!; "
-        "while kill -0 $r 2>/dev/null && ! grep -q pipe_write /proc/$r/wchan 2>/dev/null; do sleep 0.05; done; "
-        "kill -TERM $r; "
-        "wait $r; echo \"exit $?\" >code; } | "
-        "sh -c 'while [ ! -e code ]; do sleep 0.05; done'; cat code";
+        ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log 2>/dev/null & r=$!; " +
+        Await("$r", "-m pipe_write /proc/$r/wchan") + "; kill -TERM $r; "
+        "wait $r; echo \"exit $?\" >code; } | " + Await("", "-e code") + "; cat code";
     const ProcessRun result = RunProcess(script);
     EXPECT_TRUE(Has(dir.Read("out.log"), "step\n")) << dir.Read("out.log");
     EXPECT_TRUE(Has(result.output, "exit 143\n")) << result.Describe();
@@ -232,9 +229,10 @@ pid_t AwaitForkedChild(pid_t pid, std::chrono::steady_clock::time_point deadline
 
 // Runs game.win of dir in a window on an Xvfb of its own, with the dialog
 // program that dir holds first on the path, and sends it the signal
-// (SIGTERM: asks it to end) as soon as `waiting` (a shell test) no longer
-// holds. Prints "exit <code>"; the runner's standard error goes to err.txt.
-ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& waiting, const std::string& signal = "TERM")
+// (SIGTERM: asks it to end) as soon as `awaited` (a condition of Await, on
+// the runner $r) holds. Prints "exit <code>"; the runner's standard error
+// goes to err.txt.
+ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& awaited, const std::string& signal = "TERM")
 {
     // The desktop's message bus library keeps what it allocated for the window to the end.
     std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
@@ -242,8 +240,8 @@ ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& waiting, c
         "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() +
         "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:$n"
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
-        " -game game.win -output out.log 2>err.txt & r=$!; "
-        "while kill -0 $r 2>/dev/null && " + waiting + "; do sleep 0.05; done; kill -" + signal + " $r; "
+        " -game game.win -output out.log 2>err.txt & r=$!; " +
+        Await("$r", awaited) + "; kill -" + signal + " $r; "
         "wait $r; echo \"exit $?\"; kill $x; wait $x";
     return RunProcess(script);
 }
@@ -343,7 +341,7 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     // A zenity that would answer "typed" if it were asked.
     std::ofstream(dir / "zenity") << "#!/bin/sh\necho typed\n";
     chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, "! grep -q running out.log 2>/dev/null");
+    const ProcessRun result = RunEndingADialog(dir, "-m running out.log");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("out.log");
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
@@ -388,7 +386,7 @@ TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
     // A zenity that says it is open and waits for a person who never comes.
     std::ofstream(dir / "zenity") << "#!/bin/sh\ntouch zenity-open\nexec sleep 120\n";
     chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, "[ ! -e zenity-open ]");
+    const ProcessRun result = RunEndingADialog(dir, "-e zenity-open");
     const std::string errors = dir.Read("err.txt");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
@@ -437,7 +435,7 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
         ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
         std::ofstream(dir / "zenity") << "#!/bin/sh\necho \"zenity $*\" >&2\ntouch zenity-open\nexec sleep 120\n";
         chmod((dir / "zenity").c_str(), 0755);
-        const ProcessRun result = RunEndingADialog(dir, "[ ! -e zenity-open ]");
+        const ProcessRun result = RunEndingADialog(dir, "-e zenity-open");
         const std::string errors = dir.Read("err.txt");
         EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
         EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
@@ -485,10 +483,6 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
         "push.v self.100002\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v self.100002\n"
         "push.v self.100002\npush.d " + std::to_string(kSavesBeforeTheDialog) + "\nconv.d.v\nset.v.v lt\nbt save\n";
     const std::string wentOn = "push.s \"went on\"\nconv.s.v\ncall.i @show_debug_message 1\npopz.v\n";
-    // The runner's own forked child: SDL's message box.
-    const std::string boxOpen =
-        "! (for c in $(pgrep -P $r); do [ \"$(readlink /proc/$c/exe)\" = \"$(readlink /proc/$r/exe)\" ] && exit 0; "
-        "done; exit 1)";
     const struct {
         const char* name;
         std::string dialog;  // leaves the answer on the stack
@@ -519,9 +513,10 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
                                                   "exec sleep 120\n";
         chmod((*dirs.back() / "zenity").c_str(), 0755);
     }
+    // A message box is the runner's own forked child (SDL's).
     for (size_t i = 0; i < std::size(cases); ++i)
         runs.emplace_back([&, i] {
-            results[i] = RunEndingADialog(*dirs[i], cases[i].zenity ? "[ ! -e zenity.pid ]" : boxOpen, cases[i].signal);
+            results[i] = RunEndingADialog(*dirs[i], cases[i].zenity ? "-e zenity.pid" : "-f $r", cases[i].signal);
         });
     for (std::thread& run : runs) run.join();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -585,10 +580,7 @@ TEST(RunEndSignals, AQuestionOpenAtASignalAnswersItsDefaultButton)
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
     // The signal comes once the box's own process (a fork of the runner) is there.
-    const ProcessRun result = RunEndingADialog(
-        dir,
-        "! (for c in $(pgrep -P $r); do [ \"$(readlink /proc/$c/exe)\" = \"$(readlink /proc/$r/exe)\" ] && exit 0; "
-        "done; exit 1)");
+    const ProcessRun result = RunEndingADialog(dir, "-f $r");
     const std::string errors = dir.Read("err.txt");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "1 ") << result.Describe() << errors;

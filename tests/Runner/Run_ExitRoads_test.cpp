@@ -224,8 +224,7 @@ ProcessRun RunRoad(const Road& road, const TempFolder& dir)
     const std::string awaited = road.gameEnd.empty() ? "saved" : "running";
     return RunProcess("cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " +
                       ShellQuote(QS_RUNNER_PATH) + " -game game.win " + options + " & r=$!; " +
-                      "while kill -0 $r 2>/dev/null && ! grep -q " + awaited + " out.log 2>/dev/null; do sleep 0.05; done; " +
-                      send + "wait $r");
+                      Await("$r", "-m " + awaited + " out.log") + "; " + send + "wait $r");
 }
 }  // namespace
 
@@ -362,8 +361,8 @@ std::string StartRunner(const TempFolder& dir, const std::string& options)
     return "XDG_DATA_HOME=" + ShellQuote(dir / "save") +
            " perl -e '$p = fork; if (!$p) { $SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV; exit 127 } open(F, \">pid.new\"); print F $p; close F; "
            "rename \"pid.new\", \"pid\"; waitpid($p, 0); print \"\\nstatus $?\\n\"' " +
-           ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; "
-           "while [ ! -s pid ] && kill -0 $w 2>/dev/null; do sleep 0.05; done; r=$(cat pid); ";
+           ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log " + options + " & w=$!; " +
+           Await("$w", "-s pid") + "; r=$(cat pid); ";
 }
 
 SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
@@ -376,7 +375,7 @@ SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
     std::string send = together ? "kill -STOP $r; " : "";
     for (size_t i = 0; i < row.signals.size(); ++i) {
         if (i == 1 && *row.between)
-            send += "while kill -0 $r 2>/dev/null && ! grep -q " + ShellQuote(row.between) + " out.log; do sleep 0.05; done; ";
+            send += Await("$r", "-m " + ShellQuote(row.between) + " out.log") + "; ";
         send += "kill -" + std::to_string(row.signals[i]) + " $r; ";
     }
     if (together) send += "kill -CONT $r; ";
@@ -384,7 +383,7 @@ SignalEnd RunSignalRow(const SignalRow& row, const std::vector<uint8_t>& game)
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " +
         (*row.ignored ? std::string("trap '' ") + row.ignored + "; " : std::string()) + StartRunner(dir, row.options) +
-        "while kill -0 $r 2>/dev/null && ! grep -q saved out.log 2>/dev/null; do sleep 0.05; done; " + send +
+        Await("$r", "-m saved out.log") + "; " + send +
         "wait $w";
     const ProcessRun run = RunProcess(script);
     end.run = run.Describe();

@@ -264,8 +264,8 @@ int64_t PeakWithReply(size_t bytes)
         "(cd " + ShellQuote(dir.Path()) + " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 XDG_DATA_HOME=" +
         ShellQuote(dir / "save") + " exec " +
         ShellQuote(QS_RUNNER_PATH) + " -headless -game " + ShellQuote(dir / "game.win") + " -output " +
-        ShellQuote(log) + ") & p=$!; while kill -0 $p 2>/dev/null && ! grep -q 'reply held' " + ShellQuote(log) +
-        " 2>/dev/null; do sleep 0.05; done; grep VmHWM /proc/$p/status; kill $p; wait $p");
+        ShellQuote(log) + ") & p=$!; " + Await("$p", "-m 'reply held' " + ShellQuote(log)) +
+        "; grep VmHWM /proc/$p/status; kill $p; wait $p");
     EXPECT_NE(dir.Read("out.log").find(std::to_string(bytes) + "\nreply held\n"), std::string::npos)
         << dir.Read("out.log") << run.Describe();
     const size_t at = run.output.find("VmHWM:");
@@ -331,15 +331,15 @@ TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALive
     }());
     dir.Write("client.py", kClient);
     const std::string runner = ShellQuote(QS_RUNNER_PATH) + " -game game.win";
-    // await <file> <text>: waits for the text in the file.
+    // await <runner> <file> <text>: waits for the text in the file while the runner runs.
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; export XDG_DATA_HOME=save; "
-        "await() { while ! grep -q \"$2\" $1 2>/dev/null; do sleep 0.05; done; }; " +
-        runner + " -output first.log >/dev/null 2>&1 & a=$!; await first.log server; "
-        "python3 client.py " + std::to_string(port) + " & c=$!; await first.log 'client connected'; " +
+        "await() { " + Await("$1", "-m \"$3\" $2") + "; }; " +
+        runner + " -output first.log >/dev/null 2>&1 & a=$!; await $a first.log server; "
+        "python3 client.py " + std::to_string(port) + " & c=$!; await $a first.log 'client connected'; " +
         runner + " -output second.log >/dev/null 2>&1; echo \"second exit $?\"; "
         "kill -TERM $a; wait $a; echo \"first exit $?\"; wait $c; " +
-        runner + " -output third.log >/dev/null 2>&1 & t=$!; await third.log server; "
+        runner + " -output third.log >/dev/null 2>&1 & t=$!; await $t third.log server; "
         "kill -TERM $t; wait $t; echo \"third exit $?\"";
     const ProcessRun run = RunProcess(script);
     EXPECT_NE(run.output.find("client closed"), std::string::npos) << run.Describe() << dir.Read("first.log");
@@ -366,9 +366,8 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
     dir.Write("peers.py", kLoginPeers);
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
-        " -game game.win -output out.log >run.txt 2>&1 & r=$!; "
-        "while kill -0 $r 2>/dev/null && ! grep -q server out.log 2>/dev/null; do sleep 0.05; done; "
-        "python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
+        " -game game.win -output out.log >run.txt 2>&1 & r=$!; " +
+        Await("$r", "-m server out.log") + "; python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
     const ProcessRun run = RunProcess(script);
     const std::string log = dir.Read("out.log") + dir.Read("run.txt");
     for (const char* line : {"A connected\n", "C refused\n", "D connected\n", "exit 0\n"})
@@ -407,9 +406,8 @@ TEST(RunNetwork, ANewReliablePeerIsAcknowledgedAtOnceThenAboutOnceASecond)
     // first "ready" rather than one sent again 3 s later.
     const ProcessRun run = RunProcess(
         "cd " + ShellQuote(dir.Path()) + "; python3 peer.py " + std::to_string(port) + " " +
-        std::to_string(peerPort) + " >peer.txt 2>&1 & p=$!; "
-        "while kill -0 $p 2>/dev/null && ! grep -q bound peer.txt 2>/dev/null; do sleep 0.05; done; "
-        "XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
+        std::to_string(peerPort) + " >peer.txt 2>&1 & p=$!; " +
+        Await("$p", "-m bound peer.txt") + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log >run.txt 2>&1 & r=$!; wait $p; cat peer.txt; kill -TERM $r; wait $r; "
         "echo \"exit $?\"");
     const std::string log = dir.Read("out.log") + dir.Read("run.txt");

@@ -626,8 +626,7 @@ ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const 
 // the file go in its save area, or until the runner ($pid) ended.
 std::string AwaitTheGame(const TempFolder& dir)
 {
-    return "while kill -0 $pid 2>/dev/null && ! grep -q WAITING " + ShellQuote(dir / "out.log") +
-           " 2>/dev/null; do sleep 0.05; done";
+    return Await("$pid", "-m WAITING " + ShellQuote(dir / "out.log"));
 }
 
 std::string WaitForGo()

@@ -329,16 +329,18 @@ TEST(RunnerProcess, EveryRefusalOfAGameFileSaysWhyOnStandardError)
 namespace {
 // A shell script that, from dir, starts an X server of its own, runs body
 // with DISPLAY set to it, and ends the server. body may call alive <pid>
-// (the process exists and is no zombie) and await_dialog <pid>, which sets d
-// to the runner's dialog (a child of the runner that stays), or to "" when
-// the runner ends first.
+// (the process exists and is no zombie), await_end <pid> (waits until it is
+// not), and await_dialog <pid>, which sets d to the runner's dialog (a child
+// of the runner that stays), or to "" when the runner ends first.
 std::string WithXServer(const TempFolder& dir, const std::string& body)
 {
     return "cd " + ShellQuote(dir.Path()) +
            "; alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
            "children() { cat /proc/$1/task/*/children 2>/dev/null | awk '{print $1}'; }; "
-           "await_dialog() { d=; while alive $1; do d=$(children $1); if [ -n \"$d\" ]; then "
-           "sleep 0.3; [ \"$(children $1)\" = \"$d\" ] && break; fi; d=; sleep 0.1; done; }; " +
+           "await_dialog() { d=; while " + Await("$1", "-m . \"/proc/$1/task/*/children\"") +
+           "; do d=$(children $1); sleep 0.3; [ -n \"$d\" ] && [ \"$(children $1)\" = \"$d\" ] && break; d=; "
+           "done; }; "
+           "await_end() { " + Await("$1", "") + "; }; " +
            testgames::StartXServer() + "export DISPLAY=:$n SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
 }
 }  // namespace
@@ -364,7 +366,7 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
                      "echo \"dialog ${d:-none}\"; "
                      "kill -" + c.signal + " $r; "
                      "wait $r; echo \"exit $?\"; "
-                     "while [ -n \"$d\" ] && alive $d; do sleep 0.05; done");
+                     "[ -z \"$d\" ] || await_end ${d%%[!0-9]*}");
         const ProcessRun r = RunProcess(script);
         EXPECT_EQ(r.output.find("dialog none"), std::string::npos) << r.Describe();
         EXPECT_FALSE(r.timedOut) << "the runner or its dialog never ended\n" << r.Describe();

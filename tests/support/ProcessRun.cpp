@@ -36,6 +36,11 @@ std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
+std::string Await(const std::string& watched, const std::string& condition)
+{
+    return ShellQuote(testpaths::Await()) + (watched.empty() ? "" : " -p " + watched) + " " + condition;
+}
+
 std::vector<std::string> ProcessRun::Lines() const
 {
     std::vector<std::string> lines;

@@ -40,3 +40,9 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait = {});
 
 // The text quoted for /bin/sh.
 std::string ShellQuote(const std::string& text);
+
+// Shell text that waits until qs_await's condition holds (e.g. "-m saved
+// out.log": a line of out.log holds "saved") or, where watched is given (shell
+// text such as "$r"), that process has ended first, when its status is 1. It
+// looks every 5 ms in one process: a wait costs next to no CPU, however long.
+std::string Await(const std::string& watched, const std::string& condition);

@@ -5,6 +5,7 @@
 // another folder.
 namespace testpaths {
 const char* Runner();        // the runner without a game module (quillstep_plain)
+const char* Await();         // what scripts wait with (qs_await, tests/programs/Await.cpp)
 const char* RunnerFolder();  // the runners of the test game modules (tests/runners)
 const char* Extension();     // the native library of the extension tests
 const char* Service();       // the storefront stand-in under the library's own file name

@@ -1,5 +1,7 @@
 #include "support/XServer.h"
 
+#include "support/ProcessRun.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,9 +15,8 @@ std::string StartXServer(const std::string& screen)
     // The number is written once the server takes connections; a line whole
     // is the sign that it is all there.
     return "rm -f xdisplay.txt; Xvfb -displayfd 3 -screen 0 " + screen +
-           " -nolisten tcp 3>xdisplay.txt >/dev/null 2>&1 & x=$!; "
-           "while kill -0 $x 2>/dev/null && ! { [ -s xdisplay.txt ] && [ -z \"$(tail -c1 xdisplay.txt)\" ]; }; "
-           "do sleep 0.05; done; "
+           " -nolisten tcp 3>xdisplay.txt >/dev/null 2>&1 & x=$!; " +
+           Await("$x", "-w -m ^ xdisplay.txt") + "; "
            "n=$(grep -m1 -x '[0-9][0-9]*' xdisplay.txt 2>/dev/null); "
            "if [ -z \"$n\" ]; then kill $x 2>/dev/null; echo 'no X server'; exit 0; fi; ";
 }
