@@ -8,6 +8,7 @@
 //     -m REGEX PATH...          a line of the files matches REGEX (as grep)
 //     -c COUNT REGEX PATH...    at least COUNT lines of the files match
 //     -f PID                    PID has a child that runs its program (a fork)
+//                               and waits (as a dialog does for its answer)
 //     -w                        only lines whose newline is written count
 //   Every PATH is a shell pattern, matched anew at each look. With -p it
 //   waits only while process PID lives (a zombie has ended); with -p alone
@@ -18,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <glob.h>
@@ -126,8 +126,18 @@ std::string Program(const std::string& pid)
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
+// The process's state: 'R' running, 'S' waiting, 'Z' a zombie...; 0 when
+// it is gone. It follows the command's name, which ends with the last ')'.
+char State(const std::string& pid)
+{
+    const std::string stat = Read("/proc/" + pid + "/stat");
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : 0;
+}
+
 // The children of every thread of the process: a fork's child runs the
-// parent's program, where one that went on to exec another does not.
+// parent's program, where one that went on to exec another does not. One
+// that is on its way to an exec is running: libraries start programs so.
 bool HasFork(const std::string& parent)
 {
     const std::string program = Program(parent);
@@ -136,7 +146,8 @@ bool HasFork(const std::string& parent)
         const std::string children = Read(list);
         for (size_t at = 0; (at = children.find_first_of("0123456789", at)) != std::string::npos;) {
             const size_t end = children.find_first_not_of("0123456789", at);
-            if (Program(children.substr(at, end - at)) == program) return true;
+            const std::string child = children.substr(at, end - at);
+            if (Program(child) == program && State(child) == 'S') return true;
             at = end;
         }
     }
@@ -173,17 +184,8 @@ bool Holds(const Condition& c, std::map<std::string, Scanned>& scanned)
 bool Alive(pid_t pid)
 {
     if (kill(pid, 0) != 0 && errno == ESRCH) return false;
-    // The state follows the command's name, which ends with the last ')'.
-    char stat[512];
-    const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const ssize_t n = read(fd, stat, sizeof stat - 1);
-    close(fd);
-    if (n <= 0) return true;
-    stat[n] = '\0';
-    const char* name = strrchr(stat, ')');
-    if (!name || name[1] != ' ') return true;
-    return name[2] != 'Z' && name[2] != 'X';
+    const char state = State(std::to_string(pid));
+    return state != 'Z' && state != 'X';
 }
 
 [[noreturn]] void Usage(const char* why)
