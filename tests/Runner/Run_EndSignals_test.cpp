@@ -93,7 +93,8 @@ TEST(RunEndSignals, ASignalAtAnyMomentEndsTheGameWithItsSaveWhole)
             "cd " + ShellQuote(dir.Path()) + "; rm -f run.txt; " + StartBusy(OneCore()) +
             "XDG_DATA_HOME=" + ShellQuote(dir / "save") + " taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
             " -game game.win >run.txt 2>&1 & r=$!; " +
-            Await("$r", "-m step run.txt") + "; sleep " + std::to_string(delayMs / 1000.0) + "; kill -" + signal + " $r; "
+            Await("$r", "-m step run.txt") + "; sleep " + std::to_string(delayMs / 1000.0) + "; kill -" + signal +
+            " $r; "
             "wait $r; echo \"exit $?\"; " + kStopBusy;
         const ProcessRun result = RunProcess(script);
         EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("run.txt");

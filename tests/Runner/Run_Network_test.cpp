@@ -367,7 +367,8 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log >run.txt 2>&1 & r=$!; " +
-        Await("$r", "-m server out.log") + "; python3 peers.py " + std::to_string(port) + "; kill -TERM $r; wait $r; echo \"exit $?\"";
+        Await("$r", "-m server out.log") + "; python3 peers.py " + std::to_string(port) +
+        "; kill -TERM $r; wait $r; echo \"exit $?\"";
     const ProcessRun run = RunProcess(script);
     const std::string log = dir.Read("out.log") + dir.Read("run.txt");
     for (const char* line : {"A connected\n", "C refused\n", "D connected\n", "exit 0\n"})

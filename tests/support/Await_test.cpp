@@ -75,7 +75,8 @@ TEST(Await, AWaitEndsWithItsProcessAZombieIncluded)
     ProcessWait wait;
     wait.text = "all said\n";
     const ProcessRun run = RunProcess(
-        "cd " + ShellQuote(dir.Path()) + "; sleep 0.1 & p=$!; " + Await("$p", "-e never.txt") + "; echo \"ended $?\"; " +
+        "cd " + ShellQuote(dir.Path()) + "; sleep 0.1 & p=$!; " + Await("$p", "-e never.txt") +
+        "; echo \"ended $?\"; " +
         "sh -c 'sleep 0.1 & echo $! >zombie.new; mv zombie.new zombie; exec sleep 100' & h=$!; " +
         Await("$h", "-s zombie") + "; " + Await("$(cat zombie)", "") + "; echo \"zombie $?\"; " +
         "kill -0 $h && echo 'before its parent'; "
