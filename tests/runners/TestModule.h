@@ -1,8 +1,10 @@
 #pragma once
-// What every test runner shares: a game module made of code entries only
-// (no linked variables or functions) and a process entry whose standard
-// output is line-buffered, so that a test reading it sees each line as it is
-// written.
+// What every test game module shares: a module made of code entries only
+// (no linked variables or functions), and its place in the test runners' one
+// program (TestRunners.cpp), which links the engine once for all of them and
+// runs the module its name picks: started as qs_runner_<name> (a link to it),
+// with standard output line-buffered, so that a test reading it sees each
+// line as it is written.
 #include <cstdio>
 #include <vector>
 
@@ -26,11 +28,16 @@ GameLinkRecord* TestModule_LinkRecord(GameLinkRecord* record, CompiledCodeEntry 
     return record;
 }
 
-inline int TestModule_Main(int argc, char** argv)
-{
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    return Runner_Main(argc, argv);
-}
+using TestModuleLink = GameLinkRecord* (*)(GameLinkRecord*);
+
+// Lists a module under its name; true, for a static's initialiser.
+bool TestModule_Add(const char* name, TestModuleLink link);
+
+// The module of this file, under the name the runner is started by.
+#define QS_TEST_MODULE(name, code)                                                                         \
+    namespace {                                                                                            \
+    const bool s_added = TestModule_Add(#name, [](GameLinkRecord* r) { return TestModule_LinkRecord(r, code); }); \
+    }
 
 // Calls the built-in by name as compiled event code does, releasing the
 // arguments; its real result, -1 when it gives none (or is not registered,

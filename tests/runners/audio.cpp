@@ -132,12 +132,4 @@ void Loaded(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
 CompiledCodeEntry s_code[AUDIO_CODE_COUNT] = {{"Create", Create}, {"Step", Step}, {"Loaded", Loaded}};
 }  // namespace
 
-GameLinkRecord* GameModule_GetLinkRecord(GameLinkRecord* record)
-{
-    return TestModule_LinkRecord(record, s_code);
-}
-
-int main(int argc, char** argv)
-{
-    return TestModule_Main(argc, argv);
-}
+QS_TEST_MODULE(audio, s_code)

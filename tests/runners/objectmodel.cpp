@@ -49,12 +49,4 @@ void RoomCode(CInstance*, CInstance*, ScriptValue*, int, ScriptValue**)
 CompiledCodeEntry s_code[1] = {{"RoomCode", RoomCode}};
 }  // namespace
 
-GameLinkRecord* GameModule_GetLinkRecord(GameLinkRecord* record)
-{
-    return TestModule_LinkRecord(record, s_code);
-}
-
-int main(int argc, char** argv)
-{
-    return TestModule_Main(argc, argv);
-}
+QS_TEST_MODULE(objectmodel, s_code)

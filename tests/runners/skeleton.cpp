@@ -145,12 +145,4 @@ CompiledCodeEntry s_code[SKELETON_CODE_COUNT] = {
 };
 }  // namespace
 
-GameLinkRecord* GameModule_GetLinkRecord(GameLinkRecord* record)
-{
-    return TestModule_LinkRecord(record, s_code);
-}
-
-int main(int argc, char** argv)
-{
-    return TestModule_Main(argc, argv);
-}
+QS_TEST_MODULE(skeleton, s_code)
