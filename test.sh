@@ -17,12 +17,18 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$root/scripts/check_layers.sh"
 "$root/scripts/check_test_batches.sh"
-mapfile -t archives < "$root/build/asan/engine_archives.txt"
-"$root/scripts/check_symbols.sh" "${archives[@]}"
-"$root/scripts/check_engine_batches.sh" "${archives[@]}"
-"$root/scripts/check_resets.py" "${archives[@]}"
 cd "$root/build/asan"
 status=0
+# The checks of the build's objects run beside the shards (they read only the
+# engine's archives), their output shown once the shards are done; a failed
+# one fails the run.
+mapfile -t archives < engine_archives.txt
+(
+  "$root/scripts/check_symbols.sh" "${archives[@]}" &&
+    "$root/scripts/check_engine_batches.sh" "${archives[@]}" &&
+    "$root/scripts/check_resets.py" "${archives[@]}"
+) >object_checks.log 2>&1 &
+object_checks=$!
 # The unit-test binaries run as shards side by side (CTest label "shard"),
 # each shard one process with its tests in a shuffled order, so that a test
 # that depends on what another one left behind fails. The order is fixed so
@@ -42,14 +48,14 @@ for binary in quillstep_tests quillstep_demo_tests; do
   "$root/scripts/plan_shards.sh" "tests/$binary" "$shards" "tests/shards/plan/$binary" \
     "$root/tests/test_times.txt" tests/test_times.txt
 done
-# Three shards run at once for every two cores. On two cores one shard a
+# Two shards run at once for every core. On two quiet cores one shard a
 # core kept them 79% busy (the rest is waiting on runner processes' timers
-# and start-up) and three kept them 81% busy and ended 6% sooner; more would
-# only share the cores further.
+# and start-up) and three kept them 81% busy and ended 6% sooner; on cores
+# shared with other work, each shard running takes its share of them.
 # Every process of the run carries its mark, so that any left running after
 # it is found (the shards end their own; this is the check that they did).
 run_mark=QS_TEST_RUN=$$.$(date +%s%N)
-env "$run_mark" ctest -L shard --output-on-failure -j"$(( (3 * ${QS_JOBS:-$(nproc)} + 1) / 2 ))" "$@" \
+env "$run_mark" ctest -L shard --output-on-failure -j"$(( 2 * ${QS_JOBS:-$(nproc)} ))" "$@" \
   | tee ctest.log || status=1
 left=$(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
 if [ -n "$left" ]; then
@@ -58,12 +64,22 @@ if [ -n "$left" ]; then
   kill -KILL $left 2>/dev/null || true
   status=1
 fi
+object_checks_failed=0
+wait "$object_checks" || object_checks_failed=1
+cat object_checks.log
+if [ "$object_checks_failed" = 1 ]; then
+  echo "the checks of the build's objects failed (above)"
+  status=1
+fi
 # Counted from the shards' own summaries; a shard that ended without one
 # (a crash, or stopped at a stall) counts as one failed test, and so does one
 # whose tests left processes running.
 passed=0
-failed=0
+failed=$object_checks_failed
 crashed=""
+if [ "$object_checks_failed" = 1 ]; then
+  crashed+="the checks of the build's objects failed: build/asan/object_checks.log"$'\n'
+fi
 for log in tests/shards/*.log; do
   p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log" | tail -1)
   f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$log" | tail -1)

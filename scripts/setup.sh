@@ -80,4 +80,8 @@ if ! cmake -S "$root" -B "$root/$build" -G Ninja "$@" >"$log" 2>&1; then
 fi
 echo "Building $target in $build"
 export NINJA_STATUS=${NINJA_STATUS:-"[step %f of %t] "}
-cmake --build "$root/$build" --target "$target" -j"${QS_JOBS:-$(nproc)}"
+# Three jobs for every two cores (QS_JOBS: the cores to use; nproc counts
+# those the process may run on): a job waiting on the disk leaves its core to
+# another, and on cores shared with other work each job takes its share.
+cores=${QS_JOBS:-$(nproc)}
+cmake --build "$root/$build" --target "$target" -j"$(( (3 * cores + 1) / 2 ))"
