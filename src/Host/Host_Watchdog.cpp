@@ -4,11 +4,13 @@
 #include "Host/Host_Exit.h"
 #include "Host/Host_SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -105,6 +107,111 @@ int PendingEnd()
         if (sigismember(&s_handled, signalNumber) == 1 && sigismember(&pending, signalNumber) == 1)
             return signalNumber;
     return 0;
+}
+
+// A signal sent to the process is taken by one of its threads on its way
+// back from the kernel, and that thread may lose its CPU right there, before
+// the handler's first instruction: the wake-up of the thread that takes a
+// signal sent just after does that. Such a signal is neither pending nor
+// noted. This waits (from a handler too) until each other thread is asleep
+// or has run for a millisecond since, or a second has passed: every signal
+// taken before has then been noted by its handler.
+constexpr int kMostThreads = 256;
+constexpr int64_t kRunMilliseconds = 1;
+
+int64_t Now(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// "/proc/self/task/<tid>/<file>" into out (without allocating).
+void TaskPath(char* out, size_t size, pid_t tid, const char* file)
+{
+    const char head[] = "/proc/self/task/";
+    size_t n = 0;
+    for (const char* c = head; *c && n + 1 < size; ++c) out[n++] = *c;
+    char digits[16];
+    int d = 0;
+    for (unsigned value = unsigned(tid); d == 0 || value; value /= 10) digits[d++] = char('0' + value % 10);
+    while (d > 0 && n + 1 < size) out[n++] = digits[--d];
+    if (n + 1 < size) out[n++] = '/';
+    for (const char* c = file; *c && n + 1 < size; ++c) out[n++] = *c;
+    out[n] = '\0';
+}
+
+// Reads a small file of /proc whole; its length, or -1.
+ssize_t ReadSmall(const char* path, char* out, size_t size)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t n = read(fd, out, size - 1);
+    close(fd);
+    if (n >= 0) out[n] = '\0';
+    return n;
+}
+
+// The thread's state (as /proc tells it: 'R' while it runs or waits for a
+// CPU) and the nanoseconds it has run; state 0 once the thread is gone.
+void TaskNow(pid_t tid, char& state, int64_t& ran)
+{
+    char path[64];
+    char text[512];
+    state = 0;
+    ran = 0;
+    TaskPath(path, sizeof path, tid, "stat");
+    const ssize_t n = ReadSmall(path, text, sizeof text);
+    if (n <= 0) return;
+    // The name in parentheses may hold any character: the state follows the last ')'.
+    ssize_t last = n - 1;
+    while (last >= 0 && text[last] != ')') --last;
+    if (last < 0 || last + 2 >= n) return;
+    state = text[last + 2];
+    TaskPath(path, sizeof path, tid, "schedstat");
+    if (ReadSmall(path, text, sizeof text) > 0)
+        for (const char* c = text; *c >= '0' && *c <= '9'; ++c) ran = ran * 10 + (*c - '0');
+}
+
+void AwaitHandlersUnderWay()
+{
+    struct Task {
+        pid_t tid;
+        int64_t ran;
+    };
+    Task tasks[kMostThreads];
+    int count = 0;
+    const pid_t self = gettid();
+    const int folder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    alignas(8) char entries[4096];
+    for (ssize_t n; (n = getdents64(folder, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            pid_t tid = 0;
+            const char* c = entry->d_name;
+            for (; *c >= '0' && *c <= '9'; ++c) tid = tid * 10 + (*c - '0');
+            if (*c || tid <= 0 || tid == self || count == kMostThreads) continue;
+            char state;
+            int64_t ran;
+            TaskNow(tid, state, ran);
+            if (state == 'R') tasks[count++] = {tid, ran};
+        }
+    }
+    close(folder);
+    const int64_t deadline = Now(CLOCK_MONOTONIC) + 1000000000;
+    const timespec pause{0, 1000 * 1000};
+    while (count > 0 && Now(CLOCK_MONOTONIC) < deadline) {
+        nanosleep(&pause, nullptr);
+        for (int i = 0; i < count;) {
+            char state;
+            int64_t ran;
+            TaskNow(tasks[i].tid, state, ran);
+            if (state != 'R' || ran - tasks[i].ran >= kRunMilliseconds * 1000000) tasks[i] = tasks[--count];
+            else ++i;
+        }
+    }
 }
 
 // Only notes the signal: whatever else it does is done on the watchdog's
@@ -385,6 +492,10 @@ void HostWatchdog_CrashEnds(int signalNumber)
 int HostWatchdog_SecondSignal()
 {
     if (const int pending = PendingEnd()) NoteSecond(pending);
+    if (!(s_taken.load() & kSecond)) {
+        AwaitHandlersUnderWay();
+        if (const int pending = PendingEnd()) NoteSecond(pending);
+    }
     return int((s_taken.load() & kSecond) >> kSecondShift);
 }
 

@@ -67,7 +67,10 @@ void HostWatchdog_CrashEnds(int signalNumber);
 // The second signal of an end by signal or a crash (one that came while it
 // finished the saves, whether or not its handler has run yet, or the crash
 // itself), 0 when none came: the process then ends with 128 + its number.
-// Called by the thread that ends the process.
+// Before it answers 0 it waits for the handler of a signal that another
+// thread took but has not run yet (that thread lost its CPU in between) for
+// as long as the other threads that could run have not run a millisecond (a
+// second at most). Called by the thread that ends the process.
 int HostWatchdog_SecondSignal();
 // Does not return while the process is ending by a signal or a crash: that
 // end decides the exit status, not the calling thread's.
