@@ -18,13 +18,14 @@
 # runs (a warm run alone starts from the cache of an earlier one only when
 # QS_CI_CACHE names it). Prints, for each run, one line: its result (the
 # passed and failed tests) and the minutes of the whole run, the build
-# (package check and configuration included), the checks of the build's
-# objects, the shards and the fuzz targets, the machine's load average while
+# (package check and configuration included), the checks between the build
+# and the shards (those of the sources), the shards (the checks of the
+# build's objects run beside them) and the fuzz targets, the machine's load average while
 # it ran (lowest/mean/highest of one-minute samples) and the run's compiler
 # cache hits. Everything it makes is in one folder under /tmp, removed at the
 # end; with QS_CI_LOGS naming a folder, each run's output is kept there as
 # <run>.log, with its 30 slowest tests by processor and by wall time as
-# <run>.slowest.txt.
+# <run>.slowest.txt and every test's times as <run>.cpu_times.txt.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")
@@ -53,7 +54,7 @@ span() {
     END { if (start == "") print "?"; else printf "%.1f", ((end != "" ? end : last) - start) / 60 }' "$1"
 }
 
-# The time of the build's last step (the checks of the build's objects follow).
+# The time of the build's last step (the checks of the sources follow).
 last_step() { sed -nE 's/^([0-9]+) \[step [0-9]+ of [0-9]+\] .*/\1/p' "$1" | tail -1; }
 
 echo "CI cost of $(git -C "$root" log -1 --format='%h %s' "$rev" | cut -c1-70)"
@@ -85,6 +86,7 @@ for run in $runs; do
     cp "$log" "$QS_CI_LOGS/$run.log"
     cpu="$clone/build/asan/tests/test_cpu_times.txt"
     if [ -f "$cpu" ]; then
+      cp "$cpu" "$QS_CI_LOGS/$run.cpu_times.txt"
       { echo "# the 30 slowest tests by processor time: cpu ms, wall ms"; sort -k2,2nr "$cpu" | sed -n 1,30p
         echo "# the 30 slowest by wall time"; sort -k3,3nr "$cpu" | sed -n 1,30p
         awk '{ c += $2; w += $3 } END { printf "# all %d tests: cpu %.0f s, wall %.0f s\n", NR, c / 1000, w / 1000 }' "$cpu"
