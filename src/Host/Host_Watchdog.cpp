@@ -119,10 +119,10 @@ int PendingEnd()
 constexpr int kMostThreads = 256;
 constexpr int64_t kRunMilliseconds = 1;
 
-int64_t Now(clockid_t clock)
+int64_t Now()
 {
     timespec now{};
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -200,9 +200,9 @@ void AwaitHandlersUnderWay()
         }
     }
     close(folder);
-    const int64_t deadline = Now(CLOCK_MONOTONIC) + 1000000000;
+    const int64_t deadline = Now() + 1000000000;
     const timespec pause{0, 1000 * 1000};
-    while (count > 0 && Now(CLOCK_MONOTONIC) < deadline) {
+    while (count > 0 && Now() < deadline) {
         nanosleep(&pause, nullptr);
         for (int i = 0; i < count;) {
             char state;
