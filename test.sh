@@ -1,7 +1,27 @@
 #!/usr/bin/env bash
-# Set up, build and run every test under AddressSanitizer and UBSan: ./test.sh
+# Set up, build and run every test under AddressSanitizer and UBSan.
+#   ./test.sh              the whole run: packages, build/asan, the checks,
+#                          the unit tests in shards, bounded fuzz runs
+#   ./test.sh -h | --help  this text
+# It takes no other arguments; `ctest -L unit -R <name>` in build/asan runs
+# single tests, each in its own process. Environment:
+#   QS_JOBS=n            the cores to use (default: those it may run on); the
+#                        build runs three jobs for every two, the shards two
+#                        for every one
+#   QS_TEST_SEED=n       the shards' shuffled order (default 1)
+#   QS_STALL_SECONDS=s   a shard is stopped when no test of it has finished
+#                        for so long (default 900)
+#   ASAN_OPTIONS, UBSAN_OPTIONS  the sanitizers' options (default:
+#                        detect_leaks=1:abort_on_error=0, print_stacktrace=1:halt_on_error=1)
+#   TEST_TMPDIR          the tests' folders (default: a fresh one in /dev/shm,
+#                        in memory, where it is there; else /tmp)
+#   QS_TEST_DISK_TMPDIR  the folders of the tests of a busy disk, on the disk
+#                        (default: $TMPDIR, else /tmp)
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "" "$@"
+[ $# -eq 0 ] || qs_refuse "$0" "unknown argument $1: it takes none"
 # One build serves the tests and the bounded fuzz runs at the end, so that the
 # engine is compiled once: with clang, whose libFuzzer the fuzz targets link,
 # the engine carrying the fuzzers' coverage as well, and compiled in batches as
@@ -14,6 +34,17 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 # writer under load) can make the leak checker's stop-the-world tracer crash.
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The tests' folders lie in memory where the machine has one in /dev/shm, so
+# that another program's writes to the disk hold up no test's files; the
+# tests of a busy disk make theirs on the disk.
+export QS_TEST_DISK_TMPDIR=${QS_TEST_DISK_TMPDIR:-${TMPDIR:-/tmp}}
+if [ -z "${TEST_TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then
+  TEST_TMPDIR=$(mktemp -d /dev/shm/qs-tests.XXXXXX)
+  # Open to all as /tmp is: the tests that act as another user go through it.
+  chmod 1777 "$TEST_TMPDIR"
+  trap 'rm -rf "$TEST_TMPDIR"' EXIT
+  export TEST_TMPDIR
+fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 "$root/scripts/check_layers.sh"
 "$root/scripts/check_test_batches.sh"
@@ -55,7 +86,7 @@ done
 # Every process of the run carries its mark, so that any left running after
 # it is found (the shards end their own; this is the check that they did).
 run_mark=QS_TEST_RUN=$$.$(date +%s%N)
-env "$run_mark" ctest -L shard --output-on-failure -j"$(( 2 * ${QS_JOBS:-$(nproc)} ))" "$@" \
+env "$run_mark" ctest -L shard --output-on-failure -j"$(( 2 * ${QS_JOBS:-$(nproc)} ))" \
   | tee ctest.log || status=1
 left=$(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
 if [ -n "$left" ]; then

@@ -4,9 +4,12 @@
 # rounds on the same cores; prints the median CPU time (real time for the
 # frame rows) of each and the ratio without / with.
 #   whole_program_side_by_side.sh [rounds] [cores]
+#   whole_program_side_by_side.sh -h | --help    this text
 # Builds build/wpo-on and build/wpo-off (their build times: build/wpo-*/time.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "" "$@"
 rounds=${1:-3}
 cores=${2:-0,1}
 for side in on off; do

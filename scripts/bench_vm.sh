@@ -6,6 +6,7 @@
 # (tools/programs/GamePrograms.h); bench/game_programs_side_by_side.py runs
 # those game files whole.
 #   bench_vm.sh [build-dir] [rounds] [baseline-build-dir] [rows]
+#   bench_vm.sh -h | --help    this text
 # With a baseline (a release build of another commit), its benchmark runs in
 # the same rounds, alternating with the build's, and its column shows the
 # before of a change beside the after. Rows (an extended regular expression)
@@ -18,6 +19,8 @@
 # code (the first prepares it), the peer's one run in a fresh process.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "" "$@"
 build=${1:-"$root/build/release"}
 rounds=${2:-3}
 bench="$build/bench/quillstep_bench"

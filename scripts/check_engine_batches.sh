@@ -13,12 +13,15 @@
 #   batch's object as in a file's.
 #   check_engine_batches.sh [library.a...]
 #   check_engine_batches.sh --plan library.a...
+#   check_engine_batches.sh -h | --help    this text
 # --plan writes scripts/engine_batches.txt anew: each layer's files in path
 # order, each in the first batch of up to eight that holds no clash with it,
 # except a file that leaves a macro defined, which compiles alone, as does a
 # file the plan does not name (a new one, until the plan is written again).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "--plan" "$@"
 cd "$root"
 plan_file=scripts/engine_batches.txt
 plan=0

@@ -10,8 +10,11 @@
 # are the qs_layer lines of the top-level CMakeLists.txt (bottom first) and
 # its QS_MAIN_USES for src/Main.
 #   check_layers.sh --write-readme   writes the graph into README.md instead
+#   check_layers.sh -h | --help      this text
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "--write-readme" "$@"
 cd "$root"
 
 # The graph as README.md shows it: each layer with the layers it uses.

@@ -2,7 +2,10 @@
 # Fails when two objects of the engine's libraries define the same symbol: the
 # linker would otherwise take whichever object it meets first.
 #   check_symbols.sh <library.a>...
+#   check_symbols.sh -h | --help    this text
 set -euo pipefail
+source "$(dirname "$0")/usage.sh"
+qs_options "$0" "" "$@"
 dups=$(nm -C --defined-only "$@" 2>/dev/null | awk '
   /^[^ ]+\.o:$/ { obj = $1; next }
   $2 ~ /^[TDBR]$/ {

@@ -7,8 +7,11 @@
 # #undef after it closes, and a macro it defines must be undefined again
 # before the next file of its batch begins. The support files (not *_test.cpp)
 # compile alone and are not checked.
+#   check_test_batches.sh            (-h or --help: this text)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "" "$@"
 cd "$root"
 
 open='namespace QS_FILE_ID {'

@@ -3,6 +3,7 @@
 # bounded number of runs on its seed corpus; any crash, leak or sanitizer
 # report fails.
 #   fuzz.sh [seconds [target...]]
+#   fuzz.sh -h | --help    this text
 # The targets come from build/fuzz, a build of their own with the engine
 # optimised (for longer hunts), or from the build tree QS_FUZZ_BUILD names,
 # one configured with QS_FUZZ: ./test.sh gives its sanitizer build, where the
@@ -24,6 +25,9 @@
 # and counted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+qs_options "$0" "" "$@"
+[ $# -eq 0 ] || [[ $1 =~ ^[0-9]+$ ]] || qs_refuse "$0" "seconds must be a whole number, not $1"
 build="$root/build/fuzz"
 tree=${QS_FUZZ_BUILD:-$build}
 jobs=${QS_JOBS:-$(nproc)}

@@ -2,11 +2,15 @@
 # Shared set-up of run.sh and test.sh: install missing Debian packages, then
 # configure one build tree and build one of its targets ("all": everything).
 #   setup.sh <build-dir> <target> <cmake options...>
+#   setup.sh -h | --help    this text
 # Each stage says what it does on standard output. The build shows its steps
 # as one line that updates (step n of N) on a terminal and one line per step
 # in a log; a failing step shows the compiler's output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/usage.sh"
+case ${1:-} in -h | --help) qs_usage "$0"; exit 0 ;; esac
+[ $# -ge 2 ] || qs_refuse "$0" "a build folder and a target are needed"
 build=$1 target=$2
 shift 2
 
@@ -84,4 +88,6 @@ export NINJA_STATUS=${NINJA_STATUS:-"[step %f of %t] "}
 # those the process may run on): a job waiting on the disk leaves its core to
 # another, and on cores shared with other work each job takes its share.
 cores=${QS_JOBS:-$(nproc)}
+# A link with whole-program optimisation runs alone, with a job a core.
+export QS_LINK_JOBS=$cores
 cmake --build "$root/$build" --target "$target" -j"$(( (3 * cores + 1) / 2 ))"
