@@ -25,6 +25,7 @@ protected:
         namespace fs = std::filesystem;
         fs::copy_file(std::string(QS_SOURCE_DIR) + "/run.sh", m_root / "run.sh");
         fs::create_directories(m_root / "scripts");
+        fs::copy_file(std::string(QS_SOURCE_DIR) + "/scripts/usage.sh", m_root / "scripts/usage.sh");
         fs::create_directories(m_root / "build/release");
         // The set-up step notes what it was asked to build; each runner
         // prints its name and then every argument it got, one a line.
@@ -63,6 +64,9 @@ TEST_F(RunScript, BuildsAndRunsTheRunnerWithTheDemoOrTheOneForAGameFile)
         {{"-profiledump", "p.txt", "5", "-game", "g.win"}, "quillstep_plain"},
         // Options are matched exactly.
         {{"-GAME", "g.win", "--game", "h.win"}, "quillstep"},
+        // Help is run.sh's only as the first argument: later, it is the game's.
+        {{"-game", "g.win", "-h"}, "quillstep_plain"},
+        {{"-output", "--help"}, "quillstep"},
     };
     for (const ChoiceCase& c : cases) {
         std::filesystem::remove(m_root / "built.txt");
@@ -77,6 +81,18 @@ TEST_F(RunScript, BuildsAndRunsTheRunnerWithTheDemoOrTheOneForAGameFile)
         EXPECT_EQ(run.output, expected) << shown;
         EXPECT_EQ(run.errors, "progress\n") << shown;
         EXPECT_EQ(m_root.Read("built.txt"), std::string(c.runner) + "\n") << shown;
+    }
+}
+
+TEST_F(RunScript, HelpAsTheFirstArgumentShowsTheUsageAndBuildsNothing)
+{
+    for (const char* help : {"-h", "--help"}) {
+        const ProcessRun run = Run({help, "-game", "g.win"});
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_EQ(run.output.rfind("Set up, build and run the runner.\n  ./run.sh [-game FILE] [runner options]\n", 0), 0u)
+            << run.output;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(m_root.Read("built.txt"), "<missing>");
     }
 }
 
@@ -101,6 +117,7 @@ protected:
         for (const char* folder : {"scripts", "build/release", "stubs"}) fs::create_directories(m_root / folder);
         fs::copy_file(std::string(QS_SOURCE_DIR) + "/run.sh", m_root / "run.sh");
         fs::copy_file(std::string(QS_SOURCE_DIR) + "/scripts/setup.sh", m_root / "scripts/setup.sh");
+        fs::copy_file(std::string(QS_SOURCE_DIR) + "/scripts/usage.sh", m_root / "scripts/usage.sh");
         m_root.Write("scripts/packages.txt", "pkg-a\n");
         const std::string stubs = "$(dirname \"$0\")";
         m_root.Write("stubs/apt-get", "#!/bin/sh\necho \"$*\" >>" + stubs + "/apt.txt\n"
@@ -165,6 +182,117 @@ TEST_F(RunScriptPackages, WaitsForABusyPackageManagerBeforeGivingUp)
         EXPECT_EQ(run.errors.find("E: Could not get lock") != std::string::npos, c.locked == 1000) << run.errors;
         EXPECT_EQ(m_root.Read("stubs/apt.txt"), c.aptCalls);
         EXPECT_EQ(m_root.Read("stubs/sleeps.txt"), c.sleeps ? lines("5", c.sleeps) : "<missing>");
+    }
+}
+
+// The scripts a user runs answer -h and --help with their usage (their
+// leading comment) and refuse what they do not take in one line on standard
+// error, status 2, before doing anything else (no build, no clone, no run).
+TEST(ScriptOptions, HelpShowsTheUsageAndWhatIsNotTakenIsRefusedInOneLine)
+{
+    const auto run = [](const std::string& script, const std::string& args) {
+        ProcessWait wait;
+        wait.mergeStderr = false;
+        return RunProcess(ShellQuote(std::string(QS_SOURCE_DIR) + "/" + script) + " " + args + " </dev/null", wait);
+    };
+    const struct {
+        const char* script;
+        const char* usage;  // a line of its usage
+    } helps[] = {
+        {"run.sh", "  ./run.sh -h | --help    this text (only as the first argument)"},
+        {"test.sh", "  ./test.sh -h | --help  this text"},
+        {"scripts/setup.sh", "  setup.sh <build-dir> <target> <cmake options...>"},
+        {"scripts/ci_cost.sh", "  scripts/ci_cost.sh [revision]      (default: this checkout's HEAD)"},
+        {"scripts/fuzz.sh", "  fuzz.sh [seconds [target...]]"},
+        {"scripts/bench_vm.sh", "  bench_vm.sh [build-dir] [rounds] [baseline-build-dir] [rows]"},
+        {"bench/whole_program_side_by_side.sh", "  whole_program_side_by_side.sh [rounds] [cores]"},
+        {"scripts/check_layers.sh", "  check_layers.sh --write-readme   writes the graph into README.md instead"},
+        {"scripts/check_test_batches.sh", "  check_test_batches.sh            (-h or --help: this text)"},
+        {"scripts/check_symbols.sh", "  check_symbols.sh <library.a>..."},
+        {"scripts/check_engine_batches.sh", "  check_engine_batches.sh --plan library.a..."},
+        {"scripts/lto_link.sh", "  lto_link.sh <compiler id: GNU or Clang> <link command...>"},
+    };
+    for (const auto& help : helps) {
+        for (const char* option : {"-h", "--help"}) {
+            SCOPED_TRACE(std::string(help.script) + " " + option);
+            const ProcessRun shown = run(help.script, option);
+            EXPECT_EQ(shown.exitCode, 0) << shown.Describe();
+            EXPECT_NE(("\n" + shown.output).find("\n" + std::string(help.usage) + "\n"), std::string::npos) << shown.output;
+            // The comment's markers are gone.
+            EXPECT_EQ(("\n" + shown.output).find("\n# "), std::string::npos) << shown.output;
+            EXPECT_EQ(shown.output.find("#!"), std::string::npos) << shown.output;
+            EXPECT_EQ(shown.errors, "");
+        }
+    }
+    const struct {
+        const char* script;
+        const char* args;
+        const char* refusal;
+    } refusals[] = {
+        {"test.sh", "-R Save", "test.sh: unknown option -R"},
+        {"test.sh", "Save", "test.sh: unknown argument Save: it takes none"},
+        {"scripts/setup.sh", "build/x", "setup.sh: a build folder and a target are needed"},
+        {"scripts/ci_cost.sh", "--runs=2", "ci_cost.sh: unknown option --runs=2"},
+        {"scripts/ci_cost.sh", "no-such-revision", "ci_cost.sh: no commit no-such-revision in "},
+        {"scripts/ci_cost.sh", "HEAD HEAD", "ci_cost.sh: one revision at most, 2 given"},
+        {"scripts/fuzz.sh", "--seconds 5", "fuzz.sh: unknown option --seconds"},
+        {"scripts/fuzz.sh", "5s", "fuzz.sh: seconds must be a whole number, not 5s"},
+        {"scripts/bench_vm.sh", "-j2", "bench_vm.sh: unknown option -j2"},
+        {"bench/whole_program_side_by_side.sh", "--rounds", "whole_program_side_by_side.sh: unknown option --rounds"},
+        {"scripts/check_layers.sh", "--write", "check_layers.sh: unknown option --write"},
+        {"scripts/check_test_batches.sh", "-v", "check_test_batches.sh: unknown option -v"},
+        {"scripts/check_symbols.sh", "--all", "check_symbols.sh: unknown option --all"},
+        {"scripts/check_engine_batches.sh", "--plans", "check_engine_batches.sh: unknown option --plans"},
+        {"scripts/lto_link.sh", "GNU", "lto_link.sh: a compiler id and a link command are needed"},
+    };
+    for (const auto& refused : refusals) {
+        SCOPED_TRACE(std::string(refused.script) + " " + refused.args);
+        const ProcessRun shown = run(refused.script, refused.args);
+        EXPECT_EQ(shown.exitCode, 2) << shown.Describe();
+        EXPECT_EQ(shown.output, "");
+        EXPECT_EQ(shown.errors.rfind(refused.refusal, 0), 0u) << shown.errors;
+        EXPECT_EQ(shown.errors.find('\n'), shown.errors.size() - 1) << shown.errors;
+        EXPECT_NE(shown.errors.find(" (-h shows its usage)\n"), std::string::npos) << shown.errors;
+    }
+}
+
+// An optimised build's link (scripts/lto_link.sh, its linker launcher) gives
+// the link command the jobs QS_LINK_JOBS names, in the option of its
+// compiler and linker, and says in a log which program it links, when it
+// ends, and a failure with the link's own status. The link command is a
+// stand-in that writes its arguments, one a line.
+TEST(LtoLink, EachLinkOptimisesWithTheBuildsJobsAndSaysWhatItLinks)
+{
+    TempFolder dir;
+    dir.Write("link", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >\"$(dirname \"$0\")/args\"\nexit $1\n");
+    std::filesystem::permissions(dir / "link", std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    const struct {
+        const char* compiler;
+        std::vector<std::string> link;  // the stand-in's arguments: its status, then the link's options
+        const char* jobsOption;
+    } cases[] = {
+        {"GNU", {"0", "-O2", "-flto", "-o", "bin/quillstep_plain", "a.o"}, "-flto=3"},
+        {"Clang", {"0", "-fuse-ld=lld", "-o", "bin/quillstep_plain", "a.o"}, "-Wl,--thinlto-jobs=3"},
+        {"Clang", {"0", "-o", "bin/quillstep_plain", "a.o"}, "-Wl,-plugin-opt,jobs=3"},
+        {"GNU", {"1", "-flto", "-o", "bin/quillstep_plain", "a.o"}, "-flto=3"},
+    };
+    for (const auto& c : cases) {
+        std::string command = "QS_LINK_JOBS=3 " + ShellQuote(std::string(QS_SOURCE_DIR) + "/scripts/lto_link.sh") + " " +
+                              c.compiler + " " + ShellQuote(dir / "link");
+        std::string args;
+        for (const std::string& arg : c.link) {
+            command += " " + arg;
+            args += arg + "\n";
+        }
+        SCOPED_TRACE(command);
+        const ProcessRun run = RunProcess(command + " </dev/null");
+        const bool fails = c.link[0] == "1";
+        EXPECT_EQ(run.exitCode, fails ? 1 : 0) << run.Describe();
+        EXPECT_EQ(dir.Read("args"), args + c.jobsOption + "\n");
+        EXPECT_EQ(run.output.rfind("linking quillstep_plain (3 jobs)\n", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(fails ? "\nlinking quillstep_plain failed after " : "\nlinked quillstep_plain in "),
+                  std::string::npos)
+            << run.output;
     }
 }
 

@@ -44,9 +44,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gamecode;
 
-// Another program writing up to 3 GB (at most a quarter of the free space)
-// to the file system of folder for as long as it lives, most of it still
-// unwritten to the disk while the game saves.
+// Another program writing up to 1 GB (at most a quarter of the free space)
+// to the file system of folder for as long as it lives, each megabyte synced
+// before the next: the disk and its journal are kept busy while the game
+// saves, with little of the machine's memory held in unwritten data.
 class BusyDisk {
 public:
     BusyDisk(const std::string& folder, bool busy)
@@ -54,7 +55,7 @@ public:
         struct statvfs disk {};
         if (!busy || statvfs(folder.c_str(), &disk) != 0) return;
         const unsigned long long megabytes =
-            std::min<unsigned long long>(3000, disk.f_bavail * disk.f_frsize / 4 / (1 << 20));
+            std::min<unsigned long long>(1024, disk.f_bavail * disk.f_frsize / 4 / (1 << 20));
         m_file = folder + "/busy.fill";
         const std::string count = "count=" + std::to_string(megabytes);
         const std::string to = "of=" + m_file;
@@ -62,7 +63,8 @@ public:
         if (m_dd == 0) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execl("/bin/dd", "dd", "if=/dev/zero", to.c_str(), "bs=1M", count.c_str(), static_cast<char*>(nullptr));
+            execl("/bin/dd", "dd", "if=/dev/zero", to.c_str(), "bs=1M", count.c_str(), "oflag=dsync",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         // Under way before the game starts.
@@ -213,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, BusyDiskEnd, ::testing::ValuesIn(kDisks), DiskNa
 // temporary is left, neither of a finished save nor of one the step had begun.
 TEST_P(BusyDiskEnd, AStepSavingPastTheGraceTimeKeepsAWholePrefixOfItsSaves)
 {
-    TempFolder dir;
+    const TempFolder dir(TempFolder::OnDisk());
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win",
                                     StepGame(Do("show_debug_message", {Text("saved")}) + SaveNumbered("n", 1e7, "more"))));
     const BusyDisk disk(dir.Path(), GetParam().busy);
@@ -265,7 +267,7 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < rows.size(); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", game));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
@@ -390,7 +392,7 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GameEndRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(row.saves, row.seconds, row.libraryExits)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
@@ -473,7 +475,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < std::size(rows); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false, rows[i].marker)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
@@ -581,7 +583,7 @@ TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const AskRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         const std::string frame = SaveValue("frame.txt", Call("string", {Var("frame")}));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(row.step, row.gameEnd + frame)));
         if (!row.child.empty()) {
@@ -659,7 +661,7 @@ TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSave
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GraceRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         const std::string first = SaveNumbered("s", 6, "six") + Do("show_debug_message", {Text("saved")}) + row.first;
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(first)));
     }
@@ -771,7 +773,7 @@ TEST(DiskEnd, StepsGoOnWhileTheirSavesAreFinishedAndEveryRoadOutKeepsThem)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const FinishRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         const TempFolder& dir = *dirs.back();
         ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", SavingStepsGame(row.road, row.libraryExits)));
         if (row.child) {
@@ -839,7 +841,7 @@ TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
     std::vector<std::unique_ptr<TempFolder>> dirs;
     std::vector<std::thread> workers;
     for (size_t i = 0; i < rows.size(); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
     }
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -887,7 +889,7 @@ TEST(DiskEnd, TwoSignalsAtTheSameInstantEndWith128PlusTheSecondsNumber)
     std::vector<End> ends(rows.size() * kTimes);
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < ends.size(); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
     }
     std::atomic<size_t> next{0};
@@ -950,7 +952,7 @@ TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const auto& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         const TempFolder& dir = *dirs.back();
         ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(saves + row.after)));
         fs::create_directories(dir / "save/Game");
@@ -1015,7 +1017,7 @@ std::string NoWholeDiskSyncScript()
 TEST(DiskEnd, NoRoadSyncsAWholeDisk)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const TempFolder probe;
+    const TempFolder probe(TempFolder::OnDisk());
     probe.Write("nosync.py", NoWholeDiskSyncScript());
     const ProcessRun filtered = RunProcess("cd " + ShellQuote(probe.Path()) + " && /usr/bin/python3 nosync.py true");
     if (filtered.output.find("no filter") != std::string::npos || filtered.exitCode != 0)
@@ -1033,7 +1035,7 @@ TEST(DiskEnd, NoRoadSyncsAWholeDisk)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const auto& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>());
+        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
         const std::string first = SaveNumbered("s", 3, "few") + Do("show_debug_message", {Text("saved")}) + row.after;
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(first)));
         dirs.back()->Write("nosync.py", NoWholeDiskSyncScript());

@@ -10,10 +10,21 @@
 
 class TempFolder {
 public:
-    TempFolder()
+    TempFolder() : TempFolder(::testing::TempDir()) {}
+    // A fresh folder under base.
+    explicit TempFolder(const std::string& base)
     {
-        std::string pattern = ::testing::TempDir() + "qs_test_XXXXXX";
+        std::string pattern = base + (base.empty() || base.back() != '/' ? "/" : "") + "qs_test_XXXXXX";
         if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    // Where the tests of a busy disk make their folders: test.sh keeps the
+    // other tests' folders in memory (TEST_TMPDIR), so that another program's
+    // writes to the disk slow them not, and names a folder on the disk in
+    // QS_TEST_DISK_TMPDIR.
+    static std::string OnDisk()
+    {
+        const char* disk = std::getenv("QS_TEST_DISK_TMPDIR");
+        return disk && *disk ? disk : ::testing::TempDir();
     }
     ~TempFolder()
     {
