@@ -39,7 +39,8 @@ TMPDIR=$temp "$@" ${jobs_option[@]+"${jobs_option[@]}"} &
 link=$!
 
 # The stage of a GCC link, from its temporary files: the parts are listed in
-# <name>.ltrans.out once the analysis is done, and each optimised part is
+# <name>.ltrans.out once the analysis is done (each a line with its size and
+# one with its file), and each optimised part is
 # written as <name>.ltrans<n>.ltrans.o, all removed once the program is
 # written. The count of parts and of those done is kept from look to look.
 parts=0 done_parts=0 stage=
@@ -47,7 +48,7 @@ look() {
   [ "$compiler" = GNU ] || return 0
   local list now
   list=$(compgen -G "$temp/*.ltrans.out" | head -1 || true)
-  [ -z "$list" ] || [ "$parts" -gt 0 ] || parts=$(grep -c . "$list" || true)
+  [ -z "$list" ] || [ "$parts" -gt 0 ] || parts=$(grep -c '\.o$' "$list" || true)
   now=$(compgen -G "$temp/*.ltrans*.ltrans.o" | wc -l || true)
   [ "$now" -le "$done_parts" ] || done_parts=$now
   if [ "$parts" -eq 0 ]; then stage=", analysing the whole program"
