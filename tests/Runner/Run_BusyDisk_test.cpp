@@ -1,7 +1,7 @@
 // The end of a process that has many saves to finish (by a signal, or by the
-// window's close during the game's end), on a quiet disk and on one that
-// another program keeps busy with gigabytes of unwritten data: a slow disk
-// only makes the end take longer. Every game file is run by
+// window's close during the game's end), on a quiet file system (the tests'
+// folder, in memory under test.sh) and on a disk that another program keeps
+// busy with its writes: a slow disk only makes the end take longer. Every game file is run by
 // quillstep_plain; once the process has exited, the files at their names are
 // a whole prefix of what the game saved (all of them when the game finished
 // saving before the end began), and no temporary is left. A disk that stops
@@ -203,6 +203,9 @@ struct Disk {
     bool busy;
 };
 const Disk kDisks[] = {{"QuietDisk", false}, {"BusyDisk", true}};
+// Where a test's folders lie: on the disk when it is busy, else with the
+// other tests' (in memory under test.sh), quiet whatever other programs write.
+std::string FolderBase(const Disk& disk) { return disk.busy ? TempFolder::OnDisk() : ::testing::TempDir(); }
 std::string DiskName(const ::testing::TestParamInfo<Disk>& info) { return info.param.name; }
 }  // namespace
 
@@ -215,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, BusyDiskEnd, ::testing::ValuesIn(kDisks), DiskNa
 // temporary is left, neither of a finished save nor of one the step had begun.
 TEST_P(BusyDiskEnd, AStepSavingPastTheGraceTimeKeepsAWholePrefixOfItsSaves)
 {
-    const TempFolder dir(TempFolder::OnDisk());
+    const TempFolder dir(FolderBase(GetParam()));
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win",
                                     StepGame(Do("show_debug_message", {Text("saved")}) + SaveNumbered("n", 1e7, "more"))));
     const BusyDisk disk(dir.Path(), GetParam().busy);
@@ -267,7 +270,7 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < rows.size(); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", game));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
@@ -392,7 +395,7 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GameEndRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(row.saves, row.seconds, row.libraryExits)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
@@ -475,7 +478,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < std::size(rows); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false, rows[i].marker)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
@@ -583,7 +586,7 @@ TEST(WindowCloseAfterTheEndWasAsked, TheCodeAfterTheAskRunsToItsEndWithEverySave
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const AskRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>());
         const std::string frame = SaveValue("frame.txt", Call("string", {Var("frame")}));
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(row.step, row.gameEnd + frame)));
         if (!row.child.empty()) {
@@ -661,7 +664,7 @@ TEST_P(BusyDiskEnd, ARequestIsTakenHoweverLongTheRunnerTakesToFinishTheStepsSave
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GraceRow& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
         const std::string first = SaveNumbered("s", 6, "six") + Do("show_debug_message", {Text("saved")}) + row.first;
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", FirstStepGame(first)));
     }
@@ -841,7 +844,7 @@ TEST(DiskEnd, ACrashOrBrokenPipeAfterAnUntakenRequestEndsWith128PlusItsNumber)
     std::vector<std::unique_ptr<TempFolder>> dirs;
     std::vector<std::thread> workers;
     for (size_t i = 0; i < rows.size(); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>());
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
     }
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -889,7 +892,7 @@ TEST(DiskEnd, TwoSignalsAtTheSameInstantEndWith128PlusTheSecondsNumber)
     std::vector<End> ends(rows.size() * kTimes);
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < ends.size(); ++i) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>());
         ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
     }
     std::atomic<size_t> next{0};
@@ -952,7 +955,7 @@ TEST(DiskEnd, ADiskThatStopsAnsweringEndsTheProcessWithTheOldFilesWhole)
     };
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const auto& row : rows) {
-        dirs.push_back(std::make_unique<TempFolder>(TempFolder::OnDisk()));
+        dirs.push_back(std::make_unique<TempFolder>());
         const TempFolder& dir = *dirs.back();
         ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", StepGame(saves + row.after)));
         fs::create_directories(dir / "save/Game");
