@@ -140,21 +140,6 @@ std::string ErrorText(int error)
     return strerror_r(error, text, sizeof text);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, int& error)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // WriteAll to a pipe or socket written in place: a reader that has gone
 // answers EPIPE instead of ending the process with SIGPIPE.
 bool WriteAllWithoutSignal(int fd, const uint8_t* data, size_t size, int& error)
@@ -166,7 +151,7 @@ bool WriteAllWithoutSignal(int fd, const uint8_t* data, size_t size, int& error)
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    const bool written = WriteAll(fd, data, size, error);
+    const bool written = HostSafeFileLedger_WriteAll(fd, data, size, error);
     if (!written && error == EPIPE && !wasPending) {
         const timespec now = {0, 0};
         while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
@@ -394,7 +379,7 @@ namespace {
 bool Put(const HostSafeFile* file, const uint8_t* data, size_t size, int& error)
 {
     return file->temporary.empty() && !file->overwrites ? WriteAllWithoutSignal(file->fd, data, size, error)
-                                                        : WriteAll(file->fd, data, size, error);
+                                                        : HostSafeFileLedger_WriteAll(file->fd, data, size, error);
 }
 
 // A device or pipe at the name (one the user chose) cannot be replaced: it is
@@ -452,15 +437,7 @@ bool MakeTemporary(HostSafeFile* file)
         return false;
     }
     file->deferred = false;
-    if (file->replaces) {
-        // Saves made as another user (root) stay the owner's files where that is allowed. The owner
-        // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
-        // kept, those bits are not given to a file that would then run as us.
-        const struct stat& old = file->old;
-        bool sameOwner = old.st_uid == geteuid() && old.st_gid == getegid();
-        if (!sameOwner) sameOwner = fchown(file->fd, old.st_uid, old.st_gid) == 0;
-        fchmod(file->fd, old.st_mode & (sameOwner ? 07777 : 01777));
-    }
+    if (file->replaces) HostSafeFileLedger_KeepOwner(file->fd, file->old.st_uid, file->old.st_gid, file->old.st_mode);
     return true;
 }
 

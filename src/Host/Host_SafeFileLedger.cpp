@@ -160,21 +160,6 @@ void RenameTemporary(char* temporary)
         temporary[length - kSuffix - 1 - i] = "0123456789abcdef"[bits & 15];
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, int& error)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // The temporary of save made, written and on disk; on failure nothing is left of it.
 int MakeTemporary(Save* save)
 {
@@ -186,16 +171,9 @@ int MakeTemporary(Save* save)
         if (fd < 0) RenameTemporary(save->temporary);
     }
     if (fd < 0) return EEXIST;
-    if (save->keepsOwner) {
-        // Saves made as another user (root) stay the owner's files where that is allowed. The owner
-        // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
-        // kept, those bits are not given to a file that would then run as us.
-        bool sameOwner = save->uid == geteuid() && save->gid == getegid();
-        if (!sameOwner) sameOwner = fchown(fd, save->uid, save->gid) == 0;
-        fchmod(fd, save->mode & (sameOwner ? 07777 : 01777));
-    }
+    if (save->keepsOwner) HostSafeFileLedger_KeepOwner(fd, save->uid, save->gid, save->mode);
     int error = 0;
-    if (WriteAll(fd, save->bytes, save->size, error) && fdatasync(fd) != 0) error = errno;
+    if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error) && fdatasync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
     if (error) unlink(save->temporary);
     return error;
@@ -314,6 +292,31 @@ void RemoveOpen(int self)
     }
 }
 }  // namespace
+
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void HostSafeFileLedger_KeepOwner(int fd, unsigned uid, unsigned gid, unsigned mode)
+{
+    // Saves made as another user (root) stay the owner's files where that is allowed. The owner
+    // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
+    // kept, those bits are not given to a file that would then run as us.
+    bool sameOwner = uid == geteuid() && gid == getegid();
+    if (!sameOwner) sameOwner = fchown(fd, uid, gid) == 0;
+    fchmod(fd, mode & (sameOwner ? 07777 : 01777));
+}
 
 Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target)
 {

@@ -52,6 +52,10 @@ HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const 
 HostSafeFileLedgerSave* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target,
                                                        const uint8_t* bytes, size_t size);
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
+// Writes all of the bytes: false, with the error, when they could not be.
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);
+// Gives a new file the owner and mode of the one it replaces, where it may.
+void HostSafeFileLedger_KeepOwner(int fd, unsigned uid, unsigned gid, unsigned mode);
 // Makes the temporary of a save from its bytes (a new name where one is
 // taken), written and on disk: 0 once it is, whoever made it; the error when
 // it could not be made (nothing is left of it); EINPROGRESS while another
