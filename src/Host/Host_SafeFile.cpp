@@ -2,6 +2,7 @@
 
 #include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_Time.h"
+#include "Host/Host_Watchdog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -505,6 +506,14 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     }
     file->temporary = TemporaryName(folder, name);
     file->deferred = true;
+    // Asked to end from outside, the game's saves go to disk as they are
+    // made: its grace counts the making as its own time, as the end will
+    // finish what is pending soon.
+    if (HostWatchdog_EndRequested() && !MakeTemporary(file)) {
+        reason = file->error == ECANCELED ? kEnding : ErrorText(file->error);
+        delete file;
+        return nullptr;
+    }
     return file;
 }
 

@@ -20,7 +20,7 @@
 // committed, and each folder flushed once. A save of up to a megabyte holds
 // its bytes and the finisher makes its temporary, so that the thread that
 // saves makes nothing on the disk (a bigger one makes its temporary at its
-// first megabyte). A save of a target right after another of the same
+// first megabyte, and any once a request to end came from outside). A save of a target right after another of the same
 // target takes its place; with other saves between, both are finished, so
 // that an end cut short keeps a prefix of the saves in the order made.
 // Batches are finished in the order
