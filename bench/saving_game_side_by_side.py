@@ -4,13 +4,14 @@ side by side beside another program writing gigabytes to the same disk.
 
 Both games (quillstep_saving_gen) run at 60 steps a second for the given
 seconds and then say how many steps they ran and the longest time between two
-of their steps. Each round starts a dd of the given gigabytes into the folder
-of the save area, waits until it has written 64 MB, then runs the saving game
-and its twin at once with the build's quillstep_plain (SDL's dummy video
-driver, no sound); dd is ended and its file removed when the games are over.
+of their steps. Each round starts a loop of dd writing the given gigabytes
+into the folder of the save area and syncing them (conv=fsync), again and
+again, waits until it has written 64 MB, then runs the saving game and its
+twin at once with the build's quillstep_plain (SDL's dummy video driver, no
+sound); the loop is ended and its file removed when the games are over.
 A quiet round (no dd) comes first, as the yardstick.
 
-Prints, per round, each game's steps a second and longest step, and the ratio
+Prints, per round, each game's steps, steps a second and longest step, and the ratio
 of the saving game's step rate to its twin's (1.00: saving costs the frame
 rate nothing), then the medians of the busy rounds and the load average
 before and after.
@@ -24,7 +25,9 @@ room for the dd's file.
 import argparse
 import os
 import re
+import shlex
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -52,19 +55,20 @@ def run_games(build, games, folder, seconds):
 
 
 class Writer:
-    """dd writing gigabytes into folder for as long as it lives, under way once started."""
+    """dd writing and syncing gigabytes into folder, again and again for as long as it lives, under way once started."""
 
     def __init__(self, folder, gigabytes):
         self.file = os.path.join(folder, "busy.fill")
-        self.process = subprocess.Popen(["dd", "if=/dev/zero", "of=" + self.file, "bs=1M",
-                                         "count=%d" % (gigabytes * 1024)], stderr=subprocess.DEVNULL)
+        loop = "while :; do dd if=/dev/zero of=%s bs=1M count=%d conv=fsync 2>/dev/null; done" % (
+            shlex.quote(self.file), gigabytes * 1024)
+        self.process = subprocess.Popen(["sh", "-c", loop], start_new_session=True)
         for _ in range(500):
             if os.path.exists(self.file) and os.path.getsize(self.file) >= 64 << 20:
                 break
             time.sleep(0.01)
 
     def close(self):
-        self.process.kill()
+        os.killpg(self.process.pid, signal.SIGKILL)
         self.process.wait()
         os.remove(self.file)
 
@@ -86,8 +90,9 @@ def main():
         sys.exit("%s has %.1f GB free: too little for a dd of %d GB" % (args.folder, free / (1 << 30), args.gigabytes))
     print("seconds=%d rounds=%d gigabytes=%d load average before %s" % (
         args.seconds, args.rounds, args.gigabytes, " ".join("%.2f" % x for x in os.getloadavg())))
-    print("\n| round | saving: steps/s | twin: steps/s | ratio | saving: longest step | twin: longest step |")
-    print("|---|---|---|---|---|---|")
+    print("\n| round | saving: steps | twin: steps | saving: steps/s | twin: steps/s | ratio | saving: longest step |"
+          " twin: longest step |")
+    print("|---|---|---|---|---|---|---|---|")
     busy = []
     with tempfile.TemporaryDirectory(dir=args.folder) as folder:
         games = {}
@@ -105,8 +110,9 @@ def main():
             ratio = result["saving"][0] / result["twin"][0]
             if writer:
                 busy.append((ratio, result["saving"][1], result["twin"][1]))
-            print("| %s | %.1f | %.1f | %.2f | %.0f ms | %.0f ms |" % (
-                "beside dd %d" % round_number if writer else "quiet", result["saving"][0], result["twin"][0], ratio,
+            print("| %s | %d | %d | %.1f | %.1f | %.2f | %.0f ms | %.0f ms |" % (
+                "beside dd %d" % round_number if writer else "quiet", round(result["saving"][0] * args.seconds),
+                round(result["twin"][0] * args.seconds), result["saving"][0], result["twin"][0], ratio,
                 result["saving"][1], result["twin"][1]))
     if busy:
         print("\nbeside dd, medians: ratio %.2f, longest step %.0f ms saving, %.0f ms twin" % (

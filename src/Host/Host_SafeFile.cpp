@@ -2,6 +2,7 @@
 
 #include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_Time.h"
+#include "Host/Host_Watchdog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -19,9 +20,12 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <string_view>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -137,21 +141,6 @@ std::string ErrorText(int error)
     return strerror_r(error, text, sizeof text);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, int& error)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // WriteAll to a pipe or socket written in place: a reader that has gone
 // answers EPIPE instead of ending the process with SIGPIPE.
 bool WriteAllWithoutSignal(int fd, const uint8_t* data, size_t size, int& error)
@@ -163,7 +152,7 @@ bool WriteAllWithoutSignal(int fd, const uint8_t* data, size_t size, int& error)
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    const bool written = WriteAll(fd, data, size, error);
+    const bool written = HostSafeFileLedger_WriteAll(fd, data, size, error);
     if (!written && error == EPIPE && !wasPending) {
         const timespec now = {0, 0};
         while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
@@ -241,20 +230,90 @@ void RemoveLeftoversIn(int folder, int depth)
 }
 }  // namespace
 
+namespace {
+// The file a name reaches, however it is spelled (links, "." and "..",
+// doubled slashes): its folder, by device and inode, and its last part with
+// the letters' case folded, as some file systems fold it. Letters past ASCII
+// fold by rules of their own: any run of them reads alike. Two names that
+// may reach the same file so read alike; those that cannot, apart.
+struct Reached {
+    dev_t device = 0;
+    ino_t folder = 0;
+    std::string name;
+    bool operator==(const Reached&) const = default;
+};
+
+struct ReachedHash {
+    size_t operator()(const Reached& reached) const
+    {
+        return std::hash<std::string>()(reached.name) ^ (size_t(reached.folder) * 0x9E3779B97F4A7C15ull) ^
+               size_t(reached.device);
+    }
+};
+
+std::string Folded(const std::string& name)
+{
+    std::string folded;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (folded.empty() || folded.back() != '\x80') folded += '\x80';
+        } else {
+            folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+    }
+    return folded;
+}
+
+enum class Reach { Nothing, File, Folder };
+
+// What path reaches, links at its last part followed: a file (or a name
+// where no file is yet) in a folder, a folder, or nothing (no such folder).
+Reach ReachOf(std::string path, Reached& reached)
+{
+    constexpr int kMaxLinks = 40;
+    for (int link = 0; link <= kMaxLinks; ++link) {
+        if (path.empty()) return Reach::Nothing;
+        if (path.back() == '/') return Reach::Folder;
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (name == "." || name == "..") return Reach::Folder;
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::Nothing;
+        reached = {st.st_dev, st.st_ino, Folded(name)};
+        if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return Reach::File;
+        if (S_ISDIR(st.st_mode)) return Reach::Folder;
+        char target[PATH_MAX];
+        const ssize_t length = S_ISLNK(st.st_mode) ? readlink(path.c_str(), target, sizeof target - 1) : -1;
+        if (length <= 0) return Reach::File;
+        target[length] = '\0';
+        path = target[0] == '/' ? std::string(target) : folder + "/" + target;
+    }
+    return Reach::File;
+}
+}  // namespace
+
 struct HostSafeFile {
     int fd = -1;
     int slot = -1;  // the ledger's record of its temporary, for the end of the process
     int error = 0;  // the first failure, 0 while all is well
     std::string given, target, temporary;  // no temporary: written in place
     bool overwrites = false;  // a regular file written in place: cut to its new length
+    // Its temporary is not made yet: the bytes wait in pending.
+    bool deferred = false;
+    bool replaces = false;  // a file is at the target: old is its state
+    struct stat old {};
+    Reached reached;
     std::vector<uint8_t> pending;
 };
 
 namespace {
-// A save whose temporary is written and closed, waiting for its batch and
-// then for the finisher; the ledger holds its names for the end of the process.
+// A save waiting for its batch and then for the finisher, its bytes in its
+// temporary or, for a small one, held until the finisher makes it; the
+// ledger holds it for the end of the process.
 struct Waiting {
     std::string given;
+    Reached reached;
     HostSafeFileLedgerSave* save = nullptr;
     HostSafeFileLateFailure lateFailure = nullptr;
     size_t bytes = 0;
@@ -289,8 +348,8 @@ struct Batch {
     // their bytes and their targets.
     size_t pendingFiles = 0, pendingBytes = 0;
     std::unordered_map<std::string, int> pendingTargets;
-    // Last parts of the given names and targets of every save not finished.
-    std::unordered_map<std::string, int> names;
+    // What the targets of the saves not finished reach.
+    std::unordered_map<Reached, int, ReachedHash> reached;
     LateFailures failures;  // found by the finisher
     bool finisher = false;  // its thread runs
     bool exitHook = false;
@@ -321,7 +380,7 @@ namespace {
 bool Put(const HostSafeFile* file, const uint8_t* data, size_t size, int& error)
 {
     return file->temporary.empty() && !file->overwrites ? WriteAllWithoutSignal(file->fd, data, size, error)
-                                                        : WriteAll(file->fd, data, size, error);
+                                                        : HostSafeFileLedger_WriteAll(file->fd, data, size, error);
 }
 
 // A device or pipe at the name (one the user chose) cannot be replaced: it is
@@ -340,6 +399,53 @@ HostSafeFile* OpenInPlace(HostSafeFile* file, std::string& reason)
 }
 }  // namespace
 
+namespace {
+// A save holding up to this many bytes keeps them until it is finished
+// (by the finisher, while batching); a bigger one writes them to its
+// temporary as they come.
+constexpr size_t kHeldBytes = 1 << 20;
+
+// A temporary's name beside the target; another is tried where it is taken.
+std::string TemporaryName(const std::string& folder, const std::string& name)
+{
+    return folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" + Hex(RandomPart()) +
+           kSuffix;
+}
+
+// Makes the temporary of a save that held its bytes so far, on the caller's
+// thread; false, with the error in the handle, when it cannot be made.
+bool MakeTemporary(HostSafeFile* file)
+{
+    int error = EEXIST;
+    {
+        // A temporary is made and listed in one go: the end of the process
+        // either refuses it before it is made or finds it to remove.
+        Batch& batch = TheBatch();
+        const std::lock_guard<std::mutex> hold(batch.lock);
+        for (int attempt = 0; attempt < kNameTries && file->fd < 0 && error == EEXIST; ++attempt) {
+            if (attempt > 0) file->temporary = TemporaryName(FolderOf(file->temporary) + "/", BaseName(file->target));
+            if (!HostSafeFileLedger_Making(file->temporary.c_str())) {
+                error = ECANCELED;
+                break;
+            }
+            file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (file->fd < 0) error = errno;
+            file->slot = HostSafeFileLedger_Made(file->fd >= 0, file->temporary.c_str());
+        }
+    }
+    if (file->fd < 0) {
+        file->error = error;
+        return false;
+    }
+    file->deferred = false;
+    if (file->replaces) HostSafeFileLedger_KeepOwner(file->fd, file->old.st_uid, file->old.st_gid, file->old.st_mode);
+    return true;
+}
+
+// Its temporary was made by this process: a name not made (or given up on) may be another's.
+bool Made(const HostSafeFile* file) { return !file->temporary.empty() && !file->deferred; }
+}  // namespace
+
 HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
 {
     if (!path || !path[0]) {
@@ -352,70 +458,62 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
     const std::string name = file->target.substr(slash == std::string::npos ? 0 : slash + 1);
-    struct stat old;
+    struct stat& old = file->old;
     const bool exists = stat(file->target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) return OpenInPlace(file, reason);
-    const bool replaces = exists && S_ISREG(old.st_mode);
+    file->replaces = exists && S_ISREG(old.st_mode);
     // A folder at the name cannot be replaced, and a file that the user may
     // not write (made read-only) is kept, as a write in place would be
-    // refused: both are refused before any byte is written.
-    int refused = exists && !replaces ? EISDIR : 0;
-    if (replaces && faccessat(AT_FDCWD, file->target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
+    // refused: both are refused before any byte is written. So is a save
+    // into a folder that is missing, or that no file may be made in (a
+    // read-only disk), looked up without making anything there.
+    int refused = exists && !file->replaces ? EISDIR : 0;
+    if (file->replaces && faccessat(AT_FDCWD, file->target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
+    const std::string folderPath = folder.empty() ? "." : folder;
+    struct stat at;
+    if (!refused && stat(folderPath.c_str(), &at) != 0) refused = errno;
+    if (!refused && !S_ISDIR(at.st_mode)) refused = ENOTDIR;
     if (refused) {
         reason = ErrorText(refused);
         delete file;
         return nullptr;
     }
-    int error = EEXIST;
-    {
-        // A temporary is made and listed in one go: the end of the process
-        // either refuses it before it is made or finds it to remove.
-        Batch& batch = TheBatch();
-        const std::lock_guard<std::mutex> hold(batch.lock);
-        for (int attempt = 0; attempt < kNameTries && file->fd < 0 && error == EEXIST; ++attempt) {
-            file->temporary = folder + "." + name.substr(0, kNameKept) + "." + std::to_string(getpid()) + "-" +
-                              Hex(RandomPart()) + kSuffix;
-            if (!HostSafeFileLedger_Making(file->temporary.c_str())) {
-                error = ECANCELED;
-                break;
-            }
-            file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (file->fd < 0) error = errno;
-            file->slot = HostSafeFileLedger_Made(file->fd >= 0, file->temporary.c_str());
-        }
-    }
-    if (error == ECANCELED) {
+    if (HostSafeFileLedger_Ending()) {
         reason = kEnding;
         delete file;
         return nullptr;
     }
-    if (file->fd < 0 && replaces && (error == EACCES || error == EPERM)) {
+    file->reached = {at.st_dev, at.st_ino, Folded(name)};
+    if (faccessat(AT_FDCWD, folderPath.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (!file->replaces || (error != EACCES && error != EPERM)) {
+            reason = ErrorText(error);
+            delete file;
+            return nullptr;
+        }
         // No temporary may be made in the folder, but the file may be written
         // (checked above): it is written in place, as the user allowed. Its
         // old bytes stay until the first are written; it is cut at the end.
-        file->temporary.clear();
         file->fd = open(file->target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (file->fd < 0) error = errno;
-        file->overwrites = file->fd >= 0;
-    }
-    if (file->overwrites) {
+        if (file->fd < 0) {
+            reason = ErrorText(errno);
+            delete file;
+            return nullptr;
+        }
+        file->overwrites = true;
         file->pending.reserve(kBufferSize);
         return file;
     }
-    if (file->fd < 0) {
-        reason = ErrorText(error);
+    file->temporary = TemporaryName(folder, name);
+    file->deferred = true;
+    // Asked to end from outside, the game's saves go to disk as they are
+    // made: its grace counts the making as its own time, as the end will
+    // finish what is pending soon.
+    if (HostWatchdog_EndRequested() && !MakeTemporary(file)) {
+        reason = file->error == ECANCELED ? kEnding : ErrorText(file->error);
         delete file;
         return nullptr;
     }
-    if (replaces) {
-        // Saves made as another user (root) stay the owner's files where that is allowed. The owner
-        // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
-        // kept, those bits are not given to a file that would then run as us.
-        bool sameOwner = old.st_uid == geteuid() && old.st_gid == getegid();
-        if (!sameOwner) sameOwner = fchown(file->fd, old.st_uid, old.st_gid) == 0;
-        fchmod(file->fd, old.st_mode & (sameOwner ? 07777 : 01777));
-    }
-    file->pending.reserve(kBufferSize);
     return file;
 }
 
@@ -428,6 +526,14 @@ bool Host_SafeFile_Write(HostSafeFile* file, const void* data, size_t size)
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
+    if (file->deferred) {
+        if (file->pending.size() + size <= kHeldBytes) {
+            file->pending.insert(file->pending.end(), bytes, bytes + size);
+            return true;
+        }
+        // Too big to hold: written as it comes from here on.
+        if (!MakeTemporary(file)) return false;
+    }
     if (file->pending.size() + size <= kBufferSize) {
         file->pending.insert(file->pending.end(), bytes, bytes + size);
         return true;
@@ -445,6 +551,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
         reason = "no file";
         return false;
     }
+    if (file->deferred && !file->error) MakeTemporary(file);
     const bool inPlace = file->temporary.empty();
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
@@ -455,16 +562,16 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     }
     if (!error && !inPlace && fsync(file->fd) != 0) error = errno;
     HostSafeFileLedger_Answered();
-    if (close(file->fd) != 0 && !error) error = errno;
+    if (file->fd >= 0 && close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
     // A save of the name waiting in the batch is older: it lands first.
     if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
     if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
     HostSafeFileLedger_Answered();
     if (error) {
-        if (!inPlace) unlink(file->temporary.c_str());
+        if (Made(file)) unlink(file->temporary.c_str());
         Forget(file);
-        reason = ErrorText(error);
+        reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
         return false;
     }
@@ -482,9 +589,9 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
 void Host_SafeFile_Abandon(HostSafeFile* file)
 {
     if (!file) return;
-    close(file->fd);
+    if (file->fd >= 0) close(file->fd);
     Forget(file);
-    if (!file->temporary.empty()) unlink(file->temporary.c_str());
+    if (Made(file)) unlink(file->temporary.c_str());
     delete file;
 }
 
@@ -516,10 +623,26 @@ constexpr size_t kBatchFiles = 1000;
 constexpr size_t kPendingBytes = kBatchBytes;
 constexpr size_t kPendingFiles = 4000;
 
-void CountName(Batch& batch, const std::string& path, int change)
+void CountReached(Batch& batch, const Reached& reached, int change)
 {
-    const std::string name = BaseName(path);
-    if ((batch.names[name] += change) <= 0) batch.names.erase(name);
+    if ((batch.reached[reached] += change) <= 0) batch.reached.erase(reached);
+}
+
+// Whether a held save's bytes may be written, looked up without making
+// anything on the disk: they must not pass the file-size limit, and the disk
+// must have room for them and a file (EFBIG or ENOSPC, as a write would say).
+int Room(const HostSafeFile* file, size_t size)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return EFBIG;
+    struct statvfs disk {};
+    if (statvfs(FolderOf(file->temporary).c_str(), &disk) != 0 || disk.f_frsize == 0) return 0;
+    const bool root = geteuid() == 0;
+    const unsigned long long blocks = root ? disk.f_bfree : disk.f_bavail;
+    const unsigned long long files = root ? disk.f_ffree : disk.f_favail;
+    if ((size + disk.f_frsize - 1) / disk.f_frsize > blocks || (disk.f_files != 0 && files == 0)) return ENOSPC;
+    return 0;
 }
 
 void CountTarget(Batch& batch, const std::string& target, int change)
@@ -551,9 +674,14 @@ void* SyncSome(void* argument)
         HostSafeFileLedgerSave* save = (*job.saves)[i].save;
         // Replaced, or taken by the end of the process begun meanwhile.
         if (save->state.load() != HostSafeFileLedgerSave::kWaiting) continue;
-        const int error = HostSafeFileLedger_SyncTemporary(save->temporary);
+        // A held save's temporary is made and synced here.
+        int error = HostSafeFileLedger_Make(save);
+        if (error == EINPROGRESS) continue;
+        if (!error && !save->synced.load()) {
+            error = HostSafeFileLedger_SyncTemporary(save->temporary);
+            save->synced = error == 0;
+        }
         (*job.errors)[i] = error;
-        save->synced = error == 0;
     }
     return nullptr;
 }
@@ -589,7 +717,8 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
         if (!error) {
             folders.insert(FolderOf(save->target));
         } else {
-            unlink(save->temporary);
+            // One whose making failed left nothing.
+            if (save->error.load() == 0) unlink(save->temporary);
             if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         }
         HostSafeFileLedger_Finished(save);
@@ -619,8 +748,7 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
         --batch.pendingFiles;
         batch.pendingBytes -= waiting.bytes;
         CountTarget(batch, waiting.save->target, -1);
-        CountName(batch, waiting.given, -1);
-        CountName(batch, waiting.save->target, -1);
+        CountReached(batch, waiting.reached, -1);
     }
     // An end of the process begun meanwhile still reads them.
     if (release)
@@ -725,10 +853,17 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
 {
     if (!file || file->temporary.empty() || !TheBatch().on) return Host_SafeFile_Commit(file, reason);
     int error = file->error;
-    if (!error) Put(file, file->pending.data(), file->pending.size(), error);
-    const size_t size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
-    // Closed before it waits: its sync reopens it by name.
-    if (close(file->fd) != 0 && !error) error = errno;
+    size_t size = 0;
+    if (file->deferred) {
+        // Its bytes go to the finisher, which makes its temporary: this thread makes no call on the folder.
+        size = file->pending.size();
+        if (!error) error = Room(file, size);
+    } else {
+        if (!error) Put(file, file->pending.data(), file->pending.size(), error);
+        size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
+        // Closed before it waits: its sync reopens it by name.
+        if (close(file->fd) != 0 && !error) error = errno;
+    }
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
     // A full ledger waits for the finisher to let saves go.
@@ -737,8 +872,17 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
         const uint64_t passes = batch.passes;
         Await(batch, hold, [&] { return batch.passes != passes; });
     }
-    HostSafeFileLedgerSave* save =
-        error ? nullptr : HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str());
+    HostSafeFileLedgerSave* save = nullptr;
+    if (!error && file->deferred) {
+        save = HostSafeFileLedger_NewHeldSave(file->temporary.c_str(), file->target.c_str(), file->pending.data(),
+                                              size);
+        save->keepsOwner = file->replaces;
+        save->uid = file->old.st_uid;
+        save->gid = file->old.st_gid;
+        save->mode = file->old.st_mode;
+    } else if (!error) {
+        save = HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str());
+    }
     // Once the process is ending, nothing more will finish this save.
     if (save && !HostSafeFileLedger_Add(save)) {
         HostSafeFileLedger_FreeSave(save);
@@ -747,7 +891,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     // Listed as added before it is no longer listed as begun: the end finds it either way.
     HostSafeFileLedger_Forget(file->slot);
     if (error) {
-        unlink(file->temporary.c_str());
+        if (Made(file)) unlink(file->temporary.c_str());
         ReportAndLetGo(batch, hold);
         reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
@@ -755,22 +899,22 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     }
     if (batch.owner.load() == 0) batch.owner = getpid();
     if (!batch.exitHook) batch.exitHook = std::atexit(Host_SafeFile_Flush) == 0;
-    const auto known = batch.byTarget.find(file->target);
-    if (known != batch.byTarget.end()) {
-        Waiting& earlier = batch.saves[known->second];
-        if (HostSafeFileLedger_Replace(earlier.save)) unlink(earlier.save->temporary);
+    // A save of the same target just before this one, with no other save
+    // between, is dropped: a kill then leaves the saves of a prefix of those
+    // made either way. One with saves between stays, so that it lands before them.
+    if (!batch.saves.empty() && batch.saves.back().save->target == std::string_view(file->target)) {
+        Waiting& earlier = batch.saves.back();
+        HostSafeFileLedger_Replace(earlier.save);
         earlier.replaced = true;
-        CountName(batch, earlier.given, -1);
-        CountName(batch, earlier.save->target, -1);
+        CountReached(batch, earlier.reached, -1);
     }
     batch.byTarget[file->target] = batch.saves.size();
-    batch.saves.push_back({file->given, save, lateFailure, size});
-    CountName(batch, file->given, 1);
-    CountName(batch, file->target, 1);
+    batch.saves.push_back({file->given, file->reached, save, lateFailure, size});
+    CountReached(batch, file->reached, 1);
     batch.bytes += size;
     batch.holds = true;
     delete file;
-    if (batch.bytes >= kBatchBytes || batch.byTarget.size() >= kBatchFiles) HandOff(batch, hold);
+    if (batch.bytes >= kBatchBytes || batch.saves.size() >= kBatchFiles) HandOff(batch, hold);
     Await(batch, hold, [&] { return batch.pendingBytes < kPendingBytes && batch.pendingFiles < kPendingFiles; });
     ReportAndLetGo(batch, hold);
     return true;
@@ -825,8 +969,13 @@ void Host_SafeFile_Settle(const char* path)
 {
     Batch& batch = TheBatch();
     if (!batch.holds || InChild(batch)) return;
+    // Whatever spelling reaches a file being saved waits for it; what may
+    // reach a folder (a rename of one, its listing) waits for every save.
+    Reached reached;
+    const Reach reach = path ? ReachOf(path, reached) : Reach::Folder;
+    if (reach == Reach::Nothing) return;
     std::unique_lock<std::mutex> hold(batch.lock);
-    if (path && !batch.names.count(BaseName(path))) return;
+    if (reach == Reach::File && !batch.reached.count(reached)) return;
     HandOffAndAwait(batch, hold);
     ReportAndLetGo(batch, hold);
 }

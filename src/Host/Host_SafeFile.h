@@ -17,7 +17,13 @@
 // on: each temporary is flushed by a sync of its own file (several at once;
 // never a sync of the whole file system, which would wait for other
 // programs' writes too), then they are renamed in the order they were
-// committed, and each folder flushed once. Batches are finished in the order
+// committed, and each folder flushed once. A save of up to a megabyte holds
+// its bytes and the finisher makes its temporary, so that the thread that
+// saves makes nothing on the disk (a bigger one makes its temporary at its
+// first megabyte, and any once a request to end came from outside). A save of a target right after another of the same
+// target takes its place; with other saves between, both are finished, so
+// that an end cut short keeps a prefix of the saves in the order made.
+// Batches are finished in the order
 // they were handed off (Host_SafeFile_HandOff at each step's end, or a batch
 // grown past a size or a number of files); the saves handed off and not yet
 // finished are bounded, and a save past the bound waits for the finisher.
@@ -32,8 +38,8 @@
 struct HostSafeFile;
 
 // Starts replacing path. Null, with the reason in reason, when no temporary
-// can be made (the folder is missing, read-only or full) or the target is
-// refused (a folder, or a file the user may not write).
+// can be made (the folder is missing or read-only, looked up without making
+// anything) or the target is refused (a folder, or a file the user may not write).
 HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason);
 // Appends bytes; false once anything failed (the reason comes with Commit).
 bool Host_SafeFile_Write(HostSafeFile* file, const void* data, size_t size);
@@ -57,8 +63,10 @@ using HostSafeFileLateFailure = void (*)(const char* path, const char* reason);
 // Turns batching on or off (off finishes the batch); it starts off.
 void Host_SafeFile_BatchSaves(bool on);
 // As Commit, but while batching is on the flush and rename wait for the
-// finisher; a later save of the same target in the same batch replaces this
-// one. False, with the reason, when the bytes could not be written; a
+// finisher (a held save's temporary is made by it too); a save of the same
+// target right after it in the same batch replaces this one. False, with the
+// reason, when the bytes could not be written (for a held save: they would
+// pass the file-size limit, or the disk has no room for them); a
 // failure found when the finisher finishes it is given to lateFailure (the
 // old file is then kept) by the next commit, hand-off or flush, on its
 // caller's thread. Waits while the saves not yet finished are past their
@@ -87,8 +95,9 @@ void Host_SafeFile_FinishForExit();
 // no sync or rename has come back for kHostSafeFileStallMilliseconds
 // (Host_SafeFileLedger.h).
 void Host_SafeFile_FinishForExitApart();
-// Flushes when a save not yet finished has path's file name (the last part
-// of path); what touches a whole folder calls it with null.
+// Flushes when path reaches the file of a save not yet finished, however it
+// is spelled (a link, "." or "..", a doubled slash, another case of its
+// letters), or reaches a folder; what touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
 
 // The milliseconds the thread that turned batching on (the runner's steps)

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,11 +78,17 @@ void PauseMillisecond()
 // stand in for a slow one too: every rename of a target whose path holds
 // $QS_SLOW_DISK, by the end or by the finisher, takes $QS_SLOW_DISK_MS
 // milliseconds (default 1) longer, and waits until the file
-// $QS_SLOW_DISK_UNTIL exists where that is given.
+// $QS_SLOW_DISK_UNTIL exists where that is given. They stand in for a kill
+// at any point between the finisher's renames too: past its first
+// $QS_STOP_AFTER_RENAMES renames the finisher makes the file $QS_STOPPED and
+// renames nothing more.
 char s_held[256];
 char s_slow[256];
 char s_until[PATH_MAX];
 int s_slowMilliseconds = 1;
+char s_stopped[PATH_MAX];
+long s_stopAfter = -1;
+std::atomic<long> s_renames{0};
 
 void ReadHold()
 {
@@ -91,6 +99,19 @@ void ReadHold()
     if (const char* pace = std::getenv("QS_SLOW_DISK_MS")) s_slowMilliseconds = std::atoi(pace);
     const char* until = std::getenv("QS_SLOW_DISK_UNTIL");
     if (until && std::strlen(until) < sizeof s_until) std::strcpy(s_until, until);
+    const char* stopped = std::getenv("QS_STOPPED");
+    const char* stopAfter = std::getenv("QS_STOP_AFTER_RENAMES");
+    if (stopped && stopAfter && std::strlen(stopped) < sizeof s_stopped) {
+        std::strcpy(s_stopped, stopped);
+        s_stopAfter = std::atol(stopAfter);
+    }
+}
+
+void StopIfAsked()
+{
+    if (s_stopAfter < 0 || s_renames++ < s_stopAfter) return;
+    close(open(s_stopped, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    for (;;) pause();
 }
 
 void HoldIfAsked(const char* target)
@@ -104,6 +125,7 @@ void HoldIfAsked(const char* target)
 #else
 void ReadHold() {}
 void HoldIfAsked(const char*) {}
+void StopIfAsked() {}
 #endif
 
 void* Syncer(void*)
@@ -116,10 +138,45 @@ void* Syncer(void*)
         Save* save = s_ring[i % kRing].load();
         if (save->state.load() != Save::kWaiting || save->synced.load()) continue;
         HoldIfAsked(save->target);
-        // One finished meanwhile is gone: nothing to sync.
-        if (HostSafeFileLedger_SyncTemporary(save->temporary) == 0) save->synced = true;
+        // Made here, or by the thread that has it; one finished meanwhile is gone: nothing to sync.
+        if (save->made.load() != Save::kMade) HostSafeFileLedger_Make(save);
+        else if (HostSafeFileLedger_SyncTemporary(save->temporary) == 0) save->synced = true;
     }
     return nullptr;
+}
+
+// A new random part for a temporary whose name is taken: the 16 hexadecimal
+// digits before its suffix.
+void RenameTemporary(char* temporary)
+{
+    static std::atomic<uint64_t> counter{0};
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits))
+        bits = uint64_t(HostTime_MonotonicNanoseconds()) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+    const size_t length = std::strlen(temporary);
+    constexpr size_t kSuffix = sizeof ".qssave" - 1, kDigits = 16;
+    if (length < kSuffix + kDigits) return;
+    for (size_t i = 0; i < kDigits; ++i, bits >>= 4)
+        temporary[length - kSuffix - 1 - i] = "0123456789abcdef"[bits & 15];
+}
+
+// The temporary of save made, written and on disk; on failure nothing is left of it.
+int MakeTemporary(Save* save)
+{
+    constexpr int kNameTries = 100;
+    int fd = -1;
+    for (int attempt = 0; attempt < kNameTries && fd < 0; ++attempt) {
+        fd = open(save->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errno;
+        if (fd < 0) RenameTemporary(save->temporary);
+    }
+    if (fd < 0) return EEXIST;
+    if (save->keepsOwner) HostSafeFileLedger_KeepOwner(fd, save->uid, save->gid, save->mode);
+    int error = 0;
+    if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error) && fdatasync(fd) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (error) unlink(save->temporary);
+    return error;
 }
 
 // Started with the ledger's first save, as the end may come where no thread
@@ -200,12 +257,20 @@ bool FinishOne(Save* save, int self, Folder& folder)
         PauseMillisecond();
     }
     HoldIfAsked(save->target);
-    int error = save->synced.load() ? 0 : HostSafeFileLedger_SyncTemporary(save->temporary);
+    int error;
+    while ((error = HostSafeFileLedger_Make(save)) == EINPROGRESS) {
+        // A syncer or the finisher makes it: the end goes on once it is made.
+        if (HostSafeFileLedger_Stalled()) return false;
+        PauseMillisecond();
+    }
+    // A temporary that could not be made left nothing to remove.
+    const bool made = error == 0;
+    if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save->temporary);
     if (!error && rename(save->temporary, save->target) != 0) error = errno;
     HostSafeFileLedger_Answered();
     // ENOENT: the interrupted thread had put it at its name already.
     if (!error) folder.Enter(save->target);
-    else if (error != ENOENT) unlink(save->temporary);
+    else if (made && error != ENOENT) unlink(save->temporary);
     save->state = Save::kDone;
     return true;
 }
@@ -228,6 +293,31 @@ void RemoveOpen(int self)
 }
 }  // namespace
 
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void HostSafeFileLedger_KeepOwner(int fd, unsigned uid, unsigned gid, unsigned mode)
+{
+    // Saves made as another user (root) stay the owner's files where that is allowed. The owner
+    // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
+    // kept, those bits are not given to a file that would then run as us.
+    bool sameOwner = uid == geteuid() && gid == getegid();
+    if (!sameOwner) sameOwner = fchown(fd, uid, gid) == 0;
+    fchmod(fd, mode & (sameOwner ? 07777 : 01777));
+}
+
 Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target)
 {
     auto* save = new Save;
@@ -236,14 +326,53 @@ Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target)
     return save;
 }
 
+Save* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target, const uint8_t* bytes, size_t size)
+{
+    Save* save = HostSafeFileLedger_NewSave(temporary, target);
+    save->bytes = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    if (size) std::memcpy(save->bytes, bytes, size);
+    save->size = size;
+    save->made = Save::kUnmade;
+    return save;
+}
+
 void HostSafeFileLedger_FreeSave(Save* save)
 {
     std::free(save->temporary);
     std::free(save->target);
+    std::free(save->bytes);
     delete save;
 }
 
-void HostSafeFileLedger_BeforeRename(const char* target) { HoldIfAsked(target); }
+int HostSafeFileLedger_Make(Save* save)
+{
+    const int self = ThreadId();
+    for (;;) {
+        int made = save->made.load();
+        if (made == Save::kMade) return save->error.load();
+        if (made == Save::kUnmade) {
+            if (save->made.compare_exchange_strong(made, self)) break;
+            continue;
+        }
+        // The end interrupted this thread making it: it makes it again.
+        if (made == self) break;
+        return EINPROGRESS;
+    }
+    const int error = MakeTemporary(save);
+    save->error = error;
+    save->synced = error == 0;
+    save->made = Save::kMade;
+    HostSafeFileLedger_Answered();
+    // Replaced meanwhile: nothing will rename it.
+    if (!error && save->state.load() == Save::kReplaced) unlink(save->temporary);
+    return error;
+}
+
+void HostSafeFileLedger_BeforeRename(const char* target)
+{
+    StopIfAsked();
+    HoldIfAsked(target);
+}
 
 int HostSafeFileLedger_SyncTemporary(const char* temporary)
 {
@@ -291,7 +420,10 @@ bool HostSafeFileLedger_Claim(Save* save)
 bool HostSafeFileLedger_Replace(Save* save)
 {
     int waiting = Save::kWaiting;
-    return save->state.compare_exchange_strong(waiting, Save::kReplaced);
+    if (!save->state.compare_exchange_strong(waiting, Save::kReplaced)) return false;
+    // One being made is removed by its maker.
+    if (save->made.load() == Save::kMade && save->error.load() == 0) unlink(save->temporary);
+    return true;
 }
 
 void HostSafeFileLedger_Finished(Save* save)

@@ -7,8 +7,9 @@
 // the end reads it without any lock, allocates nothing and frees nothing.
 //
 // The end (HostSafeFileLedger_Finish) puts the saves at their names in the
-// order they were added, each made whole first by a sync of its own file
-// (the ledger's threads sync the files ahead of it, several at once), so that
+// order they were added, each made whole first by a sync of its own file, its
+// temporary made first where it held its bytes (the ledger's threads make
+// and sync the files ahead of it, several at once), so that
 // an end cut short keeps a prefix of them. It counts every answer the disk
 // gives (a sync, a rename): only a disk that gives none for
 // kHostSafeFileStallMilliseconds is taken for one that stopped answering. A
@@ -19,21 +20,47 @@
 #include <cstdint>
 
 // A save that waits for its batch: its temporary, renamed over its target
-// once its bytes are on disk.
+// once its bytes are on disk. A small save's temporary is made by whoever
+// finishes it, from the bytes the save holds, so that the thread that saved
+// makes no call on the folder.
 struct HostSafeFileLedgerSave {
     static constexpr int kWaiting = 0;
     static constexpr int kReplaced = -1;  // a later save of the target took its place
     static constexpr int kDone = -2;      // at its name, or failed and its temporary gone
-    char* temporary = nullptr;  // owned
+    static constexpr int kUnmade = 0;     // its temporary is not made yet
+    static constexpr int kMade = -1;      // made (or its making failed: error)
+    char* temporary = nullptr;  // owned; its random part changes where the name is taken
     char* target = nullptr;     // owned
+    // The bytes of a temporary not made yet (owned), and the owner and mode
+    // it takes from the file it replaces when keepsOwner is set.
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    bool keepsOwner = false;
+    unsigned uid = 0, gid = 0, mode = 0;
+    // kUnmade, kMade, or the id of the thread making it.
+    std::atomic<int> made{kMade};
+    std::atomic<int> error{0};  // why its making failed
     // kWaiting, kReplaced, kDone, or the id of the thread that finishes it.
     std::atomic<int> state{kWaiting};
     std::atomic<bool> synced{false};  // its bytes are on disk
 };
 
-// Makes a save for the ledger (it owns copies of the names) and frees one.
+// Makes a save for the ledger whose temporary is made (it owns copies of the
+// names), one whose temporary is still to be made from the size bytes at
+// bytes (it owns a copy of them too), and frees one.
 HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const char* target);
+HostSafeFileLedgerSave* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target,
+                                                       const uint8_t* bytes, size_t size);
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
+// Writes all of the bytes: false, with the error, when they could not be.
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);
+// Gives a new file the owner and mode of the one it replaces, where it may.
+void HostSafeFileLedger_KeepOwner(int fd, unsigned uid, unsigned gid, unsigned mode);
+// Makes the temporary of a save from its bytes (a new name where one is
+// taken), written and on disk: 0 once it is, whoever made it; the error when
+// it could not be made (nothing is left of it); EINPROGRESS while another
+// thread makes it. Async-signal-safe.
+int HostSafeFileLedger_Make(HostSafeFileLedgerSave* save);
 
 // Under the batch's lock. Adds a save after the others; false once the end
 // began (the save is then not the ledger's) or while the ledger is full: it
@@ -52,7 +79,7 @@ bool HostSafeFileLedger_Ending();
 // A pass over the batch takes a save to finish: false when it is replaced,
 // done, or the end began (the end finishes it then).
 bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
-// Marks a save replaced: false when the end has it already.
+// Marks a save replaced (its temporary, once made, is removed): false when the end has it already.
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
@@ -63,7 +90,8 @@ constexpr int kHostSafeFileSyncers = 8;
 // answer of the disk: 0, or the error (ENOENT when the file is gone).
 int HostSafeFileLedger_SyncTemporary(const char* temporary);
 // A pass is about to rename a claimed save: where the sanitizer build stands
-// in for a slow or a stuck disk, it waits as that disk would.
+// in for a slow or a stuck disk, it waits as that disk would (or for good,
+// standing in for a kill between two renames).
 void HostSafeFileLedger_BeforeRename(const char* target);
 
 // Under the batch's lock, around the making of a temporary: Making before

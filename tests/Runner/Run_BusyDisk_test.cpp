@@ -1062,4 +1062,77 @@ TEST(DiskEnd, NoRoadSyncsAWholeDisk)
     }
 }
 
+namespace {
+constexpr int kSavedBetween = 4;
+
+// The files a.txt and b<j>.txt of the save area are those of a prefix of the
+// saves of a game that, in each step s, saves a.txt ("1:<s>"), then b0.txt
+// to b<kSavedBetween - 1>.txt ("<s>"), then a.txt again ("2:<s>").
+bool APrefixOfTheSavesMade(const TempFolder& dir, std::string& files)
+{
+    std::vector<std::string> names = {"a.txt"}, left, state;
+    for (int j = 0; j < kSavedBetween; ++j) names.push_back("b" + std::to_string(j) + ".txt");
+    for (const std::string& name : names) {
+        left.push_back(dir.Read("save/Game/" + name));
+        files += name + "=" + left.back() + " ";
+    }
+    state.assign(names.size(), "<missing>");
+    for (int step = 0; step < 100000; ++step) {
+        const std::string s = std::to_string(step);
+        std::vector<std::pair<size_t, std::string>> saves = {{0, "1:" + s}};
+        for (size_t j = 1; j < names.size(); ++j) saves.push_back({j, s});
+        saves.push_back({0, "2:" + s});
+        for (const auto& [file, text] : saves) {
+            if (state == left) return true;
+            state[file] = text;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+// A game saving a.txt, then other files, then a.txt again in every step is
+// killed (SIGKILL) at each point between the finisher's renames of its first
+// steps, where the test build's stand-in stops the finisher: the files left
+// are always those of a prefix of the saves in the order the game made them
+// (never the other files of a step beside the a.txt of the step before).
+TEST(DiskEnd, AKillBetweenAnyTwoRenamesKeepsAPrefixOfTheSavesWithANameSavedTwiceInAStep)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in that stops the finisher is built into the sanitizer build only";
+#endif
+    if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
+    const std::string n = Call("string", {Var("frame")});
+    std::string step = SaveValue("a.txt", Text("1:") + n + "add.v.v\n");
+    for (int j = 0; j < kSavedBetween; ++j) step += SaveValue("b" + std::to_string(j) + ".txt", n);
+    step += SaveValue("a.txt", Text("2:") + n + "add.v.v\n") +
+            IfEqual(Var("frame"), Number(0), Do("show_debug_message", {Text("saved")})) +
+            Set("frame", Var("frame") + Number(1) + "add.v.v\n");
+    // Every point from before the first rename to past the third step's first.
+    constexpr int kStops = 2 * (kSavedBetween + 2) + 2;
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    for (int i = 0; i < kStops; ++i) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", StepGame(step)));
+    }
+    std::vector<End> ends(kStops);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kStops; ++i) {
+        workers.emplace_back([&, i] {
+            const std::string environment =
+                "QS_STOP_AFTER_RENAMES=" + std::to_string(i) + " QS_STOPPED=" + ShellQuote(*dirs[i] / "stopped");
+            ends[i] = RunAndSend(*dirs[i], environment, "", Await("$r", "-e stopped") + "; kill -KILL $r; ");
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (int i = 0; i < kStops; ++i) {
+        SCOPED_TRACE("stopped after " + std::to_string(i) + " renames");
+        const End& end = ends[i];
+        EXPECT_NE(dirs[i]->Read("stopped"), "<missing>") << end.run << end.log;
+        EXPECT_EQ(end.status, SIGKILL) << DescribeStatus(end.status) << "\n" << end.run << end.log;
+        std::string files;
+        EXPECT_TRUE(APrefixOfTheSavesMade(*dirs[i], files)) << files;
+    }
+}
+
 }  // namespace QS_FILE_ID

@@ -648,8 +648,9 @@ std::string ReadText(const std::string& file)
 }
 }  // namespace
 
-// Many saves in one step: none is at its name while the step runs (only its
-// temporary; a file saved twice has one), yet the game itself reads, tests,
+// Many saves in one step: none is at its name while the step runs, nor has
+// a temporary (the step makes nothing in the folder: the finisher makes
+// them), yet the game itself reads, tests,
 // deletes and loads each file it has just saved as if it were there; saves
 // made after game_end still land, and nothing is left behind.
 TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOnce)
@@ -676,15 +677,7 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
                                      AwaitTheGame(dir) + "; ls -A " + ShellQuote(area + "many") + " > " +
                                          ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    const std::string listing = FileBytes(dir / "listing");
-    size_t waiting = 0;
-    std::string early;
-    for (size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1, ++waiting) {
-        const std::string name = listing.substr(at, end - at);
-        if (name.size() <= 7 || name.compare(name.size() - 7, 7, ".qssave") != 0) early += name + " ";
-    }
-    EXPECT_EQ(early, "") << "at their names before the step ended";
-    EXPECT_EQ(waiting, size_t(2 * kFiles)) << listing;
+    EXPECT_EQ(FileBytes(dir / "listing"), "") << "at their names, or their temporaries made, before the step ended";
     for (const char* seen : {"READ:again\n", "EXISTS:1\n", "DELETED:0\n", "BUFFER:66\n"})
         EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
     for (int i = 0; i < kFiles; ++i) {
@@ -697,6 +690,48 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
     EXPECT_EQ(FileBytes(area + "many/x3.dat"), "B");
     EXPECT_EQ(FileBytes(area + "many/last.txt"), "last");
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+}
+
+namespace {
+std::string LegacyRead(const std::string& file)
+{
+    return Do("file_open_read", {Text(file)}) + Set("r", Call("file_read_string", {})) + Do("file_close", {}) +
+           Var("r");
+}
+}  // namespace
+
+// A file saved and read back in the same step through another spelling of
+// its name finds what was just saved: a symbolic link to it beside it, a
+// link to its folder, "./", "..", a doubled slash (the legacy built-ins take
+// the name as given), and a save through the link read by the file's name.
+TEST(SaveAreaBatch, AFileJustSavedIsReadBackThroughEverySpellingOfItsName)
+{
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "sub");
+    dir.Write("save/Game/x.txt", "old");
+    dir.Write("save/Game/sub/y.txt", "old");
+    fs::create_symlink("x.txt", area + "al.txt");
+    fs::create_symlink("sub", area + "ldir");
+    const struct {
+        const char* tag;
+        std::string save, read;
+    } rows[] = {
+        {"LINK:", "x.txt", ReadText("al.txt")},
+        {"DOT:", "x.txt", LegacyRead("save/Game/./x.txt")},
+        {"DOTDOT:", "x.txt", LegacyRead("save/Game/sub/../x.txt")},
+        {"SLASH:", "x.txt", LegacyRead("save/Game//x.txt")},
+        {"FOLDERLINK:", "sub/y.txt", ReadText("ldir/y.txt")},
+        {"THROUGHLINK:", "al.txt", ReadText("x.txt")},
+    };
+    std::string create;
+    for (const auto& row : rows) create += SaveText(row.save, row.tag) + Print(row.tag, row.read);
+    const ProcessRun run = RunBeside(dir, dir.Path(), create + Do("game_end", {}), ":");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const auto& row : rows)
+        EXPECT_NE(run.output.find(row.tag + std::string(row.tag) + "\n"), std::string::npos) << row.tag << "\n"
+                                                                                            << run.Describe();
+    EXPECT_TRUE(fs::is_symlink(area + "al.txt"));
 }
 
 // Something planted the first 200 temporary names of the runner's process
