@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Code/Code_Profiler.h"
+#include "Draw/Draw_LayerWalk.h"
 #include "Base/ErrorReport.h"
 #include "Base/Matrix.h"
 #include "GameData/GameHeader.h"
@@ -28,6 +29,7 @@
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "World/Camera.h"
+#include "World/Event_Drivers.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
@@ -301,25 +303,24 @@ bool PerformDrawEventWithClear(int32_t kind, int32_t subKind, bool clear)
         PerformEventForInstance(instance, instance, kind, subKind);
     };
     if (room->layers.first) {
-        for (RoomLayer* layer = room->layers.last; layer; layer = layer->prev) {  // deepest first
-            if (!layer->visible) continue;
-            const bool shaded = layer->shader != -1;
-            if (shaded && !Shader_Select(layer->shader)) ReportRuntimeError("Illegal shader handle", false);
-            RunLayerScript(layer->id, layer->beginScript, kind, subKind);
-            for (LayerElement* e = layer->first; e; e = e->next) {
-                if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
-                CInstance* instance = static_cast<LayerElement_Instance*>(e)->instance;
-                if (!instance) continue;
-                // Deactivated instances sit at the tail of each layer.
-                if (instance->m_deactivated) break;
-                run(instance);
-            }
-            RunLayerScript(layer->id, layer->endScript, kind, subKind);
-            if (shaded) Shader_Reset();
-        }
+        bool shaded = false;
+        Layer_WalkAsBegun(
+            *room, true,
+            [&](RoomLayer& layer) {
+                shaded = layer.shader != -1;
+                if (shaded && !Shader_Select(layer.shader)) ReportRuntimeError("Illegal shader handle", false);
+                RunLayerScript(layer.id, layer.beginScript, kind, subKind);
+            },
+            run, [](LayerElement*, RoomLayer&) {},
+            [&](RoomLayer* layer) {
+                if (layer) RunLayerScript(layer->id, layer->endScript, kind, subKind);
+                if (shaded) Shader_Reset();
+            });
     } else {
+        // An instance made by an event of the pass waits for the next.
+        const uint64_t pass = EventPassCounter++;
         for (CInstance* i = room->activeInstances.first; i; i = i->m_next)
-            if (!i->m_deactivated) run(i);
+            if (!i->m_deactivated && i->m_creationStep <= pass) run(i);
     }
     return cleared;
 }

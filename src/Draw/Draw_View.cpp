@@ -8,6 +8,7 @@
 #include "Background/Background_Main.h"
 #include "Base/ErrorReport.h"
 #include "Draw/Draw_Frame.h"
+#include "Draw/Draw_LayerWalk.h"
 #include "Draw/Draw_Tilemap.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_Legacy3D.h"
@@ -254,53 +255,49 @@ void DrawLayerTile(const LayerElement_Tile& t, const RoomLayer& layer)
                      static_cast<float>(t.height), layer.x + t.x, layer.y + t.y, t.xscale, t.yscale, t.blend, t.alpha);
 }
 
-void DrawLayerElements(RoomLayer& layer)
+void DrawLayerElement(LayerElement* e, RoomLayer& layer)
 {
-    for (LayerElement* e = layer.first; e; e = e->next) {
-        switch (e->kind) {
-        case LAYER_ELEMENT_BACKGROUND:
-            DrawLayerBackground(*static_cast<LayerElement_Background*>(e), layer);
-            break;
-        case LAYER_ELEMENT_INSTANCE: {
-            CInstance* instance = static_cast<LayerElement_Instance*>(e)->instance;
-            if (instance && instance->m_deactivated) return;  // the rest are deactivated too
-            if (instance) DrawInstance(instance, false);
-            break;
-        }
-        case LAYER_ELEMENT_SPRITE: {
-            const auto* s = static_cast<LayerElement_Sprite*>(e);
-            if (CSprite* sprite = Sprite_Get(s->sprite))
-                sprite->DrawExt(FrameOf(std::trunc(s->imageIndex)), s->x + layer.x, s->y + layer.y, s->xscale,
-                                s->yscale, s->angle, s->blend, s->alpha);
-            break;
-        }
-        case LAYER_ELEMENT_TILEMAP:
-            DrawTilemap(static_cast<LayerElement_Tilemap*>(e), &layer, 0, 0, 0);
-            break;
-        case LAYER_ELEMENT_PARTICLE_SYSTEM:
-            ParticleSystem_DrawElement(static_cast<LayerElement_ParticleSystem*>(e)->system);
-            break;
-        case LAYER_ELEMENT_TILE:
-            DrawLayerTile(*static_cast<LayerElement_Tile*>(e), layer);
-            break;
-        default:
-            break;
-        }
+    switch (e->kind) {
+    case LAYER_ELEMENT_BACKGROUND:
+        DrawLayerBackground(*static_cast<LayerElement_Background*>(e), layer);
+        break;
+    case LAYER_ELEMENT_SPRITE: {
+        const auto* s = static_cast<LayerElement_Sprite*>(e);
+        if (CSprite* sprite = Sprite_Get(s->sprite))
+            sprite->DrawExt(FrameOf(std::trunc(s->imageIndex)), s->x + layer.x, s->y + layer.y, s->xscale, s->yscale,
+                            s->angle, s->blend, s->alpha);
+        break;
+    }
+    case LAYER_ELEMENT_TILEMAP:
+        DrawTilemap(static_cast<LayerElement_Tilemap*>(e), &layer, 0, 0, 0);
+        break;
+    case LAYER_ELEMENT_PARTICLE_SYSTEM:
+        ParticleSystem_DrawElement(static_cast<LayerElement_ParticleSystem*>(e)->system);
+        break;
+    case LAYER_ELEMENT_TILE:
+        DrawLayerTile(*static_cast<LayerElement_Tile*>(e), layer);
+        break;
+    default:
+        break;
     }
 }
 
 void DrawLayers(CGameRoom& room)
 {
-    for (RoomLayer* layer = room.layers.last; layer; layer = layer->prev) {  // deepest first
-        if (!layer->visible) continue;
-        GR_3D_SetDepth(static_cast<float>(LayerForceDrawDepth ? LayerForcedDepth : layer->depth));
-        const bool shaded = layer->shader != -1;
-        if (shaded && !Shader_Select(layer->shader)) ReportRuntimeError("Illegal shader handle", false);
-        RunLayerScript(layer->id, layer->beginScript, EVENT_DRAW, 0);
-        DrawLayerElements(*layer);
-        RunLayerScript(layer->id, layer->endScript, EVENT_DRAW, 0);
-        if (shaded) Shader_Reset();
-    }
+    bool shaded = false;
+    Layer_WalkAsBegun(
+        room, false,
+        [&](RoomLayer& layer) {
+            GR_3D_SetDepth(static_cast<float>(LayerForceDrawDepth ? LayerForcedDepth : layer.depth));
+            shaded = layer.shader != -1;
+            if (shaded && !Shader_Select(layer.shader)) ReportRuntimeError("Illegal shader handle", false);
+            RunLayerScript(layer.id, layer.beginScript, EVENT_DRAW, 0);
+        },
+        [](CInstance* instance) { DrawInstance(instance, false); }, DrawLayerElement,
+        [&](RoomLayer* layer) {
+            if (layer) RunLayerScript(layer->id, layer->endScript, EVENT_DRAW, 0);
+            if (shaded) Shader_Reset();
+        });
     GR_VertexBuilder_Flush();
 }
 

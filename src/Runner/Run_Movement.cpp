@@ -23,9 +23,12 @@ bool HandleInstanceMovement(bool anyPath)
         PhysicsWorld_Update(room->physics, rate, anyPath);
         return true;
     }
-    // Instances created during the pass get no end-of-path event from it.
+    // Instances created during the pass get no end-of-path event from it;
+    // those destroyed or deactivated before their turn (this step, or by an
+    // end-of-path event of this pass) neither move nor get one.
     const uint64_t pass = EventPassCounter++;
     Instance_WalkList<&CInstance::m_next>(room->activeInstances, Instance_FetchRoomLine, [pass](CInstance* instance) {
+        if (instance->m_marked || instance->m_deactivated) return;
         instance->ApplyFrictionGravity();
         // Most instances follow no path and have no side record: the test
         // here spares them the call.

@@ -155,6 +155,7 @@ void DoAStep()
     bool anyTimeline = false, anyPath = false;
     if (current) {
         EventLookup animationEnd;
+        const uint64_t pass = EventPassCounter++;
         Instance_WalkList<&CInstance::m_next>(
             current->activeInstances, Instance_FetchRoomLine, [&](CInstance* instance) {
                 instance->xprevious = instance->x;
@@ -164,7 +165,10 @@ void DoAStep()
                     anyTimeline = anyTimeline || extra->timeline_running;
                     anyPath = anyPath || extra->path_index >= 0;
                 }
-                Instance_AnimateImage(instance, animationEnd);
+                // One destroyed or deactivated by an earlier animation-end
+                // event of this walk, or made by one, waits.
+                if (!instance->m_marked && !instance->m_deactivated && instance->m_creationStep <= pass)
+                    Instance_AnimateImage(instance, animationEnd);
             });
         current->UpdateLayerAnimation();
     }
