@@ -30,7 +30,9 @@
 void Sprite_RefreshInstances(int32_t sprite)
 {
     if (!Run_Room) return;
-    // An instance's box comes from its mask sprite, which may be another than the one it shows.
+    // The current room's instances only: those of a sleeping persistent room
+    // take their boxes again when it is entered again. An instance's box
+    // comes from its mask sprite, which may be another than the one it shows.
     for (InstanceDepthList* list : {&Run_Room->activeInstances, &Run_Room->deactivatedInstances}) {
         for (CInstance* i = list->first; i; i = i->m_next) {
             if (i->sprite_index != sprite && i->mask_index != sprite) continue;

@@ -15,8 +15,10 @@
 //   pair: next instance id, 0, saved other, saved self
 //   list: -1, cursor, id array, saved other, saved self
 // The array holds its entry count and then the ids still to run; the cursor
-// counts the entries not yet taken. Instances are kept by id, so one destroyed
-// inside the block is skipped instead of followed.
+// counts the entries not yet taken. Instances are kept by id and tested again
+// when their turn comes, so one destroyed or deactivated inside the block (by
+// an earlier body or by anything that body ran) is skipped instead of followed,
+// as every other walk over instances skips it.
 namespace {
 uint32_t s_branchCount = 0;
 }  // namespace
@@ -212,7 +214,7 @@ VM_HANDLER(DoPopEnv)
         if (cursor < 0 || cursor > ids[0]) cursor = 0;
         while (!early && cursor > 0) {
             CInstance* next = Instance_Find(ids[cursor--]);
-            if (!next) continue;
+            if (!Runs(next)) continue;
             std::memcpy(sp + 8, &cursor, 8);
             f->self = next;
             return Branch(f, sp, word);
@@ -225,7 +227,7 @@ VM_HANDLER(DoPopEnv)
     if (top != 0) {
         if (!CheckTags(f, sp, 4, -1)) return sp;
         CInstance* next = early ? nullptr : Instance_Find(static_cast<int32_t>(top));
-        if (next) {
+        if (Runs(next)) {
             f->self = next;
             return Branch(f, sp + 8, word);
         }

@@ -259,12 +259,18 @@ void Run_StartRoom(int32_t index, bool gameStart)
     const bool fresh = current == nullptr;
     if (!fresh) {
         Run_SetCurrentRoom(current);
+        // A sprite changed while the room slept (or since a saved game wrote
+        // its boxes) reaches only the current room's instances, so every box
+        // of the room is taken again from the sprites as they are now.
         for (CInstance* instance = current->activeInstances.first; instance; instance = instance->m_next) {
             if (instance->m_object) instance->m_object->AddInstance(instance);
             Instance_Insert(instance->id, instance);
+            instance->m_bboxDirty = true;
         }
-        for (CInstance* instance = current->deactivatedInstances.first; instance; instance = instance->m_next)
+        for (CInstance* instance = current->deactivatedInstances.first; instance; instance = instance->m_next) {
             Instance_Insert(instance->id, instance);
+            instance->m_bboxDirty = true;
+        }
     } else {
         current = new CGameRoom();
         g_RuntimeRooms.items[index] = current;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ImageFixtures.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -264,6 +266,121 @@ TEST(RunRooms, TheCollisionIndexHoldsTheInstancesOfTheRoomBeingRun)
     for (const std::string& line : run.Lines())
         if (line.rfind("away ", 0) == 0 || line.rfind("back ", 0) == 0) shown.push_back(line);
     EXPECT_EQ(shown, (std::vector<std::string>{"away none P", "back W P"})) << run.output;
+}
+
+// A sprite changed while a persistent room sleeps reaches the instances the
+// room keeps: back in it, each has the box of its sprite as it is now, for
+// bbox_*, collision_point and the collision index alike, one deactivated
+// when the room was left too; and one deactivated, changed and activated
+// again in the room being run has it as well. Persistent room 0 holds, each
+// with a sprite of its own made from an 8 x 8 red image at the start:
+//   O at (20, 20), origin (4, 4), which sprite_set_offset makes (2, 2);
+//   R at (20, 40), which sprite_replace makes an 8 x 4 image;
+//   M at (40, 20), whose mask sprite_collision_mask makes (2, 2)-(5, 3);
+//   E at (60, 40), as O, deactivated when the room is left, activated on return;
+//   D at (60, 20), as O, deactivated, changed and activated in room 0 itself.
+// Every box is read, and the index filled, before the change. Each row: the
+// box, then collision_point of the instance at a point of its old box only
+// and at one of its new box; O is drawn with draw_self too.
+TEST(RunRooms, ASpriteChangedInAnotherRoomGivesThePersistentRoomsInstancesTheirNewBoxes)
+{
+    using gamecode::Call;
+    using gamecode::Do;
+    using gamecode::IfEqual;
+    using gamecode::Set;
+    using gamecode::SpaceJoined;
+    using gamecode::Var;
+    using gamecode::WithTarget;
+    constexpr int kRed = 0x0000FF;  // as surface_getpixel answers it
+    const auto n = [](double value) { return Number(value); };
+    const auto self = [](const char* field) { return std::string("push.v self.@") + field + "\n"; };
+    const auto row = [&](const std::string& name, std::pair<int, int> stale, std::pair<int, int> fresh) {
+        const auto at = [&](std::pair<int, int> p) {
+            return Call("collision_point", {n(p.first), n(p.second), Var(name), n(0), n(0)}) + n(-4) +
+                   "set.v.v ne\nconv.b.v\n";
+        };
+        return WithTarget(Var(name), Set("t", SpaceJoined({self("bbox_left"), self("bbox_top"), self("bbox_right"),
+                                                           self("bbox_bottom")}))) +
+               Do("show_debug_message",
+                  {Text("ROW " + name + " ") + SpaceJoined({Var("t"), at(stale), at(fresh)}) + "add.v.v\n"});
+    };
+    const auto make = [&](const std::string& name, int x, int y, int origin) {
+        return Set("s" + name, Call("sprite_add", {Text("red8.png"), n(1), n(0), n(0), n(origin), n(origin)})) +
+               Set(name, Call("instance_create", {n(x), n(y), n(1)})) +
+               WithTarget(Var(name), Var("s" + name) + "pop.v.v self.@sprite_index\n");
+    };
+    const auto offset = [&](const std::string& name) { return Do("sprite_set_offset", {Var("s" + name), n(2), n(2)}); };
+    const std::string rows = row("o", {17, 17}, {25, 25}) + row("r", {22, 45}, {22, 42}) +
+                             row("m", {41, 21}, {43, 23}) + row("e", {57, 37}, {65, 45});
+    const std::string drawn =
+        Set("probe", Call("surface_create", {n(32), n(32)})) + Do("surface_set_target", {Var("probe")}) +
+        Do("draw_clear_alpha", {n(0), n(0)}) + WithTarget(Var("o"), Do("draw_self", {})) +
+        Do("surface_reset_target", {}) +
+        Do("show_debug_message",
+           {Text("ROW drawn ") +
+            SpaceJoined({Call("surface_getpixel", {Var("probe"), n(17), n(17)}),
+                         Call("surface_getpixel", {Var("probe"), n(18), n(18)}),
+                         Call("surface_getpixel", {Var("probe"), n(25), n(25)}),
+                         Call("surface_getpixel", {Var("probe"), n(26), n(26)})}) +
+            "add.v.v\n"});
+    const auto onStep = [&](int k, const std::string& code) { return IfEqual(Var("k"), n(k), code); };
+
+    for (const bool index : {false, true}) {
+        SCOPED_TRACE(index ? "collision index on" : "collision index off");
+        testgames::BytecodeGameParts game;
+        game.collisionIndex = index;
+        game.sprites = {testgames::SquareSprite()};
+        game.moreObjects = {testgames::HiddenSquareObject("obj_a")};
+        const int32_t created = game.code.Add(
+            "gml_Object_obj_main_Create_0",
+            n(1) + "pop.v.v self.@persistent\n" + n(1) + "pop.v.v self.@room_persistent\n" + make("o", 20, 20, 4) +
+                make("r", 20, 40, 0) + make("m", 40, 20, 0) + make("e", 60, 40, 4) + make("d", 60, 20, 4) +
+                Set("away", Call("room_add", {})) + Set("k", n(0)) + row("d", {57, 17}, {65, 25}) + rows);
+        const std::string changes =
+            offset("o") +
+            Do("sprite_replace", {Var("sr"), Text("red8x4.png"), n(1), n(0), n(0), n(0), n(0)}) +
+            Do("sprite_collision_mask", {Var("sm"), n(0), n(2), n(2), n(2), n(5), n(3), n(1), n(0)}) + offset("e");
+        const int32_t stepped = game.code.Add(
+            "gml_Object_obj_main_Step_0",
+            Set("k", Var("k") + n(1) + "add.v.v\n") +
+                onStep(1, Do("instance_deactivate_object", {Var("d")}) + offset("d") +
+                              Do("instance_activate_object", {Var("d")}) + row("d", {57, 17}, {65, 25}) +
+                              Do("instance_deactivate_object", {Var("e")}) + Do("room_goto", {Var("away")})) +
+                onStep(2, changes + Do("room_goto", {n(0)})) +
+                onStep(3, Do("instance_activate_object", {Var("e")}) + rows + drawn + Do("game_end", {})));
+        ASSERT_GE(created, 0) << game.code.Error();
+        ASSERT_GE(stepped, 0) << game.code.Error();
+        game.events[0] = {{0, created}};
+        game.events[3] = {{0, stepped}};
+
+        TempFolder dir;
+        const auto red = [&](const std::string& file, int w, int h) {
+            ImageFixtures::Bytes rgba;
+            for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {255, 0, 0, 255});
+            const ImageFixtures::Bytes png = ImageFixtures::EncodeRgbaPng(w, h, rgba);
+            dir.Write(file, std::string(png.begin(), png.end()));
+        };
+        red("red8.png", 8, 8);
+        red("red8x4.png", 8, 4);
+        const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        std::vector<std::string> shown;
+        for (std::string line : run.Lines("ROW ")) {
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            shown.push_back(line.substr(4));
+        }
+        const std::string r = std::to_string(kRed);
+        EXPECT_EQ(shown, (std::vector<std::string>{
+                             // at the start: every point of an old box only is inside
+                             "d 56 16 63 23 1 0", "o 16 16 23 23 1 0", "r 20 40 27 47 1 1", "m 40 20 47 27 1 1",
+                             "e 56 36 63 43 1 0",
+                             // changed while deactivated in the room being run
+                             "d 58 18 65 25 0 1",
+                             // back in room 0
+                             "o 18 18 25 25 0 1", "r 20 40 27 43 0 1", "m 42 22 45 23 0 1", "e 58 38 65 45 0 1",
+                             "drawn 0 " + r + " " + r + " 0"}))
+            << run.output;
+    }
 }
 
 }  // namespace QS_FILE_ID
