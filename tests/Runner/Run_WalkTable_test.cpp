@@ -22,8 +22,9 @@
 // or moved away from what the event needs (the wall, the mouse); an instance
 // made meanwhile waits for the next frame; a depth or layer change reorders
 // from the next frame. A change made before the walk began is seen by all
-// of it. A with-block keeps what the interpreter's popenv does: it visits
-// every instance it collected, whatever an earlier body did to it.
+// of it. A with-block visits what it collected when it began, passing over
+// an instance an earlier body destroyed or deactivated; one changed into
+// another object is still visited.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -355,8 +356,9 @@ void ExpectWalks(bool layers, bool collisionIndex)
         const bool leaves = change.effect == Leaves || (change.effect == Becomes && walk.needs != WithAll) ||
                             (change.effect == Moves && positional);
         const bool withBlock = walk.kind < 0;
+        const bool passedOver = withBlock ? change.effect == Leaves : leaves;
         std::vector<std::string> now = baseline;
-        if (leaves && (change.by == Before || (change.by == ByFirst && !withBlock && changed != actor)))
+        if ((change.by == Before && leaves) || (change.by == ByFirst && passedOver && changed != actor))
             now = Without(now, changed);
         std::vector<std::string> next = leaves ? Without(baseline, changed) : baseline;
         // The instance made is made where it needs nothing but to exist.
