@@ -51,8 +51,14 @@ uint32_t DsMap_HashKey(const ScriptValue* key)
     case VALUE_UNDEFINED:
     case VALUE_UNSET:
         return 0;
+    case VALUE_INT64:
+        // An integer no double holds equals no number: its own bits keep it
+        // apart from the number it would round to.
+        if (key->i64 != DoubleToInt64(static_cast<double>(key->i64)) || key->i64 == INT64_MAX)
+            return CRC32_Calc(&key->i64, sizeof key->i64);
+        [[fallthrough]];
     default: {
-        double d = ScriptValue_ToReal(key);
+        double d = ScriptValue_ToReal(key) + 0.0;  // -0 hashes as the 0 it equals
         return CRC32_Calc(&d, sizeof d);
     }
     }
