@@ -58,7 +58,7 @@ uint32_t DsMap_HashKey(const ScriptValue* key)
             return CRC32_Calc(&key->i64, sizeof key->i64);
         [[fallthrough]];
     default: {
-        double d = ScriptValue_ToReal(key) + 0.0;  // -0 hashes as the 0 it equals
+        double d = ScriptValue_ToReal(key);
         return CRC32_Calc(&d, sizeof d);
     }
     }

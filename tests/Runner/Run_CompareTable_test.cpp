@@ -78,6 +78,8 @@ const std::vector<Value>& Values()
         {"-0", Kind::Number, -0.0L, Number(-0.0)},
         {"1", Kind::Number, 1.0L, Number(1.0)},
         {"5", Kind::Number, 5.0L, Number(5.0)},
+        {"5.5", Kind::Number, 5.5L, Number(5.5)},
+        {"i64_5", Kind::Int64, 5.0L, Int64(5)},
         {"text5", Kind::Text, NAN, Text("5")},
         {"undefined", Kind::Undefined, NAN, "pushb @undefined\n"},
         {"true", Kind::Bool, 1.0L, "push.i 1\nconv.i.b\nconv.b.v\n"},
@@ -186,8 +188,10 @@ std::string PairCell(const Value& a, const Value& b)
     for (int form = 1; form <= 6; ++form) cell += Bit(Holds(op, form)) + " ";
     for (int form = 1; form <= 6; ++form) cell += Bit(Holds(op, form)) + " ";
     cell += Bit(Holds(op, 3)) + " ";
-    cell += Bit(equal) + " " + (equal ? "0" : "-1") + " " + Bit(equal) + " " + Bit(equal) + " " + Bit(equal) + " " +
-            Bit(!equal);
+    // A map hashes a key's number by its bytes: 0 and -0 are two keys.
+    const bool sameKey = equal && !(a.real == 0 && b.real == 0 && std::signbit(a.real) != std::signbit(b.real));
+    cell += Bit(equal) + " " + (equal ? "0" : "-1") + " " + Bit(sameKey) + " " + Bit(equal) + " " + Bit(equal) +
+            " " + Bit(!equal);
     static const int kActionForms[] = {3, 1, 6, 2, 5};  // operations 0-4: ==, <, >, <=, >=
     for (int form : kActionForms) cell += " " + Bit(Holds(value, form));
     return cell;
