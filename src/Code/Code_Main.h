@@ -113,12 +113,14 @@ enum VMOutcomeBit : uint8_t {
     VM_OUTCOME_EQUAL = 8,
 };
 // The outcomes a branch goes on after comparison form 1..6 (<, <=, ==, !=,
-// >=, >): those for which it holds ("bt", onTrue) or fails ("bf").
+// >=, >): those for which it holds ("bt", onTrue) or fails ("bf"); != holds
+// wherever == fails, a NaN's outcome included.
 inline uint8_t VM_BranchOutcomes(uint32_t form, bool onTrue)
 {
     static constexpr uint8_t kHolds[7] = {
         VM_OUTCOME_GREATER, VM_OUTCOME_LESS, VM_OUTCOME_LESS | VM_OUTCOME_EQUAL, VM_OUTCOME_EQUAL,
-        VM_OUTCOME_LESS | VM_OUTCOME_GREATER, VM_OUTCOME_EQUAL | VM_OUTCOME_GREATER, VM_OUTCOME_GREATER,
+        VM_OUTCOME_LESS | VM_OUTCOME_GREATER | VM_OUTCOME_UNORDERED, VM_OUTCOME_EQUAL | VM_OUTCOME_GREATER,
+        VM_OUTCOME_GREATER,
     };
     const uint8_t holds = kHolds[form <= 6 ? form : 6];
     return onTrue ? holds : static_cast<uint8_t>(~holds & 0xF);

@@ -199,54 +199,90 @@ uint32_t ScriptValue_Hash(const ScriptValue* value)
 // ---------------------------------------------------------------- comparison
 
 namespace {
-template <typename T>
-int Sign(T a, T b)
+int OrderOf(double d, double tolerance)
 {
-    return a < b ? -1 : (a > b ? 1 : 0);
+    if (std::isnan(d)) return ORDER_UNORDERED;
+    if (tolerance >= std::fabs(d)) return ORDER_EQUAL;
+    return d < 0 ? ORDER_LESS : ORDER_GREATER;
 }
 
 template <typename T>
-int Tolerant(T d, double tolerance)
+int Sign(T a, T b)
 {
-    if (tolerance >= std::fabs(static_cast<double>(d))) return 0;
-    return d < 0 ? -1 : 1;
+    return a < b ? ORDER_LESS : (a > b ? ORDER_GREATER : ORDER_EQUAL);
 }
 
 bool IsInteger(uint32_t kind) { return kind == VALUE_INT32 || kind == VALUE_INT64; }
 int64_t IntegerOf(const ScriptValue* v) { return v->Kind() == VALUE_INT32 ? v->i32 : v->i64; }
 }  // namespace
 
+int Value_OrderNumbers(double a, double b, double tolerance)
+{
+    return a == b ? ORDER_EQUAL : OrderOf(a - b, tolerance);
+}
+
+int Value_OrderIntegerNumber(int64_t i, double d, double tolerance)
+{
+    if (std::isnan(d)) return ORDER_UNORDERED;
+    if (d >= 0x1p63) return ORDER_LESS;
+    if (d < -0x1p63) return ORDER_GREATER;
+    // i - d as (i - whole) - fraction: the whole part is an integer within
+    // range and the fraction exact, so the difference is as near as a
+    // double holds it and never 0 for an integer that is not d.
+    const double whole = std::trunc(d);
+    const __int128 gap = static_cast<__int128>(i) - static_cast<int64_t>(whole);
+    return Value_OrderNumbers(static_cast<double>(gap), d - whole, tolerance);
+}
+
+bool Value_OrderHolds(int order, int form)
+{
+    switch (form) {
+    case 1: return order == ORDER_LESS;
+    case 2: return order == ORDER_LESS || order == ORDER_EQUAL;
+    case 3: return order == ORDER_EQUAL;
+    case 4: return order != ORDER_EQUAL;
+    case 5: return order == ORDER_GREATER || order == ORDER_EQUAL;
+    default: return order == ORDER_GREATER;
+    }
+}
+
 int Value_CompareEpsilon(const ScriptValue* a, const ScriptValue* b, double tolerance)
 {
     uint32_t ka = a->Kind(), kb = b->Kind();
-    // Equal numbers are equal before their difference is taken: that of two
-    // like infinities is NaN, and a map key of infinity would never be found.
-    if (IsNumberOrBool(ka) && IsNumberOrBool(kb))
-        return a->real == b->real ? 0 : Tolerant(a->real - b->real, tolerance);
+    if (IsNumberOrBool(ka) && IsNumberOrBool(kb)) return Value_OrderNumbers(a->real, b->real, tolerance);
     if ((ka == VALUE_INT32 && kb == VALUE_REAL) || (ka == VALUE_REAL && kb == VALUE_INT32)) {
         float fa = ka == VALUE_INT32 ? static_cast<float>(a->i32) : DoubleToFloat(a->real);
         float fb = kb == VALUE_INT32 ? static_cast<float>(b->i32) : DoubleToFloat(b->real);
-        return Tolerant(fa - fb, tolerance);
+        return fa == fb ? ORDER_EQUAL : OrderOf(fa - fb, tolerance);
     }
     if (ka == VALUE_BOOL && kb == VALUE_INT32) return Sign<int64_t>(DoubleToInt32(a->real), b->i32);
     if (ka == VALUE_INT32 && kb == VALUE_BOOL) return Sign<int64_t>(a->i32, DoubleToInt32(b->real));
-    if (IsNumberOrBool(ka) && kb == VALUE_INT64) return Sign(DoubleToInt64(a->real), b->i64);
-    if (ka == VALUE_INT64 && IsNumberOrBool(kb)) return Sign(a->i64, DoubleToInt64(b->real));
+    if (IsNumberOrBool(ka) && kb == VALUE_INT64)
+        return Value_OrderReversed(Value_OrderIntegerNumber(b->i64, a->real, tolerance));
+    if (ka == VALUE_INT64 && IsNumberOrBool(kb)) return Value_OrderIntegerNumber(a->i64, b->real, tolerance);
     if (IsInteger(ka) && IsInteger(kb)) return Sign(IntegerOf(a), IntegerOf(b));
-    if (ka == VALUE_UNDEFINED && kb == VALUE_UNDEFINED) return 0;
+    if (ka == VALUE_UNDEFINED && kb == VALUE_UNDEFINED) return ORDER_EQUAL;
     if (ka == VALUE_STRING && kb == VALUE_STRING) {
         const char* ta = ScriptValue_StringText(a);
         const char* tb = ScriptValue_StringText(b);
-        if (!ta || !tb) return 1;
-        int c = std::strcmp(ta, tb);  // compares as unsigned bytes
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        if (!ta || !tb) return ORDER_GREATER;
+        return Sign(std::strcmp(ta, tb), 0);  // strcmp compares as unsigned bytes
     }
-    if (ka == VALUE_ARRAY && kb == VALUE_ARRAY) return (a->arr && a->arr == b->arr) ? 0 : 1;
+    if (ka == VALUE_ARRAY && kb == VALUE_ARRAY) return (a->arr && a->arr == b->arr) ? ORDER_EQUAL : ORDER_GREATER;
     if (ka == VALUE_PTR && kb == VALUE_PTR) {
         auto pa = reinterpret_cast<uintptr_t>(a->ptr), pb = reinterpret_cast<uintptr_t>(b->ptr);
-        return pa == pb ? 0 : (pa < pb ? 1 : -1);
+        return pa == pb ? ORDER_EQUAL : (pa < pb ? ORDER_GREATER : ORDER_LESS);
     }
-    return ka == VALUE_REAL ? -1 : 1;
+    return ka == VALUE_REAL ? ORDER_LESS : ORDER_GREATER;
+}
+
+int Value_SortOrder(const ScriptValue* a, const ScriptValue* b, double tolerance)
+{
+    const int order = Value_CompareEpsilon(a, b, tolerance);
+    if (order != ORDER_UNORDERED) return order;
+    const bool nanA = IsNumberOrBool(a->Kind()) && std::isnan(a->real);
+    const bool nanB = IsNumberOrBool(b->Kind()) && std::isnan(b->real);
+    return nanA == nanB ? ORDER_EQUAL : nanA ? ORDER_GREATER : ORDER_LESS;
 }
 
 // ---------------------------------------------------------------- compound operators

@@ -39,6 +39,28 @@ char* AppendTextGrow(char** cursor, char** start, int32_t* capacity, const char*
 char* ValueToNewString(const ScriptValue* value);
 
 uint32_t ScriptValue_Hash(const ScriptValue* value);
+
+// The order of two values. A NaN lies neither below, at nor above any
+// number: the pair is unordered, and unequal.
+enum ValueOrder : int { ORDER_LESS = -1, ORDER_EQUAL = 0, ORDER_GREATER = 1, ORDER_UNORDERED = 2 };
+
+inline int Value_OrderReversed(int order) { return order == ORDER_UNORDERED ? order : -order; }
+// Two numbers, equal within tolerance; like infinities are equal, though
+// their difference is NaN.
+int Value_OrderNumbers(double a, double b, double tolerance);
+// A 64-bit integer against a number by their real values, never through a
+// rounding of either: a number past the 64-bit range lies beyond every
+// integer.
+int Value_OrderIntegerNumber(int64_t i, double d, double tolerance);
+// Whether comparison form 1..6 (<, <=, ==, !=, >=, >) holds for an order;
+// != holds exactly where == does not.
+bool Value_OrderHolds(int order, int form);
+// The order of a and b (ValueOrder), or -1 and +1 for a pair of kinds that
+// has none: -1 when a is a number.
 int Value_CompareEpsilon(const ScriptValue* a, const ScriptValue* b, double tolerance);
+// Value_CompareEpsilon for sorting and for the least or greatest: a NaN
+// after every number and level with another NaN, so that the order stays
+// one order.
+int Value_SortOrder(const ScriptValue* a, const ScriptValue* b, double tolerance);
 
 void ScriptValue_OperatorTypeError(const char* op, const ScriptValue* lhs, const ScriptValue* rhs);

@@ -142,7 +142,7 @@ void DsGrid::Sort(int32_t column, int32_t direction)
     // A stable merge sort: the tolerant comparison is not a strict weak
     // order, which an introsort may not be given.
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return DsCompare(Cell(column, a), Cell(column, b)) * direction < 0;
+        return DsSortOrder(Cell(column, a), Cell(column, b)) * direction < 0;
     });
     const int64_t n = int64_t{m_width} * m_height;
     std::vector<ScriptValue> held(m_cells, m_cells + n);

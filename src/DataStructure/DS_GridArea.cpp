@@ -104,7 +104,7 @@ void DsGrid::Extreme(ScriptValue* result, bool disk, int32_t x1, int32_t y1, int
         }
         const bool bestString = best->kind == VALUE_STRING, cellString = cell->kind == VALUE_STRING;
         if (DsGridCheck ? bestString != cellString : (!bestString && cellString)) warn = true;
-        if (DsCompare(best, cell) * sign < 0) best = cell;
+        if (DsSortOrder(best, cell) * sign < 0) best = cell;
     };
     if (disk)
         VisitDisk(dx, dy, r, visit);

@@ -171,7 +171,7 @@ void SortStepByStep(std::vector<int32_t>& positions, const ScriptValue* items, b
 {
     for (size_t i = 1; i < positions.size(); ++i) {
         for (size_t j = i; j > 0; --j) {
-            const int c = DsCompare(&items[positions[j - 1]], &items[positions[j]]);
+            const int c = DsSortOrder(&items[positions[j - 1]], &items[positions[j]]);
             if ((c > 0) != ascending) break;
             std::swap(positions[j - 1], positions[j]);
         }

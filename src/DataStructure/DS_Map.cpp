@@ -51,6 +51,12 @@ uint32_t DsMap_HashKey(const ScriptValue* key)
     case VALUE_UNDEFINED:
     case VALUE_UNSET:
         return 0;
+    case VALUE_INT64:
+        // An integer no double holds equals no number: its own bits keep it
+        // apart from the number it would round to.
+        if (key->i64 != DoubleToInt64(static_cast<double>(key->i64)) || key->i64 == INT64_MAX)
+            return CRC32_Calc(&key->i64, sizeof key->i64);
+        [[fallthrough]];
     default: {
         double d = ScriptValue_ToReal(key);
         return CRC32_Calc(&d, sizeof d);

@@ -65,7 +65,7 @@ int32_t CDS_Priority::Best(int sign)
     if (m_count == 0) return -1;
     int32_t best = 0;
     for (int32_t i = 1; i < m_count; ++i) {
-        if (DsCompare(&m_priorities[i], &m_priorities[best]) * sign > 0) best = i;
+        if (DsSortOrder(&m_priorities[i], &m_priorities[best]) * sign > 0) best = i;
     }
     return best;
 }

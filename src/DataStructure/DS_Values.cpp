@@ -19,6 +19,11 @@ int DsCompare(const ScriptValue* a, const ScriptValue* b)
     return Value_CompareEpsilon(a, b, DsPrecision);
 }
 
+int DsSortOrder(const ScriptValue* a, const ScriptValue* b)
+{
+    return Value_SortOrder(a, b, DsPrecision);
+}
+
 DsNestedKind DsValue_NestedKind(const ScriptValue* value)
 {
     if (value->Kind() != VALUE_REAL) return DS_NESTED_NONE;

@@ -11,7 +11,11 @@ constexpr double kDsStartPrecision = 1e-08;
 extern double DsPrecision;
 // Stores |precision|.
 void DsSetPrecision(double precision);
+// The order of two values within the precision (ValueOrder of
+// Code_ValueConvert.h); DsSortOrder places a NaN after every number, for
+// sorts and for the least or greatest.
 int DsCompare(const ScriptValue* a, const ScriptValue* b);
+int DsSortOrder(const ScriptValue* a, const ScriptValue* b);
 
 enum DsNestedKind : int32_t { DS_NESTED_NONE = 0, DS_NESTED_LIST = 1, DS_NESTED_MAP = 2 };
 // A real carrying a mark names a nested structure; both marks mean a map.

@@ -95,13 +95,10 @@ QS_ACTION(F_IfAligned, 2)
 QS_ACTION(F_IfVariable, 3)
 {
     const int c = Value_CompareEpsilon(&args[0], &args[1], MathEpsilon);
-    switch (Arg_Int32(args, 2)) {
-    case 1: return SetAnswer(result, c < 0);
-    case 2: return SetAnswer(result, c > 0);
-    case 3: return SetAnswer(result, c <= 0);
-    case 4: return SetAnswer(result, c >= 0);
-    default: return SetAnswer(result, c == 0);
-    }
+    // Operations 1-4 are <, >, <=, >=; any other is ==.
+    static constexpr int kForms[5] = {3, 1, 6, 2, 5};
+    const int32_t operation = Arg_Int32(args, 2);
+    SetAnswer(result, Value_OrderHolds(c, kForms[operation >= 1 && operation <= 4 ? operation : 0]));
 }
 
 // ---------------------------------------------------------------- scripts and events

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "Code/Code_ValueConvert.h"
@@ -43,39 +44,34 @@ VM_HANDLER(DoSet)
         return sp;
     }
     const int pair = left.type * 16 + right.type;
-    bool comparable = true, exact = false;
-    double d = 0.0;
+    const double eps = MathEpsilon;
+    int order = ORDER_UNORDERED;
+    bool comparable = true;
     switch (pair) {
-    case 0x00: case 0x02: case 0x03: case 0x20: case 0x30: {
+    case 0x00: case 0x02: case 0x20: {
         const double a = left.type == VMT_DOUBLE ? left.d : static_cast<double>(left.l);
         const double b = right.type == VMT_DOUBLE ? right.d : static_cast<double>(right.l);
-        d = a == b ? 0.0 : a - b;  // like infinities are equal, though their difference is NaN
+        order = Value_OrderNumbers(a, b, eps);
         break;
     }
-    case 0x04: d = DoubleToInt32(left.d - static_cast<double>(right.l)); break;
-    case 0x40: d = DoubleToInt32(static_cast<double>(left.l) - right.d); break;
+    // A 64-bit integer against a number: no rounding of either.
+    case 0x03: order = Value_OrderReversed(Value_OrderIntegerNumber(right.l, left.d, eps)); break;
+    case 0x30: order = Value_OrderIntegerNumber(left.l, right.d, eps); break;
+    // Against a bool the difference counts by its whole part.
+    case 0x04: order = Value_OrderNumbers(std::trunc(left.d - static_cast<double>(right.l)), 0.0, eps); break;
+    case 0x40: order = Value_OrderNumbers(std::trunc(static_cast<double>(left.l) - right.d), 0.0, eps); break;
     // Integer pairs compare by sign: a difference could overflow.
-    case 0x22: case 0x24: case 0x42: case 0x44: case 0x23: case 0x32: case 0x33: d = Sign(left.l, right.l); break;
-    case 0x46: d = Sign(left.l, right.s ? 1 : 0); break;
-    case 0x64: d = Sign(left.s ? 1 : 0, right.l); break;
-    case 0xFF: d = 0.0; break;
-    case 0x66: d = CompareTexts(left.s, right.s); exact = true; break;
+    case 0x22: case 0x24: case 0x42: case 0x44: case 0x23: case 0x32: case 0x33:
+        order = Value_OrderNumbers(Sign(left.l, right.l), 0.0, eps);
+        break;
+    case 0x46: order = Value_OrderNumbers(Sign(left.l, right.s ? 1 : 0), 0.0, eps); break;
+    case 0x64: order = Value_OrderNumbers(Sign(left.s ? 1 : 0, right.l), 0.0, eps); break;
+    case 0xFF: order = ORDER_EQUAL; break;
+    case 0x66: order = CompareTexts(left.s, right.s); break;  // texts compare without tolerance
     default: comparable = false; break;
     }
-    bool result = false;
-    if (!comparable) {
-        result = kind == 4;
-    } else {
-        const double eps = exact ? 0.0 : MathEpsilon;
-        switch (kind) {
-        case 1: result = exact ? d < 0 : d < -eps; break;
-        case 2: result = exact ? d <= 0 : d <= eps; break;
-        case 3: result = exact ? d == 0 : (d >= -eps && d <= eps); break;
-        case 4: result = exact ? d != 0 : (d < -eps || d > eps); break;
-        case 5: result = exact ? d >= 0 : d >= -eps; break;
-        case 6: result = exact ? d > 0 : d > eps; break;
-        }
-    }
+    // A pair of kinds that has no order is unequal.
+    const bool result = comparable ? Value_OrderHolds(order, kind) : kind == 4;
     VM_ReleaseRange(f, sp, sp + rs + ls);
     return VM_PushInt(f, sp + rs + ls, result ? 1 : 0);
 }

@@ -339,8 +339,9 @@ VM_HANDLER(DoSet);
 VM_HANDLER(VM_CompareValues);
 VM_HANDLER(VM_CompareAndBranch);
 // One of the six comparisons (form 1..6: <, <=, ==, !=, >=, >) of two reals,
-// within the tolerance of number comparisons. Equal numbers differ by 0
-// before their difference is taken: that of two like infinities is NaN.
+// within the tolerance of number comparisons, as Value_OrderNumbers orders
+// them. Equal numbers differ by 0 before their difference is taken: that of
+// two like infinities is NaN. A NaN holds only !=.
 __attribute__((always_inline)) inline bool VM_CompareRealsForm(uint32_t form, double left, double right)
 {
     const double d = left == right ? 0.0 : left - right, eps = MathEpsilon;
@@ -348,7 +349,7 @@ __attribute__((always_inline)) inline bool VM_CompareRealsForm(uint32_t form, do
     case 1: return d < -eps;
     case 2: return d <= eps;
     case 3: return d >= -eps && d <= eps;
-    case 4: return d < -eps || d > eps;
+    case 4: return !(d >= -eps && d <= eps);
     case 5: return d >= -eps;
     default: return d > eps;
     }

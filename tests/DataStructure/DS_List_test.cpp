@@ -88,7 +88,7 @@ TEST_F(DsListTest, FindIndexComparesUnderThePrecision)
     list.Add(&Val("a"));
     list.Add(&Int64(1));
     EXPECT_EQ(list.FindIndex(&Val(1)), 1);
-    EXPECT_EQ(list.FindIndex(&Val(1.5)), 1);  // truncated against an int64
+    EXPECT_EQ(list.FindIndex(&Val(1.5)), -1);  // an int64 against a number by their real values
     EXPECT_EQ(list.FindIndex(&Val("b")), -1);
 }
 
@@ -127,7 +127,7 @@ std::vector<std::string> SortedStepByStep(const std::vector<Val>& values, bool a
     for (const Val& v : values) items.push_back(&v);
     for (size_t i = 1; i < items.size(); ++i) {
         for (size_t j = i; j > 0; --j) {
-            if ((DsCompare(items[j - 1], items[j]) > 0) != ascending) break;
+            if ((DsSortOrder(items[j - 1], items[j]) > 0) != ascending) break;
             std::swap(items[j - 1], items[j]);
         }
     }

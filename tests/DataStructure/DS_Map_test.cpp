@@ -51,6 +51,9 @@ TEST_F(DsMapTest, KeyEqualityFollowsHashAndTolerantComparison)
         int size;
     } cases[] = {
         {"real and int64 of 3", Val(3), Int64(3), 1},
+        {"int64 max and 2^63", Int64(INT64_MAX), Val(0x1p63), 2},
+        {"int64 min and -2^63", Int64(INT64_MIN), Val(-0x1p63), 1},
+        {"int64 0 and NaN", Int64(0), Val(nan), 2},
         {"0 and -0", Val(0.0), Val(-0.0), 2},
         {"0.3 and 0.1 + 0.2", Val(0.3), Val(0.1 + 0.2), 2},
         {"NaN twice", Val(nan), Val(nan), 2},

@@ -359,7 +359,7 @@ TEST_F(VMStepsTest, ALoopsCountAndTestAgreeWithTheirHandlers)
 // The branch steps decide by the outcome of a comparison and the outcomes
 // each branch goes on: for every form and branch, that must be the
 // comparison's own answer, at the tolerance's edges, for infinities and for
-// a NaN (for which no form holds).
+// a NaN (for which only != holds).
 TEST(VMBranchOutcomes, AgreeWithTheComparisonOfEveryForm)
 {
     const double eps = MathEpsilon, inf = std::numeric_limits<double>::infinity();
@@ -377,6 +377,8 @@ TEST(VMBranchOutcomes, AgreeWithTheComparisonOfEveryForm)
     EXPECT_TRUE(VM_CompareRealsForm(3, -inf, -inf));
     EXPECT_TRUE(VM_CompareRealsForm(6, inf, -inf));
     EXPECT_FALSE(VM_CompareRealsForm(3, std::nan(""), std::nan("")));
+    EXPECT_TRUE(VM_CompareRealsForm(4, std::nan(""), std::nan("")));
+    EXPECT_TRUE(VM_CompareRealsForm(4, std::nan(""), 1.0));
 }
 
 // Expressions of three operands none of which is on the stack (two

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Code/Code_Value.h"
+#include "Code/Code_ValueConvert.h"
 #include "Code/Object/JS_Text.h"
 
 namespace {
@@ -95,6 +96,15 @@ double NumberLess(double nx, double ny)
     if (nx == -INFINITY) return 1;
     return nx < ny ? 1 : 0;
 }
+// The order of two primitives of which one at least is a 64-bit integer,
+// by their real values: its number (a or b) would round the integer.
+int IntegerOrder(const ScriptValue& px, const ScriptValue& py, double a, double b)
+{
+    if (px.Kind() == VALUE_INT64 && py.Kind() == VALUE_INT64)
+        return px.i64 < py.i64 ? ORDER_LESS : px.i64 > py.i64 ? ORDER_GREATER : ORDER_EQUAL;
+    if (px.Kind() == VALUE_INT64) return Value_OrderIntegerNumber(px.i64, b, 0.0);
+    return Value_OrderReversed(Value_OrderIntegerNumber(py.i64, a, 0.0));
+}
 }  // namespace
 
 int JS_AbstractEqualityCompare(ScriptValue* out, const ScriptValue* x, const ScriptValue* y)
@@ -140,8 +150,15 @@ int JS_AbstractRelationalCompare(ScriptValue* out, const ScriptValue* x, const S
             JS_ConvertToNumber(&ny, &py);
             const double a = nx.Kind() == VALUE_REAL ? nx.real : NAN;
             const double b = ny.Kind() == VALUE_REAL ? ny.real : NAN;
-            if (std::isnan(a) || std::isnan(b)) ScriptValue_SetUndefined(out);
-            else SetNumber(out, NumberLess(a, b));
+            if (px.Kind() == VALUE_INT64 || py.Kind() == VALUE_INT64) {
+                const int order = IntegerOrder(px, py, a, b);
+                if (order == ORDER_UNORDERED) ScriptValue_SetUndefined(out);
+                else SetNumber(out, order == ORDER_LESS ? 1 : 0);
+            } else if (std::isnan(a) || std::isnan(b)) {
+                ScriptValue_SetUndefined(out);
+            } else {
+                SetNumber(out, NumberLess(a, b));
+            }
         }
     }
     ScriptValue_SetUndefined(&px);
