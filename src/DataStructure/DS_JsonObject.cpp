@@ -163,11 +163,15 @@ private:
     // an accessor's as its getter reads it. An instance's built-in
     // variables are the runner's accessors, not data the instance holds
     // (some, as argument0, have no value outside a script): its record is
-    // the variables the game gave it. The names are taken before any getter
-    // runs; one that a getter deleted is left out.
+    // the variables the game gave it. So is the global object's: the
+    // built-ins object that holds the global built-in variables, and the
+    // name of the global object itself, are the runner's. The names are
+    // taken before any getter runs; one that a getter deleted is left out.
     bool Members(KVObjectBase* object)
     {
+        // The global object is an instance too.
         const bool instance = object->m_kind == OBJECT_KIND_INSTANCE;
+        const bool global = object == JS_GlobalObject();
         std::vector<std::string> names;
         // An instance's listing reads its variables, which may run game code:
         // its names are taken first.
@@ -176,7 +180,11 @@ private:
         for (std::string name; walk.Next(&name);) {
             ScriptValue value = ScriptValue_Undefined();
             if (instance) JS_Object_GetProperty(object, &value, name.c_str());
-            if (!JS_IsAccessorValue(&value)) names.push_back(name);
+            const bool runners = JS_IsAccessorValue(&value) ||
+                                 (global && value.Kind() == VALUE_OBJECT &&
+                                  ((name == "qs" && value.obj == object->m_parentScope) ||
+                                   (name == "global" && value.obj == object)));
+            if (!runners) names.push_back(name);
             ScriptValue_SetUndefined(&value);
         }
         m_out += '{';

@@ -61,13 +61,13 @@ bool ReadArray(ScriptValue* value, MemoryStream* stream, int32_t layout, int dep
 {
     value->arr = RefArray_New(value);
     if (!value->arr || depth >= kMaxNesting) return false;
-    const int32_t rows = stream->ReadInt32();
-    if (!DsText_CountFits(stream, rows)) return false;
+    int32_t rows = 0;
+    if (!DsText_ReadCounts(stream, &rows, 1) || !DsText_CountFits(stream, rows)) return false;
     if (rows > 0 && !RefArray_EnsureRow(value->arr, rows - 1, "Files/Support/Support_Data_Structures"))
         return false;
     for (int32_t r = 0; r < rows; ++r) {
-        const int32_t length = stream->ReadInt32();
-        if (!DsText_CountFits(stream, length)) return false;
+        int32_t length = 0;
+        if (!DsText_ReadCounts(stream, &length, 1) || !DsText_CountFits(stream, length)) return false;
         if (length == 0) continue;
         if (!RefArray_EnsureColumn(value->arr, r, length - 1, "Files/Support/Support_Data_Structures"))
             return false;
@@ -78,31 +78,45 @@ bool ReadArray(ScriptValue* value, MemoryStream* stream, int32_t layout, int dep
     return true;
 }
 
-void ReadString(ScriptValue* value, MemoryStream* stream)
+// Whether the stream still holds n bytes: a record that runs past its end
+// was cut short (or its length is damaged) and is no value.
+bool Holds(const MemoryStream* stream, int64_t n)
 {
+    return n >= 0 && stream->GetPosition() >= 0 && stream->GetSize() - stream->GetPosition() >= n;
+}
+
+bool ReadString(ScriptValue* value, MemoryStream* stream)
+{
+    if (!Holds(stream, 4)) return false;
+    const int64_t start = stream->GetPosition();
+    const int32_t length = stream->ReadInt32();
+    if (length < 0 || !Holds(stream, length)) return false;
+    stream->SetPosition(start);
     char* text = stream->ReadString();
     if (text)
         ScriptValue_AdoptString(value, text, std::strlen(text));
     else
         ScriptValue_SetString(value, "");
+    return true;
 }
 
 bool ReadValueAt(ScriptValue* value, MemoryStream* stream, int32_t layout, int depth)
 {
     ScriptValue_SetUndefined(value);
+    if (!Holds(stream, 4)) return false;
     const auto kind = static_cast<uint32_t>(stream->ReadInt32());
     if (layout == DS_LAYOUT_LEGACY) {
+        if (!Holds(stream, 8)) return false;
         (void)stream->ReadDouble();
-        ReadString(value, stream);
-        return true;
+        return ReadString(value, stream);
     }
     switch (kind) {
     case VALUE_REAL:
+        if (!Holds(stream, 8)) return false;
         *value = ScriptValue_Real(stream->ReadDouble());
         return true;
     case VALUE_STRING:
-        ReadString(value, stream);
-        return true;
+        return ReadString(value, stream);
     case VALUE_ARRAY:
         value->kind = VALUE_ARRAY;
         return ReadArray(value, stream, layout, depth);
@@ -129,6 +143,7 @@ bool ReadValueAt(ScriptValue* value, MemoryStream* stream, int32_t layout, int d
     }
     switch (kind) {
     case VALUE_BOOL:
+        if (!Holds(stream, 8)) return false;
         value->real = stream->ReadDouble();
         value->kind = VALUE_BOOL;
         return true;
@@ -136,16 +151,19 @@ bool ReadValueAt(ScriptValue* value, MemoryStream* stream, int32_t layout, int d
         // Pointers are 64 bits wide here: the record's int64 is the whole
         // pointer, as written. It is a value like one game code makes with
         // ptr(), owned by nothing.
+        if (!Holds(stream, 8)) return false;
         value->i64 = stream->ReadInt64();
         value->kind = VALUE_PTR;
         return true;
     case VALUE_UNDEFINED:
         return true;
     case VALUE_INT32:
+        if (!Holds(stream, 4)) return false;
         value->i32 = stream->ReadInt32();
         value->kind = VALUE_INT32;
         return true;
     case VALUE_INT64:
+        if (!Holds(stream, 8)) return false;
         value->i64 = stream->ReadInt64();
         value->kind = VALUE_INT64;
         return true;
@@ -223,6 +241,13 @@ int32_t DsText_Open(MemoryStream* stream, const char* text, int32_t magic, bool 
 bool DsText_CountFits(MemoryStream* stream, int64_t n)
 {
     return n >= 0 && n * 4 <= stream->GetSize() - stream->GetPosition();
+}
+
+bool DsText_ReadCounts(MemoryStream* stream, int32_t* counts, int n)
+{
+    if (!Holds(stream, int64_t{4} * n)) return false;
+    for (int i = 0; i < n; ++i) counts[i] = stream->ReadInt32();
+    return true;
 }
 
 char* DsText_Finish(MemoryStream* stream)

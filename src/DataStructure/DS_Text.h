@@ -4,7 +4,8 @@
 // magic number (structure and format version), the structure's counters and
 // its values as value records. Readers take the current and the previous
 // magic; maps also read a legacy text of their own. A reader checks every
-// count against what the text still holds and never reads a pointer.
+// count and every record against what the text still holds: a text cut
+// short or damaged empties the structure and reads no value.
 #include <cstdint>
 
 #include "Code/Code_Value.h"
@@ -29,10 +30,10 @@ enum DsValueLayout : int32_t { DS_LAYOUT_CURRENT = 0, DS_LAYOUT_LEGACY = 1, DS_L
 // payload of reals, bools, strings, arrays, pointers, int32 and int64; any
 // other kind word (a marked real among them) is written alone, with a log line.
 void WriteValue(MemoryStream* stream, const ScriptValue* value);
-// Replaces value with the record at the stream's position; bytes past the end
-// read as 0. A pointer record reads back as undefined. False (value
-// undefined) for an array whose counts the rest of the stream cannot hold or
-// that nests beyond any real game's.
+// Replaces value with the record at the stream's position. False (value
+// undefined) for a record the rest of the stream cannot hold whole (cut
+// short, or a damaged length or count, a negative one included), and for an
+// array that nests beyond any real game's.
 bool ReadValue(ScriptValue* value, MemoryStream* stream, int32_t layout);
 
 // Fields of the legacy map text, from *cursor up to ':', ',' or the end (the
@@ -46,5 +47,7 @@ char* DsText_ReadHexString(const char** cursor);
 int32_t DsText_Open(MemoryStream* stream, const char* text, int32_t magic, bool legacy);
 // True when n value records could still follow (each takes 4 bytes at least).
 bool DsText_CountFits(MemoryStream* stream, int64_t n);
+// Reads n int32 counters; false, reading none, when the text ends among them.
+bool DsText_ReadCounts(MemoryStream* stream, int32_t* counts, int n);
 // The stream's bytes as a new memory-manager text (the caller frees it).
 char* DsText_Finish(MemoryStream* stream);

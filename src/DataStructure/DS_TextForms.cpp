@@ -50,8 +50,9 @@ bool CDS_Stack::Read(const char* text, bool legacy)
     const int32_t layout = DsText_Open(&stream, text, DS_MAGIC_STACK, legacy);
     if (layout < 0) return false;
     Clear();
-    const int32_t count = stream.ReadInt32();
-    if (!DsText_CountFits(&stream, count) || !Resize(&m_items, &m_capacity, count) ||
+    int32_t count = 0;
+    if (!DsText_ReadCounts(&stream, &count, 1) || !DsText_CountFits(&stream, count) ||
+        !Resize(&m_items, &m_capacity, count) ||
         !ReadValues(&stream, m_items, count, layout)) {
         Clear();
         return false;
@@ -77,9 +78,11 @@ bool CDS_Queue::Read(const char* text, bool legacy)
     const int32_t layout = DsText_Open(&stream, text, DS_MAGIC_QUEUE, legacy);
     if (layout < 0) return false;
     Clear();
-    const int32_t tail = stream.ReadInt32(), head = stream.ReadInt32(), capacity = stream.ReadInt32();
+    int32_t counts[3] = {};
+    const bool whole = DsText_ReadCounts(&stream, counts, 3);
+    const int32_t tail = counts[0], head = counts[1], capacity = counts[2];
     // The live range must lie inside the slots the text holds.
-    if (head < 0 || head > tail || tail > capacity || !DsText_CountFits(&stream, capacity) ||
+    if (!whole || head < 0 || head > tail || tail > capacity || !DsText_CountFits(&stream, capacity) ||
         !Resize(&m_items, &m_allocated, capacity) || !ReadValues(&stream, m_items, capacity, layout)) {
         Clear();
         return false;
@@ -105,8 +108,9 @@ bool CDS_List::Read(const char* text, bool legacy)
     const int32_t layout = DsText_Open(&stream, text, DS_MAGIC_LIST, legacy);
     if (layout < 0) return false;
     Clear();
-    const int32_t count = stream.ReadInt32();
-    if (!DsText_CountFits(&stream, count) || !Resize(&m_items, &m_allocated, count) ||
+    int32_t count = 0;
+    if (!DsText_ReadCounts(&stream, &count, 1) || !DsText_CountFits(&stream, count) ||
+        !Resize(&m_items, &m_allocated, count) ||
         !ReadValues(&stream, m_items, count, layout)) {
         // Every slot read so far is released; none carries a mark.
         DsValues_Free(m_items, m_allocated);
@@ -135,8 +139,9 @@ bool CDS_Priority::Read(const char* text, bool legacy)
     const int32_t layout = DsText_Open(&stream, text, DS_MAGIC_PRIORITY, legacy);
     if (layout < 0) return false;
     Clear();
-    const int32_t count = stream.ReadInt32();
-    if (!DsText_CountFits(&stream, int64_t{count} * 2) || !Resize(&m_values, &m_valueCapacity, count) ||
+    int32_t count = 0;
+    if (!DsText_ReadCounts(&stream, &count, 1) || !DsText_CountFits(&stream, int64_t{count} * 2) ||
+        !Resize(&m_values, &m_valueCapacity, count) ||
         !Resize(&m_priorities, &m_priorityCapacity, count) || !ReadValues(&stream, m_priorities, count, layout) ||
         !ReadValues(&stream, m_values, count, layout)) {
         Clear();
@@ -164,8 +169,10 @@ bool DsGrid::Read(const char* text, bool legacy)
     MemoryStream stream(0);
     const int32_t layout = DsText_Open(&stream, text, DS_MAGIC_GRID, legacy);
     if (layout < 0) return false;
-    const int32_t width = stream.ReadInt32(), height = stream.ReadInt32();
-    if (!SizeAllowed(width, height) || !DsText_CountFits(&stream, int64_t{width} * height) ||
+    int32_t size[2] = {};
+    const bool whole = DsText_ReadCounts(&stream, size, 2);
+    const int32_t width = size[0], height = size[1];
+    if (!whole || !SizeAllowed(width, height) || !DsText_CountFits(&stream, int64_t{width} * height) ||
         !SetSize(width, height)) {
         SetSize(0, 0);
         return false;

@@ -59,8 +59,8 @@ bool DsMap::Read(const char* text, bool /*legacy*/)
     }
     MemoryStream stream(0);
     if (DsText_Open(&stream, text, DS_MAGIC_MAP, false) < 0) return false;
-    const int32_t count = stream.ReadInt32();
-    if (!DsText_CountFits(&stream, int64_t{count} * 2)) return false;
+    int32_t count = 0;
+    if (!DsText_ReadCounts(&stream, &count, 1) || !DsText_CountFits(&stream, int64_t{count} * 2)) return false;
     ScriptValue key = ScriptValue_Undefined(), value = ScriptValue_Undefined();
     bool ok = true;
     for (int32_t i = 0; i < count && ok; ++i) {

@@ -118,10 +118,9 @@ bool Host_FindFiles(const char* folder, const char* pattern,
     Host_SafeFile_Settle(nullptr);
     DIR* dir = opendir(folder[0] ? folder : ".");
     if (!dir) return false;
-    const bool everything = std::strcmp(pattern, "*.*") == 0;
     std::vector<std::pair<std::string, uint32_t>> found;
     for (const std::string& name : Names(dir)) {
-        if (!everything && !Matches(pattern, name.c_str())) continue;
+        if (!Matches(pattern, name.c_str())) continue;
         struct stat st;
         if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0) continue;  // a broken link
         const bool writable = faccessat(dirfd(dir), name.c_str(), W_OK, 0) == 0;

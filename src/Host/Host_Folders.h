@@ -16,8 +16,8 @@ uint32_t Host_FileAttributes(const char* path);
 // Calls visit(name, attributes) for each entry of folder, "." and ".." left
 // out, whose name matches pattern: only * (any run of characters) and ? (one
 // character, however many bytes of UTF-8 it takes) are wildcards; every other
-// character, brackets and a leading dot included, is itself; "*.*" matches
-// every name. False when the folder cannot be read.
+// character, brackets and a leading dot included, is itself, so "*.*" takes
+// only names holding a dot. False when the folder cannot be read.
 bool Host_FindFiles(const char* folder, const char* pattern,
                     void (*visit)(const char* name, uint32_t attributes, void* user), void* user);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Base/MemoryManager.h"
 #include "Buffer/MemoryStream.h"
@@ -311,11 +313,167 @@ TEST_F(DsTextTest, CountsBeyondTheTextAreRefused)
     EXPECT_FALSE(list.Read("2E0100000100000002000000FFFFFF7F", false));
     EXPECT_EQ(list.Size(), 0);
 
-    // A text cut short still reads zeros for the values it lacks.
-    ASSERT_TRUE(list.Read("2E010000020000000000000000000000", false));
-    ASSERT_EQ(list.Size(), 2);
-    EXPECT_EQ(list.GetItem(0)->kind, VALUE_REAL);
-    EXPECT_EQ(list.GetItem(1)->real, 0);
+    // Lengths a writer never gives: a negative string length.
+    list.Add(&Val(1));
+    EXPECT_FALSE(list.Read("2E0100000100000001000000FFFFFFFF", false));
+    EXPECT_EQ(list.Size(), 0);
+}
+
+// ---- texts cut short, at every byte, in every layout a reader takes
+
+enum CutLayout { CUT_CURRENT, CUT_PREVIOUS, CUT_LEGACY };
+
+std::string HexOf(const MemoryStream& stream)
+{
+    char* text = stream.ToHexString();
+    std::string out = text ? text : "";
+    QS_FREE(text);
+    return out;
+}
+
+std::string Int32Hex(int32_t n)
+{
+    MemoryStream stream(0);
+    stream.WriteInt32(n);
+    return HexOf(stream);
+}
+
+// A real in the layout's form: the priorities and keys beside the records.
+std::string RealRecord(CutLayout layout, double d)
+{
+    MemoryStream stream(0);
+    stream.WriteInt32(VALUE_REAL);
+    stream.WriteDouble(d);
+    if (layout == CUT_LEGACY) stream.WriteString("p");
+    return HexOf(stream);
+}
+
+// One record of every kind the layout's form has, as hex.
+std::vector<std::string> RecordsOfEveryKind(CutLayout layout)
+{
+    std::vector<std::string> out;
+    if (layout == CUT_LEGACY) {
+        for (const char* text : {"4", "", "longer text"}) {
+            MemoryStream stream(0);
+            stream.WriteInt32(VALUE_REAL);
+            stream.WriteDouble(4);
+            stream.WriteString(text);
+            out.push_back(HexOf(stream));
+        }
+        return out;
+    }
+    if (layout == CUT_PREVIOUS) {
+        // Reals, strings and arrays carry a payload; the other kinds do not.
+        MemoryStream array(0);
+        array.WriteInt32(VALUE_ARRAY);
+        array.WriteInt32(1);
+        array.WriteInt32(2);
+        array.WriteInt32(VALUE_REAL);
+        array.WriteDouble(2);
+        array.WriteInt32(VALUE_STRING);
+        array.WriteString("in");
+        MemoryStream text(0);
+        text.WriteInt32(VALUE_STRING);
+        text.WriteString("ABCDE");
+        return {RealRecord(layout, 2.5), HexOf(text), HexOf(array), Int32Hex(VALUE_INT32), Int32Hex(VALUE_UNDEFINED)};
+    }
+    Val inner;
+    ScriptValue_ArrayElementForWrite(&inner, 0)->Assign(Val("deep").v);
+    ScriptValue_ArrayElementForWrite(&inner, 1)->Assign(Int64(int64_t{1} << 40).v);
+    Val outer;
+    ScriptValue_ArrayElementForWrite(&outer, 0)->Assign(inner.v);
+    ScriptValue_ArrayElementForWrite(&outer, ARRAY_ROW_STRIDE + 1)->Assign(Int32(9).v);
+    const Val values[] = {Val(1.5),         OfKind(VALUE_BOOL, 0x3FF0000000000000), Val("ABCDE"),  Val(""),
+                          outer,            OfKind(VALUE_PTR, 0x123456789A),        Int32(-7),     Int64(-2),
+                          OfKind(VALUE_UNDEFINED), OfKind(VALUE_OBJECT)};
+    for (const Val& v : values) out.push_back(Record(&v));
+    return out;
+}
+
+// The text of a structure holding the records: its magic, its counters,
+// then the records (a real priority, or a real key, beside each).
+std::string TextHolding(int32_t magic, CutLayout layout, const std::vector<std::string>& records)
+{
+    const auto n = static_cast<int32_t>(records.size());
+    std::string text = Int32Hex(magic), body;
+    for (const std::string& r : records) body += r;
+    switch (magic / 100 * 100 + 2) {  // the kind's current magic
+    case DS_MAGIC_QUEUE:
+        return text + Int32Hex(n) + Int32Hex(0) + Int32Hex(n) + body;
+    case DS_MAGIC_PRIORITY:
+        text += Int32Hex(n);
+        for (int32_t i = 0; i < n; ++i) text += RealRecord(layout, i);
+        return text + body;
+    case DS_MAGIC_GRID:
+        return text + Int32Hex(n) + Int32Hex(1) + body;
+    case DS_MAGIC_MAP:
+        text += Int32Hex(n);
+        for (int32_t i = 0; i < n; ++i) text += RealRecord(CUT_CURRENT, i) + records[static_cast<size_t>(i)];
+        return text;
+    default:
+        return text + Int32Hex(n) + body;
+    }
+}
+
+void Hold(CDS_Stack& s) { s.Push(&Val(42)); }
+void Hold(CDS_Queue& s) { s.Enqueue(&Val(42)); }
+void Hold(CDS_List& s) { s.Add(&Val(42)); }
+void Hold(DsMap& s) { s.Add(&Val("k"), &Val(42)); }
+void Hold(CDS_Priority& s) { s.Add(&Val(42), &Val(1)); }
+void Hold(DsGrid& s) { s.SetSize(2, 2); }
+
+struct EmptyGrid : DsGrid {
+    EmptyGrid() : DsGrid(0, 0) {}
+};
+
+// The whole text reads; every shorter one leaves the structure as an empty
+// one of its kind writes, but a text too short for its magic, which is no
+// text of the kind: the structure is kept (a map, which every text
+// empties, aside).
+template <typename T>
+void ReadEveryCut(const std::string& text, CutLayout layout, const std::string& what)
+{
+    T empty;
+    const std::string emptyText = TextOf(empty);
+    T whole;
+    Hold(whole);
+    ASSERT_TRUE(whole.Read(text.c_str(), layout == CUT_LEGACY)) << what;
+    ASSERT_NE(TextOf(whole), emptyText) << what;
+    for (size_t cut = 0; cut < text.size(); ++cut) {
+        T s;
+        Hold(s);
+        const std::string before = TextOf(s);
+        EXPECT_FALSE(s.Read(text.substr(0, cut).c_str(), layout == CUT_LEGACY)) << what << " cut to " << cut;
+        const bool kept = cut < 8 && !std::is_same_v<T, DsMap>;
+        EXPECT_EQ(TextOf(s), kept ? before : emptyText) << what << " cut to " << cut;
+    }
+}
+
+TEST_F(DsTextTest, ATextCutShortAtAnyByteEmptiesTheStructureAndReadsNoValue)
+{
+    const int32_t bystander = DsList_Create();
+    DsList_AddInt64Value(bystander, 42);
+    const struct {
+        CutLayout layout;
+        int32_t back;  // what the magic lies below the current one
+        const char* name;
+    } layouts[] = {{CUT_CURRENT, 0, "current"}, {CUT_PREVIOUS, 1, "previous"}, {CUT_LEGACY, 0, "legacy"}};
+    for (const auto& l : layouts) {
+        const std::vector<std::string> records = RecordsOfEveryKind(l.layout);
+        const auto text = [&](int32_t magic) { return TextHolding(magic - l.back, l.layout, records); };
+        ReadEveryCut<CDS_Stack>(text(DS_MAGIC_STACK), l.layout, std::string("stack, ") + l.name);
+        ReadEveryCut<CDS_Queue>(text(DS_MAGIC_QUEUE), l.layout, std::string("queue, ") + l.name);
+        ReadEveryCut<CDS_List>(text(DS_MAGIC_LIST), l.layout, std::string("list, ") + l.name);
+        ReadEveryCut<CDS_Priority>(text(DS_MAGIC_PRIORITY), l.layout, std::string("priority, ") + l.name);
+        ReadEveryCut<EmptyGrid>(text(DS_MAGIC_GRID), l.layout, std::string("grid, ") + l.name);
+    }
+    // A map reads its records in the current form whatever its magic.
+    const std::vector<std::string> records = RecordsOfEveryKind(CUT_CURRENT);
+    ReadEveryCut<DsMap>(TextHolding(DS_MAGIC_MAP, CUT_CURRENT, records), CUT_CURRENT, "map");
+    ReadEveryCut<DsMap>(TextHolding(DS_MAGIC_MAP - 1, CUT_CURRENT, records), CUT_CURRENT, "map, previous");
+    // Structures the reads were not given are left alone.
+    ASSERT_TRUE(Ds_Exists(bystander, DS_TYPE_LIST));
+    EXPECT_EQ(TextOf(*DsListTable.Get(bystander)), "2E010000010000000A0000002A00000000000000");
 }
 
 TEST_F(DsTextTest, RepeatedKeysAndTheLegacyMapText)

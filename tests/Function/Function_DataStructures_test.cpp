@@ -169,12 +169,13 @@ TEST_F(DsFunctions, ReadFlagsAndTextsThroughTheBuiltins)
     Run("ds_list_read", {R(back), S(text.c_str()), R(0.7)});  // legacy flag: Arg_Int32(0.7) is 0
     EXPECT_EQ(Num("ds_list_find_value", {R(back), R(0)}), 1);
 
-    // Priority queues read the flag with Arg_Bool: 0.7 means the legacy layout.
+    // Priority queues read the flag with Arg_Bool: 0.7 means the legacy
+    // layout (kind word, double, string), whose every value is a string.
     const double pq = H("ds_priority_create");
-    Run("ds_priority_add", {R(pq), R(3), R(1)});
-    const std::string pqText = Str("ds_priority_write", {R(pq)});
-    Run("ds_priority_read", {R(pq), S(pqText.c_str()), R(0.7)});
-    EXPECT_EQ(KindOf("ds_priority_find_max", {R(pq)}), VALUE_STRING);
+    const char* legacyText = "F601000001000000" "00000000" "0000000000000840" "0100000033"
+                             "00000000" "000000000000F03F" "0100000031";
+    Run("ds_priority_read", {R(pq), S(legacyText), R(0.7)});
+    EXPECT_EQ(Str("ds_priority_find_max", {R(pq)}), "1");
 
     const double map = H("ds_map_create");
     Run("ds_map_read", {R(map), S("1:61:3FF0")});

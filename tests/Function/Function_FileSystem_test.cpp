@@ -124,7 +124,7 @@ TEST_F(FileSystemFunctions, SearchesFilterByAttributes)
 TEST_F(FileSystemFunctions, OnlyStarAndQuestionMarkAreWildcards)
 {
     fs::create_directories(root / "save/p");
-    for (const char* name : {"a[1].txt", "a1.txt", "abcbd.txt", "ab.txt.bak", "\xC3\xA9.txt"})
+    for (const char* name : {"a[1].txt", "a1.txt", "abcbd.txt", "ab.txt.bak", "\xC3\xA9.txt", "plain"})
         root.Write(std::string("save/p/") + name, "x");
     using V = std::vector<std::string>;
     EXPECT_EQ(Find("p/a[1].txt", 0), V{"a[1].txt"});
@@ -134,6 +134,9 @@ TEST_F(FileSystemFunctions, OnlyStarAndQuestionMarkAreWildcards)
     EXPECT_EQ(Find("p/*b*.bak", 0), V{"ab.txt.bak"});
     EXPECT_EQ(Find("p/?.txt", 0), V{"\xC3\xA9.txt"}) << "? is one character of two bytes";
     EXPECT_EQ(Find("p/??.txt", 0), V{"a1.txt"});
+    EXPECT_EQ(Find("p/*.*", 0), (V{"a1.txt", "a[1].txt", "ab.txt.bak", "abcbd.txt", "\xC3\xA9.txt"}))
+        << "the dot of *.* stands for itself";
+    EXPECT_EQ(Find("p/*", 0), (V{"a1.txt", "a[1].txt", "ab.txt.bak", "abcbd.txt", "plain", "\xC3\xA9.txt"}));
 }
 
 TEST_F(FileSystemFunctions, ChangesHappenInTheSaveAreaOnly)

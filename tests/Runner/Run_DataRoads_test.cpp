@@ -401,6 +401,59 @@ TEST(RunDataRoads, PlainGameStoresKeepEveryValue)
     Check(log, t.rows);
 }
 
+// Each structure's text of every value, read whole, then cut at every
+// character past its magic number and read into a structure of its kind
+// that holds a value: each cut text leaves it empty (the sizes after the
+// reads, a grid's width and height, add up to 0).
+TEST(RunDataRoads, ATextCutAnywhereEmptiesTheStructureItIsReadInto)
+{
+    const std::vector<Value> values = AllValues();
+    const std::string n = ShownNumber(static_cast<double>(values.size()));
+    struct Kind {
+        std::string name;
+        std::string fill;  // code that puts value i into S
+        std::string hold;  // code that gives R a value
+        std::string size;  // code that pushes R's size
+    };
+    std::vector<Kind> kinds = {
+        {"ds_list", "", Do("ds_list_add", {Var("R"), Number(42)}), Call("ds_list_size", {Var("R")})},
+        {"ds_map", "", Do("ds_map_add", {Var("R"), Text("k"), Number(42)}), Call("ds_map_size", {Var("R")})},
+        {"ds_stack", "", Do("ds_stack_push", {Var("R"), Number(42)}), Call("ds_stack_size", {Var("R")})},
+        {"ds_queue", "", Do("ds_queue_enqueue", {Var("R"), Number(42)}), Call("ds_queue_size", {Var("R")})},
+        {"ds_priority", "", Do("ds_priority_add", {Var("R"), Number(42), Number(1)}),
+         Call("ds_priority_size", {Var("R")})},
+        {"ds_grid", "", Do("ds_grid_resize", {Var("R"), Number(2), Number(2)}),
+         Call("ds_grid_width", {Var("R")}) + Call("ds_grid_height", {Var("R")}) + "add.v.v\n"}};
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string& v = values[i].make;
+        const std::string at = Number(static_cast<double>(i));
+        kinds[0].fill += Do("ds_list_add", {Var("S"), v});
+        kinds[1].fill += Do("ds_map_add", {Var("S"), Text("k_" + values[i].name), v});
+        kinds[2].fill += Do("ds_stack_push", {Var("S"), v});
+        kinds[3].fill += Do("ds_queue_enqueue", {Var("S"), v});
+        kinds[4].fill += Do("ds_priority_add", {Var("S"), v, at});
+        kinds[5].fill += Do("ds_grid_set", {Var("S"), Number(0), at, v});
+    }
+    Table t;
+    for (const Kind& k : kinds) {
+        const std::string create =
+            k.name == "ds_grid" ? Call("ds_grid_create", {Number(1), Number(static_cast<double>(values.size()))})
+                                : Call(k.name + "_create", {});
+        const std::string read = Do(k.name + "_read", {Var("R"), Call("string_copy", {Var("T"), Number(1), Var("cut")})});
+        t.code += Set("S", create) + k.fill + Set("T", Call(k.name + "_write", {Var("S")})) +
+                  Set("R", k.name == "ds_grid" ? Call("ds_grid_create", {Number(2), Number(2)}) : create) +
+                  Set("left", Number(0)) +
+                  For("cut", 8, Call("string_length", {Var("T")}),
+                      k.hold + read + Set("left", Var("left") + k.size + "add.v.v\n")) +
+                  Do(k.name + "_read", {Var("R"), Var("T")});
+        t.AddDescribed(k.name + "/cut texts: values left", Var("left"), ShownNumber(0));
+        t.AddDescribed(k.name + "/whole text: size", k.size, k.name == "ds_grid" ? ShownNumber(1 + values.size()) : n);
+    }
+    TempFolder dir;
+    const std::string log = RunTable(dir, TableGame(t.code + Do("game_end", {})));
+    Check(log, t.rows);
+}
+
 // ---------------------------------------------------------------- saved games
 
 // Every value in a global and in an instance variable of the code, and in

@@ -15,6 +15,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ObjectCells.h"
 #include "support/ObjectCode.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
@@ -260,6 +261,33 @@ TEST(RunInstanceMembers, JSONWritesAnInstanceAsTheRecordOfItsVariables)
     const std::string record = "{ \"hp\": 3.000000, \"nm\": \"x\", \"extra\": [ 1.000000 ] }";
     const std::string shown = record + "\n{ \"who\": " + record + " }\n3\nx\nundefined\nTypeError\n";
     EXPECT_NE(log.find(shown), std::string::npos) << log;
+}
+
+// In a room's creation code this is the global object: it is written as
+// the record of its members, the game's variables and the resource names,
+// without the runner's built-ins object (whose built-in variables, as
+// argument, have no value there) or its own name; holding itself, it
+// throws a TypeError that a catch takes.
+TEST(RunInstanceMembers, JSONWritesTheGlobalObjectAsTheRecordOfItsVariables)
+{
+    BytecodeGameParts game;
+    game.objectMode = true;
+    // global.hp = 3; this.nm = "x"; this["extra"] = [1] (never declared)
+    const std::string room =
+        Number(3) + "pop.v.v global.$hp\n" + SetMember(kThis, "nm", Text("x")) +
+        SetByKey(kThis, Text("extra"), Numbers({1})) + Shown(Stringify(kThis)) +
+        Shown(Stringify(Obj({{"g", kThis}}))) + Shown(Member(Method(Var("JSON"), "parse", {Stringify(kThis)}), "hp")) +
+        Put("out", Text("")) + Put("me", kThis) + objectcells::Tried(game, objectcells::Note(Stringify(Var("me")))) +
+        Shown(Var("out")) + "call.i @game_end 0\npopz.v\n";
+    game.roomCode = game.code.Add("gml_Room_room0_Create", room);
+    ASSERT_GE(game.roomCode, 0) << game.code.Error();
+    TempFolder dir;
+    const ProcessRun run = testgames::RunObjectModeCreate(dir, game, "");
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    const std::string record = "{ \"hp\": 3.000000, \"nm\": \"x\", \"extra\": [ 1.000000 ], \"resource\": "
+                               "{ \"room0\": 0.000000, \"obj_main\": 0.000000, \"scr_cell0\": 0.000000 } }";
+    EXPECT_NE(log.find(record + "\n{ \"g\": " + record + " }\n3\nthrew TypeError\n"), std::string::npos) << log;
 }
 
 }  // namespace QS_FILE_ID

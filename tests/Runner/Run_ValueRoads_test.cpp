@@ -366,9 +366,9 @@ TEST(RunValueRoads, GrownShrunkAndEmptyStructuresWriteTheirEarlierTexts)
 // A text of another kind (or none) leaves a structure as it was, a map
 // empty; a text of the kind whose counts its bytes cannot hold empties the
 // structure (a read empties it before the counts), where the missing
-// values would read as 0: a count near 2^31 must not take gigabytes. A
-// text whose last string is cut short keeps the bytes it has. The game goes
-// on to its next row.
+// values would read as 0: a count near 2^31 must not take gigabytes. So
+// does a text whose last string is cut short. The game goes on to its next
+// row.
 TEST(RunValueRoads, DamagedDataStructureTextsAreRefused)
 {
     Table t;
@@ -378,7 +378,7 @@ TEST(RunValueRoads, DamagedDataStructureTextsAreRefused)
     } lists[] = {{"not hex", "ZZ!?2E01", "1 kept"},
                  {"count past the text", Hex32(302) + big},
                  {"negative count", Hex32(302) + minus},
-                 {"text length past the text", Hex32(302) + Hex32(1) + Hex32(1) + big + "61", "1 a"},
+                 {"text length past the text", Hex32(302) + Hex32(1) + Hex32(1) + big + "61"},
                  {"array rows past the text", Hex32(302) + Hex32(1) + Hex32(2) + big},
                  {"array row past the text", Hex32(302) + Hex32(1) + Hex32(2) + Hex32(1) + big},
                  {"odd length", Hex32(302) + Hex32(1) + "000"}};
