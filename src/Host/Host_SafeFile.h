@@ -20,10 +20,10 @@
 // committed, and each folder flushed once. A save of up to a megabyte holds
 // its bytes and the finisher makes its temporary, so that the thread that
 // saves makes nothing on the disk (a bigger one makes its temporary at its
-// first megabyte, and any once a request to end came from outside). A save of a target right after another of the same
-// target takes its place; with other saves between, both are finished, so
-// that an end cut short keeps a prefix of the saves in the order made.
-// Batches are finished in the order
+// first megabyte, and any once a request to end came from outside). A save
+// of a target right after another of the same target takes its place; with
+// other saves between, both are finished, so that an end cut short keeps a
+// prefix of the saves in the order made. Batches are finished in the order
 // they were handed off (Host_SafeFile_HandOff at each step's end, or a batch
 // grown past a size or a number of files); the saves handed off and not yet
 // finished are bounded, and a save past the bound waits for the finisher.
