@@ -123,14 +123,24 @@ std::set<long> Numbered(const TempFolder& dir, const std::string& prefix, std::v
     return numbers;
 }
 
-// Saves <prefix><i>.txt holding "v<i>" for i from 0 to count - 1, in order.
-std::string SaveNumbered(const std::string& prefix, double count, const std::string& label)
+// Code that spins until microseconds have passed (none: nothing).
+std::string Pause(double microseconds)
+{
+    if (microseconds <= 0) return "";
+    const std::string again = NewLabel("pause");
+    return Set("paused_until", Call("get_timer", {}) + Number(microseconds) + "add.v.v\n") + again + ":\n" +
+           Call("get_timer", {}) + Var("paused_until") + "set.v.v lt\nbt " + again + "\n";
+}
+
+// Saves <prefix><i>.txt holding "v<i>" for i from 0 to count - 1, in order,
+// pausing after each for the given microseconds.
+std::string SaveNumbered(const std::string& prefix, double count, const std::string& label, double pause = 0)
 {
     const std::string i = Call("string", {Var("i")});
     const std::string body = Set("f", Call("file_text_open_write", {Text(prefix) + i + "add.v.v\n" + Text(".txt") +
                                                                     "add.v.v\n"})) +
                              Do("file_text_write_string", {Var("f"), Text("v") + i + "add.v.v\n"}) +
-                             Do("file_text_close", {Var("f")});
+                             Do("file_text_close", {Var("f")}) + Pause(pause);
     return Repeat("i", count, body, label);
 }
 
@@ -198,11 +208,19 @@ std::string DescribeStatus(int status)
                            : "exit " + std::to_string(status >> 8);
 }
 
+// On a disk another program keeps busy each save's sync takes up to seconds
+// (the disk's cache is emptied for it): the games there make a hundred saves
+// where they make thousands on a quiet one, and a game that saves until it
+// is ended pauses after each save, so that what the end has to put in place
+// stays about a hundred saves as well. Either is still far more than the
+// disk finishes in the moments the tests send their signals.
 struct Disk {
     const char* name;
     bool busy;
+    double manySaves;  // where a game makes many saves
+    double pause;      // microseconds after each save of a game saving until ended
 };
-const Disk kDisks[] = {{"QuietDisk", false}, {"BusyDisk", true}};
+const Disk kDisks[] = {{"QuietDisk", false, 10000, 0}, {"BusyDisk", true, 100, 50000}};
 // Where a test's folders lie: on the disk when it is busy, else with the
 // other tests' (in memory under test.sh), quiet whatever other programs write.
 std::string FolderBase(const Disk& disk) { return disk.busy ? TempFolder::OnDisk() : ::testing::TempDir(); }
@@ -220,7 +238,8 @@ TEST_P(BusyDiskEnd, AStepSavingPastTheGraceTimeKeepsAWholePrefixOfItsSaves)
 {
     const TempFolder dir(FolderBase(GetParam()));
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win",
-                                    StepGame(Do("show_debug_message", {Text("saved")}) + SaveNumbered("n", 1e7, "more"))));
+                                    StepGame(Do("show_debug_message", {Text("saved")}) +
+                                             SaveNumbered("n", 1e7, "more", GetParam().pause))));
     const BusyDisk disk(dir.Path(), GetParam().busy);
     const End end = RunAndSend(dir, "", "", "kill -TERM $r; ");
     ASSERT_NE(end.status, -1) << end.run << end.log;
@@ -245,17 +264,17 @@ struct PassRow {
     std::vector<int> exitCodes = {};  // else one of these exit codes (whichever signal was handled second)
 };
 
-constexpr double kManySaves = 10000;
 }  // namespace
 
-// The first step makes 10,000 saves and says "saved"; the next steps spin.
-// The signals come while the frame's end renames them: the process ends as
-// the table says for the signal, and every one of the saves, all made before
-// the end began, is whole at its name, with no temporary left.
+// The first step makes many saves (thousands; a hundred on a busy disk) and
+// says "saved"; the next steps spin. The signals come while the frame's end
+// renames them: the process ends as the table says for the signal, and
+// every one of the saves, all made before the end began, is whole at its
+// name, with no temporary left.
 TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf later\n" + SaveNumbered("m", kManySaves, "more") +
+    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf later\n" + SaveNumbered("m", GetParam().manySaves, "more") +
                              Do("show_debug_message", {Text("saved")}) + "b next\nlater:\n" + kStuck + "next:\n" +
                              Set("frame", Var("frame") + Number(1) + "add.v.v\n");
     const std::vector<uint8_t> game = StepGame(step);
@@ -296,7 +315,7 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
         std::vector<std::string> torn;
         const std::set<long> kept = Numbered(*dirs[i], "m", torn);
         EXPECT_EQ(torn, std::vector<std::string>{});
-        EXPECT_EQ(kept.size(), size_t(kManySaves)) << end.log;
+        EXPECT_EQ(kept.size(), size_t(GetParam().manySaves)) << end.log;
     }
 }
 
@@ -315,12 +334,13 @@ gamedata::ExtensionPackageEntry LibraryExit()
 
 // The game ends in its first step; its game-end event says "ending", saves
 // g0.txt, g1.txt, ... until it has made count saves (or, where seconds is
-// given, for that long), says "half" halfway, then saves end.txt and says
-// "saved"; where asked, a library then ends the process with exit(0). With
+// given, for that long, pausing after each save), says "half" halfway, then
+// saves end.txt and says "saved"; where asked, a library then ends the process with exit(0). With
 // waitAfter ("ending" or "half") the event waits after saying that word until
 // the file go is in its save area, so that what the test does there lands
 // within the event however fast the machine saves.
-std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits, const std::string& waitAfter = "")
+std::vector<uint8_t> GameEndGame(double count, int seconds, double pause, bool libraryExits,
+                                 const std::string& waitAfter = "")
 {
     testgames::BytecodeGameParts game;
     const std::string i = Call("string", {Var("i")});
@@ -334,7 +354,7 @@ std::vector<uint8_t> GameEndGame(double count, int seconds, bool libraryExits, c
     const std::string save =
         until + Set("f", Call("file_text_open_write", {Text("g") + i + "add.v.v\n" + Text(".txt") + "add.v.v\n"})) +
         Do("file_text_write_string", {Var("f"), Text("v") + i + "add.v.v\n"}) + Do("file_text_close", {Var("f")}) +
-        Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + said("half") + "on:\n";
+        (seconds ? Pause(pause) : "") + Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + said("half") + "on:\n";
     const std::string end = said("ending") +
                             Set("until", Call("get_timer", {}) + Number(seconds * 1e6) + "add.v.v\n") +
                             Repeat("i", count, save, "more") + "done:\n" + Set("f", Call("file_text_open_write", {Text("end.txt")})) +
@@ -356,7 +376,7 @@ struct GameEndRow {
     std::string marker;  // sent once the log holds this
     std::string send;
     int signal;
-    double saves = 10000;
+    double saves = 0;  // none: as many as the disk's games make
     int seconds = 0;  // else the game end saves for this long, past the grace
     // The sanitizer build's stand-in for a slow disk: each rename of a save
     // takes a millisecond longer, so that the grace ends while they are put
@@ -377,6 +397,7 @@ struct GameEndRow {
 // process while an end by signal still puts the saves at their names.
 TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 {
+    const auto Saves = [this](const GameEndRow& row) { return row.saves ? row.saves : GetParam().manySaves; };
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
     const std::string afterLast = Await("$r", "-e save/Game/end.txt") + "; kill -HUP $r; ";
     const std::vector<GameEndRow> rows = {
@@ -396,7 +417,7 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GameEndRow& row : rows) {
         dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
-        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(row.saves, row.seconds, row.libraryExits)));
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(Saves(row), row.seconds, GetParam().pause, row.libraryExits)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
     std::vector<End> ends(rows.size());
@@ -426,7 +447,7 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
         // others: with it there, the whole prefix is every save it made.
         const bool ended = dirs[i]->Read("save/Game/end.txt") == "end";
         if (code == 0) EXPECT_TRUE(ended) << "exit 0 without the game end's last save\n" << end.log;
-        if (ended && !row.seconds) EXPECT_EQ(kept.size(), size_t(row.saves)) << end.log;
+        if (ended && !row.seconds) EXPECT_EQ(kept.size(), size_t(Saves(row))) << end.log;
     }
 }
 
@@ -466,6 +487,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     if (const std::string missing = MissingForWindows(); !missing.empty()) GTEST_SKIP() << missing;
     const testgames::XServer display;
     if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+    const double saves = std::min(kGameEndSaves, GetParam().manySaves);
     const std::string close = "/usr/bin/python3 close.py " + display.Name() + " $r >>closed.txt; ";
     const struct {
         const char* name;
@@ -479,7 +501,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (size_t i = 0; i < std::size(rows); ++i) {
         dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
-        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(kGameEndSaves, 0, false, rows[i].marker)));
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(saves, 0, 0, false, rows[i].marker)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
     std::vector<End> ends(std::size(rows));
@@ -502,7 +524,7 @@ TEST_P(BusyDiskEnd, AWindowClosedDuringTheGameEndKeepsEverySaveOfIt)
         EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.log;
         EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
         std::vector<std::string> torn;
-        EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(kGameEndSaves)) << end.log;
+        EXPECT_EQ(Numbered(*dirs[i], "g", torn).size(), size_t(saves)) << end.log;
         EXPECT_EQ(torn, std::vector<std::string>{});
         EXPECT_EQ(dirs[i]->Read("save/Game/end.txt"), "end") << end.log;
     }
