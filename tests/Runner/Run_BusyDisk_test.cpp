@@ -274,7 +274,8 @@ struct PassRow {
 TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
 {
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
-    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf later\n" + SaveNumbered("m", GetParam().manySaves, "more") +
+    const std::string step = Var("frame") + Number(0) + "set.v.v eq\nbf later\n" +
+                             SaveNumbered("m", GetParam().manySaves, "more") +
                              Do("show_debug_message", {Text("saved")}) + "b next\nlater:\n" + kStuck + "next:\n" +
                              Set("frame", Var("frame") + Number(1) + "add.v.v\n");
     const std::vector<uint8_t> game = StepGame(step);
@@ -335,10 +336,11 @@ gamedata::ExtensionPackageEntry LibraryExit()
 // The game ends in its first step; its game-end event says "ending", saves
 // g0.txt, g1.txt, ... until it has made count saves (or, where seconds is
 // given, for that long, pausing after each save), says "half" halfway, then
-// saves end.txt and says "saved"; where asked, a library then ends the process with exit(0). With
-// waitAfter ("ending" or "half") the event waits after saying that word until
-// the file go is in its save area, so that what the test does there lands
-// within the event however fast the machine saves.
+// saves end.txt and says "saved"; where asked, a library then ends the
+// process with exit(0). With waitAfter ("ending" or "half") the event waits
+// after saying that word until the file go is in its save area, so that
+// what the test does there lands within the event however fast the machine
+// saves.
 std::vector<uint8_t> GameEndGame(double count, int seconds, double pause, bool libraryExits,
                                  const std::string& waitAfter = "")
 {
@@ -354,7 +356,8 @@ std::vector<uint8_t> GameEndGame(double count, int seconds, double pause, bool l
     const std::string save =
         until + Set("f", Call("file_text_open_write", {Text("g") + i + "add.v.v\n" + Text(".txt") + "add.v.v\n"})) +
         Do("file_text_write_string", {Var("f"), Text("v") + i + "add.v.v\n"}) + Do("file_text_close", {Var("f")}) +
-        (seconds ? Pause(pause) : "") + Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + said("half") + "on:\n";
+        (seconds ? Pause(pause) : "") + Var("i") + Number(count / 2) + "set.v.v eq\nbf on\n" + said("half") +
+        "on:\n";
     const std::string end = said("ending") +
                             Set("until", Call("get_timer", {}) + Number(seconds * 1e6) + "add.v.v\n") +
                             Repeat("i", count, save, "more") + "done:\n" + Set("f", Call("file_text_open_write", {Text("end.txt")})) +
@@ -397,7 +400,7 @@ struct GameEndRow {
 // process while an end by signal still puts the saves at their names.
 TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
 {
-    const auto Saves = [this](const GameEndRow& row) { return row.saves ? row.saves : GetParam().manySaves; };
+    const auto Saves = [](const GameEndRow& row) { return row.saves ? row.saves : GetParam().manySaves; };
     if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "perl is not installed: it tells how the runner ended";
     const std::string afterLast = Await("$r", "-e save/Game/end.txt") + "; kill -HUP $r; ";
     const std::vector<GameEndRow> rows = {
@@ -417,7 +420,8 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
     std::vector<std::unique_ptr<TempFolder>> dirs;
     for (const GameEndRow& row : rows) {
         dirs.push_back(std::make_unique<TempFolder>(FolderBase(GetParam())));
-        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win", GameEndGame(Saves(row), row.seconds, GetParam().pause, row.libraryExits)));
+        ASSERT_TRUE(gamedata::WriteFile(*dirs.back() / "game.win",
+                                        GameEndGame(Saves(row), row.seconds, GetParam().pause, row.libraryExits)));
     }
     const BusyDisk disk(dirs[0]->Path(), GetParam().busy);
     std::vector<End> ends(rows.size());
