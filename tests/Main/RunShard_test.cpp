@@ -25,8 +25,11 @@ class RunShard : public ::testing::Test {
 protected:
     // The stand-in starts a process in a new session (as a display server
     // or a runner in a process group of its own escapes its parent's
-    // group), notes its id, then goes on as body says; or only goes on.
-    ProcessRun Run(const std::string& body, bool escape = true)
+    // group), notes its id, then goes on as body says; or only goes on. The
+    // programs it starts are run once before it, so that their start within
+    // the stall limit waits for no read from a disk another program keeps
+    // busy (such a wait is no wait for a CPU).
+    ProcessRun Run(const std::string& body, bool escape = true, int stallSeconds = 1)
     {
         m_dir.Write("shard.sh", "#!/bin/sh\n" +
                                     std::string(escape ? "setsid sleep 600 </dev/null >/dev/null 2>&1 &\n"
@@ -34,8 +37,11 @@ protected:
                                                        : "") +
                                     body);
         fs::permissions(m_dir / "shard.sh", fs::perms::owner_all, fs::perm_options::add);
-        const std::string command = "QS_STALL_SECONDS=1 " + ShellQuote(std::string(QS_SOURCE_DIR) + "/scripts/run_shard.py") +
-                                    " " + ShellQuote(m_dir / "shard.sh") + " 0 1 " + ShellQuote(m_dir / "out/shard.log");
+        const std::string command =
+            "setsid true; taskset -pc $$ | sed q >/dev/null; timeout 1 nice -n 19 awk 'BEGIN {}'; sleep 0; date >/dev/null; "
+            "QS_STALL_SECONDS=" + std::to_string(stallSeconds) + " " +
+            ShellQuote(std::string(QS_SOURCE_DIR) + "/scripts/run_shard.py") + " " + ShellQuote(m_dir / "shard.sh") +
+            " 0 1 " + ShellQuote(m_dir / "out/shard.log");
         return RunProcess(command);
     }
 
@@ -66,7 +72,8 @@ TEST_F(RunShard, AShardThatStopsFinishingTestsIsStoppedNamingItsTestAndLeavesNot
 
 // A test that only waits for a CPU: a small piece of work at the lowest
 // priority on one core that three busy loops share with it takes many times
-// the stall limit, all of it in the run queue.
+// the stall limit (here three seconds, so that the shell's own steps before
+// it fit whatever the disk does), all of it in the run queue.
 TEST_F(RunShard, AShardThatWaitsForACpuIsNotStalled)
 {
     const ProcessRun run = Run("core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')\n"
@@ -74,11 +81,11 @@ TEST_F(RunShard, AShardThatWaitsForACpuIsNotStalled)
                                "busy=\"$busy $!\"; done\n"
                                "echo '[ RUN      ] Starved.Here'\n"
                                "s=$(date +%s)\n"
-                               "taskset -c $core nice -n 19 awk 'BEGIN { for (i = 0; i < 300000; i++) s += i }'\n"
+                               "taskset -c $core nice -n 19 awk 'BEGIN { for (i = 0; i < 3000000; i++) s += i }'\n"
                                "echo \"took $(($(date +%s) - s)) s\"\n"
                                "echo '[       OK ] Starved.Here (0 ms)'\n"
                                "kill $busy; wait $busy; exit 0\n",
-                               false);
+                               false, 3);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(run.output.find("shard stopped"), std::string::npos) << run.Describe();
 }
