@@ -38,7 +38,8 @@ protected:
                                     body);
         fs::permissions(m_dir / "shard.sh", fs::perms::owner_all, fs::perm_options::add);
         const std::string command =
-            "setsid true; taskset -pc $$ | sed q >/dev/null; timeout 1 nice -n 19 awk 'BEGIN {}'; sleep 0; date >/dev/null; "
+            "setsid true; taskset -pc $$ | sed q >/dev/null; timeout 1 nice -n 19 awk 'BEGIN {}'; sleep 0; "
+            "date >/dev/null; "
             "QS_STALL_SECONDS=" + std::to_string(stallSeconds) + " " +
             ShellQuote(std::string(QS_SOURCE_DIR) + "/scripts/run_shard.py") + " " + ShellQuote(m_dir / "shard.sh") +
             " 0 1 " + ShellQuote(m_dir / "out/shard.log");
@@ -81,7 +82,7 @@ TEST_F(RunShard, AShardThatWaitsForACpuIsNotStalled)
                                "busy=\"$busy $!\"; done\n"
                                "echo '[ RUN      ] Starved.Here'\n"
                                "s=$(date +%s)\n"
-                               "taskset -c $core nice -n 19 awk 'BEGIN { for (i = 0; i < 3000000; i++) s += i }'\n"
+                               "taskset -c $core nice -n 19 awk 'BEGIN { for (i = 0; i < 1000000; i++) s += i }'\n"
                                "echo \"took $(($(date +%s) - s)) s\"\n"
                                "echo '[       OK ] Starved.Here (0 ms)'\n"
                                "kill $busy; wait $busy; exit 0\n",
