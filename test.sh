@@ -139,7 +139,13 @@ for fuzz in "$root"/scripts/fuzz*.sh; do
     status=1
   fi
 done
-# The failed tests' names last, where a log cut to its tail still shows them.
+# What each failed test said (its failures' first lines), then the failed
+# tests' names last, where a log cut to its tail still shows them.
+awk '/^\[ RUN      \] /{name=$4; n=0; next}
+     /^\[  FAILED  \] /{n=0}
+     /: Failure$/{n=12}
+     n>0 && name!=""{print name ": " substr($0, 1, 300); n--}' tests/shards/*.log | head -n 120
+
 sed -nE 's/^\[  FAILED  \] ([A-Za-z_][A-Za-z0-9_/.]*).*$/failed: \1/p' tests/shards/*.log | sort -u
 printf '%s' "$crashed"
 # One closing line for the whole run.

@@ -56,10 +56,20 @@ uint64_t HostCpuWait::Read(std::map<long, Task>& seen, uint64_t elapsedNs) const
     char path[96], text[512];
     while (!processes.empty()) {
         char tasksPath[64];
-        std::snprintf(tasksPath, sizeof tasksPath, "/proc/%ld/task", processes.back());
+        const long process = processes.back();
+        std::snprintf(tasksPath, sizeof tasksPath, "/proc/%ld/task", process);
         processes.pop_back();
         DIR* tasks = opendir(tasksPath);
         if (!tasks) continue;
+        // The main thread's share is judged once every task of its process is read.
+        struct Main {
+            Task* now = nullptr;
+            Task last;
+            uint64_t waited = 0;
+        } main;
+        // A helper thread waits for a disk that answers, or for a CPU it has
+        // not had since the last sample.
+        bool helperHeld = false;
         while (const dirent* t = readdir(tasks)) {
             const long tid = std::strtol(t->d_name, nullptr, 10);
             if (tid <= 0) continue;
@@ -68,22 +78,29 @@ uint64_t HostCpuWait::Read(std::map<long, Task>& seen, uint64_t elapsedNs) const
             std::snprintf(path, sizeof path, "%s/%ld/schedstat", tasksPath, tid);
             if (ReadSmall(path, text) && std::sscanf(text, "%" SCNu64 " %" SCNu64, &now.ran, &now.waited) == 2) {
                 const auto before = m_tasks.find(tid);
-                const Task last = before == m_tasks.end() ? Task{} : before->second;
+                const bool known = before != m_tasks.end();
+                const Task last = known ? before->second : Task{};
                 // What the kernel reports anew pays first for what was counted ahead of it.
                 const uint64_t reported = now.waited > last.waited ? now.waited - last.waited : 0;
                 uint64_t waited = reported > last.ahead ? reported - last.ahead : 0;
                 now.ahead = last.ahead > reported ? last.ahead - reported : 0;
-                if (before != m_tasks.end() && now.ran == last.ran) {
-                    // pid (comm) state ...: comm may hold blanks and parentheses.
-                    std::snprintf(path, sizeof path, "%s/%ld/stat", tasksPath, tid);
-                    const char* close = ReadSmall(path, text) ? std::strrchr(text, ')') : nullptr;
-                    if (close && close[1] == ' ' && close[2] == 'R') {
-                        waited += elapsedNs;
-                        now.ahead += elapsedNs;
-                    }
-                }
-                most = std::max(most, waited);
+                // pid (comm) state ...: comm may hold blanks and parentheses.
+                std::snprintf(path, sizeof path, "%s/%ld/stat", tasksPath, tid);
+                const char* close = ReadSmall(path, text) ? std::strrchr(text, ')') : nullptr;
+                now.state = close && close[1] == ' ' ? close[2] : 0;
+                now.onDisk = now.state == 'D' ? last.onDisk + elapsedNs : 0;
                 seen[tid] = now;
+                if (known && tid == process) {
+                    main = {&seen[tid], last, waited};
+                } else {
+                    if (known && now.state == 'D' && last.onDisk < kDiskStoppedNs) helperHeld = true;
+                    if (known && now.ran == last.ran && now.state == 'R') {
+                        helperHeld = true;
+                        waited += elapsedNs;
+                        seen[tid].ahead += elapsedNs;
+                    }
+                    most = std::max(most, waited);
+                }
             }
             if (!m_descendants) continue;
             std::snprintf(path, sizeof path, "%s/%ld/children", tasksPath, tid);
@@ -97,6 +114,23 @@ uint64_t HostCpuWait::Read(std::map<long, Task>& seen, uint64_t elapsedNs) const
             }
         }
         closedir(tasks);
+        if (!main.now) continue;
+        // Of the time since the last sample, what the main thread neither ran
+        // nor was reported waiting for a CPU: waiting in the run queue still,
+        // for the disk, or asleep while a helper thread it may wait for (one
+        // that writes to the log) waits for either, it is the machine's.
+        Task& now = *main.now;
+        const uint64_t ran = now.ran > main.last.ran ? now.ran - main.last.ran : 0;
+        // What the kernel reported anew beyond what was counted ahead fell in this interval.
+        const uint64_t rest = elapsedNs > ran + main.waited ? elapsedNs - ran - main.waited : 0;
+        if (now.state == 'R') {
+            main.waited += rest;
+            now.ahead += rest;
+        } else if ((now.state == 'D' && main.last.onDisk < kDiskStoppedNs) || (now.state == 'S' && helperHeld)) {
+            // Not in the run queue: no report of the kernel pays for it.
+            main.waited += rest;
+        }
+        most = std::max(most, main.waited);
     }
     return most;
 }

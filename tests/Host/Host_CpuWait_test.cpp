@@ -1,0 +1,126 @@
+// The waiting counted as the machine's: a main thread held by the disk, or
+// asleep while a helper thread is held by it, counts; a main thread asleep
+// by its own choice does not, nor does a disk held past the stopped-disk time.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "Host/Host_CpuWait.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+int g_release = -1;  // read end of the pipe whose closing releases the held process
+
+// Waits until the test closes the pipe's other end.
+void AwaitRelease()
+{
+    char byte;
+    while (syscall(SYS_read, g_release, &byte, 1) < 0) {
+    }
+}
+
+// Held in an uninterruptible wait (state D, as in a page read back from the
+// disk) until released: a thread that starts a program with vfork waits so
+// until the program leaves it, and this one only waits and leaves.
+void HeldUninterruptibly()
+{
+    if (vfork() == 0) {
+        AwaitRelease();
+        _exit(0);
+    }
+}
+
+void* HeldHelper(void*)
+{
+    HeldUninterruptibly();
+    return nullptr;
+}
+
+enum class Hold { kMainOnDisk, kAsleep, kAsleepBesideAHelperOnDisk };
+
+// A process whose main thread holds as given until at least the time given
+// has passed and the sampler (every 50 ms) has counted it: the waiting
+// counted, and the time from the first sample to the last.
+struct Counted {
+    double waited = 0;
+    double span = 0;
+};
+Counted CountWhile(Hold hold, double seconds)
+{
+    int release[2];
+    if (pipe(release) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(release[1]);
+        g_release = release[0];
+        if (hold == Hold::kMainOnDisk) {
+            HeldUninterruptibly();
+        } else if (hold == Hold::kAsleep) {
+            AwaitRelease();
+        } else {
+            pthread_t helper;
+            if (pthread_create(&helper, nullptr, HeldHelper, nullptr) != 0) _exit(1);
+            pthread_join(helper, nullptr);
+        }
+        _exit(0);
+    }
+    close(release[0]);
+    Counted counted;
+    if (child > 0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        HostCpuWait wait(child, false);
+        do {
+            usleep(50000);
+            wait.Sample();
+            counted.span = std::chrono::duration<double>(Clock::now() - start).count();
+        } while (counted.span < seconds);
+        counted.waited = std::chrono::duration<double>(wait.Waited()).count();
+    }
+    close(release[1]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return counted;
+}
+}  // namespace
+
+TEST(HostCpuWait, TheDiskHoldingTheMainThreadIsTheMachinesTimeAndItsOwnSleepIsNot)
+{
+    const struct {
+        const char* name;
+        Hold hold;
+        bool counts;
+    } rows[] = {
+        {"main thread on the disk", Hold::kMainOnDisk, true},
+        {"main thread asleep", Hold::kAsleep, false},
+        {"main thread asleep, a helper on the disk", Hold::kAsleepBesideAHelperOnDisk, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Counted counted = CountWhile(row.hold, 1.5);
+        ASSERT_GE(counted.span, 1.5);
+        // What the process ran before it was held is not waiting, nor, when
+        // asleep by choice, more than what it waited for a CPU before that.
+        if (row.counts) EXPECT_GE(counted.waited, 0.8 * counted.span);
+        else EXPECT_LT(counted.waited, 0.5 * counted.span);
+        EXPECT_LE(counted.waited, counted.span);
+    }
+}
+
+// A disk that holds the main thread on end stops counting after the
+// stopped-disk time: a limit meant to catch a hang is still reached.
+TEST(HostCpuWait, ADiskHeldPastTheStoppedTimeCountsNoLonger)
+{
+    const double stopped = HostCpuWait::kDiskStoppedNs / 1e9;
+    const Counted counted = CountWhile(Hold::kMainOnDisk, stopped + 2);
+    ASSERT_GE(counted.span, stopped + 2);
+    EXPECT_GE(counted.waited, stopped * 0.8);
+    EXPECT_LE(counted.waited, stopped + 0.5);
+}
+
+}  // namespace QS_FILE_ID
