@@ -126,8 +126,11 @@ uint64_t HostCpuWait::Read(std::map<long, Task>& seen, uint64_t elapsedNs) const
         if (now.state == 'R') {
             main.waited += rest;
             now.ahead += rest;
-        } else if ((now.state == 'D' && main.last.onDisk < kDiskStoppedNs) || (now.state == 'S' && helperHeld)) {
-            // Not in the run queue: no report of the kernel pays for it.
+        } else if (now.state == 'D' && main.last.onDisk < kDiskStoppedNs) {
+            // Not in the run queue: no report of the kernel pays for it. A
+            // late sample counts no more than the stopped-disk time allows.
+            main.waited += std::min(rest, kDiskStoppedNs - main.last.onDisk);
+        } else if (now.state == 'S' && helperHeld) {
             main.waited += rest;
         }
         most = std::max(most, main.waited);

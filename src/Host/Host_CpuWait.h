@@ -9,8 +9,9 @@
 // (/proc/<pid>/task/<tid>/schedstat); where the kernel keeps none, no such
 // waiting is counted. The kernel keeps no time of disk waits unless asked
 // (delay accounting is off by default), so those are judged from the tasks'
-// states at each sample, for the main thread: a helper thread's own disk
-// work (the syncs of saves) is the process's, and its limits count it.
+// states at each sample, for the main thread: a helper thread's disk work
+// (the syncs of saves) is the process's, and counts only while the main
+// thread sleeps, as it may wait for that helper.
 #include <sys/types.h>
 
 #include <chrono>

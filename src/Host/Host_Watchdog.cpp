@@ -332,8 +332,9 @@ void EndDialogChild(const DialogChild& child)
 // Waits for signals; a request is armed until the frame loop takes it. Its
 // grace counts the time the game holds the runner: the time the runner's
 // steps spend finishing saves meanwhile (while the disk answers) is not the
-// game's, nor is the time the runner's threads wait for a CPU, so a slow
-// disk or a loaded machine only makes the wait longer.
+// game's, nor is the time the runner's threads wait for a CPU or its main
+// thread for the disk (Host_CpuWait.h), so a slow disk or a loaded machine
+// only makes the wait longer.
 void Watch()
 {
     using Clock = std::chrono::steady_clock;

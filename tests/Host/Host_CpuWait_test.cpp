@@ -16,6 +16,14 @@ namespace QS_FILE_ID {
 
 namespace {
 int g_release = -1;  // read end of the pipe whose closing releases the held process
+int g_ready = -1;    // write end of the pipe the held process says it is about to be held on
+
+void SayReady()
+{
+    const char byte = 1;
+    while (syscall(SYS_write, g_ready, &byte, 1) < 0) {
+    }
+}
 
 // Waits until the test closes the pipe's other end.
 void AwaitRelease()
@@ -30,6 +38,7 @@ void AwaitRelease()
 // until the program leaves it, and this one only waits and leaves.
 void HeldUninterruptibly()
 {
+    SayReady();
     if (vfork() == 0) {
         AwaitRelease();
         _exit(0);
@@ -46,22 +55,31 @@ enum class Hold { kMainOnDisk, kAsleep, kAsleepBesideAHelperOnDisk };
 
 // A process whose main thread holds as given until at least the time given
 // has passed and the sampler (every 50 ms) has counted it: the waiting
-// counted, and the time from the first sample to the last.
+// counted, and the time, from the first sample once it is about to be held
+// (its helper then known) to the last.
 struct Counted {
     double waited = 0;
     double span = 0;
 };
 Counted CountWhile(Hold hold, double seconds)
 {
-    int release[2];
+    int release[2], ready[2];
     if (pipe(release) != 0) return {};
+    if (pipe(ready) != 0) {
+        close(release[0]);
+        close(release[1]);
+        return {};
+    }
     const pid_t child = fork();
     if (child == 0) {
         close(release[1]);
+        close(ready[0]);
         g_release = release[0];
+        g_ready = ready[1];
         if (hold == Hold::kMainOnDisk) {
             HeldUninterruptibly();
         } else if (hold == Hold::kAsleep) {
+            SayReady();
             AwaitRelease();
         } else {
             pthread_t helper;
@@ -71,18 +89,24 @@ Counted CountWhile(Hold hold, double seconds)
         _exit(0);
     }
     close(release[0]);
+    close(ready[1]);
     Counted counted;
-    if (child > 0) {
+    char byte;
+    // A child that ended early closes the pipe: the read ends then too.
+    if (child > 0 && read(ready[0], &byte, 1) == 1) {
         using Clock = std::chrono::steady_clock;
-        const Clock::time_point start = Clock::now();
         HostCpuWait wait(child, false);
+        wait.Sample();
+        const Clock::time_point start = Clock::now();
+        const double before = std::chrono::duration<double>(wait.Waited()).count();
         do {
             usleep(50000);
             wait.Sample();
             counted.span = std::chrono::duration<double>(Clock::now() - start).count();
         } while (counted.span < seconds);
-        counted.waited = std::chrono::duration<double>(wait.Waited()).count();
+        counted.waited = std::chrono::duration<double>(wait.Waited()).count() - before;
     }
+    close(ready[0]);
     close(release[1]);
     if (child > 0) waitpid(child, nullptr, 0);
     return counted;
