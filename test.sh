@@ -6,8 +6,8 @@
 # It takes no other arguments; `ctest -L unit -R <name>` in build/asan runs
 # single tests, each in its own process. Environment:
 #   QS_JOBS=n            the cores to use (default: those it may run on); the
-#                        build runs three jobs for every two, the shards
-#                        three for every one
+#                        build runs three jobs a core and the shards four,
+#                        as many as the memory available holds
 #   QS_TEST_SEED=n       the shards' shuffled order (default 1)
 #   QS_STALL_SECONDS=s   a shard is stopped when no test of it has finished
 #                        for so long (default 900)
@@ -79,16 +79,17 @@ for binary in quillstep_tests quillstep_demo_tests; do
   "$root/scripts/plan_shards.sh" "tests/$binary" "$shards" "tests/shards/plan/$binary" \
     "$root/tests/test_times.txt" tests/test_times.txt
 done
-# Three shards run at once for every core. On two quiet cores one shard a
-# core kept them 79% busy (the rest is waiting on runner processes' timers
-# and start-up) and three kept them 81% busy and ended 6% sooner; beside
-# other programs' disk work the shards wait far longer (runner processes'
-# start-up, their syncs), and the third keeps the cores at work meanwhile. On
-# cores shared with other work, each shard running takes its share of them.
+# Four shards run at once for every core, a GiB of memory each. On two quiet
+# cores one shard a core kept them 79% busy (the rest is waiting on runner
+# processes' timers and start-up) and three kept them 81% busy and ended 6%
+# sooner; beside eight programs writing to the disk six shards kept two busy
+# cores' share only 80% busy (runner processes' start-up waits for pages the
+# writes pushed out of memory), and the fourth keeps them at work meanwhile.
+# On cores shared with other work, each shard running takes its share.
 # Every process of the run carries its mark, so that any left running after
 # it is found (the shards end their own; this is the check that they did).
 run_mark=QS_TEST_RUN=$$.$(date +%s%N)
-env "$run_mark" ctest -L shard --output-on-failure -j"$(( 3 * ${QS_JOBS:-$(nproc)} ))" \
+env "$run_mark" ctest -L shard --output-on-failure -j"$(source "$root/scripts/jobs.sh" && qs_jobs 4 1024)" \
   | tee ctest.log || status=1
 left=$(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
 if [ -n "$left" ]; then
@@ -131,10 +132,11 @@ done
 # Each test's time, for the next run's shards.
 sed -nE 's/^\[ +(OK|FAILED) +\] ([^ ]+) \(([0-9]+) ms\)$/\2 \3/p' tests/shards/*.log >tests/test_times.txt
 # Bounded fuzz runs of the decoders and loaders, of the targets built above.
-# A failed fuzz run counts as a failed test.
+# A failed fuzz run counts as a failed test. Their own folders (the archives
+# the unpacking target writes and syncs, a save area) lie with the tests'.
 export QS_FUZZ_BUILD="$root/build/asan"
 for fuzz in "$root"/scripts/fuzz*.sh; do
-  if [ -x "$fuzz" ] && ! "$fuzz"; then
+  if [ -x "$fuzz" ] && ! TMPDIR=${TEST_TMPDIR:-${TMPDIR:-/tmp}} "$fuzz"; then
     failed=$((failed + 1))
     status=1
   fi

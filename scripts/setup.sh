@@ -84,10 +84,12 @@ if ! cmake -S "$root" -B "$root/$build" -G Ninja "$@" >"$log" 2>&1; then
 fi
 echo "Building $target in $build"
 export NINJA_STATUS=${NINJA_STATUS:-"[step %f of %t] "}
-# Three jobs for every two cores (QS_JOBS: the cores to use; nproc counts
-# those the process may run on): a job waiting on the disk leaves its core to
-# another, and on cores shared with other work each job takes its share.
-cores=${QS_JOBS:-$(nproc)}
+# Three jobs a core (QS_JOBS: the cores to use), a GiB of memory each: beside
+# eight programs writing to the disk, compiles waited a third of their time
+# for headers read back from it, and nine of the tests' batches on two busy
+# cores took 105-131 s with six or nine jobs where they took 148-207 s with
+# three; on quiet cores the extra jobs only wait their turn.
+source "$root/scripts/jobs.sh"
 # A link with whole-program optimisation runs alone, with a job a core.
-export QS_LINK_JOBS=$cores
-cmake --build "$root/$build" --target "$target" -j"$(( (3 * cores + 1) / 2 ))"
+export QS_LINK_JOBS=${QS_JOBS:-$(nproc)}
+cmake --build "$root/$build" --target "$target" -j"$(qs_jobs 3 1024)"

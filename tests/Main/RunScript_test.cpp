@@ -116,8 +116,8 @@ protected:
         namespace fs = std::filesystem;
         for (const char* folder : {"scripts", "build/release", "stubs"}) fs::create_directories(m_root / folder);
         fs::copy_file(std::string(QS_SOURCE_DIR) + "/run.sh", m_root / "run.sh");
-        fs::copy_file(std::string(QS_SOURCE_DIR) + "/scripts/setup.sh", m_root / "scripts/setup.sh");
-        fs::copy_file(std::string(QS_SOURCE_DIR) + "/scripts/usage.sh", m_root / "scripts/usage.sh");
+        for (const char* script : {"setup.sh", "usage.sh", "jobs.sh"})
+            fs::copy_file(std::string(QS_SOURCE_DIR) + "/scripts/" + script, m_root / ("scripts/" + std::string(script)));
         m_root.Write("scripts/packages.txt", "pkg-a\n");
         const std::string stubs = "$(dirname \"$0\")";
         m_root.Write("stubs/apt-get", "#!/bin/sh\necho \"$*\" >>" + stubs + "/apt.txt\n"

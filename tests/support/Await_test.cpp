@@ -81,9 +81,11 @@ TEST(Await, AWaitEndsWithItsProcessAZombieIncluded)
         Await("$h", "-s zombie") + "; " + Await("$(cat zombie)", "") + "; echo \"zombie $?\"; " +
         "kill -0 $h && echo 'before its parent'; "
         "sh -c '(sleep 100; :) & sleep 100' & f=$!; " + Await("$f", "-f $f") + "; echo \"fork $?\"; " +
-        // Once the child runs sleep, it is no fork.
-        "sh -c 'sleep 0.5 & echo $! >child.new; mv child.new child; wait' & e=$!; " + Await("$e", "-s child") + "; " +
-        Await("", "-m '^sleep$' /proc/$(cat child)/comm") + "; " + Await("$e", "-f $e") + "; echo \"exec $?\"; " +
+        // Once the child runs sleep, it is no fork: the wait goes on until
+        // the child is ended, however late the machine lets it look.
+        "sh -c 'sleep 100 & echo $! >child.new; mv child.new child; wait' & e=$!; " + Await("$e", "-s child") +
+        "; c=$(cat child); " + Await("$c", "-m '^sleep$' /proc/$c/comm") + "; (" + Await("$e", "-f $e") +
+        "; echo \"exec $?\") & a=$!; sleep 0.5; kill $c; wait $a; " +
         "echo 'all said'",
         wait);
     EXPECT_NE(run.output.find("ended 1\n"), std::string::npos) << run.Describe();
