@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "Host/Host_CpuWait.h"
 
@@ -53,10 +57,25 @@ void* HeldHelper(void*)
 
 enum class Hold { kMainOnDisk, kAsleep, kAsleepBesideAHelperOnDisk };
 
+// Whether a thread of process is in an uninterruptible wait (state D).
+bool AThreadHeld(pid_t process)
+{
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "stat");
+        const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = line.rfind(") ");
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'D') return true;
+    }
+    return false;
+}
+
 // A process whose main thread holds as given until at least the time given
 // has passed and the sampler (every 50 ms) has counted it: the waiting
-// counted, and the time, from the first sample once it is about to be held
-// (its helper then known) to the last.
+// counted, and the time, from the first sample once it is held (a thread of
+// it in the uninterruptible wait, however long a loaded machine takes it to
+// get there; asleep: once it is about to sleep) to the last.
 struct Counted {
     double waited = 0;
     double span = 0;
@@ -94,6 +113,7 @@ Counted CountWhile(Hold hold, double seconds)
     char byte;
     // A child that ended early closes the pipe: the read ends then too.
     if (child > 0 && read(ready[0], &byte, 1) == 1) {
+        while (hold != Hold::kAsleep && !AThreadHeld(child) && waitpid(child, nullptr, WNOHANG) == 0) usleep(1000);
         using Clock = std::chrono::steady_clock;
         HostCpuWait wait(child, false);
         wait.Sample();
