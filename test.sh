@@ -20,6 +20,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 source "$root/scripts/usage.sh"
+source "$root/scripts/jobs.sh"
 qs_options "$0" "" "$@"
 [ $# -eq 0 ] || qs_refuse "$0" "unknown argument $1: it takes none"
 # One build serves the tests and the bounded fuzz runs at the end, so that the
@@ -89,7 +90,7 @@ done
 # Every process of the run carries its mark, so that any left running after
 # it is found (the shards end their own; this is the check that they did).
 run_mark=QS_TEST_RUN=$$.$(date +%s%N)
-env "$run_mark" ctest -L shard --output-on-failure -j"$(source "$root/scripts/jobs.sh" && qs_jobs 4 1024)" \
+env "$run_mark" ctest -L shard --output-on-failure -j"$(qs_jobs 4 1024)" \
   | tee ctest.log || status=1
 left=$(grep -lzxF "$run_mark" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
 if [ -n "$left" ]; then
