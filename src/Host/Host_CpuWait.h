@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class HostCpuWait {
 public:
@@ -58,9 +59,19 @@ private:
         uint64_t onDisk = 0;  // how long it has been seen waiting for the disk on end
         char state = 0;       // 'R', 'D', 'S'... at the sample
     };
+    // A task as read: of which process, its kernel times and its state.
+    struct Observed {
+        long process = 0;
+        long tid = 0;
+        uint64_t ran = 0;
+        uint64_t waited = 0;
+        char state = 0;
+    };
+    // Reads the tasks, those of one process together.
+    void Gather(std::vector<Observed>& observed) const;
     // Each task as it stands now, by task id; answers the most any task
-    // waited since the last sample, elapsedNs ago.
-    uint64_t Read(std::map<long, Task>& seen, uint64_t elapsedNs) const;
+    // waited in the elapsedNs since the last sample.
+    uint64_t Judge(const std::vector<Observed>& observed, uint64_t elapsedNs, std::map<long, Task>& seen) const;
 
     pid_t m_process;
     bool m_descendants;

@@ -73,12 +73,17 @@ bool AThreadHeld(pid_t process)
 
 // A process whose main thread holds as given until at least the time given
 // has passed and the sampler (every 50 ms) has counted it: the waiting
-// counted, and the time, from the first sample once it is held (a thread of
-// it in the uninterruptible wait, however long a loaded machine takes it to
-// get there; asleep: once it is about to sleep) to the last.
+// counted from the first sample once it is held (a thread of it in the
+// uninterruptible wait, however long a loaded machine takes it to get
+// there; asleep: once it is about to sleep) to the last, and the times
+// around those samples. The samples between them judge every moment from
+// the first to the last, those of their own reads too: the waiting counted
+// lies between the inner and the outer time.
 struct Counted {
     double waited = 0;
-    double span = 0;
+    double whole = 0;  // counted from the sampler's start, the first sample's share too
+    double inner = 0;  // from the end of the first sample to the start of the last
+    double outer = 0;  // from the start of the first sample to the end of the last
 };
 Counted CountWhile(Hold hold, double seconds)
 {
@@ -116,15 +121,20 @@ Counted CountWhile(Hold hold, double seconds)
         while (hold != Hold::kAsleep && !AThreadHeld(child) && waitpid(child, nullptr, WNOHANG) == 0) usleep(1000);
         using Clock = std::chrono::steady_clock;
         HostCpuWait wait(child, false);
+        const auto secondsOf = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
+        const Clock::time_point outerStart = Clock::now();
         wait.Sample();
-        const Clock::time_point start = Clock::now();
-        const double before = std::chrono::duration<double>(wait.Waited()).count();
+        const Clock::time_point innerStart = Clock::now();
+        const double before = secondsOf(wait.Waited());
         do {
             usleep(50000);
+            const Clock::time_point innerEnd = Clock::now();
             wait.Sample();
-            counted.span = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (counted.span < seconds);
-        counted.waited = std::chrono::duration<double>(wait.Waited()).count() - before;
+            counted.inner = secondsOf(innerEnd - innerStart);
+            counted.outer = secondsOf(Clock::now() - outerStart);
+        } while (counted.outer < seconds);
+        counted.whole = secondsOf(wait.Waited());
+        counted.waited = counted.whole - before;
     }
     close(ready[0]);
     close(release[1]);
@@ -147,12 +157,12 @@ TEST(HostCpuWait, TheDiskHoldingTheMainThreadIsTheMachinesTimeAndItsOwnSleepIsNo
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Counted counted = CountWhile(row.hold, 1.5);
-        ASSERT_GE(counted.span, 1.5);
+        ASSERT_GE(counted.outer, 1.5);
         // What the process ran before it was held is not waiting, nor, when
         // asleep by choice, more than what it waited for a CPU before that.
-        if (row.counts) EXPECT_GE(counted.waited, 0.8 * counted.span);
-        else EXPECT_LT(counted.waited, 0.5 * counted.span);
-        EXPECT_LE(counted.waited, counted.span);
+        if (row.counts) EXPECT_GE(counted.waited, counted.inner);
+        else EXPECT_LT(counted.waited, 0.5 * counted.outer);
+        EXPECT_LE(counted.waited, counted.outer);
     }
 }
 
@@ -162,9 +172,9 @@ TEST(HostCpuWait, ADiskHeldPastTheStoppedTimeCountsNoLonger)
 {
     const double stopped = HostCpuWait::kDiskStoppedNs / 1e9;
     const Counted counted = CountWhile(Hold::kMainOnDisk, stopped + 2);
-    ASSERT_GE(counted.span, stopped + 2);
-    EXPECT_GE(counted.waited, stopped * 0.8);
-    EXPECT_LE(counted.waited, stopped + 0.5);
+    ASSERT_GE(counted.outer, stopped + 2);
+    // Every moment is judged, up to the stopped-disk time and no further.
+    EXPECT_NEAR(counted.whole, stopped, 1e-6);
 }
 
 }  // namespace QS_FILE_ID
