@@ -381,9 +381,12 @@ void Watch()
         armed = true;
         armedSignal = message.signalNumber;
         takenAtRequest = CountAtRequest(s_lastRequest.load());
+        // The grace begins once the sampler has its first look: a watchdog
+        // held meanwhile (its pages read back from a busy disk, its core
+        // taken) leaves no time the sampler could not judge to the game.
+        starved.emplace(getpid(), false);
         requested = Clock::now();
         savingAtRequest = Host_SafeFile_SavingMilliseconds();
-        starved.emplace(getpid(), false);
         if (void (*noted)(int) = s_armed.load()) RunApart({noted, nullptr, message.signalNumber, HOSTWATCHDOG_SIGNAL});
     }
 }
