@@ -26,11 +26,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/usage.sh"
+source "$root/scripts/jobs.sh"
 qs_options "$0" "" "$@"
 [ $# -eq 0 ] || [[ $1 =~ ^[0-9]+$ ]] || qs_refuse "$0" "seconds must be a whole number, not $1"
 build="$root/build/fuzz"
 tree=${QS_FUZZ_BUILD:-$build}
-jobs=${QS_JOBS:-$(nproc)}
+jobs=$(qs_cores)
 workers=${QS_FUZZ_WORKERS:-1}
 if [ $# -gt 0 ]; then
   seconds=$1

@@ -91,5 +91,5 @@ export NINJA_STATUS=${NINJA_STATUS:-"[step %f of %t] "}
 # three; on quiet cores the extra jobs only wait their turn.
 source "$root/scripts/jobs.sh"
 # A link with whole-program optimisation runs alone, with a job a core.
-export QS_LINK_JOBS=${QS_JOBS:-$(nproc)}
+export QS_LINK_JOBS=$(qs_cores)
 cmake --build "$root/$build" --target "$target" -j"$(qs_jobs 3 1024)"
