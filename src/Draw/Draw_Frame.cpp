@@ -12,6 +12,7 @@
 #include "GameData/GameHeader.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_GuiMapping.h"
 #include "Graphics/Graphics_Legacy3D.h"
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/Graphics_Surface.h"
@@ -48,12 +49,6 @@ float GUI_OffsetX = GUI_OFFSET_UNSET, GUI_OffsetY = GUI_OFFSET_UNSET;
 float GUI_ScaleX = 1.0f, GUI_ScaleY = 1.0f;
 
 namespace {
-// Window pixels to GUI space: the inverse of the GUI view.
-Matrix GUI_WindowToGuiMatrix = [] {
-    Matrix m;
-    Matrix_Identity(&m);
-    return m;
-}();
 float s_portScaleX = 1, s_portScaleY = 1;
 bool s_resizePending = false;
 int32_t s_requestedWidth = 0, s_requestedHeight = 0;
@@ -421,23 +416,18 @@ void GUI_UpdateMatrices()
     view.m[3][2] = 1.0f;
     GR_D3D_SetMatrix(MATRIX_VIEW, &view.m[0][0]);
     // Window pixels to GUI space: the view's inverse about the back buffer's centre.
-    Matrix_Identity(&GUI_WindowToGuiMatrix);
-    GUI_WindowToGuiMatrix.m[0][0] = 1.0f / xscale;
-    GUI_WindowToGuiMatrix.m[1][1] = 1.0f / yscale;
-    GUI_WindowToGuiMatrix.m[3][0] = -(bw * 0.5f + xoffset) / xscale;
-    GUI_WindowToGuiMatrix.m[3][1] = -(bh * 0.5f + yoffset) / yscale;
-    GUI_WindowToGuiMatrix.m[3][2] = -1.0f;
+    Matrix inverse;
+    Matrix_Identity(&inverse);
+    inverse.m[0][0] = 1.0f / xscale;
+    inverse.m[1][1] = 1.0f / yscale;
+    inverse.m[3][0] = -(bw * 0.5f + xoffset) / xscale;
+    inverse.m[3][1] = -(bh * 0.5f + yoffset) / yscale;
+    inverse.m[3][2] = -1.0f;
+    GR_SetWindowToGUI(inverse);
     SetBounds(static_cast<int32_t>(std::floor((-bw / 2 - xoffset) / xscale)),
               static_cast<int32_t>(std::floor((-bh / 2 - yoffset) / yscale)),
               static_cast<int32_t>(std::ceil((bw / 2 - xoffset) / xscale)),
               static_cast<int32_t>(std::ceil((bh / 2 - yoffset) / yscale)));
-}
-
-void GR_WindowToGUI(float x, float y, float* guiX, float* guiY)
-{
-    const Matrix& m = GUI_WindowToGuiMatrix;
-    *guiX = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
-    *guiY = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
 }
 
 void GUI_ResetSettings()
@@ -446,7 +436,7 @@ void GUI_ResetSettings()
     GUI_Maximise = false;
     GUI_OffsetX = GUI_OffsetY = GUI_OFFSET_UNSET;
     GUI_ScaleX = GUI_ScaleY = 1.0f;
-    Matrix_Identity(&GUI_WindowToGuiMatrix);
+    GR_GuiMapping_Reset();
 }
 
 void GUI_SetSize(int32_t width, int32_t height)

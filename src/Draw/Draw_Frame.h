@@ -28,9 +28,6 @@ extern int32_t GUI_Width, GUI_Height;
 constexpr float GUI_OFFSET_UNSET = 2147483648.0f;
 extern bool GUI_Maximise;
 extern float GUI_OffsetX, GUI_OffsetY, GUI_ScaleX, GUI_ScaleY;
-// A window point in GUI space (not rounded), through the mapping that
-// GUI_UpdateMatrices keeps.
-void GR_WindowToGUI(float x, float y, float* guiX, float* guiY);
 // The GUI size, maximise mode and mapping as a new game starts with them.
 void GUI_ResetSettings();
 // A fixed GUI size, maximise mode off (display_set_gui_size).
@@ -57,6 +54,7 @@ void DrawFrame_PortScale(float* x, float* y);
 void RunLayerScript(int32_t layerId, int32_t script, int32_t kind, int32_t subKind);
 // The GUI projection and view over the whole back buffer.
 void GUI_Begin();
+// Also hands the window-to-GUI mapping its inverse (Graphics_GuiMapping.h).
 void GUI_UpdateMatrices();
 // Draws the application surface's texture into (x, y, width, height) of the
 // current target, letterboxed when keepAspect is set. With viewKept (the

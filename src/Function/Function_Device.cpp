@@ -9,6 +9,7 @@
 #include "Draw/Draw_Frame.h"
 #include "Function/Function_RealArray.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_GuiMapping.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "IO/IO_Main.h"
 

@@ -3,6 +3,7 @@
 #include "Graphics/Graphics_3D_Model.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_GuiMapping.h"
 #include "Graphics/Graphics_Legacy3D.h"
 #include "Graphics/Graphics_Lights.h"
 #include "Graphics/Graphics_Primitive.h"
@@ -20,6 +21,7 @@
 void Graphics_ResetLayer()
 {
     GR_WindowCoords_Reset();
+    GR_GuiMapping_Reset();
     GR_CornerIdEnabled = false;
     TexturePages_Free();
     GR_Texture_FreeEmbedded();

@@ -8,6 +8,7 @@
 #include "Draw/Draw_Frame.h"
 #include "Graphics/Graphics_Display.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_GuiMapping.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "Graphics/VertexBuilderM.h"
 #include "IO/IO_Input.h"

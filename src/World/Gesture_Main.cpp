@@ -10,6 +10,7 @@
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Native.h"
 #include "GameData/GameHeader.h"
+#include "Graphics/Graphics_GuiMapping.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "IO/IO_Main.h"
 #include "World/Event_Drivers.h"
@@ -102,7 +103,7 @@ public:
     // The event's data map at point (ex, ey) with previous point (px, py):
     // room, raw and GUI positions and differences; the room ones through the
     // gesture's view once it has one, else through the views drawn last
-    // frame, the GUI ones as the window's.
+    // frame, the GUI ones through the window-to-GUI mapping.
     int32_t FillEvent(int32_t ex, int32_t ey, int32_t px, int32_t py) const
     {
         const int32_t map = DsMap_Create();
@@ -115,13 +116,17 @@ public:
             GR_Window_WindowToRoom(ex, ey, &rx, &ry);
             GR_Window_WindowToRoom(px, py, &rpx, &rpy);
         }
+        float gx, gy, gdx, gdy;
+        GR_WindowToGUI(static_cast<float>(ex), static_cast<float>(ey), &gx, &gy);
+        GR_WindowDiffToGUI(static_cast<float>(ex - px), static_cast<float>(ey - py), &gdx, &gdy);
         const double raw[][2] = {{ex * 1.0, ey * 1.0}, {(ex - px) * 1.0, (ey - py) * 1.0}};
         const double room[][2] = {{rx * 1.0, ry * 1.0}, {(rx - rpx) * 1.0, (ry - rpy) * 1.0}};
+        const double gui[][2] = {{gx, gy}, {gdx, gdy}};
         DsMap_AddRealValue(map, "gesture", id);
         DsMap_AddRealValue(map, "touch", touch);
         for (int k = 0; k < 2; ++k) {
             const char* const names[3] = {k ? "diff" : "pos", k ? "rawdiff" : "rawpos", k ? "guidiff" : "guipos"};
-            const double* values[3] = {room[k], raw[k], raw[k]};
+            const double* values[3] = {room[k], raw[k], gui[k]};
             for (int n = 0; n < 3; ++n) {
                 DsMap_AddRealValue(map, (std::string(names[n]) + "X").c_str(), values[n][0]);
                 DsMap_AddRealValue(map, (std::string(names[n]) + "Y").c_str(), values[n][1]);
