@@ -9,7 +9,9 @@
 
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Map.h"
+#include "Base/Matrix.h"
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_GuiMapping.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "IO/IO_Main.h"
@@ -201,6 +203,29 @@ TEST_F(GestureTest, ADragKeepsTheViewItBeganIn)
     ASSERT_FALSE(global.empty());
     // Past the left port the point is still read through the left view.
     EXPECT_EQ(global.back(), "flick@400") << ::testing::PrintToString(global);
+}
+
+// GUI points go through the window-to-GUI mapping whole, GUI differences
+// through its scale alone: here GUI space is the window halved and moved
+// 20 left and 10 up.
+TEST_F(GestureTest, GuiPointsAndDifferencesComeThroughTheWindowToGuiMapping)
+{
+    Matrix toGui;
+    Matrix_Identity(&toGui);
+    toGui.m[0][0] = toGui.m[1][1] = 0.5f;
+    toGui.m[3][0] = -20;
+    toGui.m[3][1] = -10;
+    GR_SetWindowToGUI(toGui);
+    std::vector<std::string> seen;
+    eventmodule::Hooks[1] = [&seen](CInstance*, CInstance*) {
+        std::string text;
+        for (const char* key : {"rawposX", "rawposY", "guiposX", "guiposY", "rawdiffX", "guidiffX"})
+            text += std::to_string(static_cast<int>(MapNumber(Gesture_EventData, key))) + " ";
+        seen.push_back(text);
+    };
+    Play({{0, true, 200, 150}, {200, true, 200, 150}, {216, true, 210, 150}, {400, true, 210, 150}});
+    GR_GuiMapping_Reset();
+    EXPECT_EQ(seen, (Texts{"200 150 80 65 0 0 ", "210 150 85 65 10 5 "}));
 }
 }  // namespace
 
