@@ -494,6 +494,8 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         // No temporary may be made in the folder, but the file may be written
         // (checked above): it is written in place, as the user allowed. Its
         // old bytes stay until the first are written; it is cut at the end.
+        // The saves made before it are put in place first.
+        Host_SafeFile_Flush();
         file->fd = open(file->target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (file->fd < 0) {
             reason = ErrorText(errno);
@@ -564,8 +566,8 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     HostSafeFileLedger_Answered();
     if (file->fd >= 0 && close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
-    // A save of the name waiting in the batch is older: it lands first.
-    if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
+    // The saves waiting in the batch are older: they land first.
+    if (!error && !inPlace) Host_SafeFile_Flush();
     if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
     HostSafeFileLedger_Answered();
     if (error) {

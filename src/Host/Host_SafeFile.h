@@ -28,9 +28,12 @@
 // grown past a size or a number of files); the saves handed off and not yet
 // finished are bounded, and a save past the bound waits for the finisher.
 // Until a save is finished the old file stays at the name; the host's own
-// file operations (opening, testing, listing, renaming, deleting, making
-// folders, starting programs) wait for the saves to be finished first when
-// they touch a name among them, so the process sees what it saved.
+// file operations that read (opening, testing, listing, starting programs)
+// wait for the saves to be finished first when they touch a name among
+// them, so the process sees what it saved, and those that change the disk
+// (renaming, deleting, making or removing folders, a save finished at once)
+// wait for every save made before them, so that the disk changes in the
+// order the changes were made and a kill leaves a prefix of them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
