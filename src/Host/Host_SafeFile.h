@@ -69,10 +69,11 @@ void Host_SafeFile_BatchSaves(bool on);
 // finisher (a held save's temporary is made by it too); a save of the same
 // target right after it in the same batch replaces this one. False, with the
 // reason, when the bytes could not be written (for a held save: they would
-// pass the file-size limit, or the disk has no room for them); a
-// failure found when the finisher finishes it is given to lateFailure (the
-// old file is then kept) by the next commit, hand-off or flush, on its
-// caller's thread. Waits while the saves not yet finished are past their
+// pass the file-size limit, or the disk has no room for them beside the
+// held saves whose temporaries are not made yet); a failure found when the
+// finisher finishes it (the disk failing, or filled by another program
+// meanwhile) is given to lateFailure (the old file is then kept) by the next
+// commit, hand-off or flush, on its caller's thread. Waits while the saves not yet finished are past their
 // bound. Targets that are written in place are finished at once.
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure);
 // Begin, one Write and CommitInBatch.
