@@ -341,6 +341,78 @@ Script EveryPair()
 }
 }  // namespace
 
+namespace {
+// s<frame>.txt, holding "s<frame>", saved at every step, then the save of
+// the step before deleted: the commonest rotation of save slots.
+std::vector<uint8_t> RotationGame()
+{
+    const auto name = [](const std::string& frame) {
+        return Text("s") + Call("string", {frame}) + "add.v.v\n" + Text(".txt") + "add.v.v\n";
+    };
+    const std::string frame = Var("frame");
+    const std::string step = Set("f", Call("file_text_open_write", {name(frame)})) +
+                             Do("file_text_write_string", {Var("f"), Text("s") + Call("string", {frame}) + "add.v.v\n"}) +
+                             Do("file_text_close", {Var("f")}) +
+                             Do("file_delete", {name(frame + Number(1) + "sub.v.v\n")}) + Show("step ", frame) +
+                             Set("frame", frame + Number(1) + "add.v.v\n");
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(1)));
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, stepped}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// The save slots left: one or two saves of consecutive steps, each whole.
+bool OneWholeSave(const State& found)
+{
+    std::vector<long> steps;
+    for (const auto& [name, bytes] : found) {
+        if (name.size() < 6 || name[0] != 's' || name.substr(name.size() - 4) != ".txt") return false;
+        const std::string number = name.substr(1, name.size() - 5);
+        if (bytes != "s" + number) return false;
+        steps.push_back(std::stol(number));
+    }
+    std::sort(steps.begin(), steps.end());
+    return steps.size() == 1 || (steps.size() == 2 && steps[1] == steps[0] + 1);
+}
+}  // namespace
+
+// The rotation game killed (SIGKILL) after a different number of steps each
+// time keeps a whole save every time.
+TEST(SaveOrder, AGameThatSavesTheNewSlotAndDeletesTheOldKeepsOneWholeSaveAtEveryKill)
+{
+    const std::vector<uint8_t> game = RotationGame();
+    ASSERT_FALSE(game.empty());
+    const int kills[] = {1, 2, 3, 5, 8, 13, 21, 34};
+    std::vector<std::unique_ptr<TempFolder>> dirs;
+    std::vector<std::string> outputs(std::size(kills));
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < std::size(kills); ++i) {
+        dirs.push_back(std::make_unique<TempFolder>());
+        const TempFolder& dir = *dirs.back();
+        fs::create_directories(dir / "save/Game");
+        dir.Write("save/Game/s0.txt", "s0");
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", game));
+        workers.emplace_back([&, i] {
+            const std::string script = "cd " + ShellQuote(dirs[i]->Path()) + "; ulimit -c 0; XDG_DATA_HOME=" +
+                                       ShellQuote(*dirs[i] / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
+                                       " -game game.win -output out.log & r=$!; " +
+                                       Await("$r", "-m 'step " + std::to_string(kills[i]) + "$' out.log") +
+                                       "; kill -KILL $r; wait $r; echo \"status $?\"";
+            outputs[i] = RunProcess(script).Describe();
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < std::size(kills); ++i) {
+        const State found = Found(*dirs[i] / "save/Game");
+        EXPECT_TRUE(OneWholeSave(found)) << "killed after step " << kills[i] << ": " << Describe(found) << "\n"
+                                         << outputs[i];
+        EXPECT_NE(outputs[i].find("status 137"), std::string::npos) << outputs[i];
+    }
+}
+
 TEST(SaveOrder, EveryPairOfChangesInOneStepLeavesAPrefixAtEveryKill) { KillAtEveryPoint(EveryPair(), true); }
 
 TEST(SaveOrder, EveryPairOfChangesAcrossTwoStepsLeavesAPrefixAtEveryKill) { KillAtEveryPoint(EveryPair(), false); }
