@@ -5,16 +5,10 @@
 // archive unpacked) follows every other, in one step and across two; the
 // test build's stand-in stops the finisher after each of its renames in turn
 // and the runner is killed there (SIGKILL): the save area is always the state
-// after a prefix of the game's changes, no file torn. A held save is answered
-// as it will turn out: those that do not fit beside the saves held before
-// them are refused at the call, and every one answered 0 lands, unless
-// another program fills the disk before the finisher writes it, when the old
-// file stays whole and both logs say so.
+// after a prefix of the game's changes, no file torn. So does a game that
+// saves its new slot and deletes the old one at every step, killed at any step.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -230,6 +224,19 @@ struct Script {
 // The last of the game's saves: once it is at its name, every change before it is.
 const std::string kDone = Set("f", Call("file_text_open_write", {Text("zz.done")})) + Do("file_text_close", {Var("f")});
 
+// A game whose step runs step, global.frame counting its steps from first.
+std::vector<uint8_t> StepGame(double first, const std::string& step)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(first)));
+    const int32_t stepped =
+        game.code.Add("gml_Object_obj_main_Step_0", step + Set("frame", Var("frame") + Number(1) + "add.v.v\n"));
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[3] = {{0, stepped}};
+    return testgames::WriteBytecodeGame(game);
+}
+
 std::vector<uint8_t> OrderGame(const Script& script, bool oneStep)
 {
     std::string step;
@@ -241,14 +248,7 @@ std::vector<uint8_t> OrderGame(const Script& script, bool oneStep)
         for (size_t k = 0; k < script.code.size(); ++k) step += IfEqual(Var("frame"), Number(double(k)), script.code[k]);
         step += IfEqual(Var("frame"), Number(double(script.code.size())), kDone);
     }
-    step += Set("frame", Var("frame") + Number(1) + "add.v.v\n");
-    testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(0)));
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepped}};
-    return testgames::WriteBytecodeGame(game);
+    return StepGame(0, step);
 }
 
 void WriteArchive(const std::string& path)
@@ -350,18 +350,10 @@ std::vector<uint8_t> RotationGame()
         return Text("s") + Call("string", {frame}) + "add.v.v\n" + Text(".txt") + "add.v.v\n";
     };
     const std::string frame = Var("frame");
-    const std::string step = Set("f", Call("file_text_open_write", {name(frame)})) +
-                             Do("file_text_write_string", {Var("f"), Text("s") + Call("string", {frame}) + "add.v.v\n"}) +
-                             Do("file_text_close", {Var("f")}) +
-                             Do("file_delete", {name(frame + Number(1) + "sub.v.v\n")}) + Show("step ", frame) +
-                             Set("frame", frame + Number(1) + "add.v.v\n");
-    testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(1)));
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepped}};
-    return testgames::WriteBytecodeGame(game);
+    return StepGame(1, Set("f", Call("file_text_open_write", {name(frame)})) +
+                           Do("file_text_write_string", {Var("f"), Text("s") + Call("string", {frame}) + "add.v.v\n"}) +
+                           Do("file_text_close", {Var("f")}) + Do("file_delete", {name(frame + Number(1) + "sub.v.v\n")}) +
+                           Show("step ", frame));
 }
 
 // The save slots left: one or two saves of consecutive steps, each whole.

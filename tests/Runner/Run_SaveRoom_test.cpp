@@ -6,8 +6,6 @@
 // finisher back) keeps every old file whole, and both logs name each save lost.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/ProcessRun.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -29,35 +28,7 @@ namespace fs = std::filesystem;
 using namespace gamecode;
 
 constexpr size_t kSaveBytes = 150000;
-constexpr size_t kPage = 4096;
-constexpr size_t kSavePages = (kSaveBytes + kPage - 1) / kPage;
-
-// A tmpfs of its own at path while it lives; mounted is false where the test
-// may not mount (not root).
-struct SmallDisk {
-    explicit SmallDisk(const std::string& where) : path(where)
-    {
-        fs::create_directories(path);
-        mounted = mount("qs-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted) umount2(path.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    // Leaves pages free: the rest is taken by a file of another program's.
-    bool LeaveFree(size_t pages) const
-    {
-        struct statvfs disk {};
-        if (statvfs(path.c_str(), &disk) != 0 || disk.f_frsize != kPage || disk.f_bfree < pages) return false;
-        std::ofstream(path + "/filler", std::ios::binary) << std::string((disk.f_bfree - pages) * kPage, 'x');
-        return statvfs(path.c_str(), &disk) == 0 && disk.f_bfree == pages;
-    }
-
-    std::string path;
-    bool mounted = false;
-};
+constexpr size_t kSavePages = (kSaveBytes + 4095) / 4096;
 
 struct Row {
     const char* name;
@@ -68,7 +39,7 @@ struct Row {
 
 std::vector<Row> Rows()
 {
-    std::vector<Row> rows = {{"six saves with 400 kB free", 6, 409600 / kPage},
+    std::vector<Row> rows = {{"six saves with 400 kB (100 pages) free", 6, 100},
                              {"filled after three saves are answered", 3, 3 * kSavePages + 18, true}};
     // Room before the first save, between two of them, after the last.
     for (int n = 1; n <= 8; ++n)
