@@ -211,6 +211,15 @@ int32_t Buffer_StartAsyncSaveLoad(bool save, std::vector<AsyncFileNode> nodes, c
         }
     }
     auto* request = new ASYNC_SAVE_LOAD_REQ_CONTEXT(std::move(nodes), group.c_str(), save);
+    if (save) {
+        // Saved at the call, not at the frame's walk, so that the files land
+        // in the order the game made its changes (a file_delete after this
+        // call never lands before these saves); the event still comes then.
+        char base[kPathSize];
+        LoadSave_MakeSavePath(base, sizeof base, group.c_str());
+        for (const AsyncFileNode& node : request->nodes)
+            if (!base[0] || !SaveNode(base, node)) request->success = 0;
+    }
     return request->id;
 }
 
@@ -218,12 +227,9 @@ void Buffer_AsyncSaveLoadStep(HTTP_REQ_CONTEXT* record)
 {
     auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
     if (request->status == ASYNC_FINISHED) return;
-    char base[kPathSize];
-    LoadSave_MakeSavePath(base, sizeof base, request->group.c_str());
-    for (const AsyncFileNode& node : request->nodes) {
-        const bool done = request->save ? base[0] && SaveNode(base, node) : LoadNode(request->group, node);
-        if (!done) request->success = 0;
-    }
+    if (!request->save)
+        for (const AsyncFileNode& node : request->nodes)
+            if (!LoadNode(request->group, node)) request->success = 0;
     request->status = ASYNC_FINISHED;
 }
 

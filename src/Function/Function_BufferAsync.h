@@ -2,8 +2,10 @@
 // Asynchronous saves and loads of buffers (part of the "Buffers.." group).
 // Outside a group each call is a request of its own in the save area's folder
 // "default"; between buffer_async_group_begin and _end the calls gather into
-// one request in the group's folder. Each request does its work in the next
-// walk of the request list and raises the save-load event (72) with the map
+// one request in the group's folder. A save request saves its files as it is
+// made, in order with the game's other changes to its files; a load request
+// reads them in the next walk of the request list. Each raises the save-load
+// event (72) in that walk with the map
 // {"id", "status" (1 when every file went through, else 0), "error" (0)}.
 #include <cstdint>
 #include <string>
@@ -21,10 +23,10 @@ struct AsyncFileNode {
     int32_t offset;
 };
 
-// Puts a request on the list; its id. A load whose files lie some in the
-// bundle and some in the save area is a fatal error (-1).
+// Puts a request on the list (a save's files saved now); its id. A load whose
+// files lie some in the bundle and some in the save area is a fatal error (-1).
 int32_t Buffer_StartAsyncSaveLoad(bool save, std::vector<AsyncFileNode> nodes, const char* groupName);
-// The work of a request, all at once; then it is finished.
+// The loads of a request, all at once; then it is finished.
 void Buffer_AsyncSaveLoadStep(HTTP_REQ_CONTEXT* record);
 // The result map and the event sub-kind 72.
 int32_t Buffer_AsyncGetResult(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);

@@ -201,9 +201,10 @@ bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, voi
 
 bool Host_CreateFolder(const char* path)
 {
-    // A save waiting at this name is put there first, so the folder is refused
-    // now rather than the save lost when its rename finds a folder.
-    Host_SafeFile_Settle(path);
+    // The saves made before are put in place first, so that the disk changes
+    // in the order the game made its changes (a save waiting at this name is
+    // so refused now rather than lost when its rename finds a folder).
+    Host_SafeFile_Flush();
     if (mkdir(path, 0755) == 0) return true;
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -211,8 +212,8 @@ bool Host_CreateFolder(const char* path)
 
 bool Host_RenameFile(const char* from, const char* to)
 {
-    Host_SafeFile_Settle(from);
-    Host_SafeFile_Settle(to);
+    // After the saves made before it, as the game made them.
+    Host_SafeFile_Flush();
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without no-replace renames: a hard link refuses an existing
@@ -230,7 +231,9 @@ bool Host_IsFolder(const char* path)
 bool Host_DeleteFile(const char* path)
 {
     if (!path || !path[0]) return false;
-    Host_SafeFile_Settle(path);
+    // After the saves made before it: a kill never leaves a file deleted
+    // while a save made before the delete is still missing.
+    Host_SafeFile_Flush();
     return unlink(path) == 0;
 }
 

@@ -51,6 +51,9 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size);
 // cannot be read.
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user);
 
+// The changes below are made after every save not yet finished
+// (Host_SafeFile_Flush), so that the disk changes in the order they were made.
+
 // Creates one folder; an existing folder is no error, a file (a save still
 // waiting for its step's end included) is.
 bool Host_CreateFolder(const char* path);

@@ -317,6 +317,7 @@ struct Waiting {
     HostSafeFileLedgerSave* save = nullptr;
     HostSafeFileLateFailure lateFailure = nullptr;
     size_t bytes = 0;
+    size_t held = 0;  // the room its held bytes take on the disk, until its temporary is made
     bool replaced = false;  // a later save of its target in the same batch took its place
 };
 
@@ -347,6 +348,9 @@ struct Batch {
     // Of the saves handed and not finished (not replaced): their number,
     // their bytes and their targets.
     size_t pendingFiles = 0, pendingBytes = 0;
+    // The room the held saves not yet made will take: a save is refused when
+    // it would not fit beside them, so that every save answered true lands.
+    std::atomic<size_t> unwritten{0};
     std::unordered_map<std::string, int> pendingTargets;
     // What the targets of the saves not finished reach.
     std::unordered_map<Reached, int, ReachedHash> reached;
@@ -494,6 +498,8 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         // No temporary may be made in the folder, but the file may be written
         // (checked above): it is written in place, as the user allowed. Its
         // old bytes stay until the first are written; it is cut at the end.
+        // The saves made before it are put in place first.
+        Host_SafeFile_Flush();
         file->fd = open(file->target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (file->fd < 0) {
             reason = ErrorText(errno);
@@ -564,8 +570,8 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     HostSafeFileLedger_Answered();
     if (file->fd >= 0 && close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
-    // A save of the name waiting in the batch is older: it lands first.
-    if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
+    // The saves waiting in the batch are older: they land first.
+    if (!error && !inPlace) Host_SafeFile_Flush();
     if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
     HostSafeFileLedger_Answered();
     if (error) {
@@ -628,14 +634,25 @@ void CountReached(Batch& batch, const Reached& reached, int change)
     if ((batch.reached[reached] += change) <= 0) batch.reached.erase(reached);
 }
 
+// The room a held save takes on the disk: its bytes in whole blocks.
+size_t HeldRoom(size_t size)
+{
+    constexpr size_t kBlock = 4096;
+    return (size + kBlock - 1) / kBlock * kBlock;
+}
+
 // Whether a held save's bytes may be written, looked up without making
 // anything on the disk: they must not pass the file-size limit, and the disk
-// must have room for them and a file (EFBIG or ENOSPC, as a write would say).
+// must have room for them and a file beside the held saves not yet written
+// (EFBIG or ENOSPC, as a write would say).
 int Room(const HostSafeFile* file, size_t size)
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
         return EFBIG;
+    // Read before the free space: a temporary made in between is then
+    // counted twice, never not at all.
+    size += TheBatch().unwritten.load();
     struct statvfs disk {};
     if (statvfs(FolderOf(file->temporary).c_str(), &disk) != 0 || disk.f_frsize == 0) return 0;
     const bool root = geteuid() == 0;
@@ -677,6 +694,8 @@ void* SyncSome(void* argument)
         // A held save's temporary is made and synced here.
         int error = HostSafeFileLedger_Make(save);
         if (error == EINPROGRESS) continue;
+        // Its bytes are on the disk now, or will never be.
+        TheBatch().unwritten -= (*job.saves)[i].held;
         if (!error && !save->synced.load()) {
             error = HostSafeFileLedger_SyncTemporary(save->temporary);
             save->synced = error == 0;
@@ -688,6 +707,7 @@ void* SyncSome(void* argument)
 
 std::vector<int> SyncTemporaries(const std::vector<Waiting>& saves)
 {
+    HostSafeFileLedger_BeforeMaking();
     std::vector<int> errors(saves.size(), 0);
     SyncJob job{&saves, &errors};
     std::vector<pthread_t> helpers;
@@ -906,10 +926,14 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
         Waiting& earlier = batch.saves.back();
         HostSafeFileLedger_Replace(earlier.save);
         earlier.replaced = true;
+        batch.unwritten -= earlier.held;
+        earlier.held = 0;
         CountReached(batch, earlier.reached, -1);
     }
+    const size_t held = file->deferred ? HeldRoom(size) : 0;
+    batch.unwritten += held;
     batch.byTarget[file->target] = batch.saves.size();
-    batch.saves.push_back({file->given, file->reached, save, lateFailure, size});
+    batch.saves.push_back({file->given, file->reached, save, lateFailure, size, held});
     CountReached(batch, file->reached, 1);
     batch.bytes += size;
     batch.holds = true;

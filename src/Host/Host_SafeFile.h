@@ -28,9 +28,12 @@
 // grown past a size or a number of files); the saves handed off and not yet
 // finished are bounded, and a save past the bound waits for the finisher.
 // Until a save is finished the old file stays at the name; the host's own
-// file operations (opening, testing, listing, renaming, deleting, making
-// folders, starting programs) wait for the saves to be finished first when
-// they touch a name among them, so the process sees what it saved.
+// file operations that read (opening, testing, listing, starting programs)
+// wait for the saves to be finished first when they touch a name among
+// them, so the process sees what it saved, and those that change the disk
+// (renaming, deleting, making or removing folders, a save finished at once)
+// wait for every save made before them, so that the disk changes in the
+// order the changes were made and a kill leaves a prefix of them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,10 +69,11 @@ void Host_SafeFile_BatchSaves(bool on);
 // finisher (a held save's temporary is made by it too); a save of the same
 // target right after it in the same batch replaces this one. False, with the
 // reason, when the bytes could not be written (for a held save: they would
-// pass the file-size limit, or the disk has no room for them); a
-// failure found when the finisher finishes it is given to lateFailure (the
-// old file is then kept) by the next commit, hand-off or flush, on its
-// caller's thread. Waits while the saves not yet finished are past their
+// pass the file-size limit, or the disk has no room for them beside the
+// held saves whose temporaries are not made yet); a failure found when the
+// finisher finishes it (the disk failing, or filled by another program
+// meanwhile) is given to lateFailure (the old file is then kept) by the next
+// commit, hand-off or flush, on its caller's thread. Waits while the saves not yet finished are past their
 // bound. Targets that are written in place are finished at once.
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure);
 // Begin, one Write and CommitInBatch.

@@ -81,7 +81,9 @@ void PauseMillisecond()
 // $QS_SLOW_DISK_UNTIL exists where that is given. They stand in for a kill
 // at any point between the finisher's renames too: past its first
 // $QS_STOP_AFTER_RENAMES renames the finisher makes the file $QS_STOPPED and
-// renames nothing more.
+// renames nothing more. They stand in for a disk that another program fills
+// while the finisher has yet to make the temporaries of held saves: the
+// finisher makes none until the file $QS_HOLD_MAKING_UNTIL exists.
 char s_held[256];
 char s_slow[256];
 char s_until[PATH_MAX];
@@ -89,6 +91,7 @@ int s_slowMilliseconds = 1;
 char s_stopped[PATH_MAX];
 long s_stopAfter = -1;
 std::atomic<long> s_renames{0};
+char s_makingUntil[PATH_MAX];
 
 void ReadHold()
 {
@@ -105,6 +108,13 @@ void ReadHold()
         std::strcpy(s_stopped, stopped);
         s_stopAfter = std::atol(stopAfter);
     }
+    const char* makingUntil = std::getenv("QS_HOLD_MAKING_UNTIL");
+    if (makingUntil && std::strlen(makingUntil) < sizeof s_makingUntil) std::strcpy(s_makingUntil, makingUntil);
+}
+
+void HoldMakingIfAsked()
+{
+    while (s_makingUntil[0] && access(s_makingUntil, F_OK) != 0) PauseMillisecond();
 }
 
 void StopIfAsked()
@@ -125,6 +135,7 @@ void HoldIfAsked(const char* target)
 #else
 void ReadHold() {}
 void HoldIfAsked(const char*) {}
+void HoldMakingIfAsked() {}
 void StopIfAsked() {}
 #endif
 
@@ -373,6 +384,8 @@ void HostSafeFileLedger_BeforeRename(const char* target)
     StopIfAsked();
     HoldIfAsked(target);
 }
+
+void HostSafeFileLedger_BeforeMaking() { HoldMakingIfAsked(); }
 
 int HostSafeFileLedger_SyncTemporary(const char* temporary)
 {

@@ -93,6 +93,9 @@ int HostSafeFileLedger_SyncTemporary(const char* temporary);
 // in for a slow or a stuck disk, it waits as that disk would (or for good,
 // standing in for a kill between two renames).
 void HostSafeFileLedger_BeforeRename(const char* target);
+// A pass is about to make the temporaries of held saves: where the sanitizer
+// build stands in for a disk that another program fills meanwhile, it waits.
+void HostSafeFileLedger_BeforeMaking();
 
 // Under the batch's lock, around the making of a temporary: Making before
 // the file is made (false once the end began: then none may be made), Made

@@ -242,7 +242,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
     EnsureFileDirectory(path);
     const bool existed = Host_SafeFile_TargetExists(path);
     std::string reason;
-    if (!Host_SafeFile_WriteWholeInBatch(path, data, size, reason, LoadSave_LogSaveFailure)) {
+    if (!Host_SafeFile_WriteWholeInBatch(path, data, size, reason, LoadSave_LogLateSaveFailure)) {
         LoadSave_LogSaveFailure(path, reason.c_str());
         return false;
     }
@@ -253,6 +253,13 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 void LoadSave_LogSaveFailure(const char* path, const char* reason)
 {
     LogConsole->Output("Error! could not save '%s': %s\n", path, reason);
+}
+
+void LoadSave_LogLateSaveFailure(const char* path, const char* reason)
+{
+    LoadSave_LogSaveFailure(path, reason);
+    const std::string line = std::string("Error! could not save '") + path + "': " + reason + "\n";
+    Console_CopyToOutputFile(line.c_str());
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)

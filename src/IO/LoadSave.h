@@ -55,6 +55,10 @@ uint8_t* LoadSave_ReadAssetFile(const char* name, uint32_t* size);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
 // The log line of a save that failed, naming the file and the reason.
 void LoadSave_LogSaveFailure(const char* path, const char* reason);
+// The same line for a save that failed after it was answered true (found as
+// it was put in place): in the output log as well, where the game's own
+// lines are, since no result told the game.
+void LoadSave_LogLateSaveFailure(const char* path, const char* reason);
 bool LoadSave_DeleteSaveFile(const char* name);
 
 // A new file streamed to a path that is already full (no re-rooting): the

@@ -119,7 +119,7 @@ bool LoadSaveFile_Close(LoadSaveFile* file)
     bool saved = true;
     if (file->stream) {
         std::string reason;
-        saved = Host_SafeFile_CommitInBatch(file->stream, reason, LoadSave_LogSaveFailure);
+        saved = Host_SafeFile_CommitInBatch(file->stream, reason, LoadSave_LogLateSaveFailure);
         file->stream = nullptr;
         if (!saved) LoadSave_LogSaveFailure(file->streamPath, reason.c_str());
         else if (file->streamCreates) TempDirectory_NoteCreated(file->streamPath);

@@ -4,7 +4,6 @@
 // file must lie once, at its name in the save area.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -22,6 +21,7 @@
 #include "support/HttpTestServer.h"
 #include "support/OtherUser.h"
 #include "support/ProcessRun.h"
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -400,35 +400,6 @@ TEST(SaveAreaLinks, NoWriterOrRemoverFollowsALinkOutOfTheSaveArea)
 namespace {
 // What keeps the rewriting run from saving: a full or a read-only disk.
 enum class Broken { Full, ReadOnly };
-
-// A small file system of its own mounted at path while it lives; mounted is
-// false where the test may not mount (not root).
-struct SmallDisk {
-    explicit SmallDisk(const std::string& where) : path(where)
-    {
-        fs::create_directories(path);
-        mounted = mount("qs-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted) umount2(path.c_str(), MNT_DETACH);
-    }
-    // Takes every byte left.
-    void Fill() const
-    {
-        std::ofstream filler(path + "/filler", std::ios::binary);
-        const std::string block(4096, 'f');
-        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
-        }
-    }
-    bool MakeReadOnly() const
-    {
-        return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
-    }
-
-    std::string path;
-    bool mounted = false;
-};
 
 std::string FileBytes(const std::string& path)
 {
