@@ -438,7 +438,9 @@ bool MakeTemporary(HostSafeFile* file)
         return false;
     }
     file->deferred = false;
-    if (file->replaces) HostSafeFileLedger_KeepOwner(file->fd, file->old.st_uid, file->old.st_gid, file->old.st_mode);
+    if (file->replaces)
+        HostSafeFileLedger_KeepOwner(AT_FDCWD, file->temporary.c_str(), file->old.st_uid, file->old.st_gid,
+                                     file->old.st_mode);
     return true;
 }
 
@@ -566,7 +568,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     file->fd = -1;
     // A save of the name waiting in the batch is older: it lands first.
     if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
-    if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
+    if (!error && !inPlace) error = HostSafeFileLedger_PutAtName(AT_FDCWD, file->temporary.c_str(), file->target.c_str());
     HostSafeFileLedger_Answered();
     if (error) {
         if (Made(file)) unlink(file->temporary.c_str());
@@ -678,7 +680,7 @@ void* SyncSome(void* argument)
         int error = HostSafeFileLedger_Make(save);
         if (error == EINPROGRESS) continue;
         if (!error && !save->synced.load()) {
-            error = HostSafeFileLedger_SyncTemporary(save->temporary);
+            error = HostSafeFileLedger_SyncTemporary(save);
             save->synced = error == 0;
         }
         (*job.errors)[i] = error;
@@ -699,6 +701,42 @@ std::vector<int> SyncTemporaries(const std::vector<Waiting>& saves)
     return errors;
 }
 
+// The folders of a pass's saves, each opened once and lent to its saves
+// (HostSafeFileLedgerSave::folder): a temporary is made, synced, renamed
+// and removed in the folder it was made in, also when that folder is moved
+// meanwhile. Folders past the first kLentFolders are reached by their paths.
+class LentFolders {
+public:
+    explicit LentFolders(const std::vector<Waiting>& saves)
+    {
+        constexpr size_t kLentFolders = 64;
+        std::unordered_map<std::string, int> byPath;
+        for (const Waiting& waiting : saves) {
+            const std::string folder = FolderOf(waiting.save->temporary);
+            auto at = byPath.find(folder);
+            if (at == byPath.end()) {
+                const int fd =
+                    m_opened.size() < kLentFolders ? open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+                if (fd >= 0) m_opened.push_back(fd);
+                at = byPath.emplace(folder, fd).first;
+            }
+            waiting.save->folder = at->second;
+        }
+    }
+    // An end of the process begun meanwhile finishes the saves the pass did
+    // not claim with the folders lent to them: they stay open for it.
+    ~LentFolders()
+    {
+        if (HostSafeFileLedger_Ending()) return;
+        for (const int fd : m_opened) close(fd);
+    }
+    LentFolders(const LentFolders&) = delete;
+    LentFolders& operator=(const LentFolders&) = delete;
+
+private:
+    std::vector<int> m_opened;
+};
+
 // A pass over saves, outside the batch's lock: every temporary on disk, then
 // each renamed over its target in the order made, then each folder synced.
 // Once the process is ending, its end finishes the saves not yet claimed.
@@ -706,6 +744,7 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
 {
     LateFailures failures;
     if (HostSafeFileLedger_Ending()) return failures;
+    const LentFolders lent(saves);
     const std::vector<int> errors = SyncTemporaries(saves);
     std::set<std::string> folders;
     for (size_t i = 0; i < saves.size(); ++i) {
@@ -713,12 +752,12 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
         if (!HostSafeFileLedger_Claim(save)) continue;
         int error = errors[i];
         HostSafeFileLedger_BeforeRename(save->target);
-        if (!error && rename(save->temporary, save->target) != 0) error = errno;
+        if (!error) error = HostSafeFileLedger_PutSave(save);
         if (!error) {
             folders.insert(FolderOf(save->target));
         } else {
             // One whose making failed left nothing.
-            if (save->error.load() == 0) unlink(save->temporary);
+            if (save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
             if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         }
         HostSafeFileLedger_Finished(save);
