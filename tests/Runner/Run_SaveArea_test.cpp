@@ -902,6 +902,26 @@ TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
     }
 }
 
+// A link beside the saves that leads to a name with no file yet: once the
+// game saves that name, the link reaches the save in the same step, as the
+// name itself does.
+TEST(SaveAreaBatch, ALinkToANameFirstSavedInThisStepReachesTheSave)
+{
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    fs::create_symlink("b.dat", area + "ln.dat");
+    const std::string create = SaveText("b.dat", "fresh") + Print("EXISTS:", Call("file_exists", {Text("ln.dat")})) +
+                               Print("READ:", ReadText("ln.dat")) + Do("game_end", {});
+    const ProcessRun run = RunBeside(dir, dir.Path(), create, ":");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.output.find("EXISTS:1\n"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.output.find("READ:fresh\n"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.output.find("not allowing"), std::string::npos) << run.Describe();
+    EXPECT_TRUE(fs::is_symlink(area + "ln.dat"));
+    EXPECT_EQ(FileBytes(area + "b.dat"), "fresh");
+}
+
 namespace {
 std::vector<uint8_t> GameOfCreate(const std::string& create)
 {
