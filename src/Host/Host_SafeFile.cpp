@@ -233,9 +233,8 @@ void RemoveLeftoversIn(int folder, int depth)
 namespace {
 // The file a name reaches, however it is spelled (links, "." and "..",
 // doubled slashes): its folder, by device and inode, and its last part with
-// the letters' case folded, as some file systems fold it. Letters past ASCII
-// fold by rules of their own: any run of them reads alike. Two names that
-// may reach the same file so read alike; those that cannot, apart.
+// the letters' case folded, as some file systems fold it. Two names that may
+// reach the same file so read alike; those that cannot, apart.
 struct Reached {
     dev_t device = 0;
     ino_t folder = 0;
@@ -251,15 +250,20 @@ struct ReachedHash {
     }
 };
 
+// No file's name holds a slash or is empty: these stand for all names of a
+// folder with a character past ASCII, and for every name of a folder. A
+// folder that folds case may take such a name for another that differs in a
+// letter's case or its Unicode normal form, or even for an ASCII one (the
+// Kelvin sign for k), by rules of its own that the runner cannot read.
+const char kWideName[] = "/";
+const char kAnyName[] = "";
+
 std::string Folded(const std::string& name)
 {
     std::string folded;
     for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            if (folded.empty() || folded.back() != '\x80') folded += '\x80';
-        } else {
-            folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        }
+        if (static_cast<unsigned char>(c) >= 0x80) return kWideName;
+        folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
     return folded;
 }
@@ -625,9 +629,19 @@ constexpr size_t kBatchFiles = 1000;
 constexpr size_t kPendingBytes = kBatchBytes;
 constexpr size_t kPendingFiles = 4000;
 
+// Each save counts for its name and for every name of its folder.
 void CountReached(Batch& batch, const Reached& reached, int change)
 {
-    if ((batch.reached[reached] += change) <= 0) batch.reached.erase(reached);
+    for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}})
+        if ((batch.reached[key] += change) <= 0) batch.reached.erase(key);
+}
+
+// Whether a save not yet finished may be at the name reached: a wide name
+// may be any of its folder's, an ASCII one a wide one's too.
+bool MayBePending(const Batch& batch, const Reached& reached)
+{
+    if (reached.name == kWideName) return batch.reached.count({reached.device, reached.folder, kAnyName}) != 0;
+    return batch.reached.count(reached) || batch.reached.count({reached.device, reached.folder, kWideName});
 }
 
 // Whether a held save's bytes may be written, looked up without making
@@ -1014,7 +1028,7 @@ void Host_SafeFile_Settle(const char* path)
     const Reach reach = path ? ReachOf(path, reached) : Reach::Folder;
     if (reach == Reach::Nothing) return;
     std::unique_lock<std::mutex> hold(batch.lock);
-    if (reach == Reach::File && !batch.reached.count(reached)) return;
+    if (reach == Reach::File && !MayBePending(batch, reached)) return;
     HandOffAndAwait(batch, hold);
     ReportAndLetGo(batch, hold);
 }

@@ -99,7 +99,9 @@ void Host_SafeFile_FinishForExit();
 void Host_SafeFile_FinishForExitApart();
 // Flushes when path reaches the file of a save not yet finished, however it
 // is spelled (a link, "." or "..", a doubled slash, another case of its
-// letters), or reaches a folder; what touches a whole folder calls it with null.
+// letters; a name with a character past ASCII, or one saved with such a
+// name, reaches every save of its folder), or reaches a folder; what
+// touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
 
 // The milliseconds the thread that turned batching on (the runner's steps)

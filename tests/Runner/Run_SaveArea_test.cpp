@@ -922,6 +922,40 @@ TEST(SaveAreaBatch, ALinkToANameFirstSavedInThisStepReachesTheSave)
     EXPECT_EQ(FileBytes(area + "b.dat"), "fresh");
 }
 
+// A folder that folds case takes a name for another that differs in the
+// case of a letter past ASCII, or in its Unicode normal form; the runner
+// cannot read a folder's folding rules, so such names wait for the saves
+// of their folder. The test's folder folds nothing: what shows is that the
+// read waited, the saved file being at its name while the step still runs.
+// Two ASCII names that differ wait for nothing.
+TEST(SaveAreaBatch, ANameThatAFoldingFolderMayTakeForAPendingSaveWaitsForIt)
+{
+    const struct {
+        const char* tag;
+        std::string saved, read;
+        bool waits;
+    } rows[] = {
+        {"normal form", "\xC3\x89t\xC3\xA9.txt", "E\xCC\x81te\xCC\x81.txt", true},
+        {"Kelvin sign saved", "\xE2\x84\xAA.txt", "k.txt", true},
+        {"Kelvin sign read", "k.txt", "\xE2\x84\xAA.txt", true},
+        {"other ASCII name", "a.txt", "b.txt", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tag);
+        TempFolder dir;
+        const std::string area = dir / "save/Game/";
+        fs::create_directories(area);
+        const std::string create = SaveText(row.saved, "new") + Do("file_exists", {Text(row.read)}) + WaitForGo() +
+                                   Do("game_end", {});
+        const ProcessRun run = RunBeside(dir, dir.Path(), create,
+                                         AwaitTheGame(dir) + "; ls -A " + ShellQuote(area) + " > " +
+                                             ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_EQ(FileBytes(dir / "listing"), row.waits ? row.saved + "\n" : "") << run.Describe();
+        EXPECT_EQ(FileBytes(area + row.saved), "new");
+    }
+}
+
 namespace {
 std::vector<uint8_t> GameOfCreate(const std::string& create)
 {
