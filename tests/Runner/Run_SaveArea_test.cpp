@@ -956,6 +956,30 @@ TEST(SaveAreaBatch, ANameThatAFoldingFolderMayTakeForAPendingSaveWaitsForIt)
     }
 }
 
+// ".." after a folder names the folder it reaches, the save area itself
+// included, for testing folders and files, saving and deleting; a ".." that
+// would climb above the current folder is refused as before.
+TEST(SaveAreaBatch, APathWithDotDotAfterAFolderNamesTheFolderItReaches)
+{
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "sub2");
+    dir.Write("save/Game/gone.txt", "old");
+    const std::string create =
+        Print("AREA:", Call("directory_exists", {Text("./sub2/..")})) +
+        Print("DOT:", Call("directory_exists", {Text(".")})) +
+        Print("BACK:", Call("directory_exists", {Text("sub2/../sub2")})) +
+        Print("ABOVE:", Call("directory_exists", {Text("sub2/../..")})) + SaveText("sub2/../top.txt", "top") +
+        Print("FILE:", Call("file_exists", {Text("./sub2/../top.txt")})) +
+        Print("DELETED:", Call("file_delete", {Text("sub2/../gone.txt")})) + Do("game_end", {});
+    const ProcessRun run = RunBeside(dir, dir.Path(), create, ":");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* seen : {"AREA:1\n", "DOT:1\n", "BACK:1\n", "ABOVE:0\n", "FILE:1\n", "DELETED:1\n"})
+        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    EXPECT_EQ(FileBytes(area + "top.txt"), "top");
+    EXPECT_FALSE(fs::exists(area + "gone.txt"));
+}
+
 namespace {
 std::vector<uint8_t> GameOfCreate(const std::string& create)
 {
