@@ -572,7 +572,8 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     file->fd = -1;
     // A save of the name waiting in the batch is older: it lands first.
     if (!error && !inPlace) Host_SafeFile_Settle(file->target.c_str());
-    if (!error && !inPlace) error = HostSafeFileLedger_PutAtName(AT_FDCWD, file->temporary.c_str(), file->target.c_str());
+    if (!error && !inPlace)
+        error = HostSafeFileLedger_PutAtName(AT_FDCWD, file->temporary.c_str(), file->target.c_str());
     HostSafeFileLedger_Answered();
     if (error) {
         if (Made(file)) unlink(file->temporary.c_str());

@@ -8,8 +8,9 @@
 // the file at the target as it is when it is renamed there: one its user may
 // no longer write by then (made read-only) is kept, and the save fails. A
 // hard link at the target is replaced, never written through; a symbolic
-// link at the target is followed to the file it names. A device or pipe at the target cannot be replaced and is written in
-// place (a pipe whose reader has gone fails the save; it raises no SIGPIPE).
+// link at the target is followed to the file it names. A device or pipe at
+// the target cannot be replaced and is written in place (a pipe whose
+// reader has gone fails the save; it raises no SIGPIPE).
 // A folder at the target, or a file its user may not write, is refused. A
 // file its user may write in a folder where no temporary may be made (no
 // permission) is written in place: only then can a save be torn.

@@ -843,7 +843,8 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
             // A copy of the runner: the build may lie in a folder closed to other users.
             runner = bin / "quillstep_plain";
             fs::copy_file(QS_RUNNER_PATH, runner);
-            for (const std::string& open : {bin.Path(), dir.Path(), dir / "save", area}) fs::permissions(open, fs::perms(0755));
+            for (const std::string& open : {bin.Path(), dir.Path(), dir / "save", area})
+                fs::permissions(open, fs::perms(0755));
             fs::permissions(logs.Path(), fs::perms(0777));
             user = "setpriv --reuid=" + std::to_string(kOtherUser) + " --regid=" + std::to_string(kOtherUser) +
                    " --clear-groups";
