@@ -113,7 +113,12 @@ bool Host_PathStaysInside(const char* path, const char* folder)
             at = next;
             continue;
         }
-        if (!realpath(next.c_str(), real)) return false;
+        if (!realpath(next.c_str(), real)) {
+            // A link to a name saved but not yet put in place reaches that save once it is.
+            if (errno != ENOENT) return false;
+            Host_SafeFile_Settle(next.c_str());
+            if (!realpath(next.c_str(), real)) return false;
+        }
         at = real;
         if (!InsideOf(at, inside)) return false;
     }

@@ -21,8 +21,10 @@ bool Host_MakeAbsolutePath(const char* path, std::string& out);
 // True when path, which lies textually at or below folder (both absolute,
 // without "." or ".." steps), still lies inside folder once every symbolic
 // link on the way is followed. A link that leads out of folder or nowhere
-// gives false; steps that do not exist yet stay inside (they would be made
-// as plain folders and files). Links in folder's own path are its own affair.
+// gives false, unless what it leads to is a save not yet finished (which it
+// waits for, Host_SafeFile_Settle); steps that do not exist yet stay inside
+// (they would be made as plain folders and files). Links in folder's own
+// path are its own affair.
 bool Host_PathStaysInside(const char* path, const char* folder);
 
 // Opens a file for reading ("rb") without waiting on it: a name that is not

@@ -233,9 +233,8 @@ void RemoveLeftoversIn(int folder, int depth)
 namespace {
 // The file a name reaches, however it is spelled (links, "." and "..",
 // doubled slashes): its folder, by device and inode, and its last part with
-// the letters' case folded, as some file systems fold it. Letters past ASCII
-// fold by rules of their own: any run of them reads alike. Two names that
-// may reach the same file so read alike; those that cannot, apart.
+// the letters' case folded, as some file systems fold it. Two names that may
+// reach the same file so read alike; those that cannot, apart.
 struct Reached {
     dev_t device = 0;
     ino_t folder = 0;
@@ -251,15 +250,20 @@ struct ReachedHash {
     }
 };
 
+// No file's name holds a slash or is empty: these stand for all names of a
+// folder with a character past ASCII, and for every name of a folder. A
+// folder that folds case may take such a name for another that differs in a
+// letter's case or its Unicode normal form, or even for an ASCII one (the
+// Kelvin sign for k), by rules of its own that the runner cannot read.
+const char kWideName[] = "/";
+const char kAnyName[] = "";
+
 std::string Folded(const std::string& name)
 {
     std::string folded;
     for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            if (folded.empty() || folded.back() != '\x80') folded += '\x80';
-        } else {
-            folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        }
+        if (static_cast<unsigned char>(c) >= 0x80) return kWideName;
+        folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     }
     return folded;
 }
@@ -442,7 +446,9 @@ bool MakeTemporary(HostSafeFile* file)
         return false;
     }
     file->deferred = false;
-    if (file->replaces) HostSafeFileLedger_KeepOwner(file->fd, file->old.st_uid, file->old.st_gid, file->old.st_mode);
+    if (file->replaces)
+        HostSafeFileLedger_KeepOwner(AT_FDCWD, file->temporary.c_str(), file->old.st_uid, file->old.st_gid,
+                                     file->old.st_mode);
     return true;
 }
 
@@ -572,7 +578,8 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     file->fd = -1;
     // The saves waiting in the batch are older: they land first.
     if (!error && !inPlace) Host_SafeFile_Flush();
-    if (!error && !inPlace && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
+    if (!error && !inPlace)
+        error = HostSafeFileLedger_PutAtName(AT_FDCWD, file->temporary.c_str(), file->target.c_str());
     HostSafeFileLedger_Answered();
     if (error) {
         if (Made(file)) unlink(file->temporary.c_str());
@@ -629,9 +636,19 @@ constexpr size_t kBatchFiles = 1000;
 constexpr size_t kPendingBytes = kBatchBytes;
 constexpr size_t kPendingFiles = 4000;
 
+// Each save counts for its name and for every name of its folder.
 void CountReached(Batch& batch, const Reached& reached, int change)
 {
-    if ((batch.reached[reached] += change) <= 0) batch.reached.erase(reached);
+    for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}})
+        if ((batch.reached[key] += change) <= 0) batch.reached.erase(key);
+}
+
+// Whether a save not yet finished may be at the name reached: a wide name
+// may be any of its folder's, an ASCII one a wide one's too.
+bool MayBePending(const Batch& batch, const Reached& reached)
+{
+    if (reached.name == kWideName) return batch.reached.count({reached.device, reached.folder, kAnyName}) != 0;
+    return batch.reached.count(reached) || batch.reached.count({reached.device, reached.folder, kWideName});
 }
 
 // The room a held save takes on the disk: its bytes in whole blocks.
@@ -697,7 +714,7 @@ void* SyncSome(void* argument)
         // Its bytes are on the disk now, or will never be.
         TheBatch().unwritten -= (*job.saves)[i].held;
         if (!error && !save->synced.load()) {
-            error = HostSafeFileLedger_SyncTemporary(save->temporary);
+            error = HostSafeFileLedger_SyncTemporary(save);
             save->synced = error == 0;
         }
         (*job.errors)[i] = error;
@@ -719,6 +736,42 @@ std::vector<int> SyncTemporaries(const std::vector<Waiting>& saves)
     return errors;
 }
 
+// The folders of a pass's saves, each opened once and lent to its saves
+// (HostSafeFileLedgerSave::folder): a temporary is made, synced, renamed
+// and removed in the folder it was made in, also when that folder is moved
+// meanwhile. Folders past the first kLentFolders are reached by their paths.
+class LentFolders {
+public:
+    explicit LentFolders(const std::vector<Waiting>& saves)
+    {
+        constexpr size_t kLentFolders = 64;
+        std::unordered_map<std::string, int> byPath;
+        for (const Waiting& waiting : saves) {
+            const std::string folder = FolderOf(waiting.save->temporary);
+            auto at = byPath.find(folder);
+            if (at == byPath.end()) {
+                const int fd =
+                    m_opened.size() < kLentFolders ? open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+                if (fd >= 0) m_opened.push_back(fd);
+                at = byPath.emplace(folder, fd).first;
+            }
+            waiting.save->folder = at->second;
+        }
+    }
+    // An end of the process begun meanwhile finishes the saves the pass did
+    // not claim with the folders lent to them: they stay open for it.
+    ~LentFolders()
+    {
+        if (HostSafeFileLedger_Ending()) return;
+        for (const int fd : m_opened) close(fd);
+    }
+    LentFolders(const LentFolders&) = delete;
+    LentFolders& operator=(const LentFolders&) = delete;
+
+private:
+    std::vector<int> m_opened;
+};
+
 // A pass over saves, outside the batch's lock: every temporary on disk, then
 // each renamed over its target in the order made, then each folder synced.
 // Once the process is ending, its end finishes the saves not yet claimed.
@@ -726,6 +779,7 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
 {
     LateFailures failures;
     if (HostSafeFileLedger_Ending()) return failures;
+    const LentFolders lent(saves);
     const std::vector<int> errors = SyncTemporaries(saves);
     std::set<std::string> folders;
     for (size_t i = 0; i < saves.size(); ++i) {
@@ -733,12 +787,12 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
         if (!HostSafeFileLedger_Claim(save)) continue;
         int error = errors[i];
         HostSafeFileLedger_BeforeRename(save->target);
-        if (!error && rename(save->temporary, save->target) != 0) error = errno;
+        if (!error) error = HostSafeFileLedger_PutSave(save);
         if (!error) {
             folders.insert(FolderOf(save->target));
         } else {
             // One whose making failed left nothing.
-            if (save->error.load() == 0) unlink(save->temporary);
+            if (save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
             if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         }
         HostSafeFileLedger_Finished(save);
@@ -999,7 +1053,7 @@ void Host_SafeFile_Settle(const char* path)
     const Reach reach = path ? ReachOf(path, reached) : Reach::Folder;
     if (reach == Reach::Nothing) return;
     std::unique_lock<std::mutex> hold(batch.lock);
-    if (reach == Reach::File && !batch.reached.count(reached)) return;
+    if (reach == Reach::File && !MayBePending(batch, reached)) return;
     HandOffAndAwait(batch, hold);
     ReportAndLetGo(batch, hold);
 }

@@ -4,10 +4,13 @@
 // the mode of the file it replaces or the default), are flushed to disk, and
 // the temporary is then renamed over the target and the folder flushed. Until
 // then the old file stays as it was; when anything fails the temporary is
-// removed and the old file kept. A hard link at the target is replaced, never
-// written through; a symbolic link at the target is followed to the file it
-// names. A device or pipe at the target cannot be replaced and is written in
-// place (a pipe whose reader has gone fails the save; it raises no SIGPIPE).
+// removed and the old file kept. The new file takes the owner and mode of
+// the file at the target as it is when it is renamed there: one its user may
+// no longer write by then (made read-only) is kept, and the save fails. A
+// hard link at the target is replaced, never written through; a symbolic
+// link at the target is followed to the file it names. A device or pipe at
+// the target cannot be replaced and is written in place (a pipe whose
+// reader has gone fails the save; it raises no SIGPIPE).
 // A folder at the target, or a file its user may not write, is refused. A
 // file its user may write in a folder where no temporary may be made (no
 // permission) is written in place: only then can a save be torn.
@@ -101,7 +104,9 @@ void Host_SafeFile_FinishForExit();
 void Host_SafeFile_FinishForExitApart();
 // Flushes when path reaches the file of a save not yet finished, however it
 // is spelled (a link, "." or "..", a doubled slash, another case of its
-// letters), or reaches a folder; what touches a whole folder calls it with null.
+// letters; a name with a character past ASCII, or one saved with such a
+// name, reaches every save of its folder), or reaches a folder; what
+// touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
 
 // The milliseconds the thread that turned batching on (the runner's steps)

@@ -151,7 +151,7 @@ void* Syncer(void*)
         HoldIfAsked(save->target);
         // Made here, or by the thread that has it; one finished meanwhile is gone: nothing to sync.
         if (save->made.load() != Save::kMade) HostSafeFileLedger_Make(save);
-        else if (HostSafeFileLedger_SyncTemporary(save->temporary) == 0) save->synced = true;
+        else if (HostSafeFileLedger_SyncTemporary(save) == 0) save->synced = true;
     }
     return nullptr;
 }
@@ -171,22 +171,38 @@ void RenameTemporary(char* temporary)
         temporary[length - kSuffix - 1 - i] = "0123456789abcdef"[bits & 15];
 }
 
+// Where a save's temporary is reached: its name in the folder lent to it, or its path.
+struct Place {
+    int folder;
+    const char* name;
+};
+
+Place PlaceOf(const Save* save)
+{
+    const int folder = save->folder.load();
+    if (folder < 0) return {AT_FDCWD, save->temporary};
+    const char* slash = std::strrchr(save->temporary, '/');
+    return {folder, slash ? slash + 1 : save->temporary};
+}
+
 // The temporary of save made, written and on disk; on failure nothing is left of it.
 int MakeTemporary(Save* save)
 {
     constexpr int kNameTries = 100;
     int fd = -1;
+    // The name changes in place where it is taken: the place's name follows it.
+    const Place place = PlaceOf(save);
     for (int attempt = 0; attempt < kNameTries && fd < 0; ++attempt) {
-        fd = open(save->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = openat(place.folder, place.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return errno;
         if (fd < 0) RenameTemporary(save->temporary);
     }
     if (fd < 0) return EEXIST;
-    if (save->keepsOwner) HostSafeFileLedger_KeepOwner(fd, save->uid, save->gid, save->mode);
+    if (save->keepsOwner) HostSafeFileLedger_KeepOwner(place.folder, place.name, save->uid, save->gid, save->mode);
     int error = 0;
     if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error) && fdatasync(fd) != 0) error = errno;
     if (close(fd) != 0 && !error) error = errno;
-    if (error) unlink(save->temporary);
+    if (error) unlinkat(place.folder, place.name, 0);
     return error;
 }
 
@@ -276,12 +292,12 @@ bool FinishOne(Save* save, int self, Folder& folder)
     }
     // A temporary that could not be made left nothing to remove.
     const bool made = error == 0;
-    if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save->temporary);
-    if (!error && rename(save->temporary, save->target) != 0) error = errno;
+    if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save);
+    if (!error) error = HostSafeFileLedger_PutSave(save);
     HostSafeFileLedger_Answered();
     // ENOENT: the interrupted thread had put it at its name already.
     if (!error) folder.Enter(save->target);
-    else if (made && error != ENOENT) unlink(save->temporary);
+    else if (made && error != ENOENT) HostSafeFileLedger_RemoveTemporary(save);
     save->state = Save::kDone;
     return true;
 }
@@ -319,14 +335,40 @@ bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& 
     return true;
 }
 
-void HostSafeFileLedger_KeepOwner(int fd, unsigned uid, unsigned gid, unsigned mode)
+void HostSafeFileLedger_KeepOwner(int folder, const char* name, unsigned uid, unsigned gid, unsigned mode)
 {
     // Saves made as another user (root) stay the owner's files where that is allowed. The owner
     // goes first: a change of owner clears set-user/group-id bits. Where the owner cannot be
     // kept, those bits are not given to a file that would then run as us.
     bool sameOwner = uid == geteuid() && gid == getegid();
-    if (!sameOwner) sameOwner = fchown(fd, uid, gid) == 0;
-    fchmod(fd, mode & (sameOwner ? 07777 : 01777));
+    if (!sameOwner) sameOwner = fchownat(folder, name, uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
+    fchmodat(folder, name, mode & (sameOwner ? 07777 : 01777), 0);
+}
+
+int HostSafeFileLedger_PutAtName(int folder, const char* temporary, const char* target)
+{
+    struct stat old;
+    if (stat(target, &old) == 0 && S_ISREG(old.st_mode)) {
+        if (faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) return errno;
+        // Its mode or owner may have changed since the save was made.
+        struct stat made;
+        if (fstatat(folder, temporary, &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (made.st_mode != old.st_mode || made.st_uid != old.st_uid || made.st_gid != old.st_gid))
+            HostSafeFileLedger_KeepOwner(folder, temporary, old.st_uid, old.st_gid, old.st_mode);
+    }
+    return renameat(folder, temporary, AT_FDCWD, target) == 0 ? 0 : errno;
+}
+
+int HostSafeFileLedger_PutSave(const Save* save)
+{
+    const Place place = PlaceOf(save);
+    return HostSafeFileLedger_PutAtName(place.folder, place.name, save->target);
+}
+
+void HostSafeFileLedger_RemoveTemporary(const Save* save)
+{
+    const Place place = PlaceOf(save);
+    unlinkat(place.folder, place.name, 0);
 }
 
 Save* HostSafeFileLedger_NewSave(const char* temporary, const char* target)
@@ -375,7 +417,7 @@ int HostSafeFileLedger_Make(Save* save)
     save->made = Save::kMade;
     HostSafeFileLedger_Answered();
     // Replaced meanwhile: nothing will rename it.
-    if (!error && save->state.load() == Save::kReplaced) unlink(save->temporary);
+    if (!error && save->state.load() == Save::kReplaced) HostSafeFileLedger_RemoveTemporary(save);
     return error;
 }
 
@@ -387,10 +429,11 @@ void HostSafeFileLedger_BeforeRename(const char* target)
 
 void HostSafeFileLedger_BeforeMaking() { HoldMakingIfAsked(); }
 
-int HostSafeFileLedger_SyncTemporary(const char* temporary)
+int HostSafeFileLedger_SyncTemporary(const Save* save)
 {
-    int fd = open(temporary, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = open(temporary, O_WRONLY | O_CLOEXEC);
+    const Place place = PlaceOf(save);
+    int fd = openat(place.folder, place.name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = openat(place.folder, place.name, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int error = fdatasync(fd) == 0 ? 0 : errno;
     close(fd);
@@ -435,7 +478,7 @@ bool HostSafeFileLedger_Replace(Save* save)
     int waiting = Save::kWaiting;
     if (!save->state.compare_exchange_strong(waiting, Save::kReplaced)) return false;
     // One being made is removed by its maker.
-    if (save->made.load() == Save::kMade && save->error.load() == 0) unlink(save->temporary);
+    if (save->made.load() == Save::kMade && save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
     return true;
 }
 

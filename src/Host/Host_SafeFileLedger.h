@@ -37,6 +37,10 @@ struct HostSafeFileLedgerSave {
     size_t size = 0;
     bool keepsOwner = false;
     unsigned uid = 0, gid = 0, mode = 0;
+    // The folder its temporary is made in, opened by the pass that finishes
+    // it and lent to it, so that the temporary is still reached (and
+    // removed) when the folder is moved meanwhile; -1: reached by its path.
+    std::atomic<int> folder{-1};
     // kUnmade, kMade, or the id of the thread making it.
     std::atomic<int> made{kMade};
     std::atomic<int> error{0};  // why its making failed
@@ -54,8 +58,17 @@ HostSafeFileLedgerSave* HostSafeFileLedger_NewHeldSave(const char* temporary, co
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
 // Writes all of the bytes: false, with the error, when they could not be.
 bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);
-// Gives a new file the owner and mode of the one it replaces, where it may.
-void HostSafeFileLedger_KeepOwner(int fd, unsigned uid, unsigned gid, unsigned mode);
+// Gives the new file name (in folder, or AT_FDCWD) the owner and mode of the one it replaces, where it may.
+void HostSafeFileLedger_KeepOwner(int folder, const char* name, unsigned uid, unsigned gid, unsigned mode);
+// Renames the temporary (in folder, or AT_FDCWD) over target, as the file
+// at target is then: one its user may no longer write (made read-only
+// since the save was made) is kept, and EACCES given, as at the save's
+// start; one that may be replaced gives the new file its owner and mode.
+// 0, or the error. Async-signal-safe.
+int HostSafeFileLedger_PutAtName(int folder, const char* temporary, const char* target);
+// PutAtName for a save, and the removal of its temporary, in the folder lent to it.
+int HostSafeFileLedger_PutSave(const HostSafeFileLedgerSave* save);
+void HostSafeFileLedger_RemoveTemporary(const HostSafeFileLedgerSave* save);
 // Makes the temporary of a save from its bytes (a new name where one is
 // taken), written and on disk: 0 once it is, whoever made it; the error when
 // it could not be made (nothing is left of it); EINPROGRESS while another
@@ -86,9 +99,9 @@ void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
 // How many syncs of files a pass over the batch, or the end, has under way
 // at once: a disk takes syncs that come together in one go.
 constexpr int kHostSafeFileSyncers = 8;
-// Puts a temporary's bytes on disk (a sync of that file alone), counted as an
+// Puts a save's temporary's bytes on disk (a sync of that file alone), counted as an
 // answer of the disk: 0, or the error (ENOENT when the file is gone).
-int HostSafeFileLedger_SyncTemporary(const char* temporary);
+int HostSafeFileLedger_SyncTemporary(const HostSafeFileLedgerSave* save);
 // A pass is about to rename a claimed save: where the sanitizer build stands
 // in for a slow or a stuck disk, it waits as that disk would (or for good,
 // standing in for a kill between two renames).

@@ -38,12 +38,15 @@ bool StartsWith(const std::string& text, const std::string& prefix)
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The text of path below folder (given without its trailing separator), or
-// false when path is not strictly inside it: "/a/bc" is not inside "/a/b",
-// and "/a/b" itself names the folder, not a file in it.
-bool Below(const std::string& path, const std::string& folder, std::string& rest)
+// The text of path below folder (with or without its trailing separator),
+// "" when path is the folder itself, or false when path is neither:
+// "/a/bc" is not inside "/a/b".
+bool AtOrBelow(const std::string& path, std::string folder, std::string& rest)
 {
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty()) return false;
+    rest.clear();
+    if (path == folder) return true;
     const size_t n = folder == "/" ? 1 : folder.size() + 1;
     if (path.size() <= n || !StartsWith(path, folder) || path[n - 1] != '/') return false;
     rest = path.substr(n);
@@ -93,10 +96,10 @@ void LoadSave_MakeBundlePath(char* out, int size, const char* name)
     std::string full, rest;
     if (!FullPath(name, full)) return;
     const std::string bundle = LoadSave_BundleFolder();
-    if (Below(full, CurrentFolder(), rest)) {
+    if (AtOrBelow(full, CurrentFolder(), rest)) {
         Store(out, size, StartsWith(full, bundle) ? full : bundle + rest);
-    } else if (StartsWith(full, s_programDirectory)) {
-        Store(out, size, bundle + full.substr(s_programDirectory.size()));
+    } else if (AtOrBelow(full, s_programDirectory, rest)) {
+        Store(out, size, bundle + rest);
     } else if (FileWhitelist_Match(&FileWhitelist_Read, full.c_str())) {
         Store(out, size, full);
     }
@@ -116,15 +119,15 @@ void MakeSavePath(char* out, int size, const char* name, bool quiet)
     if (save.empty()) {
         // Without a save area a relative name would land in the current folder.
         redirected = false;
-    } else if (StartsWith(full, save)) {
+    } else if (AtOrBelow(full, save, rest)) {
         // Taken first: the save area often lies below the current folder or
         // the game's (~/.local/share/<game> from the home folder), and a path
         // made here must name the same file when it is built again.
-        result = full;
-    } else if (Below(full, CurrentFolder(), rest)) {
         result = save + rest;
-    } else if (StartsWith(full, s_programDirectory)) {
-        result = save + full.substr(s_programDirectory.size());
+    } else if (AtOrBelow(full, CurrentFolder(), rest) || AtOrBelow(full, s_programDirectory, rest)) {
+        // The current folder or the game's, or a name in it: the save area
+        // ("." and "sub/.." name the save area itself), or that name in it.
+        result = save + rest;
     } else {
         redirected = false;
     }

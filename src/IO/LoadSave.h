@@ -26,7 +26,8 @@ const char* LoadSave_BundleFolder();
 
 // Path builders: write the full path of name under the bundle or the save
 // area into out (size bytes), or "" when the name is null, refused or the
-// path does not fit. '\' in names is taken as a separator.
+// path does not fit. '\' in names is taken as a separator; "." and ".."
+// steps are resolved first, so that "." or "sub/.." names the root itself.
 void LoadSave_MakeBundlePath(char* out, int size, const char* name);
 void LoadSave_MakeSavePath(char* out, int size, const char* name);
 // As LoadSave_MakeSavePath for a name that is only looked for (the game file):

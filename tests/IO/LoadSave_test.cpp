@@ -77,8 +77,9 @@ TEST_F(SaveAreaTest, SavePathsAreReRootedIntoTheSaveAreaOrRefused)
         {"/etc/passwd", "", true},
         {r + "/cwdx/y.txt", "", true},    // shares a prefix with the current folder, is not in it
         {r + "/gamex/y.txt", "", true},   // likewise for the game's folder
-        {r + "/save", "", true},          // the save folder itself is no file in it
-        {".", "", true},                  // the current folder itself
+        {r + "/save", save, false},       // the save folder itself
+        {".", save, false},               // the current folder itself names the save folder
+        {"a/..", save, false},
         {"", "", false},
         {std::string(3000, 'n'), save + std::string(3000, 'n'), false},  // past 2,048 bytes, as Linux allows
         {std::string(5000, 'n'), "", false},  // longer than the caller's buffer
@@ -195,7 +196,7 @@ TEST_F(SaveAreaTest, BundlePathsStayInTheGamesFolder)
     EXPECT_EQ(BundlePath("../x.txt"), "");
     EXPECT_EQ(BundlePath("/etc/passwd"), "");
     EXPECT_EQ(BundlePath(save + "s.txt"), "");
-    EXPECT_EQ(BundlePath("."), "");
+    EXPECT_EQ(BundlePath("."), game);
     // A current folder inside the game's folder keeps the full path.
     std::filesystem::create_directories(game + "inner");
     ASSERT_EQ(chdir((game + "inner").c_str()), 0);

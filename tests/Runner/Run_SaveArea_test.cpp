@@ -4,11 +4,14 @@
 // file must lie once, at its name in the save area.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -770,6 +773,183 @@ TEST(SaveAreaBatch, AWritableFileInAFolderTheUserMayNotWriteIsWrittenInPlace)
     EXPECT_NE(ini.find("inplace"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("longer"), std::string::npos) << ini;
     EXPECT_FALSE(fs::exists(area + "c.dat"));
+}
+
+namespace {
+// Waits until the game's log in logFolder shows WAITING (AwaitTheGame for a log kept apart).
+std::string AwaitTheGameLog(const std::string& logFolder)
+{
+    return Await("$pid", "-m WAITING " + ShellQuote(logFolder + "/out.log"));
+}
+
+std::string Permissions(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "<missing>";
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(st.st_mode & 07777));
+    return text;
+}
+}  // namespace
+
+// Two files saved in a step change mode before the step's saves are put in
+// place: ro.txt is made read-only (0444), keep.txt 0600. Root may write any
+// file: it replaces both, each keeping the mode it has by then. Any other
+// user may no longer write ro.txt: that save is refused at the finish as it would
+// have been at the call, the file kept whole, the failure logged.
+TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacementKeepsTheModeItFinds)
+{
+    const std::string create =
+        SaveText("ro.txt", "new") + SaveText("keep.txt", "new") + WaitForGo() + Do("game_end", {});
+    for (const bool other : {false, true}) {
+        SCOPED_TRACE(other ? "as another user" : "as the test's user");
+        const bool mayWrite = !other && geteuid() == 0;
+        if (other && (geteuid() != 0 || !fs::exists("/usr/bin/setpriv") || !OtherUserMayEnter(::testing::TempDir())))
+            GTEST_SKIP() << "needs root, setpriv and a test folder open to user " << kOtherUser;
+        TempFolder dir, logs, bin;
+        const std::string area = dir / "save/Game/";
+        fs::create_directories(area);
+        std::string user, runner = QS_RUNNER_PATH;
+        if (other) {
+            // A copy of the runner: the build may lie in a folder closed to other users.
+            runner = bin / "quillstep_plain";
+            fs::copy_file(QS_RUNNER_PATH, runner);
+            for (const std::string& open : {bin.Path(), dir.Path(), dir / "save", area})
+                fs::permissions(open, fs::perms(0755));
+            fs::permissions(logs.Path(), fs::perms(0777));
+            user = "setpriv --reuid=" + std::to_string(kOtherUser) + " --regid=" + std::to_string(kOtherUser) +
+                   " --clear-groups";
+        }
+        for (const char* file : {"ro.txt", "keep.txt"}) {
+            dir.Write("save/Game/" + std::string(file), "old");
+            fs::permissions(area + file, fs::perms(0644));
+        }
+        if (other)
+            for (const std::string& owned : {area, area + "ro.txt", area + "keep.txt"})
+                ASSERT_EQ(chown(owned.c_str(), kOtherUser, kOtherUser), 0);
+        const ProcessRun run =
+            RunBeside(dir, logs.Path(), create,
+                      AwaitTheGameLog(logs.Path()) + "; chmod 0444 " + ShellQuote(area + "ro.txt") + "; chmod 0600 " +
+                          ShellQuote(area + "keep.txt") + "; : > " + ShellQuote(area + "go"),
+                      user, runner);
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_EQ(FileBytes(area + "ro.txt"), mayWrite ? "new" : "old") << run.Describe();
+        EXPECT_EQ(Permissions(area + "ro.txt"), "0444");
+        EXPECT_EQ(run.output.find("Error! could not save '" + area + "ro.txt': " + std::strerror(EACCES) + "\n") !=
+                      std::string::npos,
+                  !mayWrite)
+            << run.Describe();
+        EXPECT_EQ(FileBytes(area + "keep.txt"), "new") << run.Describe();
+        EXPECT_EQ(Permissions(area + "keep.txt"), "0600");
+        EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+    }
+}
+
+// The folder of eight saves is moved away (within the save area) while the
+// finishing thread has made their temporaries and not yet renamed them: the
+// saves fail and say so, and no temporary is left in the moved folder.
+TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
+{
+    constexpr int kFiles = 8;
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "moving");
+    std::string create;
+    for (int i = 0; i < kFiles; ++i) create += SaveText("moving/f" + std::to_string(i) + ".txt", "new");
+    create += Do("game_end", {});
+    // The test build holds the finisher before the renames into "/moving/" until the file moved exists.
+    const std::string hold =
+        "env QS_SLOW_DISK=/moving/ QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "moved");
+    const std::string meanwhile = "cd " + ShellQuote(area) +
+                                  " && while set -- moving/.*.qssave; [ $# -lt " + std::to_string(kFiles) +
+                                  " ] || [ ! -e \"$1\" ]; do kill -0 $pid 2>/dev/null || break; sleep 0.01; done;"
+                                  " mv moving moved; : > " + ShellQuote(dir / "moved");
+    const ProcessRun run = RunBeside(dir, dir.Path(), create, meanwhile, hold);
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    ASSERT_TRUE(fs::is_directory(area + "moved"));
+    EXPECT_EQ(Temporaries(area), std::vector<std::string>{}) << run.Describe();
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = area + "moving/f" + std::to_string(i) + ".txt";
+        EXPECT_NE(run.output.find("Error! could not save '" + name + "'"), std::string::npos) << name;
+    }
+}
+
+// A link beside the saves that leads to a name with no file yet: once the
+// game saves that name, the link reaches the save in the same step, as the
+// name itself does.
+TEST(SaveAreaBatch, ALinkToANameFirstSavedInThisStepReachesTheSave)
+{
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    fs::create_symlink("b.dat", area + "ln.dat");
+    const std::string create = SaveText("b.dat", "fresh") + Print("EXISTS:", Call("file_exists", {Text("ln.dat")})) +
+                               Print("READ:", ReadText("ln.dat")) + Do("game_end", {});
+    const ProcessRun run = RunBeside(dir, dir.Path(), create, ":");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.output.find("EXISTS:1\n"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.output.find("READ:fresh\n"), std::string::npos) << run.Describe();
+    EXPECT_EQ(run.output.find("not allowing"), std::string::npos) << run.Describe();
+    EXPECT_TRUE(fs::is_symlink(area + "ln.dat"));
+    EXPECT_EQ(FileBytes(area + "b.dat"), "fresh");
+}
+
+// A folder that folds case takes a name for another that differs in the
+// case of a letter past ASCII, or in its Unicode normal form; the runner
+// cannot read a folder's folding rules, so such names wait for the saves
+// of their folder. The test's folder folds nothing: what shows is that the
+// read waited, the saved file being at its name while the step still runs.
+// Two ASCII names that differ wait for nothing.
+TEST(SaveAreaBatch, ANameThatAFoldingFolderMayTakeForAPendingSaveWaitsForIt)
+{
+    const struct {
+        const char* tag;
+        std::string saved, read;
+        bool waits;
+    } rows[] = {
+        {"normal form", "\xC3\x89t\xC3\xA9.txt", "E\xCC\x81te\xCC\x81.txt", true},
+        {"Kelvin sign saved", "\xE2\x84\xAA.txt", "k.txt", true},
+        {"Kelvin sign read", "k.txt", "\xE2\x84\xAA.txt", true},
+        {"other ASCII name", "a.txt", "b.txt", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tag);
+        TempFolder dir;
+        const std::string area = dir / "save/Game/";
+        fs::create_directories(area);
+        const std::string create = SaveText(row.saved, "new") + Do("file_exists", {Text(row.read)}) + WaitForGo() +
+                                   Do("game_end", {});
+        const ProcessRun run = RunBeside(dir, dir.Path(), create,
+                                         AwaitTheGame(dir) + "; ls -A " + ShellQuote(area) + " > " +
+                                             ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_EQ(FileBytes(dir / "listing"), row.waits ? row.saved + "\n" : "") << run.Describe();
+        EXPECT_EQ(FileBytes(area + row.saved), "new");
+    }
+}
+
+// ".." after a folder names the folder it reaches, the save area itself
+// included, for testing folders and files, saving and deleting; a ".." that
+// would climb above the current folder is refused as before.
+TEST(SaveAreaBatch, APathWithDotDotAfterAFolderNamesTheFolderItReaches)
+{
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "sub2");
+    dir.Write("save/Game/gone.txt", "old");
+    const std::string create =
+        Print("AREA:", Call("directory_exists", {Text("./sub2/..")})) +
+        Print("DOT:", Call("directory_exists", {Text(".")})) +
+        Print("BACK:", Call("directory_exists", {Text("sub2/../sub2")})) +
+        Print("ABOVE:", Call("directory_exists", {Text("sub2/../..")})) + SaveText("sub2/../top.txt", "top") +
+        Print("FILE:", Call("file_exists", {Text("./sub2/../top.txt")})) +
+        Print("DELETED:", Call("file_delete", {Text("sub2/../gone.txt")})) + Do("game_end", {});
+    const ProcessRun run = RunBeside(dir, dir.Path(), create, ":");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* seen : {"AREA:1\n", "DOT:1\n", "BACK:1\n", "ABOVE:0\n", "FILE:1\n", "DELETED:1\n"})
+        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    EXPECT_EQ(FileBytes(area + "top.txt"), "top");
+    EXPECT_FALSE(fs::exists(area + "gone.txt"));
 }
 
 namespace {
