@@ -116,12 +116,14 @@ std::vector<uint8_t> ServerGame(int port)
     return testgames::WriteBytecodeGame(game);
 }
 
-// The peer: `peer.py server|client <port> <connections> <log>`. As a server
+// The peer: `peer.py server|client|debugger <port> <connections> <log>`. As a server
 // (the runner connects) it greets, reads the hello, replies and sends three
 // packets ("abc", nothing, "end"); as a client it reads the greeting, sends
 // the hello and the packets, and reads the reply. One connection more sends,
 // after its handshake, a header claiming 0x7FFFFFF0 bytes and 4 bytes, and
-// tells whether the runner closes it. Every wait is bounded; "cuts <n>
+// tells whether the runner closes it. As a debugger it sends, after the
+// hello, two status requests and shows "connection <c> status <command>" for
+// each reply. Every wait is bounded; "cuts <n>
 // unread <u> missing <m>" counts the cuts, those the runner did not read
 // within 5 s and those whose connection /proc/net/tcp did not list.
 constexpr const char* kPeer = R"(import socket, struct, sys, time
@@ -223,6 +225,32 @@ if role == 'server':
     s.sendall(GREETING)
     read(s, 16)
     s.sendall(REPLY + frame(b'wxyz', 0x7FFFFFF0))
+elif role == 'debugger':
+    # Two status requests (command 1); the link takes one debugger at a time,
+    # so a connection refused while the last one is being closed is tried again.
+    STATUS = struct.pack('<6I', 0xBE11C0DE, 44, 24, 1, 5, 0)
+    for c in range(connections):
+        end = time.time() + 30
+        while True:
+            s = socket.create_connection(('127.0.0.1', port), timeout=30)
+            if read(s, 18) == GREETING:
+                break
+            s.close()
+            if time.time() > end:
+                sys.exit('connection %d: refused' % c)
+            time.sleep(0.05)
+        nodelay(s)
+        send_cut(s, [HELLO, STATUS, STATUS], c)
+        if read(s, 12) != REPLY:
+            sys.exit('connection %d: no reply' % c)
+        for request in range(2):
+            head = read(s, 8)
+            if len(head) < 8 or struct.unpack('<2I', head)[0] != 0xBE11C0DE:
+                sys.exit('connection %d: no status %d' % (c, request))
+            body = read(s, struct.unpack('<2I', head)[1] - 8)
+            print('connection', c, 'status', struct.unpack_from('<I', body)[0])
+        s.close()
+        kept.remove(s)
 else:
     for c in range(connections):
         s = nodelay(socket.create_connection(('127.0.0.1', port), timeout=30))
@@ -238,10 +266,21 @@ else:
     s.sendall(HELLO)
     read(s, 12)
     s.sendall(frame(b'wxyz', 0x7FFFFFF0))
-print('oversize', 'closed' if closed_by_runner(s) else 'open')
+if role != 'debugger':
+    print('oversize', 'closed' if closed_by_runner(s) else 'open')
 print('cuts', cuts, 'unread', unread, 'missing', missing)
 print('peer done', flush=True)
 )";
+
+// A game that runs until it is ended and says "server" when it has started.
+std::vector<uint8_t> QuietGame()
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Show(Text("server")));
+    EXPECT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    return testgames::WriteBytecodeGame(game);
+}
 
 // The lines of the game's log that its networking shows.
 std::vector<std::string> Shown(const std::string& log)
@@ -292,7 +331,8 @@ struct StreamRun {
 
 // Runs game with the peer in role; a runner server is started first, a peer
 // server first otherwise.
-StreamRun RunWithPeer(const std::vector<uint8_t>& game, int port, const char* role, int connections)
+StreamRun RunWithPeer(const std::vector<uint8_t>& game, int port, const char* role, int connections,
+                      const std::string& options = "")
 {
     TempFolder dir;
     dir.Write("game.win", std::string(game.begin(), game.end()));
@@ -300,7 +340,8 @@ StreamRun RunWithPeer(const std::vector<uint8_t>& game, int port, const char* ro
     const std::string peer = "python3 peer.py " + std::string(role) + " " + std::to_string(port) + " " +
                              std::to_string(connections) + " out.log";
     const std::string runner = "XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
-                               " -headless -game game.win -output out.log -debugoutput debug.log >/dev/null 2>&1 & r=$!; ";
+                               " -headless -game game.win -output out.log -debugoutput debug.log " + options +
+                               " >/dev/null 2>&1 & r=$!; ";
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; touch out.log; " +
         (std::string(role) == "server"
@@ -364,6 +405,21 @@ TEST(RunNetworkStream, AServerTakesTheHelloAndPacketsWhateverTheReadBoundaries)
     EXPECT_NE(r.run.output.find("oversize closed\n"), std::string::npos) << r.run.Describe();
     EXPECT_NE(r.run.output.find(CutsLine(kHelloCuts, {16, 15, 12, 15})), std::string::npos) << r.run.Describe();
     EXPECT_NE(r.other.find(kTooLarge), std::string::npos) << r.other;
+    EXPECT_NE(r.run.output.find("exit 0\n"), std::string::npos) << r.run.Describe();
+}
+
+// The debugger link: the hello and two debugger frames, each cut at every
+// byte and joined with what follows; each frame is answered.
+TEST(RunNetworkStream, ADebuggerLinkTakesTheHelloAndFramesWhateverTheReadBoundaries)
+{
+    constexpr int kFrameCuts = 24;
+    const int port = NetworkFixture::FreePort();
+    const StreamRun r = RunWithPeer(QuietGame(), port, "debugger", kFrameCuts, "-debugport " + std::to_string(port));
+    std::string expected;
+    for (int c = 0; c < kFrameCuts; ++c)
+        expected += "connection " + std::to_string(c) + " status 1\nconnection " + std::to_string(c) + " status 1\n";
+    EXPECT_NE(r.run.output.find(expected), std::string::npos) << r.run.Describe() << r.other;
+    EXPECT_NE(r.run.output.find(CutsLine(kFrameCuts, {16, 24, 24})), std::string::npos) << r.run.Describe();
     EXPECT_NE(r.run.output.find("exit 0\n"), std::string::npos) << r.run.Describe();
 }
 
