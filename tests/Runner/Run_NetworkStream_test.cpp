@@ -14,6 +14,7 @@
 
 #include "Network/Network_test_support.h"
 #include "gamedata/FormWriter.h"
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
@@ -25,17 +26,12 @@ namespace {
 constexpr int kGreetingCuts = 18;
 constexpr int kHelloCuts = 16;
 
+using gamecode::Number;
+using gamecode::Text;
+
 std::string Show(const std::string& push)
 {
-    return "\n" + push + "\ncall.i @show_debug_message 1\npopz.v\n";
-}
-std::string Number(double value)
-{
-    return "push.d " + std::to_string(value) + "\nconv.d.v\n";
-}
-std::string Text(const std::string& text)
-{
-    return "push.s \"" + text + "\"\nconv.s.v\n";
+    return gamecode::Do("show_debug_message", {push + "\n"});
 }
 std::string EventField(const char* key)
 {
@@ -126,7 +122,7 @@ std::vector<uint8_t> ServerGame(int port)
 // each reply. Every wait is bounded; "cuts <n>
 // unread <u> missing <m>" counts the cuts, those the runner did not read
 // within 5 s and those whose connection /proc/net/tcp did not list.
-constexpr const char* kPeer = R"(import socket, struct, sys, time
+const std::string kPeer = R"(import socket, struct, sys, time
 role, port, connections, log = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 GREETING = b'QS:Hearth-Connect\0'
 HELLO = struct.pack('<4I', 0xCAFEBABE, 0xDEADB00B, 16, 0)
@@ -172,15 +168,7 @@ def send_cut(s, messages, c):
         wait_read(s)
         start = cut
     s.sendall(stream[start:])
-def read(s, n):
-    data = b''
-    while len(data) < n:
-        part = s.recv(n - len(data))
-        if not part:
-            break
-        data += part
-    return data
-def shown(text, count):
+)" + std::string(kPythonRead) + R"(def shown(text, count):
     end = time.time() + 60
     while time.time() < end:
         with open(log, errors='replace') as f:
