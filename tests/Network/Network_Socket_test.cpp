@@ -63,6 +63,37 @@ TEST_F(SocketTest, TheHandshakeRaisesTheConnectEventAfterTheHelloThenPacketsFlow
     Buffer_Delete(b);
 }
 
+// A server whose connect event sends a packet at once: its reply and the
+// packet reach the client together, blocking or not; the client takes the
+// reply, then the packet.
+TEST_F(SocketTest, APacketSentInTheConnectEventFollowsTheReply)
+{
+    const int port = FreePort();
+    Num("network_create_server", {R(0), R(port), R(8)});
+    const int b = Bytes("abc");
+    onEvent = [this, b](const NetEvent& e) {
+        if (e.type == 1) Num("network_send_packet", {R(e.socket), R(b), R(3)});
+    };
+    for (const bool nonBlocking : {false, true}) {
+        SCOPED_TRACE(nonBlocking ? "without blocking" : "blocking");
+        NetworkNonBlockingConnect = nonBlocking;
+        events.clear();
+        const int client = int(Num("network_create_socket", {R(0)}));
+        EXPECT_EQ(Num("network_connect", {R(client), S("127.0.0.1"), R(port)}), 0);
+        ASSERT_TRUE(PumpUntil([] { return Count(3) == 1; }));
+        EXPECT_EQ(Last(3)->id, client);
+        EXPECT_EQ(Last(3)->payload, "abc");
+        if (nonBlocking) {
+            ASSERT_EQ(Count(4), 1);
+            EXPECT_EQ(Last(4)->succeeded, 1);
+            // The connect result comes first.
+            EXPECT_LT(Last(4) - events.data(), Last(3) - events.data());
+        }
+    }
+    onEvent = nullptr;
+    Buffer_Delete(b);
+}
+
 TEST_F(SocketTest, MaximumClientsRefusesWithByeUntilAPlaceIsFree)
 {
     const int port = FreePort();
