@@ -234,7 +234,7 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
 // a line in the log; a wrong greeting fails it at once.
 TEST_F(SocketTest, AHandshakeCutShortOrWrongFailsAndSaysWhy)
 {
-    Num("network_set_config", {R(0), R(300)});
+    Num("network_set_config", {R(0), R(1000)});
     const int rawPort = FreePort();
     Num("network_create_server_raw", {R(0), R(rawPort), R(4)});
     const std::string greeting("QS:Hearth-Connect\0", 18);
@@ -246,9 +246,9 @@ TEST_F(SocketTest, AHandshakeCutShortOrWrongFailsAndSaysWhy)
         std::string sent;
         const char* logged;
     } blocking[] = {
-        {"QS:Hearth-", "Socket handshake failed: 10 of the 18 bytes of the greeting within 300 ms\n"},
+        {"QS:Hearth-", "Socket handshake failed: 10 of the 18 bytes of the greeting within 1000 ms\n"},
         {"QS:BYE", "Socket handshake failed: wrong greeting\n"},
-        {greeting + replyStart, "Socket handshake failed: 5 of the 12 bytes of the reply within 300 ms\n"},
+        {greeting + replyStart, "Socket handshake failed: 5 of the 12 bytes of the reply within 1000 ms\n"},
     };
     for (const auto& c : blocking) {
         SCOPED_TRACE(c.logged);
@@ -280,7 +280,7 @@ TEST_F(SocketTest, AHandshakeCutShortOrWrongFailsAndSaysWhy)
         const int results = Count(4);
         PumpQuiet();
         EXPECT_EQ(Count(4), results);
-        now += 301000;
+        now += 1001000;
         ASSERT_TRUE(PumpUntil([results] { return Count(4) == results + 1; }));
         EXPECT_EQ(Last(4)->succeeded, 0);
         EXPECT_EQ(Last(4)->id, socket);

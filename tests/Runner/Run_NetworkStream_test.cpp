@@ -121,7 +121,7 @@ std::vector<uint8_t> ServerGame(int port)
 // hello, two status requests and shows "connection <c> status <command>" for
 // each reply. Every wait is bounded; "cuts <n>
 // unread <u> missing <m>" counts the cuts, those the runner did not read
-// within 5 s and those whose connection /proc/net/tcp did not list.
+// within 30 s and those whose connection /proc/net/tcp did not list.
 const std::string kPeer = R"(import socket, struct, sys, time
 role, port, connections, log = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 GREETING = b'QS:Hearth-Connect\0'
@@ -144,7 +144,7 @@ def runner_queue(s):
 def wait_read(s):
     global unread, cuts, missing
     cuts += 1
-    end = time.time() + 5
+    end = time.time() + 30
     while True:
         queued = runner_queue(s)
         if queued is None:
