@@ -229,20 +229,14 @@ void kvServer::CloseSilentClients()
 void kvServer::OnData(kvSocket* socket, const uint8_t* data, int32_t size)
 {
     if (type == 0 && socket->state == kvSocket_Login) {
-        // A hello may come in pieces: its start waits (within the login's
-        // deadline) for the rest.
+        // The hello comes as it comes, never past its end (its reader sees to
+        // that); its first three words are checked as they arrive, and its
+        // last word completes the login.
         const int32_t held = socket->helloReceived;
-        if (held > 0 || size < 12) {
-            const int32_t taken = std::min<int32_t>(size, 12 - held);
-            std::memcpy(socket->helloStart + held, data, size_t(taken));
-            socket->helloReceived = held + taken;
-            if (std::memcmp(socket->helloStart, kHello, size_t(socket->helloReceived)) == 0 &&
-                socket->helloReceived < 12)
-                return;
-            data = socket->helloStart;
-            size = socket->helloReceived;
-        }
-        if (size >= 12 && std::memcmp(data, kHello, 12) == 0) {
+        const int32_t checked = std::max(0, std::min(size, 12 - held));
+        if (std::memcmp(data, reinterpret_cast<const uint8_t*>(kHello) + held, size_t(checked)) == 0) {
+            socket->helloReceived = held + size;
+            if (socket->helloReceived < int32_t(sizeof kHello)) return;
             socket->Send(kReply, sizeof kReply);
             socket->state = kvSocket_Established;
             if (debugLink) debugLink->connected(socket);

@@ -1,5 +1,6 @@
 #include "Network/kvSocket.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -21,12 +22,33 @@ const uint32_t kReply[3] = {0xDEAFBEAD, 0xF00DBEEB, 12};
 
 namespace {
 constexpr int32_t kHandshakeWaitMs = 5000;
+// What ReadMessage gives for a message that is not the one awaited, and for
+// a connection the peer closed first.
+constexpr int32_t kMessageWrong = -1;
+constexpr int32_t kMessageClosed = -2;
+
+void LogHandshakeFailure(int32_t read, const char* name)
+{
+    LogConsole->Output(read == kMessageWrong ? "Socket handshake failed: wrong %s\n"
+                                             : "Socket handshake failed: the connection closed before the %s\n",
+                       name);
+}
 
 uint32_t Word(const uint8_t* bytes, int index)
 {
     uint32_t w;
     std::memcpy(&w, bytes + 4 * index, 4);
     return w;
+}
+
+// Whether the first count (below 12) bytes of a block may begin a packet
+// or debugger frame header: its first two words.
+bool MayBeHeader(const uint8_t* bytes, int32_t count)
+{
+    static const uint32_t packet[2] = {kPacketMagic, kPacketHeaderSize};
+    static const uint32_t debug[2] = {kDebugFrameMagic, 44};
+    const size_t n = size_t(std::min<int32_t>(count, 8));
+    return std::memcmp(bytes, packet, n) == 0 || std::memcmp(bytes, debug, n) == 0;
 }
 
 bool TimedOut(uint64_t since)
@@ -177,9 +199,8 @@ int kvSocket::ConnectBlocking(const char* host, int32_t connectPort)
         handshakeOnConnect = true;
         return 0;
     }
-    if (WaitForData(kHandshakeWaitMs, 18) == 18 && std::strcmp(reinterpret_cast<char*>(readBuffer.data()), kGreeting) == 0
-        && Send(kHello, sizeof kHello) == sizeof kHello && WaitForData(kHandshakeWaitMs, 12) >= 12
-        && std::memcmp(readBuffer.data(), kReply, sizeof kReply) == 0) {
+    if (AwaitMessage(kGreeting, sizeof kGreeting, "greeting") && Send(kHello, sizeof kHello) == sizeof kHello &&
+        AwaitMessage(kReply, sizeof kReply, "reply")) {
         LogConsole->Output("Socket Connected.\n");
         return 0;
     }
@@ -187,31 +208,43 @@ int kvSocket::ConnectBlocking(const char* host, int32_t connectPort)
     return -1;
 }
 
-int32_t kvSocket::WaitForData(int32_t timeoutMs, int32_t wanted)
+int32_t kvSocket::ReadMessage(const void* message, int32_t size, int32_t& have)
 {
-    // A real wait, whatever clock the frame logic runs on.
-    const uint64_t deadline = Timing_Microseconds() + uint64_t(timeoutMs) * 1000;
-    int32_t got = 0;
-    do {
-        got = 0;
-        if (handle >= 0 && !readBuffer.empty()) {
-            for (;;) {
-                const int available = HostSocket_BytesAvailable(handle);
-                if (available <= 0) break;
-                if (size_t(got) + size_t(available) > readBuffer.size())
-                    readBuffer.resize(size_t(got) + size_t(available) + 16384);
-                const int32_t n = available < wanted ? available : wanted;
-                const long r = HostSocket_Recv(handle, readBuffer.data() + got, size_t(n), 0);
-                if (r <= 0) break;
-                got += int32_t(r);
-                if (r == wanted) break;
-            }
+    if (handle < 0) return kMessageClosed;
+    if (have >= size || !HostSocket_WaitReadable(handle, 0)) return have;
+    uint8_t part[32];
+    const long n = HostSocket_Recv(handle, part, size_t(size - have), 0);
+    // Readable with nothing to read: the peer has closed.
+    if (n == 0) return kMessageClosed;
+    if (n < 0) return have;
+    if (std::memcmp(part, static_cast<const uint8_t*>(message) + have, size_t(n)) != 0) return kMessageWrong;
+    have += int32_t(n);
+    return have;
+}
+
+bool kvSocket::AwaitMessage(const void* message, int32_t size, const char* name)
+{
+    // A real wait, whatever clock the frame logic runs on, bounded by the
+    // connect timeout too.
+    const int32_t waitMs = std::max(0, std::min(kHandshakeWaitMs, NetworkConnectTimeout));
+    const uint64_t deadline = Timing_Microseconds() + uint64_t(waitMs) * 1000;
+    int32_t have = 0;
+    for (;;) {
+        const int32_t read = ReadMessage(message, size, have);
+        if (read < 0) {
+            LogHandshakeFailure(read, name);
+            return false;
         }
-        if (got > 0) break;
+        if (have == size) return true;
+        if (Timing_Microseconds() >= deadline) {
+            LogConsole->Output("Socket handshake failed: %d of the %d bytes of the %s within %d ms\n", have, size,
+                               name, waitMs);
+            return false;
+        }
+        // A server of this game may be the one to answer.
         Network_ProcessServers();
         if (handle >= 0) HostSocket_WaitReadable(handle, 1);
-    } while (Timing_Microseconds() < deadline);
-    return got;
+    }
 }
 
 long kvSocket::Send(const void* data, int32_t length)
@@ -288,25 +321,33 @@ void kvSocket::Close()
     broadcastHandle = -1;
 }
 
-bool kvSocket::ReadPacketHeader()
+kvSocket::HeaderRead kvSocket::ReadPacketHeader()
 {
-    if (handle < 0 || HostSocket_BytesAvailable(handle) <= 0) return false;
+    if (handle < 0 || HostSocket_BytesAvailable(handle) <= 0) return kHeaderNothing;
     if (readBuffer.size() < kPacketHeaderSize) readBuffer.resize(kPacketHeaderSize);
-    const long n = HostSocket_Recv(handle, readBuffer.data(), kPacketHeaderSize, 0);
-    if (n <= 0) return false;
-    received = n;
+    const long n = HostSocket_Recv(handle, readBuffer.data() + received, size_t(kPacketHeaderSize - received), 0);
+    if (n <= 0) return kHeaderNothing;
+    received += n;
+    const uint8_t* h = readBuffer.data();
     expected = -1;
-    if (n == kPacketHeaderSize) {
-        const uint8_t* h = readBuffer.data();
-        int64_t length = -1;
-        if (Word(h, 0) == kPacketMagic && Word(h, 1) == kPacketHeaderSize)
-            length = int64_t(Word(h, 2)) + kPacketHeaderSize;
-        else if (Word(h, 0) == kDebugFrameMagic && Word(h, 1) == 44 && Word(h, 2) >= kPacketHeaderSize)
-            length = Word(h, 2);
-        // A length word past the limit is not trusted to size the buffer.
-        if (length > 0 && length <= kMaxFrameSize) expected = length;
+    if (received < kPacketHeaderSize) {
+        // The start of a header waits for the rest; other bytes are plain data.
+        if (!MayBeHeader(h, int32_t(received))) return kHeaderRead;
+        expected = 0;
+        return kHeaderPartial;
     }
-    return true;
+    int64_t length = -1;
+    if (Word(h, 0) == kPacketMagic && Word(h, 1) == kPacketHeaderSize)
+        length = int64_t(Word(h, 2)) + kPacketHeaderSize;
+    else if (Word(h, 0) == kDebugFrameMagic && Word(h, 1) == 44 && Word(h, 2) >= kPacketHeaderSize)
+        length = Word(h, 2);
+    if (length > kMaxFrameSize) {
+        LogConsole->Output("Packet header of %s claims %u bytes, more than the limit of %lld: the connection is closed\n",
+                           ip, Word(h, 2), static_cast<long long>(kMaxFrameSize));
+        return kHeaderTooLarge;
+    }
+    if (length > 0) expected = length;
+    return kHeaderRead;
 }
 
 void kvSocket::HandOver(kvServer* owner, int32_t size)
@@ -320,9 +361,27 @@ bool kvSocket::ReadPackets(kvServer* owner)
     NetworkHold hold;
     bool any = false;
     for (;;) {
-        if (expected == 0) {
-            if (!ReadPacketHeader()) break;
+        if (owner && state == kvSocket_Login) {
+            // The hello is read to its end and no further: what follows it is framed.
+            if (handle < 0 || HostSocket_BytesAvailable(handle) <= 0) break;
+            uint8_t hello[sizeof kHello];
+            const long n = HostSocket_Recv(handle, hello, sizeof kHello - size_t(helloReceived), 0);
+            if (n <= 0) break;
             any = true;
+            owner->OnData(this, hello, int32_t(n));
+            if (doomed) return true;
+            continue;
+        }
+        if (expected == 0) {
+            const HeaderRead header = ReadPacketHeader();
+            if (header == kHeaderNothing) break;
+            any = true;
+            if (header == kHeaderPartial) continue;
+            if (header == kHeaderTooLarge) {
+                expected = received = 0;
+                Shutdown();
+                return false;
+            }
         }
         if (expected > 0 && received >= expected) {
             const int32_t size = int32_t(expected);
@@ -391,9 +450,14 @@ void kvSocket::DeliverData(int32_t size, const uint8_t* data)
     int32_t length = size;
     if (size >= int32_t(kPacketHeaderSize) && Word(data, 0) == kPacketMagic && Word(data, 1) == kPacketHeaderSize) {
         payload = data + kPacketHeaderSize;
-        // The length word never reaches past the block.
-        const uint32_t claimed = Word(data, 2);
-        length = claimed < uint32_t(size) - kPacketHeaderSize ? int32_t(claimed) : size - int32_t(kPacketHeaderSize);
+        length = size - int32_t(kPacketHeaderSize);
+        // A packet cut short is not handed over as if it were whole.
+        if (Word(data, 2) > uint32_t(length)) {
+            LogConsole->Output("Packet from %s:%d claims %u bytes where %d came with it: dropped\n", ip, port,
+                               Word(data, 2), length);
+            return;
+        }
+        length = int32_t(Word(data, 2));
     }
     const int index = Buffer_Create(length > 0 ? length : 1, eBuffer_Fixed, 1);
     IBuffer* buffer = Buffer_Get(index);
@@ -444,48 +508,55 @@ int kvSocket::Handshake()
     switch (handshakeState) {
     case 0:
         handshakeTime = Network_Now();
+        handshakeReceived = 0;
         LogConsole->Output("handshake start %lld\n", static_cast<long long>(handshakeTime));
         handshakeState = 1;
         return 1;
     case 1: {
-        const int available = handle >= 0 ? HostSocket_BytesAvailable(handle) : 0;
-        LogConsole->Output("handshake wait1 peek %d\n", available);
-        if (available == 0 && TimedOut(handshakeTime)) {
-            LogConsole->Output("handshake wait1 time_expired %lld %lld\n", static_cast<long long>(handshakeTime),
+        LogConsole->Output("handshake wait1 peek %d\n", handle >= 0 ? HostSocket_BytesAvailable(handle) : 0);
+        const int32_t read = ReadMessage(kGreeting, sizeof kGreeting, handshakeReceived);
+        if (read < 0) {
+            LogHandshakeFailure(read, "greeting");
+            Shutdown();
+            return 0;
+        }
+        if (read < int32_t(sizeof kGreeting)) {
+            if (TimedOut(handshakeTime)) {
+                LogConsole->Output("handshake wait1 time_expired %lld %lld\n", static_cast<long long>(handshakeTime),
+                                   static_cast<long long>(Network_Now()));
+                Shutdown();
+                return 0;
+            }
+            LogConsole->Output("handshake wait1 %d < %d\n", read, int(sizeof kGreeting));
+            return 1;
+        }
+        LogConsole->Output("handshake wait1 read %d\n", read);
+        if (Send(kHello, sizeof kHello) != sizeof kHello) {
+            Shutdown();
+            return 0;
+        }
+        handshakeTime = Network_Now();
+        handshakeReceived = 0;
+        handshakeState = 3;
+        return 1;
+    }
+    case 3: {
+        LogConsole->Output("handshake wait2 peek %d\n", handle >= 0 ? HostSocket_BytesAvailable(handle) : 0);
+        const int32_t read = ReadMessage(kReply, sizeof kReply, handshakeReceived);
+        if (read < 0) {
+            LogHandshakeFailure(read, "reply");
+            Shutdown();
+            return 0;
+        }
+        if (read < int32_t(sizeof kReply)) {
+            if (!TimedOut(handshakeTime)) return 1;
+            LogConsole->Output("handshake wait2 time_expired %lld %lld\n", static_cast<long long>(handshakeTime),
                                static_cast<long long>(Network_Now()));
             Shutdown();
             return 0;
         }
-        if (available < 18 && !TimedOut(handshakeTime)) {
-            LogConsole->Output("handshake wait1 %d < %d\n", available, 18);
-            return 1;
-        }
-        char greeting[18];
-        const long n = available == 18 ? HostSocket_Recv(handle, greeting, 18, 0) : -1;
-        if (n == 18) LogConsole->Output("handshake wait1 read %d\n", int(n));
-        if (n == 18 && std::memcmp(greeting, kGreeting, 18) == 0 && Send(kHello, sizeof kHello) == sizeof kHello) {
-            handshakeTime = Network_Now();
-            handshakeState = 3;
-            return 1;
-        }
-        Shutdown();
-        return 0;
-    }
-    case 3: {
-        const int available = handle >= 0 ? HostSocket_BytesAvailable(handle) : 0;
-        LogConsole->Output("handshake wait2 peek %d\n", available);
-        if (available == 0 && TimedOut(handshakeTime)) {
-            Shutdown();
-            return 0;
-        }
-        if (available != 12) return 1;
-        uint32_t reply[3];
-        if (HostSocket_Recv(handle, reply, 12, 0) == 12 && std::memcmp(reply, kReply, 12) == 0) {
-            LogConsole->Output("Socket Connected.\n");
-            return 2;
-        }
-        Shutdown();
-        return 0;
+        LogConsole->Output("Socket Connected.\n");
+        return 2;
     }
     default:
         return 1;

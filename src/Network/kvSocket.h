@@ -15,7 +15,7 @@ enum kvSocketState : int32_t { kvSocket_None = 0, kvSocket_Login = 1, kvSocket_E
 constexpr uint32_t kPacketMagic = 0xDEADC0DE;
 constexpr uint32_t kDebugFrameMagic = 0xBE11C0DE;
 constexpr uint32_t kPacketHeaderSize = 12;
-// Frames that claim more than this are taken for unframed data, and
+// A frame header that claims more than this closes the connection, and
 // unframed data is handed over in blocks of at most this size.
 constexpr int64_t kMaxFrameSize = 64 * 1024 * 1024;
 extern const char kGreeting[18];  // "QS:Hearth-Connect" and its zero byte
@@ -41,12 +41,11 @@ struct kvSocket {
     // record itself is deleted when the network layer is idle again.
     bool doomed = false;
     int32_t handshakeState = 0;
+    int32_t handshakeReceived = 0;  // bytes of the greeting or reply read so far
     uint64_t handshakeTime = 0;
     uint64_t connectStart = 0;
     uint64_t acceptedAt = 0;  // a server's client: when it was accepted (for the hello's deadline)
-    // The start of a hello that came in pieces, kept until its 12 bytes are in.
-    uint8_t helloStart[12] = {};
-    int32_t helloReceived = 0;
+    int32_t helloReceived = 0;  // a server's client: bytes of its hello read so far
     std::vector<uint8_t> readBuffer;
     std::vector<uint8_t> writeBuffer;
     int32_t id = -1;
@@ -91,8 +90,15 @@ struct kvSocket {
     int Handshake();
 
 private:
-    bool ReadPacketHeader();
-    int32_t WaitForData(int32_t timeoutMs, int32_t wanted);
+    enum HeaderRead { kHeaderNothing, kHeaderPartial, kHeaderRead, kHeaderTooLarge };
+    HeaderRead ReadPacketHeader();
+    // Reads on towards the end of a handshake message of size bytes, never
+    // past it, so that what follows stays for the next reader: the bytes of
+    // it come so far, or negative when they differ from it or the peer closed.
+    int32_t ReadMessage(const void* message, int32_t size, int32_t& have);
+    // The blocking handshake's wait for a whole message; false, and why in
+    // the log, when it does not come.
+    bool AwaitMessage(const void* message, int32_t size, const char* name);
     void HandOver(kvServer* owner, int32_t size);
     void CloseHandle();
 };

@@ -107,6 +107,9 @@ TEST_F(RelyTest, GoodRepeatedCorruptShortAndUnknownPackets)
     const Case cases[] = {
         {"data", Packet(1, 7, "hello"), 1, nullptr},
         {"the same data again", Packet(1, 7, "hello"), 0, "Already received packet 7 from 127.0.0.1:"},
+        {"data in a whole frame", Packet(1, 9, Frame("ab")), 1, nullptr},
+        {"data in a frame claiming more than came", Packet(1, 10, Frame("ab", 500)), 0,
+         "claims 500 bytes where 2 came with it: dropped\n"},
         {"unsequenced", Packet(0, 0, "loose", false), 1, nullptr},
         {"a flipped bit", flipped, 0, "RELY: crc on incoming packet from 127.0.0.1:"},
         {"a type 1 shorter than its header", shortWithCrc, 0, "RELY: malformed packet from 127.0.0.1:"},

@@ -63,6 +63,37 @@ TEST_F(SocketTest, TheHandshakeRaisesTheConnectEventAfterTheHelloThenPacketsFlow
     Buffer_Delete(b);
 }
 
+// A server whose connect event sends a packet at once: its reply and the
+// packet reach the client together, blocking or not; the client takes the
+// reply, then the packet.
+TEST_F(SocketTest, APacketSentInTheConnectEventFollowsTheReply)
+{
+    const int port = FreePort();
+    Num("network_create_server", {R(0), R(port), R(8)});
+    const int b = Bytes("abc");
+    onEvent = [this, b](const NetEvent& e) {
+        if (e.type == 1) Num("network_send_packet", {R(e.socket), R(b), R(3)});
+    };
+    for (const bool nonBlocking : {false, true}) {
+        SCOPED_TRACE(nonBlocking ? "without blocking" : "blocking");
+        NetworkNonBlockingConnect = nonBlocking;
+        events.clear();
+        const int client = int(Num("network_create_socket", {R(0)}));
+        EXPECT_EQ(Num("network_connect", {R(client), S("127.0.0.1"), R(port)}), 0);
+        ASSERT_TRUE(PumpUntil([] { return Count(3) == 1; }));
+        EXPECT_EQ(Last(3)->id, client);
+        EXPECT_EQ(Last(3)->payload, "abc");
+        if (nonBlocking) {
+            ASSERT_EQ(Count(4), 1);
+            EXPECT_EQ(Last(4)->succeeded, 1);
+            // The connect result comes first.
+            EXPECT_LT(Last(4) - events.data(), Last(3) - events.data());
+        }
+    }
+    onEvent = nullptr;
+    Buffer_Delete(b);
+}
+
 TEST_F(SocketTest, MaximumClientsRefusesWithByeUntilAPlaceIsFree)
 {
     const int port = FreePort();
@@ -198,6 +229,65 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
     EXPECT_TRUE(log.Has("handshake wait1 time_expired"));
 }
 
+// A raw server of the test plays the game's peer: what it sends of the
+// handshake, and then nothing, fails the connect at the connect timeout, with
+// a line in the log; a wrong greeting fails it at once.
+TEST_F(SocketTest, AHandshakeCutShortOrWrongFailsAndSaysWhy)
+{
+    Num("network_set_config", {R(0), R(1000)});
+    const int rawPort = FreePort();
+    Num("network_create_server_raw", {R(0), R(rawPort), R(4)});
+    const std::string greeting("QS:Hearth-Connect\0", 18);
+    const uint32_t reply[3] = {0xDEAFBEAD, 0xF00DBEEB, 12};
+    const std::string replyStart(reinterpret_cast<const char*>(reply), 5);
+
+    // Blocking: the server's part is sent while network_connect waits.
+    const struct {
+        std::string sent;
+        const char* logged;
+    } blocking[] = {
+        {"QS:Hearth-", "Socket handshake failed: 10 of the 18 bytes of the greeting within 1000 ms\n"},
+        {"QS:BYE", "Socket handshake failed: wrong greeting\n"},
+        {greeting + replyStart, "Socket handshake failed: 5 of the 12 bytes of the reply within 1000 ms\n"},
+    };
+    for (const auto& c : blocking) {
+        SCOPED_TRACE(c.logged);
+        onEvent = [this, &c](const NetEvent& e) {
+            if (e.type == 1) SendRaw(e.socket, c.sent);
+        };
+        const int socket = int(Num("network_create_socket", {R(0)}));
+        EXPECT_EQ(Num("network_connect", {R(socket), S("127.0.0.1"), R(rawPort)}), -1);
+        EXPECT_TRUE(log.Has(c.logged)) << log.text;
+    }
+    onEvent = nullptr;
+
+    // Without blocking: the frame clock passes the timeout.
+    NetworkNonBlockingConnect = true;
+    const struct {
+        std::string sent;
+        const char* logged;
+    } nonBlocking[] = {
+        {"QS:Hearth-", "handshake wait1 time_expired"},
+        {greeting + replyStart, "handshake wait2 time_expired"},
+    };
+    for (const auto& c : nonBlocking) {
+        SCOPED_TRACE(c.logged);
+        const int accepts = Count(1);
+        const int socket = int(Num("network_create_socket", {R(0)}));
+        ASSERT_EQ(Num("network_connect", {R(socket), S("127.0.0.1"), R(rawPort)}), 0);
+        ASSERT_TRUE(PumpUntil([accepts] { return Count(1) == accepts + 1; }));
+        SendRaw(Last(1)->socket, c.sent);
+        const int results = Count(4);
+        PumpQuiet();
+        EXPECT_EQ(Count(4), results);
+        now += 1001000;
+        ASSERT_TRUE(PumpUntil([results] { return Count(4) == results + 1; }));
+        EXPECT_EQ(Last(4)->succeeded, 0);
+        EXPECT_EQ(Last(4)->id, socket);
+        EXPECT_TRUE(log.Has(c.logged)) << log.text;
+    }
+}
+
 TEST_F(SocketTest, ABlockingConnectToAClosedPortFails)
 {
     const int socket = int(Num("network_create_socket", {R(0)}));
@@ -251,22 +341,25 @@ TEST_F(SocketTest, FramesAreReassembledFromTheStream)
         std::vector<std::string> pieces;  // sent with frames run between
         std::vector<int> eventsAfter;     // data events once each piece is read
         std::vector<std::string> payloads;
+        const char* closedWith;  // the log line of a connection the reader closes
     };
     const std::string big(10000, 'z');
     const std::string framedBig = Frame(big);
     const std::string small = Frame("abc");
     const Case cases[] = {
-        {"two packets in one read", {Frame("one") + Frame("second")}, {2}, {"one", "second"}},
+        {"two packets in one read", {Frame("one") + Frame("second")}, {2}, {"one", "second"}, nullptr},
         {"a payload over several reads", {framedBig.substr(0, 20), framedBig.substr(20, 5000), framedBig.substr(5020)},
-         {0, 0, 1}, {big}},
-        {"a split header is unframed", {small.substr(0, 5), small.substr(5)}, {1, 2}, {small.substr(0, 5), small.substr(5)}},
-        // Not waited for: the block is handed over as it came, and its
-        // payload is what follows the header, never more than arrived.
-        {"a huge length word is not waited for", {Frame("xy", 0xFFFFFFF0u)}, {1}, {"xy"}},
-        {"plain bytes are one block", {"just text"}, {1}, {"just text"}},
+         {0, 0, 1}, {big}, nullptr},
+        {"a header in pieces waits for the rest", {small.substr(0, 5), small.substr(5, 6), small.substr(11) + "\x01"},
+         {0, 0, 2}, {"abc", "\x01"}, nullptr},
+        {"plain bytes are one block", {"just text"}, {1}, {"just text"}, nullptr},
+        {"a length word over the limit closes the connection", {Frame("xy", 0xFFFFFFF0u)}, {0}, {},
+         "Packet header of 127.0.0.1 claims 4294967280 bytes, more than the limit of 67108864: the connection is "
+         "closed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        log.text.clear();
         int server, client, accepted;
         RawPair(&server, &client, &accepted);
         for (size_t i = 0; i < c.pieces.size(); ++i) {
@@ -274,6 +367,11 @@ TEST_F(SocketTest, FramesAreReassembledFromTheStream)
             const int want = c.eventsAfter[i];
             if (want > 0) {
                 ASSERT_TRUE(PumpUntil([want] { return Count(3) >= want; }));
+            }
+            if (c.closedWith) {
+                ASSERT_TRUE(PumpUntil([] { return Count(2) == 1; }));
+                EXPECT_EQ(Last(2)->socket, accepted);
+                EXPECT_TRUE(log.Has(c.closedWith)) << log.text;
             }
             PumpQuiet();
             EXPECT_EQ(Count(3), want) << i;
@@ -305,11 +403,13 @@ TEST_F(SocketTest, UdpDatagramsArriveWithoutTheirFrameOrWhole)
     EXPECT_EQ(Num("network_send_udp_raw", {R(sender), S("127.0.0.1"), R(port), R(b), R(5)}), 5);
     ASSERT_TRUE(PumpUntil([] { return Count(3) == 2; }));
     EXPECT_EQ(Last(3)->payload, "12345");
-    // A frame whose length word claims more than the datagram holds.
+    // A frame whose length word claims more than the datagram holds is
+    // dropped, not handed over cut.
     const int lying = Bytes(Frame("ab", 500));
     Num("network_send_udp_raw", {R(sender), S("127.0.0.1"), R(port), R(lying), R(14)});
-    ASSERT_TRUE(PumpUntil([] { return Count(3) == 3; }));
-    EXPECT_EQ(Last(3)->payload, "ab");
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("claims 500 bytes where 2 came with it: dropped\n"); }));
+    PumpQuiet();
+    EXPECT_EQ(Count(3), 2);
     // A host that cannot be resolved is a failed send.
     EXPECT_LT(Num("network_send_udp", {R(sender), S(""), R(port), R(b), R(5)}), 0);
     Buffer_Delete(b);

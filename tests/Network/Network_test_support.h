@@ -150,3 +150,15 @@ struct NetworkFixture : BuiltinCallFixture {
     }
     static std::string Frame(const std::string& payload) { return Frame(payload, uint32_t(payload.size())); }
 };
+
+// Python for the peers that runner tests write: read(s, n) reads n bytes of
+// socket s, fewer when the other end closes first.
+constexpr const char* kPythonRead = R"(def read(s, n):
+    data = b''
+    while len(data) < n:
+        part = s.recv(n - len(data))
+        if not part:
+            break
+        data += part
+    return data
+)";

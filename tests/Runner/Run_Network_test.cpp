@@ -109,18 +109,10 @@ print('client closed')
 // let in; B sends the first 8 bytes only and holds the second place until
 // the login's deadline closes it; C, meanwhile, is refused; D, after B is
 // gone, gets the place.
-constexpr const char* kLoginPeers = R"(import socket, struct, sys, time
+const std::string kLoginPeers = R"(import socket, struct, sys, time
 port = int(sys.argv[1])
 hello = struct.pack('<4I', 0xCAFEBABE, 0xDEADB00B, 16, 0)
-def read(s, n):
-    data = b''
-    while len(data) < n:
-        part = s.recv(n - len(data))
-        if not part:
-            break
-        data += part
-    return data
-def peer():
+)" + std::string(kPythonRead) + R"(def peer():
     s = socket.create_connection(('127.0.0.1', port), timeout=30)
     return s, read(s, 18)
 def logged_in(s):

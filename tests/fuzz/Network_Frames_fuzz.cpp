@@ -20,11 +20,12 @@ static int TestOneInput(const uint8_t* data, size_t size)
     if (!HostSocket_Pair(pair)) return 0;
     auto* reader = new kvSocket(pair[0], 0, true);
     size_t at = 0;
-    while (at < size) {
+    // A header over the limit closes the reader: the rest is not sent.
+    while (at < size && reader->handle >= 0) {
         // Each piece's length comes from the byte at its start.
         size_t piece = size_t(data[at]) * 7 + 1;
         if (piece > size - at) piece = size - at;
-        while (piece > 0) {
+        while (piece > 0 && reader->handle >= 0) {
             const long sent = HostSocket_Send(pair[1], data + at, piece, 0);
             if (sent > 0) {
                 at += size_t(sent);
