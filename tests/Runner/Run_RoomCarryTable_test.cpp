@@ -111,6 +111,12 @@ const Reader kReaders[] = {
      }},
     {"depth, layer", [] { return Joined(kS, {Self("depth"), Self("layer")}); }},
     {"v", [] { return Joined(kS, {"push.v self.$v\n"}); }},
+    {"place_empty of an obj_a made where S stands",
+     [] {
+         return WithTarget(kS, Set("t", Call("instance_create_depth", {Self("x"), Self("y"), Number(0), Number(kObjA)}))) +
+                WithTarget(Var("t"), Set("t", Call("place_empty", {Self("x"), Self("y")})) + Do("instance_destroy", {})) +
+                Var("t") + "call.i @string 1\n";
+     }},
 };
 
 struct Moment {
@@ -120,15 +126,15 @@ struct Moment {
 };
 
 const std::vector<Moment> kMoments = {
-    {"after room_goto", 1, {"1 1 1 0 1", "100 100", "1 0", "49", "0 1 1", "2 32 92 107 96", "1 1 0", "10 -1", "7"}},
-    {"after game_load", 2, {"1 1 1 0 1", "100 100", "1 0", "48", "0 2 1", "2 32 96 111 98", "1 1 1", "10 -1", "7"}},
+    {"after room_goto", 1, {"1 1 1 0 1", "100 100", "1 0", "49", "0 1 1", "2 32 92 107 96", "1 1 0", "10 -1", "7", "0"}},
+    {"after game_load", 2, {"1 1 1 0 1", "100 100", "1 0", "48", "0 2 1", "2 32 96 111 98", "1 1 1", "10 -1", "7", "0"}},
     {"a step after game_load",
      3,
-     {"1 1 1 0 1", "101 100", "1 1", "47", "0 3 1", "2 32 97 112 98", "1 1 1", "10 -1", "7"}},
-    {"after room_restart", 4, {"1 1 0 0 1", "101 100", "1 1", "46", "0 4 1", "2 32 97 112 98", "1 1 1", "10 -1", "7"}},
+     {"1 1 1 0 1", "101 100", "1 1", "47", "0 3 1", "2 32 97 112 98", "1 1 1", "10 -1", "7", "0"}},
+    {"after room_restart", 4, {"1 1 0 0 1", "101 100", "1 1", "46", "0 4 1", "2 32 97 112 98", "1 1 1", "10 -1", "7", "0"}},
     {"back in the first room, a step later",
      6,
-     {"1 1 0 0 1", "102 100", "1 2", "44", "0 6 1", "2 32 98 113 98", "1 1 1", "10 -1", "7"}},
+     {"1 1 0 0 1", "102 100", "1 2", "44", "0 6 1", "2 32 98 113 98", "1 1 1", "10 -1", "7", "0"}},
 };
 
 // Shows "CELL <moment>.<reader> <value>" for every reader.
