@@ -3,7 +3,7 @@
 // persistent instance, game_save and game_load after changes, room_restart,
 // and the way back into the first room; and the moves of depth and layer
 // that come before. One game file of layers run by the real runner, with the
-// collision index on.
+// collision index on and with it off.
 //
 // The subject S is a persistent instance of obj_a showing "ell" (16 x 16,
 // origin (8, 8), box 4..11, precise: an L whose bar (rows 4..7) is opaque at
@@ -34,8 +34,9 @@
 // step cut short by a room change or a load's frame start counts as the
 // passes it ran), its scale and box, its variables, and its depth on a layer
 // of the room it is in (a layer made for its depth, which `layer` reads as
-// -1, once it has left the layer it was made on); the collision index holds
-// it, so collision_rectangle of obj_a finds it as collision_point does; its
+// -1, once it has left the layer it was made on); the collision index, when
+// on, holds it, so collision_rectangle of obj_a finds it as collision_point
+// does; its
 // box is taken from the sprite as it is then, not as it was saved. A
 // load brings back what was destroyed after the save and takes away what
 // was made after it; a room left, or restarted, keeps only the persistent.
@@ -166,13 +167,12 @@ gamedata::SpriteEntry Ell()
     s.masks = {rows};
     return s;
 }
-}  // namespace
 
-TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas)
+void ExpectCarried(bool collisionIndex)
 {
     testgames::BytecodeGameParts game;
     game.layerMode = true;
-    game.collisionIndex = true;
+    game.collisionIndex = collisionIndex;
     game.sprites = {Ell()};
     gamedata::ObjectEntry a = testgames::HiddenSquareObject("obj_a");
     a.events[2] = {{0, game.code.Add("gml_Object_obj_a_Alarm_0", Do("show_debug_message", {Text("alarm")}))}};
@@ -239,5 +239,10 @@ TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas)
                                 std::string(kReaders[r].name) + " x " + kMoments[m].name, kMoments[m].shown[r]});
     testgames::ExpectCells(testgames::RunCreateAndStep(game, create, step), expected);
 }
+}  // namespace
+
+TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas) { ExpectCarried(true); }
+
+TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWasWithoutTheCollisionIndex) { ExpectCarried(false); }
 
 }  // namespace QS_FILE_ID
