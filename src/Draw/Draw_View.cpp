@@ -140,7 +140,8 @@ void DrawRoomByDepth(CGameRoom& room, float particleDepth, uint64_t pass)
         } else if (r && (!t || t->depth <= r->depth)) {
             CInstance* instance = r;
             SetItemDepth(instance->depth);
-            DrawInstance(instance, false);
+            // The draw event of the one before may have destroyed, deactivated or changed it.
+            if (instance->InPass(pass)) DrawInstance(instance, false);
             r = NextDrawable(instance->m_previous, pass);
         } else {
             DrawLegacyTile(*t);

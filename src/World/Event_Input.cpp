@@ -77,8 +77,8 @@ void IO_HandleKeyboardEvents()
 void IO_HandleMouseEnterLeave()
 {
     constexpr int32_t kEnter = 10, kLeave = 11;
-    // v lies above every instance's serial (one changed into another object
-    // by the pass just ended holds that pass's end): raising the serial to v
+    // v lies above every instance's stamp (one made or changed by the pass
+    // just ended holds the counter as it is now): raising the stamp to v
     // updates an instance once when its object has both events.
     const uint64_t v = ++EventPassCounter;
     ++EventPassCounter;
