@@ -312,10 +312,10 @@ bool PerformDrawEventWithClear(int32_t kind, int32_t subKind, bool clear)
                 if (shaded) Shader_Reset();
             });
     } else {
-        // An instance made by an event of the pass waits for the next.
+        // An instance made or changed by an event of the pass waits for the next.
         const uint64_t pass = EventPassCounter++;
         for (CInstance* i = room->activeInstances.first; i; i = i->m_next)
-            if (!i->m_deactivated && i->m_creationStep <= pass) run(i);
+            if (i->InPass(pass)) run(i);
     }
     return cleared;
 }

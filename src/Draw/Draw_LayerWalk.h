@@ -5,10 +5,12 @@
 // depth, or the layer itself is sorted to its new place), destroy elements
 // or whole layers: the walk visits what the layers held when it began, in
 // that order, and such changes reorder the drawing from the next pass.
-// Instances made meanwhile wait for the next pass too.
+// Instances made meanwhile, or changed into another object, wait for the
+// next pass too.
 #include <cstdint>
 #include <vector>
 
+#include "World/Event_Drivers.h"
 #include "World/Instance.h"
 #include "World/Room_Class.h"
 #include "World/Room_Layers.h"
@@ -24,7 +26,8 @@ struct LayerWalkItem {
 // while the layer still exists and is visible, and after its items, when
 // begin ran, end(layer), or end(null) when the layer is gone by then; between
 // them instance(instance) for each active instance
-// it held, unless destroyed or deactivated before its turn, and, unless
+// it held, unless destroyed, deactivated or changed into another object
+// before its turn, and, unless
 // instancesOnly, element(element, layer) for each other element still there
 // (on the layer that holds it now). Layer and element records come from
 // pools that keep them for the process, so a record given back meanwhile is
@@ -32,6 +35,7 @@ struct LayerWalkItem {
 template <typename Begin, typename Instance, typename Element, typename End>
 void Layer_WalkAsBegun(CGameRoom& room, bool instancesOnly, Begin begin, Instance instance, Element element, End end)
 {
+    const uint64_t pass = EventPassCounter++;
     std::vector<LayerWalkItem> items;
     for (RoomLayer* layer = room.layers.last; layer; layer = layer->prev) {
         if (!layer->visible) continue;
@@ -63,7 +67,7 @@ void Layer_WalkAsBegun(CGameRoom& room, bool instancesOnly, Begin begin, Instanc
         } else if (!shown) {
             continue;
         } else if (item.instance) {
-            if (!item.instance->m_marked && !item.instance->m_deactivated) instance(item.instance);
+            if (item.instance->InPass(pass)) instance(item.instance);
         } else if (item.element->id == item.id && item.element->layer) {
             element(item.element, *item.element->layer);
         }

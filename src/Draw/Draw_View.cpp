@@ -22,6 +22,7 @@
 #include "GameData/GameHeader.h"
 #include "Particle/Particle_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "World/Event_Drivers.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
@@ -36,16 +37,16 @@ constexpr float kNoParticleDepth = -1e8f;
 // nearer than this, backgrounds and foregrounds sit beyond it.
 constexpr float kMaxItemDepth = 11000;
 
-bool Drawable(const CInstance* instance)
-{
-    return !instance->m_marked && !instance->m_deactivated && instance->visible && instance->m_object;
-}
+bool Shown(const CInstance* instance) { return instance->visible && instance->m_object; }
+
+// Whether the walk of the room's list that began at pass draws the instance.
+bool Drawable(const CInstance* instance, uint64_t pass) { return instance->InPass(pass) && Shown(instance); }
 
 // The room's active list is kept ascending by depth: drawing walks it from
 // the tail, deepest first.
-CInstance* NextDrawable(CInstance* instance)
+CInstance* NextDrawable(CInstance* instance, uint64_t pass)
 {
-    while (instance && !Drawable(instance)) instance = instance->m_previous;
+    while (instance && !Drawable(instance, pass)) instance = instance->m_previous;
     return instance;
 }
 
@@ -56,10 +57,11 @@ int32_t FrameOf(double index)
 
 // An instance's own draw event, else its sprite: the plain draw when nothing
 // transforms it, the transformed one otherwise. truncate: the frame is cut
-// toward zero rather than floored.
+// toward zero rather than floored. The walks leave out instances their pass
+// does not visit.
 void DrawInstance(CInstance* instance, bool truncate)
 {
-    if (!Drawable(instance)) return;
+    if (!Shown(instance)) return;
     CurrentDrawInstance = instance;
     if (instance->m_object->HasEvent(EVENT_DRAW, 0)) {
         PerformEventForInstance(instance, instance, EVENT_DRAW, 0);
@@ -122,11 +124,11 @@ void DrawParticlesAt(float depth)
 
 // Tiles (kept deepest first), instances and particle depths merged, deepest
 // first. At equal depth instances come before particles, and both before tiles.
-void DrawRoomByDepth(CGameRoom& room, float particleDepth)
+void DrawRoomByDepth(CGameRoom& room, float particleDepth, uint64_t pass)
 {
     float d = particleDepth;
     int32_t next = 0;
-    CInstance* r = NextDrawable(room.activeInstances.last);
+    CInstance* r = NextDrawable(room.activeInstances.last, pass);
     for (;;) {
         while (next < room.tileCount && !room.tiles[next].visible) ++next;
         const STile* t = next < room.tileCount ? &room.tiles[next] : nullptr;
@@ -138,8 +140,9 @@ void DrawRoomByDepth(CGameRoom& room, float particleDepth)
         } else if (r && (!t || t->depth <= r->depth)) {
             CInstance* instance = r;
             SetItemDepth(instance->depth);
-            DrawInstance(instance, false);
-            r = NextDrawable(instance->m_previous);
+            // The draw event of the one before may have destroyed, deactivated or changed it.
+            if (instance->InPass(pass)) DrawInstance(instance, false);
+            r = NextDrawable(instance->m_previous, pass);
         } else {
             DrawLegacyTile(*t);
             ++next;
@@ -148,15 +151,15 @@ void DrawRoomByDepth(CGameRoom& room, float particleDepth)
     GR_VertexBuilder_Flush();
 }
 
-void DrawInstances(CGameRoom& room)
+void DrawInstances(CGameRoom& room, uint64_t pass)
 {
     for (CInstance* instance = room.activeInstances.last; instance; instance = instance->m_previous) {
         SetItemDepth(instance->depth);
-        DrawInstance(instance, true);
+        if (instance->InPass(pass)) DrawInstance(instance, true);
     }
 }
 
-void DrawInstancesAndParticles(CGameRoom& room, float particleDepth)
+void DrawInstancesAndParticles(CGameRoom& room, float particleDepth, uint64_t pass)
 {
     float d = particleDepth;
     for (CInstance* instance = room.activeInstances.last; instance; instance = instance->m_previous) {
@@ -165,7 +168,7 @@ void DrawInstancesAndParticles(CGameRoom& room, float particleDepth)
             d = ParticleSystem_NextDepthBelow(d);
         }
         SetItemDepth(instance->depth);
-        DrawInstance(instance, false);
+        if (instance->InPass(pass)) DrawInstance(instance, false);
     }
     while (d > kNoParticleDepth) {
         DrawParticlesAt(d);
@@ -178,10 +181,11 @@ void DrawLegacyRoom(CGameRoom& room)
     GR_3D_SetDepth(12000);
     DrawRoomBackgrounds(room, false);
     const float p = ParticleSystem_MaxDepth();
-    if (room.tileCount > 0) DrawRoomByDepth(room, p);
-    else if (room.activeInstances.first && p > -1e9f) DrawInstancesAndParticles(room, p);
-    else if (room.activeInstances.first) DrawInstances(room);
-    else DrawRoomByDepth(room, p);
+    const uint64_t pass = EventPassCounter++;
+    if (room.tileCount > 0) DrawRoomByDepth(room, p, pass);
+    else if (room.activeInstances.first && p > -1e9f) DrawInstancesAndParticles(room, p, pass);
+    else if (room.activeInstances.first) DrawInstances(room, pass);
+    else DrawRoomByDepth(room, p, pass);
     GR_3D_SetDepth(-12000);
     DrawRoomBackgrounds(room, true);
     GR_3D_SetDepth(-13000);

@@ -23,16 +23,16 @@ bool HandleInstanceMovement(bool anyPath)
         PhysicsWorld_Update(room->physics, rate, anyPath);
         return true;
     }
-    // Instances created during the pass get no end-of-path event from it;
-    // those destroyed or deactivated before their turn (this step, or by an
-    // end-of-path event of this pass) neither move nor get one.
+    // Those destroyed or deactivated before their turn (this step, or by an
+    // end-of-path event of this pass), and those an end-of-path event of this
+    // pass made or changed into another object, neither move nor get one.
     const uint64_t pass = EventPassCounter++;
     Instance_WalkList<&CInstance::m_next>(room->activeInstances, Instance_FetchRoomLine, [pass](CInstance* instance) {
-        if (instance->m_marked || instance->m_deactivated) return;
+        if (!instance->InPass(pass)) return;
         instance->ApplyFrictionGravity();
         // Most instances follow no path and have no side record: the test
         // here spares them the call.
-        if (instance->m_extra && instance->AdvancePath() && instance->m_creationStep <= pass)
+        if (instance->m_extra && instance->AdvancePath())
             PerformEventForInstance(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
         instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
     });

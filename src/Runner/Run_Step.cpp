@@ -165,9 +165,9 @@ void DoAStep()
                     anyTimeline = anyTimeline || extra->timeline_running;
                     anyPath = anyPath || extra->path_index >= 0;
                 }
-                // One destroyed or deactivated by an earlier animation-end
-                // event of this walk, or made by one, waits.
-                if (!instance->m_marked && !instance->m_deactivated && instance->m_creationStep <= pass)
+                // One destroyed, deactivated or changed by an earlier
+                // animation-end event of this walk, or made by one, waits.
+                if (instance->InPass(pass))
                     Instance_AnimateImage(instance, animationEnd);
             });
         current->UpdateLayerAnimation();

@@ -147,9 +147,9 @@ void ResolvePair(CInstance* a, CInstance* b)
     }
 }
 
-void HandlePair(CInstance* a, CInstance* b)
+void HandlePair(CInstance* a, CInstance* b, uint64_t pass)
 {
-    if (!a->CollisionInstance(b, true) || a->m_deactivated || b->m_deactivated) return;
+    if (!a->InPass(pass) || !b->InPass(pass) || !a->CollisionInstance(b, true)) return;
     // While they keep touching, b is queried next step and finds a again.
     Collision_MarkChanged(b);
     ResolvePair(a, b);
@@ -181,12 +181,8 @@ void StepWithIndex()
     ++s_stamp;
     s_changed.Clear();
     for (CInstance* instance : s_keep) Collision_MarkChanged(instance);
-    for (int32_t i = 0; i < s_pairCount; ++i) HandlePair(s_pairs[i].a, s_pairs[i].b);
-}
-
-bool Live(const CInstance* instance, uint64_t pass)
-{
-    return !instance->m_marked && !instance->m_deactivated && instance->m_creationStep <= pass;
+    const uint64_t pass = EventPassCounter++;
+    for (int32_t i = 0; i < s_pairCount; ++i) HandlePair(s_pairs[i].a, s_pairs[i].b, pass);
 }
 
 void StepWithPairTable()
@@ -197,10 +193,10 @@ void StepWithPairTable()
         const uint64_t pass = EventPassCounter++;
         for (CInstance* a = pair.objectA->directInstances.first; a;) {
             CInstance* nextA = a->m_objectNext;
-            if (Live(a, pass)) {
+            if (a->InPass(pass)) {
                 for (CInstance* b = pair.objectB->directInstances.first; b;) {
                     CInstance* nextB = b->m_objectNext;
-                    if (Live(b, pass) && !a->m_marked && a->CollisionInstance(b, true)) ResolvePair(a, b);
+                    if (b->InPass(pass) && !a->m_marked && a->CollisionInstance(b, true)) ResolvePair(a, b);
                     b = nextB;
                 }
             }

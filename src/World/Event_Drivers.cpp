@@ -28,17 +28,12 @@ uint32_t g_JoystickBits = kJoystickCheck;
 bool g_AnyJoystickEvent = false;
 bool g_AnyJoystickEventKnown = false;
 
-bool Visitable(const CInstance* instance, uint64_t pass)
-{
-    return !instance->m_marked && !instance->m_deactivated && instance->m_creationStep <= pass;
-}
-
 // Visits the instances of every object in list (kind, sub) that existed when the pass began.
 template <typename Visit>
 void WalkObjectList(int32_t kind, int32_t subKind, uint64_t pass, Visit visit)
 {
     Event_WalkListed(kind, subKind, [&](CInstance* instance) {
-        if (Visitable(instance, pass)) visit(instance);
+        if (instance->InPass(pass)) visit(instance);
     });
 }
 
@@ -309,7 +304,7 @@ void Timeline_Step()
     for (CInstance* instance = Run_Room->activeInstances.first; instance;) {
         CInstance* next = instance->m_next;
         InstanceExtra* e = instance->m_extra;
-        if (!Visitable(instance, pass) || !e || !e->timeline_running) {
+        if (!instance->InPass(pass) || !e || !e->timeline_running) {
             instance = next;
             continue;
         }

@@ -12,7 +12,8 @@
 #include "World/Object_Main.h"
 
 // Advanced by every pass over instances; a new instance records its value
-// and is skipped by passes that began before it was made.
+// and is skipped by passes that began before it was made, and so is one
+// changed into another object (CInstance::InPass).
 extern uint64_t EventPassCounter;
 // The result map of the asynchronous event being run; -1 outside one.
 extern int32_t async_load;

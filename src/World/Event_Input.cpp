@@ -17,7 +17,7 @@ int32_t g_MouseX = 0, g_MouseY = 0;
 
 bool Eligible(const CInstance* instance, uint64_t pass)
 {
-    return instance && !instance->m_marked && !instance->m_deactivated && instance->m_creationStep <= pass;
+    return instance && instance->InPass(pass);
 }
 
 void Perform(int32_t kind, int32_t subKind, bool atCursor)
@@ -77,11 +77,14 @@ void IO_HandleKeyboardEvents()
 void IO_HandleMouseEnterLeave()
 {
     constexpr int32_t kEnter = 10, kLeave = 11;
-    const uint64_t v = EventPassCounter++;
+    // v lies above every instance's stamp (one made or changed by the pass
+    // just ended holds the counter as it is now): raising the stamp to v
+    // updates an instance once when its object has both events.
+    const uint64_t v = ++EventPassCounter;
+    ++EventPassCounter;
     const float mx = static_cast<float>(g_MouseX), my = static_cast<float>(g_MouseY);
     auto update = [&](CInstance* instance) {
         if (!instance || instance->m_marked || instance->m_deactivated || instance->m_creationStep >= v) return;
-        // Raising the serial to v updates an instance once when its object has both events.
         instance->m_creationStep = v;
         const uint8_t now = instance->CollisionPoint(mx, my, true) ? 1 : 2;
         instance->m_mouseOver = static_cast<uint8_t>(((now ^ (instance->m_mouseOver & 3)) << 2) | now);

@@ -73,7 +73,7 @@ void CollectUnder(int32_t subKind, int32_t x, int32_t y, std::vector<int32_t>* t
         CGameObject* object = Object_Get(PerEventObjectLists[EVENT_GESTURE][subKind].items[k]);
         if (!object) continue;
         for (CInstance* instance = object->directInstances.first; instance; instance = instance->m_objectNext) {
-            if ( instance->m_marked || instance->m_deactivated || instance->m_creationStep > pass) continue;
+            if (!instance->InPass(pass)) continue;
             if (UnderPoint(instance, static_cast<float>(roomX), static_cast<float>(roomY)))
                 AddUnique(targets, instance->id);
         }
@@ -273,7 +273,7 @@ void DestroyEvents()
 
 bool Eligible(CInstance* instance, uint64_t pass)
 {
-    return instance && !instance->m_marked && !instance->m_deactivated && instance->m_creationStep <= pass;
+    return instance && instance->InPass(pass);
 }
 
 void Fire(const GestureEvent& event)

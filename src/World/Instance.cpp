@@ -215,6 +215,9 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
 void CInstance::ChangeObject(int32_t objectIndex)
 {
     ObjectChangeQueue.AddUnique(this);
+    // Still on its old object's lists, it would otherwise run its new
+    // object's events in the passes under way.
+    m_creationStep = EventPassCounter;
     if (m_object && !Extra().previousObject) EditExtra().previousObject = m_object;
     object_index = objectIndex;
     m_object = Object_Get(objectIndex);

@@ -79,6 +79,10 @@ public:
     void RecreatePhysics(CGameRoom* room);
     void CreatePhysicsFixture(CGameRoom* room);
     void SetDeactivated(bool flag);
+    // Whether a pass over instances that began at pass (the pass counter's
+    // value then, Event_Drivers.h) visits this instance: not destroyed or
+    // deactivated, and neither made nor changed into another object since.
+    bool InPass(uint64_t pass) const { return !m_marked && !m_deactivated && m_creationStep <= pass; }
 
     int32_t GetImageNumber();
     int32_t GetAlarm(int32_t index) const;
@@ -171,6 +175,8 @@ public:
     bool m_onLayer = false;
     int32_t id = 0;
     CInstance* m_objectNext = nullptr;
+    // The pass counter when the instance was made or last changed into
+    // another object: the passes begun before then pass it over.
     uint64_t m_creationStep = 0;
     CGameObject* m_object = nullptr;
     int32_t object_index = 0;

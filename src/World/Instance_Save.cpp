@@ -115,8 +115,9 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists, const SavedSlots
     for (bool* v : {&e.timeline_running, &e.timeline_loop, &m_outsideRoom}) *v = in.Flag();
     layer = in.I32();
     if (m_extra || !SavedFieldsAreDefaults(e)) EditExtra() = e;
-    // The box read back is the saved one.
-    m_bboxDirty = false;
+    // The box is taken again when first read, from the sprites as they are
+    // then: a sprite may have changed since the save.
+    m_bboxDirty = true;
     if (!in.ok) return false;
     if (m_properties && !m_properties->LoadFromBuffer(buffer, m_slotCount == 0)) return false;
     if (!variables.HasSlotPart(m_slotCount)) return true;

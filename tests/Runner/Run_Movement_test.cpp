@@ -55,6 +55,8 @@ TEST_F(MovementPhase, FrictionAndGravityComeBeforeTheMove)
     EXPECT_EQ(a.y, 1.0f);
 }
 
+// An instance newer than the pass waits for the next: it neither moves nor
+// ends its path.
 TEST_F(MovementPhase, APathEndRunsTheEndOfPathEventOnceForInstancesOlderThanThePass)
 {
     const int32_t index = Path_Add();
@@ -79,10 +81,12 @@ TEST_F(MovementPhase, APathEndRunsTheEndOfPathEventOnceForInstancesOlderThanTheP
     EXPECT_EQ(eventmodule::Trace[0].number, 8);
     EXPECT_EQ(a.x, 10.0f);
     EXPECT_EQ(a.Extra().path_index, -1);
-    EXPECT_EQ(young.Extra().path_index, -1);
+    EXPECT_EQ(young.Extra().path_index, index);
+    EXPECT_EQ(young.x, 0.0f);
     HandleInstanceMovement(true);
     EXPECT_EQ(eventmodule::Trace.size(), 1u);
     EXPECT_EQ(a.x, 10.0f);  // the path left no velocity behind
+    EXPECT_EQ(young.x, 5.0f);
 }
 
 TEST_F(MovementPhase, APhysicsWorldMovesTheInstancesInstead)

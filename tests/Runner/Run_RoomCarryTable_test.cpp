@@ -3,7 +3,7 @@
 // persistent instance, game_save and game_load after changes, room_restart,
 // and the way back into the first room; and the moves of depth and layer
 // that come before. One game file of layers run by the real runner, with the
-// collision index on.
+// collision index on and with it off.
 //
 // The subject S is a persistent instance of obj_a showing "ell" (16 x 16,
 // origin (8, 8), box 4..11, precise: an L whose bar (rows 4..7) is opaque at
@@ -19,7 +19,8 @@
 //      run time;
 //   1  makes M (obj_b, not persistent) there; reads ("after room_goto");
 //      saves; changes S (x, image_xscale, alarm, timeline position, path_end,
-//      depth, v), destroys M, makes K (obj_b); loads;
+//      depth, v), destroys M, makes K (obj_b), moves ell's origin to (6, 6);
+//      loads;
 //   2  reads ("after game_load"), all of it as saved;
 //   3  reads ("a step after game_load"), S one pixel along its path;
 //      room_restart;
@@ -33,8 +34,10 @@
 // step cut short by a room change or a load's frame start counts as the
 // passes it ran), its scale and box, its variables, and its depth on a layer
 // of the room it is in (a layer made for its depth, which `layer` reads as
-// -1, once it has left the layer it was made on); the collision index holds
-// it, so collision_rectangle of obj_a finds it as collision_point does. A
+// -1, once it has left the layer it was made on); the collision index, when
+// on, holds it, so collision_rectangle of obj_a finds it as collision_point
+// does; its
+// box is taken from the sprite as it is then, not as it was saved. A
 // load brings back what was destroyed after the save and takes away what
 // was made after it; a room left, or restarted, keeps only the persistent.
 // The controller's create event runs once, though the first room's
@@ -92,17 +95,29 @@ const Reader kReaders[] = {
     {"alarm[0]", [] { return Joined(kS, {"push.i 0\npush.v self.@alarm[]\n"}); }},
     {"timeline_index, _position, _running",
      [] { return Joined(kS, {Self("timeline_index"), Self("timeline_position"), Self("timeline_running")}); }},
-    {"image_xscale, sprite_width, bbox_left, bbox_right",
-     [] { return Joined(kS, {Self("image_xscale"), Self("sprite_width"), Self("bbox_left"), Self("bbox_right")}); }},
-    {"collision_rectangle(obj_a) and precise collision_point(obj_a) over its bar",
+    {"image_xscale, sprite_width, bbox_left, bbox_right, bbox_top",
+     [] {
+         return Joined(kS, {Self("image_xscale"), Self("sprite_width"), Self("bbox_left"), Self("bbox_right"),
+                            Self("bbox_top")});
+     }},
+    {"collision_rectangle(obj_a) and precise collision_point(obj_a) over its bar, collision_point(obj_a) at "
+     "(109, 104)",
      [] {
          return SpaceJoined({Found(Call("collision_rectangle", {Number(104), Number(96), Number(107), Number(99),
                                                                 Number(kObjA), Number(0), Number(0)})),
                              Found(Call("collision_point",
-                                        {Number(98), Number(98), Number(kObjA), Number(1), Number(0)}))});
+                                        {Number(98), Number(98), Number(kObjA), Number(1), Number(0)})),
+                             Found(Call("collision_point",
+                                        {Number(109), Number(104), Number(kObjA), Number(0), Number(0)}))});
      }},
     {"depth, layer", [] { return Joined(kS, {Self("depth"), Self("layer")}); }},
     {"v", [] { return Joined(kS, {"push.v self.$v\n"}); }},
+    {"place_empty of an obj_a made where S stands",
+     [] {
+         return WithTarget(kS, Set("t", Call("instance_create_depth", {Self("x"), Self("y"), Number(0), Number(kObjA)}))) +
+                WithTarget(Var("t"), Set("t", Call("place_empty", {Self("x"), Self("y")})) + Do("instance_destroy", {})) +
+                Var("t") + "call.i @string 1\n";
+     }},
 };
 
 struct Moment {
@@ -112,13 +127,15 @@ struct Moment {
 };
 
 const std::vector<Moment> kMoments = {
-    {"after room_goto", 1, {"1 1 1 0 1", "100 100", "1 0", "49", "0 1 1", "2 32 92 107", "1 1", "10 -1", "7"}},
-    {"after game_load", 2, {"1 1 1 0 1", "100 100", "1 0", "48", "0 2 1", "2 32 92 107", "1 1", "10 -1", "7"}},
-    {"a step after game_load", 3, {"1 1 1 0 1", "101 100", "1 1", "47", "0 3 1", "2 32 93 108", "1 1", "10 -1", "7"}},
-    {"after room_restart", 4, {"1 1 0 0 1", "101 100", "1 1", "46", "0 4 1", "2 32 93 108", "1 1", "10 -1", "7"}},
+    {"after room_goto", 1, {"1 1 1 0 1", "100 100", "1 0", "49", "0 1 1", "2 32 92 107 96", "1 1 0", "10 -1", "7", "0"}},
+    {"after game_load", 2, {"1 1 1 0 1", "100 100", "1 0", "48", "0 2 1", "2 32 96 111 98", "1 1 1", "10 -1", "7", "0"}},
+    {"a step after game_load",
+     3,
+     {"1 1 1 0 1", "101 100", "1 1", "47", "0 3 1", "2 32 97 112 98", "1 1 1", "10 -1", "7", "0"}},
+    {"after room_restart", 4, {"1 1 0 0 1", "101 100", "1 1", "46", "0 4 1", "2 32 97 112 98", "1 1 1", "10 -1", "7", "0"}},
     {"back in the first room, a step later",
      6,
-     {"1 1 0 0 1", "102 100", "1 2", "44", "0 6 1", "2 32 94 109", "1 1", "10 -1", "7"}},
+     {"1 1 0 0 1", "102 100", "1 2", "44", "0 6 1", "2 32 98 113 98", "1 1 1", "10 -1", "7", "0"}},
 };
 
 // Shows "CELL <moment>.<reader> <value>" for every reader.
@@ -150,13 +167,12 @@ gamedata::SpriteEntry Ell()
     s.masks = {rows};
     return s;
 }
-}  // namespace
 
-TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas)
+void ExpectCarried(bool collisionIndex)
 {
     testgames::BytecodeGameParts game;
     game.layerMode = true;
-    game.collisionIndex = true;
+    game.collisionIndex = collisionIndex;
     game.sprites = {Ell()};
     gamedata::ObjectEntry a = testgames::HiddenSquareObject("obj_a");
     a.events[2] = {{0, game.code.Add("gml_Object_obj_a_Alarm_0", Do("show_debug_message", {Text("alarm")}))}};
@@ -199,7 +215,8 @@ TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas)
                            "push.d 9\nconv.d.v\npop.v.v self.$v\n") +
         Do("instance_destroy", {Var("m")}) +
         Do("ds_list_replace", {Var("list"), Number(1),
-                               Call("instance_create_depth", {Number(310), Number(310), Number(0), Number(kObjB)})});
+                               Call("instance_create_depth", {Number(310), Number(310), Number(0), Number(kObjB)})}) +
+        Do("sprite_set_offset", {Number(0), Number(6), Number(6)});
     const std::string step =
         Set("k", Listed(0)) + Do("ds_list_replace", {Var("list"), Number(0), Var("k") + Number(1) + "add.v.v\n"}) +
         OnFrame(0, make + Do("room_goto", {Var("away")})) +
@@ -222,5 +239,10 @@ TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas)
                                 std::string(kReaders[r].name) + " x " + kMoments[m].name, kMoments[m].shown[r]});
     testgames::ExpectCells(testgames::RunCreateAndStep(game, create, step), expected);
 }
+}  // namespace
+
+TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWas) { ExpectCarried(true); }
+
+TEST(RunRoomCarryTable, ACarriedOrLoadedInstanceIsReadAsItWasWithoutTheCollisionIndex) { ExpectCarried(false); }
 
 }  // namespace QS_FILE_ID

@@ -18,13 +18,14 @@
 // What each cell expects: a walk keeps its place whatever the visited
 // instance does. Every subject present when the walk began gets its event
 // once, in the baseline's order, unless it was destroyed, deactivated or
-// changed into another object (obj_x, which has no events) before its turn,
-// or moved away from what the event needs (the wall, the mouse); an instance
-// made meanwhile waits for the next frame; a depth or layer change reorders
-// from the next frame. A change made before the walk began is seen by all
-// of it. A with-block visits what it collected when it began, passing over
-// an instance an earlier body destroyed or deactivated; one changed into
-// another object is still visited.
+// changed into another object (obj_x, which has no events, or obj_y, which
+// has obj_w's) before its turn, or moved away from what the event needs (the
+// wall, the mouse); an instance made meanwhile, or changed into obj_y, waits
+// for the next frame; a depth or layer change reorders from the next frame.
+// A change made before the walk began is seen by all of it. A with-block
+// visits what it collected when it began, passing over an instance an
+// earlier body destroyed or deactivated; one changed into another object is
+// still visited.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ namespace QS_FILE_ID {
 namespace {
 using namespace gamecode;
 
-constexpr int kObjW = 1, kObjWall = 2, kObjX = 3;
+constexpr int kObjW = 1, kObjWall = 2, kObjX = 3, kObjY = 4;
 const std::string kT = Var("t");
 constexpr int kSpotY = 40;
 
@@ -72,8 +73,8 @@ const std::vector<Walk> kWalks = {
 
 enum By { BySelf, ByFirst, Before };     // the subject itself, the first subject to T, the controller to T
 // What the changed instance does to the walks: one that becomes an obj_x
-// still counts for `all`.
-enum Effect { Leaves, Becomes, Stays, Adds, Moves };
+// still counts for `all`; one that turns into an obj_y gets obj_y's events.
+enum Effect { Leaves, Becomes, Turns, Stays, Adds, Moves };
 
 struct Change {
     const char* name;
@@ -96,11 +97,13 @@ std::string DeactivateActivate(const std::string& target, bool)
 {
     return Deactivate(target, false) + Do("instance_activate_object", {TargetOf(target)});
 }
-std::string ChangeIntoX(const std::string& target, bool)
+std::string ChangeInto(int object, const std::string& target)
 {
-    const std::string change = Do("instance_change", {Number(kObjX), Number(0)});
+    const std::string change = Do("instance_change", {Number(object), Number(0)});
     return target == "self" ? change : WithTarget(target, change);
 }
+std::string ChangeIntoX(const std::string& target, bool) { return ChangeInto(kObjX, target); }
+std::string ChangeIntoY(const std::string& target, bool) { return ChangeInto(kObjY, target); }
 std::string DepthAhead(const std::string& target, bool) { return SetOn(target, "depth", Number(-10)); }
 std::string DepthBehind(const std::string& target, bool) { return SetOn(target, "depth", Number(10)); }
 std::string LayerAhead(const std::string& target, bool) { return SetOn(target, "layer", Var("lfront")); }
@@ -132,6 +135,7 @@ const std::vector<Change> kChanges = {
     {"deactivates T", ByFirst, Leaves, false, Deactivate},
     {"deactivates and activates T", ByFirst, Stays, false, DeactivateActivate},
     {"changes T into obj_x", ByFirst, Becomes, false, ChangeIntoX},
+    {"changes T into obj_y", ByFirst, Turns, false, ChangeIntoY},
     {"sets T's depth behind", ByFirst, Stays, false, DepthBehind},
     {"sets T's depth ahead", ByFirst, Stays, false, DepthAhead},
     {"moves T to a layer behind", ByFirst, Stays, true, LayerBehind},
@@ -139,6 +143,7 @@ const std::vector<Change> kChanges = {
     {"destroys T before the walk", Before, Leaves, false, Destroy},
     {"deactivates T before the walk", Before, Leaves, false, Deactivate},
     {"changes T into obj_x before the walk", Before, Becomes, false, ChangeIntoX},
+    {"changes T into obj_y before the walk", Before, Turns, false, ChangeIntoY},
     {"sets T's depth behind before the walk", Before, Stays, false, DepthBehind},
 };
 
@@ -212,7 +217,10 @@ ProcessRun RunCells(const std::vector<Cell>& cells, bool layers, bool collisionI
         EXPECT_GE(code, 0) << game.code.Error();
         w.events[walk.kind].push_back({static_cast<uint32_t>(walk.subKind), code});
     }
-    game.moreObjects = {w, testgames::HiddenSquareObject("obj_wall"), testgames::HiddenSquareObject("obj_x")};
+    gamedata::ObjectEntry y = testgames::HiddenSquareObject("obj_y");
+    y.visible = 1;
+    y.events = w.events;
+    game.moreObjects = {w, testgames::HiddenSquareObject("obj_wall"), testgames::HiddenSquareObject("obj_x"), y};
     game.roomWidth = 128;
     game.roomHeight = 64;
     game.windowWidth = 128;
@@ -246,6 +254,7 @@ ProcessRun RunCells(const std::vector<Cell>& cells, bool layers, bool collisionI
     const std::string setup =
         Do("instance_activate_all", {}) + Do("instance_destroy", {Number(kObjW)}) +
         Do("instance_destroy", {Number(kObjWall)}) + Do("instance_destroy", {Number(kObjX)}) +
+        Do("instance_destroy", {Number(kObjY)}) +
         Set("walk", Var("c") + "conv.v.i\npush.v global.$walkOf[]\n") +
         Set("chg", Var("c") + "conv.v.i\npush.v global.$chgOf[]\n") + Set("acted", Number(0)) +
         Set("t", Number(-4)) + make("a", 40) + make("b", 60) + make("c", 80) + needs(Wall, wall) +
@@ -353,12 +362,18 @@ void ExpectWalks(bool layers, bool collisionIndex)
         const std::string actor = shown2 == shown.end() ? baseline.front() : Split(shown2->second).front();
         const std::string changed = change.by == BySelf ? actor : baseline.back();
         const bool positional = walk.needs == Wall || walk.needs == Mouse;
-        const bool leaves = change.effect == Leaves || (change.effect == Becomes && walk.needs != WithAll) ||
-                            (change.effect == Moves && positional);
         const bool withBlock = walk.kind < 0;
-        const bool passedOver = withBlock ? change.effect == Leaves : leaves;
+        // A change of object starts the sprite over (an obj_y never ends its
+        // animation here) and leaves obj_w's instances for a with-block.
+        const bool leaves = change.effect == Leaves || (change.effect == Becomes && walk.needs != WithAll) ||
+                            (change.effect == Turns && (walk.needs == WithObject || walk.needs == Wrap)) ||
+                            (change.effect == Moves && positional);
+        const bool passedOver = withBlock ? change.effect == Leaves : leaves || change.effect == Turns;
+        // The controller's begin step, which makes the changes before the
+        // walks, is an earlier visit of the begin-step walk itself.
+        const bool inWalk = change.by == ByFirst || (change.by == Before && walk.kind == 3 && walk.subKind == 1);
         std::vector<std::string> now = baseline;
-        if ((change.by == Before && leaves) || (change.by == ByFirst && passedOver && changed != actor))
+        if ((change.by == Before && !inWalk && leaves) || (inWalk && passedOver && changed != actor))
             now = Without(now, changed);
         std::vector<std::string> next = leaves ? Without(baseline, changed) : baseline;
         // The instance made is made where it needs nothing but to exist.

@@ -193,6 +193,25 @@ TEST_F(InputEventsTest, EnterAndLeaveFollowTheMouse)
     EXPECT_EQ(Frame(), (Texts{std::to_string(late->id) + ":6,10"})) << "a new instance under the mouse: next pass";
 }
 
+// The change stamps the instance with the pass just ended, which the mouse
+// check must not take for its own mark of an instance already looked at.
+TEST_F(InputEventsTest, AnInstanceChangedByTheLastPassBeforeTheMouseCheckIsEnteredOnce)
+{
+    const int32_t other = NewObject();
+    Listen(object, {{6, 3}, {6, 10}});
+    Listen(other, {{6, 3}, {6, 10}});
+    Move(300, 300);
+    Frame();
+    Move(108, 108);
+    EXPECT_EQ(Frame(), (Texts{Ev(6, 3), Ev(6, 10)}));
+    eventmodule::Hooks[0] = [&](CInstance* self, CInstance*) {
+        if (Event_CurrentKind != 6 || Event_CurrentNumber != 3 || self != target) return;
+        target->ChangeObject(other);
+        target->SetSpriteIndex(sprite);  // still under the mouse
+    };
+    EXPECT_EQ(Frame(), (Texts{Ev(6, 3)}));
+}
+
 TEST_F(InputEventsTest, AnInstanceDestroyedByAnEventGetsNoMoreThatFrame)
 {
     CInstance* second = Place(300, 300, object);
