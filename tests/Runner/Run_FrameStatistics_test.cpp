@@ -11,7 +11,7 @@
 
 namespace QS_FILE_ID {
 
-// The statistics count the frames after the first hundred: a run of more,
+// The statistics count the frames after the first 101: a run of more,
 // with a window or headless, gives its lowest, highest and running average
 // rate once, lowest <= highest; one of fewer timed no frame and leaves the
 // statistics out, never giving their start values (2147483647,
