@@ -318,6 +318,65 @@ TEST(RunSkeleton, ASkeletonSpriteFromAFileKeepsThePreciseFlagItWasAddedWith)
     EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
 }
 
+// A skeleton that stands still while its animation grows its bounding box
+// (a square of 8 pixels scaled up to 80 over 50 frames) meets an instance
+// that stands 30 pixels away: the collision step finds the pair once the
+// box reaches it, with the box or the polygon deciding, at the same frame
+// with the spatial index of collision queries as without it.
+TEST(RunSkeleton, ASkeletonWhoseAnimationGrowsItsBoxMeetsWhatTheBoxReaches)
+{
+    using namespace gamecode;
+    const std::vector<uint8_t> dot = ImageFixtures::EncodeRgbaPng(4, 4, std::vector<uint8_t>(64, 255));
+    const char json[] = R"({"bones":[{"name":"root"},{"name":"body","parent":"root"}],
+        "slots":[{"name":"hit","bone":"body","attachment":"box"}],
+        "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[-4,-4,4,-4,4,4,-4,4]}}}},
+        "animations":{"grow":{"bones":{"body":{"scale":[{"time":0,"x":1,"y":1},{"time":0.05,"x":10,"y":10}]}}}}})";
+    for (const bool precise : {false, true}) {
+        std::string first;
+        for (const bool index : {false, true}) {
+            SCOPED_TRACE(std::string(precise ? "precise" : "box") + (index ? " with the index" : " without the index"));
+            TempFolder dir;
+            dir.Write("dot.png", std::string(dot.begin(), dot.end()));
+            testgames::BytecodeGameParts game;
+            SpriteEntry square;
+            square.name = "square";
+            square.width = square.height = 8;
+            square.precise = precise ? 1 : 0;
+            square.skeleton = SkeletonSpriteData{json, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
+            game.sprites = {square};
+            game.collisionIndex = index;
+            ObjectEntry grower, target;
+            grower.name = "obj_grower";
+            grower.sprite = 0;
+            target.name = "obj_target";
+            grower.events[0] = {{0, game.code.Add("gml_Object_obj_grower_Create_0", Do("skeleton_animation_set", {Text("grow")}))}};
+            grower.events[4] = {{2, game.code.Add("gml_Object_obj_grower_Collision_2",
+                                                  Show("hit at ", "push.v self.@image_index\n") + Do("game_end", {}))}};
+            target.events[0] = {{0, game.code.Add("gml_Object_obj_target_Create_0",
+                                                  Call("sprite_add", {Text("dot.png"), Number(1), Number(0), Number(0), Number(0),
+                                                                      Number(0), Number(0), Number(0)}) +
+                                                      "pop.v.v self.@sprite_index\n")}};
+            game.moreObjects = {grower, target};
+            game.instances = std::vector<RoomInstanceEntry>{{0, 0, 0, 100001}, {100, 100, 1, 100002}, {130, 100, 2, 100003}};
+            game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000\n")}};
+            game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0",
+                                                testgames::FromStep(45, Show("missed", Text("")) + Do("game_end", {})))}};
+            const ProcessRun run =
+                testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+            ASSERT_FALSE(run.timedOut) << run.Describe();
+            EXPECT_EQ(run.exitCode, 0) << run.Describe();
+            const std::string log = dir.Read("out.log");
+            const size_t hit = log.find("hit at ");
+            ASSERT_NE(hit, std::string::npos) << log;
+            EXPECT_EQ(log.find("missed"), std::string::npos) << log;
+            // The index finds the pair at the frame the pair table does.
+            const std::string line = log.substr(hit, log.find('\n', hit) - hit);
+            if (first.empty()) first = line;
+            EXPECT_EQ(line, first);
+        }
+    }
+}
+
 // The setup data that skeleton_bone_data_set writes is the skeleton's,
 // shared by every instance that shows it: one that already exists and one
 // made afterwards read what another instance set.
