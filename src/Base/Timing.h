@@ -109,4 +109,5 @@ struct FrameRateStats {
 };
 extern FrameRateStats DebugFrameRate;
 extern int32_t DrawnFrameCount;  // frames seen
+// The frame-rate statistics at the end of a run; nothing when no frame was counted.
 void Timing_PrintFPSStats();

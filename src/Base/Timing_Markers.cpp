@@ -47,6 +47,8 @@ bool Timing_FrameStarted() { return s_frameStarted; }
 
 void Timing_PrintFPSStats()
 {
+    // Until a frame is counted the figures are only their start values, which no run gave.
+    if (DebugFrameRate.minimum > DebugFrameRate.maximum) return;
     LogConsole->Output("---------------------------------------------------------------\n");
     LogConsole->Output("minFPS, maxFPS, avgFPS\n");
     LogConsole->Output("%d, %d, %d\n", DebugFrameRate.minimum, DebugFrameRate.maximum, DebugFrameRate.average);

@@ -66,6 +66,12 @@ struct HostCallShape {
 
 HostLibrary* HostLibrary_Open(const char* path, int* errorCode, char* error, int errorSize)
 {
+    // The loader takes no name, or an empty one, as the running program itself: no library has such a name.
+    if (!path || !path[0]) {
+        std::snprintf(error, static_cast<size_t>(errorSize), ": cannot open shared object file: %s", std::strerror(ENOENT));
+        *errorCode = ENOENT;
+        return nullptr;
+    }
     char* folder = getcwd(nullptr, 0);
     if (path) Host_SafeFile_Settle(path);
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);

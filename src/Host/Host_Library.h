@@ -8,7 +8,7 @@ struct HostLibrary;
 struct HostCallShape;
 
 // Loads the library at path (a name without a slash is searched for as the
-// system's loader does). The current folder is the same afterwards whatever
+// system's loader does; an empty name names none). The current folder is the same afterwards whatever
 // the library's start-up code did to it. Null when it cannot be loaded; then
 // error holds the loader's reason and *errorCode the system's error number
 // it gives (ENOEXEC for a file that is no library the loader takes).

@@ -219,6 +219,8 @@ bool RunnerLoadGame()
         if (GameFilePath && GameFilePath[0]) {
             InitProgramDirectory(GameFilePath);
             chosen = ChooseGameFile(GameFilePath);
+            // A file in neither place is still the one asked for: reading it below fails and says so.
+            if (chosen.empty()) chosen = GameFilePath;
         } else if (!HeadlessMode.noDialogs) {
             char* asked = AskForGameFile();
             if (asked) chosen = asked;

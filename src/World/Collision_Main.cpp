@@ -155,8 +155,16 @@ void HandlePair(CInstance* a, CInstance* b, uint64_t pass)
     ResolvePair(a, b);
 }
 
+// A skeleton's box follows its pose, whether its polygons or its box decide:
+// it is posed again before each search and searched again every step.
+bool ShowsSkeleton(const CInstance* instance)
+{
+    return Sprite_GetSkeleton(instance->sprite_index) != nullptr;
+}
+
 bool AnimatedPreciseMask(const CInstance* instance)
 {
+    if (ShowsSkeleton(instance)) return true;
     const CSprite* sprite = Sprite_Get(instance->MaskSpriteIndex());
     return instance->m_precise && sprite && sprite->frameCount > 1;
 }
@@ -169,6 +177,7 @@ void StepWithIndex()
         Collision_FlushMoved();
         while (CInstance* query = s_changed.Front()) {
             s_changed.Unlink(query);
+            if (!query->m_marked && !query->m_deactivated && ShowsSkeleton(query)) query->RefreshBoundingBox();
             if (query->m_marked || query->m_deactivated) continue;
             if (std::isfinite(query->x) && std::isfinite(query->y)) {
                 const CollisionIndexWalk walk;

@@ -767,6 +767,46 @@ TEST(RunBytecode, AGameChangeWritesBackTheIniAGameLeftOpenAndSetsTheListenerMask
     EXPECT_EQ(SavedFile(dir, "keep.ini"), "[s]\r\nk=\"5.000000\"\r\n") << run.Describe();
 }
 
+// The named constants of a game are those of a first start of the runner,
+// whichever game the process ran before: a game started after a layer-mode
+// game (and that game run again after it) finds the table of the first start,
+// without the layer-mode names and with os_psp.
+TEST(RunBytecode, AGameOfTheRestartLoopFindsTheConstantsOfAFirstStart)
+{
+    using namespace gamecode;
+    const std::string constants = SpaceJoined({Call("asset_get_index", {Text("ev_cleanup")}),
+                                               Call("asset_get_index", {Text("ev_global_gesture_flick")}),
+                                               Call("asset_get_index", {Text("os_psp")}),
+                                               Call("asset_get_index", {Text("ev_clean_up")})});
+    const auto write = [](bool layerMode, const std::string& create) {
+        testgames::BytecodeGameParts game;
+        game.layerMode = layerMode;
+        const int32_t entry = game.code.Add("gml_Object_obj_main_Create_0", create);
+        EXPECT_GE(entry, 0) << game.code.Error();
+        game.events[0] = {{0, entry}};
+        return testgames::WriteBytecodeGame(game);
+    };
+    const std::vector<uint8_t> plain = write(false, gamecode::Show("plain ", constants) + Do("game_end", {}));
+    const std::vector<uint8_t> layered =
+        write(true, Call("kvw_player_restarted", {}) + "conv.v.b\nbt again\n" + gamecode::Show("layer ", constants) +
+                        Do("kvw_player_run", {Text("plain.win"), Text("sub"), Number(0), Number(0)}) +
+                        "b done\nagain:\n" + gamecode::Show("layer again ", constants) + Do("game_end", {}) + "done:\n");
+    TempFolder dir;
+    dir.Write("plain.win", std::string(plain.begin(), plain.end()));
+    const std::string firstStart = "-1 -1 2 12\n";
+    ProcessRun run = RunGame(dir, plain, "-headless -output " + ShellQuote(dir / "alone.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_TRUE(Has(dir.Read("alone.log"), "plain " + firstStart)) << dir.Read("alone.log");
+    run = RunGame(dir, layered, "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    size_t at = 0;
+    for (const std::string pass : {"layer ", "plain ", "layer again "}) {
+        at = log.find("\n" + pass + firstStart, at);
+        ASSERT_NE(at, std::string::npos) << pass << "\n" << log;
+    }
+}
+
 namespace {
 // Headless, with what the game shows logged to out.log.
 std::string Logged(const TempFolder& dir) { return "-headless -output " + ShellQuote(dir / "out.log"); }

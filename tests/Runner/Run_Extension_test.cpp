@@ -128,7 +128,8 @@ TEST(RunExtension, ABufferAddressReachesTheLibraryAndNoOtherPointerDoes)
 // external_define of a library that cannot be loaded says why: the line
 // that says the load failed gives the system's error number and the
 // loader's reason, which tell a missing file, a file that is no library and
-// a folder apart.
+// a folder apart, and the game's error report follows. An empty name names
+// no library (never the running program, whose cos the call would reach).
 TEST(RunExtension, ALibraryThatCannotBeLoadedIsReportedWithTheLoadersReason)
 {
     using namespace gamecode;
@@ -136,28 +137,31 @@ TEST(RunExtension, ALibraryThatCannotBeLoadedIsReportedWithTheLoadersReason)
     dir.Write("notes.so", std::string(200, 'n') + "\n");  // longer than a library's header
     std::filesystem::create_directory(dir / "folder.so");
     const struct {
-        const char* name;
+        std::string path;
         int code;
         const char* reason;  // ends the line
-    } cases[] = {{"missing.so", 2, "No such file or directory"},
-                 {"notes.so", 8, "invalid ELF header"},
-                 {"folder.so", 21, "Is a directory"}};
+    } cases[] = {{dir / "missing.so", 2, "No such file or directory"},
+                 {dir / "notes.so", 8, "invalid ELF header"},
+                 {dir / "folder.so", 21, "Is a directory"},
+                 {"", 2, "No such file or directory"}};
     std::string code;
-    for (const auto& c : cases)
-        code += Show("RESULT " + std::string(c.name) + " ",
-                     Call("external_define", {Text(dir / c.name), Text("ext_add"), Number(0), Number(0), Number(0)}));
+    for (const auto& c : cases) {
+        const std::string cosine = Call("external_define", {Text(c.path), Text("cos"), Number(0), Number(0), Number(1), Number(0)});
+        code += Set("f", cosine) + Show("RESULT " + c.path + " ", SpaceJoined({Var("f"), Call("external_call", {Var("f"), Number(0)})}));
+    }
     const ProcessRun run = testgames::RunCreateCode(dir, code + Do("game_end", {}));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string log = dir.Read("out.log");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_NE(log.find("RESULT " + std::string(c.name) + " -1\n"), std::string::npos) << log;
-        const std::string head =
-            "\nLoadLibraryA failed with error code " + std::to_string(c.code) + ": " + (dir / c.name) + ": ";
-        const size_t at = log.find(head);
+        SCOPED_TRACE(c.path);
+        const size_t result = log.find("RESULT " + c.path + " -1 -1\n");
+        EXPECT_NE(result, std::string::npos) << log;
+        const std::string head = "\nLoadLibraryA failed with error code " + std::to_string(c.code) + ": " + c.path + ": ";
+        const size_t at = log.rfind(head, result);
         ASSERT_NE(at, std::string::npos) << head << "\n" << log;
         const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
         EXPECT_TRUE(line.ends_with(c.reason)) << line;
+        EXPECT_NE(log.substr(at, result - at).find("Error defining an external function."), std::string::npos) << log;
     }
 }
 

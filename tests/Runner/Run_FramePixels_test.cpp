@@ -1,8 +1,9 @@
 // What a frame leaves in its targets, in game files run by the real runner
 // and read back in the next step: the window's target as a whole copy of the
 // application surface (under the GUI, and after the surface was drawn into
-// again), textured quads of one batch, white and tinted, and sprites whose
-// origin was moved far outside their frame.
+// again), textured quads of one batch, white and tinted, sprites whose
+// origin was moved far outside their frame, and the debug overlay's
+// frame-rate line.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/ProcessRun.h"
@@ -221,6 +223,34 @@ TEST(RunFramePixels, ASpriteWithItsOriginMovedOutsideItsFrameIsDrawnWhereTheFram
     for (size_t i = 0; i < std::size(forms); ++i) EXPECT_EQ(pixels[i], std::to_string(kRed)) << forms[i].name;
     EXPECT_EQ(pixels[std::size(forms)], std::to_string(kRed)) << "instance";
     EXPECT_EQ(pixels[std::size(forms) + 1], std::to_string(kRed)) << "instance twice as tall";
+}
+
+// show_debug_overlay(true) shows the frame-rate line over the frame's top
+// left corner and show_debug_overlay(false) takes it away again: the white
+// pixels of its text are in the frame's target, then none are.
+TEST(RunFramePixels, TheDebugOverlaySwitchShowsAndHidesTheFrameRateLine)
+{
+    const struct {
+        const char* create;
+        bool shown;
+    } cases[] = {{"", false}, {"1", true}, {"10", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("show_debug_overlay(") + c.create + ")");
+        std::string create;
+        for (const char* on = c.create; *on; ++on) create += Num(*on - '0') + Call("show_debug_overlay", 1);
+        const std::string white = gamecode::Var("white") + Num(1) + "add.v.v\n";
+        const std::string count =
+            gamecode::Set("white", Num(0)) +
+            gamecode::For("px", 0, Num(64),
+                          gamecode::For("py", 0, Num(16),
+                                        gamecode::IfEqual(gamecode::Call("draw_getpixel", {gamecode::Var("px"), gamecode::Var("py")}),
+                                                          Num(0xFFFFFF), gamecode::Set("white", white)))) +
+            Show(gamecode::Var("white"));
+        testgames::BytecodeGameParts game;
+        const std::vector<std::string> pixels = ReadsOfTheFirstFrame(game, create, {}, count, 1);
+        if (c.shown) EXPECT_NE(pixels[0], "0");
+        else EXPECT_EQ(pixels[0], "0");
+    }
 }
 
 }  // namespace QS_FILE_ID

@@ -2,6 +2,7 @@
 // debug log when the display shuts down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/GameFiles.h"
@@ -10,21 +11,42 @@
 
 namespace QS_FILE_ID {
 
-TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEnd)
+// The statistics count the frames after the first 101: a run of more,
+// with a window or headless, gives its lowest, highest and running average
+// rate once, lowest <= highest; one of fewer timed no frame and leaves the
+// statistics out, never giving their start values (2147483647,
+// -2147483648, 30) as figures.
+TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEndWhenItTimedFrames)
 {
-    // A few frames, then the game ends itself.
-    testgames::BytecodeGameParts game;
-    game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000\n")}};
-    game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0",
-                                        testgames::FromStep(3, "call.i @game_end 0\npopz.v"))}};
-    for (const char* mode : {"", "-headless"}) {
+    const struct {
+        const char* mode;
+        int steps;
+        bool figures;
+    } cases[] = {{"", 3, false}, {"", 150, true}, {"-headless", 3, false}, {"-headless", 150, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.steps) + " steps");
+        testgames::BytecodeGameParts game;
+        game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000\n")}};
+        game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0",
+                                            testgames::FromStep(c.steps, "call.i @game_end 0\npopz.v"))}};
         TempFolder dir;
         const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                                  std::string(mode) + " -debugoutput " + ShellQuote(dir / "log.txt"));
-        ASSERT_EQ(run.exitCode, 0) << mode << "\n" << run.Describe();
-        ProcessRun log;
-        log.output = dir.Read("log.txt");
-        EXPECT_EQ(log.Lines("minFPS, maxFPS, avgFPS").size(), 1u) << mode << "\n" << log.output;
+                                                  std::string(c.mode) + " -debugoutput " + ShellQuote(dir / "log.txt"));
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        const std::string log = dir.Read("log.txt");
+        const size_t heading = log.find("minFPS, maxFPS, avgFPS\n");
+        EXPECT_EQ(log.find("2147483647"), std::string::npos) << log;
+        if (!c.figures) {
+            EXPECT_EQ(heading, std::string::npos) << log;
+            EXPECT_EQ(log.find("-----\n"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_NE(heading, std::string::npos) << log;
+        EXPECT_EQ(log.find("minFPS", heading + 1), std::string::npos) << log;
+        int lowest = 0, highest = 0, average = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.find('\n', heading) + 1, "%d, %d, %d", &lowest, &highest, &average), 3) << log;
+        EXPECT_GT(lowest, 0) << log;
+        EXPECT_LE(lowest, highest) << log;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ImageFixtures.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 #include "support/TestSkeletons.h"
@@ -241,6 +242,139 @@ TEST(RunSkeleton, AShapeInsideTheBoundingPolygonOrAroundItMeetsIt)
     std::string expected = "nested 1\n";
     for (const Case& c : cases) expected += std::string(c.test) + " " + c.found + "\n";
     EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
+}
+
+// A skeleton sprite loaded from a file keeps the precise flag sprite_add
+// gives it: the six-argument form asks for box tests, so a point or an
+// instance in the skeleton's box but clear of its bounding polygon (a
+// diamond of radius 40 around (100, 100)) meets it; with precise 1 the
+// polygon decides. The other instance shows a 4 x 4 opaque sprite at
+// (62, 62), in the box's corner, or the same skeleton at (176, 176), whose
+// box overlaps the corner of the first one's.
+TEST(RunSkeleton, ASkeletonSpriteFromAFileKeepsThePreciseFlagItWasAddedWith)
+{
+    using namespace gamecode;
+    TempFolder dir;
+    dir.Write("diamond.json", R"({"bones":[{"name":"root"}],
+        "slots":[{"name":"hit","bone":"root","attachment":"box"}],
+        "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[0,-40,40,0,0,40,-40,0]}}}}})");
+    dir.Write("diamond.atlas", kTestSkeletonAtlas);
+    const std::vector<uint8_t> page = TestSkeleton_WhitePage(), dot = ImageFixtures::EncodeRgbaPng(4, 4, std::vector<uint8_t>(64, 255));
+    dir.Write("page.png", std::string(page.begin(), page.end()));
+    dir.Write("dot.png", std::string(dot.begin(), dot.end()));
+
+    const auto add = [](const std::string& file, const std::vector<double>& args) {
+        std::vector<std::string> pushed = {Text(file)};
+        for (double a : args) pushed.push_back(Number(a));
+        return Call("sprite_add", pushed);
+    };
+    std::string code = Set("skel6", add("diamond.json", {0, 0, 0, 0, 0})) + Set("skel8", add("diamond.json", {0, 1, 0, 0, 0, 0, 0})) +
+                       Set("dot0", add("dot.png", {1, 0, 0, 0, 0, 0, 0})) + Set("dot1", add("dot.png", {1, 1, 0, 0, 0, 0, 0}));
+    struct Case {
+        const char* skeleton;  // the first instance's sprite
+        const char* other;     // the second instance's sprite
+        double x, y;           // the second instance's position
+        // collision_point, position_meeting, collision_rectangle, collision_line, collision_circle, each instance's place_meeting
+        const char* found;
+    };
+    const Case cases[] = {
+        {"skel6", "dot0", 62, 62, "100002 1 100002 100002 100002 1 1"},  // the box decides
+        {"skel6", "skel6", 176, 176, "100004 1 100004 100004 100004 1 1"},
+        {"skel6", "dot1", 62, 62, "100006 1 100006 100006 100006 0 0"},  // the precise sprite asks for the polygon
+        {"skel8", "dot0", 62, 62, "-4 0 -4 -4 -4 0 0"},                  // the polygon decides
+        {"skel8", "skel8", 176, 176, "-4 0 -4 -4 -4 0 0"},
+        {"skel8", "dot1", 62, 62, "-4 0 -4 -4 -4 0 0"},
+    };
+    const std::string x = "push.v self.@x\n", y = "push.v self.@y\n";
+    std::string expected;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.skeleton) + " " + c.other;
+        code += Set("a", Call("instance_create", {Number(100), Number(100), Number(1)})) +
+                WithTarget(Var("a"), Var(c.skeleton) + "pop.v.v self.@sprite_index\n") +
+                Set("b", Call("instance_create", {Number(c.x), Number(c.y), Number(2)})) +
+                WithTarget(Var("b"), Var(c.other) + "pop.v.v self.@sprite_index\n") +
+                Show(label + " ", SpaceJoined({Call("collision_point", {Number(62), Number(62), Number(1), Number(1), Number(0)}),
+                                               Call("position_meeting", {Number(62), Number(62), Number(1)}),
+                                               Call("collision_rectangle", {Number(62), Number(62), Number(64), Number(64), Number(1), Number(1), Number(0)}),
+                                               Call("collision_line", {Number(62), Number(62), Number(64), Number(62), Number(1), Number(1), Number(0)}),
+                                               Call("collision_circle", {Number(63), Number(63), Number(1), Number(1), Number(1), Number(0)}),
+                                               WithTarget(Var("a"), Set("r", Call("place_meeting", {x, y, Number(2)}))) + Var("r"),
+                                               WithTarget(Var("b"), Set("r", Call("place_meeting", {x, y, Number(1)}))) + Var("r")})) +
+                WithTarget(Var("a"), Do("instance_destroy", {})) + WithTarget(Var("b"), Do("instance_destroy", {}));
+        expected += label + " " + c.found + "\n";
+    }
+    testgames::BytecodeGameParts game;
+    ObjectEntry first, second;
+    first.name = "obj_first";
+    second.name = "obj_second";
+    game.moreObjects = {first, second};
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    const ProcessRun run =
+        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
+}
+
+// A skeleton that stands still while its animation grows its bounding box
+// (a square of 8 pixels scaled up to 80 over 50 frames) meets an instance
+// that stands 30 pixels away: the collision step finds the pair once the
+// box reaches it, with the box or the polygon deciding, at the same frame
+// with the spatial index of collision queries as without it.
+TEST(RunSkeleton, ASkeletonWhoseAnimationGrowsItsBoxMeetsWhatTheBoxReaches)
+{
+    using namespace gamecode;
+    const std::vector<uint8_t> dot = ImageFixtures::EncodeRgbaPng(4, 4, std::vector<uint8_t>(64, 255));
+    const char json[] = R"({"bones":[{"name":"root"},{"name":"body","parent":"root"}],
+        "slots":[{"name":"hit","bone":"body","attachment":"box"}],
+        "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[-4,-4,4,-4,4,4,-4,4]}}}},
+        "animations":{"grow":{"bones":{"body":{"scale":[{"time":0,"x":1,"y":1},{"time":0.05,"x":10,"y":10}]}}}}})";
+    for (const bool precise : {false, true}) {
+        std::string first;
+        for (const bool index : {false, true}) {
+            SCOPED_TRACE(std::string(precise ? "precise" : "box") + (index ? " with the index" : " without the index"));
+            TempFolder dir;
+            dir.Write("dot.png", std::string(dot.begin(), dot.end()));
+            testgames::BytecodeGameParts game;
+            SpriteEntry square;
+            square.name = "square";
+            square.width = square.height = 8;
+            square.precise = precise ? 1 : 0;
+            square.skeleton = SkeletonSpriteData{json, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
+            game.sprites = {square};
+            game.collisionIndex = index;
+            ObjectEntry grower, target;
+            grower.name = "obj_grower";
+            grower.sprite = 0;
+            target.name = "obj_target";
+            grower.events[0] = {{0, game.code.Add("gml_Object_obj_grower_Create_0", Do("skeleton_animation_set", {Text("grow")}))}};
+            grower.events[4] = {{2, game.code.Add("gml_Object_obj_grower_Collision_2",
+                                                  Show("hit at ", "push.v self.@image_index\n") + Do("game_end", {}))}};
+            target.events[0] = {{0, game.code.Add("gml_Object_obj_target_Create_0",
+                                                  Call("sprite_add", {Text("dot.png"), Number(1), Number(0), Number(0), Number(0),
+                                                                      Number(0), Number(0), Number(0)}) +
+                                                      "pop.v.v self.@sprite_index\n")}};
+            game.moreObjects = {grower, target};
+            game.instances = std::vector<RoomInstanceEntry>{{0, 0, 0, 100001}, {100, 100, 1, 100002}, {130, 100, 2, 100003}};
+            game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000\n")}};
+            game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0",
+                                                testgames::FromStep(45, Show("missed", Text("")) + Do("game_end", {})))}};
+            const ProcessRun run =
+                testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+            ASSERT_FALSE(run.timedOut) << run.Describe();
+            EXPECT_EQ(run.exitCode, 0) << run.Describe();
+            const std::string log = dir.Read("out.log");
+            const size_t hit = log.find("hit at ");
+            ASSERT_NE(hit, std::string::npos) << log;
+            EXPECT_EQ(log.find("missed"), std::string::npos) << log;
+            // The index finds the pair at the frame the pair table does.
+            const std::string line = log.substr(hit, log.find('\n', hit) - hit);
+            if (first.empty()) first = line;
+            EXPECT_EQ(line, first);
+        }
+    }
 }
 
 // The setup data that skeleton_bone_data_set writes is the skeleton's,

@@ -399,30 +399,41 @@ TEST(RunnerProcess, NoErrorsKeepsARefusalBeforeTheGameDataIsProcessedOutOfADialo
     EXPECT_EQ(r.output.find("unknown dialog none"), std::string::npos) << r.Describe() << dir.Read("unknown.err");
 }
 
-// A game file refused as it is read: the output log holds the reason beside
-// "FAILED to load File", standard output has it once, standard error too,
-// with or without a dialog, and once in a file that both logs share.
-TEST(RunnerProcess, ARefusedGameFileSaysWhyOnceInTheOutputLogAndOnStandardOutput)
+// A game file missing or refused as it is read: the output log holds the
+// reason after "FAILED to load File", standard output has it once, standard
+// error too, with or without a dialog, and once in a file that both logs share.
+TEST(RunnerProcess, AMissingOrRefusedGameFileSaysWhyOnceInTheOutputLogAndOnStandardOutput)
 {
     TempFolder dir;
     dir.Write("bad.win", "NOTAFORM and more");
-    const std::string reason = "Game data error in chunk FORM: the file does not begin with \"FORM\"\n";
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {"bad.win", "Game data error in chunk FORM: the file does not begin with \"FORM\"\n"},
+        {"absent.win", "Unable to find game!!: " + (dir / "absent.win") + " (cannot be read: No such file or directory)\n"},
+    };
     const std::string log = ShellQuote(dir / "out.log");
-    for (const std::string& options : {std::string(), std::string(" -noerrors"), " -debugoutput " + log}) {
-        SCOPED_TRACE(options);
-        std::remove((dir / "out.log").c_str());
-        ProcessWait wait;
-        wait.mergeStderr = false;
-        const ProcessRun r = RunProcess("SDL_VIDEODRIVER=dummy " + Runner() + " -game " + ShellQuote(dir / "bad.win") +
-                                            " -output " + log + options,
-                                        wait);
-        EXPECT_EQ(r.exitCode, 1) << r.Describe();
-        const std::string written = dir.Read("out.log");
-        EXPECT_NE(written.find("FAILED to load File " + (dir / "bad.win") + "\n"), std::string::npos) << written;
-        EXPECT_EQ(Occurrences(written, reason), 1u) << written;
-        EXPECT_EQ(Occurrences(r.output, reason), 1u) << r.Describe();
-        EXPECT_NE(r.errors.find(reason), std::string::npos) << r.errors;
-    }
+    for (const auto& c : cases)
+        for (const std::string& options : {std::string(), std::string(" -noerrors"), " -debugoutput " + log}) {
+            SCOPED_TRACE(c.file + options);
+            std::remove((dir / "out.log").c_str());
+            ProcessWait wait;
+            wait.mergeStderr = false;
+            const ProcessRun r = RunProcess("SDL_VIDEODRIVER=dummy " + Runner() + " -game " + ShellQuote(dir / c.file) +
+                                                " -output " + log + options,
+                                            wait);
+            EXPECT_EQ(r.exitCode, 1) << r.Describe();
+            const std::string written = dir.Read("out.log");
+            const size_t failed = written.find("FAILED to load File " + (dir / c.file) + "\n");
+            EXPECT_NE(failed, std::string::npos) << written;
+            EXPECT_EQ(Occurrences(written, c.reason), 1u) << written;
+            // A log of its own has the reason after the line; one shared with the debug log where the reader logged it.
+            if (options.find("-debugoutput") == std::string::npos) {
+                EXPECT_GT(written.find(c.reason), failed) << written;
+            }
+            EXPECT_EQ(Occurrences(r.output, c.reason), 1u) << r.Describe();
+            EXPECT_NE(r.errors.find(c.reason), std::string::npos) << r.errors;
+        }
 }
 
 TEST(RunnerProcess, LongPathsAndQuotesInNamesReachTheGameFile)
