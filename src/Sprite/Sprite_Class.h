@@ -74,8 +74,9 @@ public:
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                       int32_t xorig, int32_t yorig, bool keepAlpha);
     // A skeleton document with its atlas beside it; false, sprite unchanged,
-    // when they do not load.
-    bool LoadSkeletonFile(const char* path, bool precise, int32_t xorig, int32_t yorig);
+    // when they do not load. The sprite stays precise whatever the caller
+    // asked: a skeleton's bounding polygons decide its collisions.
+    bool LoadSkeletonFile(const char* path, int32_t xorig, int32_t yorig);
     // An image file's bytes: JPEG or GIF by signature, anything else as PNG.
     bool LoadFromMemory(const uint8_t* bytes, int32_t size, int32_t frames, bool precise, bool transparent,
                         bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);

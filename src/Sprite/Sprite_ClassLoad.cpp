@@ -62,7 +62,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool isPrecise, boo
 {
     if (!path) return false;
     const char* dot = std::strrchr(path, '.');
-    if (dot && !std::strchr(dot, '/') && strcasecmp(dot, ".json") == 0 && LoadSkeletonFile(path, isPrecise, xorig, yorig))
+    if (dot && !std::strchr(dot, '/') && strcasecmp(dot, ".json") == 0 && LoadSkeletonFile(path, xorig, yorig))
         return true;
     uint32_t size = 0;
     uint8_t* bytes = LoadSave_ReadAssetFile(path, &size);

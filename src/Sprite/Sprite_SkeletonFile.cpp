@@ -6,7 +6,7 @@
 #include "Animation/SkeletonData.h"
 #include "Sprite/Sprite_Class.h"
 
-bool CSprite::LoadSkeletonFile(const char* path, bool isPrecise, int32_t xorig, int32_t yorig)
+bool CSprite::LoadSkeletonFile(const char* path, int32_t xorig, int32_t yorig)
 {
     auto* loaded = new (std::nothrow) CSkeletonSprite();
     if (!loaded) return false;
@@ -28,6 +28,5 @@ bool CSprite::LoadSkeletonFile(const char* path, bool isPrecise, int32_t xorig, 
     bboxBottom = height - 1;
     xorigin = xorig;
     yorigin = yorig;
-    precise = isPrecise;
     return true;
 }

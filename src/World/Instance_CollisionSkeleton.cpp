@@ -32,9 +32,7 @@ CSkeletonInstance* CInstance::RefreshBoundingBox()
         const CollisionBox old{bbox_left, bbox_top, bbox_right, bbox_bottom};
         bbox_left = box.left, bbox_top = box.top, bbox_right = box.right, bbox_bottom = box.bottom;
         m_bboxDirty = false;
-        // The skeleton's sprite says whether its polygons or its box decide, as a mask's sprite does.
-        const CSprite* shown = Sprite_Get(sprite_index);
-        m_precise = shown && shown->precise;
+        m_precise = true;
         // The spatial index follows the skeleton's box as it follows a mask's.
         if (old.left != box.left || old.top != box.top || old.right != box.right || old.bottom != box.bottom)
             Collision_UpdateInstanceBox(this, old);

@@ -244,14 +244,15 @@ TEST(RunSkeleton, AShapeInsideTheBoundingPolygonOrAroundItMeetsIt)
     EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
 }
 
-// A skeleton sprite loaded from a file keeps the precise flag sprite_add
-// gives it: the six-argument form asks for box tests, so a point or an
-// instance in the skeleton's box but clear of its bounding polygon (a
-// diamond of radius 40 around (100, 100)) meets it; with precise 1 the
-// polygon decides. The other instance shows a 4 x 4 opaque sprite at
-// (62, 62), in the box's corner, or the same skeleton at (176, 176), whose
-// box overlaps the corner of the first one's.
-TEST(RunSkeleton, ASkeletonSpriteFromAFileKeepsThePreciseFlagItWasAddedWith)
+// A skeleton sprite loaded from a file is tested by its bounding polygon
+// whatever precise flag sprite_add was given (none in the six-argument form,
+// 0 or 1 in the eight-argument one): a point or an instance in the
+// skeleton's box but clear of its polygon (a diamond of radius 40 around
+// (100, 100)) does not meet it. The other instance shows a 4 x 4 opaque
+// sprite at (62, 62), in the box's corner, imprecise or precise, or the
+// same skeleton at (176, 176), whose box overlaps the corner of the first
+// one's.
+TEST(RunSkeleton, ASkeletonSpriteFromAFileIsTestedByItsPolygonWhateverPreciseFlagItWasAddedWith)
 {
     using namespace gamecode;
     TempFolder dir;
@@ -269,6 +270,7 @@ TEST(RunSkeleton, ASkeletonSpriteFromAFileKeepsThePreciseFlagItWasAddedWith)
         return Call("sprite_add", pushed);
     };
     std::string code = Set("skel6", add("diamond.json", {0, 0, 0, 0, 0})) + Set("skel8", add("diamond.json", {0, 1, 0, 0, 0, 0, 0})) +
+                       Set("skel80", add("diamond.json", {0, 0, 0, 0, 0, 0, 0})) +
                        Set("dot0", add("dot.png", {1, 0, 0, 0, 0, 0, 0})) + Set("dot1", add("dot.png", {1, 1, 0, 0, 0, 0, 0}));
     struct Case {
         const char* skeleton;  // the first instance's sprite
@@ -278,10 +280,12 @@ TEST(RunSkeleton, ASkeletonSpriteFromAFileKeepsThePreciseFlagItWasAddedWith)
         const char* found;
     };
     const Case cases[] = {
-        {"skel6", "dot0", 62, 62, "100002 1 100002 100002 100002 1 1"},  // the box decides
-        {"skel6", "skel6", 176, 176, "100004 1 100004 100004 100004 1 1"},
-        {"skel6", "dot1", 62, 62, "100006 1 100006 100006 100006 0 0"},  // the precise sprite asks for the polygon
-        {"skel8", "dot0", 62, 62, "-4 0 -4 -4 -4 0 0"},                  // the polygon decides
+        {"skel6", "dot0", 62, 62, "-4 0 -4 -4 -4 0 0"},
+        {"skel6", "skel6", 176, 176, "-4 0 -4 -4 -4 0 0"},
+        {"skel6", "dot1", 62, 62, "-4 0 -4 -4 -4 0 0"},
+        {"skel80", "dot0", 62, 62, "-4 0 -4 -4 -4 0 0"},
+        {"skel80", "skel80", 176, 176, "-4 0 -4 -4 -4 0 0"},
+        {"skel8", "dot0", 62, 62, "-4 0 -4 -4 -4 0 0"},
         {"skel8", "skel8", 176, 176, "-4 0 -4 -4 -4 0 0"},
         {"skel8", "dot1", 62, 62, "-4 0 -4 -4 -4 0 0"},
     };
