@@ -27,8 +27,11 @@ using namespace gamecode;
 
 // Waits for the window and the game's "ready", then: the pointer to
 // (200, 150) until the game has seen it there, the button down until a
-// drag has started, the pointer to (210, 150) until the drag has moved, the
-// button up. Each wait is for what the game says, never for the clock.
+// drag has started and the key under it is pressed, the pointer to
+// (210, 150) until the drag has moved and the key there is pressed, the
+// button up. Each wait is for what the game says; a key that never comes
+// (a hit test that maps wrongly) is given up after a minute, so that the
+// run ends and the test says which key is missing.
 const std::string kDrag = std::string(testgames::kXWindowTools) + R"(from Xlib.ext import xtest
 d = connect(sys.argv[1])
 pid = int(sys.argv[2])
@@ -36,6 +39,11 @@ window = shown_window(d, pid, 'ready')
 root = d.screen().root
 def until(word):
     while not said(word):
+        missing(d, pid)
+        time.sleep(0.05)
+def pressed(key):
+    end = time.monotonic() + 60
+    while not said('key ' + key) and time.monotonic() < end:
         missing(d, pid)
         time.sleep(0.05)
 def move(x, y):
@@ -47,8 +55,10 @@ until('pointer 200,150')
 xtest.fake_input(d, X.ButtonPress, 1)
 d.sync()
 until('drag start')
+pressed('A')
 move(210, 150)
 until('dragging')
+pressed('B')
 xtest.fake_input(d, X.ButtonRelease, 1)
 d.sync()
 print('released')
