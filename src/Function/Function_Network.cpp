@@ -90,7 +90,7 @@ QS_BUILTIN(F_ConnectRaw)
 {
     ScriptValue_SetReal(result, -1);
     if (kvSocket* socket = ConnectTarget(args))
-        ScriptValue_SetReal(result, socket->Connect(Arg_String(args, 1), Arg_Int32(args, 2)) == 0 ? 0 : -1);
+        ScriptValue_SetReal(result, socket->ConnectRaw(Arg_String(args, 1), Arg_Int32(args, 2)) == 0 ? 0 : -1);
 }
 
 void Send(ScriptValue* result, ScriptValue* args, bool framed)

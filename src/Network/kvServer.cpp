@@ -144,6 +144,7 @@ void kvServer::Accept()
     client->port = listener->port;
     client->id = id;
     if (raw) {
+        client->raw = true;
         client->state = kvSocket_Established;
         Network_FireConnectEvent(networkId, id, client->port, client->ip, true);
         return;

@@ -191,8 +191,15 @@ int kvSocket::Connect(const char* host, int32_t connectPort)
     return -1;
 }
 
+int kvSocket::ConnectRaw(const char* host, int32_t connectPort)
+{
+    raw = true;
+    return Connect(host, connectPort);
+}
+
 int kvSocket::ConnectBlocking(const char* host, int32_t connectPort)
 {
+    raw = false;
     const int result = Connect(host, connectPort);
     if (result != 0) return result;
     if (NetworkNonBlockingConnect) {
@@ -331,8 +338,9 @@ kvSocket::HeaderRead kvSocket::ReadPacketHeader()
     const uint8_t* h = readBuffer.data();
     expected = -1;
     if (received < kPacketHeaderSize) {
-        // The start of a header waits for the rest; other bytes are plain data.
-        if (!MayBeHeader(h, int32_t(received))) return kHeaderRead;
+        // The start of a header waits for the rest; other bytes, and a raw
+        // connection's, are plain data.
+        if (raw || !MayBeHeader(h, int32_t(received))) return kHeaderRead;
         expected = 0;
         return kHeaderPartial;
     }

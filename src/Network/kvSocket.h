@@ -37,6 +37,9 @@ struct kvSocket {
     bool handshakeOnConnect = false;
     bool handshakePending = false;
     bool reliable = false;
+    // Connected raw (or a raw server's client): no handshake, and bytes that
+    // may begin a header are not held back for the rest of it.
+    bool raw = false;
     // Destroyed while it was being read: whoever reads it stops at once; the
     // record itself is deleted when the network layer is idle again.
     bool doomed = false;
@@ -64,6 +67,7 @@ struct kvSocket {
     // 0, or negative after a failure (the handle is then closed).
     int Connect(const char* host, int32_t port);
     int ConnectBlocking(const char* host, int32_t port);
+    int ConnectRaw(const char* host, int32_t port);
     long Send(const void* data, int32_t length);
     long SendPacket(const void* data, int32_t length);
     // 0 when the whole datagram went, -1 unresolvable host, -2 send error, -3 short send.

@@ -11,12 +11,14 @@ namespace {
 struct SocketTest : NetworkFixture {
     // A connected raw pair: a raw TCP server and a game socket connected to
     // it; returns the server's id and the accepted client's id.
-    void RawPair(int* server, int* client, int* accepted)
+    void RawPair(int* server, int* client, int* accepted) { Pair(true, server, client, accepted); }
+    // The same with the engine's handshake unless raw.
+    void Pair(bool raw, int* server, int* client, int* accepted)
     {
         const int port = FreePort();
-        *server = int(Num("network_create_server_raw", {R(0), R(port), R(4)}));
+        *server = int(Num(raw ? "network_create_server_raw" : "network_create_server", {R(0), R(port), R(4)}));
         *client = int(Num("network_create_socket", {R(0)}));
-        ASSERT_EQ(Num("network_connect_raw", {R(*client), S("127.0.0.1"), R(port)}), 0);
+        ASSERT_EQ(Num(raw ? "network_connect_raw" : "network_connect", {R(*client), S("127.0.0.1"), R(port)}), 0);
         ASSERT_TRUE(PumpUntil([] { return Count(1) == 1; }));
         *accepted = Last(1)->socket;
         events.clear();
@@ -71,7 +73,7 @@ TEST_F(SocketTest, APacketSentInTheConnectEventFollowsTheReply)
     const int port = FreePort();
     Num("network_create_server", {R(0), R(port), R(8)});
     const int b = Bytes("abc");
-    onEvent = [this, b](const NetEvent& e) {
+    onEvent = [b](const NetEvent& e) {
         if (e.type == 1) Num("network_send_packet", {R(e.socket), R(b), R(3)});
     };
     for (const bool nonBlocking : {false, true}) {
@@ -342,6 +344,7 @@ TEST_F(SocketTest, FramesAreReassembledFromTheStream)
         std::vector<int> eventsAfter;     // data events once each piece is read
         std::vector<std::string> payloads;
         const char* closedWith;  // the log line of a connection the reader closes
+        bool raw = true;         // a raw server and connection, or the engine's handshake
     };
     const std::string big(10000, 'z');
     const std::string framedBig = Frame(big);
@@ -351,7 +354,9 @@ TEST_F(SocketTest, FramesAreReassembledFromTheStream)
         {"a payload over several reads", {framedBig.substr(0, 20), framedBig.substr(20, 5000), framedBig.substr(5020)},
          {0, 0, 1}, {big}, nullptr},
         {"a header in pieces waits for the rest", {small.substr(0, 5), small.substr(5, 6), small.substr(11) + "\x01"},
-         {0, 0, 2}, {"abc", "\x01"}, nullptr},
+         {0, 0, 2}, {"abc", "\x01"}, nullptr, false},
+        {"a raw connection's bytes that may begin a header come as they are", {small.substr(0, 1), small.substr(1, 5)},
+         {1, 2}, {small.substr(0, 1), small.substr(1, 5)}, nullptr, true},
         {"plain bytes are one block", {"just text"}, {1}, {"just text"}, nullptr},
         {"a length word over the limit closes the connection", {Frame("xy", 0xFFFFFFF0u)}, {0}, {},
          "Packet header of 127.0.0.1 claims 4294967280 bytes, more than the limit of 67108864: the connection is "
@@ -361,7 +366,7 @@ TEST_F(SocketTest, FramesAreReassembledFromTheStream)
         SCOPED_TRACE(c.name);
         log.text.clear();
         int server, client, accepted;
-        RawPair(&server, &client, &accepted);
+        Pair(c.raw, &server, &client, &accepted);
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             SendRaw(client, c.pieces[i]);
             const int want = c.eventsAfter[i];
@@ -386,6 +391,18 @@ TEST_F(SocketTest, FramesAreReassembledFromTheStream)
         Num("network_destroy", {R(server)});
         events.clear();
     }
+}
+
+// A game's raw connection, like a raw server's client, holds nothing back:
+// a byte that may begin a header comes in the frame that reads it.
+TEST_F(SocketTest, ARawConnectionTakesAByteThatMayBeginAHeaderAsItComes)
+{
+    int server, client, accepted;
+    RawPair(&server, &client, &accepted);
+    SendRaw(accepted, "\xDE");
+    ASSERT_TRUE(PumpUntil([] { return Count(3) == 1; }));
+    EXPECT_EQ(Last(3)->id, client);
+    EXPECT_EQ(Last(3)->payload, "\xDE");
 }
 
 TEST_F(SocketTest, UdpDatagramsArriveWithoutTheirFrameOrWhole)

@@ -95,14 +95,14 @@ std::vector<uint8_t> ClientGame(int port, int connections, bool nonBlocking)
     return testgames::WriteBytecodeGame(game);
 }
 
-// A game whose engine-protocol server listens on port ("server <id>").
-std::vector<uint8_t> ServerGame(int port)
+// A game whose engine-protocol (or raw) server listens on port ("server <id>").
+std::vector<uint8_t> ServerGame(int port, bool raw = false)
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
     const int32_t create = code.Add("gml_Object_obj_main_Create_0",
-                                    Number(64) + Number(port) + Number(0) +
-                                        "call.i @network_create_server 3\npop.v.v self.100000\n" +
+                                    Number(64) + Number(port) + Number(0) + "call.i @network_create_server" +
+                                        (raw ? "_raw" : "") + " 3\npop.v.v self.100000\n" +
                                         Show(Text("server ") + AsText("push.v self.100000\n") + "add.v.v"));
     const int32_t event = code.Add("gml_Object_obj_main_Other_68", NetworkEvent());
     EXPECT_GE(create, 0) << code.Error();
@@ -239,6 +239,12 @@ elif role == 'debugger':
             print('connection', c, 'status', struct.unpack_from('<I', body)[0])
         s.close()
         kept.remove(s)
+elif role == 'raw':
+    # One byte that may begin a header, then the two after it.
+    s = nodelay(socket.create_connection(('127.0.0.1', port), timeout=30))
+    for part in [b'\xde', b'\xc0\xad']:
+        s.sendall(part)
+        print('raw', len(part), 'shown' if shown('data 1 %d [' % len(part), 1) else 'held', flush=True)
 else:
     for c in range(connections):
         s = nodelay(socket.create_connection(('127.0.0.1', port), timeout=30))
@@ -254,7 +260,7 @@ else:
     s.sendall(HELLO)
     read(s, 12)
     s.sendall(frame(b'wxyz', 0x7FFFFFF0))
-if role != 'debugger':
+if role in ('server', 'client'):
     print('oversize', 'closed' if closed_by_runner(s) else 'open')
 print('cuts', cuts, 'unread', unread, 'missing', missing)
 print('peer done', flush=True)
@@ -393,6 +399,16 @@ TEST(RunNetworkStream, AServerTakesTheHelloAndPacketsWhateverTheReadBoundaries)
     EXPECT_NE(r.run.output.find("oversize closed\n"), std::string::npos) << r.run.Describe();
     EXPECT_NE(r.run.output.find(CutsLine(kHelloCuts, {16, 15, 12, 15})), std::string::npos) << r.run.Describe();
     EXPECT_NE(r.other.find(kTooLarge), std::string::npos) << r.other;
+    EXPECT_NE(r.run.output.find("exit 0\n"), std::string::npos) << r.run.Describe();
+}
+
+// A raw server's client sends one byte that may begin a packet header, then
+// two more: each comes to the game as it is, nothing held for a header.
+TEST(RunNetworkStream, ARawServerTakesBytesThatMayBeginAHeaderAsTheyCome)
+{
+    const int port = NetworkFixture::FreePort();
+    const StreamRun r = RunWithPeer(ServerGame(port, true), port, "raw", 1);
+    EXPECT_NE(r.run.output.find("raw 1 shown\nraw 2 shown\n"), std::string::npos) << r.run.Describe() << r.log;
     EXPECT_NE(r.run.output.find("exit 0\n"), std::string::npos) << r.run.Describe();
 }
 
