@@ -156,7 +156,7 @@ void HandlePair(CInstance* a, CInstance* b, uint64_t pass)
 }
 
 // A skeleton's box follows its pose, whether its polygons or its box decide:
-// it is posed again before each search and searched again every step.
+// it is posed again before the searches and searched again every step.
 bool ShowsSkeleton(const CInstance* instance)
 {
     return Sprite_GetSkeleton(instance->sprite_index) != nullptr;
@@ -175,9 +175,15 @@ void StepWithIndex()
     s_keep.clear();
     if (s_tree) {
         Collision_FlushMoved();
+        // Every skeleton is posed before the first search: an instance
+        // searched before it then finds its box as it is this step.
+        std::vector<CInstance*> skeletons;
+        for (CInstance* i = s_changed.Front(); i; i = i->m_changedNext)
+            if (ShowsSkeleton(i)) skeletons.push_back(i);
+        for (CInstance* i : skeletons)
+            if (!i->m_marked && !i->m_deactivated) i->RefreshBoundingBox();
         while (CInstance* query = s_changed.Front()) {
             s_changed.Unlink(query);
-            if (!query->m_marked && !query->m_deactivated && ShowsSkeleton(query)) query->RefreshBoundingBox();
             if (query->m_marked || query->m_deactivated) continue;
             if (std::isfinite(query->x) && std::isfinite(query->y)) {
                 const CollisionIndexWalk walk;

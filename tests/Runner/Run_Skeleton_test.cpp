@@ -324,9 +324,10 @@ TEST(RunSkeleton, ASkeletonSpriteFromAFileIsTestedByItsPolygonWhateverPreciseFla
 
 // A skeleton that stands still while its animation grows its bounding box
 // (a square of 8 pixels scaled up to 80 over 50 frames) meets an instance
-// that stands 30 pixels away: the collision step finds the pair once the
-// box reaches it, with the box or the polygon deciding, at the same frame
-// with the spatial index of collision queries as without it.
+// that stands 30 pixels away, or comes slowly nearer: the collision step
+// finds the pair once the box reaches it, with the box or the polygon
+// deciding, at the same frame with the spatial index of collision queries
+// as without it.
 TEST(RunSkeleton, ASkeletonWhoseAnimationGrowsItsBoxMeetsWhatTheBoxReaches)
 {
     using namespace gamecode;
@@ -335,10 +336,14 @@ TEST(RunSkeleton, ASkeletonWhoseAnimationGrowsItsBoxMeetsWhatTheBoxReaches)
         "slots":[{"name":"hit","bone":"body","attachment":"box"}],
         "skins":{"default":{"hit":{"box":{"type":"boundingbox","vertexCount":4,"vertices":[-4,-4,4,-4,4,4,-4,4]}}}},
         "animations":{"grow":{"bones":{"body":{"scale":[{"time":0,"x":1,"y":1},{"time":0.05,"x":10,"y":10}]}}}}})";
-    for (const bool precise : {false, true}) {
+    for (const int kind : {0, 1, 2}) {
+        const bool precise = kind == 1;
+        // A target that moves every step is searched too, before the skeleton.
+        const bool moving = kind == 2;
         std::string first;
         for (const bool index : {false, true}) {
-            SCOPED_TRACE(std::string(precise ? "precise" : "box") + (index ? " with the index" : " without the index"));
+            SCOPED_TRACE(std::string(precise ? "precise" : "box") + (moving ? " moving" : "") +
+                         (index ? " with the index" : " without the index"));
             TempFolder dir;
             dir.Write("dot.png", std::string(dot.begin(), dot.end()));
             testgames::BytecodeGameParts game;
@@ -359,7 +364,8 @@ TEST(RunSkeleton, ASkeletonWhoseAnimationGrowsItsBoxMeetsWhatTheBoxReaches)
             target.events[0] = {{0, game.code.Add("gml_Object_obj_target_Create_0",
                                                   Call("sprite_add", {Text("dot.png"), Number(1), Number(0), Number(0), Number(0),
                                                                       Number(0), Number(0), Number(0)}) +
-                                                      "pop.v.v self.@sprite_index\n")}};
+                                                      "pop.v.v self.@sprite_index\n" +
+                                                      (moving ? Number(-0.2) + "pop.v.v self.@hspeed\n" : ""))}};
             game.moreObjects = {grower, target};
             game.instances = std::vector<RoomInstanceEntry>{{0, 0, 0, 100001}, {100, 100, 1, 100002}, {130, 100, 2, 100003}};
             game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0", "push.d 0\nconv.d.v\npop.v.v self.100000\n")}};
