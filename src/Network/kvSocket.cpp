@@ -206,6 +206,9 @@ int kvSocket::ConnectBlocking(const char* host, int32_t connectPort)
         handshakeOnConnect = true;
         return 0;
     }
+    // The waits run the game's servers, whose events may destroy this
+    // socket: its record stays until the handshake has given up.
+    NetworkHold hold;
     if (AwaitMessage(kGreeting, sizeof kGreeting, "greeting") && Send(kHello, sizeof kHello) == sizeof kHello &&
         AwaitMessage(kReply, sizeof kReply, "reply")) {
         LogConsole->Output("Socket Connected.\n");

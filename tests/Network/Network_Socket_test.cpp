@@ -446,6 +446,22 @@ TEST_F(SocketTest, AUdpServerDeliversUnderItsOwnId)
     Buffer_Delete(b);
 }
 
+// A blocking connect runs the game's own server while it waits: the
+// server's connect event may destroy the very socket that is connecting.
+TEST_F(SocketTest, AServerEventMayDestroyTheSocketABlockingConnectIsWaitingOn)
+{
+    const int port = FreePort();
+    Num("network_create_server", {R(0), R(port), R(8)});
+    const int client = int(Num("network_create_socket", {R(0)}));
+    onEvent = [client](const NetEvent& e) {
+        if (e.type == 1) Num("network_destroy", {R(client)});
+    };
+    EXPECT_EQ(Num("network_connect", {R(client), S("127.0.0.1"), R(port)}), -1);
+    EXPECT_EQ(Count(1), 1);
+    EXPECT_EQ(Network_Entry(client), nullptr);
+    EXPECT_TRUE(log.Has("Socket handshake failed: the connection closed before the reply\n")) << log.text;
+}
+
 TEST_F(SocketTest, AnEventMayDestroyTheSocketOrServerItCameFrom)
 {
     int server, client, accepted;
