@@ -193,7 +193,9 @@ int kvSocket::Connect(const char* host, int32_t connectPort)
 
 int kvSocket::ConnectRaw(const char* host, int32_t connectPort)
 {
+    // A socket that connected with the handshake before wants none now.
     raw = true;
+    handshakeOnConnect = false;
     return Connect(host, connectPort);
 }
 

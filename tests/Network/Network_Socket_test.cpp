@@ -229,6 +229,11 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
     ASSERT_TRUE(PumpUntil([&] { return Count(4) == before + 1; }));
     EXPECT_EQ(Last(4)->succeeded, 0);
     EXPECT_TRUE(log.Has("handshake wait1 time_expired"));
+
+    // The same socket connected raw then wants no greeting.
+    ASSERT_EQ(Num("network_connect_raw", {R(waiting), S("127.0.0.1"), R(rawPort)}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Count(4) == before + 2; }));
+    EXPECT_EQ(Last(4)->succeeded, 1);
 }
 
 // A raw server of the test plays the game's peer: what it sends of the

@@ -412,6 +412,40 @@ TEST(RunNetworkStream, ARawServerTakesBytesThatMayBeginAHeaderAsTheyCome)
     EXPECT_NE(r.run.output.find("exit 0\n"), std::string::npos) << r.run.Describe();
 }
 
+// A socket whose connect without blocking failed is connected again raw, to
+// the game's own raw server: no greeting is awaited, the connect succeeds.
+TEST(RunNetworkStream, ASocketConnectedRawAfterAFailedHandshakeConnectWantsNoGreeting)
+{
+    const int port = NetworkFixture::FreePort();
+    const int closed = NetworkFixture::FreePort();
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    const int32_t create = code.Add(
+        "gml_Object_obj_main_Create_0",
+        Number(1) + Number(1) + "call.i @network_set_config 2\npopz.v\n" + Number(3000) + Number(0) +
+            "call.i @network_set_config 2\npopz.v\n" + Number(4) + Number(port) + Number(0) +
+            "call.i @network_create_server_raw 3\npopz.v\n" + Number(0) +
+            "call.i @network_create_socket 1\npop.v.v self.100002\n" + Number(0) + "pop.v.v self.100005\n" +
+            Number(closed) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\npopz.v\n");
+    // A failed connect result connects raw once; the next result ends the game.
+    const std::string result = "push.v self.100004\n" + Number(4) + "set.v.v eq\nbf done\npush.v self.100005\n" +
+                               Number(1) + "set.v.v eq\nbf first\ncall.i @game_end 0\npopz.v\nfirst:\n" +
+                               Number(1) + "pop.v.v self.100005\n" + Number(port) + Text("127.0.0.1") +
+                               "push.v self.100002\ncall.i @network_connect_raw 3\npopz.v\ndone:\n";
+    const int32_t event = code.Add("gml_Object_obj_main_Other_68", NetworkEvent() + result);
+    ASSERT_GE(create, 0) << code.Error();
+    ASSERT_GE(event, 0) << code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{68, event}};
+    TempFolder dir;
+    const ProcessRun run =
+        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_NE(log.find("result 1 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("result 1 1\n"), std::string::npos) << log;
+}
+
 // The debugger link: the hello and two debugger frames, each cut at every
 // byte and joined with what follows; each frame is answered.
 TEST(RunNetworkStream, ADebuggerLinkTakesTheHelloAndFramesWhateverTheReadBoundaries)
