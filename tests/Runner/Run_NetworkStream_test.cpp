@@ -10,6 +10,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Network/Network_test_support.h"
@@ -276,6 +277,23 @@ std::vector<uint8_t> QuietGame()
     return testgames::WriteBytecodeGame(game);
 }
 
+// Runs to its end a game of this create code and networking event: the
+// run, and the game's output log.
+std::pair<ProcessRun, std::string> RunNetworkGame(const std::string& createCode, const std::string& eventCode)
+{
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", createCode);
+    const int32_t event = game.code.Add("gml_Object_obj_main_Other_68", eventCode);
+    EXPECT_GE(create, 0) << game.code.Error();
+    EXPECT_GE(event, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.events[7] = {{68, event}};
+    TempFolder dir;
+    ProcessRun run =
+        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    return {run, dir.Read("out.log")};
+}
+
 // The lines of the game's log that its networking shows.
 std::vector<std::string> Shown(const std::string& log)
 {
@@ -418,32 +436,42 @@ TEST(RunNetworkStream, ASocketConnectedRawAfterAFailedHandshakeConnectWantsNoGre
 {
     const int port = NetworkFixture::FreePort();
     const int closed = NetworkFixture::FreePort();
-    testgames::BytecodeGameParts game;
-    testgames::CodeBuilder& code = game.code;
-    const int32_t create = code.Add(
-        "gml_Object_obj_main_Create_0",
+    const std::string create =
         Number(1) + Number(1) + "call.i @network_set_config 2\npopz.v\n" + Number(3000) + Number(0) +
-            "call.i @network_set_config 2\npopz.v\n" + Number(4) + Number(port) + Number(0) +
-            "call.i @network_create_server_raw 3\npopz.v\n" + Number(0) +
-            "call.i @network_create_socket 1\npop.v.v self.100002\n" + Number(0) + "pop.v.v self.100005\n" +
-            Number(closed) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\npopz.v\n");
+        "call.i @network_set_config 2\npopz.v\n" + Number(4) + Number(port) + Number(0) +
+        "call.i @network_create_server_raw 3\npopz.v\n" + Number(0) +
+        "call.i @network_create_socket 1\npop.v.v self.100002\n" + Number(0) + "pop.v.v self.100005\n" +
+        Number(closed) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\npopz.v\n";
     // A failed connect result connects raw once; the next result ends the game.
     const std::string result = "push.v self.100004\n" + Number(4) + "set.v.v eq\nbf done\npush.v self.100005\n" +
                                Number(1) + "set.v.v eq\nbf first\ncall.i @game_end 0\npopz.v\nfirst:\n" +
                                Number(1) + "pop.v.v self.100005\n" + Number(port) + Text("127.0.0.1") +
                                "push.v self.100002\ncall.i @network_connect_raw 3\npopz.v\ndone:\n";
-    const int32_t event = code.Add("gml_Object_obj_main_Other_68", NetworkEvent() + result);
-    ASSERT_GE(create, 0) << code.Error();
-    ASSERT_GE(event, 0) << code.Error();
-    game.events[0] = {{0, create}};
-    game.events[7] = {{68, event}};
-    TempFolder dir;
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    const auto [run, log] = RunNetworkGame(create, NetworkEvent() + result);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    const std::string log = dir.Read("out.log");
     EXPECT_NE(log.find("result 1 0\n"), std::string::npos) << log;
     EXPECT_NE(log.find("result 1 1\n"), std::string::npos) << log;
+}
+
+// The game's own server raises its connect event while network_connect
+// waits for the reply; that event destroys the socket being connected:
+// network_connect answers -1 and the game goes on.
+TEST(RunNetworkStream, AServerEventMayDestroyTheSocketThatIsConnectingToIt)
+{
+    const int port = NetworkFixture::FreePort();
+    const std::string create =
+        Number(4) + Number(port) + Number(0) + "call.i @network_create_server 3\npopz.v\n" + Number(0) +
+        "call.i @network_create_socket 1\npop.v.v self.100002\n" +
+        Show(Text("connect ") +
+             AsText(Number(port) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\n") +
+             "add.v.v") +
+        Show(Text("went on")) + "call.i @game_end 0\npopz.v\n";
+    const std::string destroy = "push.v self.100004\n" + Number(1) +
+                                "set.v.v eq\nbf done\npush.v self.100002\ncall.i @network_destroy 1\npopz.v\n" +
+                                Show(Text("destroyed")) + "done:\n";
+    const auto [run, log] = RunNetworkGame(create, NetworkEvent() + destroy);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(log.find("destroyed\nconnect -1\nwent on\n"), std::string::npos) << log << run.Describe();
 }
 
 // The debugger link: the hello and two debugger frames, each cut at every

@@ -224,36 +224,6 @@ TEST(RunNetwork, AGameConnectsToItsOwnServerAndReceivesItsPacketInTheNetworkingE
     EXPECT_NE(log.find("\n1\n0\n17\n3\nping\n5\n2\n1\n"), std::string::npos) << log << run.Describe();
 }
 
-// The game's own server raises its connect event while network_connect
-// waits for the reply; that event destroys the socket being connected:
-// network_connect answers -1 and the game goes on.
-TEST(RunNetwork, AServerEventMayDestroyTheSocketThatIsConnectingToIt)
-{
-    testgames::BytecodeGameParts game;
-    testgames::CodeBuilder& code = game.code;
-    const std::string p = Number(NetworkFixture::FreePort());
-    const int32_t create =
-        code.Add("gml_Object_obj_main_Create_0",
-                 Number(4) + p + Number(0) + "call.i @network_create_server 3\npopz.v\n" + Number(0) +
-                     "call.i @network_create_socket 1\npop.v.v self.100001\n" +
-                     Show(p + "push.s \"127.0.0.1\"\nconv.s.v\npush.v self.100001\ncall.i @network_connect 3") +
-                     Show("push.s \"went on\"\nconv.s.v") + "call.i @game_end 0\npopz.v");
-    const int32_t event = code.Add("gml_Object_obj_main_Other_68",
-                                   EventField("type") + "\n" + Number(1) + "set.v.v eq\nbf done\n" +
-                                       "push.v self.100001\ncall.i @network_destroy 1\npopz.v\n" +
-                                       Show("push.s \"destroyed\"\nconv.s.v") + "done:");
-    ASSERT_GE(create, 0) << code.Error();
-    ASSERT_GE(event, 0) << code.Error();
-    game.events[0] = {{0, create}};
-    game.events[7] = {{68, event}};
-    TempFolder dir;
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_NE(dir.Read("out.log").find("destroyed\n-1\nwent on\n"), std::string::npos)
-        << dir.Read("out.log") << run.Describe();
-}
-
 namespace {
 // The runner's peak resident memory, in bytes, once a game that fetches
 // bytes of reply with http_get has its reply in async_load: read from
