@@ -661,15 +661,17 @@ size_t HeldRoom(size_t size)
 // Whether a held save's bytes may be written, looked up without making
 // anything on the disk: they must not pass the file-size limit, and the disk
 // must have room for them and a file beside the held saves not yet written
-// (EFBIG or ENOSPC, as a write would say).
-int Room(const HostSafeFile* file, size_t size)
+// (EFBIG or ENOSPC, as a write would say). The held save it takes the place
+// of (freed) is no longer counted.
+int Room(const HostSafeFile* file, size_t size, size_t freed)
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
         return EFBIG;
     // Read before the free space: a temporary made in between is then
     // counted twice, never not at all.
-    size += TheBatch().unwritten.load();
+    const size_t unwritten = TheBatch().unwritten.load();
+    size += unwritten > freed ? unwritten - freed : 0;
     struct statvfs disk {};
     if (statvfs(FolderOf(file->temporary).c_str(), &disk) != 0 || disk.f_frsize == 0) return 0;
     const bool root = geteuid() == 0;
@@ -677,6 +679,15 @@ int Room(const HostSafeFile* file, size_t size)
     const unsigned long long files = root ? disk.f_ffree : disk.f_favail;
     if ((size + disk.f_frsize - 1) / disk.f_frsize > blocks || (disk.f_files != 0 && files == 0)) return ENOSPC;
     return 0;
+}
+
+// The held room of the save just before in the batch when it is of the same
+// target: this save takes its place (Host_SafeFile_CommitInBatch).
+size_t HeldRoomReplaced(const HostSafeFile* file)
+{
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    return !batch.saves.empty() && batch.saves.back().save->target == file->target ? batch.saves.back().held : 0;
 }
 
 void CountTarget(Batch& batch, const std::string& target, int change)
@@ -931,7 +942,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     if (file->deferred) {
         // Its bytes go to the finisher, which makes its temporary: this thread makes no call on the folder.
         size = file->pending.size();
-        if (!error) error = Room(file, size);
+        if (!error) error = Room(file, size, HeldRoomReplaced(file));
     } else {
         if (!error) Put(file, file->pending.data(), file->pending.size(), error);
         size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));

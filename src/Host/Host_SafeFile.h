@@ -73,7 +73,8 @@ void Host_SafeFile_BatchSaves(bool on);
 // target right after it in the same batch replaces this one. False, with the
 // reason, when the bytes could not be written (for a held save: they would
 // pass the file-size limit, or the disk has no room for them beside the
-// held saves whose temporaries are not made yet); a failure found when the
+// held saves whose temporaries are not made yet, less the one this save
+// replaces); a failure found when the
 // finisher finishes it (the disk failing, or filled by another program
 // meanwhile) is given to lateFailure (the old file is then kept) by the next
 // commit, hand-off or flush, on its caller's thread. Waits while the saves not yet finished are past their

@@ -35,12 +35,14 @@ struct Row {
     int saves;
     size_t freePages;
     bool filledMeanwhile = false;  // by another program once the game has its answers
+    bool oneName = false;          // every save is of f0.bin: each takes the place of the one before
 };
 
 std::vector<Row> Rows()
 {
     std::vector<Row> rows = {{"six saves with 400 kB (100 pages) free", 6, 100},
-                             {"filled after three saves are answered", 3, 3 * kSavePages + 18, true}};
+                             {"filled after three saves are answered", 3, 3 * kSavePages + 18, true},
+                             {"one name saved three times with room for one", 3, kSavePages + 18, false, true}};
     // Room before the first save, between two of them, after the last.
     for (int n = 1; n <= 8; ++n)
         for (const int fit : {0, n / 2, n})
@@ -49,14 +51,15 @@ std::vector<Row> Rows()
 }
 
 // Saves f<j>.bin, for j from 0 to saves - 1, in one step, printing each
-// answer; then ends, once the file go.txt lies beside the game where waits.
-std::vector<uint8_t> SavingGame(int saves, bool waits)
+// answer (all named f0.bin where oneName); then ends, once the file go.txt
+// lies beside the game where waits.
+std::vector<uint8_t> SavingGame(int saves, bool waits, bool oneName)
 {
     std::string create = Set("b", Call("buffer_create", {Number(kSaveBytes), Number(0), Number(1)})) +
                          Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(7), Number(kSaveBytes)});
     for (int j = 0; j < saves; ++j) {
         const std::string n = std::to_string(j);
-        create += Show("ANSWER " + n + " ", Call("buffer_save", {Var("b"), Text("f" + n + ".bin")}));
+        create += Show("ANSWER " + n + " ", Call("buffer_save", {Var("b"), Text(oneName ? "f0.bin" : "f" + n + ".bin")}));
     }
     create += Show("saved", Text(""));
     if (!waits) create += Do("game_end", {});
@@ -82,7 +85,7 @@ void RunRow(const Row& row)
     fs::create_directories(area);
     for (int j = 0; j < row.saves; ++j) dir.Write("save/Game/f" + std::to_string(j) + ".bin", "old" + std::to_string(j));
     ASSERT_TRUE(disk.LeaveFree(row.freePages));
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", SavingGame(row.saves, row.filledMeanwhile)));
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", SavingGame(row.saves, row.filledMeanwhile, row.oneName)));
     const std::string held = row.filledMeanwhile ? " QS_HOLD_MAKING_UNTIL=" + ShellQuote(dir / "go.txt") : "";
     std::string script = "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; XDG_DATA_HOME=" + ShellQuote(dir / "save") +
                          held + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log -debugoutput debug.log";
@@ -95,13 +98,15 @@ void RunRow(const Row& row)
     const std::string output = dir.Read("out.log"), debug = dir.Read("debug.log");
     const std::string described = run.Describe() + output + debug;
     EXPECT_NE(run.output.find("status 0"), std::string::npos) << described;
-    const size_t fit = row.filledMeanwhile ? size_t(row.saves) : std::min<size_t>(row.saves, row.freePages / kSavePages);
+    // A save that takes the place of the one before needs no room beside it.
+    const size_t fit = row.filledMeanwhile || row.oneName ? size_t(row.saves)
+                                                          : std::min<size_t>(row.saves, row.freePages / kSavePages);
     for (int j = 0; j < row.saves; ++j) {
         const std::string n = std::to_string(j), path = area + "f" + n + ".bin";
         const bool answered = size_t(j) < fit;
         EXPECT_NE(output.find("ANSWER " + n + " " + (answered ? "0" : "-1") + "\n"), std::string::npos)
             << "f" << n << "\n" << described;
-        const bool lands = answered && !row.filledMeanwhile;
+        const bool lands = answered && !row.filledMeanwhile && (!row.oneName || j == 0);
         std::ifstream f(path, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
         EXPECT_EQ(bytes, lands ? std::string(kSaveBytes, '\7') : "old" + n) << "f" << n << "\n" << described;
@@ -117,7 +122,9 @@ void RunRow(const Row& row)
 }  // namespace
 
 // Each row's saves are answered as they turn out: those that fit beside the
-// ones before them 0, and they land; the rest -1, their old files kept.
+// ones before them 0, and they land; the rest -1, their old files kept. A
+// save of the name saved just before it takes that save's place: it needs
+// room for itself alone.
 TEST(SaveRoom, EveryHeldSaveIsAnsweredAsItTurnsOut)
 {
 #ifndef QS_ADDRESS_SANITIZER
