@@ -73,7 +73,7 @@ HostLibrary* HostLibrary_Open(const char* path, int* errorCode, char* error, int
         return nullptr;
     }
     char* folder = getcwd(nullptr, 0);
-    if (path) Host_SafeFile_Settle(path);
+    Host_SafeFile_Settle(path);
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     const char* reason = handle ? nullptr : dlerror();
     if (folder) {

@@ -253,15 +253,22 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
     return true;
 }
 
+namespace {
+std::string SaveFailureLine(const char* path, const char* reason)
+{
+    return std::string("Error! could not save '") + path + "': " + reason + "\n";
+}
+}  // namespace
+
 void LoadSave_LogSaveFailure(const char* path, const char* reason)
 {
-    LogConsole->Output("Error! could not save '%s': %s\n", path, reason);
+    LogConsole->Output("%s", SaveFailureLine(path, reason).c_str());
 }
 
 void LoadSave_LogLateSaveFailure(const char* path, const char* reason)
 {
-    LoadSave_LogSaveFailure(path, reason);
-    const std::string line = std::string("Error! could not save '") + path + "': " + reason + "\n";
+    const std::string line = SaveFailureLine(path, reason);
+    LogConsole->Output("%s", line.c_str());
     Console_CopyToOutputFile(line.c_str());
 }
 
