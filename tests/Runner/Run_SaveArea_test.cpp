@@ -824,9 +824,10 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
             dir.Write("save/Game/" + std::string(file), "old");
             fs::permissions(area + file, fs::perms(0644));
         }
-        if (other)
+        if (other) {
             for (const std::string& owned : {area, area + "ro.txt", area + "keep.txt"})
                 ASSERT_EQ(chown(owned.c_str(), kOtherUser, kOtherUser), 0);
+        }
         const ProcessRun run =
             RunBeside(dir, logs.Path(), create,
                       AwaitTheGameLog(logs.Path()) + "; chmod 0444 " + ShellQuote(area + "ro.txt") + "; chmod 0600 " +
@@ -850,6 +851,9 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
 // saves fail and say so, and no temporary is left in the moved folder.
 TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
 {
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
     constexpr int kFiles = 8;
     TempFolder dir;
     const std::string area = dir / "save/Game/";
