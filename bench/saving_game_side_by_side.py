@@ -94,7 +94,8 @@ def main():
           " twin: longest step |")
     print("|---|---|---|---|---|---|---|---|")
     busy = []
-    with tempfile.TemporaryDirectory(dir=args.folder) as folder:
+    # Absolute: the games run with the folder as their current one.
+    with tempfile.TemporaryDirectory(dir=os.path.abspath(args.folder)) as folder:
         games = {}
         for name, saves in (("saving", "1"), ("twin", "0")):
             games[name] = os.path.join(folder, name + ".win")
