@@ -33,9 +33,17 @@ uint32_t ToByte(float channel)
     return scaled >= 255.0f ? 255u : scaled > 0.0f ? static_cast<uint32_t>(scaled) : 0u;
 }
 
+// The built-in lit program's constants are built from the light state: a
+// change marks them for the next draw.
+void LightsChanged() { StateManagerM::MarkGroups(STATE_GROUP_LIGHTS); }
+
 }  // namespace
 
-void GR_Light_Reset() { LightState = LightStateRecord{}; }
+void GR_Light_Reset()
+{
+    LightState = LightStateRecord{};
+    LightsChanged();
+}
 
 bool GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t colour)
 {
@@ -55,7 +63,7 @@ bool GR_Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint3
     for (float& v : light.positionRange) v = 0.0f;
     SetColour(light, colour | 0xFF000000u);
     light.kind = 0;
-    StateManagerM::SetDirectionalLight(index, nx, ny, nz, colour | 0xFF000000u);
+    LightsChanged();
     return true;
 }
 
@@ -71,7 +79,7 @@ bool GR_Light_DefinePoint(int32_t index, float x, float y, float z, float range,
     light.positionRange[3] = range;
     SetColour(light, colour | 0xFF000000u);
     light.kind = 1;
-    StateManagerM::SetPointLight(index, x, y, z, range, colour | 0xFF000000u);
+    LightsChanged();
     return true;
 }
 
@@ -80,7 +88,7 @@ bool GR_Light_Enable(int32_t index, bool on)
     if (!ValidIndex(index)) return false;
     FlushBatchBeforeLightsChange();
     LightState.lights[index].enable = on ? 1.0f : 0.0f;
-    StateManagerM::EnableLight(index, on);
+    LightsChanged();
     return true;
 }
 
@@ -88,7 +96,8 @@ void GR_Light_SetAmbient(uint32_t colour)
 {
     FlushBatchBeforeLightsChange();
     LightState.ambient = colour;
-    StateManagerM::SetAmbientColour(colour);
+    LightState.ambientGiven = true;
+    LightsChanged();
 }
 
 void GR_Light_SetLighting(bool on)
@@ -102,4 +111,9 @@ uint32_t GR_Light_GetColourWord(int32_t index)
     if (!ValidIndex(index)) return 0;
     const float* c = LightState.lights[index].colour;
     return ToByte(c[3]) << 24 | ToByte(c[2]) << 16 | ToByte(c[1]) << 8 | ToByte(c[0]);
+}
+
+void GR_Light_WordToUnits(uint32_t word, float out[4])
+{
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<float>((word >> (8 * c)) & 0xFF) / 255.0f;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The eight lights, the ambient colour and the lighting switch as game code
-// defined them. Game-shader uniforms are filled from this copy and
-// draw_light_get reads it; every definition is forwarded at once to the state
-// manager's light slots, which feed the built-in lit program.
+// defined them: the one light state. Game-shader uniforms are filled from it,
+// draw_light_get reads it, and the state manager builds the built-in lit
+// program's light constants from it.
 #include <cstdint>
 
 constexpr int LIGHT_COUNT = 8;
@@ -18,6 +18,8 @@ struct LightRecord {
 struct LightStateRecord {
     LightRecord lights[LIGHT_COUNT] = {};
     uint32_t ambient = 0xFFFFFFFFu;  // as given, red in the low byte
+    // The built-in lit program's ambient is black until the game gives one.
+    bool ambientGiven = false;
     uint8_t lighting = 0;
 };
 extern LightStateRecord LightState;
@@ -32,3 +34,5 @@ void GR_Light_SetAmbient(uint32_t colour);
 void GR_Light_SetLighting(bool on);
 // The light's colour as a word (alpha in the top byte) built back from its floats.
 uint32_t GR_Light_GetColourWord(int32_t index);
+// The four bytes of a colour word (red first, alpha last), each over 255.
+void GR_Light_WordToUnits(uint32_t word, float out[4]);

@@ -5,8 +5,8 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "GameData/GameData.h"
+#include "Graphics/Graphics_Lights.h"
 #include "Graphics/ShaderM.h"
-#include "Graphics/StateManagerM.h"
 #include "Graphics/VertexBuilderM.h"
 
 namespace {
@@ -119,25 +119,26 @@ bool ReadEntry(const uint8_t* payload, uint32_t length, uint32_t offset, uint32_
     return true;
 }
 
-// The engine's lights and ambient colour as the built-in uniforms take them.
+// The light state as the built-in uniforms take it: colours scaled by the
+// enable factor, the ambient word's four bytes (alpha included) over 255.
 void UploadLights(const ShaderResource* record)
 {
-    float directions[32] = {}, positions[32] = {}, colours[32] = {};
-    for (int i = 0; i < 8; ++i) {
-        const LightSlot& light = StateManagerM::GetLight(i);
-        const float enabled = light.enabled ? 1.0f : 0.0f;
-        for (int c = 0; c < 3; ++c) {
-            directions[4 * i + c] = light.posdir[c];
-            positions[4 * i + c] = light.posdir[c];
+    float directions[4 * LIGHT_COUNT], positions[4 * LIGHT_COUNT], colours[4 * LIGHT_COUNT];
+    for (int i = 0; i < LIGHT_COUNT; ++i) {
+        const LightRecord& light = LightState.lights[i];
+        for (int c = 0; c < 4; ++c) {
+            directions[4 * i + c] = light.direction[c];
+            positions[4 * i + c] = light.positionRange[c];
+            colours[4 * i + c] = light.colour[c] * light.enable;
         }
-        positions[4 * i + 3] = light.range;
-        for (int c = 0; c < 4; ++c) colours[4 * i + c] = light.colour[c] * enabled;
     }
-    Shader_SetUniformFArray(record->ambientUniform, 4, StateManagerM::GetAmbient());
-    Shader_SetUniformFArray(record->lightDirectionsUniform, 32, directions);
-    Shader_SetUniformFArray(record->lightColoursUniform, 32, colours);
-    Shader_SetUniformFArray(record->lightPositionsUniform, 32, positions);
-    const float lighting[4] = {StateManagerM::GetLighting() ? 1.0f : 0.0f};
+    float ambient[4];
+    GR_Light_WordToUnits(LightState.ambient, ambient);
+    Shader_SetUniformFArray(record->ambientUniform, 4, ambient);
+    Shader_SetUniformFArray(record->lightDirectionsUniform, 4 * LIGHT_COUNT, directions);
+    Shader_SetUniformFArray(record->lightColoursUniform, 4 * LIGHT_COUNT, colours);
+    Shader_SetUniformFArray(record->lightPositionsUniform, 4 * LIGHT_COUNT, positions);
+    const float lighting[4] = {LightState.lighting ? 1.0f : 0.0f};
     Shader_SetBuiltinUniformI(record->lightingUniform, 1, lighting);
 }
 

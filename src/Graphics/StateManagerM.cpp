@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "GameData/GameHeader.h"
+#include "Graphics/Graphics_Lights.h"
 #include "Graphics/VertexBuilderM.h"
 #include "Host/Host_GPU.h"
-#include "GameData/GameHeader.h"
 
 namespace {
 
@@ -58,8 +59,6 @@ static_assert(sizeof(LightConstants) == 528);
 
 Shadow g_Shadow, g_Saved;
 uint32_t g_Groups = STATE_GROUP_ALL;
-LightSlot g_Lights[8];
-float g_Ambient[4] = {0, 0, 0, 1};
 HGPU_Buffer* g_Buffers[4];
 HGPU_BlendState* g_Blend;
 HGPU_DepthStencilState* g_DepthStencil;
@@ -106,6 +105,26 @@ int32_t ConvertStencilOp(int32_t op) { return (op >= 2 && op <= 8) ? op : HGPU_S
 
 LightEntry Neutral() { return LightEntry{{0, 1, 0}, 1.0f, {0, 0, 0, 0}}; }
 
+// The built-in lit program's view of a light of the light state: a
+// directional light's direction as given (the state keeps it negated), a
+// point light's position and range, the colour with alpha 1.
+LightEntry BuiltinEntry(const LightRecord& light)
+{
+    LightEntry entry{{}, 0.0f, {light.colour[0], light.colour[1], light.colour[2], 1.0f}};
+    for (int c = 0; c < 3; ++c)
+        entry.posdir[c] = light.kind == 1 ? light.positionRange[c] : -light.direction[c];
+    if (light.kind == 1) entry.range = light.positionRange[3];
+    return entry;
+}
+
+// The ambient colour word's red, green and blue with alpha 1; black until
+// the game gives one.
+void BuiltinAmbient(float out[4])
+{
+    GR_Light_WordToUnits(LightState.ambientGiven ? LightState.ambient : 0, out);
+    out[3] = 1.0f;
+}
+
 void ApplyConstants()
 {
     const Shadow& s = g_Shadow;
@@ -123,15 +142,12 @@ void ApplyConstants()
     }
     if (g_Groups & STATE_GROUP_LIGHTS) {
         LightConstants lights{};
-        std::memcpy(lights.ambientcol, g_Ambient, sizeof g_Ambient);
-        for (int i = 0; i < 8; ++i) {
-            const LightSlot& light = g_Lights[i];
-            LightEntry entry{{light.posdir[0], light.posdir[1], light.posdir[2]}, light.range,
-                             {light.colour[0], light.colour[1], light.colour[2], light.colour[3]}};
-            // Only the lowest bit of the kind counts: 0 directional, 1 point.
-            const bool on = light.enabled, point = (light.kind & 1) != 0;
-            lights.dirlights[i] = on && !point ? entry : Neutral();
-            lights.pointlights[i] = on && point ? entry : Neutral();
+        BuiltinAmbient(lights.ambientcol);
+        for (int i = 0; i < LIGHT_COUNT; ++i) {
+            const LightRecord& light = LightState.lights[i];
+            const bool on = light.enable != 0.0f, point = light.kind == 1;
+            lights.dirlights[i] = on && !point ? BuiltinEntry(light) : Neutral();
+            lights.pointlights[i] = on && point ? BuiltinEntry(light) : Neutral();
         }
         Upload(2, HGPU_Stage::Vertex, 2, &lights, sizeof lights);
     }
@@ -142,27 +158,6 @@ void ApplyConstants()
                              s.alphaTest ? 1 : 0, static_cast<float>(s.alphaRef) / 255.0f, {0, 0}};
         Upload(3, HGPU_Stage::Pixel, 0, &pixel, sizeof pixel);
     }
-}
-
-void ColourToFloats(uint32_t colour, float out[4])
-{
-    out[0] = (colour & 0xFF) / 255.0f;
-    out[1] = ((colour >> 8) & 0xFF) / 255.0f;
-    out[2] = ((colour >> 16) & 0xFF) / 255.0f;
-    out[3] = 1.0f;
-}
-
-void DefineLight(int index, int32_t kind, float x, float y, float z, const float* range, uint32_t colour)
-{
-    if (index < 0 || index > 7) return;
-    LightSlot& light = g_Lights[index];
-    ColourToFloats(colour, light.colour);
-    light.kind = kind;
-    light.posdir[0] = x;
-    light.posdir[1] = y;
-    light.posdir[2] = z;
-    if (range) light.range = *range;
-    g_Groups |= STATE_GROUP_LIGHTS;
 }
 
 }  // namespace
@@ -319,13 +314,6 @@ void Release()
     g_Groups = STATE_GROUP_ALL;
 }
 
-void SetLight(int index, const LightSlot& light)
-{
-    if (index < 0 || index > 7) return;
-    g_Lights[index] = light;
-    g_Groups |= STATE_GROUP_LIGHTS;
-}
-
 bool GetLighting() { return g_Shadow.lighting; }
 
 bool GetAlphaTest() { return g_Shadow.alphaTest; }
@@ -333,38 +321,5 @@ bool GetAlphaTest() { return g_Shadow.alphaTest; }
 bool GetFog() { return g_Shadow.fogEnable; }
 
 int32_t GetColourWriteMask() { return g_Shadow.colourWriteMask; }
-
-const LightSlot& GetLight(int index) { return g_Lights[index < 0 || index > 7 ? 0 : index]; }
-
-const float* GetAmbient() { return g_Ambient; }
-
-void SetAmbient(const float rgba[4])
-{
-    std::memcpy(g_Ambient, rgba, sizeof g_Ambient);
-    g_Groups |= STATE_GROUP_LIGHTS;
-}
-
-void SetDirectionalLight(int index, float x, float y, float z, uint32_t colour)
-{
-    DefineLight(index, 0, x, y, z, nullptr, colour);
-}
-
-void SetPointLight(int index, float x, float y, float z, float range, uint32_t colour)
-{
-    DefineLight(index, 1, x, y, z, &range, colour);
-}
-
-void EnableLight(int index, bool on)
-{
-    if (index < 0 || index > 7) return;
-    g_Lights[index].enabled = on;
-    g_Groups |= STATE_GROUP_LIGHTS;
-}
-
-void SetAmbientColour(uint32_t colour)
-{
-    ColourToFloats(colour, g_Ambient);
-    g_Groups |= STATE_GROUP_LIGHTS;
-}
 
 }  // namespace StateManagerM

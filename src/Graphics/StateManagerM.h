@@ -25,14 +25,6 @@ enum RenderStateIndex {
     RS_DESTBLENDALPHA = 35,
 };
 
-struct LightSlot {
-    int32_t kind;  // 0 directional, 1 point
-    bool enabled;
-    float posdir[3];
-    float range;
-    float colour[4];
-};
-
 namespace StateManagerM {
 void SetRenderState(int index, uint32_t value);
 void SetSamplerState(int stage, int type, int value);
@@ -42,17 +34,6 @@ void ResetStates();
 void SaveStates();
 void RestoreStates();
 void Release();
-void SetLight(int index, const LightSlot& light);
-void SetAmbient(const float rgba[4]);
-// The light built-ins' view of the slots: colours are words (red in the low
-// byte) whose alpha is taken as 1.0; an index outside 0..7 changes nothing.
-void SetDirectionalLight(int index, float x, float y, float z, uint32_t colour);
-void SetPointLight(int index, float x, float y, float z, float range, uint32_t colour);
-void EnableLight(int index, bool on);
-void SetAmbientColour(uint32_t colour);
-// The light of slot 0..7 and the ambient colour (red, green, blue, alpha).
-const LightSlot& GetLight(int index);
-const float* GetAmbient();
 // Whether the shadow has lighting on (the batcher picks the lit program).
 bool GetLighting();
 // Whether the shadow has the alpha test on, and fog (the batcher picks a

@@ -159,8 +159,8 @@ struct LitPrimitive : LightFunctions {
         LightFunctions::SetUp();
         frame = std::make_unique<GpuTestFrame>(64, 64);
         ASSERT_TRUE(frame->ok);
-        // The state manager's slots outlive a test; start them dark.
-        for (int i = 0; i < 8; ++i) StateManagerM::SetLight(i, LightSlot{});
+        // The light state outlives a test; start it dark.
+        GR_Light_Reset();
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         const float projection[16] = {1.0f / 8, 0, 0, 0, 0, 1.0f / 8, 0, 0, 0, 0, 1.0f / 200, 0, 0, 0, 0, 1};
         GR_D3D_SetMatrix(MATRIX_WORLD, identity);

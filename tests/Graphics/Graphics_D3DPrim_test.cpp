@@ -12,7 +12,6 @@
 #include "Graphics/Graphics_Primitive.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/RenderStateCache.h"
-#include "Graphics/StateManagerM.h"
 #include "Graphics/TexturePageHandles.h"
 #include "Graphics/TexturePages.h"
 #include "Graphics/VertexBuilderM.h"
@@ -320,7 +319,7 @@ TEST_F(D3DPrimTest, ShapesReadBackWithAndWithoutTheDepthTest)
 
 TEST_F(D3DPrimTest, LitBlockTakesItsLightFromTheFaceNormals)
 {
-    for (int i = 0; i < 8; ++i) StateManagerM::SetLight(i, LightSlot{});
+    GR_Light_Reset();
     DrawColour = Rgba(128, 128, 128, 255);
     GR_Light_SetLighting(true);
     GR_Light_SetAmbient(0x404040);

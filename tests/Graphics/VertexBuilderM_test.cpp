@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Graphics/Graphics_DisplayM.h"
+#include "Graphics/Graphics_Lights.h"
 #include "Graphics/StateManagerM.h"
 #include "Graphics/TexturesM.h"
 #include "Host/Host_GPU.h"
@@ -298,9 +299,8 @@ protected:
         BuiltinProgramTest::SetUp();
         DepthView(1.0f / 8.0f, 1.0f / 200.0f);
         StateManagerM::SetRenderState(RS_LIGHTING, 1);
-        const float ambient[4] = {0.25f, 0.25f, 0.25f, 1.0f};
-        StateManagerM::SetAmbient(ambient);
-        for (int i = 0; i < 8; ++i) StateManagerM::SetLight(i, LightSlot{});
+        GR_Light_Reset();
+        GR_Light_SetAmbient(0x404040);
     }
 
     // Three vertices 6 units from the origin, facing -z; the read pixel lies inside.
@@ -314,21 +314,25 @@ protected:
         return frame->Pixel(32, 22);
     }
 
-    static LightSlot Light(int kind, float x, float y, float z, float range)
+    // A white light, enabled: directional along (x, y, z), or a point light
+    // there with range.
+    static void Light(int index, bool point, float x, float y, float z, float range = 0)
     {
-        return LightSlot{kind, true, {x, y, z}, range, {1, 1, 1, 1}};
+        if (point) GR_Light_DefinePoint(index, x, y, z, range, 0xFFFFFF);
+        else GR_Light_DefineDirection(index, x, y, z, 0xFFFFFF);
+        GR_Light_Enable(index, true);
     }
 };
 
 TEST_P(LitProgramTest, DirectionalLightFollowsTheCosine)
 {
-    StateManagerM::SetLight(0, Light(0, 0, 0, 1, 0));
+    Light(0, false, 0, 0, 1);
     EXPECT_TRUE(Near(DrawAndRead(Rgba(128, 128, 128, 200)), Rgba(191, 191, 191, 200), 1))
         << "full light on grey plus ambient; alpha kept";
     const float s = std::sqrt(0.75f);
-    StateManagerM::SetLight(0, Light(0, 0, s, 0.5f, 0));  // 60 degrees off the normal
+    Light(0, false, 0, s, 0.5f);  // 60 degrees off the normal
     EXPECT_TRUE(Near(DrawAndRead(Rgba(255, 255, 255, 255)), Rgba(191, 191, 191, 255), 1));
-    StateManagerM::SetLight(0, Light(0, 0, 0, -1, 0));  // from behind
+    Light(0, false, 0, 0, -1);  // from behind
     EXPECT_TRUE(Near(DrawAndRead(Rgba(255, 255, 255, 255)), Rgba(64, 64, 64, 255), 1));
 }
 
@@ -336,18 +340,18 @@ TEST_P(LitProgramTest, PointLightReachesOnlyInsideItsRange)
 {
     // Vertices at (±6, 0) and (0, 6); a light at z = -8 is exactly 10 away.
     const float inside = -std::sqrt(9.9f * 9.9f - 36.0f);
-    StateManagerM::SetLight(3, Light(1, 0, 0, inside, 10));
-    const float lit = 0.25f + std::sqrt(9.9f * 9.9f - 36.0f) / 9.9f;  // ambient + cosine
+    Light(3, true, 0, 0, inside, 10);
+    const float lit = 64 / 255.0f + std::sqrt(9.9f * 9.9f - 36.0f) / 9.9f;  // ambient + cosine
     const uint32_t expected = static_cast<uint32_t>(std::lround(std::fmin(lit, 1.0f) * 255));
     EXPECT_TRUE(Near(DrawAndRead(Rgba(255, 255, 255, 255)), Rgba(expected, expected, expected, 255), 1));
-    StateManagerM::SetLight(3, Light(1, 0, 0, -8, 10));
+    Light(3, true, 0, 0, -8, 10);
     EXPECT_TRUE(Near(DrawAndRead(Rgba(255, 255, 255, 255)), Rgba(64, 64, 64, 255), 1)) << "at the range: unlit";
 }
 
 TEST_P(LitProgramTest, LightingOffDrawsTheVertexColour)
 {
     StateManagerM::SetRenderState(RS_LIGHTING, 0);
-    StateManagerM::SetLight(0, Light(0, 0, 0, 1, 0));
+    Light(0, false, 0, 0, 1);
     EXPECT_EQ(DrawAndRead(Rgba(100, 50, 25, 255)), Rgba(100, 50, 25, 255));
 }
 

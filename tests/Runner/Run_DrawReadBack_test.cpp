@@ -97,6 +97,18 @@ std::string LitTriangle(bool layers, double x, const Vec& normal)
     return code + Do("vertex_end", {Var("vb")}) + Do("vertex_submit", {Var("vb"), Number(4), Number(-1)});
 }
 
+// Lighting on, and in a game of layers the format of LitTriangle's vertex
+// buffer (global.format).
+std::string LitSetUp(bool layers)
+{
+    std::string code = Do(layers ? "draw_set_lighting" : "d3d_set_lighting", {Number(1)});
+    if (layers)
+        code += Do("vertex_format_begin", {}) + Do("vertex_format_add_position_3d", {}) +
+                Do("vertex_format_add_normal", {}) + Do("vertex_format_add_colour", {}) +
+                Do("vertex_format_add_textcoord", {}) + Set("format", Call("vertex_format_end", {}));
+    return code;
+}
+
 // Vertices of a colour, for draw_primitive or d3d_primitive.
 std::string Vertices(bool legacy3D, int colour, const std::vector<Point>& points)
 {
@@ -169,11 +181,7 @@ TEST(RunDrawReadBack, LightsAddTheirColourToTheAmbientByTheAngleToTheNormal)
     for (const bool layers : {false, true}) {
         SCOPED_TRACE(layers ? "vertex buffer" : "d3d_primitive");
         const std::string prefix = layers ? "draw_" : "d3d_";
-        std::string body = Do(prefix + "set_lighting", {Number(1)});
-        if (layers)
-            body += Do("vertex_format_begin", {}) + Do("vertex_format_add_position_3d", {}) +
-                    Do("vertex_format_add_normal", {}) + Do("vertex_format_add_colour", {}) +
-                    Do("vertex_format_add_textcoord", {}) + Set("format", Call("vertex_format_end", {}));
+        std::string body = LitSetUp(layers);
         std::vector<Point> reads;
         Pixels expected;
         for (const Case& c : cases) {
@@ -197,6 +205,22 @@ TEST(RunDrawReadBack, LightsAddTheirColourToTheAmbientByTheAngleToTheNormal)
                 << "set-up " << i << ": normal z " << c.normal.z << (c.point ? ", point light at (" : ", light along (")
                 << c.position.x << ", " << c.position.y << ", " << c.position.z << ")";
         }
+    }
+}
+
+// The built-in lit program takes the ambient colour's red, green and blue
+// from the light state, black until the game gives one (the word itself
+// starts white, as draw_light_get_ambient tells), whatever its alpha byte.
+TEST(RunDrawReadBack, TheLitAmbientIsBlackUntilTheGameGivesOne)
+{
+    const Vec facing{0, 0, -1};
+    for (const bool layers : {false, true}) {
+        SCOPED_TRACE(layers ? "vertex buffer" : "d3d_primitive");
+        const std::string prefix = layers ? "draw_" : "d3d_";
+        std::string body = LitSetUp(layers);
+        body += LitTriangle(layers, 0, facing) + Do(prefix + "light_define_ambient", {Number(0x00404080)}) +
+                LitTriangle(layers, 8, facing);
+        EXPECT_EQ(ShownPixels(OnSurface(kGrey, body, {{2, 2}, {10, 2}}), layers), (Pixels{"0,0,0", "128,64,64"}));
     }
 }
 

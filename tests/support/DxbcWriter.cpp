@@ -88,10 +88,14 @@ void Append(std::vector<uint8_t>& out, uint32_t v)
 // --- shader-model-4 tokens ---
 
 enum Opcode : uint32_t {
-    OP_DP4 = 17, OP_MOV = 54, OP_MUL = 56, OP_RET = 62, OP_SAMPLE = 69, OP_LABEL = 44,
+    OP_AND = 1, OP_DP4 = 17, OP_FTOU = 28, OP_IEQ = 32, OP_MOV = 54, OP_MUL = 56, OP_OR = 60, OP_RET = 62,
+    OP_SAMPLE = 69, OP_LABEL = 44, OP_USHR = 85, OP_UTOF = 86,
     OP_DCL_RESOURCE = 88, OP_DCL_CONSTANT_BUFFER = 89, OP_DCL_SAMPLER = 90, OP_DCL_INPUT = 95,
-    OP_DCL_INPUT_PS = 98, OP_DCL_OUTPUT = 101, OP_DCL_OUTPUT_SIV = 103, OP_DCL_TEMPS = 104,
+    OP_DCL_INPUT_PS = 98, OP_DCL_INPUT_PS_SIV = 100, OP_DCL_OUTPUT = 101, OP_DCL_OUTPUT_SIV = 103,
+    OP_DCL_TEMPS = 104,
 };
+constexpr uint32_t kDynamicallyIndexed = 1u << 11;  // of a constant buffer declaration
+constexpr uint32_t kLinearNoPerspective = 4u << 11;  // of a pixel input
 enum OperandType : uint32_t { T_TEMP = 0, T_INPUT = 1, T_OUTPUT = 2, T_IMMEDIATE = 4, T_SAMPLER = 6, T_RESOURCE = 7, T_CB = 8 };
 constexpr uint32_t kXYZW = 0xE4;  // swizzle x, y, z, w
 
@@ -122,13 +126,30 @@ std::vector<uint32_t> Cb(uint32_t slot, uint32_t reg)
 {
     return {2u | 1u << 2 | kXYZW << 4 | T_CB << 12 | 2u << 20, slot, reg};
 }
+// A register of a constant buffer at a temp's component (0-3) plus reg.
+std::vector<uint32_t> CbRelative(uint32_t slot, uint32_t temp, uint32_t component, uint32_t reg)
+{
+    return {2u | 1u << 2 | kXYZW << 4 | T_CB << 12 | 2u << 20 | 3u << 25, slot, reg,
+            2u | 2u << 2 | component << 4 | T_TEMP << 12 | 1u << 20, temp};
+}
+// One component (0-3) of a register.
+std::vector<uint32_t> Component(uint32_t type, uint32_t index, uint32_t component)
+{
+    return {2u | 2u << 2 | component << 4 | type << 12 | 1u << 20, index};
+}
 std::vector<uint32_t> Sampler(uint32_t index) { return {T_SAMPLER << 12 | 1u << 20, index}; }
-std::vector<uint32_t> Scalar(float value)
+std::vector<uint32_t> Vector(uint32_t x, uint32_t y, uint32_t z, uint32_t w)
+{
+    return {2u | T_IMMEDIATE << 12, x, y, z, w};
+}
+uint32_t Bits(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    return {1u | T_IMMEDIATE << 12, bits};
+    return bits;
 }
+std::vector<uint32_t> Scalar(uint32_t bits) { return {1u | T_IMMEDIATE << 12, bits}; }
+std::vector<uint32_t> Scalar(float value) { return Scalar(Bits(value)); }
 
 std::vector<uint8_t> Bytes(uint32_t programType, const Program& program)
 {
@@ -260,6 +281,48 @@ std::vector<uint8_t> UntranslatablePixelProgram()
     p.Op(0x7FF, {});
     p.Op(OP_RET, {});
     return PixelContainer(p);
+}
+
+std::vector<uint8_t> ClipSpaceVertexProgram()
+{
+    Program p;
+    p.Op(OP_DCL_INPUT, {Dst(T_INPUT, 0, 0x3)});
+    p.Op(OP_DCL_OUTPUT_SIV, {Dst(T_OUTPUT, 0, 0xF), {1}});
+    p.Op(OP_MOV, {Dst(T_OUTPUT, 0, 0x3), Src(T_INPUT, 0, 0x04)});  // .xyxx
+    p.Op(OP_MOV, {Dst(T_OUTPUT, 0, 0xC), Vector(0, 0, Bits(0.0f), Bits(1.0f))});
+    p.Op(OP_RET, {});
+    return Container({{"ISGN", Signature({{"POSITION", 0, 0, 0, 0x7, 0x3}})},
+                      {"OSGN", Signature({{"SV_POSITION", 0, 1, 0, 0xF, 0x0}})},
+                      {"SHDR", Bytes(kVertexProgram, p)}});
+}
+
+std::vector<uint8_t> RegisterBitsPixelProgram(uint32_t registers)
+{
+    Program p;
+    p.Op(OP_DCL_CONSTANT_BUFFER | kDynamicallyIndexed, {Cb(0, registers)});
+    p.Op(OP_DCL_INPUT_PS_SIV | kLinearNoPerspective, {Dst(T_INPUT, 0, 0x1), {1}});
+    p.Op(OP_DCL_OUTPUT, {Dst(T_OUTPUT, 0, 0xF)});
+    p.Op(OP_DCL_TEMPS, {{3}});
+    // r0.x = the column, r0.y = its register, r0.z = its component
+    p.Op(OP_FTOU, {Dst(T_TEMP, 0, 0x1), Component(T_INPUT, 0, 0)});
+    p.Op(OP_USHR, {Dst(T_TEMP, 0, 0x2), Component(T_TEMP, 0, 0), Scalar(2u)});
+    p.Op(OP_AND, {Dst(T_TEMP, 0, 0x4), Component(T_TEMP, 0, 0), Scalar(3u)});
+    // r1.x = the component's bits: the register masked to it, its parts or-ed
+    p.Op(OP_MOV, {Dst(T_TEMP, 1, 0xF), CbRelative(0, 0, 1, 0)});
+    p.Op(OP_IEQ, {Dst(T_TEMP, 2, 0xF), Src(T_TEMP, 0, 0xAA), Vector(0, 1, 2, 3)});  // .zzzz
+    p.Op(OP_AND, {Dst(T_TEMP, 1, 0xF), Src(T_TEMP, 1), Src(T_TEMP, 2)});
+    p.Op(OP_OR, {Dst(T_TEMP, 1, 0x3), Src(T_TEMP, 1), Src(T_TEMP, 1, 0xEE)});  // .xy | .zw
+    p.Op(OP_OR, {Dst(T_TEMP, 1, 0x1), Component(T_TEMP, 1, 0), Component(T_TEMP, 1, 1)});
+    // its four bytes, lowest first, each over 255
+    p.Op(OP_USHR, {Dst(T_TEMP, 1, 0xF), Src(T_TEMP, 1, 0x00), Vector(0, 8, 16, 24)});  // .xxxx
+    p.Op(OP_AND, {Dst(T_TEMP, 1, 0xF), Src(T_TEMP, 1), Vector(255, 255, 255, 255)});
+    p.Op(OP_UTOF, {Dst(T_TEMP, 1, 0xF), Src(T_TEMP, 1)});
+    const uint32_t unit = Bits(1.0f / 255.0f);
+    p.Op(OP_MUL, {Dst(T_OUTPUT, 0, 0xF), Src(T_TEMP, 1), Vector(unit, unit, unit, unit)});
+    p.Op(OP_RET, {});
+    return Container({{"ISGN", Signature({{"SV_POSITION", 0, 1, 0, 0xF, 0x1}})},
+                      {"OSGN", Signature(kPixelOutputs)},
+                      {"SHDR", Bytes(kPixelProgram, p)}});
 }
 
 }  // namespace dxbc

@@ -36,4 +36,11 @@ std::vector<uint8_t> TintPixelProgram(bool textured);
 // A pixel program whose only instruction is one the translator refuses.
 std::vector<uint8_t> UntranslatablePixelProgram();
 
+// Vertex program: the position (v0) as it is in clip space, at depth 0.
+std::vector<uint8_t> ClipSpaceVertexProgram();
+// Pixel program that shows the bits of constant buffer 0 (registers
+// registers): the pixel of column x holds component x mod 4 of register x / 4,
+// its 32 bits as the red, green, blue and alpha bytes (lowest byte red).
+std::vector<uint8_t> RegisterBitsPixelProgram(uint32_t registers);
+
 }  // namespace dxbc

@@ -7,6 +7,7 @@
 
 #include "Base/Console.h"
 #include "gamedata/FormWriter.h"
+#include "support/ShaderFixtures.h"
 
 namespace testgames {
 
@@ -72,6 +73,7 @@ struct BytecodeGameParts {
     std::vector<std::optional<gamedata::Script>> scripts;
     std::vector<std::optional<gamedata::ExtensionPackageEntry>> extensions;  // an "EXTN" chunk when any
     std::vector<std::optional<gamedata::SpriteEntry>> sprites;               // a "SPRT" chunk when any
+    std::vector<std::optional<shaderfixtures::Entry>> shaders;              // a "SHDR" chunk when any
     uint32_t storefrontAppId = 0;  // the general header's app id of the storefront service
     uint32_t gameId = 0;           // the general header's game id
     bool objectMode = false;       // the code runs in the interpreter's object mode
