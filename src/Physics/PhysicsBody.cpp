@@ -257,7 +257,7 @@ void PhysicsBody::SetRestitution(int32_t bindingId, float value)
 bool PhysicsBody::IsKinematic() const { return LibBody(body)->GetType() == b2_kinematicBody; }
 bool PhysicsBody::IsBullet() const { return LibBody(body)->IsBullet(); }
 bool PhysicsBody::IsFixedRotation() const { return LibBody(body)->IsFixedRotation(); }
-bool PhysicsBody::IsActive() const { return LibBody(body)->IsEnabled(); }
+bool PhysicsBody::IsActive() const { return suspended ? activeWhenResumed : LibBody(body)->IsEnabled(); }
 float PhysicsBody::GetLinearDamping() const { return LibBody(body)->GetLinearDamping(); }
 float PhysicsBody::GetAngularDamping() const { return LibBody(body)->GetAngularDamping(); }
 
@@ -277,8 +277,28 @@ void PhysicsBody::SetFixedRotation(bool fixed) { LibBody(body)->SetFixedRotation
 
 void PhysicsBody::SetActive(bool active)
 {
+    if (suspended) {
+        activeWhenResumed = active;
+        return;
+    }
     b2Body* b = LibBody(body);
     if (Physics_Unlocked(b->GetWorld())) b->SetEnabled(active);
+}
+
+void PhysicsBody::SetSuspended(bool on)
+{
+    if (on == suspended || !body) return;
+    b2Body* b = LibBody(body);
+    if (!Physics_Unlocked(b->GetWorld())) return;
+    // The library keeps a disabled body's place, velocities and sleep as
+    // they were; its contacts go, and come again from where it then is.
+    if (on) {
+        activeWhenResumed = b->IsEnabled();
+        b->SetEnabled(false);
+    } else {
+        b->SetEnabled(activeWhenResumed);
+    }
+    suspended = on;
 }
 
 void PhysicsBody::SetLinearDamping(float damping)

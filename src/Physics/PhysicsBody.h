@@ -55,6 +55,10 @@ struct PhysicsBody {
     void SetBullet(bool bullet);
     void SetFixedRotation(bool fixed);
     void SetActive(bool active);  // not while the world steps
+    // While its instance is deactivated the body is out of the simulation:
+    // it neither moves nor touches anything, and nothing is written back to
+    // the instance. It comes back as it was, its phy_active included.
+    void SetSuspended(bool suspended);
     void SetLinearDamping(float damping);
     void SetAngularDamping(float damping);
 
@@ -81,6 +85,8 @@ struct PhysicsBody {
     PhysicsWorld* world;   // null once the world is gone
     PhysicsLibBody* body;  // null once destroyed with its world
     void* instance;
+    bool suspended = false;
+    bool activeWhenResumed = true;  // what phy_active says while suspended
     float offsetX, offsetY;      // room pixels, in the instance's frame
     // Where the body stood before the last step, and where it has stood
     // since (metres), the world's previousSide picking the first: a frame

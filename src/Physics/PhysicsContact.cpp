@@ -173,7 +173,9 @@ void PhysicsWorld::FireCollisionEvents(void (*collide)(void* instanceA, void* in
         if (!record->fixtureA || !record->fixtureB) continue;
         const PhysicsBody* a = Physics_Wrapper(record->fixtureA->GetBody());
         const PhysicsBody* b = Physics_Wrapper(record->fixtureB->GetBody());
-        if (!a || !b) continue;
+        // A body taken out of the simulation by an earlier event of the pass
+        // raises no more events.
+        if (!a || !b || a->suspended || b->suspended) continue;
         // Events may record nothing (the world does not step in them), but
         // they may destroy fixtures, which ForgetFixture clears here too.
         currentContact = record;

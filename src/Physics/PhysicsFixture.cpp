@@ -126,28 +126,29 @@ bool PhysicsFixture::CheckConvex() const
 
 bool PhysicsFixture::ApplyPoints(const char* objectName) const
 {
-    if (!points) return true;
-    if (shape == PHYSICS_SHAPE_POLYGON) {
-        if (pointCount <= 2) {
-            ReportShape("Too few vertices in polygon shape fixture for %s", objectName);
-            return false;
-        }
-        // Points that weld together or lie on one line make no area.
-        if (!Physics_PolygonUsable(points, pointCount)) {
-            ReportShape("Degenerate polygon shape fixture for %s", objectName);
-            return false;
-        }
+    // Shapes of no size, or of points that make none, are refused here with
+    // the reason, rather than by the library.
+    const char* refusal = nullptr;
+    if (shape == PHYSICS_SHAPE_CIRCLE) {
+        if (!Physics_CircleUsable(radius)) refusal = "Degenerate circle shape fixture for %s";
+    } else if (shape == PHYSICS_SHAPE_EDGE) {
+        if (!Physics_ChainUsable(points, pointCount, false)) refusal = "Degenerate edge shape fixture for %s";
+    } else if (shape == PHYSICS_SHAPE_POLYGON && !points) {
+        if (!Physics_BoxUsable(halfWidth, halfHeight)) refusal = "Degenerate polygon shape fixture for %s";
+    } else if (shape == PHYSICS_SHAPE_POLYGON) {
+        if (pointCount <= 2)
+            refusal = "Too few vertices in polygon shape fixture for %s";
+        else if (!Physics_PolygonUsable(points, pointCount))  // welded or collinear points
+            refusal = "Degenerate polygon shape fixture for %s";
     } else if (shape == PHYSICS_SHAPE_CHAIN) {
-        if (pointCount < (chainLoop ? 3 : 2)) {
-            ReportShape("Too few vertices in chain shape fixture for %s", objectName);
-            return false;
-        }
-        if (!Physics_ChainUsable(points, pointCount, chainLoop)) {
-            ReportShape("Degenerate chain shape fixture for %s", objectName);
-            return false;
-        }
+        if (pointCount < (chainLoop ? 3 : 2))
+            refusal = "Too few vertices in chain shape fixture for %s";
+        else if (!Physics_ChainUsable(points, pointCount, chainLoop))
+            refusal = "Degenerate chain shape fixture for %s";
     }
-    return true;
+    if (!refusal) return true;
+    ReportShape(refusal, objectName);
+    return false;
 }
 
 PhysicsFixture* PhysicsFixture_Create()

@@ -36,8 +36,9 @@ struct PhysicsFixture {
     // error when the points turn the wrong way); a chain takes any number.
     bool AddPoint(float x, float y);
     bool CheckConvex() const;
-    // Before each binding: checks that the points make a shape the library
-    // accepts; false after a fatal error naming objectName when they do not.
+    // Before each binding: checks that the shape (its size, or its points)
+    // is one the library accepts; false after a fatal error naming
+    // objectName when it is not.
     bool ApplyPoints(const char* objectName) const;
 
     float linearDamping = 0;

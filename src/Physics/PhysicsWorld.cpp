@@ -237,7 +237,7 @@ void PhysicsWorld::WriteBackPositions(void (*place)(void* instance, float x, flo
         const b2Vec2& p = b->GetPosition();
         wrapper->placeX[latest] = p.x;
         wrapper->placeY[latest] = p.y;
-        if (!wrapper->instance) continue;
+        if (!wrapper->instance || wrapper->suspended) continue;
         const float a = b->GetAngle();
         float rx = wrapper->offsetX, ry = wrapper->offsetY;
         if (rx != 0.0f || ry != 0.0f) {

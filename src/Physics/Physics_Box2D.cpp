@@ -133,6 +133,14 @@ bool Physics_ChainUsable(const PhysicsPoint* points, int32_t count, bool loop)
     return !loop || DistanceSquared(points[count - 1], points[0]) > least;
 }
 
+bool Physics_BoxUsable(float halfWidth, float halfHeight)
+{
+    // The library asserts a positive area when it weighs the box.
+    return Usable(halfWidth) && Usable(halfHeight) && 4.0f * halfWidth * halfHeight > b2_linearSlop * b2_linearSlop;
+}
+
+bool Physics_CircleUsable(float radius) { return Usable(radius) && radius >= 0.0f; }
+
 bool Physics_MassResetSafe(const b2Body* body, const PhysicsMassChange& change)
 {
     if (body->GetType() != b2_dynamicBody || body->IsFixedRotation()) return true;
@@ -188,7 +196,7 @@ b2Fixture* Physics_CreateFixture(b2Body* body, const PhysicsFixture& fixture, ui
     def.isSensor = fixture.sensor;
     switch (fixture.shape) {
     case PHYSICS_SHAPE_CIRCLE: {
-        if (!PHYSICS_CHECK(Usable(fixture.radius) && fixture.radius >= 0.0f)) return nullptr;
+        if (!PHYSICS_CHECK(Physics_CircleUsable(fixture.radius))) return nullptr;
         b2CircleShape shape;
         shape.m_radius = fixture.radius;
         return Create(body, def, shape, fixture, category, mask);
@@ -207,10 +215,8 @@ b2Fixture* Physics_CreateFixture(b2Body* body, const PhysicsFixture& fixture, ui
             for (int32_t i = 0; i < fixture.pointCount; ++i) vertices[i] = Vec(fixture.points[i]);
             shape.Set(vertices, fixture.pointCount);
         } else {
-            const float hx = fixture.halfWidth, hy = fixture.halfHeight;
-            if (!PHYSICS_CHECK(Usable(hx) && Usable(hy) && 4.0f * hx * hy > b2_linearSlop * b2_linearSlop))
-                return nullptr;
-            shape.SetAsBox(hx, hy);
+            if (!PHYSICS_CHECK(Physics_BoxUsable(fixture.halfWidth, fixture.halfHeight))) return nullptr;
+            shape.SetAsBox(fixture.halfWidth, fixture.halfHeight);
         }
         return Create(body, def, shape, fixture, category, mask);
     }

@@ -39,6 +39,9 @@ bool Physics_PolygonUsable(const PhysicsPoint* points, int32_t count);
 // distance beyond which its sums lose all precision.
 bool Physics_CoordinateUsable(float v);
 bool Physics_ChainUsable(const PhysicsPoint* points, int32_t count, bool loop);
+// A box whose half sizes make some area; a circle of a radius of 0 or more.
+bool Physics_BoxUsable(float halfWidth, float halfHeight);
+bool Physics_CircleUsable(float radius);
 
 // A fixture on body from the template, with the filter given; null (after
 // the check's report) when the template's shape or values are unusable.

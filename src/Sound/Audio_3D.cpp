@@ -6,7 +6,6 @@
 #include "Sound/Audio_Emitter.h"
 #include "Sound/Audio_Engine.h"
 #include "Sound/Audio_Group.h"
-#include "Sound/Audio_Listener.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Audio_Voice.h"
 
@@ -31,16 +30,6 @@ AudioSound* PlayableSound(int32_t soundId)
     return sound;
 }
 
-void SetUpVoice(AudioVoice* voice, int32_t soundId, int32_t loop, double priority)
-{
-    voice->voiceId = Audio_TakeVoiceId();
-    voice->soundId = soundId;
-    voice->loop = loop > 0;
-    voice->priority = static_cast<float>(priority);
-    voice->gain = 1.0f;
-    voice->fadeFrames = 0;
-    voice->listenerMask = Audio_GetListenerMask();
-}
 }  // namespace
 
 void Audio_SetFalloffModel(int32_t model)
@@ -70,7 +59,7 @@ int32_t Audio_PlayAt(int32_t soundId, float x, float y, float z, float reference
     if (!sound) return 0;
     AudioVoice* voice = Audio_AllocVoice(soundId, static_cast<float>(priority));
     if (!voice) return -1;
-    SetUpVoice(voice, soundId, loop, priority);
+    Audio_RenewVoice(voice, soundId, loop > 0, static_cast<float>(priority));
     LogPending("Error prior to playing sample\n");
     const ALuint source = Audio_VoiceSource(voice);
     alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
@@ -103,7 +92,7 @@ int32_t Audio_PlayOn(int32_t emitterId, int32_t soundId, int32_t loop, double pr
     if (!sound) return 0;
     AudioVoice* voice = Audio_AllocVoice(soundId, static_cast<float>(priority));
     if (!voice) return -1;
-    SetUpVoice(voice, soundId, loop, priority);
+    Audio_RenewVoice(voice, soundId, loop > 0, static_cast<float>(priority));
     emitter->AddVoice(voice);
     code = alGetError();
     if (code != AL_NO_ERROR) LogConsole->Output("Error prior to playing sample %d\n", code);

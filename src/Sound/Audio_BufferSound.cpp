@@ -10,7 +10,6 @@
 #include "Network/Async_Requests.h"
 #include "Options/Options_Runner.h"
 #include "Sound/Audio_Engine.h"
-#include "Sound/Audio_Listener.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Audio_Voice.h"
 
@@ -211,13 +210,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
     }
     const ALuint source = Audio_VoiceSource(voice);
     if (fresh) {
-        voice->voiceId = Audio_TakeVoiceId();
-        voice->soundId = queueId;
-        voice->gain = 1.0f;
-        voice->fadeFrames = 0;
-        voice->listenerMask = Audio_GetListenerMask();
-        voice->loop = false;
-        voice->priority = kQueuePriority;
+        Audio_RenewVoice(voice, queueId, false, kQueuePriority);
         Audio_PlaceAtListener(voice, queue->gain, queue->pitch);
     }
     const ALuint alBuffer = static_cast<ALuint>(piece->alBuffer);

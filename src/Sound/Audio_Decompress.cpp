@@ -47,8 +47,10 @@ int32_t DecompressOgg(AudioSound* sound)
     if (!sound->oggData || sound->oggLength == 0) return 0;
     LogConsole->Output("Decoding ogg %s ...\n", Name(sound));
     OggMemory memory{sound->oggData, sound->oggLength, 0};
-    if (const char* fault = Ogg_CheckPages(&memory, OggMemory_Callbacks())) {
-        LogConsole->Output("Error opening ogg stream for %s: %s\n", Name(sound), fault);
+    int code = 0;
+    if (const char* fault = Ogg_CheckPages(&memory, OggMemory_Callbacks(), &code)) {
+        LogConsole->Output("Error %d opening ogg stream for %s\n", code, Name(sound));
+        LogConsole->Output("Ogg data of %s refused: %s\n", Name(sound), fault);
         return 0;
     }
     OggVorbis_File file;

@@ -158,13 +158,7 @@ int32_t Audio_PlaySimple(int32_t soundId, double priority, int32_t loop)
     }
     const ALenum pending = alGetError();
     if (pending != AL_NO_ERROR) LogConsole->Output("Error before playing sample %d\n", pending);
-    voice->voiceId = Audio_TakeVoiceId();
-    voice->soundId = soundId;
-    voice->gain = 1.0f;
-    voice->fadeFrames = 0;
-    voice->listenerMask = Audio_GetListenerMask();
-    voice->loop = loop > 0;
-    voice->priority = static_cast<float>(priority);
+    Audio_RenewVoice(voice, soundId, loop > 0, static_cast<float>(priority));
     Audio_PlaceAtListener(voice, sound->gain, sound->pitch);
     Audio_StartVoice(sound, voice);
     const ALenum code = alGetError();

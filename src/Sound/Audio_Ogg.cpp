@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include "Base/Console.h"
+#include "IO/LoadSave.h"
 #include "Sound/Audio_OggAudio.h"
 #include "Sound/Audio_OggSync.h"
 #include "Sound/Audio_OggThread.h"
@@ -155,7 +156,10 @@ bool COggAudio::ReadSoundInfo(AudioSound* sound)
 {
     Audio_ResolveStreamPath(sound);
     if (sound->streamed && !sound->resolvedPath) {
-        LogConsole->Output("can't find file for %s\n", sound->fileName ? sound->fileName : "");
+        const char* name = sound->fileName ? sound->fileName : "";
+        char path[LOADSAVE_PATH_SIZE];
+        LoadSave_MakeBundlePath(path, sizeof path, name);
+        LogConsole->Output("can't find file for %s at %s\n", name, path);
         return false;
     }
     OggWorker quiet;  // a stream that does not open leaves the length unknown, unreported

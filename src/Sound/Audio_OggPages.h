@@ -11,5 +11,7 @@
 // skipped), and seeks back to the start. Null when every link of the chain
 // holds one stream whose pages go up in number and granule position, whose
 // audio pages on which a packet ends carry a granule position, and which ends, if at all, at its
-// end-of-stream page; else why not.
-const char* Ogg_CheckPages(void* source, const ov_callbacks& callbacks);
+// end-of-stream page; else why not, with the decoder's error code for the
+// like in code (when given): OV_ENOTVORBIS for data that holds no stream,
+// OV_EBADLINK for pages out of their order.
+const char* Ogg_CheckPages(void* source, const ov_callbacks& callbacks, int* code = nullptr);

@@ -12,6 +12,7 @@
 #include "Sound/Audio_BufferSound.h"
 #include "Sound/Audio_Emitter.h"
 #include "Sound/Audio_Engine.h"
+#include "Sound/Audio_Listener.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Audio_Sound.h"
 
@@ -120,11 +121,6 @@ uint32_t Audio_SourceAt(int32_t index)
     return index >= 0 && index < s_sourceCount ? s_sources[index] : 0;
 }
 
-int32_t Audio_TakeVoiceId()
-{
-    return s_nextVoiceId++;
-}
-
 AudioVoice* Audio_FindVoice(int32_t voiceId)
 {
     for (int32_t i = 0; i < s_voices.length; ++i) {
@@ -184,6 +180,23 @@ AudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
     }
     if (chosen) Audio_StopVoice(chosen, true);
     return chosen;
+}
+
+void Audio_RenewVoice(AudioVoice* voice, int32_t soundId, bool loop, float priority)
+{
+    // A stolen Ogg-played voice stays on its emitter and in its soft stop
+    // until its channel lets it go: neither may reach the new play.
+    if (voice->emitter) voice->emitter->RemoveVoice(voice);
+    voice->stopCountdown = 0;
+    voice->voiceId = s_nextVoiceId++;  // ids are never handed out twice in a process
+    voice->soundId = soundId;
+    voice->loop = loop;
+    voice->priority = priority;
+    voice->pitch = 1.0f;
+    voice->gain = 1.0f;
+    voice->fadeStep = 0.0f;
+    voice->fadeFrames = 0;
+    voice->listenerMask = Audio_GetListenerMask();
 }
 
 bool Audio_StartVoice(AudioSound* sound, AudioVoice* voice)
@@ -301,6 +314,10 @@ void Audio_PlaceAtListener(AudioVoice* voice, float gain, float pitch)
     alSourcef(source, AL_GAIN, gain);
     alSourcef(source, AL_PITCH, pitch);
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    // A positioned play before may have left its falloff, which would change
+    // the gain even at the listener.
+    alSourcef(source, AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
 }

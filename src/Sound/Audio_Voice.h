@@ -43,6 +43,10 @@ AudioVoice* Audio_FindVoice(int32_t voiceId);
 AudioVoice* Audio_FindVoiceBySound(int32_t soundId);
 // A voice for the sound: a free one, a new one, or one stolen from a lower priority; null when none.
 AudioVoice* Audio_AllocVoice(int32_t soundId, float priority);
+// Sets up a voice taken for a new play of the sound as a new record: what
+// the play it last served left (pitch, gain and fade, listener mask, emitter,
+// a soft stop) goes; a new voice id.
+void Audio_RenewVoice(AudioVoice* voice, int32_t soundId, bool loop, float priority);
 // Starts the voice's source on the sound; whether it started.
 bool Audio_StartVoice(AudioSound* sound, AudioVoice* voice);
 void Audio_StopVoice(AudioVoice* voice, bool immediate);
@@ -52,7 +56,8 @@ void Audio_ResumeVoice(AudioVoice* voice);
 bool Audio_VoiceIsPlaying(const AudioVoice* voice);
 bool Audio_VoiceIsPaused(const AudioVoice* voice);
 // A voice that is not positioned: its source sits on the listener (relative,
-// at the origin, not moving, maximum distance 100000) with that gain and pitch.
+// at the origin, not moving, maximum distance 100000, the default falloff)
+// with that gain and pitch.
 void Audio_PlaceAtListener(AudioVoice* voice, float gain, float pitch);
 // Voice gain x sound gain x the emitter's gain (for a voice on an emitter).
 float Audio_EffectiveGain(const AudioVoice* voice);
@@ -61,5 +66,3 @@ void Audio_ApplyVoiceGain(AudioVoice* voice);
 void Audio_ApplySoundGain(int32_t soundId);
 // A streamed sound's file is looked for in the bundle until it is found.
 void Audio_ResolveStreamPath(AudioSound* sound);
-// The next voice id (ids are never handed out twice in a process).
-int32_t Audio_TakeVoiceId();

@@ -269,6 +269,8 @@ void CInstance::SetDeactivated(bool flag)
     // collisions at the next step, as one that moved.
     if (m_deactivated && !flag) Collision_MarkMoved(this);
     m_deactivated = flag;
+    // Its body leaves the simulation with it, and comes back as it was.
+    if (m_extra && m_extra->physicsBody) m_extra->physicsBody->SetSuspended(flag);
     if (LayerMode) Layer_UpdateInstanceActivation(Run_Room, this);
 }
 

@@ -40,7 +40,8 @@ void CInstance::CreatePhysicsFixture(CGameRoom* room)
             ReportShapeError("Image scale for physics object using circle collision should not vary across axes: %s\n", m_object);
             f = 1;
         }
-        fixture->SetCircleShape(points[1].x * scale * f);
+        // A mirrored circle is the same circle: its radius takes the scale's size.
+        fixture->SetCircleShape(points[1].x * scale * std::fabs(f));
         offsetX = -(f * points[0].x);
         offsetY = -(f * points[0].y);
         break;

@@ -56,7 +56,11 @@ int32_t Instance_BindPhysicsFixture(CInstance* instance, PhysicsWorld* world, Ph
     target.categoryKey = count > 0 ? Physics_FindCategoryKey(object, count) : object;
     target.partners = partners.data();
     target.partnerCount = count;
-    return world->AddFixture(fixture, target, offsetX, offsetY);
+    const int32_t binding = world->AddFixture(fixture, target, offsetX, offsetY);
+    // A body made for an instance that is deactivated waits out of the simulation.
+    PhysicsBody* body = instance->Extra().physicsBody;
+    if (body && instance->m_deactivated) body->SetSuspended(true);
+    return binding;
 }
 
 namespace {
@@ -106,7 +110,9 @@ void Collide(void* a, void* b)
     auto* second = static_cast<CInstance*>(b);
     PerformEventForInstance(first, second, EVENT_COLLISION, second->object_index,
                             s_lookups->For(first->object_index, second->object_index));
-    // The first event may have changed either object: the indices are read again.
+    // The first event may have changed either object: the indices are read
+    // again. One it deactivated gets no event.
+    if (second->m_deactivated) return;
     PerformEventForInstance(second, first, EVENT_COLLISION, first->object_index,
                             s_lookups->For(second->object_index, first->object_index));
 }

@@ -15,6 +15,7 @@
 #include "gamedata/FormWriter.h"
 #include "runners/audio_codes.h"
 #include "support/AudioFixtures.h"
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/Mp3Fixture.h"
@@ -171,6 +172,75 @@ TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
     for (std::string line; std::getline(lines, line);)
         if (line.find("rror") != std::string::npos) logged.push_back(line);
     EXPECT_EQ(logged, errors) << dir.Read("log.txt");
+}
+
+// A play that takes the voice of another, of a lower priority, starts it as
+// a new voice: the pitch, gain and listener mask the game gave the voice it
+// took go, and with an Ogg-played voice (which waits for its channel) its
+// soft stop and the emitter it played on go too. Four voices, all busy,
+// then plays at a higher priority. The engine's logs name a sound decoded
+// whole on load whose data is no Ogg and a streamed sound whose file is
+// missing, with the file's path; sound_add is nothing for a game of the
+// audio engine, its result the call's own (a number, 0).
+TEST(RunAudio, APlayThatTakesAnotherVoiceStartsItAfresh)
+{
+    using namespace gamecode;
+    const std::optional<std::vector<uint8_t>> tone = audiotest::EncodeOgg(audiotest::Square(kFrames, {1}), 1);
+    TempFolder dir;
+    if (tone) ASSERT_TRUE(WriteFile(dir / "tone.ogg", *tone));
+    testgames::BytecodeGameParts game;
+    game.audioEngine = true;
+    SoundEntry broken = SoundInGroup("broken", 0, 1), faraway = SoundInGroup("faraway", 0, -1);
+    broken.kind = 103;  // decoded whole on load
+    broken.fileName = "broken.ogg";
+    faraway.kind = 100;  // streamed from its file
+    faraway.fileName = "faraway.ogg";
+    game.sounds = {SoundInGroup("beep", 0, 0), broken, faraway};
+    game.audio = {audiotest::Wav16(audiotest::Square(kFrames, {1}), 1), std::vector<uint8_t>{'n', 'o', 't', ' ', 'o', 'g', 'g'}};
+
+    const auto play = [](const std::string& sound, double priority) {
+        return Call("audio_play_sound", {sound, Number(priority), Number(1)});
+    };
+    const auto on = [](const char* builtin, const char* voice) { return Call(builtin, {Var(voice)}); };
+    const std::string create =
+        Do("audio_channel_num", {Number(4)}) + Set("v0", play(Number(0), 1)) +
+        Do("audio_sound_pitch", {Var("v0"), Number(2)}) + Do("audio_sound_gain", {Var("v0"), Number(0.5), Number(0)}) +
+        Do("audio_sound_set_listener_mask", {Var("v0"), Number(2)}) + play(Number(0), 1) + "popz.v\n" +
+        play(Number(0), 1) + "popz.v\n" + play(Number(0), 1) + "popz.v\n" + Set("v4", play(Number(0), 5)) +
+        Show("stolen ", SpaceJoined({on("audio_sound_get_pitch", "v4"), on("audio_sound_get_gain", "v4"),
+                                     on("audio_sound_get_listener_mask", "v4"), on("audio_is_playing", "v4"),
+                                     on("audio_is_playing", "v0")})) +
+        Do("audio_sound_length", {Number(2)}) +
+        Set("added", Call("sound_add", {Text("beep.wav"), Number(0), Number(0)})) +
+        Show("add ", SpaceJoined({Call("typeof", {Var("added")}), Var("added")})) + Do("audio_stop_all", {}) +
+        Set("frame", Number(0));
+    // Frames later, once the soft stops have freed the four voices.
+    std::string ogg;
+    if (tone)
+        ogg = Set("s", Call("audio_create_stream", {Text("tone.ogg")})) + Set("e", Call("audio_emitter_create", {})) +
+              Set("w0", Call("audio_play_sound_on", {Var("e"), Var("s"), Number(1), Number(1)})) +
+              Set("w1", play(Var("s"), 1)) + play(Var("s"), 1) + "popz.v\n" + play(Var("s"), 1) + "popz.v\n" +
+              Do("audio_stop_sound", {Var("w1")}) + Set("w4", play(Var("s"), 5)) + Set("w5", play(Var("s"), 5)) +
+              Do("audio_emitter_free", {Var("e")}) +
+              Show("ogg ", SpaceJoined({on("audio_is_playing", "w4"), on("audio_is_playing", "w5")}));
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0",
+                                       Set("frame", Var("frame") + Number(1) + "add.v.v\n") +
+                                           IfEqual(Var("frame"), Number(5), ogg + Do("game_end", {})));
+    ASSERT_GE(step, 0) << game.code.Error();
+    game.events[3] = {{0, step}};
+    const ProcessRun run = RunCreateEvent(dir, game, create);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string out = dir.Read("out.log"), log = dir.Read("log.txt");
+    EXPECT_NE(out.find("\nstolen 1 1 1 1 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nadd number 0\n"), std::string::npos) << out;
+    if (tone) {
+        EXPECT_NE(out.find("\nogg 1 1\n"), std::string::npos) << out;
+    }
+    for (const std::string& line :
+         {std::string("Error -132 opening ogg stream for broken.ogg\n"),
+          std::string("Ogg data of broken.ogg refused: the data holds no Ogg page\n"),
+          "can't find file for faraway.ogg at " + (dir / "faraway.ogg") + "\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
 }
 
 // A sync group holds 32 sounds: the 33rd is refused with -1, which no

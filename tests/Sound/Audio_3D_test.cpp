@@ -105,6 +105,23 @@ TEST_F(Audio3DTest, FalloffModelsAttenuateAtTheListenerByTheirRatio)
     }
 }
 
+// A plain play on the voice that a positioned play used before sounds as
+// on a fresh voice: at the listener, that play's falloff (a rolloff of 0.5
+// halves the distance the inverse model divides by) would double its gain.
+TEST_F(Audio3DTest, APlainPlayAfterAPositionedOneSoundsAsOnAFreshVoice)
+{
+    Audio_SetFalloffModel(1);
+    Audio_SetGain(sound, 0.25, 0);
+    ASSERT_GT(Audio_PlaySimple(sound, 1.0, 1), kAudioVoiceIdBase);
+    const double fresh = SettledRms();
+    ASSERT_GT(fresh, 100);
+    Audio_StopAll(1);
+    ASSERT_GT(Audio_PlayAt(sound, 0, 0, -100, 100, 100000, 0.5f, 1, 1.0), kAudioVoiceIdBase);
+    Audio_StopAll(1);
+    ASSERT_GT(Audio_PlaySimple(sound, 1.0, 1), kAudioVoiceIdBase);
+    EXPECT_NEAR(SettledRms() / fresh, 1.0, 0.05);
+}
+
 TEST_F(Audio3DTest, AnUnknownFalloffModelKeepsTheCurrentOne)
 {
     testgames::CapturedLog log;

@@ -269,7 +269,7 @@ TEST_F(AudioEngineTest, BrokenAudioDataLeavesTheSoundSilentWithAMessage)
     LoadSounds({Sound("bad_ogg", 103, 0), Sound("bad_wav", 101, 0)}, {junk});
     EXPECT_EQ(Audio_GetAsset(0)->alBuffer, 0);
     EXPECT_EQ(Audio_GetAsset(1)->alBuffer, 0);
-    EXPECT_NE(log.Text().find("opening ogg stream for bad_ogg"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Error -132 opening ogg stream for bad_ogg\n"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("Error reading WAV data of sound bad_wav"), std::string::npos) << log.Text();
     const int32_t voice = Audio_PlaySimple(0, 1.0, 0);
     EXPECT_FALSE(Audio_IsPlaying(voice));

@@ -210,6 +210,10 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (parts.collisionIndex) options.flags |= 1ull << 26;
     w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
+    if (!parts.sounds.empty()) {
+        w.Sond(parts.sounds);
+        w.Audo(parts.audio);
+    }
     if (!parts.sprites.empty()) w.Sprt(parts.sprites, header.major);
     // Scripts come before the functions: a call names a script by its name.
     if (!parts.scripts.empty()) w.Scpt(parts.scripts);

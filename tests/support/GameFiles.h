@@ -79,6 +79,9 @@ struct BytecodeGameParts {
     bool objectMode = false;       // the code runs in the interpreter's object mode
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
     bool audioEngine = false;      // the options choose the audio engine over the legacy sound layer
+    // Sound assets and the audio their entries index ("SOND" and "AUDO" chunks when any).
+    std::vector<std::optional<gamedata::SoundEntry>> sounds;
+    std::vector<std::optional<std::vector<uint8_t>>> audio;
     bool collisionIndex = false;   // the options turn on the spatial index of collision queries
     int32_t roomWidth = 640, roomHeight = 480;
     // The window's size as the game starts (the general header's).
