@@ -14,6 +14,9 @@ class CInstance;
 
 // Starts (or restarts) the game in the first room of the play order.
 void Run_StartGame();
+// Starts the first room of the play order (and the room its start asks
+// for); a game without one ends with a message.
+void Run_StartFirstRoom();
 // Ends the room and the game; every run-time room is destroyed.
 void Run_EndGame();
 // Ends the current room and starts the room of that index.
