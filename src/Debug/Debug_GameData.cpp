@@ -31,9 +31,9 @@
 #include "Graphics/RenderStateCache.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Script/Script_Main.h"
-#include "Variable/Variable_Platform.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
+#include "Variable/Variable_Platform.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
@@ -408,7 +408,7 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
             ++withCode;
             DW_U32(out, uint32_t(code->m_index));
             DW_U64(out, uint64_t(BytecodeLength(code)));
-            DW_Text(out, code ? code->m_name : nullptr);
+            DW_Text(out, code->m_name);
             DW_U32(out, uint32_t(def.id));
         }
         DW_PatchU32(out, countAt, withCode);

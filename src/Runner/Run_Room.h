@@ -12,7 +12,8 @@ class CGameRoom;
 class CInstance;
 
 
-// Starts (or restarts) the game in the first room of the play order.
+// Starts (or restarts) the game in the first room of the play order; a game
+// waiting for the debugger gets its first room when the debugger lets it run.
 void Run_StartGame();
 // Starts the first room of the play order (and the room its start asks
 // for); a game without one ends with a message.

@@ -206,9 +206,10 @@ gamedata::SpriteEntry Sprite()
 // obj_main's and where the debugger stops) and obj_plain (2: no events,
 // invisible, persistent, depth -3).
 // Rooms: room0, started, without creation code, holding obj_two (100001,
-// with creation code), obj_plain (100002) and obj_main (100003); room1 with creation code, and instances with and without;
-// room2 with instances, none with code; room3 with creation code only. A
-// script and an empty script slot; a timeline of two moments.
+// with creation code), obj_plain (100002) and obj_main (100003); room1
+// with creation code, and instances with and without; room2 with
+// instances, none with code; room3 with creation code only. A script and
+// an empty script slot; a timeline of two moments.
 struct Game {
     testgames::BytecodeGameParts parts;
     std::vector<Declared> globals, instances;  // in the order the game declares them
@@ -342,7 +343,10 @@ void MakeGame(Game& g, bool reversed)
     ASSERT_FALSE(g.bytes.empty());
 }
 
-const std::vector<uint32_t>& Words(const Game& g, int32_t entry) { return g.parts.code.Entries()[size_t(entry)].bytecode; }
+const std::vector<uint32_t>& Words(const Game& g, int32_t entry)
+{
+    return g.parts.code.Entries()[size_t(entry)].bytecode;
+}
 uint64_t Length(const Game& g, int32_t entry) { return Words(g, entry).size() * 4; }
 const std::string& Name(const Game& g, int32_t entry) { return g.parts.code.Entries()[size_t(entry)].name; }
 
