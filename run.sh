@@ -20,7 +20,7 @@ args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
   case ${args[i]} in
     -game) runner=quillstep_plain; break ;;
-    -exit | -dir | -record | -playback | -output | -debugoutput | -sleepmargin | -debugport) i=$((i + 1)) ;;
+    -exit | -dir | -record | -playback | -output | -debugoutput | -sleepmargin | -debugport | -debugwait) i=$((i + 1)) ;;
     -profiledump) i=$((i + 2)) ;;
   esac
 done

@@ -33,6 +33,7 @@
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
+#include "Variable/Variable_Platform.h"
 #include "World/Event_Main.h"
 #include "World/Instance.h"
 #include "World/Object_Main.h"
@@ -291,7 +292,7 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
     Debug_BeginReply(out, 2);
     DW_U32(out, Tag("VER_"));
     DW_U32(out, kFormatVersion);
-    DW_U32(out, 0);
+    DW_U32(out, uint32_t(GetOSType()));
 
     DW_U32(out, Tag("CODE"));
     DW_U32(out, uint32_t(Code_AllCount));
@@ -330,7 +331,7 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
                 DW_U32(out, uint32_t(sub));
                 DW_U32(out, event->m_code ? uint32_t(event->m_code->m_index) : kNone);
                 DW_U64(out, uint64_t(BytecodeLength(event->m_code)));
-                DW_Text(out, event->m_name);
+                DW_Text(out, event->m_code ? event->m_code->m_name : nullptr);
             }
             DW_PatchU32(out, countAt, defined);
         }
@@ -399,13 +400,15 @@ void Debug_SendGameStructure(kvSocket* link, IBuffer* out)
         uint32_t withCode = 0;
         const int32_t defs = room ? room->instanceDefs.Count() : 0;
         for (int32_t i = 0; i < defs; ++i) {
+            // A room with any instance code gives every instance a place in
+            // the code-entry table; those without code hold none there.
             const RoomInstanceDef def = room->instanceDefs.At(i);
-            if (def.creationCode < 0) continue;
             const CCode* code = Code_GetEntry(def.creationCode);
+            if (!code) continue;
             ++withCode;
-            DW_U32(out, uint32_t(def.creationCode));
+            DW_U32(out, uint32_t(code->m_index));
             DW_U64(out, uint64_t(BytecodeLength(code)));
-            DW_Text(out, code ? code->m_name : nullptr);
+            DW_Text(out, code->m_name);
             DW_U32(out, uint32_t(def.id));
         }
         DW_PatchU32(out, countAt, withCode);

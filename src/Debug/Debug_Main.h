@@ -20,8 +20,15 @@ int Debug_PausedLoop();
 // report for the length of its paused loop), or null; sent once.
 extern const char* Debug_PendingErrorText;
 
-// Start-up: opens the link when the command line names a debugger port.
+// Start-up: opens the link when the command line names a debugger port
+// and, for -debugwait, makes the game wait for the debugger.
 void Debug_InitRemoteInterface();
+// The game is to wait for the debugger before its first room: it starts
+// paused, and the room starts once the debugger lets it run.
+bool Debug_WaitingForDebugger();
+// True once, when the debugger has let a waiting game run (resumed it,
+// stepped it, or left): the caller starts the first room.
+bool Debug_TakeGameStart();
 // The debugger server on 127.0.0.1 at port (0 takes a free one) and the ping
 // to UDP 127.0.0.1:pingPort (0: no ping). The listening port, or -1.
 int32_t Debug_OpenLink(int32_t port, int32_t pingPort);

@@ -40,6 +40,7 @@ struct LinkState {
     bool connected = false;
     bool paused = false;
     bool pacingOff = false;
+    bool startPending = false;  // the first room waits until the debugger lets the game run
     bool servicing = false;  // a request is being answered: no nested service
     uint64_t lastService = 0;
     bool pingEnabled = false;
@@ -179,7 +180,18 @@ void Debug_SetFramePacingOff(bool off) { s_link.pacingOff = off; }
 
 void Debug_InitRemoteInterface()
 {
-    if (DebugPort > 0) Debug_OpenLink(DebugPort, DebugPort);
+    if (DebugPort <= 0) return;
+    // A link that could not be opened has no debugger to wait for.
+    if (Debug_OpenLink(DebugPort, DebugPort) > 0) s_link.startPending = DebugWait;
+}
+
+bool Debug_WaitingForDebugger() { return s_link.startPending; }
+
+bool Debug_TakeGameStart()
+{
+    if (!s_link.startPending || s_link.paused) return false;
+    s_link.startPending = false;
+    return true;
 }
 
 int32_t Debug_OpenLink(int32_t port, int32_t pingPort)

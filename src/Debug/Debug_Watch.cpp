@@ -11,7 +11,9 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Main.h"
 #include "Debug/Debug_Wire.h"
+#include "GameData/GameHeader.h"
 #include "Interpreter/VM_Interpreter.h"
+#include "Interpreter/VM_Stack.h"
 #include "Options/Options_Runner.h"
 #include "World/Instance.h"
 
@@ -43,6 +45,48 @@ uint32_t* WordAt(std::vector<uint32_t>& code, int64_t offset)
 {
     if (offset < 0 || offset % 4 != 0 || offset + 4 > int64_t(code.size()) * 4) return nullptr;
     return &code[size_t(offset / 4)];
+}
+
+// The slot of local name in the paused call's code entry, -1 when it has none.
+int32_t PausedLocalSlot(const char* name)
+{
+    if (!VM_CurrentFrame) return -1;
+    const char* code = VM_FrameName(VM_CurrentFrame);
+    for (int32_t list = 0; list < Variable_LocalListCount(); ++list) {
+        if (std::strcmp(Variable_LocalListCode(list), code) != 0) continue;
+        for (int32_t slot = 0; slot < Variable_LocalListLength(list); ++slot)
+            if (const char* local = Variable_LocalListName(list, slot); local && std::strcmp(local, name) == 0)
+                return slot;
+        return -1;
+    }
+    return -1;
+}
+
+// The id the game's own code gives the variable name where a reference
+// names it, so that the watch reads that very variable. In a game of one
+// name table, the id there (a built-in's own first). Otherwise the scope of
+// the reference picks the table: the globals, the paused call's locals, or,
+// for any other scope (one on the stack included), the instance variables;
+// a name the game declared there is that variable, even where a built-in
+// has the same name; any other name is the built-in of that name, or one
+// added to the table. -1 for a local the paused call does not have.
+int32_t VariableId(const char* name, uint32_t instruction, uint32_t reference)
+{
+    if (!NewCodeFormat) return Variable_FindOrAddName(name);
+    const bool scopeInWord = (reference & VMREF_SCOPE_IN_WORD) && !(reference & VMREF_SCOPE_INSTANCE);
+    const int32_t scope = scopeInWord ? VM_Immediate(instruction) : -1;
+    if (scope == -7) {
+        const int32_t slot = PausedLocalSlot(name);
+        return slot < 0 ? -1 : VARIABLE_ID_BASE + slot;
+    }
+    const VariableTable table = scope == -5 ? VARIABLE_TABLE_GLOBAL : VARIABLE_TABLE_INSTANCE;
+    int32_t slot = table == VARIABLE_TABLE_GLOBAL ? Variable_FindGlobal(name) : Variable_FindInstance(name);
+    if (slot < 0) {
+        const int32_t builtin = Variable_BuiltIn_Find(name);
+        if (builtin >= 0) return builtin;
+        slot = Variable_FindOrAddTableSlot(table, name);
+    }
+    return slot < 0 ? -1 : VARIABLE_ID_BASE + slot;
 }
 
 // Runs the code; false when it failed (a runtime error, a refused program).
@@ -111,24 +155,31 @@ bool Debug_ReadWatch(DebugRequest& request, IBuffer* reply)
     if (!words.empty()) std::memcpy(words.data(), bytes, words.size() * 4);
     bool sound = length % 4 == 0;
 
-    // Variable fix-ups, then function fix-ups: names, each with offsets whose
-    // next word takes the id. An offset outside the code refuses the watch.
+    // Variable fix-ups, then function fix-ups: names, each with the offsets
+    // of instructions whose operand takes the id. An offset outside the code
+    // refuses the watch, and so does a variable the watch cannot name.
     for (int pass = 0; pass < 2; ++pass) {
         const uint32_t names = request.U32();
         for (uint32_t n = 0; n < names && !request.failed; ++n) {
             const std::string name = request.Text();
-            int32_t idOf = -1;
-            if (pass == 0) idOf = Variable_FindOrAddName(name.c_str());
-            else if (!CodeFunction_Find(name.c_str(), &idOf)) idOf = -1;
+            int32_t function = -1;
+            if (pass == 1 && !CodeFunction_Find(name.c_str(), &function)) function = -1;
             const uint32_t offsets = request.U32();
             for (uint32_t k = 0; k < offsets && !request.failed; ++k) {
-                uint32_t* word = WordAt(words, int64_t(request.U32()) + 4);
-                if (!word) {
+                const int64_t offset = int64_t(request.U32());
+                uint32_t* instruction = WordAt(words, offset);
+                uint32_t* word = WordAt(words, offset + 4);
+                if (!instruction || !word) {
                     sound = false;
                     continue;
                 }
-                if (pass == 0) *word = (*word & 0xF0000000u) | (uint32_t(idOf + 1) & 0x0FFFFFFFu);
-                else *word = uint32_t(idOf);
+                if (pass == 1) {
+                    *word = uint32_t(function);
+                    continue;
+                }
+                const int32_t id = VariableId(name.c_str(), *instruction, *word);
+                if (id < 0) sound = false;
+                else *word = (*word & 0xF0000000u) | (uint32_t(id) & VMREF_ID_MASK);
             }
         }
     }

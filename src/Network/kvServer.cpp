@@ -122,6 +122,7 @@ void kvServer::Accept()
     }
     HostSocket_SetNonBlocking(handle, true);
     auto* client = new kvSocket(handle, type, true);
+    if (clientCount >= maximumClients) ReadDepartures();
     if (clientCount >= maximumClients) {
         Refuse(client, address);
         return;
@@ -155,6 +156,19 @@ void kvServer::Accept()
         LogConsole->Output("send error\n");
         RemoveClient(client);
         Network_FreeSocketEntry(client);
+    }
+}
+
+void kvServer::ReadDepartures()
+{
+    for (kvSocket* socket : clients.sockets) {
+        if (socket == listener) continue;
+        // A peer that closed after sending: the first read takes its last
+        // bytes, the second its end.
+        for (int read = 0; read < 2; ++read) {
+            if (!socket || socket->doomed || socket->handle < 0 || !HostSocket_WaitReadable(socket->handle, 0)) break;
+            ReadClient(socket);
+        }
     }
 }
 

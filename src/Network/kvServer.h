@@ -53,6 +53,9 @@ struct kvServer {
 private:
     void Accept();
     void Refuse(kvSocket* client, uint32_t address);
+    // Reads every client with something to read, so that one that has left
+    // gives its place up before a new one is refused for want of it.
+    void ReadDepartures();
     void AcceptDebugLink(kvSocket* client, uint32_t address);
     void ReadClient(kvSocket* client);
     void CloseSilentClients();

@@ -35,6 +35,7 @@ bool SleepMarginGiven = false;
 VertexBufferSettings VertexBufferOptions;
 bool NoDirectInput = false;
 int32_t DebugPort = 0;
+bool DebugWait = false;
 
 namespace {
 struct Parse {
@@ -156,6 +157,12 @@ void OptDebugPort(Parse& p)
         DebugPort = port > 0 && port <= 65535 ? port : 0;
     }
 }
+// Without a port there is no link to wait for: a game must not wait for ever.
+void OptDebugWait(Parse& p)
+{
+    OptDebugPort(p);
+    DebugWait = DebugPort > 0;
+}
 
 struct Option {
     const char* name;
@@ -193,6 +200,7 @@ constexpr Option kOptions[] = {
     {"-manualvsync", OptManualVsync},
     {"-nodirectinput", OptNoDirectInput},
     {"-debugport", OptDebugPort},
+    {"-debugwait", OptDebugWait},
 };
 
 void TakeLaunchUrl(const char* token)
@@ -259,4 +267,5 @@ void Options_Reset()
     VertexBufferOptions = VertexBufferSettings{};
     NoDirectInput = false;
     DebugPort = 0;
+    DebugWait = false;
 }

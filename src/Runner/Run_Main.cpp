@@ -72,7 +72,14 @@ void Run_Start()
     }
     MainLoopRunning = 1;
     Run_EnterMainLoop();
-    if (ProfileDumpFile) CProfiler::Init(ProfileDumpFile, ProfileDumpFrames);
+    if (Debug_WaitingForDebugger()) {
+        // The profiler hands its tree to the debugger, which switches it on.
+        CProfiler::Init(nullptr, 0);
+        Debug_SetPaused(true);
+        OutputConsole->Output("...Waiting for debugger to connect...\n");
+    } else if (ProfileDumpFile) {
+        CProfiler::Init(ProfileDumpFile, ProfileDumpFrames);
+    }
     // A quit handled while the game was starting (a slow start-up outlasting
     // a SIGTERM) still ends the run: the game starts and ends at once.
     if (Runner_QuitRequested()) MainLoopRunning = 0;
@@ -171,4 +178,5 @@ void Run_Frame()
     }
     CProfiler::FrameEnd();
     Debug_Update();
+    if (Debug_TakeGameStart()) Run_StartFirstRoom();
 }

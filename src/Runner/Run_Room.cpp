@@ -8,6 +8,7 @@
 #include "Host/Host_Exit.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
+#include "Debug/Debug_Main.h"
 #include "Variable/Variable_Value.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_Window.h"
@@ -212,6 +213,13 @@ void Run_StartGame()
     g_RuntimeRooms.SetLength(0);
     g_RuntimeRooms.SetLength(Room_Count());
     PersistentInstances_DeleteAll();
+    // A game waiting for the debugger starts its first room when the debugger lets it run.
+    if (!Debug_WaitingForDebugger()) Run_StartFirstRoom();
+    MemoryManager::ReportUsage();
+}
+
+void Run_StartFirstRoom()
+{
     const int32_t first = Room_First();
     PendingRoomCode = first;
     if (Room_Exists(first)) {
@@ -225,7 +233,6 @@ void Run_StartGame()
         FatalErrorShown = true;
         RequestGameEnd();
     }
-    MemoryManager::ReportUsage();
 }
 
 void Run_EndGame()

@@ -12,8 +12,12 @@ class CGameRoom;
 class CInstance;
 
 
-// Starts (or restarts) the game in the first room of the play order.
+// Starts (or restarts) the game in the first room of the play order; a game
+// waiting for the debugger gets its first room when the debugger lets it run.
 void Run_StartGame();
+// Starts the first room of the play order (and the room its start asks
+// for); a game without one ends with a message.
+void Run_StartFirstRoom();
 // Ends the room and the game; every run-time room is destroyed.
 void Run_EndGame();
 // Ends the current room and starts the room of that index.

@@ -139,6 +139,13 @@ struct ReplyReader {
         at += 8;
         return v;
     }
+    float F32()
+    {
+        float v = 0;
+        if (Ok(4)) std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    }
     double F64()
     {
         double v = 0;

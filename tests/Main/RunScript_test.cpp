@@ -60,6 +60,7 @@ TEST_F(RunScript, BuildsAndRunsTheRunnerWithTheDemoOrTheOneForAGameFile)
         // -game as the value of an option is no game file.
         {{"-output", "-game"}, "quillstep"},
         {{"-exit", "-game", "x"}, "quillstep"},
+        {{"-debugwait", "-game"}, "quillstep"},
         {{"-profiledump", "p.txt", "-game"}, "quillstep"},
         {{"-profiledump", "p.txt", "5", "-game", "g.win"}, "quillstep_plain"},
         // Options are matched exactly.

@@ -114,6 +114,23 @@ TEST_F(SocketTest, MaximumClientsRefusesWithByeUntilAPlaceIsFree)
     EXPECT_EQ(Count(1), 2);
 }
 
+// A client that left gives its place up to one that comes before anything
+// served the server since: its disconnect event comes first.
+TEST_F(SocketTest, AClientThatLeftGivesItsPlaceToOneThatComesAtOnce)
+{
+    const int port = FreePort();
+    Num("network_create_server", {R(0), R(port), R(1)});
+    const int first = int(Num("network_create_socket", {R(0)}));
+    EXPECT_EQ(Num("network_connect", {R(first), S("127.0.0.1"), R(port)}), 0);
+    Num("network_destroy", {R(first)});
+    const int second = int(Num("network_create_socket", {R(0)}));
+    EXPECT_EQ(Num("network_connect", {R(second), S("127.0.0.1"), R(port)}), 0);
+    EXPECT_FALSE(log.Has("Client Refused"));
+    ASSERT_EQ(Count(2), 1);
+    ASSERT_EQ(Count(1), 2);
+    EXPECT_LT(Last(2) - events.data(), Last(1) - events.data());
+}
+
 TEST_F(SocketTest, SilentPeersLoseTheirPlacesAtTheHelloDeadlineAndARealClientGetsIn)
 {
     const auto occurrences = [this](const std::string& part) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Base/Console.h"
+#include "Options/Options_DebugPort.h"
 #include "Options/Options_Runner.h"
 #include "Options/Options_Strings.h"
 #include "support/EngineReset.h"
@@ -136,6 +137,19 @@ TEST_F(OptionsTest, EveryOptionSetsItsSetting)
              EXPECT_TRUE(SleepMarginGiven);
          }},
         {"-sleepmargin 99999999999999", [] { EXPECT_EQ(SleepMargin, INT32_MAX); }},
+        {"-debugport 6502", [] {
+             EXPECT_EQ(DebugPort, 6502);
+             EXPECT_FALSE(DebugWait);
+         }},
+        {"-debugwait 6502", [] {
+             EXPECT_EQ(DebugPort, 6502);
+             EXPECT_TRUE(DebugWait);
+         }},
+        // No port, no link: nothing to wait for.
+        {"-debugwait 70000", [] {
+             EXPECT_EQ(DebugPort, 0);
+             EXPECT_FALSE(DebugWait);
+         }},
         {"qsplayer://abc/", [] { EXPECT_EQ(Text(LaunchArguments), "abc"); }},
         {"qsplayer:abc", [] { EXPECT_EQ(Text(LaunchArguments), "abc"); }},
         {"qsplayer://a/b//", [] { EXPECT_EQ(Text(LaunchArguments), "a/b/"); }},  // one '/' only

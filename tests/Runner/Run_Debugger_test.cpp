@@ -83,7 +83,7 @@ TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
         EXPECT_EQ(s.Raw(4), W::Words({0xBE11C0DE}));
         EXPECT_EQ(s.U32(), s.bytes.size());
         EXPECT_EQ(s.U32(), 2u);
-        EXPECT_EQ(s.Raw(12), W::Words({0x5645525F, 4, 0}));  // "VER_", format 4, os 0
+        EXPECT_EQ(s.Raw(12), W::Words({0x5645525F, 4, 6}));  // "VER_", format 4, os_linux
         EXPECT_EQ(s.U32(), 0x434F4445u);                     // "CODE"
         EXPECT_EQ(s.U32(), 2u);                              // the two code entries
 

@@ -153,13 +153,18 @@ int32_t CodeBuilder::AddFunction(const std::string& name, const std::string& sou
     return entry;
 }
 
+void CodeBuilder::NameLocals(const std::string& codeName, const std::vector<std::string>& names)
+{
+    m_locals.push_back({codeName, names});
+}
+
 void CodeBuilder::Write(gamedata::FormWriter& w) const
 {
     uint32_t locals = 0;
     for (const gamedata::CodeEntry& entry : m_entries) locals = std::max<uint32_t>(locals, entry.locals);
     w.Code(m_entries);
     w.Vari({4 + m_globals, m_numberedInstances + m_instances, locals}, m_variables);
-    w.Func(m_functions, {});
+    w.Func(m_functions, m_locals);
 }
 
 std::string FromStep(int n, const std::string& then)
@@ -197,7 +202,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     for (const std::string& text : parts.code.Strings()) w.AddString(text);
     gamedata::GeneralHeader header;
     header.major = parts.layerMode ? 2 : 1;  // before layers, the room speed paces the frames
-    header.roomOrder = {0};
+    for (uint32_t r = 0; r <= parts.moreRooms.size(); ++r) header.roomOrder.push_back(r);
     header.steamAppId = parts.storefrontAppId;
     header.gameId = parts.gameId;
     header.objectMode = parts.objectMode;
@@ -241,7 +246,9 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     room.height = parts.roomHeight;
     room.views = parts.views;
     if (!parts.views.empty()) room.flags |= 1;
-    w.Room({room});
+    std::vector<std::optional<gamedata::RoomEntry>> rooms = {room};
+    rooms.insert(rooms.end(), parts.moreRooms.begin(), parts.moreRooms.end());
+    w.Room(rooms);
     if (!parts.pageEntries.empty()) w.Tpag(parts.pageEntries);
     parts.code.Write(w);
     w.Strg();

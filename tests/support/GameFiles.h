@@ -42,8 +42,13 @@ public:
     // Before the first Add: no instance slots by number, so that a game whose
     // code names no instance variable declares none.
     void WithoutNumberedInstanceSlots() { m_numberedInstances = 0; }
+    // Names the local slots of the entry of that name (from 0), as the
+    // function chunk's local-name lists do.
+    void NameLocals(const std::string& codeName, const std::vector<std::string>& names);
     // The game's strings, in string-table order: the first strings of the file.
     const std::vector<std::string>& Strings() const { return m_strings; }
+    // The entries by code index, their bytecode as assembled (names unresolved).
+    const std::vector<gamedata::CodeEntry>& Entries() const { return m_entries; }
     // Writes CODE, VARI (four globals and instances by number, then the
     // named ones; as many locals as the entry with most) and FUNC.
     void Write(gamedata::FormWriter& w) const;
@@ -53,6 +58,7 @@ private:
     std::vector<gamedata::CodeEntry> m_entries;
     std::vector<gamedata::Variable> m_variables;
     std::vector<gamedata::Function> m_functions;
+    std::vector<gamedata::LocalNames> m_locals;
     std::vector<std::string> m_strings;
     std::string m_error;
     uint32_t m_globals = 0, m_instances = 0;  // named variables of each table
@@ -94,6 +100,8 @@ struct BytecodeGameParts {
     // (written with the room format that has them) when given.
     std::optional<std::vector<gamedata::RoomInstanceEntry>> instances;
     std::optional<std::vector<gamedata::RoomLayerEntry>> layers;
+    // Rooms after room0 in the play order.
+    std::vector<gamedata::RoomEntry> moreRooms;
     // Backgrounds, and the texture-page entries and pages they are cut
     // from ("BGND", "TPAG" and "TXTR" chunks when any).
     std::vector<std::optional<gamedata::BackgroundEntry>> backgrounds;
