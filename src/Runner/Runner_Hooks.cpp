@@ -104,7 +104,13 @@ CSkeletonInstance* DrawnSkeleton(void** instance)
     return skeleton;
 }
 
-void DebuggerPausedLoop() { Debug_PausedLoop(); }
+// A stop at a breakpoint or a step pauses the profiler: the time the game
+// waits for its debugger is no frame's work. Resuming starts it again.
+void DebuggerPausedLoop()
+{
+    CProfiler::SetPaused(true);
+    Debug_PausedLoop();
+}
 
 bool ActiveCameraIs3D()
 {

@@ -7,8 +7,10 @@
 #include "Code/CodeChunks.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_Profiler.h"
 #include "Debug/DebugClient.h"
 #include "Debug/Debug_Main.h"
+#include "Debug/Profiler.h"
 #include "Interpreter/VMFixture.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
@@ -111,10 +113,18 @@ TEST_F(DebugBreakpointTest, AWatchAtABreakpointRunsInThePausedFrameAndTheGameRes
                                 W::Words({22}) + W::Text("bad") + W::Words({4, 0xFF0FFFFFu}) +
                                 W::Words({0, 0, 0, 0});
     std::string watchReply, stateReply;
+    // A frame measured in the debugger's mode: the stop pauses the profiler,
+    // so the time the game waits for its debugger counts in no frame.
+    CProfiler::Init(nullptr, 0);
+    CProfiler::SetEnabled(true);
+    CProfiler::FrameStart();
+    ASSERT_TRUE(Code_ProfilerActive);
+    bool measuredAtTheStop = true;
     client.pump = nullptr;
     std::thread debugger([&] {
         client.Send(10, request);
         watchReply = client.Reply();
+        measuredAtTheStop = Code_ProfilerActive;
         client.Send(11, W::Words({32}));
         stateReply = client.Reply();
         client.Send(4);
@@ -123,7 +133,9 @@ TEST_F(DebugBreakpointTest, AWatchAtABreakpointRunsInThePausedFrameAndTheGameRes
     ScriptValue result = Run(0, self);
     debugger.join();
     client.pump = Debug_Update;
+    CProfiler::Free();
 
+    EXPECT_FALSE(measuredAtTheStop);
     EXPECT_EQ(result.Kind(), VALUE_REAL);
     EXPECT_EQ(result.real, 2.0);  // the code went on after the resume
     ReplyReader w{watchReply};
