@@ -99,11 +99,13 @@ void Timing_EndFrame();
 bool Timing_FrameStarted();
 
 // Frame-rate statistics: frames seen (counted from the first overlay pass),
-// and from the 101st on the minimum, maximum and average rate.
+// and of the frames after the 101st the minimum, maximum and average rate.
 struct FrameRateStats {
     int32_t minimum = 2147483647;
     int32_t maximum = -2147483647 - 1;
-    int32_t average = 30;
+    int32_t average = 0;
+    int64_t counted = 0;   // frames counted in the figures
+    int64_t total = 0;     // the sum of their rates
     int32_t shown = 0;     // the rate of the last frame
     float real = 0;        // fps_real: the rate without the present time
 };

@@ -88,14 +88,24 @@ const VMDebugEntry* VM_FindPosEntry(const VMBuffer* table, int32_t codeOffset)
     return found;
 }
 
-int VM_LineFromPos(const VMDebugEntry* entry, const char* source, const char** fileName)
+namespace {
+// The entry's source offset, a byte position in source, clamped to its last
+// byte; -1 when there is none.
+int64_t SourcePosition(const VMDebugEntry* entry, const char* source)
 {
-    static char s_fileName[256];
-    if (fileName) *fileName = nullptr;
     if (!entry || !source) return -1;
     const int64_t n = static_cast<int64_t>(std::strlen(source));
     int64_t k = entry->sourceOffset;
     if (k > n) k = n - 1;
+    return k < 0 ? -1 : k;
+}
+}  // namespace
+
+int VM_LineFromPos(const VMDebugEntry* entry, const char* source, const char** fileName)
+{
+    static char s_fileName[256];
+    if (fileName) *fileName = nullptr;
+    const int64_t k = SourcePosition(entry, source);
     if (k < 0) return -1;
     int count = 0;
     for (int64_t at = k;; --at) {
@@ -126,16 +136,15 @@ int VM_LineFromPos(const VMDebugEntry* entry, const char* source, const char** f
 const char* VM_LineText(const VMDebugEntry* entry, const char* source)
 {
     static char s_text[255];
-    if (!entry || !source) return "<unknown source line>";
-    const int characters = UTF8_Length(source);
-    int k = entry->sourceOffset;
-    if (k > characters - 1) k = characters - 1;
-    const char* cursor = source;
+    const int64_t k = SourcePosition(entry, source);
+    if (k < 0) return "<unknown source line>";
+    // The line whose number VM_LineFromPos gives: the one after the last
+    // line feed at or before the position, in bytes for both.
     const char* lineStart = source;
-    for (int i = 0; i < k && *cursor; ++i)
-        if (UTF8_DecodeAdvance(&cursor) == '\n') lineStart = cursor;
+    for (int64_t at = 0; at <= k; ++at)
+        if (source[at] == '\n') lineStart = source + at + 1;
     char* out = s_text;
-    cursor = lineStart;
+    const char* cursor = lineStart;
     while (*cursor) {
         const char* before = cursor;
         const uint32_t c = UTF8_DecodeAdvance(&cursor);

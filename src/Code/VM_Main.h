@@ -194,6 +194,8 @@ const VMDebugEntry* VM_FindPosEntry(const VMBuffer* table, int32_t codeOffset);
 // -1 without an entry. When fileName is given it receives the directive's
 // file token (in a buffer that the next call reuses), or null.
 int VM_LineFromPos(const VMDebugEntry* entry, const char* source, const char** fileName);
+// The text of that line (the entry's source offset counts bytes for both), in
+// a buffer the next call reuses; "<unknown source line>" without an entry.
 const char* VM_LineText(const VMDebugEntry* entry, const char* source);
 
 // Operand bytes that follow an instruction word, by its first type (0..15).

@@ -211,7 +211,8 @@ int32_t DebugOverlay_CountFrame(uint64_t totalMicros, uint64_t presentMicros)
     if (DrawnFrameCount > 100) {
         if (n < DebugFrameRate.minimum) DebugFrameRate.minimum = n;
         if (n > DebugFrameRate.maximum) DebugFrameRate.maximum = n;
-        DebugFrameRate.average = static_cast<int32_t>((static_cast<int64_t>(DebugFrameRate.average) + n) / 2);
+        DebugFrameRate.total += n;
+        DebugFrameRate.average = static_cast<int32_t>(DebugFrameRate.total / ++DebugFrameRate.counted);
     }
     ++DrawnFrameCount;
     DebugFrameRate.shown = n;

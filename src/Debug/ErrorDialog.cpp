@@ -59,7 +59,7 @@ int ErrorDialog_Run()
     // Copy and Clear keep the dialog open; only Abort and Ignore end it.
     for (;;) {
         const HostDialogRequest request{"Code Error", ErrorForm.text ? ErrorForm.text : " ",
-                                        HOSTDIALOG_ERROR, buttons, count, defaultId};
+                                        HOSTDIALOG_ERROR, buttons, count, defaultId, -1};
         switch (dialog.Show(request)) {
         case ERRORDIALOG_ABORT:
             return 1;

@@ -52,8 +52,13 @@ int HeadlessDialog::Show(const HostDialogRequest& request)
 int SdlDialog::Show(const HostDialogRequest& request)
 {
     std::vector<SDL_MessageBoxButtonData> buttons;
-    for (int i = 0; i < request.buttonCount; ++i)
-        buttons.push_back(SDL_MessageBoxButtonData{0, request.buttons[i].id, request.buttons[i].text});
+    for (int i = 0; i < request.buttonCount; ++i) {
+        const int id = request.buttons[i].id;
+        uint32_t flags = 0;
+        if (id == request.defaultId) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (id == request.escapeId) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back(SDL_MessageBoxButtonData{flags, id, request.buttons[i].text});
+    }
     const std::string text = WithoutCarriageReturns(request.text);
     SDL_MessageBoxData data{};
     data.flags = request.icon == HOSTDIALOG_ERROR     ? SDL_MESSAGEBOX_ERROR

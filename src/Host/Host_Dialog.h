@@ -21,7 +21,8 @@ struct HostDialogRequest {
     HostDialogIcon icon;
     const HostDialogButton* buttons;
     int buttonCount;
-    int defaultId;  // the answer when nobody can be asked
+    int defaultId;  // the default button, which Return presses: the answer when nobody can be asked
+    int escapeId;   // the button Escape presses; -1: Escape does nothing
 };
 
 // The answer of a text, login or file dialog: confirmed or cancelled, with

@@ -30,6 +30,10 @@ bool g_WindowClosed = false;
 // window procedure sees each key's state at its own message.
 bool g_ScancodeDown[SDL_NUM_SCANCODES];
 bool g_ScancodeDownAtMessage[SDL_NUM_SCANCODES];
+// Keys the display held down when the window took the focus that SDL did not
+// know of (they went down while another window had the focus): SDL reports
+// no release of them either, so the display is asked until they are up.
+bool g_ScancodeCarried[SDL_NUM_SCANCODES];
 SDL_Cursor* g_Cursors[15];
 // Sizes the runner gave the window whose size events have not come yet,
 // oldest first, and the size the runner last gave or was told: an event of
@@ -46,6 +50,9 @@ SDL_Window* g_Window = nullptr;
 // no further question.
 bool g_PointerKnown = false;
 int g_PointerX = 0, g_PointerY = 0;
+// The keys the display holds down, asked as the pointer's place is.
+bool g_DisplayKeysKnown = false, g_DisplayKeysAnswered = false;
+uint8_t g_DisplayKeys[32];
 
 // SDL scan code -> virtual-key code; 0 = no key.
 struct KeyEntry { int scancode; int vk; bool extended; };
@@ -134,27 +141,38 @@ void PostText(SDL_Window* window, const char* utf8)
     }
 }
 
+// Posts the message of a key whose state changed; returns its lParam, 0 for
+// a key the window does not report (nothing posted).
+int64_t PostKey(SDL_Window* window, int scancode, bool down, bool wasDown)
+{
+    bool extended = false;
+    const int vk = Lookup(scancode, &extended);
+    if (vk == 0) return 0;
+    const bool alt = SideDown(g_ScancodeDown, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
+    int64_t lParam = 1 | (static_cast<int64_t>(scancode & 0xFF) << 16);
+    if (extended) lParam |= KEY_EXTENDED_BIT;
+    if (alt) lParam |= 1ll << 29;
+    if (!down || wasDown) lParam |= KEY_PREVIOUS_STATE_BIT;
+    if (!down) lParam |= 1ll << 31;
+    // Alt held (or Alt itself, or F10) makes a system key, as on the desktop.
+    const bool system = alt || vk == VK_MENU || vk == 121;
+    Post(window, down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP),
+         static_cast<uint64_t>(vk), lParam, scancode, down);
+    return lParam;
+}
+
 void TranslateKey(SDL_Window* window, const SDL_KeyboardEvent& key, bool down)
 {
     const int scancode = key.keysym.scancode;
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
     const bool wasDown = g_ScancodeDown[scancode];
     g_ScancodeDown[scancode] = down;
-    bool extended = false;
-    const int vk = Lookup(scancode, &extended);
-    if (vk == 0) return;
-    const bool alt = SideDown(g_ScancodeDown, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
-    int64_t lParam = 1 | (static_cast<int64_t>(scancode & 0xFF) << 16);
-    if (extended) lParam |= KEY_EXTENDED_BIT;
-    if (alt) lParam |= 1ll << 29;
-    if (!down || wasDown || key.repeat) lParam |= KEY_PREVIOUS_STATE_BIT;
-    if (!down) lParam |= 1ll << 31;
-    // Alt held (or Alt itself, or F10) makes a system key, as on the desktop.
-    const bool system = alt || vk == VK_MENU || vk == 121;
-    Post(window, down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP),
-         static_cast<uint64_t>(vk), lParam, scancode, down);
-    if (!down) return;
-    if (vk == VK_RETURN && alt) Post(window, WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
+    g_ScancodeCarried[scancode] = false;  // SDL follows the key from here
+    const int64_t lParam = PostKey(window, scancode, down, wasDown || key.repeat);
+    if (lParam == 0 || !down) return;
+    const int vk = HostWindow_ScancodeToVirtualKey(scancode);
+    if (vk == VK_RETURN && SideDown(g_ScancodeDown, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT))
+        Post(window, WM_SYSCOMMAND, SC_KEYMENU, VK_RETURN);
     // Keys that type a control character; text input does not report them.
     if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE)
         Post(window, WM_CHAR, static_cast<uint64_t>(vk), lParam);
@@ -196,6 +214,40 @@ bool OwnSize(int width, int height)
     return false;
 }
 
+bool DownOnDisplay(SDL_Window* window, int scancode)
+{
+    if (!g_DisplayKeysKnown) {
+        g_DisplayKeysAnswered = HostWindow_DisplayKeys(window, g_DisplayKeys);
+        g_DisplayKeysKnown = true;
+    }
+    const int code = g_DisplayKeysAnswered ? HostWindow_DisplayKeycode(window, scancode) : 0;
+    return code > 0 && code < 256 && ((g_DisplayKeys[code / 8] >> (code % 8)) & 1);
+}
+
+// Keys held as the window takes the focus are held in it, as if repeated:
+// down all along, not pressed anew.
+void CarryHeldKeys(SDL_Window* window)
+{
+    g_DisplayKeysKnown = false;
+    for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (g_ScancodeDown[scancode] || HostWindow_ScancodeToVirtualKey(scancode) == 0) continue;
+        if (!DownOnDisplay(window, scancode)) continue;
+        g_ScancodeDown[scancode] = g_ScancodeCarried[scancode] = true;
+        PostKey(window, scancode, true, true);
+    }
+}
+
+// Carried keys go up once the display says they are, or with the focus, as
+// SDL's own keys do.
+void ReleaseCarriedKeys(SDL_Window* window, bool focusLost)
+{
+    for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (!g_ScancodeCarried[scancode] || (!focusLost && DownOnDisplay(window, scancode))) continue;
+        g_ScancodeDown[scancode] = g_ScancodeCarried[scancode] = false;
+        PostKey(window, scancode, false, true);
+    }
+}
+
 void TranslateWindowEvent(SDL_Window* window, const SDL_WindowEvent& event)
 {
     switch (event.event) {
@@ -210,8 +262,10 @@ void TranslateWindowEvent(SDL_Window* window, const SDL_WindowEvent& event)
         Post(window, WM_SETFOCUS, 0, 0);
         Post(window, WM_ACTIVATE, WA_ACTIVE, 0);
         Post(window, WM_ACTIVATEAPP, 1, 0);
+        CarryHeldKeys(window);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        ReleaseCarriedKeys(window, true);
         Post(window, WM_KILLFOCUS, 0, 0);
         Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
         Post(window, WM_ACTIVATEAPP, 0, 0);
@@ -395,10 +449,12 @@ bool HostWindow_DispatchMessages(HostWindow_Proc proc)
 {
     // Another program may have warped the pointer, which brings no event.
     g_PointerKnown = false;
+    g_DisplayKeysKnown = false;
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Translate(event);
     }
+    ReleaseCarriedKeys(g_Window, false);
     // A request to end from outside (a signal) closes as the window's close does.
     if (HostWatchdog_TakeRequest() && !ClosePending()) Post(nullptr, WM_CLOSE, 0, 0);
     while (!g_QuitPosted && !g_Queue.empty()) {
@@ -428,6 +484,8 @@ void HostWindow_ResetMessages()
     g_WindowClosed = false;
     for (bool& down : g_ScancodeDown) down = false;
     for (bool& down : g_ScancodeDownAtMessage) down = false;
+    for (bool& carried : g_ScancodeCarried) carried = false;
+    g_DisplayKeysKnown = false;
 }
 
 int HostWindow_ScancodeToVirtualKey(int scancode)
@@ -494,13 +552,15 @@ bool HostWindow_IsKeyDownNow(int virtualKey)
     }
     int count = 0;
     const uint8_t* keyboard = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardState(&count) : nullptr;
-    const int side = VirtualKeyToScancode(virtualKey);
-    if (virtualKey >= VK_LSHIFT && virtualKey <= VK_RMENU)
-        return g_ScancodeDown[side] || (keyboard && side < count && keyboard[side]);
-    for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode) {
-        if (HostWindow_ScancodeToVirtualKey(scancode) != virtualKey) continue;
-        if (g_ScancodeDown[scancode] || (keyboard && scancode < count && keyboard[scancode])) return true;
-    }
+    // SDL forgets the keys while another window has the focus: the display
+    // still knows them.
+    const auto down = [&](int scancode) {
+        return g_ScancodeDown[scancode] || (keyboard && scancode < count && keyboard[scancode]) ||
+               DownOnDisplay(g_Window, scancode);
+    };
+    if (virtualKey >= VK_LSHIFT && virtualKey <= VK_RMENU) return down(VirtualKeyToScancode(virtualKey));
+    for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode)
+        if (HostWindow_ScancodeToVirtualKey(scancode) == virtualKey && down(scancode)) return true;
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The SDL window behind a host window handle: for the host layer's own files,
 // and for tests that look at what SDL holds.
+#include <cstdint>
+
 struct HostWindow;
 struct SDL_Window;
 
@@ -10,3 +12,9 @@ HostWindow* HostWindow_FromSdl(SDL_Window* window);
 // The pointer's place on the screen as the display tells it now (with no
 // display to ask, as SDL last heard of it).
 void HostWindow_PointerOnScreen(SDL_Window* window, int* x, int* y);
+
+// The keys the display holds down now, one bit per key code (bit k % 8 of
+// byte k / 8); false, with nothing written, when there is no display to ask.
+bool HostWindow_DisplayKeys(SDL_Window* window, uint8_t keys[32]);
+// The display's key code of the key SDL numbers scancode, 0 when it has none.
+int HostWindow_DisplayKeycode(SDL_Window* window, int scancode);

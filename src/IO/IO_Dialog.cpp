@@ -47,7 +47,7 @@ int ShowUnlogged(const char* caption, const char* text)
 {
     IO_PrepareForDialog();
     static const HostDialogButton kOk[] = {{1, "OK"}};
-    const HostDialogRequest request{caption, text ? text : "", HOSTDIALOG_INFO, kOk, 1, 1};
+    const HostDialogRequest request{caption, text ? text : "", HOSTDIALOG_INFO, kOk, 1, 1, 1};
     Host_Dialog_Get().Show(request);
     return 1;
 }
@@ -85,7 +85,7 @@ bool InputQuery_ShowQuestion(const char* caption, const char* text)
 {
     IO_PrepareForDialog();
     static const HostDialogButton kYesNo[] = {{1, "Yes"}, {0, "No"}};
-    const bool yes = Host_Dialog_Get().Show(HostDialogRequest{caption, text, HOSTDIALOG_INFO, kYesNo, 2, 1}) == 1;
+    const bool yes = Host_Dialog_Get().Show(HostDialogRequest{caption, text, HOSTDIALOG_INFO, kYesNo, 2, 1, 0}) == 1;
     LogConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;
 }

@@ -37,13 +37,14 @@ void OpenOldest()
     }
     case DIALOG_QUESTION: {
         static const HostDialogButton kYesNo[] = {{1, "Yes"}, {0, "No"}};
-        r.status = dialog.Show(HostDialogRequest{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kYesNo, 2, 1}) == 1;
+        const HostDialogRequest question{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kYesNo, 2, 1, 0};
+        r.status = dialog.Show(question) == 1;
         r.result = r.status ? "1" : "";
         break;
     }
     case DIALOG_MESSAGE: {
         static const HostDialogButton kOk[] = {{1, "OK"}};
-        dialog.Show(HostDialogRequest{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kOk, 1, 1});
+        dialog.Show(HostDialogRequest{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kOk, 1, 1, -1});
         r.status = 1;
         r.result = "OK";
         break;

@@ -185,7 +185,7 @@ bool ShowErrorDialog(const char* text, bool fatal)
 {
     if (HeadlessMode.noDialogs) {
         // What ends the game is said on standard error even without dialogs.
-        if (fatal) Host_Dialog_Get().Show(HostDialogRequest{"Quillstep", text, HOSTDIALOG_ERROR, nullptr, 0, 0});
+        if (fatal) Host_Dialog_Get().Show(HostDialogRequest{"Quillstep", text, HOSTDIALOG_ERROR, nullptr, 0, 0, -1});
         return fatal;
     }
     GR_Display_PrepareForDialog();

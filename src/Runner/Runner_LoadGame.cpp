@@ -110,7 +110,7 @@ void EndWithMessage(const char* text, bool dialog = true, bool logged = false)
         if (!logged) LogConsole->Output("%s\n", text);
         Console_CopyToOutputFile((std::string(text) + "\n").c_str());
         if (dialog) ShowLoggedMessageBox(text);
-        else Host_HeadlessDialog().Show({GameGeneral_DisplayName(), text, HOSTDIALOG_ERROR, nullptr, 0, 0});
+        else Host_HeadlessDialog().Show({GameGeneral_DisplayName(), text, HOSTDIALOG_ERROR, nullptr, 0, 0, -1});
     }
     if (ChildGame) {
         RequestGameEnd();

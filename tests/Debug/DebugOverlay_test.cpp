@@ -70,15 +70,15 @@ TEST_F(OverlayTest, TheRateAddsThePresentTimeAndStatisticsStartAfterAHundredFram
     for (int i = DrawnFrameCount; i <= 100; ++i) DebugOverlay_CountFrame(10000, 0);
     EXPECT_EQ(DebugFrameRate.minimum, 2147483647);
     EXPECT_EQ(DebugFrameRate.maximum, -2147483647 - 1);
-    EXPECT_EQ(DebugFrameRate.average, 30);
     DebugOverlay_CountFrame(20000, 0);  // the 102nd frame is the first considered
     EXPECT_EQ(DebugFrameRate.minimum, 50);
     EXPECT_EQ(DebugFrameRate.maximum, 50);
-    EXPECT_EQ(DebugFrameRate.average, 40);
+    EXPECT_EQ(DebugFrameRate.average, 50) << "the average of the one frame counted";
+    DebugOverlay_CountFrame(10000, 0);
     DebugOverlay_CountFrame(10000, 0);
     EXPECT_EQ(DebugFrameRate.minimum, 50);
     EXPECT_EQ(DebugFrameRate.maximum, 100);
-    EXPECT_EQ(DebugFrameRate.average, 70);
+    EXPECT_EQ(DebugFrameRate.average, 83) << "(50 + 100 + 100) / 3, truncated";
 }
 
 TEST_F(OverlayTest, TapsFollowTheSequenceAMissRestartsAndOffGridTapsAreIgnored)

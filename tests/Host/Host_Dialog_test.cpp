@@ -14,7 +14,7 @@ namespace QS_FILE_ID {
 
 namespace {
 const HostDialogButton kButtons[] = {{1, "Yes"}, {2, "No"}};
-const HostDialogRequest kRequest{"Question", "Go on?", HOSTDIALOG_INFO, kButtons, 2, 2};
+const HostDialogRequest kRequest{"Question", "Go on?", HOSTDIALOG_INFO, kButtons, 2, 2, -1};
 
 // Sets an environment variable for the test's duration.
 struct ScopedEnv {

@@ -11,18 +11,20 @@
 
 namespace QS_FILE_ID {
 
-// The statistics count the frames after the first 101: a run of more,
-// with a window or headless, gives its lowest, highest and running average
-// rate once, lowest <= highest; one of fewer timed no frame and leaves the
-// statistics out, never giving their start values (2147483647,
-// -2147483648, 30) as figures.
+// The statistics count the frames after the first 101 (a step is a frame): a
+// run of more, with a window or headless, gives its lowest, highest and
+// average rate once, the average between the two (all three alike for the one
+// frame a run of 102 counts); one of fewer timed no frame and leaves the
+// statistics out, never giving their start values (2147483647, -2147483648)
+// as figures.
 TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEndWhenItTimedFrames)
 {
     const struct {
         const char* mode;
         int steps;
-        bool figures;
-    } cases[] = {{"", 3, false}, {"", 150, true}, {"-headless", 3, false}, {"-headless", 150, true}};
+        int counted;  // frames in the figures
+    } cases[] = {{"", 3, 0},           {"", 150, 49},         {"-headless", 3, 0},   {"-headless", 101, 0},
+                 {"-headless", 102, 1}, {"-headless", 103, 2}, {"-headless", 150, 49}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.steps) + " steps");
         testgames::BytecodeGameParts game;
@@ -36,7 +38,7 @@ TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEndWhenItTimed
         const std::string log = dir.Read("log.txt");
         const size_t heading = log.find("minFPS, maxFPS, avgFPS\n");
         EXPECT_EQ(log.find("2147483647"), std::string::npos) << log;
-        if (!c.figures) {
+        if (c.counted == 0) {
             EXPECT_EQ(heading, std::string::npos) << log;
             EXPECT_EQ(log.find("-----\n"), std::string::npos) << log;
             continue;
@@ -46,7 +48,9 @@ TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEndWhenItTimed
         int lowest = 0, highest = 0, average = 0;
         ASSERT_EQ(std::sscanf(log.c_str() + log.find('\n', heading) + 1, "%d, %d, %d", &lowest, &highest, &average), 3) << log;
         EXPECT_GT(lowest, 0) << log;
-        EXPECT_LE(lowest, highest) << log;
+        EXPECT_LE(lowest, average) << log;
+        EXPECT_LE(average, highest) << log;
+        if (c.counted == 1) EXPECT_EQ(lowest, highest) << log;
     }
 }
 
