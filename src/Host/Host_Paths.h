@@ -53,8 +53,10 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size);
 // cannot be read.
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user);
 
-// The changes below are made after every save not yet finished
-// (Host_SafeFile_Flush), so that the disk changes in the order they were made.
+// The changes below reach the disk after every change made before them, in
+// the order they were made (Host_SafeFile.h: a delete or a rename of a file
+// waits in the journal of the saves, answered at once); once the process is
+// ending they are refused.
 
 // Creates one folder; an existing folder is no error, a file (a save still
 // waiting for its step's end included) is.
