@@ -658,7 +658,6 @@ void RunEnd(const EndRow& row)
                                 "XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
                                 " -game game.win -output out.log & r=$!; " + send + "wait $r; echo \"status $?\"";
     const ProcessRun ran = RunProcess(script_);
-    if (getenv("QS_DEBUG_ROWS")) std::cerr << row.name << ": " << ran.seconds << " s\n";
     const std::string log = dir.Read("out.log");
     const std::string described = ran.Describe() + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     int answeredStep = 0, answeredChange = 0;
@@ -708,8 +707,6 @@ TEST(SaveOrder, EveryEndLeavesAPrefixOfAGameThatMixesEveryChange)
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const EndRow& row) { return row.stopAfter >= 0; }),
                rows.end());
 #endif
-    if (const char* only = getenv("QS_DEBUG_ROWS"))
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const EndRow& row) { return row.name.find(only) == std::string::npos; }), rows.end());
     constexpr size_t kAtOnce = 6;
     for (size_t first = 0; first < rows.size(); first += kAtOnce) {
         std::vector<std::thread> workers;

@@ -155,7 +155,6 @@ void RunRow(const Row& row)
     const std::string described = run.Describe() + output + debug;
     EXPECT_NE(run.output.find("status 0"), std::string::npos) << described;
     const std::vector<bool> answers = Answers(row);
-    if (getenv("QS_DEBUG_ROW")) std::cerr << row.name << "\n" << described << "\n";
     for (size_t j = 0; j < row.saves.size(); ++j) {
         const Save& save = row.saves[j];
         const std::string n = std::to_string(j);
