@@ -846,7 +846,8 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
     }
 }
 
-// The folder of eight saves is moved away (within the save area) while the
+// The folder of eight saves and one over a megabyte (whose temporary is
+// written as its bytes come) is moved away (within the save area) while the
 // finishing thread has made their temporaries and not yet renamed them: the
 // saves fail and say so, and no temporary is left in the moved folder.
 TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
@@ -860,20 +861,22 @@ TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
     fs::create_directories(area + "moving");
     std::string create;
     for (int i = 0; i < kFiles; ++i) create += SaveText("moving/f" + std::to_string(i) + ".txt", "new");
-    create += Do("game_end", {});
+    constexpr int kBig = (1 << 20) + 4096;
+    create += Set("b", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
+              Do("buffer_save", {Var("b"), Text("moving/big.bin")}) + Do("game_end", {});
     // The test build holds the finisher before the renames into "/moving/" until the file moved exists.
     const std::string hold =
         "env QS_SLOW_DISK=/moving/ QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "moved");
     const std::string meanwhile = "cd " + ShellQuote(area) +
-                                  " && while set -- moving/.*.qssave; [ $# -lt " + std::to_string(kFiles) +
+                                  " && while set -- moving/.*.qssave; [ $# -lt " + std::to_string(kFiles + 1) +
                                   " ] || [ ! -e \"$1\" ]; do kill -0 $pid 2>/dev/null || break; sleep 0.01; done;"
                                   " mv moving moved; : > " + ShellQuote(dir / "moved");
     const ProcessRun run = RunBeside(dir, dir.Path(), create, meanwhile, hold);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     ASSERT_TRUE(fs::is_directory(area + "moved"));
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{}) << run.Describe();
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string name = area + "moving/f" + std::to_string(i) + ".txt";
+    for (int i = 0; i <= kFiles; ++i) {
+        const std::string name = area + (i < kFiles ? "moving/f" + std::to_string(i) + ".txt" : "moving/big.bin");
         EXPECT_NE(run.output.find("Error! could not save '" + name + "'"), std::string::npos) << name;
     }
 }
