@@ -59,14 +59,14 @@ TEST(HostSafeFile, LeftoversOfEndedProcessesGoThoseOfRunningOnesStay)
     // Folders part way through their destruction, with what is left in them.
     const std::string destroyed = "area/" + Temporary("d", ended), destroying = "area/" + Temporary("e", running);
     for (const std::string& folder : {destroyed, destroying}) {
-        fs::create_directories(dir / folder / "inner");
+        fs::create_directories(dir / (folder + "/inner"));
         dir.Write(folder + "/inner/f.txt", "x");
     }
     fs::create_directory_symlink(dir / "outside", dir / "area/link");
     Host_SafeFile_RemoveLeftovers((dir / "area").c_str());
     for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.file), c.stays) << c.file;
     EXPECT_FALSE(fs::exists(dir / destroyed));
-    EXPECT_TRUE(fs::exists(dir / destroying / "inner/f.txt"));
+    EXPECT_TRUE(fs::exists(dir / (destroying + "/inner/f.txt")));
 }
 
 // A pipe at the name is written in place, and without a reader the save
