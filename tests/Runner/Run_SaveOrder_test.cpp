@@ -654,10 +654,14 @@ void RunEnd(const EndRow& row)
     } else if (!send.empty()) {
         send = Await("$r", "-m '^step " + std::to_string(row.at) + "$' out.log") + "; " + send;
     }
+    // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl gives them back their default.
     const std::string script_ = "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " + environment +
-                                "XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
-                                " -game game.win -output out.log & r=$!; " + send + "wait $r; echo \"status $?\"";
+                                "XDG_DATA_HOME=" + ShellQuote(dir / "save") +
+                                " perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " +
+                                ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log & r=$!; " + send +
+                                "wait $r; echo \"status $?\"";
     const ProcessRun ran = RunProcess(script_);
+    EXPECT_FALSE(ran.timedOut) << "the end did not come";
     const std::string log = dir.Read("out.log");
     const std::string described = ran.Describe() + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     int answeredStep = 0, answeredChange = 0;
