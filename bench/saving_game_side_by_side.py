@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
-"""A game that saves one small file every step against its twin that does not,
-side by side beside another program writing gigabytes to the same disk.
+"""Games that change a file every step against their twin that does not, side
+by side beside another program writing gigabytes to the same disk: one saves
+a small file, one saves the next slot and deletes the one before (delete),
+one renames a file (rename).
 
-Both games (quillstep_saving_gen) run at 60 steps a second for the given
+The games (quillstep_saving_gen) run at 60 steps a second for the given
 seconds and then say how many steps they ran and the longest time between two
 of their steps. Each round starts a loop of dd writing the given gigabytes
 into the folder of the save area and syncing them (conv=fsync), again and
-again, waits until it has written 64 MB, then runs the saving game and its
-twin at once with the build's quillstep_plain (SDL's dummy video driver, no
-sound); the loop is ended and its file removed when the games are over.
-A quiet round (no dd) comes first, as the yardstick.
+again, waits until it has written 64 MB, then runs the changing games and
+their twin at once with the build's quillstep_plain (SDL's dummy video
+driver, no sound); the loop is ended and its file removed when the games are
+over. A quiet round (no dd) comes first, as the yardstick.
 
-Prints, per round, each game's steps, steps a second and longest step, and the ratio
-of the saving game's step rate to its twin's (1.00: saving costs the frame
-rate nothing), then the medians of the busy rounds and the load average
-before and after.
+Prints, per round and changing game, its steps, steps a second and longest
+step beside the twin's, and the ratio of its step rate to the twin's (1.00:
+the change costs the frame rate nothing), then the medians of the busy
+rounds and the load average before and after.
 
     bench/saving_game_side_by_side.py --build DIR [--seconds 20] [--rounds 3]
-        [--gigabytes 4] [--folder PATH]
+        [--gigabytes 4] [--folder PATH] [--changes save,delete,rename]
 
 The folder (default: the current one) must lie on the disk to measure, with
 room for the dd's file.
@@ -80,7 +82,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--gigabytes", type=int, default=4)
     parser.add_argument("--folder", default=".")
+    parser.add_argument("--changes", default="save,delete,rename", help="the changing games to run")
     args = parser.parse_args()
+    changes = args.changes.split(",")
     build = os.path.abspath(args.build)
     for tool in ("quillstep_plain", "quillstep_saving_gen"):
         if not os.access(os.path.join(build, tool), os.X_OK):
@@ -90,16 +94,16 @@ def main():
         sys.exit("%s has %.1f GB free: too little for a dd of %d GB" % (args.folder, free / (1 << 30), args.gigabytes))
     print("seconds=%d rounds=%d gigabytes=%d load average before %s" % (
         args.seconds, args.rounds, args.gigabytes, " ".join("%.2f" % x for x in os.getloadavg())))
-    print("\n| round | saving: steps | twin: steps | saving: steps/s | twin: steps/s | ratio | saving: longest step |"
+    print("\n| round | game | steps | twin: steps | steps/s | twin: steps/s | ratio | longest step |"
           " twin: longest step |")
-    print("|---|---|---|---|---|---|---|---|")
-    busy = []
+    print("|---|---|---|---|---|---|---|---|---|")
+    busy = {change: [] for change in changes}
     # Absolute: the games run with the folder as their current one.
     with tempfile.TemporaryDirectory(dir=os.path.abspath(args.folder)) as folder:
         games = {}
-        for name, saves in (("saving", "1"), ("twin", "0")):
+        for name in changes + ["0"]:
             games[name] = os.path.join(folder, name + ".win")
-            subprocess.run([os.path.join(build, "quillstep_saving_gen"), games[name], saves, str(args.seconds)],
+            subprocess.run([os.path.join(build, "quillstep_saving_gen"), games[name], name, str(args.seconds)],
                            check=True)
         for round_number in range(args.rounds + 1):
             writer = Writer(folder, args.gigabytes) if round_number > 0 else None
@@ -108,17 +112,22 @@ def main():
             finally:
                 if writer:
                     writer.close()
-            ratio = result["saving"][0] / result["twin"][0]
-            if writer:
-                busy.append((ratio, result["saving"][1], result["twin"][1]))
-            print("| %s | %d | %d | %.1f | %.1f | %.2f | %.0f ms | %.0f ms |" % (
-                "beside dd %d" % round_number if writer else "quiet", round(result["saving"][0] * args.seconds),
-                round(result["twin"][0] * args.seconds), result["saving"][0], result["twin"][0], ratio,
-                result["saving"][1], result["twin"][1]))
-    if busy:
-        print("\nbeside dd, medians: ratio %.2f, longest step %.0f ms saving, %.0f ms twin" % (
-            statistics.median(b[0] for b in busy), statistics.median(b[1] for b in busy),
-            statistics.median(b[2] for b in busy)))
+            twin = result["0"]
+            for change in changes:
+                ratio = result[change][0] / twin[0]
+                if writer:
+                    busy[change].append((ratio, result[change][1], twin[1]))
+                print("| %s | %s | %d | %d | %.1f | %.1f | %.2f | %.0f ms | %.0f ms |" % (
+                    "beside dd %d" % round_number if writer else "quiet", change,
+                    round(result[change][0] * args.seconds), round(twin[0] * args.seconds), result[change][0],
+                    twin[0], ratio, result[change][1], twin[1]))
+    for change in changes:
+        if busy[change]:
+            print("\nbeside dd, %s, medians: ratio %.2f, longest step %.0f ms, %.0f ms twin; worst: ratio %.2f, "
+                  "longest step %.0f ms" % (
+                      change, statistics.median(b[0] for b in busy[change]),
+                      statistics.median(b[1] for b in busy[change]), statistics.median(b[2] for b in busy[change]),
+                      min(b[0] for b in busy[change]), max(b[1] for b in busy[change])))
     print("load average after %s" % " ".join("%.2f" % x for x in os.getloadavg()))
 
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,7 +80,9 @@ std::vector<std::string> Names(DIR* dir)
     return names;
 }
 
-bool DeleteTreeAt(int parent, const char* name)
+}  // namespace
+
+bool Host_RemoveTreeAt(int parent, const char* name)
 {
     struct stat st;
     if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -95,17 +98,16 @@ bool DeleteTreeAt(int parent, const char* name)
     }
     bool ok = true;
     for (const std::string& entry : Names(dir)) {
-        if (!(ok = DeleteTreeAt(dirfd(dir), entry.c_str()))) break;
+        if (!(ok = Host_RemoveTreeAt(dirfd(dir), entry.c_str()))) break;
     }
     closedir(dir);
     return ok && unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
-}  // namespace
 
 uint32_t Host_FileAttributes(const char* path)
 {
     struct stat st;
-    if (!path || !path[0]) return 0;
+    if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return 0;
     Host_SafeFile_Settle(path);
     if (stat(path, &st) != 0) return 0;
     return AttributesOf(st, BaseName(path), access(path, W_OK) == 0);
@@ -135,6 +137,11 @@ bool Host_DeleteTree(const char* path)
 {
     struct stat st;
     if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    Host_SafeFile_Settle(nullptr);
-    return DeleteTreeAt(AT_FDCWD, path);
+    // One change, after every change before it: the folder leaves the
+    // game's reach in one rename, then what it held is removed.
+    if (!Host_SafeFile_ChangeNow()) return false;
+    const std::string hidden = Host_SafeFile_HiddenName(path);
+    if (rename(path, hidden.c_str()) != 0) return false;
+    Host_RemoveTreeAt(AT_FDCWD, hidden.c_str());
+    return true;
 }

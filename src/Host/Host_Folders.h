@@ -21,7 +21,14 @@ uint32_t Host_FileAttributes(const char* path);
 bool Host_FindFiles(const char* folder, const char* pattern,
                     void (*visit)(const char* name, uint32_t attributes, void* user), void* user);
 
-// Deletes a folder with everything in it; links are removed, never followed.
-// Stops at the first entry that cannot be removed. True when the folder is
-// gone; false, touching nothing, when path names no folder (or a link).
+// Deletes a folder with everything in it, in one change after every change
+// made before (Host_SafeFile.h): it is moved out of reach in one rename
+// (Host_SafeFile_HiddenName), then emptied; links are removed, never
+// followed. True when the folder is gone; false, touching nothing, when path
+// names no folder (or a link), or once the process is ending.
 bool Host_DeleteTree(const char* path);
+
+// Removes name (in the folder parent, or AT_FDCWD) with everything in it, a
+// folder made writable where it must give up its entries; stops at the first
+// entry that cannot be removed. True when it is gone.
+bool Host_RemoveTreeAt(int parent, const char* name);

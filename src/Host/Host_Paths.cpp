@@ -127,7 +127,8 @@ bool Host_PathStaysInside(const char* path, const char* folder)
 
 std::FILE* Host_OpenForReading(const char* path)
 {
-    if (!path || !path[0]) return nullptr;
+    // A file that a change waiting deletes is gone for the game already.
+    if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return nullptr;
     Host_SafeFile_Settle(path);
     // Opening a pipe for reading waits for a writer unless it does not block;
     // the type is then taken from what was opened, not from the name, which
@@ -149,6 +150,8 @@ std::FILE* Host_OpenForReading(const char* path)
 
 bool Host_FileReadable(const char* path)
 {
+    // What a change waiting leaves at the name is known without the disk.
+    if (const int known = Host_SafeFile_Known(path); known >= 0) return known == 1;
     std::FILE* file = Host_OpenForReading(path);
     if (file) std::fclose(file);
     return file != nullptr;
@@ -156,7 +159,7 @@ bool Host_FileReadable(const char* path)
 
 std::string Host_FileUnreadableReason(const char* path)
 {
-    if (!path || !path[0]) return std::strerror(ENOENT);
+    if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return std::strerror(ENOENT);
     Host_SafeFile_Settle(path);
     struct stat st;
     if (stat(path, &st) != 0) return std::strerror(errno);
@@ -170,6 +173,7 @@ std::string Host_FileUnreadableReason(const char* path)
 
 bool Host_IsRegularFile(const char* path)
 {
+    if (const int known = Host_SafeFile_Known(path); known >= 0) return known == 1;
     Host_SafeFile_Settle(path);
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
@@ -206,26 +210,16 @@ bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, voi
 
 bool Host_CreateFolder(const char* path)
 {
-    // The saves made before are put in place first, so that the disk changes
-    // in the order the game made its changes (a save waiting at this name is
-    // so refused now rather than lost when its rename finds a folder).
-    Host_SafeFile_Flush();
+    // The changes made before are put in place first, so that the disk
+    // changes in the order the game made its changes (a save waiting at this
+    // name is so refused now rather than lost when its rename finds a folder).
+    if (!Host_SafeFile_ChangeNow()) return false;
     if (mkdir(path, 0755) == 0) return true;
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Host_RenameFile(const char* from, const char* to)
-{
-    // After the saves made before it, as the game made them.
-    Host_SafeFile_Flush();
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // File systems without no-replace renames: a hard link refuses an existing
-    // target just the same.
-    if (link(from, to) != 0) return false;
-    return unlink(from) == 0;
-}
+bool Host_RenameFile(const char* from, const char* to) { return Host_SafeFile_Rename(from, to); }
 
 bool Host_IsFolder(const char* path)
 {
@@ -233,14 +227,7 @@ bool Host_IsFolder(const char* path)
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Host_DeleteFile(const char* path)
-{
-    if (!path || !path[0]) return false;
-    // After the saves made before it: a kill never leaves a file deleted
-    // while a save made before the delete is still missing.
-    Host_SafeFile_Flush();
-    return unlink(path) == 0;
-}
+bool Host_DeleteFile(const char* path) { return Host_SafeFile_Delete(path); }
 
 bool Host_FreeSpace(const char* path, uint64_t* bytes)
 {

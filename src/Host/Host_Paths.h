@@ -53,20 +53,24 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size);
 // cannot be read.
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user);
 
-// The changes below are made after every save not yet finished
-// (Host_SafeFile_Flush), so that the disk changes in the order they were made.
+// The changes below reach the disk after every change made before them, in
+// the order they were made (Host_SafeFile.h: a delete or a rename of a file
+// waits in the journal of the saves, answered at once); once the process is
+// ending they are refused.
 
-// Creates one folder; an existing folder is no error, a file (a save still
-// waiting for its step's end included) is.
+// Creates one folder, after every change before it is on the disk; an
+// existing folder is no error, a file (a save still waiting included) is.
 bool Host_CreateFolder(const char* path);
 
-// Moves a file; never replaces an existing target.
+// Moves a file or a folder; never replaces an existing target
+// (Host_SafeFile_Rename).
 bool Host_RenameFile(const char* from, const char* to);
 
 // True when path names a folder (links followed).
 bool Host_IsFolder(const char* path);
 
-// Removes a file (not a folder); true when it was removed.
+// Removes a file (not a folder); true when it is removed as the process
+// sees it (Host_SafeFile_Delete).
 bool Host_DeleteFile(const char* path);
 
 // The bytes this user may still write on the file system that holds path, or

@@ -1,5 +1,7 @@
 #include "Host/Host_SafeFile.h"
 
+#include "Host/Host_Folders.h"
+#include "Host/Host_Log.h"
 #include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_Time.h"
 #include "Host/Host_Watchdog.h"
@@ -18,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <set>
 #include <string_view>
@@ -213,12 +216,12 @@ void RemoveLeftoversIn(int folder, int depth)
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         struct stat st;
         if (fstatat(dirfd(listing), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            folders.push_back(name);
-        } else if (S_ISREG(st.st_mode)) {
-            const pid_t owner = TemporaryOwner(name);
-            if (owner != 0 && owner != getpid() && !ProcessRuns(owner)) unlinkat(dirfd(listing), name, 0);
-        }
+        const pid_t owner = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) ? TemporaryOwner(name) : 0;
+        const bool left = owner != 0 && owner != getpid() && !ProcessRuns(owner);
+        // A folder left was being destroyed.
+        if (left && S_ISDIR(st.st_mode)) Host_RemoveTreeAt(dirfd(listing), name);
+        else if (left) unlinkat(dirfd(listing), name, 0);
+        else if (S_ISDIR(st.st_mode)) folders.push_back(name);
     }
     if (depth < kMaxDepth) {
         for (const std::string& name : folders) {
@@ -298,7 +301,14 @@ Reach ReachOf(std::string path, Reached& reached)
 }  // namespace
 
 struct HostSafeFile {
+    ~HostSafeFile()
+    {
+        if (folder >= 0) close(folder);
+    }
     int fd = -1;
+    // The folder its temporary was made in, once made: the temporary is
+    // renamed or removed there, also when the folder is moved meanwhile.
+    int folder = -1;
     int slot = -1;  // the ledger's record of its temporary, for the end of the process
     int error = 0;  // the first failure, 0 while all is well
     std::string given, target, temporary;  // no temporary: written in place
@@ -318,6 +328,8 @@ namespace {
 struct Waiting {
     std::string given;
     Reached reached;
+    // A rename's source: gone once it is made.
+    std::optional<Reached> source;
     HostSafeFileLedgerSave* save = nullptr;
     HostSafeFileLateFailure lateFailure = nullptr;
     size_t bytes = 0;
@@ -356,8 +368,13 @@ struct Batch {
     // it would not fit beside them, so that every save answered true lands.
     std::atomic<size_t> unwritten{0};
     std::unordered_map<std::string, int> pendingTargets;
-    // What the targets of the saves not finished reach.
-    std::unordered_map<Reached, int, ReachedHash> reached;
+    // What the targets of the changes not finished reach: how many changes
+    // wait there, and whether the last of them leaves a file there.
+    struct Pending {
+        int count = 0;
+        bool there = false;
+    };
+    std::unordered_map<Reached, Pending, ReachedHash> reached;
     LateFailures failures;  // found by the finisher
     bool finisher = false;  // its thread runs
     bool exitHook = false;
@@ -384,11 +401,16 @@ constexpr char kEnding[] = "the process is ending";
 }  // namespace
 
 namespace {
-// The bytes to the temporary, or to the pipe or device written in place.
+int Room(const HostSafeFile* file, size_t size, size_t freed);
+
+// The bytes to the temporary, or to the pipe or device written in place. A
+// temporary written as its bytes come takes room that the held saves before
+// it were counted on: its bytes must fit beside theirs, as a held save's do.
 bool Put(const HostSafeFile* file, const uint8_t* data, size_t size, int& error)
 {
-    return file->temporary.empty() && !file->overwrites ? WriteAllWithoutSignal(file->fd, data, size, error)
-                                                        : HostSafeFileLedger_WriteAll(file->fd, data, size, error);
+    if (file->temporary.empty() && !file->overwrites) return WriteAllWithoutSignal(file->fd, data, size, error);
+    if (!file->temporary.empty() && size > 0 && (error = Room(file, size, 0)) != 0) return false;
+    return HostSafeFileLedger_WriteAll(file->fd, data, size, error);
 }
 
 // A device or pipe at the name (one the user chose) cannot be replaced: it is
@@ -425,7 +447,9 @@ std::string TemporaryName(const std::string& folder, const std::string& name)
 bool MakeTemporary(HostSafeFile* file)
 {
     int error = EEXIST;
-    {
+    file->folder = open(FolderOf(file->temporary).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (file->folder < 0) error = errno;
+    if (file->folder >= 0) {
         // A temporary is made and listed in one go: the end of the process
         // either refuses it before it is made or finds it to remove.
         Batch& batch = TheBatch();
@@ -436,7 +460,8 @@ bool MakeTemporary(HostSafeFile* file)
                 error = ECANCELED;
                 break;
             }
-            file->fd = open(file->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            file->fd = openat(file->folder, BaseName(file->temporary).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              0666);
             if (file->fd < 0) error = errno;
             file->slot = HostSafeFileLedger_Made(file->fd >= 0, file->temporary.c_str());
         }
@@ -453,7 +478,13 @@ bool MakeTemporary(HostSafeFile* file)
 }
 
 // Its temporary was made by this process: a name not made (or given up on) may be another's.
-bool Made(const HostSafeFile* file) { return !file->temporary.empty() && !file->deferred; }
+bool Made(const HostSafeFile* file) { return !file->temporary.empty() && !file->deferred && file->folder >= 0; }
+
+// Removes the temporary this process made, in the folder it made it in.
+void RemoveMade(const HostSafeFile* file)
+{
+    if (Made(file)) unlinkat(file->folder, BaseName(file->temporary).c_str(), 0);
+}
 }  // namespace
 
 HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
@@ -576,13 +607,14 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     HostSafeFileLedger_Answered();
     if (file->fd >= 0 && close(file->fd) != 0 && !error) error = errno;
     file->fd = -1;
-    // The saves waiting in the batch are older: they land first.
-    if (!error && !inPlace) Host_SafeFile_Flush();
+    // The changes waiting in the batch are older: they land first, and once
+    // the process is ending nothing lands after them.
+    if (!error && !inPlace && !Host_SafeFile_ChangeNow()) error = ECANCELED;
     if (!error && !inPlace)
-        error = HostSafeFileLedger_PutAtName(AT_FDCWD, file->temporary.c_str(), file->target.c_str());
+        error = HostSafeFileLedger_PutAtName(file->folder, BaseName(file->temporary).c_str(), file->target.c_str());
     HostSafeFileLedger_Answered();
     if (error) {
-        if (Made(file)) unlink(file->temporary.c_str());
+        RemoveMade(file);
         Forget(file);
         reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
@@ -604,7 +636,7 @@ void Host_SafeFile_Abandon(HostSafeFile* file)
     if (!file) return;
     if (file->fd >= 0) close(file->fd);
     Forget(file);
-    if (Made(file)) unlink(file->temporary.c_str());
+    RemoveMade(file);
     delete file;
 }
 
@@ -636,11 +668,22 @@ constexpr size_t kBatchFiles = 1000;
 constexpr size_t kPendingBytes = kBatchBytes;
 constexpr size_t kPendingFiles = 4000;
 
-// Each save counts for its name and for every name of its folder.
-void CountReached(Batch& batch, const Reached& reached, int change)
+// Each change counts for its name and for every name of its folder; one
+// added (change 1) tells whether it leaves a file there.
+void CountReached(Batch& batch, const Reached& reached, int change, bool there = true)
 {
-    for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}})
-        if ((batch.reached[key] += change) <= 0) batch.reached.erase(key);
+    for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}}) {
+        Batch::Pending& pending = batch.reached[key];
+        if (change > 0) pending.there = there;
+        if ((pending.count += change) <= 0) batch.reached.erase(key);
+    }
+}
+
+// Each change waiting counts for its names: a rename's source too.
+void CountChange(Batch& batch, const Waiting& waiting, int change)
+{
+    CountReached(batch, waiting.reached, change, waiting.save->kind != HostSafeFileLedgerSave::kDelete);
+    if (waiting.source) CountReached(batch, *waiting.source, change, false);
 }
 
 // Whether a save not yet finished may be at the name reached: a wide name
@@ -683,11 +726,18 @@ int Room(const HostSafeFile* file, size_t size, size_t freed)
 
 // The held room of the save just before in the batch when it is of the same
 // target: this save takes its place (Host_SafeFile_CommitInBatch).
+// Under the batch's lock: the change just before in the batch is a save of target.
+bool SameSaveBefore(const Batch& batch, const std::string& target)
+{
+    return !batch.saves.empty() && batch.saves.back().save->kind == HostSafeFileLedgerSave::kSave &&
+           batch.saves.back().save->target == target;
+}
+
 size_t HeldRoomReplaced(const HostSafeFile* file)
 {
     Batch& batch = TheBatch();
     const std::lock_guard<std::mutex> hold(batch.lock);
-    return !batch.saves.empty() && batch.saves.back().save->target == file->target ? batch.saves.back().held : 0;
+    return SameSaveBefore(batch, file->target) ? batch.saves.back().held : 0;
 }
 
 void CountTarget(Batch& batch, const std::string& target, int change)
@@ -717,8 +767,9 @@ void* SyncSome(void* argument)
     SyncJob& job = *static_cast<SyncJob*>(argument);
     for (size_t i; (i = job.next++) < job.saves->size();) {
         HostSafeFileLedgerSave* save = (*job.saves)[i].save;
-        // Replaced, or taken by the end of the process begun meanwhile.
-        if (save->state.load() != HostSafeFileLedgerSave::kWaiting) continue;
+        // Replaced, or taken by the end of the process begun meanwhile; a delete or rename has nothing to sync.
+        if (save->state.load() != HostSafeFileLedgerSave::kWaiting || save->kind != HostSafeFileLedgerSave::kSave)
+            continue;
         // A held save's temporary is made and synced here.
         int error = HostSafeFileLedger_Make(save);
         if (error == EINPROGRESS) continue;
@@ -758,6 +809,8 @@ public:
         constexpr size_t kLentFolders = 64;
         std::unordered_map<std::string, int> byPath;
         for (const Waiting& waiting : saves) {
+            // A save that opened its folder as it made its temporary keeps it.
+            if (waiting.save->kind != HostSafeFileLedgerSave::kSave || waiting.save->folder.load() >= 0) continue;
             const std::string folder = FolderOf(waiting.save->temporary);
             auto at = byPath.find(folder);
             if (at == byPath.end()) {
@@ -796,15 +849,20 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
     for (size_t i = 0; i < saves.size(); ++i) {
         HostSafeFileLedgerSave* save = saves[i].save;
         if (!HostSafeFileLedger_Claim(save)) continue;
-        int error = errors[i];
         HostSafeFileLedger_BeforeRename(save->target);
-        if (!error) error = HostSafeFileLedger_PutSave(save);
+        const bool saving = save->kind == HostSafeFileLedgerSave::kSave;
+        int error = errors[i];
+        if (!error) error = HostSafeFileLedger_Apply(save);
         if (!error) {
             folders.insert(FolderOf(save->target));
-        } else {
+            if (save->kind == HostSafeFileLedgerSave::kRename) folders.insert(FolderOf(save->temporary));
+        } else if (saving) {
             // One whose making failed left nothing.
             if (save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
             if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
+        } else if (error != ENOENT || save->kind != HostSafeFileLedgerSave::kDelete) {
+            // Another program changed a name since the game's change was answered.
+            failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         }
         HostSafeFileLedger_Finished(save);
     }
@@ -832,8 +890,8 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
         if (waiting.replaced) continue;
         --batch.pendingFiles;
         batch.pendingBytes -= waiting.bytes;
-        CountTarget(batch, waiting.save->target, -1);
-        CountReached(batch, waiting.reached, -1);
+        if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
+        CountChange(batch, waiting, -1);
     }
     // An end of the process begun meanwhile still reads them.
     if (release)
@@ -886,7 +944,7 @@ void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold)
         if (waiting.replaced) continue;
         ++batch.pendingFiles;
         batch.pendingBytes += waiting.bytes;
-        CountTarget(batch, waiting.save->target, 1);
+        if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, 1);
     }
     batch.handed.insert(batch.handed.end(), std::make_move_iterator(batch.saves.begin()),
                         std::make_move_iterator(batch.saves.end()));
@@ -932,6 +990,35 @@ void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold)
     for (const LateFailure& failure : failures) failure.report(failure.path.c_str(), failure.reason.c_str());
 }
 
+// Under the batch's lock: a full ledger waits for the finisher to let changes go.
+void AwaitRoomInLedger(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    while (HostSafeFileLedger_Full() && !HostSafeFileLedger_Ending()) {
+        HandOff(batch, hold);
+        const uint64_t passes = batch.passes;
+        Await(batch, hold, [&] { return batch.passes != passes; });
+    }
+}
+
+// Under the batch's lock: a change was added to the ledger.
+void NoteAdded(Batch& batch)
+{
+    if (batch.owner.load() == 0) batch.owner = getpid();
+    if (!batch.exitHook) batch.exitHook = std::atexit(Host_SafeFile_Flush) == 0;
+}
+
+// Under the batch's lock, which it lets go: the change added to the ledger
+// enters the batch after the others; a batch grown past its size goes to the
+// finisher, and a step waits while the changes not finished are past their bound.
+void Enter(Batch& batch, std::unique_lock<std::mutex>& hold, Waiting waiting)
+{
+    batch.saves.push_back(std::move(waiting));
+    CountChange(batch, batch.saves.back(), 1);
+    batch.holds = true;
+    if (batch.bytes >= kBatchBytes || batch.saves.size() >= kBatchFiles) HandOff(batch, hold);
+    Await(batch, hold, [&] { return batch.pendingBytes < kPendingBytes && batch.pendingFiles < kPendingFiles; });
+    ReportAndLetGo(batch, hold);
+}
 }  // namespace
 
 bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure)
@@ -951,12 +1038,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     }
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
-    // A full ledger waits for the finisher to let saves go.
-    while (!error && HostSafeFileLedger_Full() && !HostSafeFileLedger_Ending()) {
-        HandOff(batch, hold);
-        const uint64_t passes = batch.passes;
-        Await(batch, hold, [&] { return batch.passes != passes; });
-    }
+    if (!error) AwaitRoomInLedger(batch, hold);
     HostSafeFileLedgerSave* save = nullptr;
     if (!error && file->deferred) {
         save = HostSafeFileLedger_NewHeldSave(file->temporary.c_str(), file->target.c_str(), file->pending.data(),
@@ -967,6 +1049,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
         save->mode = file->old.st_mode;
     } else if (!error) {
         save = HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str());
+        save->folder = file->folder;
     }
     // Once the process is ending, nothing more will finish this save.
     if (save && !HostSafeFileLedger_Add(save)) {
@@ -976,36 +1059,36 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     // Listed as added before it is no longer listed as begun: the end finds it either way.
     HostSafeFileLedger_Forget(file->slot);
     if (error) {
-        if (Made(file)) unlink(file->temporary.c_str());
+        RemoveMade(file);
         ReportAndLetGo(batch, hold);
         reason = error == ECANCELED ? kEnding : ErrorText(error);
         delete file;
         return false;
     }
-    if (batch.owner.load() == 0) batch.owner = getpid();
-    if (!batch.exitHook) batch.exitHook = std::atexit(Host_SafeFile_Flush) == 0;
+    if (!file->deferred) {
+        // The save finishes its temporary in the folder it opened.
+        save->ownsFolder = true;
+        file->folder = -1;
+    }
+    NoteAdded(batch);
     // A save of the same target just before this one, with no other save
     // between, is dropped: a kill then leaves the saves of a prefix of those
     // made either way. One with saves between stays, so that it lands before them.
-    if (!batch.saves.empty() && batch.saves.back().save->target == std::string_view(file->target)) {
+    if (SameSaveBefore(batch, file->target)) {
         Waiting& earlier = batch.saves.back();
         HostSafeFileLedger_Replace(earlier.save);
         earlier.replaced = true;
         batch.unwritten -= earlier.held;
         earlier.held = 0;
-        CountReached(batch, earlier.reached, -1);
+        CountChange(batch, earlier, -1);
     }
     const size_t held = file->deferred ? HeldRoom(size) : 0;
     batch.unwritten += held;
     batch.byTarget[file->target] = batch.saves.size();
-    batch.saves.push_back({file->given, file->reached, save, lateFailure, size, held});
-    CountReached(batch, file->reached, 1);
     batch.bytes += size;
-    batch.holds = true;
+    Waiting waiting{file->given, file->reached, std::nullopt, save, lateFailure, size, held};
     delete file;
-    if (batch.bytes >= kBatchBytes || batch.saves.size() >= kBatchFiles) HandOff(batch, hold);
-    Await(batch, hold, [&] { return batch.pendingBytes < kPendingBytes && batch.pendingFiles < kPendingFiles; });
-    ReportAndLetGo(batch, hold);
+    Enter(batch, hold, std::move(waiting));
     return true;
 }
 
@@ -1071,10 +1154,143 @@ void Host_SafeFile_Settle(const char* path)
 
 void Host_SafeFile_Flush() { Host_SafeFile_Settle(nullptr); }
 
+namespace {
+constexpr int kNotPending = -1, kUnsure = -2;
+
+// The name itself, a link at it not followed: its folder and its last part
+// folded. False for a name of a folder ("x/", ".", "..") or in none.
+bool KeyOf(const char* path, Reached& key)
+{
+    const std::string text = path;
+    if (text.empty() || text.back() == '/') return false;
+    const std::string name = BaseName(text);
+    struct stat st;
+    if (name == "." || name == ".." || stat(FolderOf(text).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    key = {st.st_dev, st.st_ino, Folded(name)};
+    return true;
+}
+
+// Under the batch's lock: what the changes waiting say of a name: 1 that the
+// last of them leaves a file there, 0 that it leaves none, kNotPending
+// (the disk tells), kUnsure (a name past ASCII may be another of its folder).
+int PendingAt(const Batch& batch, const Reached& key)
+{
+    if (key.name == kWideName) return batch.reached.count({key.device, key.folder, kAnyName}) ? kUnsure : kNotPending;
+    if (batch.reached.count({key.device, key.folder, kWideName})) return kUnsure;
+    const auto at = batch.reached.find(key);
+    return at == batch.reached.end() ? kNotPending : at->second.there ? 1 : 0;
+}
+
+// Known, kUnsure included.
+int KnownOrUnsure(const char* path)
+{
+    Batch& batch = TheBatch();
+    if (!path || !path[0] || !batch.holds || InChild(batch)) return kNotPending;
+    Reached own, reached;
+    const bool named = KeyOf(path, own);
+    const bool reaches = ReachOf(path, reached) == Reach::File;
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    const int known = named ? PendingAt(batch, own) : kNotPending;
+    return known != kNotPending || !reaches ? known : PendingAt(batch, reached);
+}
+
+// Where the changes waiting leave no doubt, whether a file is at path; else the disk's answer.
+bool ThereNow(const char* path, int known)
+{
+    struct stat st;
+    return known == kNotPending ? lstat(path, &st) == 0 : known == 1;
+}
+
+void LogDeleteFailure(const char* path, const char* reason) { Host_Log("Error! could not delete '%s': %s\n", path, reason); }
+void LogRenameFailure(const char* path, const char* reason)
+{
+    Host_Log("Error! could not rename a file to '%s': %s\n", path, reason);
+}
+
+// A delete or a rename, after the changes made before it: false once the process is ending.
+bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, const Reached& key,
+             std::optional<Reached> sourceKey, HostSafeFileLateFailure report)
+{
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock);
+    AwaitRoomInLedger(batch, hold);
+    HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target);
+    if (!HostSafeFileLedger_Add(change)) {
+        HostSafeFileLedger_FreeSave(change);
+        ReportAndLetGo(batch, hold);
+        return false;
+    }
+    NoteAdded(batch);
+    Enter(batch, hold, {target, key, sourceKey, change, report});
+    return true;
+}
+
+// Batching is off (the runner's steps have not begun), or the names are not
+// a file's in a folder: the change is made at once, after those before it.
+bool AtOnce(const Batch& batch) { return !batch.on || InChild(batch); }
+}  // namespace
+
+int Host_SafeFile_Known(const char* path)
+{
+    const int known = KnownOrUnsure(path);
+    return known == kUnsure ? kNotPending : known;
+}
+
+bool Host_SafeFile_ChangeNow()
+{
+    Host_SafeFile_Flush();
+    return !HostSafeFileLedger_Ending();
+}
+
+bool Host_SafeFile_Delete(const char* path)
+{
+    if (!path || !path[0]) return false;
+    Reached key;
+    struct stat st;
+    if (AtOnce(TheBatch()) || !KeyOf(path, key)) return Host_SafeFile_ChangeNow() && unlink(path) == 0;
+    int known = KnownOrUnsure(path);
+    if (known == kUnsure) {
+        Host_SafeFile_Settle(path);
+        known = kNotPending;
+    }
+    if (known == 0 || (known == kNotPending && (lstat(path, &st) != 0 || S_ISDIR(st.st_mode)))) return false;
+    return Journal(HostSafeFileLedgerSave::kDelete, "", path, key, std::nullopt, LogDeleteFailure);
+}
+
+bool Host_SafeFile_Rename(const char* from, const char* to)
+{
+    if (!from || !from[0] || !to || !to[0]) return false;
+    Reached source, target;
+    struct stat st;
+    if (!AtOnce(TheBatch()) && KeyOf(from, source) && KeyOf(to, target)) {
+        int known = KnownOrUnsure(from), taken = KnownOrUnsure(to);
+        if (known == kUnsure || taken == kUnsure) {
+            Host_SafeFile_Settle(nullptr);
+            known = taken = kNotPending;
+        }
+        // A folder moves at once, after every change before it: what lies in it is reached by its new name.
+        const bool folder = known == kNotPending && lstat(from, &st) == 0 && S_ISDIR(st.st_mode);
+        if (!folder) {
+            if (!ThereNow(from, known) || ThereNow(to, taken)) return false;
+            return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
+        }
+    }
+    return Host_SafeFile_ChangeNow() && HostSafeFileLedger_Rename(from, to) == 0;
+}
+
+std::string Host_SafeFile_HiddenName(const char* path)
+{
+    const std::string text = path;
+    const std::string folder = FolderOf(text);
+    return TemporaryName(folder == "/" ? "/" : folder + "/", BaseName(text));
+}
+
 bool Host_SafeFile_TargetExists(const char* path)
 {
     struct stat st;
     if (!path || !path[0]) return false;
+    const int known = Host_SafeFile_Known(path);
+    if (known != kNotPending) return known == 1;
     if (stat(path, &st) == 0) return true;
     Batch& batch = TheBatch();
     if (!batch.holds) return false;

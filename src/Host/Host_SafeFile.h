@@ -30,13 +30,19 @@
 // they were handed off (Host_SafeFile_HandOff at each step's end, or a batch
 // grown past a size or a number of files); the saves handed off and not yet
 // finished are bounded, and a save past the bound waits for the finisher.
-// Until a save is finished the old file stays at the name; the host's own
-// file operations that read (opening, testing, listing, starting programs)
-// wait for the saves to be finished first when they touch a name among
-// them, so the process sees what it saved, and those that change the disk
-// (renaming, deleting, making or removing folders, a save finished at once)
-// wait for every save made before them, so that the disk changes in the
-// order the changes were made and a kill leaves a prefix of them.
+// Deletes and renames of files go in the same batches, kept in their order
+// among the saves (Host_SafeFile_Delete, Host_SafeFile_Rename): the batches
+// are the one journal of the changes the process makes to its files, and
+// the disk gets them in that order, so that a kill leaves a prefix of them.
+// Until a change is finished the disk holds the old state; the host's own
+// file operations ask the journal first: a test of a name that a change
+// waiting deletes or makes is answered at once, and those that read what
+// a change waiting made (opening, listing, starting programs) wait for the
+// changes to be finished first, so the process sees what it changed. What
+// changes folders (making or removing one, renaming one, a save finished at
+// once) waits for every change made before it. Once the end of the process
+// began no change is taken any more: what the disk holds after the end is
+// the state after the changes taken before it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -103,6 +109,29 @@ void Host_SafeFile_FinishForExit();
 // no sync or rename has come back for kHostSafeFileStallMilliseconds
 // (Host_SafeFileLedger.h).
 void Host_SafeFile_FinishForExitApart();
+// What the changes not yet finished say of path: 1 when the last of them
+// leaves a file there, 0 when it leaves none (a delete, a rename's source),
+// -1 when none touches it (the disk tells).
+int Host_SafeFile_Known(const char* path);
+// Deletes the file (or link) at path, or renames the file from to to where
+// nothing is at to: false when the change cannot be made as the changes
+// before it leave the names, or once the process is ending. While batching
+// is on the change goes into the batch after the changes before it and is
+// made on the disk in that order (a failure found then, another program
+// having changed the names meanwhile, is logged); a rename of a folder, and
+// any change while batching is off, is made at once after every change
+// before it (Host_SafeFile_ChangeNow).
+bool Host_SafeFile_Delete(const char* path);
+bool Host_SafeFile_Rename(const char* from, const char* to);
+// Flushes every change made before, for a change made at once: false, with
+// nothing to be made, once the process is ending.
+bool Host_SafeFile_ChangeNow();
+// A name beside path that no game reaches (a temporary's), for a folder
+// destroyed: moved there in one rename, it is gone from the game's view at
+// once; what is left of one (the process ended meanwhile) is removed as
+// leftovers are.
+std::string Host_SafeFile_HiddenName(const char* path);
+
 // Flushes when path reaches the file of a save not yet finished, however it
 // is spelled (a link, "." or "..", a doubled slash, another case of its
 // letters; a name with a character past ASCII, or one saved with such a
@@ -123,5 +152,6 @@ int64_t Host_SafeFile_SavingMilliseconds();
 bool Host_SafeFile_SavingStalled();
 
 // Removes, below folder (links not followed), the temporaries of processes
-// that ended before they could finish a save; those of running processes stay.
+// that ended before they could finish a save, and the folders they were
+// destroying (Host_SafeFile_HiddenName); those of running processes stay.
 void Host_SafeFile_RemoveLeftovers(const char* folder);

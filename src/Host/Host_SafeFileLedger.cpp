@@ -3,6 +3,7 @@
 #include "Host/Host_Time.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <limits.h>
 #include <pthread.h>
 #include <sys/random.h>
@@ -267,7 +268,7 @@ struct Folder {
     }
 };
 
-// One save at its name, or its temporary gone. False when another thread had
+// One save at its name, or its temporary gone, or one change made. False when another thread had
 // it and the disk stopped answering while the end waited for it.
 bool FinishOne(Save* save, int self, Folder& folder)
 {
@@ -284,6 +285,12 @@ bool FinishOne(Save* save, int self, Folder& folder)
         PauseMillisecond();
     }
     HoldIfAsked(save->target);
+    if (save->kind != Save::kSave) {
+        if (HostSafeFileLedger_Apply(save) == 0) folder.Enter(save->target);
+        HostSafeFileLedger_Answered();
+        save->state = Save::kDone;
+        return true;
+    }
     int error;
     while ((error = HostSafeFileLedger_Make(save)) == EINPROGRESS) {
         // A syncer or the finisher makes it: the end goes on once it is made.
@@ -389,8 +396,33 @@ Save* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target, 
     return save;
 }
 
+Save* HostSafeFileLedger_NewChange(Save::Kind kind, const char* source, const char* target)
+{
+    Save* change = HostSafeFileLedger_NewSave(source ? source : "", target);
+    change->kind = kind;
+    change->synced = true;  // nothing to put on disk ahead of it
+    return change;
+}
+
+int HostSafeFileLedger_Apply(const Save* change)
+{
+    if (change->kind == Save::kSave) return HostSafeFileLedger_PutSave(change);
+    if (change->kind == Save::kDelete) return unlink(change->target) == 0 ? 0 : errno;
+    return HostSafeFileLedger_Rename(change->temporary, change->target);
+}
+
+int HostSafeFileLedger_Rename(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // File systems without renames that replace nothing: a hard link refuses a file at the target just the same.
+    if (link(from, to) != 0) return errno;
+    return unlink(from) == 0 ? 0 : errno;
+}
+
 void HostSafeFileLedger_FreeSave(Save* save)
 {
+    if (save->ownsFolder) close(save->folder.load());
     std::free(save->temporary);
     std::free(save->target);
     std::free(save->bytes);

@@ -19,17 +19,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// A save that waits for its batch: its temporary, renamed over its target
-// once its bytes are on disk. A small save's temporary is made by whoever
-// finishes it, from the bytes the save holds, so that the thread that saved
-// makes no call on the folder.
+// A change that waits for its batch. A save: its temporary, renamed over its
+// target once its bytes are on disk; a small save's temporary is made by
+// whoever finishes it, from the bytes the save holds, so that the thread that
+// saved makes no call on the folder. Or a delete of its target, or a rename
+// of its source (in temporary) to its target, kept in the same order.
 struct HostSafeFileLedgerSave {
+    enum Kind { kSave, kDelete, kRename };
     static constexpr int kWaiting = 0;
     static constexpr int kReplaced = -1;  // a later save of the target took its place
     static constexpr int kDone = -2;      // at its name, or failed and its temporary gone
     static constexpr int kUnmade = 0;     // its temporary is not made yet
     static constexpr int kMade = -1;      // made (or its making failed: error)
-    char* temporary = nullptr;  // owned; its random part changes where the name is taken
+    Kind kind = kSave;
+    char* temporary = nullptr;  // owned; its random part changes where the name is taken; a rename's source
     char* target = nullptr;     // owned
     // The bytes of a temporary not made yet (owned), and the owner and mode
     // it takes from the file it replaces when keepsOwner is set.
@@ -40,7 +43,10 @@ struct HostSafeFileLedgerSave {
     // The folder its temporary is made in, opened by the pass that finishes
     // it and lent to it, so that the temporary is still reached (and
     // removed) when the folder is moved meanwhile; -1: reached by its path.
+    // A save whose temporary was made as its bytes came owns the folder it
+    // opened then (ownsFolder): it is reached there however late it is finished.
     std::atomic<int> folder{-1};
+    bool ownsFolder = false;
     // kUnmade, kMade, or the id of the thread making it.
     std::atomic<int> made{kMade};
     std::atomic<int> error{0};  // why its making failed
@@ -56,6 +62,14 @@ HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const 
 HostSafeFileLedgerSave* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target,
                                                        const uint8_t* bytes, size_t size);
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
+// Makes a delete of target, or a rename of source to target, for the ledger.
+HostSafeFileLedgerSave* HostSafeFileLedger_NewChange(HostSafeFileLedgerSave::Kind kind, const char* source,
+                                                     const char* target);
+// Makes a change other than a save on the disk: a delete, or a rename that
+// replaces nothing. 0, or the error. Async-signal-safe.
+int HostSafeFileLedger_Apply(const HostSafeFileLedgerSave* change);
+// Renames from to to where nothing is at to (a folder too): 0, or the error. Async-signal-safe.
+int HostSafeFileLedger_Rename(const char* from, const char* to);
 // Writes all of the bytes: false, with the error, when they could not be.
 bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);
 // Gives the new file name (in folder, or AT_FDCWD) the owner and mode of the one it replaces, where it may.

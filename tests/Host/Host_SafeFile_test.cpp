@@ -35,8 +35,9 @@ std::string Temporary(const std::string& name, pid_t owner)
 }
 }  // namespace
 
-// Only temporaries of ended processes go, in every folder below the save
-// area but not through a link; other files and names stay.
+// Only temporaries of ended processes go, and the folders they were
+// destroying, in every folder below the save area but not through a link;
+// other files and names stay.
 TEST(HostSafeFile, LeftoversOfEndedProcessesGoThoseOfRunningOnesStay)
 {
     TempFolder dir;
@@ -55,9 +56,17 @@ TEST(HostSafeFile, LeftoversOfEndedProcessesGoThoseOfRunningOnesStay)
         {"outside/" + Temporary("d.txt", ended), true},           // reached only through the link
     };
     for (const auto& c : cases) dir.Write(c.file, "x");
+    // Folders part way through their destruction, with what is left in them.
+    const std::string destroyed = "area/" + Temporary("d", ended), destroying = "area/" + Temporary("e", running);
+    for (const std::string& folder : {destroyed, destroying}) {
+        fs::create_directories(dir / (folder + "/inner"));
+        dir.Write(folder + "/inner/f.txt", "x");
+    }
     fs::create_directory_symlink(dir / "outside", dir / "area/link");
     Host_SafeFile_RemoveLeftovers((dir / "area").c_str());
     for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.file), c.stays) << c.file;
+    EXPECT_FALSE(fs::exists(dir / destroyed));
+    EXPECT_TRUE(fs::exists(dir / (destroying + "/inner/f.txt")));
 }
 
 // A pipe at the name is written in place, and without a reader the save

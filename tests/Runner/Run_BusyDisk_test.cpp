@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "gamedata/FormWriter.h"
+#include "support/BusyDisk.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
@@ -43,49 +44,6 @@ namespace QS_FILE_ID {
 namespace {
 namespace fs = std::filesystem;
 using namespace gamecode;
-
-// Another program writing up to 1 GB (at most a quarter of the free space)
-// to the file system of folder for as long as it lives, each megabyte synced
-// before the next: the disk and its journal are kept busy while the game
-// saves, with little of the machine's memory held in unwritten data.
-class BusyDisk {
-public:
-    BusyDisk(const std::string& folder, bool busy)
-    {
-        struct statvfs disk {};
-        if (!busy || statvfs(folder.c_str(), &disk) != 0) return;
-        const unsigned long long megabytes =
-            std::min<unsigned long long>(1024, disk.f_bavail * disk.f_frsize / 4 / (1 << 20));
-        m_file = folder + "/busy.fill";
-        const std::string count = "count=" + std::to_string(megabytes);
-        const std::string to = "of=" + m_file;
-        m_dd = fork();
-        if (m_dd == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execl("/bin/dd", "dd", "if=/dev/zero", to.c_str(), "bs=1M", count.c_str(), "oflag=dsync",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Under way before the game starts.
-        for (int i = 0; i < 200 && fs::file_size(m_file, m_ignored) < (64u << 20); ++i) usleep(10000);
-    }
-    ~BusyDisk()
-    {
-        if (m_dd > 0) {
-            kill(m_dd, SIGKILL);
-            waitpid(m_dd, nullptr, 0);
-        }
-        if (!m_file.empty()) fs::remove(m_file, m_ignored);
-    }
-    BusyDisk(const BusyDisk&) = delete;
-    BusyDisk& operator=(const BusyDisk&) = delete;
-
-private:
-    pid_t m_dd = -1;
-    std::string m_file;
-    std::error_code m_ignored;
-};
 
 // The files anywhere below the save area whose names end with ending (the first five).
 std::vector<std::string> Saved(const TempFolder& dir, const std::string& ending)

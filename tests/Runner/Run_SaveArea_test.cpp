@@ -666,6 +666,46 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
 }
 
+// A save, then a delete and a rename of files on the disk, while the test
+// build holds the finisher before every change of the save area: the game
+// has its answers at once and sees the files gone or moved, no frame waits
+// for the disk, which keeps its old state until the finisher goes on; then
+// every change lands, in the game's order.
+TEST(SaveAreaBatch, DeletesAndRenamesAreAnsweredAndSeenAtOnceAndLandInTheirTurn)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    dir.Write("save/Game/old.txt", "old");
+    dir.Write("save/Game/y.txt", "y");
+    const std::string create =
+        SaveText("a.txt", "a") + Print("DELETED:", Call("file_delete", {Text("old.txt")})) +
+        Print("GONE:", Call("file_exists", {Text("old.txt")})) +
+        Print("RENAMED:", Call("file_rename", {Text("y.txt"), Text("z.txt")})) +
+        Print("FROM:", Call("file_exists", {Text("y.txt")})) + Print("TO:", Call("file_exists", {Text("z.txt")})) +
+        Print("AGAIN:", Call("file_delete", {Text("old.txt")})) +
+        Print("ONTO:", Call("file_rename", {Text("a.txt"), Text("z.txt")})) + Print("ASKED", Text("")) +
+        Do("game_end", {});
+    const std::string hold = "env QS_SLOW_DISK=/Game/ QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "go");
+    const ProcessRun run =
+        RunBeside(dir, dir.Path(), create,
+                  Await("$pid", "-m ASKED " + ShellQuote(dir / "out.log")) + "; ls " + ShellQuote(area) + " > " +
+                      ShellQuote(dir / "listing") + "; : > " + ShellQuote(dir / "go"),
+                  hold);
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* seen : {"DELETED:1\n", "GONE:0\n", "RENAMED:1\n", "FROM:0\n", "TO:1\n", "AGAIN:0\n", "ONTO:0\n"})
+        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    EXPECT_EQ(FileBytes(dir / "listing"), "old.txt\ny.txt\n") << "the disk changed before the finisher went on";
+    EXPECT_EQ(FileBytes(area + "a.txt"), "a");
+    EXPECT_EQ(FileBytes(area + "old.txt"), "<missing>");
+    EXPECT_EQ(FileBytes(area + "y.txt"), "<missing>");
+    EXPECT_EQ(FileBytes(area + "z.txt"), "y");
+    EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+}
+
 namespace {
 std::string LegacyRead(const std::string& file)
 {
@@ -846,7 +886,8 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
     }
 }
 
-// The folder of eight saves is moved away (within the save area) while the
+// The folder of eight saves and one over a megabyte (whose temporary is
+// written as its bytes come) is moved away (within the save area) while the
 // finishing thread has made their temporaries and not yet renamed them: the
 // saves fail and say so, and no temporary is left in the moved folder.
 TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
@@ -860,20 +901,22 @@ TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
     fs::create_directories(area + "moving");
     std::string create;
     for (int i = 0; i < kFiles; ++i) create += SaveText("moving/f" + std::to_string(i) + ".txt", "new");
-    create += Do("game_end", {});
+    constexpr int kBig = (1 << 20) + 4096;
+    create += Set("b", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
+              Do("buffer_save", {Var("b"), Text("moving/big.bin")}) + Do("game_end", {});
     // The test build holds the finisher before the renames into "/moving/" until the file moved exists.
     const std::string hold =
         "env QS_SLOW_DISK=/moving/ QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "moved");
     const std::string meanwhile = "cd " + ShellQuote(area) +
-                                  " && while set -- moving/.*.qssave; [ $# -lt " + std::to_string(kFiles) +
+                                  " && while set -- moving/.*.qssave; [ $# -lt " + std::to_string(kFiles + 1) +
                                   " ] || [ ! -e \"$1\" ]; do kill -0 $pid 2>/dev/null || break; sleep 0.01; done;"
                                   " mv moving moved; : > " + ShellQuote(dir / "moved");
     const ProcessRun run = RunBeside(dir, dir.Path(), create, meanwhile, hold);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     ASSERT_TRUE(fs::is_directory(area + "moved"));
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{}) << run.Describe();
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string name = area + "moving/f" + std::to_string(i) + ".txt";
+    for (int i = 0; i <= kFiles; ++i) {
+        const std::string name = area + (i < kFiles ? "moving/f" + std::to_string(i) + ".txt" : "moving/big.bin");
         EXPECT_NE(run.output.find("Error! could not save '" + name + "'"), std::string::npos) << name;
     }
 }

@@ -12,6 +12,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "gamedata/FormWriter.h"
+#include "support/BusyDisk.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/ProcessRun.h"
@@ -69,7 +75,11 @@ State Found(const std::string& area)
     for (auto it = fs::recursive_directory_iterator(area, ignored); it != fs::recursive_directory_iterator();
          it.increment(ignored)) {
         const std::string name = it->path().filename();
-        if (name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0) continue;
+        if (name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0) {
+            // A folder destroyed and not yet emptied is out of the game's reach.
+            it.disable_recursion_pending();
+            continue;
+        }
         const std::string path = fs::relative(it->path(), area);
         if (it->is_directory()) {
             state[path] = kFolder;
@@ -408,5 +418,309 @@ TEST(SaveOrder, AGameThatSavesTheNewSlotAndDeletesTheOldKeepsOneWholeSaveAtEvery
 TEST(SaveOrder, EveryPairOfChangesInOneStepLeavesAPrefixAtEveryKill) { KillAtEveryPoint(EveryPair(), true); }
 
 TEST(SaveOrder, EveryPairOfChangesAcrossTwoStepsLeavesAPrefixAtEveryKill) { KillAtEveryPoint(EveryPair(), false); }
+
+namespace {
+// A game that makes every kind of change in two folders (one/ and two/) at
+// every step, s<k> saved before s<k-1> is deleted (its rotation), and writes
+// the answer of each change that has one to its log ("A <k> <j> <answer>",
+// j counting the step's changes), then "step <k>". Steps from 1; every
+// fourth step makes the rarer changes (a save over a megabyte, a copy, a
+// folder made and one destroyed, an ini file, an asynchronous save), every
+// eighth an archive unpacked. At step endStep the end given runs after the
+// step's fourth change.
+struct MixedEnd {
+    int endStep = 0;
+    std::string code;  // ends the game: game_end, a fatal error, an error no code can go on from
+};
+
+std::string Numbered(const std::string& stem, const std::string& frame, const std::string& ending)
+{
+    return Text(stem) + Call("string", {frame}) + "add.v.v\n" + Text(ending) + "add.v.v\n";
+}
+
+std::string Answer(int j, const std::string& value)
+{
+    return Do("show_debug_message", {Text("A ") + Call("string", {Var("frame")}) + "add.v.v\n" + Text(" " + std::to_string(j) + " ") +
+                                     "add.v.v\n" + value + "call.i @string 1\nadd.v.v\n"});
+}
+
+std::string SaveText(const std::string& name, const std::string& text)
+{
+    return Set("f", Call("file_text_open_write", {name})) + Do("file_text_write_string", {Var("f"), text}) +
+           Do("file_text_close", {Var("f")});
+}
+
+std::vector<uint8_t> MixedGame(const MixedEnd& end)
+{
+    const std::string k = Var("frame"), before = Var("frame") + Number(1) + "sub.v.v\n";
+    const std::string fourth = Var("frame") + Number(4) + "sub.v.v\n";
+    std::string step = SaveText(Numbered("one/s", k, ".txt"), Numbered("s", k, "")) +
+                       Answer(1, Call("file_delete", {Numbered("one/s", before, ".txt")})) +
+                       SaveText(Text("two/t.txt"), Numbered("t", k, "")) +
+                       Answer(3, Call("file_rename", {Numbered("two/r", before, ".txt"), Numbered("two/r", k, ".txt")}));
+    if (end.endStep > 0) step += IfEqual(k, Number(end.endStep), end.code);
+    const std::string rare =
+        Set("b", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
+        Do("buffer_fill", {Var("b"), Number(0), Number(1), k + Number(200) + "mod.v.v\n" + Number(1) + "add.v.v\n",
+                           Number(kBig)}) +
+        Answer(4, Call("buffer_save", {Var("b"), Text("two/big.bin")})) + Do("buffer_delete", {Var("b")}) +
+        Answer(5, Call("file_copy", {Numbered("one/s", k, ".txt"), Text("two/c.txt")})) +
+        Answer(6, Call("directory_create", {Numbered("one/d", k, "")})) +
+        SaveText(Numbered("one/d", k, "/in.txt"), Numbered("d", k, "")) +
+        Do("directory_destroy", {Numbered("one/d", fourth, "")}) + Do("ini_open", {Text("two/i.ini")}) +
+        Do("ini_write_string", {Text("s"), Text("k"), Numbered("i", k, "")}) + Do("ini_close", {}) +
+        Set("b", Call("buffer_create", {Number(16), Number(1), Number(1)})) +
+        Do("buffer_write", {Var("b"), Number(13), Numbered("a", k, "")}) +
+        Do("buffer_save_async", {Var("b"), Text("a.txt"), Number(0), Call("string_length", {Numbered("a", k, "")})}) +
+        Do("buffer_delete", {Var("b")});
+    step += IfEqual(k + Number(4) + "mod.v.v\n", Number(0), rare);
+    step += IfEqual(k + Number(8) + "mod.v.v\n", Number(0),
+                    Answer(7, Call("zip_unzip", {Text("pack.zip"), Numbered("two/z", k, "")})));
+    return StepGame(1, step + Show("step ", k));
+}
+
+// The states the mixed game's save area goes through, change by change, from
+// its first; each is given to a check that says whether to go on.
+class MixedScript {
+public:
+    MixedScript()
+    {
+        m_now = {{"one", kFolder}, {"one/s0.txt", "s0"}, {"one/d0", kFolder}, {"one/d0/in.txt", "d0"},
+                 {"two", kFolder}, {"two/r0.txt", "r"}};
+    }
+    const State& First() const { return m_now; }
+
+    // Walks the states of steps 1 to steps; check(state, step, change) says
+    // whether to go on. False once check said to stop.
+    template <typename Check>
+    bool Walk(int steps, Check check)
+    {
+        m_check = [&](int k, int j) { return check(m_now, k, j); };
+        if (!m_check(0, 0)) return false;
+        for (int k = 1; k <= steps; ++k) {
+            const std::string n = std::to_string(k), before = std::to_string(k - 1);
+            if (!Change(k, 0, [&] { m_now["one/s" + n + ".txt"] = "s" + n; })) return false;
+            if (!Change(k, 1, [&] { m_now.erase("one/s" + before + ".txt"); })) return false;
+            if (!Change(k, 2, [&] { m_now["two/t.txt"] = "t" + n; })) return false;
+            if (!Change(k, 3, [&] {
+                    m_now.erase("two/r" + before + ".txt");
+                    m_now["two/r" + n + ".txt"] = "r";
+                }))
+                return false;
+            if (k % 4 == 0) {
+                const std::string old = "one/d" + std::to_string(k - 4);
+                if (!Change(k, 4, [&] { m_now["two/big.bin"] = BigBytes(k % 200 + 1); }) ||
+                    !Change(k, 5, [&] { m_now["two/c.txt"] = "s" + n; }) ||
+                    !Change(k, 6, [&] { m_now["one/d" + n] = kFolder; }) ||
+                    !Change(k, 6, [&] { m_now["one/d" + n + "/in.txt"] = "d" + n; }) || !Change(k, 6, [&] {
+                        m_now.erase(old);
+                        m_now.erase(old + "/in.txt");
+                    }) ||
+                    !Change(k, 6, [&] { m_now["two/i.ini"] = kHolding + "i" + n; }))
+                    return false;
+                if (!m_now.count("default") && !Change(k, 6, [&] { m_now["default"] = kFolder; })) return false;
+                if (!Change(k, 6, [&] { m_now["default/a.txt"] = "a" + n; })) return false;
+            }
+            if (k % 8 == 0 && (!Change(k, 7, [&] { m_now["two/z" + n] = kFolder; }) ||
+                               !Change(k, 7, [&] { m_now["two/z" + n + "/e.txt"] = "entry"; })))
+                return false;
+        }
+        return true;
+    }
+
+    // A save over a megabyte is compared by its length and byte (Summarised).
+    static std::string BigBytes(int value) { return "<big " + std::to_string(value) + ">"; }
+
+private:
+    template <typename Apply>
+    bool Change(int k, int j, Apply apply)
+    {
+        apply();
+        return m_check(k, j);
+    }
+    State m_now;
+    std::function<bool(int, int)> m_check;
+};
+
+// Found, with a file over a megabyte of one byte throughout summarised.
+State Summarised(const std::string& area)
+{
+    State state = Found(area);
+    for (auto& [name, bytes] : state) {
+        if (bytes.size() != kBig) continue;
+        const bool even = bytes.find_first_not_of(bytes[0]) == std::string::npos;
+        bytes = even ? MixedScript::BigBytes(static_cast<unsigned char>(bytes[0])) : "<torn " + std::to_string(bytes.size()) + ">";
+    }
+    return state;
+}
+
+// A way the process ends: the shell text that ends it once the game logged
+// step <at> ($r is the runner), or the game's own end at that step; the
+// stand-in that stops the finisher after stopAfter of its changes, then
+// SIGKILL; and whether every change answered before it must be kept.
+struct EndRow {
+    std::string name;
+    int at = 6;
+    std::string send;
+    MixedEnd end;
+    int stopAfter = -1;
+    bool keepsAnswered = true;
+    bool busy = false;  // beside another program's heavy writes
+};
+
+std::string Kill(int signal) { return "kill -" + std::to_string(signal) + " $r; "; }
+
+std::vector<EndRow> EndRows()
+{
+    std::vector<EndRow> rows;
+    const struct {
+        const char* name;
+        int signal;
+    } signals[] = {{"TERM", SIGTERM}, {"INT", SIGINT},       {"HUP", SIGHUP},       {"QUIT", SIGQUIT},
+                   {"USR1", SIGUSR1}, {"USR2", SIGUSR2},     {"ALRM", SIGALRM},     {"VTALRM", SIGVTALRM},
+                   {"PROF", SIGPROF}, {"XCPU", SIGXCPU},     {"PWR", SIGPWR},       {"STKFLT", SIGSTKFLT},
+                   {"SYS", SIGSYS},   {"TRAP", SIGTRAP},     {"SEGV", SIGSEGV},     {"BUS", SIGBUS},
+                   {"FPE", SIGFPE},   {"ILL", SIGILL},       {"ABRT", SIGABRT},     {"PIPE", SIGPIPE}};
+    int at = 3;
+    for (const auto& row : signals) rows.push_back({row.name, 3 + at++ % 9, Kill(row.signal)});
+    rows.push_back({"TERM and INT at once", 5, "kill -STOP $r; " + Kill(SIGTERM) + Kill(SIGINT) + "kill -CONT $r; "});
+    rows.push_back({"TERM and USR1 at once", 6, "kill -STOP $r; " + Kill(SIGTERM) + Kill(SIGUSR1) + "kill -CONT $r; "});
+    rows.push_back({"two TERMs back to back (as timeout sends them)", 7, Kill(SIGTERM) + Kill(SIGTERM)});
+    rows.push_back({"two TERMs 20 ms apart", 8, Kill(SIGTERM) + "sleep 0.02; " + Kill(SIGTERM)});
+    rows.push_back({"two TERMs 300 ms apart", 9, Kill(SIGTERM) + "sleep 0.3; " + Kill(SIGTERM)});
+    rows.push_back({"game_end", 0, "", {8, Do("game_end", {})}});
+    rows.push_back({"a fatal error", 0, "", {5, Do("show_error", {Text("stop"), Number(1)})}});
+    rows.push_back({"an error no code goes on from", 0, "", {6, Do("string_length", {Number(5)})}});
+    for (int stopAfter = 0; stopAfter < 24; ++stopAfter) {
+        EndRow row{"SIGKILL after " + std::to_string(stopAfter) + " changes of the finisher", 0, ""};
+        row.stopAfter = stopAfter;
+        row.keepsAnswered = false;
+        rows.push_back(row);
+    }
+    // Beside another program's writes to the same disk.
+    for (const int signal : {SIGUSR1, SIGTERM, SIGSEGV}) {
+        EndRow row{std::string("beside a writer: ") + strsignal(signal), 5, Kill(signal)};
+        row.busy = true;
+        rows.push_back(row);
+    }
+    rows.push_back({"beside a writer: two TERMs 20 ms apart", 6, Kill(SIGTERM) + "sleep 0.02; " + Kill(SIGTERM)});
+    rows.back().busy = true;
+    return rows;
+}
+
+// The last change answered (its step and number) before the first refused;
+// false where an answer came after a refusal: an end let a change through.
+bool LastAnswered(const std::string& log, int& step, int& change)
+{
+    step = change = 0;
+    bool refused = false;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        int k = 0, j = 0;
+        char answer[32] = {};
+        if (std::sscanf(line.c_str(), "A %d %d %31s", &k, &j, answer) != 3) continue;
+        // zip_unzip answers the entries made; the others 1 (a delete, a rename, a folder) or 0 (a save, a copy).
+        const bool made = j == 7 ? std::string(answer) != "0" : std::string(answer) == (j == 4 || j == 5 ? "0" : "1");
+        if (!made) {
+            refused = true;
+        } else if (refused) {
+            return false;
+        } else {
+            step = k;
+            change = j;
+        }
+    }
+    return true;
+}
+
+void RunEnd(const EndRow& row)
+{
+    const TempFolder dir(row.busy ? TempFolder::OnDisk() : ::testing::TempDir());
+    MixedScript script;
+    const std::string area = dir / "save/Game/";
+    for (const auto& [name, bytes] : script.First()) {
+        if (bytes == kFolder) fs::create_directories(area + name);
+        else std::ofstream(area + name, std::ios::binary) << bytes;
+    }
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", MixedGame(row.end)));
+    WriteArchive(dir / "pack.zip");
+    const BusyDisk writer(dir.Path(), row.busy);
+    std::string environment;
+    std::string send = row.send;
+    if (row.stopAfter >= 0) {
+        environment = "QS_STOP_AFTER_RENAMES=" + std::to_string(row.stopAfter) +
+                      " QS_STOPPED=" + ShellQuote(area + "zz.stopped") + " ";
+        send = Await("$r", "-e " + ShellQuote(area + "zz.stopped")) + "; " + Kill(SIGKILL);
+    } else if (!send.empty()) {
+        send = Await("$r", "-m '^step " + std::to_string(row.at) + "$' out.log") + "; " + send;
+    }
+    // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl gives them back their default.
+    const std::string script_ = "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; " + environment +
+                                "XDG_DATA_HOME=" + ShellQuote(dir / "save") +
+                                " perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " +
+                                ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log & r=$!; " + send +
+                                "wait $r; echo \"status $?\"";
+    const ProcessRun ran = RunProcess(script_);
+    EXPECT_FALSE(ran.timedOut) << "the end did not come";
+    const std::string log = dir.Read("out.log");
+    const std::string described = ran.Describe() + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    int answeredStep = 0, answeredChange = 0;
+    EXPECT_TRUE(LastAnswered(log, answeredStep, answeredChange)) << "a change answered after one refused\n"
+                                                                 << described;
+    // The steps the game logged bound the walk: none can have gone further than the one after the last.
+    int steps = 0;
+    for (size_t at = log.rfind("\nstep "); at != std::string::npos; at = std::string::npos)
+        steps = std::atoi(log.c_str() + at + 6);
+    const State found = Summarised(area);
+    bool prefix = false, beforeAnswer = false;
+    script.Walk(steps + 2, [&](const State& state, int k, int j) {
+        if (!Matches(found, state)) return true;
+        prefix = true;
+        beforeAnswer = k < answeredStep || (k == answeredStep && j < answeredChange);
+        return false;
+    });
+    EXPECT_TRUE(prefix) << "not the state after a prefix of the game's changes: " << Describe(found) << "\n"
+                        << described;
+    if (row.keepsAnswered)
+        EXPECT_FALSE(beforeAnswer) << "a change answered before the end is missing (step " << answeredStep
+                                   << ", change " << answeredChange << "): " << Describe(found) << "\n"
+                                   << described;
+    const bool rotation = std::any_of(found.begin(), found.end(), [](const auto& entry) {
+        return entry.first.rfind("one/s", 0) == 0 && entry.first.size() > 9;
+    });
+    EXPECT_TRUE(rotation) << "no save of the rotation is left: " << Describe(found) << "\n" << described;
+    if (row.keepsAnswered) {
+        for (const auto& entry : fs::directory_iterator(area + "one"))
+            EXPECT_FALSE(entry.is_regular_file() && entry.path().string().find(".qssave") != std::string::npos)
+                << entry.path();
+    }
+}
+}  // namespace
+
+// Every way the process ends, by each signal of the README's table, two at
+// once or close behind each other, the game's own end, a fatal error, and a
+// kill at each point of the finisher, quiet and beside another program's
+// writes: the save area holds the state after a prefix of the game's
+// changes, every change answered before a caught end among them, its
+// rotation's save always there, and no change answered after one refused.
+TEST(SaveOrder, EveryEndLeavesAPrefixOfAGameThatMixesEveryChange)
+{
+    std::vector<EndRow> rows = EndRows();
+#ifndef QS_ADDRESS_SANITIZER
+    // The stand-in that stops the finisher is built into the sanitizer build only.
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const EndRow& row) { return row.stopAfter >= 0; }),
+               rows.end());
+#endif
+    constexpr size_t kAtOnce = 6;
+    for (size_t first = 0; first < rows.size(); first += kAtOnce) {
+        std::vector<std::thread> workers;
+        for (size_t i = first; i < std::min(rows.size(), first + kAtOnce); ++i)
+            workers.emplace_back([&rows, i] {
+                SCOPED_TRACE(rows[i].name);
+                RunEnd(rows[i]);
+            });
+        for (std::thread& worker : workers) worker.join();
+    }
+}
 
 }  // namespace QS_FILE_ID

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,38 +29,89 @@ namespace fs = std::filesystem;
 using namespace gamecode;
 
 constexpr size_t kSaveBytes = 150000;
-constexpr size_t kSavePages = (kSaveBytes + 4095) / 4096;
+constexpr size_t kPage = 4096;
+constexpr size_t kBigBytes = 1153434;  // over a megabyte: its temporary is written as its bytes come
+// What the tmpfs takes beside the bytes of the saves.
+constexpr size_t kSlackPages = 18;
+
+size_t Pages(size_t bytes) { return (bytes + kPage - 1) / kPage; }
+
+struct Save {
+    size_t bytes;
+    std::string name;  // below the save area
+};
 
 struct Row {
-    const char* name;
-    int saves;
+    std::string name;
+    std::vector<Save> saves;
     size_t freePages;
     bool filledMeanwhile = false;  // by another program once the game has its answers
-    bool oneName = false;          // every save is of f0.bin: each takes the place of the one before
 };
 
 std::vector<Row> Rows()
 {
-    std::vector<Row> rows = {{"six saves with 400 kB (100 pages) free", 6, 100},
-                             {"filled after three saves are answered", 3, 3 * kSavePages + 18, true},
-                             {"one name saved three times with room for one", 3, kSavePages + 18, false, true}};
+    const Save held{kSaveBytes, "f0.bin"};
+    std::vector<Row> rows = {
+        {"six saves with 400 kB (100 pages) free", {}, 100},
+        {"filled after three saves are answered", {}, 3 * Pages(kSaveBytes) + kSlackPages, true},
+        {"one name saved three times with room for one", {held, held, held}, Pages(kSaveBytes) + kSlackPages},
+        {"held, held, then over a megabyte, with room for the held",
+         {{300000, "f0.bin"}, {300000, "f1.bin"}, {kBigBytes, "f2.bin"}}, 2 * Pages(300000) + kSlackPages},
+        {"held, held, then over a megabyte, with 1,400 kB free",
+         {{300000, "f0.bin"}, {300000, "f1.bin"}, {kBigBytes, "f2.bin"}}, 1400 * 1024 / kPage},
+        {"over a megabyte, then held, with room for the first",
+         {{kBigBytes, "f0.bin"}, {kSaveBytes, "f1.bin"}}, Pages(kBigBytes) + kSlackPages},
+        {"over a megabyte in two folders, with room for one",
+         {{kBigBytes, "f0.bin"}, {kBigBytes, "sub/f1.bin"}}, Pages(kBigBytes) + kSlackPages},
+        {"held and over a megabyte, with no room", {{kSaveBytes, "f0.bin"}, {kBigBytes, "f1.bin"}}, 4},
+        {"every size, a name twice, two folders, with room for all",
+         {{kSaveBytes, "f0.bin"}, {kBigBytes, "f1.bin"}, {kSaveBytes, "sub/f2.bin"}, {kBigBytes, "f1.bin"}},
+         2 * Pages(kSaveBytes) + 2 * Pages(kBigBytes) + kSlackPages},
+    };
+    for (int j = 0; j < 6; ++j) rows[0].saves.push_back({kSaveBytes, "f" + std::to_string(j) + ".bin"});
+    for (int j = 0; j < 3; ++j) rows[1].saves.push_back({kSaveBytes, "f" + std::to_string(j) + ".bin"});
     // Room before the first save, between two of them, after the last.
     for (int n = 1; n <= 8; ++n)
-        for (const int fit : {0, n / 2, n})
-            rows.push_back({"between", n, size_t(fit) * kSavePages + 18});
+        for (const int fit : {0, n / 2, n}) {
+            Row row{"between", {}, size_t(fit) * Pages(kSaveBytes) + kSlackPages};
+            for (int j = 0; j < n; ++j) row.saves.push_back({kSaveBytes, "f" + std::to_string(j) + ".bin"});
+            rows.push_back(row);
+        }
     return rows;
 }
 
-// Saves f<j>.bin, for j from 0 to saves - 1, in one step, printing each
-// answer (all named f0.bin where oneName); then ends, once the file go.txt
-// lies beside the game where waits.
-std::vector<uint8_t> SavingGame(int saves, bool waits, bool oneName)
+// The answers a row's saves must get: each is saved when it fits beside the
+// saves answered before it; a held save (up to a megabyte) of the name saved
+// just before takes that save's place and needs room for itself alone.
+std::vector<bool> Answers(const Row& row)
 {
-    std::string create = Set("b", Call("buffer_create", {Number(kSaveBytes), Number(0), Number(1)})) +
-                         Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(7), Number(kSaveBytes)});
-    for (int j = 0; j < saves; ++j) {
+    std::vector<bool> answers;
+    size_t used = 0;
+    for (size_t j = 0; j < row.saves.size(); ++j) {
+        const Save& save = row.saves[j];
+        const bool replaces = j > 0 && answers[j - 1] && row.saves[j - 1].name == save.name &&
+                              row.saves[j - 1].bytes <= (size_t(1) << 20);
+        const size_t before = replaces ? used - Pages(row.saves[j - 1].bytes) : used;
+        const bool fits = row.filledMeanwhile || before + Pages(save.bytes) + kSlackPages <= row.freePages;
+        answers.push_back(fits);
+        if (fits) used = before + Pages(save.bytes);
+    }
+    return answers;
+}
+
+// Saves each of the row's saves in one step, save j filled with the byte
+// j + 1, printing each answer; then ends, once the file go.txt lies beside
+// the game where waits.
+std::vector<uint8_t> SavingGame(const Row& row, bool waits)
+{
+    std::string create;
+    for (size_t j = 0; j < row.saves.size(); ++j) {
         const std::string n = std::to_string(j);
-        create += Show("ANSWER " + n + " ", Call("buffer_save", {Var("b"), Text(oneName ? "f0.bin" : "f" + n + ".bin")}));
+        const double bytes = double(row.saves[j].bytes);
+        create += Set("b", Call("buffer_create", {Number(bytes), Number(0), Number(1)})) +
+                  Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(double(j + 1)), Number(bytes)}) +
+                  Show("ANSWER " + n + " ", Call("buffer_save", {Var("b"), Text(row.saves[j].name)})) +
+                  Do("buffer_delete", {Var("b")});
     }
     create += Show("saved", Text(""));
     if (!waits) create += Do("game_end", {});
@@ -82,10 +134,14 @@ void RunRow(const Row& row)
     const SmallDisk disk(dir / "save");
     if (!disk.mounted) GTEST_SKIP() << "no tmpfs may be mounted here (not root)";
     const std::string area = dir / "save/Game/";
-    fs::create_directories(area);
-    for (int j = 0; j < row.saves; ++j) dir.Write("save/Game/f" + std::to_string(j) + ".bin", "old" + std::to_string(j));
+    fs::create_directories(area + "sub");
+    std::map<std::string, std::string> expected;
+    for (const Save& save : row.saves) {
+        dir.Write("save/Game/" + save.name, "old " + save.name);
+        expected[save.name] = "old " + save.name;
+    }
     ASSERT_TRUE(disk.LeaveFree(row.freePages));
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", SavingGame(row.saves, row.filledMeanwhile, row.oneName)));
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", SavingGame(row, row.filledMeanwhile)));
     const std::string held = row.filledMeanwhile ? " QS_HOLD_MAKING_UNTIL=" + ShellQuote(dir / "go.txt") : "";
     std::string script = "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; XDG_DATA_HOME=" + ShellQuote(dir / "save") +
                          held + " " + ShellQuote(QS_RUNNER_PATH) + " -game game.win -output out.log -debugoutput debug.log";
@@ -98,26 +154,30 @@ void RunRow(const Row& row)
     const std::string output = dir.Read("out.log"), debug = dir.Read("debug.log");
     const std::string described = run.Describe() + output + debug;
     EXPECT_NE(run.output.find("status 0"), std::string::npos) << described;
-    // A save that takes the place of the one before needs no room beside it.
-    const size_t fit = row.filledMeanwhile || row.oneName ? size_t(row.saves)
-                                                          : std::min<size_t>(row.saves, row.freePages / kSavePages);
-    for (int j = 0; j < row.saves; ++j) {
-        const std::string n = std::to_string(j), path = area + "f" + n + ".bin";
-        const bool answered = size_t(j) < fit;
-        EXPECT_NE(output.find("ANSWER " + n + " " + (answered ? "0" : "-1") + "\n"), std::string::npos)
-            << "f" << n << "\n" << described;
-        const bool lands = answered && !row.filledMeanwhile && (!row.oneName || j == 0);
-        std::ifstream f(path, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-        EXPECT_EQ(bytes, lands ? std::string(kSaveBytes, '\7') : "old" + n) << "f" << n << "\n" << described;
-        if (row.filledMeanwhile) {
-            const std::string line = "Error! could not save '" + path + "': No space left on device";
+    const std::vector<bool> answers = Answers(row);
+    for (size_t j = 0; j < row.saves.size(); ++j) {
+        const Save& save = row.saves[j];
+        const std::string n = std::to_string(j);
+        EXPECT_NE(output.find("ANSWER " + n + " " + (answers[j] ? "0" : "-1") + "\n"), std::string::npos)
+            << "save " << n << " (" << save.name << ")\n" << described;
+        // A save whose bytes wait in memory is lost when another program fills the disk meanwhile.
+        const bool held = save.bytes <= (size_t(1) << 20);
+        if (answers[j] && (!row.filledMeanwhile || !held)) expected[save.name] = std::string(save.bytes, char(j + 1));
+        if (row.filledMeanwhile && held) {
+            const std::string line = "Error! could not save '" + area + save.name + "': No space left on device";
             EXPECT_NE(output.find(line), std::string::npos) << described;
             EXPECT_NE(debug.find(line), std::string::npos) << described;
         }
     }
-    for (const auto& entry : fs::directory_iterator(area))
-        EXPECT_EQ(entry.path().filename().string().find(".qssave"), std::string::npos) << entry.path();
+    for (const auto& [name, bytes] : expected) {
+        std::ifstream f(area + name, std::ios::binary);
+        const std::string found{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(found == bytes) << name << " holds " << found.size() << " bytes, not the "
+                                    << bytes.size() << " expected\n" << described;
+    }
+    for (const char* folder : {"", "sub"})
+        for (const auto& entry : fs::directory_iterator(area + folder))
+            EXPECT_EQ(entry.path().filename().string().find(".qssave"), std::string::npos) << entry.path();
 }
 }  // namespace
 
@@ -136,7 +196,7 @@ TEST(SaveRoom, EveryHeldSaveIsAnsweredAsItTurnsOut)
         std::vector<std::thread> workers;
         for (size_t i = first; i < std::min(rows.size(), first + kAtOnce); ++i)
             workers.emplace_back([&rows, i] {
-                SCOPED_TRACE(std::string(rows[i].name) + ": " + std::to_string(rows[i].saves) + " saves, " +
+                SCOPED_TRACE(rows[i].name + ": " + std::to_string(rows[i].saves.size()) + " saves, " +
                              std::to_string(rows[i].freePages) + " pages free");
                 RunRow(rows[i]);
             });

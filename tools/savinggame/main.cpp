@@ -1,10 +1,12 @@
-// Writes the game of bench/saving_game_side_by_side.py: one instance whose
-// step, at 60 steps a second, measures the time since the step before and,
-// when asked, saves one small file (the step's number in step.txt); after
-// the given seconds it says "steps <n> longest <microseconds>" with
-// show_debug_message and ends the game. The twin that does not save is the
-// same game without the save.
-//   quillstep_saving_gen <out.win> <saves: 0 or 1> <seconds>
+// Writes the games of bench/saving_game_side_by_side.py: one instance whose
+// step, at 60 steps a second, measures the time since the step before and
+// changes a file as asked: saves one small file (1 or save: the step's
+// number in step.txt), saves s<n>.txt and deletes s<n-1>.txt (delete: the
+// rotation of save slots), or renames r<n-1>.txt, saved at the start, to
+// r<n>.txt (rename); after the given seconds it says "steps <n> longest
+// <microseconds>" with show_debug_message and ends the game. The twin (0)
+// is the same game without the change.
+//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename> <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,14 +29,38 @@ std::string PushString(gamedata::FormWriter& w, const std::string& text)
     return "push.s " + std::to_string(w.AddString(text));
 }
 
-std::vector<uint8_t> BuildGame(bool saves, int seconds)
+// Code that pushes the text <stem><steps + offset>.txt.
+std::vector<std::string> NumberedName(gamedata::FormWriter& w, const std::string& stem, int offset)
+{
+    return {PushString(w, stem), "conv.s.v", "push.v " + std::string(kSteps), "pushi " + std::to_string(offset),
+            "add.i.v", "call.i @string 1", "add.v.v", PushString(w, ".txt"), "conv.s.v", "add.v.v"};
+}
+
+// Code that saves the text of the steps to the file whose name is pushed by name.
+std::vector<std::string> SaveSteps(const std::vector<std::string>& name)
+{
+    std::vector<std::string> code = name;
+    code.insert(code.end(), {"call.i @file_text_open_write 1", "pop.v.v local.100001", "push.v " + std::string(kSteps),
+                             "call.i @string 1", "pushl 100001", "call.i @file_text_write_string 2", "popz.v",
+                             "pushl 100001", "call.i @file_text_close 1", "popz.v"});
+    return code;
+}
+
+std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
 {
     gamedata::FormWriter w;
     gamedata::NamedCode code;
     const std::string last = kLast, steps = kSteps, longest = kLongest, start = kStart;
-    code.Add("gml_Object_obj_main_Create_0",
-             {"call.i @get_timer 0", "pop.v.v " + last, "call.i @get_timer 0", "pop.v.v " + start, "pushi 0",
-              "conv.i.v", "pop.v.v " + steps, "pushi 0", "conv.i.v", "pop.v.v " + longest});
+    std::vector<std::string> create = {"call.i @get_timer 0", "pop.v.v " + last, "call.i @get_timer 0",
+                                       "pop.v.v " + start,        "pushi 0",           "conv.i.v",
+                                       "pop.v.v " + steps,        "pushi 0",           "conv.i.v",
+                                       "pop.v.v " + longest};
+    // The file the first step renames: r0.txt.
+    if (change == "rename") {
+        const std::vector<std::string> first = SaveSteps(NumberedName(w, "r", 0));
+        create.insert(create.end(), first.begin(), first.end());
+    }
+    code.Add("gml_Object_obj_main_Create_0", create);
     // local 100000: now; local 100001: the file.
     std::vector<std::string> step = {
         "call.i @get_timer 0", "pop.v.v local.100000",
@@ -45,12 +71,22 @@ std::vector<uint8_t> BuildGame(bool saves, int seconds)
         "counted:",
         "pushl 100000", "pop.v.v " + last,
         "push.v " + steps, "pushi 1", "add.i.v", "pop.v.v " + steps};
-    if (saves) {
-        step.insert(step.end(), {PushString(w, "step.txt"), "conv.s.v", "call.i @file_text_open_write 1",
-                                 "pop.v.v local.100001", "push.v " + steps, "call.i @string 1", "pushl 100001",
-                                 "call.i @file_text_write_string 2", "popz.v", "pushl 100001",
-                                 "call.i @file_text_close 1", "popz.v"});
+    std::vector<std::string> changes;
+    if (change == "1" || change == "save") {
+        changes = SaveSteps({PushString(w, "step.txt"), "conv.s.v"});
+    } else if (change == "delete") {
+        changes = SaveSteps(NumberedName(w, "s", 0));
+        const std::vector<std::string> before = NumberedName(w, "s", -1);
+        changes.insert(changes.end(), before.begin(), before.end());
+        changes.insert(changes.end(), {"call.i @file_delete 1", "popz.v"});
+    } else if (change == "rename") {
+        // Counted already: the steps are one past the step before's name.
+        changes = NumberedName(w, "r", 0);
+        const std::vector<std::string> from = NumberedName(w, "r", -1);
+        changes.insert(changes.end(), from.begin(), from.end());
+        changes.insert(changes.end(), {"call.i @file_rename 2", "popz.v"});
     }
+    step.insert(step.end(), changes.begin(), changes.end());
     step.insert(step.end(), {"pushl 100000", "push.v " + start, "sub.v.v", "push.d " + std::to_string(seconds * 1e6),
                              "conv.d.v", "set.v.v ge", "bf going",
                              PushString(w, "steps "), "conv.s.v", "push.v " + steps, "call.i @string 1", "add.v.v",
@@ -64,7 +100,7 @@ std::vector<uint8_t> BuildGame(bool saves, int seconds)
         return {};
     }
     gamedata::GeneralHeader header;
-    header.gameName = saves ? "Saving" : "Twin";
+    header.gameName = change == "0" ? "Twin" : "Changing_" + change;
     header.major = 1;  // the room's speed paces the frames
     header.roomOrder = {0};
     w.Gen8(header);
@@ -91,11 +127,12 @@ std::vector<uint8_t> BuildGame(bool saves, int seconds)
 int main(int argc, char** argv)
 {
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
-    if (argc != 4 || (std::string(argv[2]) != "0" && std::string(argv[2]) != "1") || seconds <= 0) {
-        std::fprintf(stderr, "usage: %s <out.win> <saves: 0 or 1> <seconds>\n", argv[0]);
+    const std::string change = argc == 4 ? argv[2] : "";
+    if (seconds <= 0 || (change != "0" && change != "1" && change != "save" && change != "delete" && change != "rename")) {
+        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename> <seconds>\n", argv[0]);
         return 2;
     }
-    const std::vector<uint8_t> bytes = BuildGame(argv[2][0] == '1', seconds);
+    const std::vector<uint8_t> bytes = BuildGame(change, seconds);
     if (bytes.empty()) return 1;
     return gamedata::WriteFile(argv[1], bytes) ? 0 : 1;
 }
