@@ -763,7 +763,7 @@ bool InChild(const Batch& batch)
 
 // A folder of more names has no mirror (its names are looked up on the
 // disk), nor have more folders at once.
-constexpr size_t kMirrorNames = 4096;
+constexpr size_t kMirrorNames = 1024;
 constexpr size_t kMirrors = 16;
 
 // Calls visit(folder key, path) for the names a change makes or takes away:
