@@ -401,7 +401,7 @@ void OpenLegacyForWriting(const char* name, const char* mode, const char* messag
     }
     CloseLegacy();
     // A save of the same name waiting for the step's end must not land over what is written here.
-    Host_SafeFile_Settle(name);
+    Host_SafeFile_SettleToWrite(name);
     s_legacy.stream = std::fopen(name, mode);
     if (!s_legacy.stream) {
         Report(message);

@@ -107,6 +107,13 @@ bool Host_PathStaysInside(const char* path, const char* folder)
         i = j + 1;
         if (step.empty()) continue;
         const std::string next = at == "/" ? "/" + step : at + "/" + step;
+        // No link where the changes waiting, or the mirror of a folder they change, tell what is there.
+        const HostSafeFileSeen seen = Host_SafeFile_Seen(next.c_str());
+        if (seen == HostSafeFileSeen::Nothing) return true;
+        if (seen != HostSafeFileSeen::Unknown) {
+            at = next;
+            continue;
+        }
         struct stat st;
         if (lstat(next.c_str(), &st) != 0) return errno == ENOENT;
         if (!S_ISLNK(st.st_mode)) {
@@ -224,7 +231,10 @@ bool Host_RenameFile(const char* from, const char* to) { return Host_SafeFile_Re
 bool Host_IsFolder(const char* path)
 {
     struct stat st;
-    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (!path) return false;
+    const HostSafeFileSeen seen = Host_SafeFile_Seen(path);
+    if (seen != HostSafeFileSeen::Unknown) return seen == HostSafeFileSeen::Folder;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Host_DeleteFile(const char* path) { return Host_SafeFile_Delete(path); }

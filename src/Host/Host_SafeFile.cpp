@@ -3,6 +3,7 @@
 #include "Host/Host_Folders.h"
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFileLedger.h"
+#include "Host/Host_SafeFileMirror.h"
 #include "Host/Host_Time.h"
 #include "Host/Host_Watchdog.h"
 
@@ -258,18 +259,11 @@ struct ReachedHash {
 // folder that folds case may take such a name for another that differs in a
 // letter's case or its Unicode normal form, or even for an ASCII one (the
 // Kelvin sign for k), by rules of its own that the runner cannot read.
-const char kWideName[] = "/";
+const char* const kWideName = kHostSafeFileWideName;
 const char kAnyName[] = "";
 
-std::string Folded(const std::string& name)
-{
-    std::string folded;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) return kWideName;
-        folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
-    return folded;
-}
+// The key of the folder of a name: its Reached with kAnyName.
+Reached FolderKey(const Reached& name) { return {name.device, name.folder, kAnyName}; }
 
 enum class Reach { Nothing, File, Folder };
 
@@ -287,7 +281,7 @@ Reach ReachOf(std::string path, Reached& reached)
         if (name == "." || name == "..") return Reach::Folder;
         struct stat st;
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::Nothing;
-        reached = {st.st_dev, st.st_ino, Folded(name)};
+        reached = {st.st_dev, st.st_ino, HostSafeFile_Folded(name)};
         if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return Reach::File;
         if (S_ISDIR(st.st_mode)) return Reach::Folder;
         char target[PATH_MAX];
@@ -375,6 +369,10 @@ struct Batch {
         bool there = false;
     };
     std::unordered_map<Reached, Pending, ReachedHash> reached;
+    // Of each folder (FolderKey): how many changes handed to the finisher
+    // are not finished, and while there are any, its mirror where it has one.
+    std::unordered_map<Reached, int, ReachedHash> working;
+    std::unordered_map<Reached, HostSafeFileMirror, ReachedHash> mirrors;
     LateFailures failures;  // found by the finisher
     bool finisher = false;  // its thread runs
     bool exitHook = false;
@@ -402,6 +400,15 @@ constexpr char kEnding[] = "the process is ending";
 
 namespace {
 int Room(const HostSafeFile* file, size_t size, size_t freed);
+
+// What the game sees at a name, a link at its last part not followed, told
+// without a look on the disk: nothing there, a change waiting leaves a file
+// there (Left), or, in a folder with a mirror, what that holds (a file, a
+// folder, something other). Disk: only the disk tells (a link, a folder
+// without a mirror); Unsure: a name past ASCII may be one a change waiting
+// touches. The journal's changes waiting first, then the folder's mirror.
+enum class Seen { Disk, Unsure, None, Left, File, Folder, Other };
+Seen SeenAt(const char* path);
 
 // The bytes to the temporary, or to the pipe or device written in place. A
 // temporary written as its bytes come takes room that the held saves before
@@ -495,12 +502,14 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     }
     auto* file = new HostSafeFile;
     file->given = path;
-    file->target = Target(path);
+    // A name where the game sees nothing is not looked up on the disk.
+    const bool fresh = SeenAt(path) == Seen::None;
+    file->target = fresh ? path : Target(path);
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
     const std::string name = file->target.substr(slash == std::string::npos ? 0 : slash + 1);
     struct stat& old = file->old;
-    const bool exists = stat(file->target.c_str(), &old) == 0;
+    const bool exists = !fresh && stat(file->target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) return OpenInPlace(file, reason);
     file->replaces = exists && S_ISREG(old.st_mode);
     // A folder at the name cannot be replaced, and a file that the user may
@@ -524,7 +533,7 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         delete file;
         return nullptr;
     }
-    file->reached = {at.st_dev, at.st_ino, Folded(name)};
+    file->reached = {at.st_dev, at.st_ino, HostSafeFile_Folded(name)};
     if (faccessat(AT_FDCWD, folderPath.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         const int error = errno;
         if (!file->replaces || (error != EACCES && error != EPERM)) {
@@ -752,6 +761,71 @@ bool InChild(const Batch& batch)
     return owner != 0 && owner != getpid();
 }
 
+// A folder of more names has no mirror (its names are looked up on the
+// disk), nor have more folders at once.
+constexpr size_t kMirrorNames = 1024;
+constexpr size_t kMirrors = 16;
+
+// Calls visit(folder key, path) for the names a change makes or takes away:
+// its target, and a rename's source.
+template <typename Visit>
+void ForEachName(const Waiting& waiting, Visit visit)
+{
+    visit(FolderKey(waiting.reached), waiting.save->target);
+    if (waiting.source) visit(FolderKey(*waiting.source), waiting.save->temporary);
+}
+
+// Under the batch's lock, which it lets go while it reads them: each folder
+// the step's changes touch where the finisher has nothing to do gets its
+// mirror, read now, as nothing of this process changes it meanwhile.
+void MirrorIdleFolders(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    std::vector<std::pair<Reached, std::string>> idle;
+    for (const Waiting& waiting : batch.saves) {
+        if (waiting.replaced) continue;
+        ForEachName(waiting, [&](const Reached& folder, const char* path) {
+            const bool listed = std::any_of(idle.begin(), idle.end(), [&](const auto& f) { return f.first == folder; });
+            if (!listed && !batch.working.count(folder) && batch.mirrors.size() + idle.size() < kMirrors)
+                idle.emplace_back(folder, FolderOf(path));
+        });
+    }
+    if (idle.empty()) return;
+    const uint64_t handOffs = batch.handOffs;
+    hold.unlock();
+    std::vector<std::pair<Reached, HostSafeFileMirror>> read;
+    for (const auto& [folder, path] : idle) {
+        HostSafeFileMirror mirror;
+        if (HostSafeFileMirror_Read(path, folder.device, folder.folder, kMirrorNames, mirror))
+            read.emplace_back(folder, std::move(mirror));
+    }
+    hold.lock();
+    // Changes handed meanwhile (by another thread) may have changed these folders since they were read.
+    if (batch.handOffs != handOffs) return;
+    for (auto& [folder, mirror] : read)
+        if (!batch.working.count(folder)) batch.mirrors.emplace(folder, std::move(mirror));
+}
+
+// Under the batch's lock: a change handed to the finisher, made in the
+// mirrors of its folders; a mirror that can no longer tell goes.
+void Mirror(Batch& batch, const Waiting& waiting)
+{
+    if (batch.mirrors.empty()) return;
+    unsigned char type = DT_REG;
+    if (waiting.source) {
+        const auto from = batch.mirrors.find(FolderKey(*waiting.source));
+        type = DT_UNKNOWN;
+        if (from != batch.mirrors.end() && !HostSafeFileMirror_Take(from->second, BaseName(waiting.save->temporary), type))
+            batch.mirrors.erase(from);
+    }
+    const auto to = batch.mirrors.find(FolderKey(waiting.reached));
+    if (to == batch.mirrors.end()) return;
+    const std::string name = BaseName(waiting.save->target);
+    unsigned char gone;
+    if (waiting.save->kind == HostSafeFileLedgerSave::kDelete ? !HostSafeFileMirror_Take(to->second, name, gone)
+                                                              : !HostSafeFileMirror_Put(to->second, name, type, kMirrorNames))
+        batch.mirrors.erase(to);
+}
+
 // Each waiting save's temporary synced alone, several at once (the disk takes
 // syncs that come together in one go): never a sync of the whole file
 // system, which would wait for what other programs write to the same disk.
@@ -859,7 +933,7 @@ LateFailures FinishSaves(const std::vector<Waiting>& saves)
         } else if (saving) {
             // One whose making failed left nothing.
             if (save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
-            if (saves[i].lateFailure) failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
+            failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         } else if (error != ENOENT || save->kind != HostSafeFileLedgerSave::kDelete) {
             // Another program changed a name since the game's change was answered.
             failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
@@ -892,7 +966,14 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
         batch.pendingBytes -= waiting.bytes;
         if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
         CountChange(batch, waiting, -1);
+        ForEachName(waiting, [&](const Reached& folder, const char*) {
+            if (--batch.working[folder] > 0) return;
+            batch.working.erase(folder);
+            batch.mirrors.erase(folder);
+        });
     }
+    // A change that failed left its folder other than its mirror says.
+    if (!failures.empty()) batch.mirrors.clear();
     // An end of the process begun meanwhile still reads them.
     if (release)
         for (const Waiting& waiting : saves) HostSafeFileLedger_FreeSave(waiting.save);
@@ -937,14 +1018,18 @@ bool StartFinisher(Batch& batch)
 
 // Under the batch's lock. The step's saves go to the finisher, after those
 // handed before; where no thread can be had for it, they are finished here.
-void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold)
+// Their folders get mirrors unless the caller waits for them to be finished.
+void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold, bool mirror = true)
 {
+    if (mirror) MirrorIdleFolders(batch, hold);
     if (batch.saves.empty()) return;
     for (Waiting& waiting : batch.saves) {
         if (waiting.replaced) continue;
         ++batch.pendingFiles;
         batch.pendingBytes += waiting.bytes;
         if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, 1);
+        ForEachName(waiting, [&](const Reached& folder, const char*) { ++batch.working[folder]; });
+        Mirror(batch, waiting);
     }
     batch.handed.insert(batch.handed.end(), std::make_move_iterator(batch.saves.begin()),
                         std::make_move_iterator(batch.saves.end()));
@@ -975,7 +1060,7 @@ void Await(Batch& batch, std::unique_lock<std::mutex>& hold, Done done)
 // save is at its name.
 void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold)
 {
-    HandOff(batch, hold);
+    HandOff(batch, hold, false);
     const uint64_t handOffs = batch.handOffs;
     Await(batch, hold, [&] { return batch.finished >= handOffs; });
 }
@@ -987,7 +1072,8 @@ void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold)
     batch.failures.clear();
     NoteHolds(batch);
     hold.unlock();
-    for (const LateFailure& failure : failures) failure.report(failure.path.c_str(), failure.reason.c_str());
+    for (const LateFailure& failure : failures)
+        if (failure.report) failure.report(failure.path.c_str(), failure.reason.c_str());
 }
 
 // Under the batch's lock: a full ledger waits for the finisher to let changes go.
@@ -1166,7 +1252,7 @@ bool KeyOf(const char* path, Reached& key)
     const std::string name = BaseName(text);
     struct stat st;
     if (name == "." || name == ".." || stat(FolderOf(text).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    key = {st.st_dev, st.st_ino, Folded(name)};
+    key = {st.st_dev, st.st_ino, HostSafeFile_Folded(name)};
     return true;
 }
 
@@ -1181,24 +1267,50 @@ int PendingAt(const Batch& batch, const Reached& key)
     return at == batch.reached.end() ? kNotPending : at->second.there ? 1 : 0;
 }
 
-// Known, kUnsure included.
-int KnownOrUnsure(const char* path)
+Seen FromPending(int known)
 {
-    Batch& batch = TheBatch();
-    if (!path || !path[0] || !batch.holds || InChild(batch)) return kNotPending;
-    Reached own, reached;
-    const bool named = KeyOf(path, own);
-    const bool reaches = ReachOf(path, reached) == Reach::File;
-    const std::lock_guard<std::mutex> hold(batch.lock);
-    const int known = named ? PendingAt(batch, own) : kNotPending;
-    return known != kNotPending || !reaches ? known : PendingAt(batch, reached);
+    return known == kUnsure ? Seen::Unsure : known == kNotPending ? Seen::Disk : known == 1 ? Seen::Left : Seen::None;
 }
 
-// Where the changes waiting leave no doubt, whether a file is at path; else the disk's answer.
-bool ThereNow(const char* path, int known)
+Seen SeenAt(const char* path)
+{
+    Batch& batch = TheBatch();
+    Reached own;
+    if (!path || !path[0] || !batch.holds || InChild(batch) || !KeyOf(path, own)) return Seen::Disk;
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    const Seen pending = FromPending(PendingAt(batch, own));
+    const auto mirror = batch.mirrors.find(FolderKey(own));
+    if (pending != Seen::Disk || mirror == batch.mirrors.end()) return pending;
+    switch (HostSafeFileMirror_Find(mirror->second, BaseName(path))) {
+    case -1: return Seen::None;
+    case DT_REG: return Seen::File;
+    case DT_DIR: return Seen::Folder;
+    case DT_LNK:  // followed on the disk
+    case DT_UNKNOWN: return Seen::Disk;
+    default: return Seen::Other;
+    }
+}
+
+// The one answer of what the game sees at path: SeenAt, and where that
+// leaves it to the disk, what the changes waiting say of the name a link
+// at it reaches.
+Seen Look(const char* path)
+{
+    const Seen seen = SeenAt(path);
+    Batch& batch = TheBatch();
+    Reached reached;
+    if (seen != Seen::Disk || !path || !path[0] || !batch.holds || InChild(batch) ||
+        ReachOf(path, reached) != Reach::File)
+        return seen;
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    return FromPending(PendingAt(batch, reached));
+}
+
+// Whether something is at path as the game sees it; where that is not told, the disk's answer.
+bool ThereNow(const char* path, Seen seen)
 {
     struct stat st;
-    return known == kNotPending ? lstat(path, &st) == 0 : known == 1;
+    return seen == Seen::Disk || seen == Seen::Unsure ? lstat(path, &st) == 0 : seen != Seen::None;
 }
 
 void LogDeleteFailure(const char* path, const char* reason) { Host_Log("Error! could not delete '%s': %s\n", path, reason); }
@@ -1232,8 +1344,31 @@ bool AtOnce(const Batch& batch) { return !batch.on || InChild(batch); }
 
 int Host_SafeFile_Known(const char* path)
 {
-    const int known = KnownOrUnsure(path);
-    return known == kUnsure ? kNotPending : known;
+    // What the mirror holds is checked on the disk, which tells whether it can be read.
+    const Seen seen = Look(path);
+    return seen == Seen::Left ? 1 : seen == Seen::None ? 0 : kNotPending;
+}
+
+void Host_SafeFile_SettleToWrite(const char* path)
+{
+    Host_SafeFile_Settle(path);
+    Batch& batch = TheBatch();
+    Reached key;
+    if (!path || !path[0] || !batch.holds || InChild(batch) || !KeyOf(path, key)) return;
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    batch.mirrors.erase(FolderKey(key));
+}
+
+HostSafeFileSeen Host_SafeFile_Seen(const char* path)
+{
+    switch (SeenAt(path)) {
+    case Seen::None: return HostSafeFileSeen::Nothing;
+    case Seen::Left:
+    case Seen::File: return HostSafeFileSeen::File;
+    case Seen::Folder: return HostSafeFileSeen::Folder;
+    case Seen::Other: return HostSafeFileSeen::Other;
+    default: return HostSafeFileSeen::Unknown;
+    }
 }
 
 bool Host_SafeFile_ChangeNow()
@@ -1248,12 +1383,14 @@ bool Host_SafeFile_Delete(const char* path)
     Reached key;
     struct stat st;
     if (AtOnce(TheBatch()) || !KeyOf(path, key)) return Host_SafeFile_ChangeNow() && unlink(path) == 0;
-    int known = KnownOrUnsure(path);
-    if (known == kUnsure) {
+    Seen seen = Look(path);
+    if (seen == Seen::Unsure) {
         Host_SafeFile_Settle(path);
-        known = kNotPending;
+        seen = Seen::Disk;
     }
-    if (known == 0 || (known == kNotPending && (lstat(path, &st) != 0 || S_ISDIR(st.st_mode)))) return false;
+    if (seen == Seen::None || seen == Seen::Folder ||
+        (seen == Seen::Disk && (lstat(path, &st) != 0 || S_ISDIR(st.st_mode))))
+        return false;
     return Journal(HostSafeFileLedgerSave::kDelete, "", path, key, std::nullopt, LogDeleteFailure);
 }
 
@@ -1263,15 +1400,16 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
     Reached source, target;
     struct stat st;
     if (!AtOnce(TheBatch()) && KeyOf(from, source) && KeyOf(to, target)) {
-        int known = KnownOrUnsure(from), taken = KnownOrUnsure(to);
-        if (known == kUnsure || taken == kUnsure) {
+        Seen there = Look(from), taken = Look(to);
+        if (there == Seen::Unsure || taken == Seen::Unsure) {
             Host_SafeFile_Settle(nullptr);
-            known = taken = kNotPending;
+            there = taken = Seen::Disk;
         }
         // A folder moves at once, after every change before it: what lies in it is reached by its new name.
-        const bool folder = known == kNotPending && lstat(from, &st) == 0 && S_ISDIR(st.st_mode);
+        const bool folder =
+            there == Seen::Folder || (there == Seen::Disk && lstat(from, &st) == 0 && S_ISDIR(st.st_mode));
         if (!folder) {
-            if (!ThereNow(from, known) || ThereNow(to, taken)) return false;
+            if (!ThereNow(from, there) || ThereNow(to, taken)) return false;
             return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
         }
     }
@@ -1289,8 +1427,8 @@ bool Host_SafeFile_TargetExists(const char* path)
 {
     struct stat st;
     if (!path || !path[0]) return false;
-    const int known = Host_SafeFile_Known(path);
-    if (known != kNotPending) return known == 1;
+    const Seen seen = Look(path);
+    if (seen != Seen::Disk && seen != Seen::Unsure) return seen != Seen::None;
     if (stat(path, &st) == 0) return true;
     Batch& batch = TheBatch();
     if (!batch.holds) return false;

@@ -38,7 +38,11 @@
 // file operations ask the journal first: a test of a name that a change
 // waiting deletes or makes is answered at once, and those that read what
 // a change waiting made (opening, listing, starting programs) wait for the
-// changes to be finished first, so the process sees what it changed. What
+// changes to be finished first, so the process sees what it changed. In a
+// folder the finisher has changes to make in, a test of any other name is
+// answered from the folder's mirror (Host_SafeFileMirror.h) where it has
+// one, not from the disk, whose lookup of a name not cached would wait for
+// the finisher's change under way there. What
 // changes folders (making or removing one, renaming one, a save finished at
 // once) waits for every change made before it. Once the end of the process
 // began no change is taken any more: what the disk holds after the end is
@@ -110,9 +114,16 @@ void Host_SafeFile_FinishForExit();
 // (Host_SafeFileLedger.h).
 void Host_SafeFile_FinishForExitApart();
 // What the changes not yet finished say of path: 1 when the last of them
-// leaves a file there, 0 when it leaves none (a delete, a rename's source),
-// -1 when none touches it (the disk tells).
+// leaves a file there, 0 when it leaves none (a delete, a rename's source,
+// or a name its folder's mirror does not hold), -1 when none touches it
+// (the disk tells).
 int Host_SafeFile_Known(const char* path);
+// What is at path as the process sees it, a link at its last part not
+// followed, where the changes not yet finished or its folder's mirror tell
+// it without a lookup on the disk (a file: one that a change waiting leaves
+// there too); Unknown where only the disk tells.
+enum class HostSafeFileSeen { Unknown, Nothing, File, Folder, Other };
+HostSafeFileSeen Host_SafeFile_Seen(const char* path);
 // Deletes the file (or link) at path, or renames the file from to to where
 // nothing is at to: false when the change cannot be made as the changes
 // before it leave the names, or once the process is ending. While batching
@@ -138,6 +149,9 @@ std::string Host_SafeFile_HiddenName(const char* path);
 // name, reaches every save of its folder), or reaches a folder; what
 // touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
+// Settle, for a file about to be made or written at path outside the
+// journal: its folder's mirror goes too, as it would not hold the file.
+void Host_SafeFile_SettleToWrite(const char* path);
 
 // The milliseconds the thread that turned batching on (the runner's steps)
 // has spent finishing saves or waiting for the finisher to finish them (a

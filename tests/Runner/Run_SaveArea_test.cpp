@@ -572,19 +572,25 @@ TEST(SaveAreaKills, AKilledSaveLeavesTheOldOrTheNewFileNeverATornOne)
 }
 
 namespace {
-// Runs the game of one object whose create event is create from dir, its save
-// area in dir/save/Game/ and its log in logFolder/out.log, through runner as
-// user (a command that runs it as another user, or empty) in the background;
-// the shell meanwhile runs meanwhile, with the runner's process id in $pid,
-// and then waits for the runner.
-ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const std::string& create,
-                     const std::string& meanwhile, const std::string& user = "",
-                     const std::string& runner = QS_RUNNER_PATH)
+// Runs the game of one object whose create event is create, and whose step
+// event is step where that is given, from dir, its save area in
+// dir/save/Game/ and its log in logFolder/out.log, through runner as user (a
+// command that runs it as another user, or empty) in the background; the
+// shell meanwhile runs meanwhile, with the runner's process id in $pid, and
+// then waits for the runner.
+ProcessRun RunStepsBeside(const TempFolder& dir, const std::string& logFolder, const std::string& create,
+                          const std::string& step, const std::string& meanwhile, const std::string& user = "",
+                          const std::string& runner = QS_RUNNER_PATH)
 {
     testgames::BytecodeGameParts parts;
     const int32_t created = parts.code.Add("gml_Object_obj_main_Create_0", create);
     EXPECT_GE(created, 0) << parts.code.Error();
     parts.events[0] = {{0, created}};
+    if (!step.empty()) {
+        const int32_t stepped = parts.code.Add("gml_Object_obj_main_Step_0", step);
+        EXPECT_GE(stepped, 0) << parts.code.Error();
+        parts.events[3] = {{0, stepped}};
+    }
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(parts)));
     const std::string log = ShellQuote(logFolder + "/out.log");
     ProcessRun run = RunProcess(
@@ -594,6 +600,13 @@ ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const 
         " & } ; pid=$!; " + meanwhile + "; wait $pid");
     run.output += FileBytes(logFolder + "/out.log");
     return run;
+}
+
+ProcessRun RunBeside(const TempFolder& dir, const std::string& logFolder, const std::string& create,
+                     const std::string& meanwhile, const std::string& user = "",
+                     const std::string& runner = QS_RUNNER_PATH)
+{
+    return RunStepsBeside(dir, logFolder, create, "", meanwhile, user, runner);
 }
 
 // Waits until the game's log shows WAITING, where it waits in its step for
@@ -703,6 +716,138 @@ TEST(SaveAreaBatch, DeletesAndRenamesAreAnsweredAndSeenAtOnceAndLandInTheirTurn)
     EXPECT_EQ(FileBytes(area + "old.txt"), "<missing>");
     EXPECT_EQ(FileBytes(area + "y.txt"), "<missing>");
     EXPECT_EQ(FileBytes(area + "z.txt"), "y");
+    EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+}
+
+namespace {
+// Step code that runs then once, in the first step at which the file name
+// is in the game's folder, after its steps came to first; flag (a global,
+// 0 at first) notes it ran.
+std::string OnceWhenThere(const std::string& flag, const std::string& name, const std::string& then)
+{
+    const std::string skip = "skip_" + flag;
+    return Var(flag) + Number(0) + "set.v.v eq\nbf " + skip + "\n" + Call("file_exists", {Text(name)}) + Number(1) +
+           "set.v.v eq\nbf " + skip + "\n" + Set(flag, Number(1)) + then + skip + ":\n";
+}
+
+// Step code that counts the steps in n and prints label in the second,
+// after the first step's changes were handed to the finisher.
+std::string PrintInSecondStep(const std::string& label)
+{
+    return Set("n", Var("n") + Number(1) + "add.v.v\n") + Var("n") + Number(2) + "set.v.v eq\nbf first\n" +
+           Print(label, Text("")) + "first:\n";
+}
+}  // namespace
+
+// While the finisher has changes of a folder to make (held before its
+// rename by the test build), the game's tests of the folder's names are
+// answered from its mirror: the names on the disk when the finisher was
+// given the folder's first change, a file, a folder and a link taken as
+// such, and names another program made since unseen. So the step asks the
+// disk nothing of a name it has not cached (such a look would wait for the
+// finisher's rename there): a link leading out of the save area put at a
+// new name since is neither refused nor followed by a rename onto it, which
+// then fails when it is made, and nothing outside is touched. A legacy file
+// written in the folder is seen.
+TEST(SaveAreaBatch, NamesOfAFolderTheFinisherHasChangesInAreAnsweredFromItsMirror)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "sub");
+    dir.Write("save/Game/disk.txt", "disk");
+    dir.Write("save/Game/r1.txt", "r1");
+    fs::create_symlink("disk.txt", area + "ln");
+    dir.Write("outside.txt", "outside");
+    const std::string create = Set("n", Number(0)) + Set("asked", Number(0)) + SaveText("h.txt", "h");
+    const std::string questions =
+        Print("DISK:", Call("file_exists", {Text("disk.txt")})) + Print("NONE:", Call("file_exists", {Text("none.txt")})) +
+        Print("ONTOFILE:", Call("file_rename", {Text("r1.txt"), Text("disk.txt")})) +
+        Print("ONTOFOLDER:", Call("file_rename", {Text("r1.txt"), Text("sub")})) +
+        Print("ONTOLINK:", Call("file_rename", {Text("r1.txt"), Text("ln")})) +
+        Print("SUB:", Call("directory_exists", {Text("sub")})) +
+        Print("NOTSUB:", Call("directory_exists", {Text("disk.txt")})) +
+        Print("SEEN:", Call("file_exists", {Text("seen.txt")})) + Print("MADE:", Call("directory_exists", {Text("made")})) +
+        Print("MOVED:", Call("file_rename", {Text("r1.txt"), Text("r2.txt")})) +
+        Do("file_open_write", {Text(area + "legacy.txt")}) + Do("file_write_string", {Text("legacy")}) +
+        Do("file_close", {}) + Print("LEGACY:", Call("file_exists", {Text("legacy.txt")})) +
+        Print("MIRROR-ASKED", Text("")) + Do("game_end", {});
+    const std::string step = PrintInSecondStep("MIRROR-HELD") + OnceWhenThere("asked", "planted", questions);
+    const std::string log = ShellQuote(dir / "out.log");
+    const std::string plant = "ln -s " + ShellQuote(dir / "outside.txt") + " " + ShellQuote(area + "r2.txt") +
+                              " && : > " + ShellQuote(area + "seen.txt") + " && mkdir " + ShellQuote(area + "made") +
+                              " && : > " + ShellQuote(dir / "planted");
+    const ProcessRun run =
+        RunStepsBeside(dir, dir.Path(), create, step,
+                       Await("$pid", "-m MIRROR-HELD " + log) + " && " + plant + " && " +
+                           Await("$pid", "-m MIRROR-ASKED " + log) + "; : > " + ShellQuote(dir / "go"),
+                       "env QS_SLOW_DISK=/Game/h QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "go"));
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* seen : {"DISK:1\n", "NONE:0\n", "ONTOFILE:0\n", "ONTOFOLDER:0\n", "ONTOLINK:0\n", "SUB:1\n",
+                             "NOTSUB:0\n", "SEEN:0\n", "MADE:0\n", "MOVED:1\n", "LEGACY:1\n"})
+        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    EXPECT_EQ(run.output.find("not allowing"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.output.find("could not rename a file to '" + area + "r2.txt'"), std::string::npos) << run.Describe();
+    EXPECT_EQ(FileBytes(dir / "outside.txt"), "outside");
+    EXPECT_TRUE(fs::is_symlink(area + "r2.txt"));
+    EXPECT_EQ(FileBytes(area + "r1.txt"), "r1");
+    EXPECT_EQ(FileBytes(area + "disk.txt"), "disk");
+    EXPECT_TRUE(fs::is_directory(area + "sub"));
+    EXPECT_TRUE(fs::is_symlink(area + "ln"));
+    EXPECT_EQ(FileBytes(area + "h.txt"), "h");
+    EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+}
+
+// A rename that fails when the finisher makes it (another program took its
+// target meanwhile), while a later change of the same folder still waits:
+// the folder's mirror, which took the rename as made, goes, and the game's
+// answers are the disk's again.
+TEST(SaveAreaBatch, AChangeThatFailsLateLeavesTheAnswersOfItsFolderRight)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    dir.Write("save/Game/y.txt", "y");
+    dir.Write("making", "");
+    // The test build holds the rename onto z.txt until go exists, and every
+    // pass of the finisher before it makes a temporary while making does not.
+    const std::string hold = "env QS_SLOW_DISK=/Game/z QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "go") +
+                             " QS_HOLD_MAKING_UNTIL=" + ShellQuote(dir / "making");
+    const std::string create = Set("saved", Number(0)) + Set("asked", Number(0)) +
+                               SaveText("a.txt", "a") + Do("file_rename", {Text("y.txt"), Text("z.txt")});
+    const std::string questions = Print("Y:", Call("file_exists", {Text("y.txt")})) +
+                                  Print("Z:", Call("file_exists", {Text("z.txt")})) +
+                                  Print("MOVED:", Call("file_rename", {Text("y.txt"), Text("q.txt")})) +
+                                  Print("MIRROR-ASKED", Text("")) + Do("game_end", {});
+    // The second save goes to the finisher at the end of its step, while the
+    // first pass waits before the rename; "handed" is printed in the next step.
+    const std::string step = Var("saved") + Number(1) + "set.v.v eq\nbf unsaved\n" + Set("saved", Number(2)) +
+                             Print("MIRROR-HANDED", Text("")) + "unsaved:\n" +
+                             OnceWhenThere("saved", "saveh", SaveText("h.txt", "h")) +
+                             OnceWhenThere("asked", "ask", questions);
+    const std::string log = ShellQuote(dir / "out.log");
+    const std::string meanwhile =
+        Await("$pid", "-e " + ShellQuote(area + "a.txt")) + " && rm " + ShellQuote(dir / "making") + " && : > " +
+        ShellQuote(dir / "saveh") + " && " + Await("$pid", "-m MIRROR-HANDED " + log) + " && printf other > " +
+        ShellQuote(area + "z.txt") + " && : > " + ShellQuote(dir / "go") + " && " +
+        Await("$pid", "-m 'could not rename a file to' " + log) + " && : > " + ShellQuote(dir / "ask") + " && " +
+        Await("$pid", "-m MIRROR-ASKED " + log) + "; : > " + ShellQuote(dir / "making") + "; : > " +
+        ShellQuote(dir / "go");
+    const ProcessRun run = RunStepsBeside(dir, dir.Path(), create, step, meanwhile, hold);
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* seen : {"Y:1\n", "Z:1\n", "MOVED:1\n"})
+        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    EXPECT_NE(run.output.find("could not rename a file to '" + area + "z.txt'"), std::string::npos) << run.Describe();
+    EXPECT_EQ(FileBytes(area + "y.txt"), "<missing>");
+    EXPECT_EQ(FileBytes(area + "q.txt"), "y");
+    EXPECT_EQ(FileBytes(area + "z.txt"), "other");
+    EXPECT_EQ(FileBytes(area + "a.txt"), "a");
+    EXPECT_EQ(FileBytes(area + "h.txt"), "h");
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
 }
 

@@ -1,0 +1,85 @@
+#include "Host/Host_SafeFileMirror.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+const char kHostSafeFileWideName[] = "/";
+
+std::string HostSafeFile_Folded(const std::string& name)
+{
+    std::string folded;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) return kHostSafeFileWideName;
+        folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    return folded;
+}
+
+bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inode, size_t room,
+                             HostSafeFileMirror& mirror)
+{
+    // Read without changing its access time: that change would wait for the disk's journal.
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int fd = open(folder.c_str(), kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = open(folder.c_str(), kFlags);
+    if (fd < 0) return false;
+    struct stat st;
+    DIR* listing = fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode ? fdopendir(fd) : nullptr;
+    if (!listing) {
+        close(fd);
+        return false;
+    }
+    bool whole = true;
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (entry->d_type == DT_UNKNOWN || !HostSafeFileMirror_Put(mirror, name, entry->d_type, room)) {
+            whole = false;
+            break;
+        }
+    }
+    whole = whole && errno == 0;
+    closedir(listing);
+    return whole;
+}
+
+int HostSafeFileMirror_Find(const HostSafeFileMirror& mirror, const std::string& name)
+{
+    const std::string folded = HostSafeFile_Folded(name);
+    if (folded == kHostSafeFileWideName) return DT_UNKNOWN;
+    const auto at = mirror.names.find(name);
+    if (at != mirror.names.end()) return at->second;
+    return mirror.folded.count(folded) ? DT_UNKNOWN : -1;
+}
+
+bool HostSafeFileMirror_Put(HostSafeFileMirror& mirror, const std::string& name, unsigned char type, size_t room)
+{
+    const std::string folded = HostSafeFile_Folded(name);
+    if (folded == kHostSafeFileWideName) return false;
+    const auto [at, made] = mirror.names.emplace(name, type);
+    if (!made) {
+        at->second = type;
+        return true;
+    }
+    ++mirror.folded[folded];
+    return mirror.names.size() <= room;
+}
+
+bool HostSafeFileMirror_Take(HostSafeFileMirror& mirror, const std::string& name, unsigned char& type)
+{
+    type = DT_UNKNOWN;
+    const auto at = mirror.names.find(name);
+    if (at == mirror.names.end()) return false;
+    type = at->second;
+    mirror.names.erase(at);
+    const auto folded = mirror.folded.find(HostSafeFile_Folded(name));
+    if (--folded->second > 0) return false;
+    mirror.folded.erase(folded);
+    return true;
+}
