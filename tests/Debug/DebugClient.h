@@ -15,6 +15,22 @@
 
 #include "support/OwnDeadline.h"
 
+// Step code of a game that a debugger ends: it ends once the first element
+// of its list 0 is 1, which the debugger writes.
+inline const char* const kEndWhenTheDebuggerSaysSo = R"(
+        push.d 0
+        conv.d.v
+        push.d 0
+        conv.d.v
+        call.i @ds_list_find_value 2
+        push.d 1
+        conv.d.v
+        set.v.v eq
+        bf done
+        call.i @game_end 0
+        popz.v
+    done:)";
+
 struct DebugClient {
     int handle = -1;
     std::function<void()> pump;

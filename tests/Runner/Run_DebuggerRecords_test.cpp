@@ -266,19 +266,7 @@ void MakeGame(Game& g, bool reversed)
                        SetCode("timeline_speed", 2) + SetCode("timeline_loop", 1) + SetCode("path_scale", 1.5) +
                        SetCode("path_speed", 2.5) + SetCode("path_orientation", 90) + SetCode("path_endaction", 1) +
                        "push.d 40\nconv.d.v\npush.i 3\npop.v.v self.@alarm[]\n"
-                       "push.d 9\nconv.d.v\npush.i 7\npop.v.v self.@alarm[]\n" + R"(
-        push.d 0
-        conv.d.v
-        push.d 0
-        conv.d.v
-        call.i @ds_list_find_value 2
-        push.d 1
-        conv.d.v
-        set.v.v eq
-        bf done
-        call.i @game_end 0
-        popz.v
-    done:)";
+                       "push.d 9\nconv.d.v\npush.i 7\npop.v.v self.@alarm[]\n" + kEndWhenTheDebuggerSaysSo;
     g.step = code.Add("gml_Object_obj_main_Step_0", step);
     // The copies (the first copies id); obj_two's end step, which runs
     // after obj_main's, then sets two locals and ends at the instruction the

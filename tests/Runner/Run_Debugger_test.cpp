@@ -30,19 +30,7 @@ std::vector<uint8_t> WaitingGame()
         conv.d.v
         call.i @ds_list_add 2
         popz.v)");
-    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
-        push.d 0
-        conv.d.v
-        push.d 0
-        conv.d.v
-        call.i @ds_list_find_value 2
-        push.d 1
-        conv.d.v
-        set.v.v eq
-        bf done
-        call.i @game_end 0
-        popz.v
-    done:)");
+    const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", kEndWhenTheDebuggerSaysSo);
     EXPECT_GE(create, 0) << game.code.Error();
     EXPECT_GE(step, 0) << game.code.Error();
     game.events[0] = {{0, create}};
