@@ -616,6 +616,20 @@ std::string AwaitTheGame(const TempFolder& dir)
     return Await("$pid", "-m WAITING " + ShellQuote(dir / "out.log"));
 }
 
+// The test build's stand-in for a slow disk: the finisher holds before each
+// rename onto a path that holds part until the file go exists.
+std::string HoldRenamesUntil(const std::string& part, const std::string& go)
+{
+    return "env QS_SLOW_DISK=" + part + " QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(go);
+}
+
+// Every line the game printed that the test expects.
+void ExpectPrinted(const ProcessRun& run, std::initializer_list<const char*> lines)
+{
+    for (const char* line : lines)
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.Describe();
+}
+
 std::string WaitForGo()
 {
     return Print("", Text("WAITING")) + "waiting:\n" + Call("file_exists", {Text("go")}) + Number(1) +
@@ -665,8 +679,7 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
                                          ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(FileBytes(dir / "listing"), "") << "at their names, or their temporaries made, before the step ended";
-    for (const char* seen : {"READ:again\n", "EXISTS:1\n", "DELETED:0\n", "BUFFER:66\n"})
-        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    ExpectPrinted(run, {"READ:again\n", "EXISTS:1\n", "DELETED:0\n", "BUFFER:66\n"});
     for (int i = 0; i < kFiles; ++i) {
         const std::string n = std::to_string(i);
         EXPECT_EQ(FileBytes(area + "many/t" + n + ".txt"), i == 3 ? "again" : "t" + n);
@@ -702,15 +715,14 @@ TEST(SaveAreaBatch, DeletesAndRenamesAreAnsweredAndSeenAtOnceAndLandInTheirTurn)
         Print("AGAIN:", Call("file_delete", {Text("old.txt")})) +
         Print("ONTO:", Call("file_rename", {Text("a.txt"), Text("z.txt")})) + Print("ASKED", Text("")) +
         Do("game_end", {});
-    const std::string hold = "env QS_SLOW_DISK=/Game/ QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "go");
+    const std::string hold = HoldRenamesUntil("/Game/", dir / "go");
     const ProcessRun run =
         RunBeside(dir, dir.Path(), create,
                   Await("$pid", "-m ASKED " + ShellQuote(dir / "out.log")) + "; ls " + ShellQuote(area) + " > " +
                       ShellQuote(dir / "listing") + "; : > " + ShellQuote(dir / "go"),
                   hold);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const char* seen : {"DELETED:1\n", "GONE:0\n", "RENAMED:1\n", "FROM:0\n", "TO:1\n", "AGAIN:0\n", "ONTO:0\n"})
-        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    ExpectPrinted(run, {"DELETED:1\n", "GONE:0\n", "RENAMED:1\n", "FROM:0\n", "TO:1\n", "AGAIN:0\n", "ONTO:0\n"});
     EXPECT_EQ(FileBytes(dir / "listing"), "old.txt\ny.txt\n") << "the disk changed before the finisher went on";
     EXPECT_EQ(FileBytes(area + "a.txt"), "a");
     EXPECT_EQ(FileBytes(area + "old.txt"), "<missing>");
@@ -783,11 +795,10 @@ TEST(SaveAreaBatch, NamesOfAFolderTheFinisherHasChangesInAreAnsweredFromItsMirro
         RunStepsBeside(dir, dir.Path(), create, step,
                        Await("$pid", "-m MIRROR-HELD " + log) + " && " + plant + " && " +
                            Await("$pid", "-m MIRROR-ASKED " + log) + "; : > " + ShellQuote(dir / "go"),
-                       "env QS_SLOW_DISK=/Game/h QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "go"));
+                       HoldRenamesUntil("/Game/h", dir / "go"));
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const char* seen : {"DISK:1\n", "NONE:0\n", "ONTOFILE:0\n", "ONTOFOLDER:0\n", "ONTOLINK:0\n", "SUB:1\n",
-                             "NOTSUB:0\n", "SEEN:0\n", "MADE:0\n", "MOVED:1\n", "LEGACY:1\n"})
-        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    ExpectPrinted(run, {"DISK:1\n", "NONE:0\n", "ONTOFILE:0\n", "ONTOFOLDER:0\n", "ONTOLINK:0\n", "SUB:1\n",
+                        "NOTSUB:0\n", "SEEN:0\n", "MADE:0\n", "MOVED:1\n", "LEGACY:1\n"});
     EXPECT_EQ(run.output.find("not allowing"), std::string::npos) << run.Describe();
     EXPECT_NE(run.output.find("could not rename a file to '" + area + "r2.txt'"), std::string::npos) << run.Describe();
     EXPECT_EQ(FileBytes(dir / "outside.txt"), "outside");
@@ -816,7 +827,7 @@ TEST(SaveAreaBatch, AChangeThatFailsLateLeavesTheAnswersOfItsFolderRight)
     dir.Write("making", "");
     // The test build holds the rename onto z.txt until go exists, and every
     // pass of the finisher before it makes a temporary while making does not.
-    const std::string hold = "env QS_SLOW_DISK=/Game/z QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "go") +
+    const std::string hold = HoldRenamesUntil("/Game/z", dir / "go") +
                              " QS_HOLD_MAKING_UNTIL=" + ShellQuote(dir / "making");
     const std::string create = Set("saved", Number(0)) + Set("asked", Number(0)) +
                                SaveText("a.txt", "a") + Do("file_rename", {Text("y.txt"), Text("z.txt")});
@@ -840,8 +851,7 @@ TEST(SaveAreaBatch, AChangeThatFailsLateLeavesTheAnswersOfItsFolderRight)
         ShellQuote(dir / "go");
     const ProcessRun run = RunStepsBeside(dir, dir.Path(), create, step, meanwhile, hold);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const char* seen : {"Y:1\n", "Z:1\n", "MOVED:1\n"})
-        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    ExpectPrinted(run, {"Y:1\n", "Z:1\n", "MOVED:1\n"});
     EXPECT_NE(run.output.find("could not rename a file to '" + area + "z.txt'"), std::string::npos) << run.Describe();
     EXPECT_EQ(FileBytes(area + "y.txt"), "<missing>");
     EXPECT_EQ(FileBytes(area + "q.txt"), "y");
@@ -1050,8 +1060,7 @@ TEST(SaveAreaBatch, TheTemporariesOfSavesWhoseFolderWasMovedAwayAreRemoved)
     create += Set("b", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
               Do("buffer_save", {Var("b"), Text("moving/big.bin")}) + Do("game_end", {});
     // The test build holds the finisher before the renames into "/moving/" until the file moved exists.
-    const std::string hold =
-        "env QS_SLOW_DISK=/moving/ QS_SLOW_DISK_MS=0 QS_SLOW_DISK_UNTIL=" + ShellQuote(dir / "moved");
+    const std::string hold = HoldRenamesUntil("/moving/", dir / "moved");
     const std::string meanwhile = "cd " + ShellQuote(area) +
                                   " && while set -- moving/.*.qssave; [ $# -lt " + std::to_string(kFiles + 1) +
                                   " ] || [ ! -e \"$1\" ]; do kill -0 $pid 2>/dev/null || break; sleep 0.01; done;"
@@ -1138,8 +1147,7 @@ TEST(SaveAreaBatch, APathWithDotDotAfterAFolderNamesTheFolderItReaches)
         Print("DELETED:", Call("file_delete", {Text("sub2/../gone.txt")})) + Do("game_end", {});
     const ProcessRun run = RunBeside(dir, dir.Path(), create, ":");
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    for (const char* seen : {"AREA:1\n", "DOT:1\n", "BACK:1\n", "ABOVE:0\n", "FILE:1\n", "DELETED:1\n"})
-        EXPECT_NE(run.output.find(seen), std::string::npos) << seen << "\n" << run.Describe();
+    ExpectPrinted(run, {"AREA:1\n", "DOT:1\n", "BACK:1\n", "ABOVE:0\n", "FILE:1\n", "DELETED:1\n"});
     EXPECT_EQ(FileBytes(area + "top.txt"), "top");
     EXPECT_FALSE(fs::exists(area + "gone.txt"));
 }

@@ -582,28 +582,28 @@ std::vector<EndRow> EndRows()
                    {"SYS", SIGSYS},   {"TRAP", SIGTRAP},     {"SEGV", SIGSEGV},     {"BUS", SIGBUS},
                    {"FPE", SIGFPE},   {"ILL", SIGILL},       {"ABRT", SIGABRT},     {"PIPE", SIGPIPE}};
     int at = 3;
-    for (const auto& row : signals) rows.push_back({row.name, 3 + at++ % 9, Kill(row.signal)});
-    rows.push_back({"TERM and INT at once", 5, "kill -STOP $r; " + Kill(SIGTERM) + Kill(SIGINT) + "kill -CONT $r; "});
-    rows.push_back({"TERM and USR1 at once", 6, "kill -STOP $r; " + Kill(SIGTERM) + Kill(SIGUSR1) + "kill -CONT $r; "});
-    rows.push_back({"two TERMs back to back (as timeout sends them)", 7, Kill(SIGTERM) + Kill(SIGTERM)});
-    rows.push_back({"two TERMs 20 ms apart", 8, Kill(SIGTERM) + "sleep 0.02; " + Kill(SIGTERM)});
-    rows.push_back({"two TERMs 300 ms apart", 9, Kill(SIGTERM) + "sleep 0.3; " + Kill(SIGTERM)});
+    for (const auto& row : signals) rows.push_back({row.name, 3 + at++ % 9, Kill(row.signal), {}});
+    rows.push_back({"TERM and INT at once", 5, "kill -STOP $r; " + Kill(SIGTERM) + Kill(SIGINT) + "kill -CONT $r; ", {}});
+    rows.push_back({"TERM and USR1 at once", 6, "kill -STOP $r; " + Kill(SIGTERM) + Kill(SIGUSR1) + "kill -CONT $r; ", {}});
+    rows.push_back({"two TERMs back to back (as timeout sends them)", 7, Kill(SIGTERM) + Kill(SIGTERM), {}});
+    rows.push_back({"two TERMs 20 ms apart", 8, Kill(SIGTERM) + "sleep 0.02; " + Kill(SIGTERM), {}});
+    rows.push_back({"two TERMs 300 ms apart", 9, Kill(SIGTERM) + "sleep 0.3; " + Kill(SIGTERM), {}});
     rows.push_back({"game_end", 0, "", {8, Do("game_end", {})}});
     rows.push_back({"a fatal error", 0, "", {5, Do("show_error", {Text("stop"), Number(1)})}});
     rows.push_back({"an error no code goes on from", 0, "", {6, Do("string_length", {Number(5)})}});
     for (int stopAfter = 0; stopAfter < 24; ++stopAfter) {
-        EndRow row{"SIGKILL after " + std::to_string(stopAfter) + " changes of the finisher", 0, ""};
+        EndRow row{"SIGKILL after " + std::to_string(stopAfter) + " changes of the finisher", 0, "", {}};
         row.stopAfter = stopAfter;
         row.keepsAnswered = false;
         rows.push_back(row);
     }
     // Beside another program's writes to the same disk.
     for (const int signal : {SIGUSR1, SIGTERM, SIGSEGV}) {
-        EndRow row{std::string("beside a writer: ") + strsignal(signal), 5, Kill(signal)};
+        EndRow row{std::string("beside a writer: ") + strsignal(signal), 5, Kill(signal), {}};
         row.busy = true;
         rows.push_back(row);
     }
-    rows.push_back({"beside a writer: two TERMs 20 ms apart", 6, Kill(SIGTERM) + "sleep 0.02; " + Kill(SIGTERM)});
+    rows.push_back({"beside a writer: two TERMs 20 ms apart", 6, Kill(SIGTERM) + "sleep 0.02; " + Kill(SIGTERM), {}});
     rows.back().busy = true;
     return rows;
 }
