@@ -123,7 +123,8 @@ void kvServer::Accept()
     HostSocket_SetNonBlocking(handle, true);
     auto* client = new kvSocket(handle, type, true);
     if (clientCount >= maximumClients) ReadDepartures();
-    if (clientCount >= maximumClients) {
+    // The events of the clients read may have destroyed the server.
+    if (doomed || clientCount >= maximumClients) {
         Refuse(client, address);
         return;
     }
@@ -162,6 +163,7 @@ void kvServer::Accept()
 void kvServer::ReadDepartures()
 {
     for (kvSocket* socket : clients.sockets) {
+        if (doomed) return;
         if (socket == listener) continue;
         // A peer that closed after sending: the first read takes its last
         // bytes, the second its end.

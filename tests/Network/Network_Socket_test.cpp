@@ -131,6 +131,26 @@ TEST_F(SocketTest, AClientThatLeftGivesItsPlaceToOneThatComesAtOnce)
     EXPECT_LT(Last(2) - events.data(), Last(1) - events.data());
 }
 
+// The same, where the disconnect event of the client that left destroys
+// the server: the newcomer is refused and joins nothing.
+TEST_F(SocketTest, AServerDestroyedByTheEventOfAClientThatLeftTakesNoNewcomer)
+{
+    const int port = FreePort();
+    const int server = int(Num("network_create_server", {R(0), R(port), R(1)}));
+    const int first = int(Num("network_create_socket", {R(0)}));
+    EXPECT_EQ(Num("network_connect", {R(first), S("127.0.0.1"), R(port)}), 0);
+    onEvent = [server](const NetEvent& e) {
+        if (e.type == 2) Num("network_destroy", {R(server)});
+    };
+    Num("network_destroy", {R(first)});
+    const int second = int(Num("network_create_socket", {R(0)}));
+    EXPECT_EQ(Num("network_connect", {R(second), S("127.0.0.1"), R(port)}), -1);
+    onEvent = nullptr;
+    EXPECT_EQ(Count(2), 1);
+    EXPECT_EQ(Count(1), 1);
+    EXPECT_EQ(Network_Entry(server), nullptr);
+}
+
 TEST_F(SocketTest, SilentPeersLoseTheirPlacesAtTheHelloDeadlineAndARealClientGetsIn)
 {
     const auto occurrences = [this](const std::string& part) {
