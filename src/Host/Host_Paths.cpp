@@ -132,10 +132,10 @@ bool Host_PathStaysInside(const char* path, const char* folder)
     return true;
 }
 
-std::FILE* Host_OpenForReading(const char* path)
+namespace {
+// Opens a file whose name the changes waiting do not answer for.
+std::FILE* OpenAfterTheChanges(const char* path)
 {
-    // A file that a change waiting deletes is gone for the game already.
-    if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return nullptr;
     Host_SafeFile_Settle(path);
     // Opening a pipe for reading waits for a writer unless it does not block;
     // the type is then taken from what was opened, not from the name, which
@@ -154,12 +154,21 @@ std::FILE* Host_OpenForReading(const char* path)
     if (!file) close(fd);
     return file;
 }
+}  // namespace
+
+std::FILE* Host_OpenForReading(const char* path)
+{
+    // A file that a change waiting deletes is gone for the game already.
+    if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return nullptr;
+    return OpenAfterTheChanges(path);
+}
 
 bool Host_FileReadable(const char* path)
 {
+    if (!path || !path[0]) return false;
     // What a change waiting leaves at the name is known without the disk.
     if (const int known = Host_SafeFile_Known(path); known >= 0) return known == 1;
-    std::FILE* file = Host_OpenForReading(path);
+    std::FILE* file = OpenAfterTheChanges(path);
     if (file) std::fclose(file);
     return file != nullptr;
 }
