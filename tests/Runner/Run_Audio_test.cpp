@@ -187,7 +187,9 @@ TEST(RunAudio, APlayThatTakesAnotherVoiceStartsItAfresh)
     using namespace gamecode;
     const std::optional<std::vector<uint8_t>> tone = audiotest::EncodeOgg(audiotest::Square(kFrames, {1}), 1);
     TempFolder dir;
-    if (tone) ASSERT_TRUE(WriteFile(dir / "tone.ogg", *tone));
+    if (tone) {
+        ASSERT_TRUE(WriteFile(dir / "tone.ogg", *tone));
+    }
     testgames::BytecodeGameParts game;
     game.audioEngine = true;
     SoundEntry broken = SoundInGroup("broken", 0, 1), faraway = SoundInGroup("faraway", 0, -1);

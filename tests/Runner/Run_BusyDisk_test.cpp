@@ -267,7 +267,9 @@ TEST_P(BusyDiskEnd, SignalsWhileTheFramesEndPutsManySavesInPlaceKeepThemAll)
         const End& end = ends[i];
         SCOPED_TRACE(row.name);
         ASSERT_NE(end.status, -1) << end.run << end.log;
-        if (row.killedBy) EXPECT_EQ(end.status & 0x7f, row.killedBy) << DescribeStatus(end.status) << "\n" << end.log;
+        if (row.killedBy) {
+            EXPECT_EQ(end.status & 0x7f, row.killedBy) << DescribeStatus(end.status) << "\n" << end.log;
+        }
         else EXPECT_TRUE(std::count(row.exitCodes.begin(), row.exitCodes.end(), end.status >> 8) && !(end.status & 0x7f))
             << DescribeStatus(end.status) << "\n" << end.log;
         EXPECT_EQ(Temporaries(*dirs[i]), std::vector<std::string>{});
@@ -408,8 +410,12 @@ TEST_P(BusyDiskEnd, ASignalDuringTheGameEndKeepsAWholePrefixOfItsSaves)
         // end.txt is the game end's last save, put at its name after all the
         // others: with it there, the whole prefix is every save it made.
         const bool ended = dirs[i]->Read("save/Game/end.txt") == "end";
-        if (code == 0) EXPECT_TRUE(ended) << "exit 0 without the game end's last save\n" << end.log;
-        if (ended && !row.seconds) EXPECT_EQ(kept.size(), size_t(Saves(row))) << end.log;
+        if (code == 0) {
+            EXPECT_TRUE(ended) << "exit 0 without the game end's last save\n" << end.log;
+        }
+        if (ended && !row.seconds) {
+            EXPECT_EQ(kept.size(), size_t(Saves(row))) << end.log;
+        }
     }
 }
 
@@ -804,9 +810,14 @@ TEST(DiskEnd, StepsGoOnWhileTheirSavesAreFinishedAndEveryRoadOutKeepsThem)
         // The number of saves made, where the game said it.
         const std::string made = dir.Read(dir.Read("save/Game/end.txt") != "<missing>" ? "save/Game/end.txt"
                                                                                         : "save/Game/last.txt");
-        if (made != "<missing>") EXPECT_EQ(std::to_string(kept.size()), made) << end.log;
-        else EXPECT_FALSE(row.send.empty()) << "the road's step saved no last.txt\n" << end.log;
-        if (row.child) EXPECT_EQ(Saved(dir, "child.txt"), std::vector<std::string>{"child.txt"}) << end.log;
+        if (made != "<missing>") {
+            EXPECT_EQ(std::to_string(kept.size()), made) << end.log;
+        } else {
+            EXPECT_FALSE(row.send.empty()) << "the road's step saved no last.txt\n" << end.log;
+        }
+        if (row.child) {
+            EXPECT_EQ(Saved(dir, "child.txt"), std::vector<std::string>{"child.txt"}) << end.log;
+        }
     }
 }
 

@@ -50,7 +50,9 @@ TEST(RunFrameStatistics, ARunPrintsTheFrameRateStatisticsOnceAtItsEndWhenItTimed
         EXPECT_GT(lowest, 0) << log;
         EXPECT_LE(lowest, average) << log;
         EXPECT_LE(average, highest) << log;
-        if (c.counted == 1) EXPECT_EQ(lowest, highest) << log;
+        if (c.counted == 1) {
+            EXPECT_EQ(lowest, highest) << log;
+        }
     }
 }
 

@@ -120,7 +120,7 @@ TEST(RunPhysicsBodyStates, ADeactivatedInstancesBodyLeavesTheWorldAndComesBackAs
     // floor's alike.
     std::map<std::string, int> hits;
     int early = 0;
-    for (const std::string& tag : {"hit ", "floorhit "}) {
+    for (const char* tag : {"hit ", "floorhit "}) {
         for (const std::string& hit : Tagged(run, tag)) {
             if (std::stoi(hit) <= 30) ++early;
             ++hits[tag + hit.substr(hit.find(' ') + 1)];

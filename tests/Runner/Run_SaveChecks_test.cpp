@@ -218,7 +218,9 @@ void ExpectOrderlyEnd(const ProcessRun& run, const std::string& after = "")
 {
     EXPECT_FALSE(run.timedOut) << run.Describe();
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.Describe();
-    if (run.exitCode == 0 && !after.empty()) EXPECT_TRUE(Has(run, after)) << run.Describe();
+    if (run.exitCode == 0 && !after.empty()) {
+        EXPECT_TRUE(Has(run, after)) << run.Describe();
+    }
     for (const char* crash : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", ": runtime error:"})
         EXPECT_FALSE(Has(run, crash)) << crash << "\n" << run.Describe();
 }

@@ -681,10 +681,11 @@ void RunEnd(const EndRow& row)
     });
     EXPECT_TRUE(prefix) << "not the state after a prefix of the game's changes: " << Describe(found) << "\n"
                         << described;
-    if (row.keepsAnswered)
+    if (row.keepsAnswered) {
         EXPECT_FALSE(beforeAnswer) << "a change answered before the end is missing (step " << answeredStep
                                    << ", change " << answeredChange << "): " << Describe(found) << "\n"
                                    << described;
+    }
     const bool rotation = std::any_of(found.begin(), found.end(), [](const auto& entry) {
         return entry.first.rfind("one/s", 0) == 0 && entry.first.size() > 9;
     });
