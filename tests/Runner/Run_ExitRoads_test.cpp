@@ -45,10 +45,18 @@ std::string SaveEverything()
            Do("ds_map_add", {Var("m"), Text("k"), Text("map value")}) +
            Do("ds_map_secure_save", {Var("m"), Text("m.dat")}) + Set("mark", Number(7)) +
            Do("game_save", {Text("g.sav")}) + Do("highscore_add", {Text("ann"), Number(77)}) +
-           Do("show_debug_message", {Text("saved")});
+           // A file saved and renamed, one saved and deleted: the journal's other changes.
+           Set("f", Call("file_text_open_write", {Text("r.txt")})) +
+           Do("file_text_write_string", {Var("f"), Text("renamed")}) + Do("file_text_close", {Var("f")}) +
+           Do("file_rename", {Text("r.txt"), Text("moved.txt")}) +
+           Set("f", Call("file_text_open_write", {Text("gone.txt")})) + Do("file_text_close", {Var("f")}) +
+           Do("file_delete", {Text("gone.txt")}) + Do("show_debug_message", {Text("saved")});
 }
 
-const std::vector<std::string> kSavedFiles = {"t.txt", "b.dat", "be.dat", "s.ini", "m.dat", "g.sav", "hiscore.dat"};
+const std::vector<std::string> kSavedFiles = {"t.txt", "b.dat",       "be.dat",   "s.ini",
+                                              "m.dat", "g.sav", "hiscore.dat", "moved.txt"};
+// Names the changes above leave empty.
+const std::vector<std::string> kChangedAway = {"r.txt", "gone.txt"};
 
 // What the reading run prints of the files: each read back in its create
 // event, then the global of the saved game, loaded, in the step after.
@@ -242,6 +250,11 @@ TEST_P(ExitRoads, TheSavesOfTheLastStepAreWholeAtTheirNamesAfterTheProcessEnded)
     const fs::path area = fs::path(dir / "save/Game") / road.area;
     for (const std::string& file : kSavedFiles)
         EXPECT_TRUE(fs::is_regular_file(area / file)) << file << "\n" << run.Describe() << output;
+    for (const std::string& file : kChangedAway)
+        EXPECT_FALSE(fs::exists(area / file)) << file << "\n" << run.Describe() << output;
+    std::string moved;
+    std::getline(std::ifstream(area / "moved.txt"), moved);
+    EXPECT_EQ(moved, "renamed");
 
     // A second run of a game that reads them from its own save area.
     TempFolder reading;
@@ -260,11 +273,14 @@ TEST_P(ExitRoads, TheSavesOfTheLastStepAreWholeAtTheirNamesAfterTheProcessEnded)
 namespace {
 using SavedFiles = std::map<std::string, std::string>;
 
-// The saved files in dir's save area, by name; a missing one is absent.
+// The saved files in dir's save area, by name, and any at a name the game
+// changed away; a missing one is absent.
 SavedFiles SavedIn(const TempFolder& dir)
 {
     SavedFiles files;
-    for (const std::string& file : kSavedFiles) {
+    std::vector<std::string> names = kSavedFiles;
+    names.insert(names.end(), kChangedAway.begin(), kChangedAway.end());
+    for (const std::string& file : names) {
         std::ifstream saved(fs::path(dir / "save/Game") / file, std::ios::binary);
         if (saved) files[file].assign(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>());
     }
@@ -414,6 +430,7 @@ std::vector<SignalEnd> RunSignalRows(const std::vector<SignalRow>& rows, const s
 void CheckSignalEnds(const std::vector<SignalRow>& rows, const std::vector<SignalEnd>& ends)
 {
     ASSERT_EQ(ends[0].files.size(), kSavedFiles.size()) << ends[0].run << ends[0].log;
+    EXPECT_EQ(ends[0].files.count("moved.txt") ? ends[0].files.at("moved.txt") : "", "renamed");
     EXPECT_EQ(ReadBack(ends[0].files), kReadBack) << rows[0].name;
     for (size_t i = 0; i < rows.size(); ++i) {
         const SignalRow& row = rows[i];
