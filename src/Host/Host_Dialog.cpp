@@ -3,6 +3,7 @@
 #include "Host/Host_Clipboard.h"
 #include "Host/Host_DialogStop.h"
 #include "Host/Host_Exit.h"
+#include "Host/Host_SafeFile.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -304,6 +305,8 @@ HostDialogAnswer SdlDialog::AskLogin(const char* title, const char* user, const 
 HostDialogAnswer SdlDialog::AskFile(const HostFileRequest& request)
 {
     if (AnswerAsHeadless()) return Host_HeadlessDialog().AskFile(request);
+    // The folder zenity lists holds the game's last saves.
+    Host_SafeFile_Flush();
     std::vector<std::string> arguments{"--file-selection"};
     if (request.save) {
         arguments.push_back("--save");

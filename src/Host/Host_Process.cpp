@@ -66,6 +66,8 @@ bool Host_StartProgram(const std::vector<std::string>& arguments, bool wait, voi
 bool Host_OpenWithShell(const char* program, const char* arguments)
 {
     if (!program || !program[0]) return false;
+    // A document is told from a program by the file as the game last saved it.
+    Host_SafeFile_Settle(program);
     struct stat st;
     const bool document = std::strstr(program, "://") ||
                           (stat(program, &st) == 0 && S_ISREG(st.st_mode) && access(program, X_OK) != 0);

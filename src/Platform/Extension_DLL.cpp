@@ -12,6 +12,7 @@
 #include "Code/Code_Value.h"
 #include "DataStructure/DS_Native.h"
 #include "Host/Host_Library.h"
+#include "Host/Host_SafeFile.h"
 #include "IO/LoadSave.h"
 #include "Options/Options_Runner.h"
 
@@ -165,6 +166,10 @@ void DLL_Call(int32_t index, int argc, ScriptValue* args, ScriptValue* result)
         texts[k] = AsAddress(args[k]);
     }
     if (ExtensionCallsDisabled) return;
+    // A library opens the files it is named itself: the game's last changes
+    // to a file or folder named by a full path are on the disk first.
+    for (int k = 0; k < argc; ++k)
+        if (args[k].Kind() == VALUE_STRING && texts[k] && texts[k][0] == '/') Host_SafeFile_Settle(texts[k]);
     const HostCallResult out = HostCall_Invoke(f.shape, f.entry, reals, texts);
     if (!f.stringResult) {
         ScriptValue_SetReal(result, out.real);

@@ -49,7 +49,7 @@ constexpr LayerReset kLayers[] = {
     {"Runner", nullptr, Runner_ResetLayer, nullptr, Runner_ResetProcess},
     {"Debug", Debug_DropBorrowed, Debug_ResetLayer, nullptr, nullptr},
     {"Interpreter", nullptr, Interpreter_ResetLayer, nullptr, nullptr},
-    {"Storefront", nullptr, Storefront_ResetLayer, nullptr, nullptr},
+    {"Storefront", nullptr, Storefront_ResetLayer, nullptr, Storefront_ResetProcess},
     {"Platform", nullptr, Platform_ResetLayer, nullptr, nullptr},
     {"Function", nullptr, Function_ResetLayer, nullptr, nullptr},
     {"Motion", nullptr, Motion_ResetLayer, nullptr, nullptr},

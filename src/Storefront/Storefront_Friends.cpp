@@ -2,6 +2,7 @@
 
 #include "Base/Console.h"
 #include "DataStructure/DS_Native.h"
+#include "Host/Host_SafeFile.h"
 #include "IO/LoadSave.h"
 #include "Network/Async_Requests.h"
 #include "Storefront/Storefront_Main.h"
@@ -87,6 +88,8 @@ double Steam_SendScreenshot(const char* fileName, double width, double height)
         LogConsole->Output("steam_send_screenshot: failed to find file %s\n", fileName ? fileName : "");
         return -1;
     }
+    // The library reads the file: the game's last save of it is there first.
+    Host_SafeFile_Settle(path);
     return screenshots->functions->AddScreenshotToLibrary(screenshots, path, nullptr, static_cast<int32_t>(width),
                                                           static_cast<int32_t>(height));
 }

@@ -9,6 +9,8 @@
 #include "GameData/GameHeader.h"
 #include "Host/Host_Library.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
+#include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "Storefront/Storefront_Friends.h"
 #include "Storefront/Storefront_Ugc.h"
@@ -233,6 +235,10 @@ void WriteAppIdFile(int32_t appId)
     const int length = std::snprintf(text, sizeof text, "%d", appId);
     LoadSaveFile_Write(text, 1, static_cast<size_t>(length), file);
     LoadSaveFile_Close(file);
+    // The library reads it as it starts, so it is at its name first; it is
+    // the service's file, not one the game's end clears away.
+    TempDirectory_Keep(path.c_str());
+    Host_SafeFile_Settle(path.c_str());
 }
 
 void DeleteWaitingHandlers()

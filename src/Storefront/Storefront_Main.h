@@ -13,7 +13,8 @@ constexpr const char* kStorefrontLibrary = "libsteam_api.so";
 
 // Start-up with the app id of the game's general header: 0 starts nothing;
 // a negative id starts the service without writing the app-id file beside
-// the executable. Tried once per run.
+// the executable. A start that failed is not tried again in the process;
+// after one that worked and its shutdown, the next game starts it again.
 void Steam_Init();
 bool Steam_IsInitialised();
 // Once per step, after the network update: the service's callbacks and call

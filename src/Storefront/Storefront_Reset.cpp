@@ -4,5 +4,10 @@
 
 void Storefront_ResetLayer()
 {
+    Steam_Shutdown();
+}
+
+void Storefront_ResetProcess()
+{
     Steam_Reset();
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Base/Console.h"
 #include "DataStructure/DS_Native.h"
+#include "Host/Host_SafeFile.h"
 #include "IO/FileWhitelist.h"
 #include "IO/LoadSave.h"
 #include "Network/Async_Requests.h"
@@ -226,12 +228,16 @@ public:
 
 class CUGCDownloadResultHandler : public UgcCallResult {
 public:
-    CUGCDownloadResultHandler(const char* type, int32_t request, uint64_t handle, const char* destination)
-        : UgcCallResult(type, request), file(handle), dest(destination)
+    CUGCDownloadResultHandler(const char* type, int32_t request, uint64_t handle, const char* destination,
+                              std::string fullPath)
+        : UgcCallResult(type, request), file(handle), dest(destination), path(std::move(fullPath))
     {
     }
     void Fill(int32_t map, void* record) override
     {
+        // The library wrote the file meanwhile: the game's view of its
+        // folder is read from the disk again.
+        Host_SafeFile_SettleToWrite(path.c_str());
         const auto* r = static_cast<RemoteStorageDownloadUGCResult_t*>(record);
         DsMap_AddRealValue(map, "result", r ? r->result : 0);
         const std::string original = r ? std::string(r->fileName, ::strnlen(r->fileName, sizeof r->fileName)) : "";
@@ -241,6 +247,7 @@ public:
     }
     uint64_t file;
     std::string dest;
+    std::string path;
 };
 
 }  // namespace
@@ -340,9 +347,12 @@ double Steam_DownloadUGC(uint64_t file, const char* destination)
 {
     std::string path = std::string(SavePrePend()) + Name(destination);
     if (path.size() >= 2048) path.resize(2047);
+    // The library writes the file itself: the game's own changes to that
+    // name land before it, not over it.
+    Host_SafeFile_SettleToWrite(path.c_str());
     const int32_t id = AsyncId_Take();
     StorefrontRemoteStorage* storage = Storefront_RemoteStorage();
-    Storefront_AwaitCall(new CUGCDownloadResultHandler("ugc_download", id, file, Name(destination)),
+    Storefront_AwaitCall(new CUGCDownloadResultHandler("ugc_download", id, file, Name(destination), path),
                          storage->functions->UGCDownloadToLocation(storage, file, path.c_str(), 0));
     return id;
 }
@@ -433,6 +443,8 @@ double Steam_SetItemContent(uint64_t update, const char* folder)
         return 0;
     }
     LogConsole->Output("Found content directory: %s\n", path);
+    // The library reads the folder: every save of the game is in it first.
+    Host_SafeFile_Flush();
     const bool ok = Ugc()->functions->SetItemContent(Ugc(), update, path);
     LogConsole->Output("SetItemContent result=%d\n", ok ? 1 : 0);
     return ok ? 1 : 0;
@@ -451,6 +463,7 @@ double Steam_SetItemPreview(uint64_t update, const char* file)
         return 0;
     }
     LogConsole->Output("found preview file: %s\n", path);
+    Host_SafeFile_Settle(path);
     const bool ok = Ugc()->functions->SetItemPreview(Ugc(), update, path);
     LogConsole->Output("SetItemPreview result=%d\n", ok ? 1 : 0);
     return ok ? 1 : 0;

@@ -1,11 +1,13 @@
 // The storefront service through the real runner: a game that names an app id
 // starts the service at start-up and runs its callbacks every step, or, with
-// no library to load, logs that once and runs on without it.
+// no library to load, logs that once and runs on without it. The stand-in
+// library reports what it found (QS_TEST_SERVICE_LOG, tests/libraries).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
@@ -21,24 +23,47 @@ size_t Count(const std::string& text, const std::string& part)
 
 // A game that ends in its first step; -480 keeps the app-id file from being
 // written beside the runner.
-std::vector<uint8_t> ServiceGame()
+std::vector<uint8_t> ServiceGame(int32_t appId = -480)
 {
     testgames::BytecodeGameParts game;
     const int32_t step = game.code.Add("gml_Object_obj_main_Step_0",
                                        "call.i @steam_initialised 0\npopz.v\ncall.i @game_end 0\npopz.v");
     EXPECT_GE(step, 0) << game.code.Error();
     game.events[3] = {{0, step}};
+    game.storefrontAppId = static_cast<uint32_t>(appId);
+    return testgames::WriteBytecodeGame(game);
+}
+
+// A game that changes to itself: the process runs it three times, as the
+// first game, as the game it changed to, and as the first game again.
+std::vector<uint8_t> GameChangingToItself()
+{
+    testgames::BytecodeGameParts game;
+    using namespace gamecode;
+    const int32_t create = game.code.Add(
+        "gml_Object_obj_main_Create_0",
+        Call("kvw_player_restarted", {}) + "conv.v.b\nbt again\n" +
+            Do("kvw_player_run", {Text("game.win"), Text("slot"), Number(0), Number(0)}) + "b done\nagain:\n" +
+            Do("game_end", {}) + "done:");
+    EXPECT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
     game.storefrontAppId = static_cast<uint32_t>(-480);
     return testgames::WriteBytecodeGame(game);
 }
 
-std::string RunLog(const TempFolder& dir, const std::string& environment, ProcessRun* run)
+std::string RunLog(const TempFolder& dir, const std::string& environment, ProcessRun* run,
+                   const std::vector<uint8_t>& game = ServiceGame(), const std::string& runner = QS_RUNNER_PATH)
 {
-    *run = testgames::RunGame(dir, ServiceGame(),
+    *run = testgames::RunGame(dir, game,
                               "-output " + ShellQuote(dir / "out.log") + " -debugoutput " +
                                   ShellQuote(dir / "debug.log"),
-                              QS_RUNNER_PATH, environment);
+                              runner, environment);
     return dir.Read("out.log") + dir.Read("debug.log");
+}
+
+std::string ServiceFolder()
+{
+    return std::filesystem::path(QS_TEST_SERVICE).parent_path();
 }
 }  // namespace
 
@@ -68,13 +93,69 @@ TEST(RunStorefront, TheLibraryStartsWithTheGameAndRunsEveryStep)
 {
     TempFolder dir;
     ProcessRun run;
-    const std::string folder = std::filesystem::path(QS_TEST_SERVICE).parent_path();
-    const std::string log = RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(folder), &run);
+    const std::string log = RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(ServiceFolder()), &run);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(Count(log, "LoadSteamLib and _steamInit both ok\n"), 1u) << log;
     // The stats the service delivered in the first step's callbacks.
     EXPECT_EQ(Count(log, "Received stats and achievements from Steam\n"), 1u) << log;
     EXPECT_EQ(Count(log, "Steam_Shutdown\n"), 1u) << log;
+}
+
+// The app-id file is at its name, whole, when the library starts, and it
+// stays after the process: also where the runner lies in the temporary-files
+// folder, whose files of the run the end clears away.
+TEST(RunStorefront, TheAppIdFileIsThereWhenTheLibraryStartsAndStaysAfterTheEnd)
+{
+    TempFolder dir;
+    std::filesystem::create_directory(dir / "bin");
+    const std::string runner = dir / "bin/quillstep_plain";
+    std::filesystem::copy_file(QS_RUNNER_PATH, runner);
+    ProcessRun run;
+    const std::string log = RunLog(dir,
+                                   "TMPDIR=" + ShellQuote(dir.Path()) + " LD_LIBRARY_PATH=" +
+                                       ShellQuote(ServiceFolder()) + " QS_TEST_SERVICE_LOG=" +
+                                       ShellQuote(dir / "service.log"),
+                                   &run, ServiceGame(480), runner);
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(Count(log, "steamfile:" + (dir / "bin/steam_appid.txt") + "\n"), 1u) << log;
+    EXPECT_EQ(Count(log, "LoadSteamLib and _steamInit both ok\n"), 1u) << log;
+    EXPECT_EQ(dir.Read("service.log"), "SteamAPI_InitSafe steam_appid.txt=480\n");
+    EXPECT_EQ(dir.Read("bin/steam_appid.txt"), "480");
+}
+
+// Each game of the process starts the service again once the game before
+// has shut it down; a start that failed, however, is not tried again in the
+// process: the later games only log that it was tried.
+TEST(RunStorefront, AFailedStartIsNotTriedAgainByTheNextGamesOfTheProcess)
+{
+    const struct {
+        const char* name;
+        std::string libraryFolder, initSafe;
+        size_t starts, started, failed, already;
+    } cases[] = {
+        {"started", ServiceFolder(), "1", 3, 3, 0, 0},
+        {"refused", ServiceFolder(), "0", 1, 0, 1, 2},
+        {"no library", "/nonexistent", "1", 0, 0, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ProcessRun run;
+        const std::string log = RunLog(dir,
+                                       "LD_LIBRARY_PATH=" + ShellQuote(c.libraryFolder) + " QS_TEST_SERVICE_LOG=" +
+                                           ShellQuote(dir / "service.log") + " QS_TEST_SERVICE_INIT_SAFE=" + c.initSafe,
+                                       &run, GameChangingToItself());
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        // Three games ran.
+        EXPECT_EQ(Count(log, "Steam being initialised with appId 480\n") + Count(log, "Steam already initialised\n"),
+                  3u)
+            << log;
+        EXPECT_EQ(Count(dir.Read("service.log"), "SteamAPI_InitSafe "), c.starts) << dir.Read("service.log");
+        EXPECT_EQ(Count(log, "LoadSteamLib and _steamInit both ok\n"), c.started) << log;
+        EXPECT_EQ(Count(log, "Steam_Shutdown\n"), c.started) << log;
+        EXPECT_EQ(Count(log, "SteamInit failed: "), c.failed) << log;
+        EXPECT_EQ(Count(log, "Steam already initialised\n"), c.already) << log;
+    }
 }
 
 }  // namespace QS_FILE_ID

@@ -77,6 +77,21 @@ const char* ext_join(const char* a, double n, const char* b)
     return g_text.c_str();
 }
 const char* ext_no_text() { return ++g_calls, nullptr; }
+// The bytes of the file at path, read by the library itself; "<missing>"
+// when it cannot be read.
+const char* ext_read(const char* path)
+{
+    ++g_calls;
+    g_text = "<missing>";
+    if (std::FILE* file = path ? std::fopen(path, "rb") : nullptr) {
+        g_text.clear();
+        char chunk[256];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) g_text.append(chunk, n);
+        std::fclose(file);
+    }
+    return g_text.c_str();
+}
 // Writes "filled" and its terminator where it is sent (a buffer's bytes);
 // -1 when it is sent nowhere.
 double ext_fill(char* out)

@@ -3,9 +3,17 @@
 // Asynchronous operations queue their results, and the tests queue callbacks;
 // SteamAPI_RunCallbacks delivers what was queued before it ran, in order. It
 // counts the calls that reached it, and the TestService_* functions let tests
-// steer it and read what it was given.
+// steer it and read what it was given. A runner started by a test steers it
+// through the environment instead: QS_TEST_SERVICE_LOG names a file it adds
+// a line to for each file or folder the runner hands it, with what that held
+// then; QS_TEST_SERVICE_INIT_SAFE=0 refuses the start; QS_TEST_SERVICE_DOWNLOAD
+// holds the bytes a download writes where it is sent.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -77,6 +85,54 @@ State* const g_state = &g_stateObject;
 void Count(const char* name)
 {
     ++g_state->calls[name];
+}
+
+std::string FileText(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return "<missing>";
+    std::string text;
+    char chunk[256];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    std::fclose(file);
+    return text;
+}
+
+// "name=bytes;" for each file of the folder, by name.
+std::string FolderText(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return "<missing>";
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + "=" + FileText(folder + "/" + name) + ";";
+    return text;
+}
+
+// One line of what a runner handed over, for the test that started it.
+void Report(const std::string& line)
+{
+    const char* path = std::getenv("QS_TEST_SERVICE_LOG");
+    if (!path || !*path) return;
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+// Where the service looks for the app-id file: beside the executable.
+std::string AppIdFile()
+{
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "steam_appid.txt";
+    const std::string path(exe, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "steam_appid.txt";
 }
 
 template <typename T>
@@ -309,6 +365,7 @@ uint32_t AddScreenshotToLibrary(StorefrontScreenshots*, const char* path, const 
 {
     Count("AddScreenshotToLibrary");
     g_state->lastText["AddScreenshotToLibrary"] = path;
+    Report("AddScreenshotToLibrary " + FileText(path));
     return g_state->nextScreenshot++;
 }
 constexpr StorefrontScreenshotsFunctions kScreenshotsFunctions{HookScreenshots, AddScreenshotToLibrary};
@@ -366,6 +423,12 @@ StorefrontCall UGCDownloadToLocation(StorefrontRemoteStorage*, uint64_t file, co
 {
     Count("UGCDownloadToLocation");
     g_state->lastText["UGCDownloadToLocation"] = path;
+    if (const char* bytes = std::getenv("QS_TEST_SERVICE_DOWNLOAD")) {
+        if (std::FILE* out = std::fopen(path, "wb")) {
+            std::fputs(bytes, out);
+            std::fclose(out);
+        }
+    }
     RemoteStorageDownloadUGCResult_t result{};
     result.result = 1;
     result.file = file;
@@ -468,8 +531,16 @@ bool SetItemTags(StorefrontUGC*, uint64_t, const SteamParamStringArray_t* tags)
     for (int32_t i = 0; i < tags->count; ++i) joined += (i ? "," : "") + std::string(tags->strings[i]);
     return Option("SetItemTags", joined);
 }
-bool SetItemContent(StorefrontUGC*, uint64_t, const char* folder) { return Option("SetItemContent", folder); }
-bool SetItemPreview(StorefrontUGC*, uint64_t, const char* file) { return Option("SetItemPreview", file); }
+bool SetItemContent(StorefrontUGC*, uint64_t, const char* folder)
+{
+    Report("SetItemContent " + FolderText(folder));
+    return Option("SetItemContent", folder);
+}
+bool SetItemPreview(StorefrontUGC*, uint64_t, const char* file)
+{
+    Report("SetItemPreview " + FileText(file));
+    return Option("SetItemPreview", file);
+}
 StorefrontCall SubmitItemUpdate(StorefrontUGC*, uint64_t, const char* note)
 {
     Option("SubmitItemUpdate", note);
@@ -605,6 +676,9 @@ EXPORT bool SteamAPI_Init()
 EXPORT bool SteamAPI_InitSafe()
 {
     Count("SteamAPI_InitSafe");
+    Report("SteamAPI_InitSafe steam_appid.txt=" + FileText(AppIdFile()));
+    const char* refuse = std::getenv("QS_TEST_SERVICE_INIT_SAFE");
+    if (refuse && std::strcmp(refuse, "0") == 0) return false;
     return g_state->initSafe;
 }
 
