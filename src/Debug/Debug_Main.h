@@ -14,7 +14,8 @@ bool Debug_IsConnected();
 bool Debug_IsPaused();
 // The debugger asked for frames without pacing (status poll flag bit 1).
 bool Debug_FramePacingOff();
-// Waits while the debugger keeps the game paused; 1 when a step was requested.
+// Waits while the debugger keeps the game paused, or until the game is
+// closed; 1 when a step was requested.
 int Debug_PausedLoop();
 // The text of the runtime error that paused the game (set by the error
 // report for the length of its paused loop), or null; sent once.

@@ -12,6 +12,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "Host/Host_Socket.h"
+#include "Host/Host_Watchdog.h"
 #include "IO/IO_Main.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Network/Network_Main.h"
@@ -290,7 +291,10 @@ int Debug_PausedLoop()
     while (s_link.connected && s_link.paused && VM_StepMode < 0) {
         PickInstanceUnderMouse();
         s_link.lastService = Timing_Microseconds();
-        Timing_PumpMessages();
+        // A close (the window's, or a request to end from outside) ends the
+        // game: the stop lets its code go on, whatever the debugger does, so
+        // that the frame loop comes round to take the request.
+        if (Timing_PumpMessages() || HostWatchdog_EndRequested()) break;
         // Waits for the debugger's next request, or for room for the
         // replies waiting, rather than spinning.
         if (s_link.link && s_link.link->handle >= 0) {

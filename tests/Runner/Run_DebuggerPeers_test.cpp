@@ -30,6 +30,7 @@ using gamecode::Text;
 
 // Each step says "step" and the game end "game ended"; buffer 0 holds the
 // 1024 bytes that the debugger reads back.
+constexpr int32_t kStepCode = 1;  // the step's code index
 std::vector<uint8_t> SteppingGame()
 {
     testgames::BytecodeGameParts game;
@@ -39,7 +40,7 @@ std::vector<uint8_t> SteppingGame()
     const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", Do("show_debug_message", {Text("step")}));
     const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", Do("show_debug_message", {Text("game ended")}));
     EXPECT_GE(create, 0) << game.code.Error();
-    EXPECT_GE(step, 0) << game.code.Error();
+    EXPECT_EQ(step, kStepCode) << game.code.Error();
     EXPECT_GE(end, 0) << game.code.Error();
     game.events[0] = {{0, create}};
     game.events[3] = {{0, step}};
@@ -189,15 +190,37 @@ TEST(RunDebuggerPeers, ADebuggerThatReadsNothingIsDroppedPastTheLimit)
 }
 
 // A debugger that paused the game and reads nothing, with about 150 MiB of
-// replies waiting: a request to end is taken, and the game end runs.
+// replies waiting: a request to end is taken, and the game end runs. The
+// game is paused between frames (the pause command) or stopped in its code
+// at a breakpoint (at the step's first instruction).
 TEST(RunDebuggerPeers, APausedGameWhoseDebuggerReadsNothingTakesARequestToEnd)
 {
-    DebuggedRun run;
-    DebugClient client;
-    ASSERT_TRUE(run.Attach(client)) << run.Logs();
-    ASSERT_TRUE(client.SendBytes(W::Request(3) + PageRequests(150, 1000) + kMark)) << run.Logs();
-    EXPECT_TRUE(run.Awaits(kMarked)) << run.Logs();
-    ExpectTakenEnd(run);
+    const uint64_t stepStart = uint64_t(kStepCode + 1) << 32;
+    const struct {
+        const char* pause;
+        std::string request;
+    } cases[] = {
+        {"the pause command", W::Request(3)},
+        {"a breakpoint", W::Request(9, W::Words({1}) + W::U64(stepStart) + W::Words({1}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pause);
+        DebuggedRun run;
+        DebugClient client;
+        ASSERT_TRUE(run.Attach(client)) << run.Logs();
+        ASSERT_TRUE(client.SendBytes(c.request)) << run.Logs();
+        bool paused = false;
+        for (uint32_t poll = 0; !paused && client.SendBytes(W::Request(1, W::Words({poll, 0}))); ++poll) {
+            ReplyReader status{client.Reply()};
+            if (status.bytes.size() < 16) break;
+            status.at = 12;
+            paused = status.U32() == 1;
+        }
+        ASSERT_TRUE(paused) << run.Logs();
+        ASSERT_TRUE(client.SendBytes(PageRequests(150, 1000) + kMark)) << run.Logs();
+        EXPECT_TRUE(run.Awaits(kMarked)) << run.Logs();
+        ExpectTakenEnd(run);
+    }
 }
 
 }  // namespace QS_FILE_ID
