@@ -110,7 +110,8 @@ public:
         for (size_t at = log.find("step\n"); at != std::string::npos; at = log.find("step\n", at + 1)) ++steps;
         return Awaits("-c " + std::to_string(steps + 3) + " '^step$' out.log");
     }
-    // The debugger the game's first step makes sure of: it listens by then.
+    // Connects a debugger once the game has stepped: its link listens from
+    // start-up on.
     bool Attach(DebugClient& client)
     {
         return Awaits("-m '^step$' out.log") && client.Connect(m_port) && client.Handshake();
@@ -142,16 +143,18 @@ void ExpectTakenEnd(DebuggedRun& run)
 }  // namespace
 
 // The debugger asks for far more than the sockets hold (300 replies of
-// 200 KiB), reads 3000 bytes and is killed: its socket closes with unread
-// bytes, as its process's end closes it, and the game's reply is half
-// written. The game notices at once, steps on, and serves the next debugger.
+// 200 KiB), reads 3000 bytes, and is killed once the game has answered
+// every request: its socket closes with unread bytes, as its process's end
+// closes it, while the game's replies wait, one half written. The game
+// notices at once, steps on, and serves the next debugger.
 TEST(RunDebuggerPeers, AKilledDebuggerIsNoticedAtOnceAndTheNextIsServed)
 {
     DebuggedRun run;
     DebugClient client;
     ASSERT_TRUE(run.Attach(client)) << run.Logs();
-    ASSERT_TRUE(client.SendBytes(PageRequests(300, 200))) << run.Logs();
+    ASSERT_TRUE(client.SendBytes(PageRequests(300, 200) + kMark)) << run.Logs();
     EXPECT_EQ(client.Read(3000).size(), 3000u);
+    EXPECT_TRUE(run.Awaits(kMarked)) << run.Logs();
     client.Close();
     EXPECT_TRUE(run.Awaits("-m 'Debugger disconnected' out.log")) << run.Logs();
     EXPECT_TRUE(run.Awaits("-m 'Client.*Disconnected' debug.log")) << run.Logs();
@@ -189,8 +192,8 @@ TEST(RunDebuggerPeers, ADebuggerThatReadsNothingIsDroppedPastTheLimit)
     ExpectTakenEnd(run);
 }
 
-// A debugger that paused the game and reads nothing, with about 150 MiB of
-// replies waiting: a request to end is taken, and the game end runs. The
+// A debugger that paused the game and reads nothing, with 100 to 150 MiB
+// of replies waiting: a request to end is taken, and the game end runs. The
 // game is paused between frames (the pause command) or stopped in its code
 // at a breakpoint (at the step's first instruction).
 TEST(RunDebuggerPeers, APausedGameWhoseDebuggerReadsNothingTakesARequestToEnd)
@@ -211,13 +214,13 @@ TEST(RunDebuggerPeers, APausedGameWhoseDebuggerReadsNothingTakesARequestToEnd)
         ASSERT_TRUE(client.SendBytes(c.request)) << run.Logs();
         bool paused = false;
         for (uint32_t poll = 0; !paused && client.SendBytes(W::Request(1, W::Words({poll, 0}))); ++poll) {
-            ReplyReader status{client.Reply()};
-            if (status.bytes.size() < 16) break;
-            status.at = 12;
-            paused = status.U32() == 1;
+            const std::string status = client.Reply();  // header, then the paused flag
+            if (status.size() < 16) break;
+            paused = status.substr(12, 4) == W::Words({1});
         }
         ASSERT_TRUE(paused) << run.Logs();
-        ASSERT_TRUE(client.SendBytes(PageRequests(150, 1000) + kMark)) << run.Logs();
+        // The request to end comes as the game answers the 50 after the mark.
+        ASSERT_TRUE(client.SendBytes(PageRequests(100, 1000) + kMark + PageRequests(50, 1000))) << run.Logs();
         EXPECT_TRUE(run.Awaits(kMarked)) << run.Logs();
         ExpectTakenEnd(run);
     }
