@@ -14,7 +14,8 @@ bool Debug_IsConnected();
 bool Debug_IsPaused();
 // The debugger asked for frames without pacing (status poll flag bit 1).
 bool Debug_FramePacingOff();
-// Waits while the debugger keeps the game paused; 1 when a step was requested.
+// Waits while the debugger keeps the game paused, or until the game is
+// closed; 1 when a step was requested.
 int Debug_PausedLoop();
 // The text of the runtime error that paused the game (set by the error
 // report for the length of its paused loop), or null; sent once.
@@ -52,7 +53,10 @@ int64_t Debug_OwnBytes();
 
 // One request frame from the link (header included).
 void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, int32_t size);
-// Sends the reply buffer's bytes; false when the link could not take them.
+// Sends the reply buffer's bytes, never waiting: what the link does not take
+// now waits in its outbox (Debug_Outbox.h) and goes out in later services.
+// False when the link is gone or its outbox is full: the link is then
+// dropped once the request is answered.
 bool Debug_LinkSend(kvSocket* link, const IBuffer* reply);
 void Debug_SetPaused(bool pause);
 void Debug_Step(int32_t mode);

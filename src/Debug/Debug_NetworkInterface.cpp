@@ -6,11 +6,13 @@
 #include "Debug/Debug_Commands.h"
 #include "Debug/Debug_GameData.h"
 #include "Debug/Debug_Main.h"
+#include "Debug/Debug_Outbox.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Profiler.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics/Graphics_WindowCoords.h"
 #include "Host/Host_Socket.h"
+#include "Host/Host_Watchdog.h"
 #include "IO/IO_Main.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Network/Network_Main.h"
@@ -30,13 +32,16 @@ constexpr int32_t kOutputTextLimit = 32766;
 constexpr uint64_t kPingInterval = 500000;
 constexpr uint64_t kInterpreterServiceGap = 500000;
 constexpr int32_t kReplyStartSize = 131072;
-// A reply the debugger does not read is given up after this long.
-constexpr uint64_t kSendPatience = 2000000;
+constexpr int32_t kPausedWaitMilliseconds = 16;
 
 struct LinkState {
     kvServer* server = nullptr;
     kvSocket* link = nullptr;
     IBuffer* reply = nullptr;
+    DebugOutbox outbox;  // the link's replies not yet written
+    // Set when a reply finds the link gone or its outbox full: the link is
+    // dropped once the request is answered (its bytes are the link's own).
+    DebugOutboxState failure = kDebugOutboxOk;
     bool connected = false;
     bool paused = false;
     bool pacingOff = false;
@@ -100,15 +105,28 @@ void OnConnected(kvSocket* link)
     SetConnected(true);
 }
 
+// The link goes as when its peer closes: a peer that is gone, or one that
+// left more replies unread than the outbox holds.
+void DropLink()
+{
+    if (s_link.failure == kDebugOutboxFull)
+        LogConsole->Output("Debugger: its unread replies would pass %lld MiB: the debugger is dropped\n",
+                           static_cast<long long>(kDebugOutboxLimit >> 20));
+    if (s_link.server && s_link.link) s_link.server->DropDebugLink(s_link.link);
+}
+
 void OnPacket(kvSocket* link, const uint8_t* data, int32_t size)
 {
     if (!s_link.reply) s_link.reply = new IBuffer(kReplyStartSize, eBuffer_Grow, 1);
     ProcessDebugPacket(link, s_link.reply, data, size);
+    if (s_link.failure != kDebugOutboxOk) DropLink();
 }
 
 void OnDisconnected(kvSocket*)
 {
     s_link.link = nullptr;
+    DebugOutbox_Clear(s_link.outbox);
+    s_link.failure = kDebugOutboxOk;
     VM_ClearBreakpoints();
     Debug_SetPaused(false);
     Debug_ClearHandles();
@@ -125,6 +143,15 @@ bool BreakpointsPatched()
     return false;
 }
 
+// Writes what the link takes of the replies waiting; a peer found gone is
+// dropped at once.
+void FlushReplies()
+{
+    if (!s_link.link || s_link.outbox.waiting == 0) return;
+    s_link.failure = DebugOutbox_Flush(s_link.outbox, s_link.link->handle);
+    if (s_link.failure != kDebugOutboxOk) DropLink();
+}
+
 // Services the server with the breakpoints' own words in the code, so that a
 // breakpoint request reads and writes the real instructions; the code is left
 // as it was found (the interpreter's stop runs the real instruction next).
@@ -135,6 +162,7 @@ void Service()
     const bool patched = BreakpointsPatched();
     VM_UnpatchBreakpoints();
     s_link.server->Process();
+    FlushReplies();
     if (patched) VM_PatchBreakpoints();
     s_link.servicing = false;
 }
@@ -263,9 +291,18 @@ int Debug_PausedLoop()
     while (s_link.connected && s_link.paused && VM_StepMode < 0) {
         PickInstanceUnderMouse();
         s_link.lastService = Timing_Microseconds();
-        Timing_PumpMessages();
-        // Waits for the debugger's next request rather than spinning.
-        if (s_link.link && s_link.link->handle >= 0) HostSocket_WaitReadable(s_link.link->handle, 16);
+        // A close (the window's, or a request to end from outside) ends the
+        // game: the stop lets its code go on, whatever the debugger does, so
+        // that the frame loop comes round to take the request.
+        if (Timing_PumpMessages() || HostWatchdog_EndRequested()) break;
+        // Waits for the debugger's next request, or for room for the
+        // replies waiting, rather than spinning.
+        if (s_link.link && s_link.link->handle >= 0) {
+            if (s_link.outbox.waiting > 0)
+                HostSocket_WaitReadableOrWritable(s_link.link->handle, kPausedWaitMilliseconds);
+            else
+                HostSocket_WaitReadable(s_link.link->handle, kPausedWaitMilliseconds);
+        }
         Service();
     }
     return VM_StepMode >= 0 ? 1 : 0;
@@ -327,29 +364,15 @@ int64_t Debug_OwnBytes()
     int64_t bytes = kOutputCapacity;
     if (s_link.reply) bytes += s_link.reply->Size();
     if (s_link.link) bytes += int64_t(s_link.link->readBuffer.size());
+    bytes += s_link.outbox.waiting;
     return bytes;
 }
 
 bool Debug_LinkSend(kvSocket* link, const IBuffer* reply)
 {
-    if (!link || link->handle < 0) return false;
-    const uint8_t* data = reply->Data();
-    const int32_t length = reply->Position();
-    int32_t sent = 0;
-    const uint64_t start = Timing_Microseconds();
-    while (sent < length) {
-        const long n = link->Send(data + sent, length - sent);
-        if (n > 0) {
-            sent += int32_t(n);
-            continue;
-        }
-        if (Timing_Microseconds() - start > kSendPatience) {
-            LogConsole->Output("Debugger: the link does not take its reply\n");
-            return false;
-        }
-        HostSocket_WaitWritable(link->handle, 50);
-    }
-    return true;
+    if (!link || link != s_link.link || link->handle < 0 || s_link.failure != kDebugOutboxOk) return false;
+    s_link.failure = DebugOutbox_Send(s_link.outbox, link->handle, reply->Data(), reply->Position());
+    return s_link.failure == kDebugOutboxOk;
 }
 
 void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, int32_t size)

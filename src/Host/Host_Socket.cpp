@@ -125,6 +125,15 @@ long HostSocket_Send(int handle, const void* data, size_t length, int flags)
     return send(handle, data, length, flags | MSG_NOSIGNAL);
 }
 
+long HostSocket_SendNow(int handle, const void* data, size_t length)
+{
+    long n;
+    do n = send(handle, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n >= 0) return n;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS ? 0 : -1;
+}
+
 long HostSocket_Recv(int handle, void* data, size_t length, int flags)
 {
     return recv(handle, data, length, flags);
@@ -162,6 +171,11 @@ bool HostSocket_WaitReadable(int handle, int timeoutMs)
 bool HostSocket_WaitWritable(int handle, int timeoutMs)
 {
     return Wait(handle, POLLOUT, timeoutMs);
+}
+
+bool HostSocket_WaitReadableOrWritable(int handle, int timeoutMs)
+{
+    return Wait(handle, POLLIN | POLLOUT, timeoutMs);
 }
 
 void HostSocket_Shutdown(int handle)

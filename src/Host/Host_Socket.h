@@ -23,6 +23,9 @@ int HostSocket_Connect(int handle, uint32_t address, uint16_t port);
 // SO_ERROR: 0 when a finished connect succeeded.
 int HostSocket_PendingError(int handle);
 long HostSocket_Send(int handle, const void* data, size_t length, int flags);
+// Sends what the socket takes now, never waiting: the bytes taken (0 while
+// its buffer is full), or -1 when the connection is gone (reset, closed).
+long HostSocket_SendNow(int handle, const void* data, size_t length);
 long HostSocket_Recv(int handle, void* data, size_t length, int flags);
 long HostSocket_RecvFrom(int handle, void* data, size_t length, int flags, uint32_t* address, uint16_t* port);
 long HostSocket_SendTo(int handle, uint32_t address, uint16_t port, const void* data, size_t length, int flags);
@@ -32,6 +35,7 @@ int HostSocket_BytesAvailable(int handle);
 // writable; a closed peer counts as readable.
 bool HostSocket_WaitReadable(int handle, int timeoutMs);
 bool HostSocket_WaitWritable(int handle, int timeoutMs);
+bool HostSocket_WaitReadableOrWritable(int handle, int timeoutMs);
 void HostSocket_Shutdown(int handle);
 int HostSocket_Close(int handle);
 // 0 and the address, or the resolver's error code (never 0). Dotted text is

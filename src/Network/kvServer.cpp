@@ -193,15 +193,11 @@ void kvServer::AcceptDebugLink(kvSocket* client, uint32_t address)
 void kvServer::ReadClient(kvSocket* client)
 {
     if (client->ReadPackets(this) || client->doomed) return;
-    LogConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
     if (debugLink) {
-        RemoveClient(client);
-        const bool wasConnected = client->state >= kvSocket_Established;
-        client->state = kvSocket_Closed;
-        Network_Bury(client);
-        if (wasConnected) debugLink->disconnected(client);
+        DropDebugLink(client);
         return;
     }
+    LogConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
     RemoveClient(client);
     client->Shutdown();
     const int32_t before = client->state;
@@ -211,6 +207,17 @@ void kvServer::ReadClient(kvSocket* client)
     std::memcpy(ip, client->ip, sizeof ip);
     const int32_t index = Network_FreeSocketEntry(client);
     if (before >= kvSocket_Established) Network_FireConnectEvent(networkId, index, port, ip, false);
+}
+
+void kvServer::DropDebugLink(kvSocket* client)
+{
+    NetworkHold hold;
+    LogConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->ip);
+    RemoveClient(client);
+    const bool wasConnected = client->state >= kvSocket_Established;
+    client->state = kvSocket_Closed;
+    Network_Bury(client);
+    if (wasConnected) debugLink->disconnected(client);
 }
 
 void kvServer::Process()

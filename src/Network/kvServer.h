@@ -37,6 +37,10 @@ struct kvServer {
     int Open(int32_t type, int32_t port, int32_t maximumClients, uint32_t bindAddress = 0);
     void SetId(int32_t id);
     bool RemoveClient(kvSocket* socket);
+    // A debugger server's client leaves as when its peer closed: logged,
+    // closed, and the link's disconnect handler told. It may be called
+    // while the client is being read.
+    void DropDebugLink(kvSocket* client);
     void Process();
     void OnData(kvSocket* socket, const uint8_t* data, int32_t size);
 

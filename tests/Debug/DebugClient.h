@@ -75,14 +75,17 @@ struct DebugClient {
         }
         return got;
     }
-    void SendBytes(const std::string& bytes)
+    // All the bytes; false when the link went first.
+    bool SendBytes(const std::string& bytes)
     {
         size_t sent = 0;
         while (sent < bytes.size()) {
-            const long r = HostSocket_Send(handle, bytes.data() + sent, bytes.size() - sent, 0);
+            const long r = HostSocket_SendNow(handle, bytes.data() + sent, bytes.size() - sent);
+            if (r < 0) return false;
             if (r > 0) sent += size_t(r);
             else HostSocket_WaitWritable(handle, 1);
         }
+        return true;
     }
     // Greeting, hello, reply.
     bool Handshake()

@@ -403,6 +403,67 @@ TEST_F(DebugLinkTest, TheGameStructureListsTheVariableNamesAndTheStrings)
     testgames::Unload();
 }
 
+// Requests answered while the debugger reads nothing (12 MiB, far more than
+// the sockets hold): the replies wait and then go out whole and in order,
+// one cut wherever the socket took part of it.
+TEST_F(DebugLinkTest, RepliesThatWaitGoOutWholeAndInOrder)
+{
+    Attach();
+    const int a = Buffer_Create(1024, eBuffer_Fixed, 1), b = Buffer_Create(1024, eBuffer_Fixed, 1);
+    for (int i = 0; i < 1024; ++i) {
+        Buffer_Get(a)->Data()[i] = uint8_t(i * 7);
+        Buffer_Get(b)->Data()[i] = uint8_t(i * 13 + 1);
+    }
+    // Page 0 of one buffer, 1000 times.
+    const auto request = [](int buffer) {
+        std::string items;
+        for (int i = 0; i < 1000; ++i) items += W::Words({uint32_t(buffer), 0});
+        return W::Words({1000}) + items;
+    };
+    const auto reply = [](int buffer) {
+        const std::string page(reinterpret_cast<const char*>(Buffer_Get(buffer)->Data()), 1024);
+        std::string items;
+        for (int i = 0; i < 1000; ++i) items += W::Words({uint32_t(buffer), 1024, eBuffer_Fixed, 1, 0, 0, 1024}) + page;
+        return W::Words({0xBE11C0DE, uint32_t(16 + items.size()), 16, 1000}) + items;
+    };
+    for (int i = 0; i < 12; ++i) {
+        client.Send(16, request(i % 2 ? b : a));
+        Debug_Update();
+    }
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(client.Reply(), reply(i % 2 ? b : a)) << "reply " << i;
+    EXPECT_TRUE(client.Quiet());
+}
+
+// A debugger that paused the game and closes with replies waiting leaves as
+// on any close: the game runs again, and the next debugger gets its own
+// replies only.
+TEST_F(DebugLinkTest, APeerGoneWithRepliesWaitingLeavesAsOnAClose)
+{
+    Attach();
+    const int buffer = Buffer_Create(1024, eBuffer_Fixed, 1);
+    std::string items;
+    for (int i = 0; i < 1000; ++i) items += W::Words({uint32_t(buffer), 0});
+    client.Send(3);
+    for (int i = 0; i < 20; ++i) {
+        client.Send(16, W::Words({1000}) + items);
+        Debug_Update();
+    }
+    EXPECT_TRUE(Debug_IsPaused());
+    client.Close();
+    OwnDeadline gone(60);
+    while (Debug_IsConnected() && !gone.Passed()) Debug_Update();
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_TRUE(log.Has("Disconnected"));
+    EXPECT_TRUE(output.Has("Debugger disconnected\n"));
+
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Handshake());
+    ReplyReader r = Ask(16, W::Words({1, 77, 0}));
+    EXPECT_EQ(r.Raw(12), W::Words({1, 77, 0xFFFFFFFF}));
+    EXPECT_TRUE(r.AtEnd());
+}
+
 // Requests that name what is not there, or that lie about their own sizes:
 // each is refused in its own way and the link goes on.
 TEST_F(DebugLinkTest, HostileRequestsAreRefusedAndTheLinkGoesOn)

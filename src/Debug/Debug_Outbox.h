@@ -1,0 +1,32 @@
+#pragma once
+// Replies on their way to the debugger. The game never waits for its peer:
+// what the socket does not take at once waits here, in order, and goes out
+// as the socket takes it, in later services of the link. A peer that reads
+// nothing may keep at most kDebugOutboxLimit bytes waiting.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// Room for the largest reply (an image read-back is refused past 128 MiB)
+// while the one before it still goes out.
+constexpr int64_t kDebugOutboxLimit = int64_t(256) << 20;
+
+enum DebugOutboxState {
+    kDebugOutboxOk,
+    kDebugOutboxGone,  // the peer is gone: reset, closed or killed
+    kDebugOutboxFull,  // what waits would pass kDebugOutboxLimit
+};
+
+struct DebugOutbox {
+    std::deque<std::vector<uint8_t>> replies;
+    std::size_t frontSent = 0;  // bytes of the first reply already written
+    int64_t waiting = 0;   // bytes not yet written
+};
+
+// Writes what the socket takes of the replies waiting and then of data, and
+// keeps the rest of data; when that would pass the limit, keeps nothing of it.
+DebugOutboxState DebugOutbox_Send(DebugOutbox& box, int handle, const uint8_t* data, int64_t length);
+// Writes what the socket takes of the replies waiting.
+DebugOutboxState DebugOutbox_Flush(DebugOutbox& box, int handle);
+void DebugOutbox_Clear(DebugOutbox& box);
