@@ -8,6 +8,7 @@
 // path of failure show that value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ const std::vector<Row>& Rows()
         // The flushes give 0.
         {"draw_flush", Game::Audio, "draw_flush", {}, "number 0"},
         {"texture_flush", Game::Audio, "draw_texture_flush", {}, "number 0"},
-        // A setter gives nothing; a bad handle, a missing sprite or a
+        // A setter gives nothing; a bad handle, a missing sprite or file or a
         // non-array gives nothing where no value is named for it, and the
         // value named where there is one.
         {"set_colour", Game::Audio, "draw_set_colour", {N(255)}, kUndefined},
@@ -90,6 +91,7 @@ const std::vector<Row>& Rows()
         {"grid_width_bad", Game::Audio, "ds_grid_width", {N(-1)}, "number 0"},
         {"sprite_texture_missing", Game::Audio, "sprite_get_texture", {N(99), N(0)}, kUndefined},
         {"array_get_2d", Game::Audio, "array_get_2D", {N(0), N(0), N(0)}, kUndefined},
+        {"delete_missing", Game::Audio, "file_delete", {S("missing.txt")}, kUndefined},
         // Called as a function value the same.
         {"overlay_value", Game::ObjectMode, "show_debug_overlay", {N(1)}, kUndefined, true},
         {"draw_flush_value", Game::ObjectMode, "draw_flush", {}, "number 0", true},
@@ -176,9 +178,9 @@ TEST(RunBuiltinResultTable, BuiltinsGiveUndefinedWhereTheyGiveNoResultOnBothRoad
             SCOPED_TRACE("compiled code");
             TempFolder dir;
             std::ofstream(dir / "rows.txt") << RowsFile(run);
-            const ProcessRun compiled = testgames::RunGame(dir, game, options,
-                                                           std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_results",
-                                                           "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null");
+            const std::string runner = std::string(QS_TEST_RUNNER_DIR) + "/qs_runner_results";
+            const ProcessRun compiled = testgames::RunGame(
+                dir, game, options, runner, "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null");
             testgames::ExpectCells(compiled, Expected(run));
         }
     }
