@@ -249,10 +249,15 @@ QS_BUILTIN(F_FrustumTestSphere)
     ScriptValue_SetReal(result, 1);
 }
 
-QS_BUILTIN(F_DrawFlush) { GR_VertexBuilder_Flush(); }
+QS_BUILTIN(F_DrawFlush)
+{
+    ScriptValue_SetReal(result, 0);
+    GR_VertexBuilder_Flush();
+}
 
 QS_BUILTIN(F_DrawTextureFlush)
 {
+    ScriptValue_SetReal(result, 0);
     GR_VertexBuilder_Flush();
     GR_Texture_FlushImages();
 }

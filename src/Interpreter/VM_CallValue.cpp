@@ -79,7 +79,8 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, VMFrame* f)
     if (auto* routine = reinterpret_cast<BuiltinRoutine>(InternalPointer(function, "[[Call_Cpp]]"))) {
         KVObjectBase* self = ThisObject(f, *thisValue);
         if (!self) return sp;
-        ScriptValue result = VM_Real(0.0);
+        // Undefined until the routine writes it, as for a built-in called by name.
+        ScriptValue result = ScriptValue_Undefined();
         routine(&result, VM_ObjectAsSelf(self), f->other, n, reinterpret_cast<ScriptValue*>(args));
         VM_CurrentFrame = f;
         VM_ReleaseRange(f, sp, args);

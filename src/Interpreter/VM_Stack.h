@@ -198,10 +198,12 @@ bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
 // leaves its result in the deepest argument's slot (pushed as a new item
 // without arguments), releasing only the arguments that own something; the
 // new stack pointer. A throw leaves the arguments for the unwinding: sp.
+// The result starts undefined, as compiled code's calls start it: a built-in
+// that gives nothing gives undefined on both roads.
 [[gnu::always_inline]] inline uint8_t* VM_RunBuiltin(VMFrame* f, BuiltinFunction* builtin, int32_t id, int n,
                                                      uint8_t* sp)
 {
-    ScriptValue result = VM_Real(0.0);
+    ScriptValue result = ScriptValue_Undefined();
     {
         StackTraceFrame trace(builtin->name, -1);
         BuiltinFunction* saved = CurrentBuiltinFunction;

@@ -241,10 +241,11 @@ TEST_F(VMFinallyTest, AFinallyOnlyBlockRunsAndItsEndSendsTheExceptionToTheCaller
 TEST_F(VMFinallyTest, AfterACaughtExceptionTheEndOfTheFinallyBlockDoesNothing)
 {
     Load({TryBlock(Throw(5) + Number(-1) + "exit.i\n", "popz.v\n" + NoteOf(1) + Call(finishCatchId, 0) + "popz.v\n",
-                   Call(finishFinallyId, 0) + Number(7) + "add.v.v\n")});
+                   Call(finishFinallyId, 0))});
     ScriptValue r = Run(0);
     EXPECT_EQ(Error(), "");
-    EXPECT_EQ(r.real, 7);
+    // Nothing to give back: the call's value is undefined.
+    EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(s_notes, std::vector<int>{1});
 }
 

@@ -181,7 +181,7 @@ TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
 // then plays at a higher priority. The engine's logs name a sound decoded
 // whole on load whose data is no Ogg and a streamed sound whose file is
 // missing, with the file's path; sound_add is nothing for a game of the
-// audio engine, its result the call's own (a number, 0).
+// audio engine, which leaves its result undefined.
 TEST(RunAudio, APlayThatTakesAnotherVoiceStartsItAfresh)
 {
     using namespace gamecode;
@@ -234,7 +234,7 @@ TEST(RunAudio, APlayThatTakesAnotherVoiceStartsItAfresh)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string out = dir.Read("out.log"), log = dir.Read("log.txt");
     EXPECT_NE(out.find("\nstolen 1 1 1 1 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nadd number 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nadd undefined undefined\n"), std::string::npos) << out;
     if (tone) {
         EXPECT_NE(out.find("\nogg 1 1\n"), std::string::npos) << out;
     }

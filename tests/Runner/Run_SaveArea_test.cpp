@@ -722,7 +722,7 @@ TEST(SaveAreaBatch, DeletesAndRenamesAreAnsweredAndSeenAtOnceAndLandInTheirTurn)
                       ShellQuote(dir / "listing") + "; : > " + ShellQuote(dir / "go"),
                   hold);
     ASSERT_EQ(run.exitCode, 0) << run.Describe();
-    ExpectPrinted(run, {"DELETED:1\n", "GONE:0\n", "RENAMED:1\n", "FROM:0\n", "TO:1\n", "AGAIN:0\n", "ONTO:0\n"});
+    ExpectPrinted(run, {"DELETED:1\n", "GONE:0\n", "RENAMED:1\n", "FROM:0\n", "TO:1\n", "AGAIN:undefined\n", "ONTO:0\n"});
     EXPECT_EQ(FileBytes(dir / "listing"), "old.txt\ny.txt\n") << "the disk changed before the finisher went on";
     EXPECT_EQ(FileBytes(area + "a.txt"), "a");
     EXPECT_EQ(FileBytes(area + "old.txt"), "<missing>");
