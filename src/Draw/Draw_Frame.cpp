@@ -424,10 +424,12 @@ void GUI_UpdateMatrices()
     inverse.m[3][1] = -(bh * 0.5f + yoffset) / yscale;
     inverse.m[3][2] = -1.0f;
     GR_SetWindowToGUI(inverse);
-    SetBounds(static_cast<int32_t>(std::floor((-bw / 2 - xoffset) / xscale)),
-              static_cast<int32_t>(std::floor((-bh / 2 - yoffset) / yscale)),
-              static_cast<int32_t>(std::ceil((bw / 2 - xoffset) / xscale)),
-              static_cast<int32_t>(std::ceil((bh / 2 - yoffset) / yscale)));
+    // A scale of 0 (or none a number holds) makes no bounds an integer holds.
+    const auto bound = [](double edge) {
+        return std::isnan(edge) ? 0 : static_cast<int32_t>(std::clamp(edge, double(INT32_MIN), double(INT32_MAX)));
+    };
+    SetBounds(bound(std::floor((-bw / 2 - xoffset) / xscale)), bound(std::floor((-bh / 2 - yoffset) / yscale)),
+              bound(std::ceil((bw / 2 - xoffset) / xscale)), bound(std::ceil((bh / 2 - yoffset) / yscale)));
 }
 
 void GUI_ResetSettings()

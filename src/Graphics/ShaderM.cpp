@@ -4,7 +4,9 @@
 // copies that uniform writes touch and draws upload when dirty.
 #include "Graphics/ShaderM.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "Base/Console.h"
@@ -413,7 +415,11 @@ bool Shader_SetUniformI(int handle, int count, const float values[4])
     if (count < 0) count = 0;
     if (count > 4) count = 4;
     int32_t ints[4] = {};
-    for (int i = 0; i < count; ++i) ints[i] = static_cast<int32_t>(values[i]);
+    // A value no integer holds (a text's NaN, one past the range) saturates; NaN is 0.
+    for (int i = 0; i < count; ++i)
+        ints[i] = std::isnan(values[i]) ? 0
+                                        : static_cast<int32_t>(std::clamp(double(values[i]), double(INT32_MIN),
+                                                                          double(INT32_MAX)));
     return Shader_WriteUniform(CurrentBackend(), handle, ints, static_cast<uint32_t>(count) * 4);
 }
 

@@ -744,6 +744,17 @@ TEST(RunGraphicsChecks, ModelBuiltInsOfNoModelDoNothingQuietly)
     EXPECT_EQ(outcome.saved, "<missing>");
 }
 
+// Numbers that no integer holds (the bounds of a GUI scale of 0, a text
+// where a uniform wants an integer) reach the drawing state as defined
+// values: the game goes on.
+TEST(RunGraphicsChecks, ScalesAndUniformsThatNoIntegerHoldsLeaveTheGameGoing)
+{
+    RunAndExpect(false, {{"zero scale",
+                          Do("display_set_gui_maximise", {N(0), N(0)}) + Do("display_set_gui_maximise", {N(1), N(1)}),
+                          {N(1)}, {1}},
+                         {"text uniform", Do("shader_set_uniform_i", {N(0), Text("a"), Text("b")}), {N(2)}, {2}}});
+}
+
 // A matrix built-in that refuses its argument for being no matrix ("Illegal
 // argument type") asks the game to quit: the step's code goes on and the
 // game end runs. An argument its converters cannot take (a text for a
