@@ -50,6 +50,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct HostSafeFile;
 
@@ -137,6 +138,23 @@ bool Host_SafeFile_Rename(const char* from, const char* to);
 // Flushes every change made before, for a change made at once: false, with
 // nothing to be made, once the process is ending.
 bool Host_SafeFile_ChangeNow();
+// A name of a folder as the process sees it: its type (DT_REG, DT_DIR, ...;
+// DT_UNKNOWN: the disk tells), and whether a change waiting leaves a file
+// there (not on the disk yet).
+struct HostSafeFileEntry {
+    std::string name;
+    unsigned char type;
+    bool waiting;
+};
+// How the names of a folder are told (Host_SafeFile_List): by the disk as it
+// is (no change waits there), by the disk once every change is finished
+// (Host_SafeFile_Settle), or by the journal, without a wait.
+enum class HostSafeFileListing { Disk, Settle, Answered };
+// The names of folder as the process sees them where changes wait there,
+// told without waiting for the finisher: those of its mirror, or of the disk
+// where the finisher has nothing to do there, with the changes since.
+HostSafeFileListing Host_SafeFile_List(const char* folder, std::vector<HostSafeFileEntry>& entries);
+
 // A name beside path that no game reaches (a temporary's), for a folder
 // destroyed: moved there in one rename, it is gone from the game's view at
 // once; what is left of one (the process ended meanwhile) is removed as
@@ -144,10 +162,10 @@ bool Host_SafeFile_ChangeNow();
 std::string Host_SafeFile_HiddenName(const char* path);
 
 // Flushes when path reaches the file of a save not yet finished, however it
-// is spelled (a link, "." or "..", a doubled slash, another case of its
-// letters; a name with a character past ASCII, or one saved with such a
-// name, reaches every save of its folder), or reaches a folder; what
-// touches a whole folder calls it with null.
+// is spelled (a link, "." or "..", a doubled slash; in a folder that folds
+// case, another case of its letters, and a name with a character past
+// ASCII, or one saved with such a name, reaches every save of its folder),
+// or reaches a folder; what touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
 // Settle, for a file about to be made or written at path outside the
 // journal: its folder's mirror goes too, as it would not hold the file.
