@@ -36,9 +36,14 @@
 // the disk gets them in that order, so that a kill leaves a prefix of them.
 // Until a change is finished the disk holds the old state; the host's own
 // file operations ask the journal first: a test of a name that a change
-// waiting deletes or makes is answered at once, and those that read what
-// a change waiting made (opening, listing, starting programs) wait for the
-// changes to be finished first, so the process sees what it changed. In a
+// waiting deletes or makes is answered at once, a listing of a folder is
+// answered from its names and the changes since (Host_SafeFile_List), and
+// those that read what a change waiting made (opening, starting programs)
+// wait for the changes to be finished first, so the process sees what it
+// changed. A change that fails when it is finished (the disk failing, or
+// another program changing its names meanwhile) ends the prefix: every
+// change added before the failure was found, behind it, is dropped and
+// logged, and the process sees the disk's names again. In a
 // folder the finisher has changes to make in, a test of any other name is
 // answered from the folder's mirror (Host_SafeFileMirror.h) where it has
 // one, not from the disk, whose lookup of a name not cached would wait for
