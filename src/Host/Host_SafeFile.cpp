@@ -1592,11 +1592,14 @@ void TellEndLoss(const HostSafeFileLedgerSave* change)
     else Host_Warn("Error! could not save '%s': %s\n", change->target, reason.c_str());
 }
 
+std::atomic<bool> s_endLossesTold{false};
+
 void* FinishForExitApart(void*)
 {
     HostSafeFileLedger_Finish();
-    // A thread of its own may log: the end waits for it no longer than for the disk.
+    // A thread of its own may log (Host_SafeFile_FinishForExitApart waits a while for it).
     HostSafeFileLedger_TellEndLosses(TellEndLoss);
+    s_endLossesTold = true;
     return nullptr;
 }
 }  // namespace
@@ -1617,4 +1620,9 @@ void Host_SafeFile_FinishForExitApart()
     }
     const timespec pause{0, 1000 * 1000};
     while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
+    // The changes the end lost are logged, unless the log is held by a thread that no longer runs.
+    constexpr int kLogWaitMilliseconds = 1000;
+    for (int waited = 0; HostSafeFileLedger_Over() && !s_endLossesTold.load() && waited < kLogWaitMilliseconds;
+         ++waited)
+        nanosleep(&pause, nullptr);
 }

@@ -4,7 +4,7 @@
 // delete that another program made impossible. The failure ends the prefix:
 // nothing the game changed after it lands (the delete of the old save, a
 // rename, a later save, the next step's save, a folder destroyed), however
-// the process ends (runs on, TERM, SIGKILL at each rename of the finisher);
+// the process ends (runs on, TERM, USR1, SIGKILL at each rename of the finisher);
 // each dropped change is named in both logs, the game then reads what the
 // disk holds, and what it changes after that lands.
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ std::string Describe(const State& state)
 }
 
 enum class Failure { Full, Device, ReadOnly, RenameTaken, DeleteRefused };
-enum class End { RunsOn, Term, Kill };
+enum class End { RunsOn, Term, Usr1, Kill };
 
 struct Row {
     const char* name;
@@ -186,6 +186,8 @@ void RunRow(const Row& row)
     case Failure::Device: break;
     }
     if (row.end == End::Term) script += "kill -TERM $r; ";
+    // Ends at once: the end finishes the changes itself, the finisher held.
+    if (row.end == End::Usr1) script += "kill -USR1 $r; ";
     script += ": > " + go + "; ";
     const std::string failed = "-m " + ShellQuote("Error! " + Line(FailingChange(row.failure), area)) + " " + log;
     if (row.end == End::Kill)
@@ -250,6 +252,8 @@ TEST(LateFailure, AChangeThatFailsAtItsTurnEndsThePrefix)
         {"disk filled, TERM", Failure::Full, End::Term},
         {"device fails, TERM", Failure::Device, End::Term},
         {"rename target taken, TERM", Failure::RenameTaken, End::Term},
+        {"device fails, USR1", Failure::Device, End::Usr1},
+        {"rename target taken, USR1", Failure::RenameTaken, End::Usr1},
         {"device fails, killed after the failure", Failure::Device, End::Kill},
         {"rename target taken, killed before any change", Failure::RenameTaken, End::Kill, 0},
         {"rename target taken, killed after the save", Failure::RenameTaken, End::Kill, 1},
