@@ -1594,11 +1594,26 @@ void TellEndLoss(const HostSafeFileLedgerSave* change)
 
 std::atomic<bool> s_endLossesTold{false};
 
+// The failures the finisher found that the game's thread has not logged yet:
+// the process ends before it would.
+void ReportFinishersFailures()
+{
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock, std::defer_lock);
+    const timespec pause{0, 1000 * 1000};
+    while (!hold.try_lock()) {
+        if (HostSafeFileLedger_Stalled()) return;
+        nanosleep(&pause, nullptr);
+    }
+    ReportAndLetGo(batch, hold);
+}
+
 void* FinishForExitApart(void*)
 {
     HostSafeFileLedger_Finish();
-    // A thread of its own may log (Host_SafeFile_FinishForExitApart waits a while for it).
+    // A thread of its own may log (Host_SafeFile_FinishForExitApart waits for it).
     HostSafeFileLedger_TellEndLosses(TellEndLoss);
+    ReportFinishersFailures();
     s_endLossesTold = true;
     return nullptr;
 }
@@ -1620,9 +1635,9 @@ void Host_SafeFile_FinishForExitApart()
     }
     const timespec pause{0, 1000 * 1000};
     while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
-    // The changes the end lost are logged, unless the log is held by a thread that no longer runs.
-    constexpr int kLogWaitMilliseconds = 1000;
-    for (int waited = 0; HostSafeFileLedger_Over() && !s_endLossesTold.load() && waited < kLogWaitMilliseconds;
-         ++waited)
+    // The changes the end lost are logged first; a log that never comes back
+    // (held by a thread that no longer runs) holds the end as a disk that
+    // stopped answering would, no longer.
+    while (HostSafeFileLedger_Over() && !s_endLossesTold.load() && !HostSafeFileLedger_Stalled())
         nanosleep(&pause, nullptr);
 }
