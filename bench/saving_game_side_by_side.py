@@ -2,7 +2,8 @@
 """Games that change a file every step against their twin that does not, side
 by side beside another program writing gigabytes to the same disk: one saves
 a small file, one saves the next slot and deletes the one before (delete),
-one renames a file (rename).
+one renames a file (rename), one deletes as delete does and lists its folder
+(list).
 
 The games (quillstep_saving_gen) run at 60 steps a second for the given
 seconds and then say how many steps they ran and the longest time between two
@@ -19,7 +20,7 @@ the change costs the frame rate nothing), then the medians of the busy
 rounds and the load average before and after.
 
     bench/saving_game_side_by_side.py --build DIR [--seconds 20] [--rounds 3]
-        [--gigabytes 4] [--folder PATH] [--changes save,delete,rename]
+        [--gigabytes 4] [--folder PATH] [--changes save,delete,rename,list]
 
 The folder (default: the current one) must lie on the disk to measure, with
 room for the dd's file.
@@ -82,7 +83,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--gigabytes", type=int, default=4)
     parser.add_argument("--folder", default=".")
-    parser.add_argument("--changes", default="save,delete,rename", help="the changing games to run")
+    parser.add_argument("--changes", default="save,delete,rename,list", help="the changing games to run")
     args = parser.parse_args()
     changes = args.changes.split(",")
     build = os.path.abspath(args.build)

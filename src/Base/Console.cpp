@@ -94,6 +94,12 @@ constinit tagIConsole* VerboseConsole = &s_dummyVerbose.console;
 
 void Console_HostLog(const char* text) { LogConsole->Output("%s", text); }
 
+void Console_HostWarn(const char* text)
+{
+    LogConsole->Output("%s", text);
+    Console_CopyToOutputFile(text);
+}
+
 namespace {
 ConsoleDebuggerSink s_debuggerSink = {};
 }

@@ -54,6 +54,8 @@ extern tagIConsole* VerboseConsole;
 // The host layer's log sink (Host_SetLogSink, set by Runner_InstallHooks):
 // host log lines go to the log console.
 void Console_HostLog(const char* text);
+// The host layer's warnings: the debug log and the output log.
+void Console_HostWarn(const char* text);
 
 // Longest log-file path kept, with its terminator: the longest path Linux opens.
 constexpr int kLogPathCapacity = 4096;

@@ -117,16 +117,24 @@ bool Host_FindFiles(const char* folder, const char* pattern,
                     void (*visit)(const char* name, uint32_t attributes, void* user), void* user)
 {
     if (!folder || !pattern) return false;
-    Host_SafeFile_Settle(nullptr);
-    DIR* dir = opendir(folder[0] ? folder : ".");
+    const char* path = folder[0] ? folder : ".";
+    // Where the game's changes wait in the folder, its names are told without waiting for them.
+    std::vector<HostSafeFileEntry> entries;
+    const HostSafeFileListing listing = Host_SafeFile_List(path, entries);
+    if (listing == HostSafeFileListing::Settle) Host_SafeFile_Settle(nullptr);
+    DIR* dir = opendir(path);
     if (!dir) return false;
+    if (listing != HostSafeFileListing::Answered)
+        for (std::string& name : Names(dir)) entries.push_back({std::move(name), DT_UNKNOWN, false});
     std::vector<std::pair<std::string, uint32_t>> found;
-    for (const std::string& name : Names(dir)) {
-        if (!Matches(pattern, name.c_str())) continue;
-        struct stat st;
-        if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0) continue;  // a broken link
-        const bool writable = faccessat(dirfd(dir), name.c_str(), W_OK, 0) == 0;
-        found.emplace_back(name, AttributesOf(st, name.c_str(), writable));
+    for (const HostSafeFileEntry& entry : entries) {
+        if (!Matches(pattern, entry.name.c_str())) continue;
+        struct stat st {};
+        // A file a change waiting leaves is not on the disk yet: a file the game may write.
+        st.st_mode = S_IFREG;
+        if (!entry.waiting && fstatat(dirfd(dir), entry.name.c_str(), &st, 0) != 0) continue;  // a broken link
+        const bool writable = entry.waiting || faccessat(dirfd(dir), entry.name.c_str(), W_OK, 0) == 0;
+        found.emplace_back(entry.name, AttributesOf(st, entry.name.c_str(), writable));
     }
     closedir(dir);
     for (const auto& [name, attributes] : found) visit(name.c_str(), attributes, user);

@@ -5,20 +5,36 @@
 
 namespace {
 constinit HostLogSink s_sink = nullptr;
+constinit HostLogSink s_warningSink = nullptr;
+
+void Send(HostLogSink sink, const char* format, va_list args)
+{
+    if (!sink) return;
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    sink(text);
 }
+}  // namespace
 
 void Host_SetLogSink(HostLogSink sink)
 {
     s_sink = sink;
 }
 
+void Host_SetWarningSink(HostLogSink sink) { s_warningSink = sink; }
+
 void Host_Log(const char* format, ...)
 {
-    if (!s_sink) return;
-    char text[4096];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Send(s_sink, format, args);
     va_end(args);
-    s_sink(text);
+}
+
+void Host_Warn(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Send(s_warningSink ? s_warningSink : s_sink, format, args);
+    va_end(args);
 }

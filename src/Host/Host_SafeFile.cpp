@@ -2,6 +2,7 @@
 
 #include "Host/Host_Folders.h"
 #include "Host/Host_Log.h"
+#include "Host/Host_SafeFileCase.h"
 #include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_SafeFileMirror.h"
 #include "Host/Host_Time.h"
@@ -236,9 +237,10 @@ void RemoveLeftoversIn(int folder, int depth)
 
 namespace {
 // The file a name reaches, however it is spelled (links, "." and "..",
-// doubled slashes): its folder, by device and inode, and its last part with
-// the letters' case folded, as some file systems fold it. Two names that may
-// reach the same file so read alike; those that cannot, apart.
+// doubled slashes): its folder, by device and inode, and its last part as
+// the folder compares names (its letters' case folded where the folder folds
+// case). Two names that may reach the same file so read alike; those that
+// cannot, apart.
 struct Reached {
     dev_t device = 0;
     ino_t folder = 0;
@@ -255,8 +257,8 @@ struct ReachedHash {
 };
 
 // No file's name holds a slash or is empty: these stand for all names of a
-// folder with a character past ASCII, and for every name of a folder. A
-// folder that folds case may take such a name for another that differs in a
+// folder that folds case with a character past ASCII, and for every name of
+// a folder. A folder that folds case may take such a name for another that differs in a
 // letter's case or its Unicode normal form, or even for an ASCII one (the
 // Kelvin sign for k), by rules of its own that the runner cannot read.
 const char* const kWideName = kHostSafeFileWideName;
@@ -281,7 +283,7 @@ Reach ReachOf(std::string path, Reached& reached)
         if (name == "." || name == "..") return Reach::Folder;
         struct stat st;
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::Nothing;
-        reached = {st.st_dev, st.st_ino, HostSafeFile_Folded(name)};
+        reached = {st.st_dev, st.st_ino, HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folder, st.st_dev, st.st_ino))};
         if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return Reach::File;
         if (S_ISDIR(st.st_mode)) return Reach::Folder;
         char target[PATH_MAX];
@@ -374,6 +376,8 @@ struct Batch {
     std::unordered_map<Reached, int, ReachedHash> working;
     std::unordered_map<Reached, HostSafeFileMirror, ReachedHash> mirrors;
     LateFailures failures;  // found by the finisher
+    // Cuts made: a change that failed at its turn dropped every change after it.
+    std::atomic<uint64_t> cuts{0};
     bool finisher = false;  // its thread runs
     bool exitHook = false;
 };
@@ -396,6 +400,8 @@ void Forget(HostSafeFile* file)
 }
 
 constexpr char kEnding[] = "the process is ending";
+// A change the game made after one that failed at its turn.
+constexpr char kDroppedReason[] = "a change the game made before it failed";
 }  // namespace
 
 namespace {
@@ -533,7 +539,8 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         delete file;
         return nullptr;
     }
-    file->reached = {at.st_dev, at.st_ino, HostSafeFile_Folded(name)};
+    file->reached = {at.st_dev, at.st_ino,
+                     HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folderPath, at.st_dev, at.st_ino))};
     if (faccessat(AT_FDCWD, folderPath.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         const int error = errno;
         if (!file->replaces || (error != EACCES && error != EPERM)) {
@@ -545,7 +552,11 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         // (checked above): it is written in place, as the user allowed. Its
         // old bytes stay until the first are written; it is cut at the end.
         // The saves made before it are put in place first.
-        Host_SafeFile_Flush();
+        if (!Host_SafeFile_ChangeNow()) {
+            reason = HostSafeFileLedger_Ending() ? kEnding : kDroppedReason;
+            delete file;
+            return nullptr;
+        }
         file->fd = open(file->target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (file->fd < 0) {
             reason = ErrorText(errno);
@@ -618,14 +629,18 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
     file->fd = -1;
     // The changes waiting in the batch are older: they land first, and once
     // the process is ending nothing lands after them.
-    if (!error && !inPlace && !Host_SafeFile_ChangeNow()) error = ECANCELED;
+    bool dropped = false;
+    if (!error && !inPlace && !Host_SafeFile_ChangeNow()) {
+        error = ECANCELED;
+        dropped = !HostSafeFileLedger_Ending();
+    }
     if (!error && !inPlace)
         error = HostSafeFileLedger_PutAtName(file->folder, BaseName(file->temporary).c_str(), file->target.c_str());
     HostSafeFileLedger_Answered();
     if (error) {
         RemoveMade(file);
         Forget(file);
-        reason = error == ECANCELED ? kEnding : ErrorText(error);
+        reason = error != ECANCELED ? ErrorText(error) : dropped ? kDroppedReason : kEnding;
         delete file;
         return false;
     }
@@ -795,6 +810,7 @@ void MirrorIdleFolders(Batch& batch, std::unique_lock<std::mutex>& hold)
     std::vector<std::pair<Reached, HostSafeFileMirror>> read;
     for (const auto& [folder, path] : idle) {
         HostSafeFileMirror mirror;
+        mirror.folds = HostSafeFile_FoldsCase(path, folder.device, folder.folder);
         if (HostSafeFileMirror_Read(path, folder.device, folder.folder, kMirrorNames, mirror))
             read.emplace_back(folder, std::move(mirror));
     }
@@ -805,25 +821,37 @@ void MirrorIdleFolders(Batch& batch, std::unique_lock<std::mutex>& hold)
         if (!batch.working.count(folder)) batch.mirrors.emplace(folder, std::move(mirror));
 }
 
+// A change made in the view of the names of one folder (key): false when
+// the view can no longer tell. type is that of a file it renames: taken from
+// the view where the file was in that folder, given otherwise (DT_UNKNOWN:
+// the disk tells).
+bool ViewChange(HostSafeFileMirror& view, const Reached& key, const Waiting& waiting, unsigned char& type)
+{
+    if (waiting.source && FolderKey(*waiting.source) == key &&
+        !HostSafeFileMirror_Take(view, BaseName(waiting.save->temporary), type))
+        return false;
+    if (FolderKey(waiting.reached) != key) return true;
+    const std::string name = BaseName(waiting.save->target);
+    unsigned char gone;
+    if (waiting.save->kind == HostSafeFileLedgerSave::kDelete) return HostSafeFileMirror_Take(view, name, gone);
+    const unsigned char made = waiting.source ? type : static_cast<unsigned char>(DT_REG);
+    return HostSafeFileMirror_Put(view, name, made, kMirrorNames);
+}
+
 // Under the batch's lock: a change handed to the finisher, made in the
 // mirrors of its folders; a mirror that can no longer tell goes.
 void Mirror(Batch& batch, const Waiting& waiting)
 {
     if (batch.mirrors.empty()) return;
-    unsigned char type = DT_REG;
-    if (waiting.source) {
+    unsigned char type = DT_UNKNOWN;
+    const Reached to = FolderKey(waiting.reached);
+    if (waiting.source && FolderKey(*waiting.source) != to) {
         const auto from = batch.mirrors.find(FolderKey(*waiting.source));
-        type = DT_UNKNOWN;
-        if (from != batch.mirrors.end() && !HostSafeFileMirror_Take(from->second, BaseName(waiting.save->temporary), type))
+        if (from != batch.mirrors.end() && !ViewChange(from->second, from->first, waiting, type))
             batch.mirrors.erase(from);
     }
-    const auto to = batch.mirrors.find(FolderKey(waiting.reached));
-    if (to == batch.mirrors.end()) return;
-    const std::string name = BaseName(waiting.save->target);
-    unsigned char gone;
-    if (waiting.save->kind == HostSafeFileLedgerSave::kDelete ? !HostSafeFileMirror_Take(to->second, name, gone)
-                                                              : !HostSafeFileMirror_Put(to->second, name, type, kMirrorNames))
-        batch.mirrors.erase(to);
+    const auto at = batch.mirrors.find(to);
+    if (at != batch.mirrors.end() && !ViewChange(at->second, to, waiting, type)) batch.mirrors.erase(at);
 }
 
 // Each waiting save's temporary synced alone, several at once (the disk takes
@@ -910,43 +938,105 @@ private:
     std::vector<int> m_opened;
 };
 
+// Takes the batch's lock for a cut. An end of the process that began
+// meanwhile may run in a signal handler on the thread that holds it: the
+// changes after the failed one are then dropped without the lock, so that
+// the end, waiting for the failed change, finds them dropped.
+void LockForCut(std::unique_lock<std::mutex>& hold, HostSafeFileLedgerSave* failed)
+{
+    bool dropped = false;
+    while (!hold.try_lock()) {
+        if (!dropped && HostSafeFileLedger_Ending()) {
+            HostSafeFileLedger_DropAfter(failed);
+            HostSafeFileLedger_Finished(failed);
+            dropped = true;
+        }
+        const timespec pause{0, 100 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    if (dropped) return;
+    // Under the lock no change is added: the cut takes exactly those answered before it.
+    HostSafeFileLedger_DropAfter(failed);
+    HostSafeFileLedger_Finished(failed);
+}
+
+// What a pass over saves found: the failures to log, and the change that
+// failed at its turn, where one did (kNoCut when none).
+constexpr size_t kNoCut = size_t(-1);
+struct Pass {
+    LateFailures failures;
+    size_t cut = kNoCut;
+};
+
 // A pass over saves, outside the batch's lock: every temporary on disk, then
 // each renamed over its target in the order made, then each folder synced.
-// Once the process is ending, its end finishes the saves not yet claimed.
-LateFailures FinishSaves(const std::vector<Waiting>& saves)
+// A change that fails stops the pass: the changes after it are dropped
+// (LockForCut), and the pass ends holding the batch's lock for the rest of
+// the cut (TakeAndFinish). Once the process is ending, its end finishes the
+// saves not yet claimed.
+Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>& saves)
 {
-    LateFailures failures;
-    if (HostSafeFileLedger_Ending()) return failures;
+    Pass pass;
+    if (HostSafeFileLedger_Ending()) return pass;
     const LentFolders lent(saves);
     const std::vector<int> errors = SyncTemporaries(saves);
     std::set<std::string> folders;
-    for (size_t i = 0; i < saves.size(); ++i) {
+    for (size_t i = 0; i < saves.size() && pass.cut == kNoCut; ++i) {
         HostSafeFileLedgerSave* save = saves[i].save;
         if (!HostSafeFileLedger_Claim(save)) continue;
         HostSafeFileLedger_BeforeRename(save->target);
         const bool saving = save->kind == HostSafeFileLedgerSave::kSave;
         int error = errors[i];
         if (!error) error = HostSafeFileLedger_Apply(save);
+        // A file another program deleted meanwhile is gone, as the game asked.
+        if (error == ENOENT && save->kind == HostSafeFileLedgerSave::kDelete) error = 0;
         if (!error) {
             folders.insert(FolderOf(save->target));
             if (save->kind == HostSafeFileLedgerSave::kRename) folders.insert(FolderOf(save->temporary));
-        } else if (saving) {
-            // One whose making failed left nothing.
-            if (save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
-            failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
-        } else if (error != ENOENT || save->kind != HostSafeFileLedgerSave::kDelete) {
-            // Another program changed a name since the game's change was answered.
-            failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
+            HostSafeFileLedger_Finished(save);
+            continue;
         }
-        HostSafeFileLedger_Finished(save);
+        // One whose making failed left nothing.
+        if (saving && save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
+        // The disk failed, or another program changed a name since the game's change was answered.
+        save->failure = error;
+        save->told = true;
+        pass.failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
+        pass.cut = i;
     }
     for (const std::string& folder : folders) SyncFolder(folder);
-    return failures;
+    // While the folders lent are open: the temporaries made for the changes dropped are removed there.
+    if (pass.cut != kNoCut) LockForCut(hold, saves[pass.cut].save);
+    return pass;
 }
 
 void NoteHolds(Batch& batch)
 {
     batch.holds = !batch.saves.empty() || batch.finished != batch.handOffs || !batch.failures.empty();
+}
+
+// Under the batch's lock, after the cut: every change after the failed one
+// (the rest of its pass, those handed, the step's) is dropped and logged, and
+// nothing of the journal waits any more: the game sees the disk's names.
+void DropAllAfterCut(Batch& batch, std::vector<Waiting>& rest)
+{
+    for (std::vector<Waiting>* changes : {&batch.handed, &batch.saves})
+        rest.insert(rest.end(), std::make_move_iterator(changes->begin()), std::make_move_iterator(changes->end()));
+    batch.handed.clear();
+    batch.saves.clear();
+    for (const Waiting& waiting : rest)
+        if (!waiting.replaced && !waiting.save->told.exchange(true))
+            batch.failures.push_back({waiting.lateFailure, waiting.given, kDroppedReason});
+    batch.byTarget.clear();
+    batch.bytes = 0;
+    batch.pendingFiles = batch.pendingBytes = 0;
+    batch.unwritten = 0;
+    batch.pendingTargets.clear();
+    batch.reached.clear();
+    batch.working.clear();
+    batch.mirrors.clear();
+    batch.finished = batch.handOffs;
+    ++batch.cuts;
 }
 
 // Takes the saves handed so far and finishes them (the lock is let go
@@ -957,28 +1047,37 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
     batch.handed.clear();
     const uint64_t handOffs = batch.handOffs;
     hold.unlock();
-    LateFailures failures = FinishSaves(saves);
-    const bool release = HostSafeFileLedger_Release(saves.size());
-    hold.lock();
-    for (const Waiting& waiting : saves) {
-        if (waiting.replaced) continue;
-        --batch.pendingFiles;
-        batch.pendingBytes -= waiting.bytes;
-        if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
-        CountChange(batch, waiting, -1);
-        ForEachName(waiting, [&](const Reached& folder, const char*) {
-            if (--batch.working[folder] > 0) return;
-            batch.working.erase(folder);
-            batch.mirrors.erase(folder);
-        });
+    const Pass pass = FinishSaves(hold, saves);
+    bool release = false;
+    if (pass.cut != kNoCut) {
+        batch.failures.insert(batch.failures.end(), pass.failures.begin(), pass.failures.end());
+        std::vector<Waiting> rest(std::make_move_iterator(saves.begin() + ptrdiff_t(pass.cut) + 1),
+                                  std::make_move_iterator(saves.end()));
+        saves.resize(pass.cut + 1);
+        DropAllAfterCut(batch, rest);
+        std::move(rest.begin(), rest.end(), std::back_inserter(saves));
+        release = HostSafeFileLedger_Release(saves.size());
+    } else {
+        release = HostSafeFileLedger_Release(saves.size());
+        hold.lock();
+        for (const Waiting& waiting : saves) {
+            if (waiting.replaced) continue;
+            --batch.pendingFiles;
+            batch.pendingBytes -= waiting.bytes;
+            if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
+            CountChange(batch, waiting, -1);
+            ForEachName(waiting, [&](const Reached& folder, const char*) {
+                if (--batch.working[folder] > 0) return;
+                batch.working.erase(folder);
+                batch.mirrors.erase(folder);
+            });
+        }
+        batch.failures.insert(batch.failures.end(), pass.failures.begin(), pass.failures.end());
+        batch.finished = handOffs;
     }
-    // A change that failed left its folder other than its mirror says.
-    if (!failures.empty()) batch.mirrors.clear();
     // An end of the process begun meanwhile still reads them.
     if (release)
         for (const Waiting& waiting : saves) HostSafeFileLedger_FreeSave(waiting.save);
-    batch.failures.insert(batch.failures.end(), failures.begin(), failures.end());
-    batch.finished = handOffs;
     ++batch.passes;
     NoteHolds(batch);
     batch.progress.notify_all();
@@ -1251,8 +1350,9 @@ bool KeyOf(const char* path, Reached& key)
     if (text.empty() || text.back() == '/') return false;
     const std::string name = BaseName(text);
     struct stat st;
-    if (name == "." || name == ".." || stat(FolderOf(text).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    key = {st.st_dev, st.st_ino, HostSafeFile_Folded(name)};
+    const std::string folder = FolderOf(text);
+    if (name == "." || name == ".." || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    key = {st.st_dev, st.st_ino, HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folder, st.st_dev, st.st_ino))};
     return true;
 }
 
@@ -1313,10 +1413,10 @@ bool ThereNow(const char* path, Seen seen)
     return seen == Seen::Disk || seen == Seen::Unsure ? lstat(path, &st) == 0 : seen != Seen::None;
 }
 
-void LogDeleteFailure(const char* path, const char* reason) { Host_Log("Error! could not delete '%s': %s\n", path, reason); }
+void LogDeleteFailure(const char* path, const char* reason) { Host_Warn("Error! could not delete '%s': %s\n", path, reason); }
 void LogRenameFailure(const char* path, const char* reason)
 {
-    Host_Log("Error! could not rename a file to '%s': %s\n", path, reason);
+    Host_Warn("Error! could not rename a file to '%s': %s\n", path, reason);
 }
 
 // A delete or a rename, after the changes made before it: false once the process is ending.
@@ -1373,8 +1473,10 @@ HostSafeFileSeen Host_SafeFile_Seen(const char* path)
 
 bool Host_SafeFile_ChangeNow()
 {
+    // A change before this one that fails as they are finished drops this one too.
+    const uint64_t cuts = TheBatch().cuts.load();
     Host_SafeFile_Flush();
-    return !HostSafeFileLedger_Ending();
+    return !HostSafeFileLedger_Ending() && TheBatch().cuts.load() == cuts;
 }
 
 bool Host_SafeFile_Delete(const char* path)
@@ -1416,6 +1518,45 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
     return Host_SafeFile_ChangeNow() && HostSafeFileLedger_Rename(from, to) == 0;
 }
 
+HostSafeFileListing Host_SafeFile_List(const char* folder, std::vector<HostSafeFileEntry>& entries)
+{
+    Batch& batch = TheBatch();
+    struct stat st;
+    if (!folder || !batch.holds || InChild(batch) || stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return HostSafeFileListing::Disk;
+    const Reached key{st.st_dev, st.st_ino, kAnyName};
+    std::unique_lock<std::mutex> hold(batch.lock);
+    if (!batch.reached.count(key)) return HostSafeFileListing::Disk;
+    // The names with the changes handed to the finisher: its mirror, or,
+    // where the finisher has nothing to do there, the disk's.
+    HostSafeFileMirror view;
+    const auto mirror = batch.mirrors.find(key);
+    if (mirror != batch.mirrors.end()) {
+        view = mirror->second;
+    } else if (batch.working.count(key)) {
+        return HostSafeFileListing::Settle;
+    } else {
+        view.folds = HostSafeFile_FoldsCase(folder, st.st_dev, st.st_ino);
+        const uint64_t handOffs = batch.handOffs;
+        hold.unlock();
+        const bool read = HostSafeFileMirror_Read(folder, st.st_dev, st.st_ino, kMirrorNames, view);
+        hold.lock();
+        if (!read || batch.handOffs != handOffs) return HostSafeFileListing::Settle;
+    }
+    // Then the step's changes, not handed yet.
+    for (const Waiting& waiting : batch.saves) {
+        unsigned char type = DT_UNKNOWN;
+        if (!waiting.replaced && !ViewChange(view, key, waiting, type)) return HostSafeFileListing::Settle;
+    }
+    for (const auto& [name, type] : view.names) {
+        // The temporary of a big save, made as its bytes came, is no name of the game's.
+        if (TemporaryOwner(name.c_str()) == getpid()) continue;
+        const Reached at{key.device, key.folder, HostSafeFile_NameKey(name, view.folds)};
+        entries.push_back({name, type, PendingAt(batch, at) == 1});
+    }
+    return HostSafeFileListing::Answered;
+}
+
 std::string Host_SafeFile_HiddenName(const char* path)
 {
     const std::string text = path;
@@ -1441,9 +1582,39 @@ bool Host_SafeFile_TargetExists(const char* path)
 void Host_SafeFile_FinishForExit() { HostSafeFileLedger_Finish(); }
 
 namespace {
+// A change the end found failed, or dropped after one that did.
+void TellEndLoss(const HostSafeFileLedgerSave* change)
+{
+    const int failure = change->failure.load();
+    const std::string reason = failure ? ErrorText(failure) : kDroppedReason;
+    if (change->kind == HostSafeFileLedgerSave::kDelete) LogDeleteFailure(change->target, reason.c_str());
+    else if (change->kind == HostSafeFileLedgerSave::kRename) LogRenameFailure(change->target, reason.c_str());
+    else Host_Warn("Error! could not save '%s': %s\n", change->target, reason.c_str());
+}
+
+std::atomic<bool> s_endLossesTold{false};
+
+// The failures the finisher found that the game's thread has not logged yet:
+// the process ends before it would.
+void ReportFinishersFailures()
+{
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock, std::defer_lock);
+    const timespec pause{0, 1000 * 1000};
+    while (!hold.try_lock()) {
+        if (HostSafeFileLedger_Stalled()) return;
+        nanosleep(&pause, nullptr);
+    }
+    ReportAndLetGo(batch, hold);
+}
+
 void* FinishForExitApart(void*)
 {
     HostSafeFileLedger_Finish();
+    // A thread of its own may log (Host_SafeFile_FinishForExitApart waits for it).
+    HostSafeFileLedger_TellEndLosses(TellEndLoss);
+    ReportFinishersFailures();
+    s_endLossesTold = true;
     return nullptr;
 }
 }  // namespace
@@ -1464,4 +1635,9 @@ void Host_SafeFile_FinishForExitApart()
     }
     const timespec pause{0, 1000 * 1000};
     while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
+    // The changes the end lost are logged first; a log that never comes back
+    // (held by a thread that no longer runs) holds the end as a disk that
+    // stopped answering would, no longer.
+    while (HostSafeFileLedger_Over() && !s_endLossesTold.load() && !HostSafeFileLedger_Stalled())
+        nanosleep(&pause, nullptr);
 }

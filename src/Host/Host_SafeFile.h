@@ -36,9 +36,14 @@
 // the disk gets them in that order, so that a kill leaves a prefix of them.
 // Until a change is finished the disk holds the old state; the host's own
 // file operations ask the journal first: a test of a name that a change
-// waiting deletes or makes is answered at once, and those that read what
-// a change waiting made (opening, listing, starting programs) wait for the
-// changes to be finished first, so the process sees what it changed. In a
+// waiting deletes or makes is answered at once, a listing of a folder is
+// answered from its names and the changes since (Host_SafeFile_List), and
+// those that read what a change waiting made (opening, starting programs)
+// wait for the changes to be finished first, so the process sees what it
+// changed. A change that fails when it is finished (the disk failing, or
+// another program changing its names meanwhile) ends the prefix: every
+// change added before the failure was found, behind it, is dropped and
+// logged, and the process sees the disk's names again. In a
 // folder the finisher has changes to make in, a test of any other name is
 // answered from the folder's mirror (Host_SafeFileMirror.h) where it has
 // one, not from the disk, whose lookup of a name not cached would wait for
@@ -50,6 +55,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct HostSafeFile;
 
@@ -137,6 +143,23 @@ bool Host_SafeFile_Rename(const char* from, const char* to);
 // Flushes every change made before, for a change made at once: false, with
 // nothing to be made, once the process is ending.
 bool Host_SafeFile_ChangeNow();
+// A name of a folder as the process sees it: its type (DT_REG, DT_DIR, ...;
+// DT_UNKNOWN: the disk tells), and whether a change waiting leaves a file
+// there (not on the disk yet).
+struct HostSafeFileEntry {
+    std::string name;
+    unsigned char type;
+    bool waiting;
+};
+// How the names of a folder are told (Host_SafeFile_List): by the disk as it
+// is (no change waits there), by the disk once every change is finished
+// (Host_SafeFile_Settle), or by the journal, without a wait.
+enum class HostSafeFileListing { Disk, Settle, Answered };
+// The names of folder as the process sees them where changes wait there,
+// told without waiting for the finisher: those of its mirror, or of the disk
+// where the finisher has nothing to do there, with the changes since.
+HostSafeFileListing Host_SafeFile_List(const char* folder, std::vector<HostSafeFileEntry>& entries);
+
 // A name beside path that no game reaches (a temporary's), for a folder
 // destroyed: moved there in one rename, it is gone from the game's view at
 // once; what is left of one (the process ended meanwhile) is removed as
@@ -144,10 +167,10 @@ bool Host_SafeFile_ChangeNow();
 std::string Host_SafeFile_HiddenName(const char* path);
 
 // Flushes when path reaches the file of a save not yet finished, however it
-// is spelled (a link, "." or "..", a doubled slash, another case of its
-// letters; a name with a character past ASCII, or one saved with such a
-// name, reaches every save of its folder), or reaches a folder; what
-// touches a whole folder calls it with null.
+// is spelled (a link, "." or "..", a doubled slash; in a folder that folds
+// case, another case of its letters, and a name with a character past
+// ASCII, or one saved with such a name, reaches every save of its folder),
+// or reaches a folder; what touches a whole folder calls it with null.
 void Host_SafeFile_Settle(const char* path);
 // Settle, for a file about to be made or written at path outside the
 // journal: its folder's mirror goes too, as it would not hold the file.

@@ -52,7 +52,8 @@ std::atomic<int> s_maker{0};
 std::atomic<int> s_endState{0};
 std::atomic<bool> s_gaveUp{false};
 std::atomic<int64_t> s_answered{0};
-// The end of the saves the end finishes, for the syncers.
+// The saves the end finishes, for the syncers and for its losses' report.
+std::atomic<uint64_t> s_endFirst{0};
 std::atomic<uint64_t> s_endLast{0};
 
 // The end's syncers: threads that wait until the end begins, then sync the
@@ -84,8 +85,11 @@ void PauseMillisecond()
 // $QS_STOP_AFTER_RENAMES renames the finisher makes the file $QS_STOPPED and
 // renames nothing more. They stand in for a disk that another program fills
 // while the finisher has yet to make the temporaries of held saves: the
-// finisher makes none until the file $QS_HOLD_MAKING_UNTIL exists.
+// finisher makes none until the file $QS_HOLD_MAKING_UNTIL exists. They
+// stand in for a device that fails writes: every sync of a temporary whose
+// target holds $QS_FAIL_SYNC fails with EIO.
 char s_held[256];
+char s_failSync[256];
 char s_slow[256];
 char s_until[PATH_MAX];
 int s_slowMilliseconds = 1;
@@ -109,8 +113,16 @@ void ReadHold()
         std::strcpy(s_stopped, stopped);
         s_stopAfter = std::atol(stopAfter);
     }
+    const char* failSync = std::getenv("QS_FAIL_SYNC");
+    if (failSync && std::strlen(failSync) < sizeof s_failSync) std::strcpy(s_failSync, failSync);
     const char* makingUntil = std::getenv("QS_HOLD_MAKING_UNTIL");
     if (makingUntil && std::strlen(makingUntil) < sizeof s_makingUntil) std::strcpy(s_makingUntil, makingUntil);
+}
+
+int SyncFile(int fd, const char* target)
+{
+    if (s_failSync[0] && std::strstr(target, s_failSync)) return EIO;
+    return fdatasync(fd) == 0 ? 0 : errno;
 }
 
 void HoldMakingIfAsked()
@@ -134,6 +146,7 @@ void HoldIfAsked(const char* target)
     while (s_until[0] && access(s_until, F_OK) != 0) PauseMillisecond();
 }
 #else
+int SyncFile(int fd, const char*) { return fdatasync(fd) == 0 ? 0 : errno; }
 void ReadHold() {}
 void HoldIfAsked(const char*) {}
 void HoldMakingIfAsked() {}
@@ -201,7 +214,7 @@ int MakeTemporary(Save* save)
     if (fd < 0) return EEXIST;
     if (save->keepsOwner) HostSafeFileLedger_KeepOwner(place.folder, place.name, save->uid, save->gid, save->mode);
     int error = 0;
-    if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error) && fdatasync(fd) != 0) error = errno;
+    if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error)) error = SyncFile(fd, save->target);
     if (close(fd) != 0 && !error) error = errno;
     if (error) unlinkat(place.folder, place.name, 0);
     return error;
@@ -268,13 +281,14 @@ struct Folder {
     }
 };
 
-// One save at its name, or its temporary gone, or one change made. False when another thread had
-// it and the disk stopped answering while the end waited for it.
+// One save at its name, or its temporary gone, or one change made; one that
+// fails drops the changes after it. False when another thread had it and the
+// disk stopped answering while the end waited for it.
 bool FinishOne(Save* save, int self, Folder& folder)
 {
     for (;;) {
         int state = save->state.load();
-        if (state == Save::kReplaced || state == Save::kDone) return true;
+        if (state == Save::kReplaced || state == Save::kDone || state == Save::kDropped) return true;
         if (state == Save::kWaiting) {
             if (save->state.compare_exchange_strong(state, self)) break;
             continue;
@@ -285,28 +299,44 @@ bool FinishOne(Save* save, int self, Folder& folder)
         PauseMillisecond();
     }
     HoldIfAsked(save->target);
+    int error = 0;
     if (save->kind != Save::kSave) {
-        if (HostSafeFileLedger_Apply(save) == 0) folder.Enter(save->target);
-        HostSafeFileLedger_Answered();
-        save->state = Save::kDone;
-        return true;
+        error = HostSafeFileLedger_Apply(save);
+        if (error == 0) folder.Enter(save->target);
+        // A file deleted meanwhile by another program is gone as the game asked.
+        if (error == ENOENT && save->kind == Save::kDelete) error = 0;
+    } else {
+        while ((error = HostSafeFileLedger_Make(save)) == EINPROGRESS) {
+            // A syncer or the finisher makes it: the end goes on once it is made.
+            if (HostSafeFileLedger_Stalled()) return false;
+            PauseMillisecond();
+        }
+        // A temporary that could not be made left nothing to remove.
+        const bool made = error == 0;
+        if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save);
+        if (!error) error = HostSafeFileLedger_PutSave(save);
+        // ENOENT: the interrupted thread had put it at its name already.
+        if (error == ENOENT && made) error = 0;
+        else if (!error) folder.Enter(save->target);
+        else if (made) HostSafeFileLedger_RemoveTemporary(save);
     }
-    int error;
-    while ((error = HostSafeFileLedger_Make(save)) == EINPROGRESS) {
-        // A syncer or the finisher makes it: the end goes on once it is made.
-        if (HostSafeFileLedger_Stalled()) return false;
-        PauseMillisecond();
-    }
-    // A temporary that could not be made left nothing to remove.
-    const bool made = error == 0;
-    if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save);
-    if (!error) error = HostSafeFileLedger_PutSave(save);
     HostSafeFileLedger_Answered();
-    // ENOENT: the interrupted thread had put it at its name already.
-    if (!error) folder.Enter(save->target);
-    else if (made && error != ENOENT) HostSafeFileLedger_RemoveTemporary(save);
+    if (error) {
+        save->failure = error;
+        HostSafeFileLedger_DropAfter(save);
+    }
     save->state = Save::kDone;
     return true;
+}
+
+// A change after a failed one: not made, and its temporary, where made, removed.
+void Drop(Save* save)
+{
+    int waiting = Save::kWaiting;
+    if (!save->state.compare_exchange_strong(waiting, Save::kDropped)) return;
+    // One being made is removed by its maker.
+    if (save->kind == Save::kSave && save->made.load() == Save::kMade && save->error.load() == 0)
+        HostSafeFileLedger_RemoveTemporary(save);
 }
 
 // The temporaries of saves begun and not added: nothing would finish them.
@@ -448,8 +478,9 @@ int HostSafeFileLedger_Make(Save* save)
     save->synced = error == 0;
     save->made = Save::kMade;
     HostSafeFileLedger_Answered();
-    // Replaced meanwhile: nothing will rename it.
-    if (!error && save->state.load() == Save::kReplaced) HostSafeFileLedger_RemoveTemporary(save);
+    // Replaced or dropped meanwhile: nothing will rename it.
+    const int state = save->state.load();
+    if (!error && (state == Save::kReplaced || state == Save::kDropped)) HostSafeFileLedger_RemoveTemporary(save);
     return error;
 }
 
@@ -467,7 +498,7 @@ int HostSafeFileLedger_SyncTemporary(const Save* save)
     int fd = openat(place.folder, place.name, O_RDONLY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = openat(place.folder, place.name, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int error = fdatasync(fd) == 0 ? 0 : errno;
+    const int error = SyncFile(fd, save->target);
     close(fd);
     HostSafeFileLedger_Answered();
     return error;
@@ -479,6 +510,7 @@ bool HostSafeFileLedger_Add(Save* save)
     uint64_t added = s_added.load();
     if ((added & kEnding) || added - s_released.load() >= kRing) return false;
     // The slot's save was released before the end could read it.
+    save->position = added;
     s_ring[added % kRing] = save;
     // Seen by the end only once counted; fails when the end began meanwhile.
     return s_added.compare_exchange_strong(added, added + 1);
@@ -518,6 +550,23 @@ void HostSafeFileLedger_Finished(Save* save)
 {
     save->state = Save::kDone;
     HostSafeFileLedger_Answered();
+}
+
+void HostSafeFileLedger_DropAfter(const Save* failed)
+{
+    // The ledger holds every change after the failed one, which is not released yet.
+    const uint64_t last = s_added.load() & ~kEnding;
+    for (uint64_t i = failed->position + 1; i < last; ++i) Drop(s_ring[i % kRing].load());
+}
+
+void HostSafeFileLedger_TellEndLosses(void (*tell)(const Save* change))
+{
+    if (s_endState.load() != 2) return;
+    for (uint64_t i = s_endFirst.load(); i < s_endLast.load(); ++i) {
+        Save* change = s_ring[i % kRing].load();
+        const bool lost = change->failure.load() != 0 || change->state.load() == Save::kDropped;
+        if (lost && !change->told.exchange(true)) tell(change);
+    }
 }
 
 bool HostSafeFileLedger_Making(const char* temporary)
@@ -590,6 +639,7 @@ bool HostSafeFileLedger_Finish()
     const uint64_t last = s_added.fetch_or(kEnding) & ~kEnding;
     const uint64_t first = s_released.load();
     s_nextToSync = first;
+    s_endFirst = first;
     s_endLast = last;
     if (last > first && s_wake[1] >= 0) {
         const char bytes[kHostSafeFileSyncers] = {};
@@ -600,6 +650,7 @@ bool HostSafeFileLedger_Finish()
     const int self = ThreadId();
     Folder folder;
     bool whole = true;
+    // A change that fails drops those after it (FinishOne): they are passed over.
     for (uint64_t i = first; i < last && whole; ++i) whole = FinishOne(s_ring[i % kRing].load(), self, folder);
     if (whole) {
         folder.Leave();

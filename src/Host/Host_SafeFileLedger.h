@@ -10,7 +10,8 @@
 // order they were added, each made whole first by a sync of its own file, its
 // temporary made first where it held its bytes (the ledger's threads make
 // and sync the files ahead of it, several at once), so that
-// an end cut short keeps a prefix of them. It counts every answer the disk
+// an end cut short keeps a prefix of them; a change that fails ends that
+// prefix, and those after it are not made. It counts every answer the disk
 // gives (a sync, a rename): only a disk that gives none for
 // kHostSafeFileStallMilliseconds is taken for one that stopped answering. A
 // thread in the middle of a save is waited for while the disk answers, and
@@ -29,6 +30,7 @@ struct HostSafeFileLedgerSave {
     static constexpr int kWaiting = 0;
     static constexpr int kReplaced = -1;  // a later save of the target took its place
     static constexpr int kDone = -2;      // at its name, or failed and its temporary gone
+    static constexpr int kDropped = -3;   // a change before it failed: it is not made, its temporary gone
     static constexpr int kUnmade = 0;     // its temporary is not made yet
     static constexpr int kMade = -1;      // made (or its making failed: error)
     Kind kind = kSave;
@@ -53,6 +55,9 @@ struct HostSafeFileLedgerSave {
     // kWaiting, kReplaced, kDone, or the id of the thread that finishes it.
     std::atomic<int> state{kWaiting};
     std::atomic<bool> synced{false};  // its bytes are on disk
+    uint64_t position = 0;            // in the order of the ledger
+    std::atomic<int> failure{0};      // why it failed at its turn
+    std::atomic<bool> told{false};    // its failure or drop is logged
 };
 
 // Makes a save for the ledger whose temporary is made (it owns copies of the
@@ -110,6 +115,14 @@ bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
+// A change that failed at its turn ends the prefix: every change added after
+// it (up to now) is dropped, none of them made, their temporaries removed.
+// Async-signal-safe; called before the failed change is Finished, so that an
+// end waiting for it finds them dropped.
+void HostSafeFileLedger_DropAfter(const HostSafeFileLedgerSave* failed);
+// Calls tell for each change of the end's (HostSafeFileLedger_Finish) that
+// failed or was dropped and is not logged yet; for a thread that may log.
+void HostSafeFileLedger_TellEndLosses(void (*tell)(const HostSafeFileLedgerSave* change));
 // How many syncs of files a pass over the batch, or the end, has under way
 // at once: a disk takes syncs that come together in one go.
 constexpr int kHostSafeFileSyncers = 8;
@@ -142,8 +155,8 @@ int64_t HostSafeFileLedger_LastAnswer();
 // True when the disk has given no answer for kHostSafeFileStallMilliseconds.
 bool HostSafeFileLedger_Stalled();
 
-// The end: every save of the ledger finished, then every temporary begun
-// removed; when the ledger is another process's (a forked child), nothing.
+// The end: every save of the ledger finished, up to one that fails (those
+// after it are dropped), then every temporary begun removed; when the ledger is another process's (a forked child), nothing.
 // The first caller does it; another waits for it while the disk answers.
 // False when it gave up on a disk that stopped answering.
 bool HostSafeFileLedger_Finish();

@@ -51,6 +51,10 @@ bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inod
 
 int HostSafeFileMirror_Find(const HostSafeFileMirror& mirror, const std::string& name)
 {
+    if (!mirror.folds) {
+        const auto at = mirror.names.find(name);
+        return at == mirror.names.end() ? -1 : at->second;
+    }
     const std::string folded = HostSafeFile_Folded(name);
     if (folded == kHostSafeFileWideName) return DT_UNKNOWN;
     const auto at = mirror.names.find(name);
@@ -60,14 +64,14 @@ int HostSafeFileMirror_Find(const HostSafeFileMirror& mirror, const std::string&
 
 bool HostSafeFileMirror_Put(HostSafeFileMirror& mirror, const std::string& name, unsigned char type, size_t room)
 {
-    const std::string folded = HostSafeFile_Folded(name);
+    const std::string folded = mirror.folds ? HostSafeFile_Folded(name) : std::string();
     if (folded == kHostSafeFileWideName) return false;
     const auto [at, made] = mirror.names.emplace(name, type);
     if (!made) {
         at->second = type;
         return true;
     }
-    ++mirror.folded[folded];
+    if (mirror.folds) ++mirror.folded[folded];
     return mirror.names.size() <= room;
 }
 
@@ -78,6 +82,7 @@ bool HostSafeFileMirror_Take(HostSafeFileMirror& mirror, const std::string& name
     if (at == mirror.names.end()) return false;
     type = at->second;
     mirror.names.erase(at);
+    if (!mirror.folds) return true;
     const auto folded = mirror.folded.find(HostSafeFile_Folded(name));
     if (--folded->second > 0) return false;
     mirror.folded.erase(folded);

@@ -15,9 +15,11 @@
 #include <unordered_map>
 
 struct HostSafeFileMirror {
+    // The folder folds case (Host_SafeFileCase.h): names are also compared folded.
+    bool folds = false;
     // Each name and its type (DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN: the disk tells).
     std::unordered_map<std::string, unsigned char> names;
-    // Each name as a folder that folds case may take it, and how many names fold to it.
+    // Where the folder folds case: each name as it takes it, and how many names fold to it.
     std::unordered_map<std::string, int> folded;
 };
 
@@ -27,19 +29,22 @@ struct HostSafeFileMirror {
 extern const char kHostSafeFileWideName[];
 std::string HostSafeFile_Folded(const std::string& name);
 
-// Reads the names of folder, which must be the one of device and inode:
-// false when it cannot be read, is another, holds more than room names, or
-// a name past ASCII or one whose type its listing does not give.
+// Reads the names of folder, which must be the one of device and inode, into
+// a mirror whose folds is set: false when it cannot be read, is another,
+// holds more than room names, a name its listing gives no type of, or (where
+// it folds case) a name past ASCII.
 bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inode, size_t room,
                              HostSafeFileMirror& mirror);
 
-// The type of name: as held; DT_UNKNOWN when only the disk can tell (a name
-// past ASCII, or one held names fold to as well); -1 when no such name is there.
+// The type of name: as held; DT_UNKNOWN when only the disk can tell (in a
+// folder that folds case, a name past ASCII, or one held names fold to as
+// well); -1 when no such name is there.
 int HostSafeFileMirror_Find(const HostSafeFileMirror& mirror, const std::string& name);
 
 // A change handed to the finisher: name made with its type, or taken away
 // (its type in type). False when the mirror can no longer answer for its
-// folder: a name past ASCII, a mirror grown past room names, a name taken
-// that it did not hold or that another held name folds to.
+// folder: a mirror grown past room names, a name taken that it did not hold,
+// or, where the folder folds case, a name past ASCII or one taken that
+// another held name folds to.
 bool HostSafeFileMirror_Put(HostSafeFileMirror& mirror, const std::string& name, unsigned char type, size_t room);
 bool HostSafeFileMirror_Take(HostSafeFileMirror& mirror, const std::string& name, unsigned char& type);

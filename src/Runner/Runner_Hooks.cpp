@@ -252,6 +252,7 @@ void Runner_InstallHooks()
     // Dialogs of the host stay off the desktop while -headless says so.
     Host_Dialog_SetSuppressFlag(&HeadlessMode.noDialogs);
     Host_SetLogSink(Console_HostLog);
+    Host_SetWarningSink(Console_HostWarn);
     Code_Constant_SetAssetFinders(kAssetFinders, static_cast<int32_t>(sizeof kAssetFinders / sizeof kAssetFinders[0]));
     CodeFunction_SetNameFinders(Script_FindByName, Extension_FindFunction);
     Instance_SetAccessorHook(Variable_BuiltIn_AddAccessors);

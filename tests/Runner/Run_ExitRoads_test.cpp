@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
@@ -514,6 +515,47 @@ TEST(ExitRoadsSignal, ASavePastTheFileSizeLimitFailsAloneAndTheRunGoesOn)
     EXPECT_FALSE(fs::exists(dir / "save/Game/big.dat"));
     EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
     EXPECT_EQ(ReadBack(SavedIn(dir)), kReadBack);
+}
+
+// A game's end keeps the changes of its Game End event and of the Clean Up
+// events that run after it (game_end called in the first step): a save, a
+// delete, a rename, a folder made and one destroyed, each answered as made,
+// all land.
+TEST(ExitRoads, TheGameEndAndCleanUpEventsOfAGamesEndKeepTheirChanges)
+{
+    const TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "gone");
+    dir.Write("save/Game/del.txt", "del");
+    dir.Write("save/Game/ren.txt", "ren");
+    const auto save = [](const std::string& name) {
+        return Set("f", Call("file_text_open_write", {Text(name)})) +
+               Do("file_text_write_string", {Var("f"), Text(name)}) + Do("file_text_close", {Var("f")});
+    };
+    const std::string cleanUp = save("cleanup.txt") + Show("DELETE ", Call("file_delete", {Text("del.txt")})) +
+                                Show("RENAME ", Call("file_rename", {Text("ren.txt"), Text("renamed.txt")})) +
+                                Do("directory_create", {Text("made")}) + Do("directory_destroy", {Text("gone")}) +
+                                Show("CLEANED", Text(""));
+    testgames::BytecodeGameParts game;
+    game.layerMode = true;  // games of room layers have Clean Up events
+    const int32_t created = game.code.Add("gml_Object_obj_main_Step_0", Do("game_end", {}));
+    const int32_t ended = game.code.Add("gml_Object_obj_main_Other_3", save("gameend.txt"));
+    const int32_t cleaned = game.code.Add("gml_Object_obj_main_CleanUp_0", cleanUp);
+    ASSERT_GE(std::min({created, ended, cleaned}), 0) << game.code.Error();
+    game.events[3] = {{0, created}};
+    game.events[7] = {{3, ended}};
+    game.events[12] = {{0, cleaned}};
+    const ProcessRun run = testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* line : {"DELETE 1\n", "RENAME 1\n", "CLEANED\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.Describe();
+    EXPECT_EQ(dir.Read("save/Game/gameend.txt"), "gameend.txt");
+    EXPECT_EQ(dir.Read("save/Game/cleanup.txt"), "cleanup.txt");
+    EXPECT_EQ(dir.Read("save/Game/renamed.txt"), "ren");
+    EXPECT_FALSE(fs::exists(area + "del.txt"));
+    EXPECT_FALSE(fs::exists(area + "ren.txt"));
+    EXPECT_TRUE(fs::is_directory(area + "made"));
+    EXPECT_FALSE(fs::exists(area + "gone"));
 }
 
 }  // namespace QS_FILE_ID

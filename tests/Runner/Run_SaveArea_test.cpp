@@ -813,8 +813,8 @@ TEST(SaveAreaBatch, NamesOfAFolderTheFinisherHasChangesInAreAnsweredFromItsMirro
 
 // A rename that fails when the finisher makes it (another program took its
 // target meanwhile), while a later change of the same folder still waits:
-// the folder's mirror, which took the rename as made, goes, and the game's
-// answers are the disk's again.
+// the later change is dropped with it, the folder's mirror, which took the
+// rename as made, goes, and the game's answers are the disk's again.
 TEST(SaveAreaBatch, AChangeThatFailsLateLeavesTheAnswersOfItsFolderRight)
 {
 #ifndef QS_ADDRESS_SANITIZER
@@ -857,7 +857,10 @@ TEST(SaveAreaBatch, AChangeThatFailsLateLeavesTheAnswersOfItsFolderRight)
     EXPECT_EQ(FileBytes(area + "q.txt"), "y");
     EXPECT_EQ(FileBytes(area + "z.txt"), "other");
     EXPECT_EQ(FileBytes(area + "a.txt"), "a");
-    EXPECT_EQ(FileBytes(area + "h.txt"), "h");
+    // Saved before the failure was found, behind the failed rename: dropped with it.
+    EXPECT_EQ(FileBytes(area + "h.txt"), "<missing>");
+    EXPECT_NE(run.output.find("could not save '" + area + "h.txt': a change the game made before it failed"),
+              std::string::npos) << run.Describe();
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
 }
 
@@ -991,7 +994,8 @@ std::string Permissions(const std::string& path)
 // place: ro.txt is made read-only (0444), keep.txt 0600. Root may write any
 // file: it replaces both, each keeping the mode it has by then. Any other
 // user may no longer write ro.txt: that save is refused at the finish as it would
-// have been at the call, the file kept whole, the failure logged.
+// have been at the call, the file kept whole, the failure logged, and the
+// save of keep.txt made after it is dropped with it.
 TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacementKeepsTheModeItFinds)
 {
     const std::string create =
@@ -1035,7 +1039,11 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
                       std::string::npos,
                   !mayWrite)
             << run.Describe();
-        EXPECT_EQ(FileBytes(area + "keep.txt"), "new") << run.Describe();
+        EXPECT_EQ(FileBytes(area + "keep.txt"), mayWrite ? "new" : "old") << run.Describe();
+        EXPECT_EQ(run.output.find("could not save '" + area + "keep.txt': a change the game made before it failed") !=
+                      std::string::npos,
+                  !mayWrite)
+            << run.Describe();
         EXPECT_EQ(Permissions(area + "keep.txt"), "0600");
         EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
     }
@@ -1098,11 +1106,16 @@ TEST(SaveAreaBatch, ALinkToANameFirstSavedInThisStepReachesTheSave)
 // A folder that folds case takes a name for another that differs in the
 // case of a letter past ASCII, or in its Unicode normal form; the runner
 // cannot read a folder's folding rules, so such names wait for the saves
-// of their folder. The test's folder folds nothing: what shows is that the
-// read waited, the saved file being at its name while the step still runs.
-// Two ASCII names that differ wait for nothing.
+// of their folder. No folder that folds case can be made here: the test
+// build's stand-in takes the save area for one (the disk itself folds
+// nothing: what shows is that the read waited, the saved file being at its
+// name while the step still runs). Two ASCII names that differ wait for
+// nothing, nor does any name in a folder that does not fold case.
 TEST(SaveAreaBatch, ANameThatAFoldingFolderMayTakeForAPendingSaveWaitsForIt)
 {
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a folder that folds case is built into the sanitizer build only";
+#endif
     const struct {
         const char* tag;
         std::string saved, read;
@@ -1113,19 +1126,64 @@ TEST(SaveAreaBatch, ANameThatAFoldingFolderMayTakeForAPendingSaveWaitsForIt)
         {"Kelvin sign read", "k.txt", "\xE2\x84\xAA.txt", true},
         {"other ASCII name", "a.txt", "b.txt", false},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.tag);
+    for (const bool folds : {true, false})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.tag) + (folds ? ", folding" : ", not folding"));
+            TempFolder dir;
+            const std::string area = dir / "save/Game/";
+            fs::create_directories(area);
+            const std::string create = SaveText(row.saved, "new") + Do("file_exists", {Text(row.read)}) +
+                                       WaitForGo() + Do("game_end", {});
+            const ProcessRun run = RunBeside(dir, dir.Path(), create,
+                                             AwaitTheGame(dir) + "; ls -A " + ShellQuote(area) + " > " +
+                                                 ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"),
+                                             folds ? "env QS_FOLDS_CASE=/save/Game" : "");
+            ASSERT_EQ(run.exitCode, 0) << run.Describe();
+            EXPECT_EQ(FileBytes(dir / "listing"), folds && row.waits ? row.saved + "\n" : "") << run.Describe();
+            EXPECT_EQ(FileBytes(area + row.saved), "new");
+        }
+}
+
+// A waiting save's name spelled in another case, by every reader, while the
+// finisher is held before the save: in a folder that does not fold case
+// (tmpfs, as ext4) it is another name, which no reader finds and none waits
+// for; in one that folds case (the test build's stand-in) it is the save's.
+TEST(SaveAreaBatch, AWaitingSaveIsFoundByTheSpellingsItsFolderTakesForItsName)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a slow disk is built into the sanitizer build only";
+#endif
+    const std::string asks = Print("LOWER:", Call("file_exists", {Text("x.txt")})) +
+                             Print("UPPER:", Call("file_exists", {Text("X.TXT")})) +
+                             Print("SAME:", Call("file_exists", {Text("X.txt")})) +
+                             Print("FIND:", Call("file_find_first", {Text("*.txt"), Number(0)})) +
+                             Print("NEXT:", Call("file_find_next", {})) + Do("file_find_close", {});
+    // Only where the disk folds as the runner takes it can the changes land as asked.
+    const std::string changes = Print("READ:", Call("file_text_open_read", {Text("x.txt")})) + Do("file_copy", {Text("x.txt"), Text("c.txt")}) +
+                                Print("COPIED:", Call("file_exists", {Text("c.txt")})) +
+                                Print("RENAMED:", Call("file_rename", {Text("x.txt"), Text("r.txt")})) +
+                                Print("DELETED:", Call("file_delete", {Text("x.txt")}));
+    for (const bool folds : {false, true}) {
+        SCOPED_TRACE(folds ? "folding" : "not folding");
         TempFolder dir;
         const std::string area = dir / "save/Game/";
         fs::create_directories(area);
-        const std::string create = SaveText(row.saved, "new") + Do("file_exists", {Text(row.read)}) + WaitForGo() +
-                                   Do("game_end", {});
-        const ProcessRun run = RunBeside(dir, dir.Path(), create,
-                                         AwaitTheGame(dir) + "; ls -A " + ShellQuote(area) + " > " +
-                                             ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
+        const std::string create =
+            SaveText("X.txt", "new") + asks + (folds ? "" : changes) + Print("ASKED", Text("")) + Do("game_end", {});
+        const ProcessRun run = RunBeside(
+            dir, dir.Path(), create,
+            Await("$pid", "-m ASKED " + ShellQuote(dir / "out.log")) + "; : > " + ShellQuote(dir / "go"),
+            HoldRenamesUntil("/Game/", dir / "go") + (folds ? " QS_FOLDS_CASE=/save/Game" : ""));
         ASSERT_EQ(run.exitCode, 0) << run.Describe();
-        EXPECT_EQ(FileBytes(dir / "listing"), row.waits ? row.saved + "\n" : "") << run.Describe();
-        EXPECT_EQ(FileBytes(area + row.saved), "new");
+        if (folds) {
+            ExpectPrinted(run, {"LOWER:1\n", "UPPER:1\n", "SAME:1\n", "FIND:X.txt\n", "NEXT:\n"});
+        } else {
+            ExpectPrinted(run, {"LOWER:0\n", "UPPER:0\n", "SAME:1\n", "FIND:X.txt\n", "NEXT:\n", "READ:-1\n",
+                                "COPIED:0\n", "RENAMED:0\n", "DELETED:0\n"});
+            EXPECT_EQ(run.output.find("Error!"), std::string::npos) << run.Describe();
+        }
+        EXPECT_EQ(FileBytes(area + "X.txt"), "new");
+        EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
     }
 }
 

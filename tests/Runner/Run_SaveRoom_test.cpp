@@ -3,7 +3,8 @@
 // would not fit beside the saves held before it is refused (-1) at the call,
 // in the game's order, and every save answered 0 lands. A disk that another
 // program fills after the answers (while the test build's stand-in holds the
-// finisher back) keeps every old file whole, and both logs name each save lost.
+// finisher back) keeps every old file whole: the first save fails, those after
+// it are dropped with it, and both logs name each save lost.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -164,7 +165,9 @@ void RunRow(const Row& row)
         const bool held = save.bytes <= (size_t(1) << 20);
         if (answers[j] && (!row.filledMeanwhile || !held)) expected[save.name] = std::string(save.bytes, char(j + 1));
         if (row.filledMeanwhile && held) {
-            const std::string line = "Error! could not save '" + area + save.name + "': No space left on device";
+            // The first fails; those after it are dropped with it.
+            const std::string line = "Error! could not save '" + area + save.name + "': " +
+                                     (j == 0 ? "No space left on device" : "a change the game made before it failed");
             EXPECT_NE(output.find(line), std::string::npos) << described;
             EXPECT_NE(debug.find(line), std::string::npos) << described;
         }

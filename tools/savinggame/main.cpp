@@ -2,11 +2,13 @@
 // step, at 60 steps a second, measures the time since the step before and
 // changes a file as asked: saves one small file (1 or save: the step's
 // number in step.txt), saves s<n>.txt and deletes s<n-1>.txt (delete: the
-// rotation of save slots), or renames r<n-1>.txt, saved at the start, to
-// r<n>.txt (rename); after the given seconds it says "steps <n> longest
-// <microseconds>" with show_debug_message and ends the game. The twin (0)
-// is the same game without the change.
-//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename> <seconds>
+// rotation of save slots), renames r<n-1>.txt, saved at the start, to
+// r<n>.txt (rename), or deletes as delete does and lists its folder (list:
+// file_find_first and file_find_next, as a menu of save slots does); after
+// the given seconds it says "steps <n> longest <microseconds>" with
+// show_debug_message and ends the game. The twin (0) is the same game
+// without the change.
+//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename, list> <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,11 +76,15 @@ std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
     std::vector<std::string> changes;
     if (change == "1" || change == "save") {
         changes = SaveSteps({PushString(w, "step.txt"), "conv.s.v"});
-    } else if (change == "delete") {
+    } else if (change == "delete" || change == "list") {
         changes = SaveSteps(NumberedName(w, "s", 0));
         const std::vector<std::string> before = NumberedName(w, "s", -1);
         changes.insert(changes.end(), before.begin(), before.end());
         changes.insert(changes.end(), {"call.i @file_delete 1", "popz.v"});
+        if (change == "list")
+            changes.insert(changes.end(), {"pushi 0", "conv.i.v", PushString(w, "*.txt"), "conv.s.v",
+                                           "call.i @file_find_first 2", "popz.v", "call.i @file_find_next 0", "popz.v",
+                                           "call.i @file_find_close 0", "popz.v"});
     } else if (change == "rename") {
         // Counted already: the steps are one past the step before's name.
         changes = NumberedName(w, "r", 0);
@@ -128,8 +134,10 @@ int main(int argc, char** argv)
 {
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
     const std::string change = argc == 4 ? argv[2] : "";
-    if (seconds <= 0 || (change != "0" && change != "1" && change != "save" && change != "delete" && change != "rename")) {
-        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename> <seconds>\n", argv[0]);
+    const bool known = change == "0" || change == "1" || change == "save" || change == "delete" || change == "rename" ||
+                       change == "list";
+    if (seconds <= 0 || !known) {
+        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename, list> <seconds>\n", argv[0]);
         return 2;
     }
     const std::vector<uint8_t> bytes = BuildGame(change, seconds);

@@ -1,0 +1,317 @@
+// A change answered as done that fails at its turn, through the real runner
+// (quillstep_plain): the disk filled by another program, a device that fails
+// its syncs (the test build's stand-in), a read-only remount, a rename or a
+// delete that another program made impossible. The failure ends the prefix:
+// nothing the game changed after it lands (the delete of the old save, a
+// rename, a later save, the next step's save, a folder destroyed), however
+// the process ends (runs on, TERM, USR1, SIGKILL at each rename of the finisher);
+// each dropped change is named in both logs, the game then reads what the
+// disk holds, and what it changes after that lands.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamedata/FormWriter.h"
+#include "support/GameCode.h"
+#include "support/GameFiles.h"
+#include "support/ProcessRun.h"
+#include "support/SmallDisk.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+namespace {
+namespace fs = std::filesystem;
+using namespace gamecode;
+
+constexpr size_t kSaveBytes = 100000;
+using State = std::map<std::string, std::string>;  // a file's bytes, or kFolder, by name below the save area
+const std::string kFolder = "<folder>";
+
+std::string SaveText(const std::string& file, const std::string& text)
+{
+    return Set("f", Call("file_text_open_write", {Text(file)})) +
+           Do("file_text_write_string", {Var("f"), Text(text)}) + Do("file_text_close", {Var("f")});
+}
+
+std::string Exists(const std::vector<std::string>& names)
+{
+    std::vector<std::string> values;
+    for (const std::string& name : names) values.push_back(Call("file_exists", {Text(name)}));
+    return SpaceJoined(values);
+}
+
+// The game: in its create event it saves s2.bin (the new slot, 100 kB of 7s),
+// deletes s1.bin (the old one), renames a.txt to b.txt and saves c.txt; in
+// its second step it saves n.txt. Once the file "check" is beside it, it
+// prints what it sees, saves z.txt and ends.
+std::vector<uint8_t> RotatingGame()
+{
+    const std::string create =
+        Set("n", Number(0)) + Set("checked", Number(0)) +
+        Set("b", Call("buffer_create", {Number(kSaveBytes), Number(0), Number(1)})) +
+        Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(7), Number(kSaveBytes)}) +
+        Show("ANSWER ", Call("buffer_save", {Var("b"), Text("s2.bin")})) + Do("buffer_delete", {Var("b")}) +
+        Show("DELETE ", Call("file_delete", {Text("s1.bin")})) +
+        Show("RENAME ", Call("file_rename", {Text("a.txt"), Text("b.txt")})) + SaveText("c.txt", "c");
+    const std::string step =
+        Set("n", Var("n") + Number(1) + "add.v.v\n") +
+        IfEqual(Var("n"), Number(2), SaveText("n.txt", "n") + Show("STEP2", Text(""))) +
+        IfEqual(Var("checked"), Number(0),
+                IfEqual(Call("file_exists", {Text("check")}), Number(1),
+                        Set("checked", Number(1)) +
+                            Show("AFTER ", Exists({"s1.bin", "s2.bin", "a.txt", "b.txt", "c.txt", "n.txt"})) +
+                            SaveText("z.txt", "z") + Do("game_end", {})));
+    testgames::BytecodeGameParts game;
+    const int32_t created = game.code.Add("gml_Object_obj_main_Create_0", create);
+    EXPECT_GE(created, 0) << game.code.Error();
+    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
+    EXPECT_GE(stepped, 0) << game.code.Error();
+    game.events[0] = {{0, created}};
+    game.events[3] = {{0, stepped}};
+    return testgames::WriteBytecodeGame(game);
+}
+
+// The save area's states in the order of the game's changes: [0] before them.
+std::vector<State> States()
+{
+    State now = {{"s1.bin", "old"}, {"a.txt", "a"}};
+    std::vector<State> states{now};
+    now["s2.bin"] = std::string(kSaveBytes, '\7');
+    states.push_back(now);
+    now.erase("s1.bin");
+    states.push_back(now);
+    now["b.txt"] = now["a.txt"];
+    now.erase("a.txt");
+    states.push_back(now);
+    now["c.txt"] = "c";
+    states.push_back(now);
+    now["n.txt"] = "n";
+    states.push_back(now);
+    return states;
+}
+
+// The lines each change the game made is named by when it fails or is dropped.
+const char* const kLines[] = {"could not save '{}s2.bin'", "could not delete '{}s1.bin'",
+                              "could not rename a file to '{}b.txt'", "could not save '{}c.txt'",
+                              "could not save '{}n.txt'"};
+
+std::string Line(int change, const std::string& area)
+{
+    std::string line = kLines[change];
+    return line.replace(line.find("{}"), 2, area);
+}
+
+State Found(const std::string& area)
+{
+    State state;
+    for (const auto& entry : fs::directory_iterator(area)) {
+        const std::string name = entry.path().filename();
+        if (entry.is_directory()) {
+            state[name] = kFolder;
+        } else {
+            std::ifstream f(entry.path(), std::ios::binary);
+            state[name] = std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+    }
+    return state;
+}
+
+std::string Describe(const State& state)
+{
+    std::string text;
+    for (const auto& [name, bytes] : state)
+        text += name + "=" + (bytes.size() > 20 ? "<" + std::to_string(bytes.size()) + " bytes>" : bytes) + " ";
+    return text;
+}
+
+enum class Failure { Full, Device, ReadOnly, RenameTaken, DeleteRefused };
+enum class End { RunsOn, Term, Usr1, Kill };
+
+struct Row {
+    const char* name;
+    Failure failure;
+    End end;
+    int killAfterRenames = -1;  // Kill: after so many of the finisher's changes; -1: once the failure is logged
+};
+
+// The change that fails, by its place in the game's order.
+int FailingChange(Failure failure)
+{
+    return failure == Failure::RenameTaken ? 2 : failure == Failure::DeleteRefused ? 1 : 0;
+}
+
+void RunRow(const Row& row)
+{
+    const TempFolder dir;
+    const bool ownDisk = row.failure == Failure::Full || row.failure == Failure::ReadOnly;
+    std::unique_ptr<SmallDisk> disk;
+    if (ownDisk) {
+        disk = std::make_unique<SmallDisk>(dir / "save");
+        if (!disk->mounted) GTEST_SKIP() << "no tmpfs may be mounted here (not root)";
+    }
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    dir.Write("save/Game/s1.bin", "old");
+    dir.Write("save/Game/a.txt", "a");
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", RotatingGame()));
+    const std::string go = ShellQuote(dir / "go"), log = ShellQuote(dir / "out.log");
+    std::string environment = "QS_HOLD_MAKING_UNTIL=" + go;
+    if (row.failure == Failure::Device) environment += " QS_FAIL_SYNC=s2.bin";
+    if (row.end == End::Kill && row.killAfterRenames >= 0)
+        environment += " QS_STOP_AFTER_RENAMES=" + std::to_string(row.killAfterRenames) +
+                       " QS_STOPPED=" + ShellQuote(dir / "stopped");
+    std::string script = "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; env XDG_DATA_HOME=" +
+                         ShellQuote(dir / "save") + " " + environment + " " + ShellQuote(QS_RUNNER_PATH) +
+                         " -headless -game game.win -output out.log -debugoutput debug.log & r=$!; " +
+                         Await("$r", "-m STEP2 " + log) + "; ";
+    // Every change is answered and waits for the finisher, held before it makes the first save.
+    switch (row.failure) {
+    case Failure::Full: script += "dd if=/dev/zero of=" + ShellQuote(dir / "save/more") + " bs=4k 2>/dev/null; "; break;
+    case Failure::ReadOnly: script += "mount -o remount,ro " + ShellQuote(dir / "save") + "; "; break;
+    case Failure::RenameTaken: script += "printf other > " + ShellQuote(area + "b.txt") + "; "; break;
+    case Failure::DeleteRefused:
+        script += "rm " + ShellQuote(area + "s1.bin") + " && mkdir " + ShellQuote(area + "s1.bin") + "; ";
+        break;
+    case Failure::Device: break;
+    }
+    if (row.end == End::Term) script += "kill -TERM $r; ";
+    // Ends at once: the end finishes the changes itself, the finisher held.
+    if (row.end == End::Usr1) script += "kill -USR1 $r; ";
+    script += ": > " + go + "; ";
+    const std::string failed = "-m " + ShellQuote("Error! " + Line(FailingChange(row.failure), area)) + " " + log;
+    if (row.end == End::Kill)
+        script += (row.killAfterRenames >= 0 ? Await("$r", "-e " + ShellQuote(dir / "stopped"))
+                                             : Await("$r", failed)) + "; kill -KILL $r; ";
+    if (row.end == End::RunsOn) script += Await("$r", failed) + " && : > check; ";
+    script += "wait $r; echo \"status $?\"";
+    const ProcessRun run = RunProcess(script);
+    const std::string output = dir.Read("out.log"), debug = dir.Read("debug.log");
+    const std::string described = run.Describe() + output + debug;
+    EXPECT_NE(output.find("ANSWER 0\n"), std::string::npos) << described;
+    EXPECT_NE(output.find("DELETE 1\n"), std::string::npos) << described;
+    EXPECT_NE(output.find("RENAME 1\n"), std::string::npos) << described;
+
+    const int failing = FailingChange(row.failure);
+    // What the disk holds: the state after the changes before the failed one,
+    // or for a kill before it, after the finisher's changes up to the kill.
+    const int prefix = row.end == End::Kill && row.killAfterRenames >= 0 ? std::min(row.killAfterRenames, failing)
+                                                                           : failing;
+    State expected = States()[size_t(prefix)];
+    if (row.failure == Failure::RenameTaken) expected["b.txt"] = "other";
+    if (row.failure == Failure::DeleteRefused) expected["s1.bin"] = kFolder;
+    if (row.end == End::RunsOn && !ownDisk) expected["z.txt"] = "z";
+    State found = Found(area);
+    for (auto it = found.begin(); it != found.end();)
+        it = it->first.find(".qssave") != std::string::npos ? found.erase(it) : std::next(it);
+    EXPECT_EQ(found, expected) << "found " << Describe(found) << "\nexpected " << Describe(expected) << "\n"
+                               << described;
+    EXPECT_TRUE(found.count("s1.bin") || found.count("s2.bin")) << "no save is left\n" << described;
+    if (row.end == End::Kill) return;
+    // The failed change and every change after it, in both logs.
+    for (int change = failing; change < 5; ++change) {
+        const std::string line = "Error! " + Line(change, area);
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << described;
+        EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << described;
+    }
+    if (row.end != End::RunsOn) return;
+    // The game sees the disk's names for what was dropped.
+    const State& seen = expected;
+    std::string after = "AFTER";
+    for (const char* name : {"s1.bin", "s2.bin", "a.txt", "b.txt", "c.txt", "n.txt"})
+        after += std::string(" ") + (seen.count(name) && seen.at(name) != kFolder ? "1" : "0");
+    EXPECT_NE(output.find(after + "\n"), std::string::npos) << after << "\n" << described;
+    EXPECT_NE(run.output.find("status 0"), std::string::npos) << described;
+}
+}  // namespace
+
+// Each way a change can fail at its turn × what the game changed after it ×
+// how the process ends: the disk holds the state after the changes before
+// the failed one, never a delete of the old save without the new one.
+TEST(LateFailure, AChangeThatFailsAtItsTurnEndsThePrefix)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-ins that hold the finisher and fail a sync are built into the sanitizer build only";
+#endif
+    const Row rows[] = {
+        {"disk filled, runs on", Failure::Full, End::RunsOn},
+        {"device fails, runs on", Failure::Device, End::RunsOn},
+        {"read-only remount, runs on", Failure::ReadOnly, End::RunsOn},
+        {"rename target taken, runs on", Failure::RenameTaken, End::RunsOn},
+        {"delete refused, runs on", Failure::DeleteRefused, End::RunsOn},
+        {"disk filled, TERM", Failure::Full, End::Term},
+        {"device fails, TERM", Failure::Device, End::Term},
+        {"rename target taken, TERM", Failure::RenameTaken, End::Term},
+        {"device fails, USR1", Failure::Device, End::Usr1},
+        {"rename target taken, USR1", Failure::RenameTaken, End::Usr1},
+        {"device fails, killed after the failure", Failure::Device, End::Kill},
+        {"rename target taken, killed before any change", Failure::RenameTaken, End::Kill, 0},
+        {"rename target taken, killed after the save", Failure::RenameTaken, End::Kill, 1},
+        {"rename target taken, killed after the delete", Failure::RenameTaken, End::Kill, 2},
+        {"rename target taken, killed after the failure", Failure::RenameTaken, End::Kill},
+    };
+    constexpr size_t kAtOnce = 4;
+    const size_t count = std::size(rows);
+    for (size_t first = 0; first < count; first += kAtOnce) {
+        std::vector<std::thread> workers;
+        for (size_t i = first; i < std::min(count, first + kAtOnce); ++i)
+            workers.emplace_back([&rows, i] {
+                SCOPED_TRACE(rows[i].name);
+                RunRow(rows[i]);
+            });
+        for (std::thread& worker : workers) worker.join();
+    }
+}
+
+// A folder destroyed after a change that fails (the destroy waits for the
+// changes before it, so the failure is found first) is kept, as is the old
+// save the game deleted; a save the game makes once the destroy has returned
+// lands.
+TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndLaterChangesLand)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for a device that fails its syncs is built into the sanitizer build only";
+#endif
+    const TempFolder dir;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area + "d");
+    dir.Write("save/Game/s1.bin", "old");
+    dir.Write("save/Game/d/in.txt", "in");
+    const std::string create =
+        SaveText("s2.bin", "new") + Do("file_delete", {Text("s1.bin")}) + Do("directory_destroy", {Text("d")}) +
+        Show("SEEN ", SpaceJoined({Call("file_exists", {Text("s1.bin")}), Call("file_exists", {Text("s2.bin")}),
+                                   Call("directory_exists", {Text("d")})})) +
+        SaveText("e.txt", "e") + Do("game_end", {});
+    testgames::BytecodeGameParts game;
+    const int32_t created = game.code.Add("gml_Object_obj_main_Create_0", create);
+    ASSERT_GE(created, 0) << game.code.Error();
+    game.events[0] = {{0, created}};
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+    const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + " && env XDG_DATA_HOME=" +
+                                      ShellQuote(dir / "save") + " QS_FAIL_SYNC=s2.bin " +
+                                      ShellQuote(QS_RUNNER_PATH) +
+                                      " -headless -game game.win -output out.log -debugoutput debug.log");
+    const std::string output = dir.Read("out.log"), debug = dir.Read("debug.log");
+    const std::string described = run.Describe() + output + debug;
+    EXPECT_EQ(run.exitCode, 0) << described;
+    EXPECT_NE(output.find("SEEN 1 0 1\n"), std::string::npos) << described;
+    EXPECT_EQ(Found(area), (State{{"s1.bin", "old"}, {"d", kFolder}, {"e.txt", "e"}})) << Describe(Found(area));
+    EXPECT_EQ(Found(area + "d"), (State{{"in.txt", "in"}}));
+    for (const std::string& line : {"Error! could not save '" + area + "s2.bin': Input/output error",
+                                    "Error! could not delete '" + area + "s1.bin': a change the game made before it failed"}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << described;
+        EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << described;
+    }
+}
+
+}  // namespace QS_FILE_ID
