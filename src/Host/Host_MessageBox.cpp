@@ -34,7 +34,7 @@ struct Box {
     std::vector<Button> buttons;
     int defaultId = 0, escapeId = 0;
     int pressedButton = -1;  // the button the pointer went down on
-    char held[32] = {};      // keys down when the box got the keyboard
+    unsigned char held[32] = {};  // keys down when the box got the keyboard
     bool answered = false;
     int answer = 0;
 };
@@ -174,7 +174,7 @@ int ButtonAt(const Box& box, int x, int y)
     return -1;
 }
 
-bool Held(const Box& box, unsigned keycode) { return keycode < 256 && (box.held[keycode / 8] >> (keycode % 8)) & 1; }
+bool Held(const Box& box, unsigned keycode) { return keycode < 256 && (box.held[keycode / 8] >> (keycode % 8)) & 1u; }
 
 void Handle(Box& box, XEvent& event)
 {
@@ -195,7 +195,8 @@ void Handle(Box& box, XEvent& event)
         break;
     }
     case KeyRelease:
-        if (event.xkey.keycode < 256) box.held[event.xkey.keycode / 8] &= static_cast<char>(~(1 << (event.xkey.keycode % 8)));
+        if (event.xkey.keycode < 256)
+            box.held[event.xkey.keycode / 8] &= static_cast<unsigned char>(~(1u << (event.xkey.keycode % 8)));
         break;
     case ButtonPress:
         if (event.xbutton.button == Button1) box.pressedButton = ButtonAt(box, event.xbutton.x, event.xbutton.y);

@@ -23,14 +23,16 @@ using namespace gamecode;
 
 // The n-th zenity (0, 1, ...) writes its id to zenity-<n>.pid and its
 // arguments to zenity-<n>.open, then waits for zenity-<n>.answer and writes
-// it as its answer.
+// it as its answer ("!cancel": it is cancelled).
 const char* const kZenity = R"(#!/bin/sh
 n=0
 while [ -e zenity-$n.open ]; do n=$((n + 1)); done
 echo $$ > zenity-$n.pid
 echo "$@" > zenity-$n.open
 while [ ! -e zenity-$n.answer ]; do sleep 0.01; done
-cat zenity-$n.answer
+answer=$(cat zenity-$n.answer)
+[ "$answer" = "!cancel" ] && exit 1
+echo "$answer"
 )";
 
 // Window tools of the scripts below: the game's log by line, waits that
@@ -96,8 +98,8 @@ def answered(do):
     events = len(lines('event '))
     do()
     wait(lambda: len(lines('event ')) > events)
-# The message: Return held as the box gets the keyboard presses nothing,
-# then a press closes it.
+# The message: Return pressed before the box had the keyboard and let go in
+# it answers nothing; a press there closes it.
 def message():
     b = box()
     frames(3)
@@ -106,7 +108,7 @@ def message():
     key('Return', press=False)
     frames(3)
     if lines('event '):
-        print('the held Return answered the box')
+        print('the Return let go in the box answered it')
     key('Return')
 answered(message)
 def question():
@@ -115,7 +117,7 @@ def question():
     focus(b)
     key('Escape')
 answered(question)
-for n, text in enumerate(['typed', '12abc', 'bob|secret']):
+for n, text in enumerate(['typed', '12abc', 'bob|secret', '!cancel']):
     def zenity():
         wait(lambda: os.path.exists('zenity-%d.open' % n))
         frames(3)
@@ -191,25 +193,26 @@ void WriteZenity(const TempFolder& dir)
 
 // Each asynchronous dialog leaves the game stepping while it is open (the
 // dialogs are queued and shown one at a time), and its answer comes as the
-// dialog event with its map; a key held as a box gets the keyboard presses
-// nothing there.
+// dialog event with its map; a key pressed before a box had the keyboard
+// and let go in it answers nothing.
 TEST(RunAsyncDialogs, TheGameStepsWhileEachIsOpenAndItsAnswerComesAsItsEvent)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the boxes need an X server";
     const std::string open = Do("show_message_async", {Text("hello")}) + Do("show_question_async", {Text("sure?")}) +
                              Do("get_string_async", {Text("name?"), Text("x")}) +
                              Do("get_integer_async", {Text("count?"), Number(0)}) +
-                             Do("get_login_async", {Text("ann"), Text("pw")});
+                             Do("get_login_async", {Text("ann"), Text("pw")}) +
+                             Do("get_string_async", {Text("again?"), Text("y")});
     TempFolder dir;
     WriteZenity(dir);
     dir.Write("answer.py", kAnswerEach);
     EnvGuard env;
     env.Set("PATH", (dir.Path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str());
     const testgames::XWindowRun run =
-        testgames::RunInXWindow(dir, testgames::WriteBytecodeGame(DialogGame(open, 5)), "/usr/bin/python3 answer.py :$n $r");
+        testgames::RunInXWindow(dir, testgames::WriteBytecodeGame(DialogGame(open, 6)), "/usr/bin/python3 answer.py :$n $r");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_NE(run.run.output.find("answered all"), std::string::npos) << run.run.Describe() << run.output << run.log;
-    EXPECT_EQ(run.run.output.find("the held Return"), std::string::npos) << run.run.Describe();
+    EXPECT_EQ(run.run.output.find("the Return let go"), std::string::npos) << run.run.Describe();
     EXPECT_NE(run.run.output.find("exit 0"), std::string::npos) << run.run.Describe() << run.output;
     // Ids count on from the first; the maps hold their own keys only.
     const std::vector<std::string> expected = {
@@ -218,6 +221,7 @@ TEST(RunAsyncDialogs, TheGameStepsWhileEachIsOpenAndItsAnswerComesAsItsEvent)
         " status=1 result=typed value=0 username=undefined password=undefined",
         " status=1 result=12abc value=12 username=undefined password=undefined",
         " status=4 result=undefined value=undefined username=bob password=secret",
+        " status=0 result= value=0 username=undefined password=undefined",
     };
     std::vector<std::string> events;
     for (size_t at = run.log.find("event id="); at != std::string::npos; at = run.log.find("event id=", at + 1))
