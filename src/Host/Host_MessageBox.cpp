@@ -1,5 +1,7 @@
 #include "Host/Host_MessageBox.h"
 
+#include "Host/Host_WindowSdl.h"
+
 // Compiled alone: the X headers define names that other files use.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -46,6 +48,9 @@ struct Screen {
     Atom protocols = 0, deleteWindow = 0, utf8 = 0, netName = 0, pid = 0, type = 0, dialogType = 0;
     std::vector<Box> boxes;
     int lastHandle = 0;
+    // A keymap event names no window: it follows at once the focus or the
+    // pointer coming into the window it is for, this one.
+    Window entered = 0;
 } s_screen;
 
 // The display, opened once: a box is shown on the connection all boxes share.
@@ -223,8 +228,10 @@ void HandleEvents()
     while (XPending(d) > 0) {
         XEvent event;
         XNextEvent(d, &event);
+        if (event.type == FocusIn || event.type == EnterNotify) s_screen.entered = event.xany.window;
+        const Window window = event.type == KeymapNotify ? s_screen.entered : event.xany.window;
         for (Box& box : s_screen.boxes)
-            if (!box.answered && box.window == event.xany.window) Handle(box, event);
+            if (!box.answered && box.window == window) Handle(box, event);
     }
 }
 
@@ -249,6 +256,8 @@ void SetProperties(const Box& box, const HostDialogRequest& request)
     XSetWMProtocols(d, box.window, protocols, 1);
     XClassHint hint{const_cast<char*>("quillstep"), const_cast<char*>("Quillstep")};
     XSetClassHint(d, box.window, &hint);
+    // The game's window owns it: a window manager keeps it above the game.
+    if (const unsigned long game = HostWindow_LatestX11Window()) XSetTransientForHint(d, box.window, game);
 }
 }  // namespace
 
@@ -277,8 +286,8 @@ int HostMessageBox_Open(const HostDialogRequest& request)
     const int screen = DefaultScreen(d);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(d, screen);
-    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | KeymapStateMask | ButtonPressMask |
-                            ButtonReleaseMask | StructureNotifyMask;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | KeymapStateMask | FocusChangeMask |
+                            EnterWindowMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     const int left = std::max(0, (DisplayWidth(d, screen) - width) / 2);
     const int top = std::max(0, (DisplayHeight(d, screen) - height) / 2);
     box.window = XCreateWindow(d, RootWindow(d, screen), left, top, static_cast<unsigned>(width),

@@ -98,17 +98,28 @@ def answered(do):
     events = len(lines('event '))
     do()
     wait(lambda: len(lines('event ')) > events)
-# The message: Return pressed before the box had the keyboard and let go in
-# it answers nothing; a press there closes it.
+# The message: Return pressed before the box had the keyboard, held on (it
+# repeats, soon) and let go in it answers nothing; a press there closes it.
 def message():
+    import ctypes
+    x11 = ctypes.CDLL('libX11.so.6')
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    repeating = x11.XOpenDisplay(sys.argv[1].encode())
+    x11.XkbSetAutoRepeatRate(repeating, 0x100, 10, 10)
+    x11.XFlush(repeating)
     b = box()
     frames(3)
     key('Return', release=False)
     focus(b)
+    frames(3)
     key('Return', press=False)
     frames(3)
     if lines('event '):
-        print('the Return let go in the box answered it')
+        print('the Return held from before answered the box')
+        os.kill(pid, 9)
+        sys.exit(1)
     key('Return')
 answered(message)
 def question():
@@ -194,7 +205,7 @@ void WriteZenity(const TempFolder& dir)
 // Each asynchronous dialog leaves the game stepping while it is open (the
 // dialogs are queued and shown one at a time), and its answer comes as the
 // dialog event with its map; a key pressed before a box had the keyboard
-// and let go in it answers nothing.
+// answers nothing there, held on or let go.
 TEST(RunAsyncDialogs, TheGameStepsWhileEachIsOpenAndItsAnswerComesAsItsEvent)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the boxes need an X server";
@@ -212,7 +223,7 @@ TEST(RunAsyncDialogs, TheGameStepsWhileEachIsOpenAndItsAnswerComesAsItsEvent)
         testgames::RunInXWindow(dir, testgames::WriteBytecodeGame(DialogGame(open, 6)), "/usr/bin/python3 answer.py :$n $r");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_NE(run.run.output.find("answered all"), std::string::npos) << run.run.Describe() << run.output << run.log;
-    EXPECT_EQ(run.run.output.find("the Return let go"), std::string::npos) << run.run.Describe();
+    EXPECT_EQ(run.run.output.find("the Return held from before"), std::string::npos) << run.run.Describe();
     EXPECT_NE(run.run.output.find("exit 0"), std::string::npos) << run.run.Describe() << run.output;
     // Ids count on from the first; the maps hold their own keys only.
     const std::vector<std::string> expected = {
