@@ -36,8 +36,6 @@ struct HostDialogAnswer {
     std::string password;
 };
 
-// A file dialog: filter pairs "description|pattern|..." with patterns
-// separated by ';' (null: none).
 // The answer of an asynchronous dialog: the id of the button chosen, or the
 // answer of a text or login dialog.
 struct HostAsyncAnswer {
@@ -45,6 +43,8 @@ struct HostAsyncAnswer {
     HostDialogAnswer text;
 };
 
+// A file dialog: filter pairs "description|pattern|..." with patterns
+// separated by ';' (null: none).
 struct HostFileRequest {
     bool save;
     const char* title;
