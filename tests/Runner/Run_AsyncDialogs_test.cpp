@@ -165,10 +165,11 @@ std::string Field(const char* key)
     return Call("string", {Call("ds_map_find_value", {"pushb @async_load\n", Text(key)})});
 }
 
-// The game: "ready", then "frame <n>" at each step; D opens the dialogs that
-// open (assembler text), E ends the game; each dialog event writes "event"
-// and the fields of its map, and the game ends after `events` of them.
-testgames::BytecodeGameParts DialogGame(const std::string& open, int events)
+// The game: "ready" (after its create event runs create), then "frame <n>"
+// at each step; D opens the dialogs that open (assembler text), E ends the
+// game; each dialog event writes "event" and the fields of its map, and the
+// game ends after `events` of them.
+testgames::BytecodeGameParts DialogGame(const std::string& open, int events, const std::string& create = "")
 {
     testgames::BytecodeGameParts game;
     game.roomSpeed = 60;
@@ -181,15 +182,15 @@ testgames::BytecodeGameParts DialogGame(const std::string& open, int events)
         fields += Text(std::string(" ") + key + "=") + "add.v.v\n" + Field(key) + "add.v.v\n";
     const std::string event = Do("show_debug_message", {fields}) + Set("events", Var("events") + Number(1) + "add.v.v\n") +
                               IfEqual(Var("events"), Number(events), Do("game_end", {}));
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("steps", Number(0)) +
-                                                                         Set("events", Number(0)) +
-                                                                         Do("show_debug_message", {Text("ready")}));
+    const int32_t created = game.code.Add("gml_Object_obj_main_Create_0", Set("steps", Number(0)) +
+                                                                          Set("events", Number(0)) + create +
+                                                                          Do("show_debug_message", {Text("ready")}));
     const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
     const int32_t answered = game.code.Add("gml_Object_obj_main_Other_63", event);
-    EXPECT_GE(create, 0) << game.code.Error();
+    EXPECT_GE(created, 0) << game.code.Error();
     EXPECT_GE(stepped, 0) << game.code.Error();
     EXPECT_GE(answered, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
+    game.events[0] = {{0, created}};
     game.events[3] = {{0, stepped}};
     game.events[7] = {{63, answered}};
     return game;
@@ -242,6 +243,27 @@ TEST(RunAsyncDialogs, TheGameStepsWhileEachIsOpenAndItsAnswerComesAsItsEvent)
     for (size_t i = 0; i < events.size(); ++i)
         EXPECT_EQ(events[i], "event id=" + std::to_string(first + static_cast<int>(i)) + expected[i]) << run.log;
     EXPECT_EQ(dir.Read("zenity-0.open"), "--entry --title=Game --text=name? --entry-text=x\n");
+}
+
+// Without a display (here -headless) nobody is asked: each dialog's text goes
+// to standard error and its default answer comes as its event at once.
+TEST(RunAsyncDialogs, HeadlessTheDefaultAnswersComeWithoutWaiting)
+{
+    testgames::BytecodeGameParts game =
+        DialogGame("", 3,
+                   Do("show_question_async", {Text("sure?")}) + Do("get_string_async", {Text("name?"), Text("ann")}) +
+                       Do("get_login_async", {Text("bob"), Text("pw")}));
+    TempFolder dir;
+    const ProcessRun run = testgames::RunLogged(dir, testgames::WriteBytecodeGame(game));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    for (const char* event : {" status=1 result=1 value=1 username=undefined password=undefined\n",
+                              " status=1 result=ann value=0 username=undefined password=undefined\n",
+                              " status=4 result=undefined value=undefined username=bob password=pw\n"})
+        EXPECT_NE(run.output.find(event), std::string::npos) << event << run.output;
+    for (const char* text : {"sure?", "name?", "Login:\nbob"})
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << run.output;
+    // Shown one at a time, each answered as it opens: one a step.
+    EXPECT_EQ(run.output.find("frame 4"), std::string::npos) << run.output;
 }
 
 // However the game ends with a dialog open, its program goes with it: the
