@@ -14,7 +14,6 @@
 #include "Host/Host_SafeFile.h"
 #include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_Watchdog.h"
-#include "IO/IO_Dialog.h"
 #include "Options/Options_Runner.h"
 #include "Physics/PhysicsWorld.h"
 #include "Runner/Run_Main.h"
@@ -138,8 +137,6 @@ bool RunPass()
     // The request that ended the loop (or start-up) is taken; one that comes
     // during the game's end gets its own grace.
     HostWatchdog_Taken();
-    // No answer reaches a game that has ended: its open dialogs go with it.
-    InputQuery_CloseAll();
     // The game-end events run whole, however the game was closed (a restart
     // that a close cancelled has run them).
     if (!Runner_GameEndBegun()) {

@@ -138,15 +138,26 @@ print('answered all')
 )";
 
 // Opens a text dialog, then ends the run as argv[3] says: E (the game's
-// game_end), TERM or KILL (signals), or "close" (the window's close
-// button).
+// game_end), R (game_restart, then game_end), TERM or KILL (signals), or
+// "close" (the window's close button).
 const std::string kEndWithADialog = kDialogTools + R"(import signal
 from Xlib import protocol
 ask_game('D')
 wait(lambda: os.path.exists('zenity-0.open'))
 frames(3)
 road = sys.argv[3]
-if road == 'E':
+if road == 'R':
+    # A restart ends the game too: its dialog goes, and the game starts anew.
+    ask_game('R')
+    wait(lambda: len(lines('ready')) >= 2)
+    z = int(open('zenity-0.pid').read())
+    try:
+        alive = open('/proc/%d/stat' % z).read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        alive = False
+    print('dialog %s at the restart' % ('lives' if alive else 'gone'))
+    ask_game('E')
+elif road == 'E':
     ask_game('E')
 elif road == 'close':
     protocols = d.intern_atom('WM_PROTOCOLS')
@@ -167,8 +178,8 @@ std::string Field(const char* key)
 
 // The game: "ready" (after its create event runs create), then "frame <n>"
 // at each step; D opens the dialogs that open (assembler text), E ends the
-// game; each dialog event writes "event" and the fields of its map, and the
-// game ends after `events` of them.
+// game and R restarts it; each dialog event writes "event" and the fields of
+// its map, and the game ends after `events` of them.
 testgames::BytecodeGameParts DialogGame(const std::string& open, int events, const std::string& create = "")
 {
     testgames::BytecodeGameParts game;
@@ -176,7 +187,8 @@ testgames::BytecodeGameParts DialogGame(const std::string& open, int events, con
     const std::string step =
         Set("steps", Var("steps") + Number(1) + "add.v.v\n") + Show("frame ", Var("steps")) +
         IfEqual(Call("keyboard_check_pressed", {Number('D')}), Number(1), open + Do("show_debug_message", {Text("opened")})) +
-        IfEqual(Call("keyboard_check_pressed", {Number('E')}), Number(1), Do("game_end", {}));
+        IfEqual(Call("keyboard_check_pressed", {Number('E')}), Number(1), Do("game_end", {})) +
+        IfEqual(Call("keyboard_check_pressed", {Number('R')}), Number(1), Do("game_restart", {}));
     std::string fields = Text("event");
     for (const char* key : {"id", "status", "result", "value", "username", "password"})
         fields += Text(std::string(" ") + key + "=") + "add.v.v\n" + Field(key) + "add.v.v\n";
@@ -273,7 +285,7 @@ TEST(RunAsyncDialogs, AGameEndingWithADialogOpenLeavesNoProcessBehind)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the window needs an X server";
     const std::string open = Do("get_string_async", {Text("name?"), Text("x")});
-    for (const std::string road : {"E", "close", "TERM", "KILL"}) {
+    for (const std::string road : {"E", "R", "close", "TERM", "KILL"}) {
         TempFolder dir;
         WriteZenity(dir);
         dir.Write("end.py", kEndWithADialog);
@@ -294,6 +306,7 @@ TEST(RunAsyncDialogs, AGameEndingWithADialogOpenLeavesNoProcessBehind)
         EXPECT_NE(run.run.output.find(road == "KILL" ? "runner 137" : "runner 0"), std::string::npos)
             << road << run.run.Describe();
         EXPECT_EQ(run.log.find("event "), std::string::npos) << road << ": no answer reaches an ended game\n" << run.log;
+        if (road == "R") EXPECT_NE(run.run.output.find("dialog gone at the restart"), std::string::npos) << run.run.Describe();
     }
 }
 
