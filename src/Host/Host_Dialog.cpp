@@ -2,11 +2,10 @@
 
 #include "Host/Host_Clipboard.h"
 #include "Host/Host_DialogStop.h"
-#include "Host/Host_Exit.h"
 #include "Host/Host_SafeFile.h"
+#include "Host/Host_Zenity.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,17 +27,6 @@ bool EnvSet(const char* name)
     return value && *value;
 }
 
-// Message boxes show lines: a Windows-style "\r\n" break loses its "\r", and
-// a lone "\r" (a legacy game's '#') becomes a line break.
-std::string WithoutCarriageReturns(const char* text)
-{
-    std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p != '\r') out += *p;
-        else if (p[1] != '\n') out += '\n';
-    }
-    return out;
-}
 }  // namespace
 
 int HeadlessDialog::Show(const HostDialogRequest& request)
@@ -60,7 +48,7 @@ int SdlDialog::Show(const HostDialogRequest& request)
         if (id == request.escapeId) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         buttons.push_back(SDL_MessageBoxButtonData{flags, id, request.buttons[i].text});
     }
-    const std::string text = WithoutCarriageReturns(request.text);
+    const std::string text = HostDialog_WithoutCarriageReturns(request.text);
     SDL_MessageBoxData data{};
     data.flags = request.icon == HOSTDIALOG_ERROR     ? SDL_MESSAGEBOX_ERROR
                  : request.icon == HOSTDIALOG_WARNING ? SDL_MESSAGEBOX_WARNING
@@ -141,11 +129,21 @@ HostDialogAnswer HostDialog::AskLogin(const char*, const char* user, const char*
 
 HostDialogAnswer HostDialog::AskFile(const HostFileRequest&) { return HostDialogAnswer{false, "", ""}; }
 
+std::string HostDialog_WithoutCarriageReturns(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != '\r') out += *p;
+        else if (p[1] != '\n') out += '\n';
+    }
+    return out;
+}
+
 void HeadlessDialog::Record(const char* title, const char* text)
 {
     m_lastText = text ? text : "";
     ++m_showCount;
-    std::fprintf(stderr, "%s:\n%s\n", title ? title : "", WithoutCarriageReturns(text).c_str());
+    std::fprintf(stderr, "%s:\n%s\n", title ? title : "", HostDialog_WithoutCarriageReturns(text).c_str());
     std::fflush(stderr);
 }
 
@@ -185,65 +183,22 @@ HostDialogAnswer HeadlessDialog::AskFile(const HostFileRequest& request)
 }
 
 namespace {
-// zenity on the search path, or empty.
-std::string FindZenity()
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = folders.find(':', start);
-        std::string candidate = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!candidate.empty()) {
-            candidate += "/zenity";
-            if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
 // Runs zenity with the arguments, no shell; its standard output without the
 // final line break. False when it could not run or was cancelled.
 bool RunZenity(const std::vector<std::string>& arguments, std::string* output)
 {
-    const std::string program = FindZenity();
+    const std::string program = HostZenity_Find();
     if (program.empty() || HostDialogStopScope::Stopped()) return false;
     HostDialogStopScope scope;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return false;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    // Forked, not spawned: the scope's fork handler makes the child die with
-    // the runner however the runner ends, also before the child's id could
-    // be told to the watchdog.
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only what is safe in the child of a process with threads.
-        dup2(pipeEnds[1], 1);
-        if (pipeEnds[1] != 1) close(pipeEnds[1]);
-        close(pipeEnds[0]);
-        // What zenity says on its own (toolkit warnings, its arguments) is not
-        // the game's: the runner writes a dialog's text itself when it must.
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, 2);
-        execve(program.c_str(), argv.data(), environ);
-        Host_ExitNow(127);
-    }
-    close(pipeEnds[1]);
-    if (child < 0) {
-        close(pipeEnds[0]);
-        return false;
-    }
+    int from = -1;
+    const pid_t child = HostZenity_Start(program, arguments, &from);
+    if (child <= 0) return false;
     scope.SetChild(child);
     char chunk[4096];
     ssize_t n;
-    while ((n = read(pipeEnds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+    while ((n = read(from, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
         if (n > 0) output->append(chunk, static_cast<size_t>(n));
-    close(pipeEnds[0]);
+    close(from);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!output->empty() && output->back() == '\n') output->pop_back();
@@ -253,7 +208,7 @@ bool RunZenity(const std::vector<std::string>& arguments, std::string* output)
 // Without zenity, or once the runner is asked to end (no dialog is shown
 // then), the answers are a headless run's: the default comes back. A dialog
 // open when the request came is closed and answers as if cancelled.
-bool AnswerAsHeadless() { return FindZenity().empty() || HostDialogStopScope::Stopped(); }
+bool AnswerAsHeadless() { return HostZenity_Find().empty() || HostDialogStopScope::Stopped(); }
 
 // "Text|*.txt;*.md|All|*.*" as zenity's "--file-filter=Text | *.txt *.md" arguments.
 void AddFilters(const char* filter, std::vector<std::string>* arguments)
@@ -279,10 +234,7 @@ HostDialogAnswer SdlDialog::AskText(const char* title, const char* prompt, const
 {
     if (AnswerAsHeadless()) return Host_HeadlessDialog().AskText(title, prompt, defaultText);
     HostDialogAnswer answer{false, "", ""};
-    answer.ok = RunZenity({"--entry", std::string("--title=") + (title ? title : ""),
-                           "--text=" + WithoutCarriageReturns(prompt),
-                           std::string("--entry-text=") + (defaultText ? defaultText : "")},
-                          &answer.text);
+    answer.ok = RunZenity(HostZenity_TextArguments(title, prompt, defaultText), &answer.text);
     if (!answer.ok && HostDialogStopScope::Stopped()) return Host_HeadlessDialog().Cancelled(title, prompt);
     if (!answer.ok) answer.text.clear();
     return answer;
@@ -293,12 +245,10 @@ HostDialogAnswer SdlDialog::AskLogin(const char* title, const char* user, const 
     if (AnswerAsHeadless()) return Host_HeadlessDialog().AskLogin(title, user, password);
     std::string output;
     HostDialogAnswer answer{false, "", ""};
-    if (!RunZenity({"--password", "--username", std::string("--title=") + (title ? title : "")}, &output))
+    if (!RunZenity(HostZenity_LoginArguments(title), &output))
         return HostDialogStopScope::Stopped() ? Host_HeadlessDialog().Cancelled(title, user) : answer;
-    const size_t bar = output.find('|');
     answer.ok = true;
-    answer.text = output.substr(0, bar);
-    if (bar != std::string::npos) answer.password = output.substr(bar + 1);
+    HostZenity_SplitLogin(output, &answer.text, &answer.password);
     return answer;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// Modal dialogs of the host: a message with buttons whose choice comes back,
-// a line of text, a user name and password, and a file to open or save. On a
-// desktop messages are SDL message boxes and the others come from zenity when
-// it is installed; without a display, without zenity, or with -headless, the
-// text goes to standard error and a scripted or default answer comes back at
-// once, so nothing ever blocks.
+// Dialogs of the host: a message with buttons whose choice comes back, a
+// line of text, a user name and password, and a file to open or save. Modal
+// ones answer before they return; asynchronous ones (buttons, text, login)
+// return at once with a handle whose answer comes later. On a desktop modal
+// messages are SDL message boxes, asynchronous ones the runner's own
+// (Host_MessageBox.h), and the others come from zenity when it is installed;
+// without a display, without zenity, or with -headless, the text goes to
+// standard error and a scripted or default answer comes back at once, so
+// nothing ever blocks.
 #include <deque>
 #include <string>
 
@@ -33,6 +36,13 @@ struct HostDialogAnswer {
     std::string password;
 };
 
+// The answer of an asynchronous dialog: the id of the button chosen, or the
+// answer of a text or login dialog.
+struct HostAsyncAnswer {
+    int button = -1;
+    HostDialogAnswer text;
+};
+
 // A file dialog: filter pairs "description|pattern|..." with patterns
 // separated by ';' (null: none).
 struct HostFileRequest {
@@ -58,6 +68,12 @@ public:
     virtual HostDialogAnswer AskText(const char* title, const char* prompt, const char* defaultText);
     virtual HostDialogAnswer AskLogin(const char* title, const char* user, const char* password);
     virtual HostDialogAnswer AskFile(const HostFileRequest& request);
+    // Asynchronous dialogs: each shows its dialog without waiting for it and
+    // returns a handle for HostAsync_Poll. Here the answer is there at once,
+    // as Show, AskText and AskLogin give it.
+    virtual int OpenButtons(const HostDialogRequest& request);
+    virtual int OpenText(const char* title, const char* prompt, const char* defaultText);
+    virtual int OpenLogin(const char* title, const char* user, const char* password);
 };
 
 // Writes every request to standard error and answers from its script, then
@@ -105,7 +121,24 @@ public:
     HostDialogAnswer AskText(const char* title, const char* prompt, const char* defaultText) override;
     HostDialogAnswer AskLogin(const char* title, const char* user, const char* password) override;
     HostDialogAnswer AskFile(const HostFileRequest& request) override;
+    int OpenButtons(const HostDialogRequest& request) override;
+    int OpenText(const char* title, const char* prompt, const char* defaultText) override;
+    int OpenLogin(const char* title, const char* user, const char* password) override;
 };
+
+// An asynchronous dialog's answer: true once it has one, which is then in
+// *answer; the dialog is gone and its handle freed. Handles the events of
+// the desktop's open boxes, so the caller polls each frame.
+bool HostAsync_Poll(int handle, HostAsyncAnswer* answer);
+// Takes an asynchronous dialog down unanswered (its program ended, its box
+// closed) and frees its handle.
+void HostAsync_Close(int handle);
+// A handle whose answer is there already.
+int HostAsync_Answered(const HostAsyncAnswer& answer);
+
+// Message boxes show lines: a Windows-style "\r\n" break loses its "\r", and
+// a lone "\r" (a legacy game's '#') becomes a line break.
+std::string HostDialog_WithoutCarriageReturns(const char* text);
 
 // True when a desktop display can be reached (not SDL's dummy or offscreen drivers).
 bool Host_HasDisplay();

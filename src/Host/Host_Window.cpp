@@ -422,6 +422,8 @@ HostWindow* HostWindow_Create(const char* title, int x, int y, int width, int he
     return HostWindow_FromSdl(window);
 }
 
+SDL_Window* HostWindow_LatestSdl() { return g_Window; }
+
 void HostWindow_Destroy(HostWindow* window)
 {
     if (!window) return;

@@ -104,3 +104,13 @@ int HostWindow_DisplayKeycode(SDL_Window* window, int scancode)
     return 0;
 #endif
 }
+
+unsigned long HostWindow_LatestX11Window()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Window x11Window = 0;
+    return X11Display(HostWindow_LatestSdl(), &x11Window) ? x11Window : 0;
+#else
+    return 0;
+#endif
+}

@@ -8,6 +8,8 @@ struct SDL_Window;
 
 SDL_Window* HostWindow_Sdl(HostWindow* window);
 HostWindow* HostWindow_FromSdl(SDL_Window* window);
+// The window made last (the game's), null when it is gone.
+SDL_Window* HostWindow_LatestSdl();
 
 // The pointer's place on the screen as the display tells it now (with no
 // display to ask, as SDL last heard of it).
@@ -18,3 +20,5 @@ void HostWindow_PointerOnScreen(SDL_Window* window, int* x, int* y);
 bool HostWindow_DisplayKeys(SDL_Window* window, uint8_t keys[32]);
 // The display's key code of the key SDL numbers scancode, 0 when it has none.
 int HostWindow_DisplayKeycode(SDL_Window* window, int scancode);
+// The X window of the window made last, 0 when there is none on an X display.
+unsigned long HostWindow_LatestX11Window();

@@ -1,9 +1,10 @@
 #pragma once
 // Message boxes and the dialogs of the runner and of game code, shown through
 // the host's dialog interface (desktop dialogs, or standard error and a
-// scripted or default answer when nobody can be asked). Modal dialogs answer
-// at once; asynchronous ones are queued, shown oldest first, and their
-// results reach the game as dialog events from the asynchronous step.
+// scripted or default answer when nobody can be asked). Modal dialogs stop
+// the game until answered; asynchronous ones are queued and shown oldest
+// first while the game goes on, and their results reach the game as dialog
+// events from the asynchronous step.
 #include <string>
 
 // Shows the text with an OK button; returns the button pressed (1). The
@@ -35,8 +36,9 @@ int InputQuery_LoginAsync(const char* user, const char* password);
 // The asynchronous step: the result of the oldest dialog, once answered, is
 // posted as a dialog event (IO_Async.h) and the next dialog opens.
 void InputQuery_ProcessAsync();
-// Forgets every queued dialog (a new process).
-void InputQuery_Reset();
+// Closes the open dialog unanswered and forgets the queued ones: the game
+// has ended (or the process starts anew).
+void InputQuery_CloseAll();
 
 // File dialogs: the chosen path, or empty when cancelled. The save dialog
 // gives a name without extension that of the filter's first pattern.

@@ -1,6 +1,7 @@
 // Asynchronous dialogs: requests queue up and are shown one at a time,
-// oldest first; the asynchronous step hands the answered one's result to the
-// game and opens the next.
+// oldest first, while the game goes on; the asynchronous step takes the
+// open one's answer once the host has it, hands its result to the game and
+// opens the next.
 #include <deque>
 #include <string>
 
@@ -15,6 +16,7 @@ struct DialogRequest {
     int id;
     DialogKind kind;
     std::string caption, text, defaultText;
+    int handle = 0;  // the host's, once the dialog is open
     bool complete = false;
     int status = 0;
     std::string result, password;
@@ -22,45 +24,57 @@ struct DialogRequest {
 
 std::deque<DialogRequest> g_Queue;  // oldest first
 
-// Shows the oldest request; the host answers before it returns.
+const HostDialogButton kYesNo[] = {{1, "Yes"}, {0, "No"}};
+const HostDialogButton kOk[] = {{1, "OK"}};
+
+// Opens the oldest request; the game goes on while it is open.
 void OpenOldest()
 {
-    if (g_Queue.empty() || g_Queue.front().complete) return;
+    if (g_Queue.empty() || g_Queue.front().handle) return;
     DialogRequest& r = g_Queue.front();
     HostDialog& dialog = Host_Dialog_Get();
     switch (r.kind) {
-    case DIALOG_INPUT: {
-        const HostDialogAnswer answer = dialog.AskText(r.caption.c_str(), r.text.c_str(), r.defaultText.c_str());
-        r.status = answer.ok ? 1 : 0;
-        r.result = answer.ok ? answer.text : std::string();
+    case DIALOG_INPUT: r.handle = dialog.OpenText(r.caption.c_str(), r.text.c_str(), r.defaultText.c_str()); break;
+    case DIALOG_QUESTION:
+        r.handle = dialog.OpenButtons(HostDialogRequest{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kYesNo, 2, 1, 0});
         break;
+    // Escape closes the message as OK does: it has no other answer.
+    case DIALOG_MESSAGE:
+        r.handle = dialog.OpenButtons(HostDialogRequest{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kOk, 1, 1, 1});
+        break;
+    case DIALOG_LOGIN: r.handle = dialog.OpenLogin("Login", r.text.c_str(), r.defaultText.c_str()); break;
     }
-    case DIALOG_QUESTION: {
-        static const HostDialogButton kYesNo[] = {{1, "Yes"}, {0, "No"}};
-        const HostDialogRequest question{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kYesNo, 2, 1, 0};
-        r.status = dialog.Show(question) == 1;
+}
+
+// Takes the open request's answer once the host has one.
+void TakeAnswer(DialogRequest& r)
+{
+    HostAsyncAnswer answer;
+    if (r.complete || !r.handle || !HostAsync_Poll(r.handle, &answer)) return;
+    r.handle = 0;
+    r.complete = true;
+    switch (r.kind) {
+    case DIALOG_INPUT:
+        r.status = answer.text.ok ? 1 : 0;
+        r.result = answer.text.ok ? answer.text.text : std::string();
+        break;
+    case DIALOG_QUESTION:
+        r.status = answer.button == 1;
         r.result = r.status ? "1" : "";
         break;
-    }
-    case DIALOG_MESSAGE: {
-        static const HostDialogButton kOk[] = {{1, "OK"}};
-        dialog.Show(HostDialogRequest{r.caption.c_str(), r.text.c_str(), HOSTDIALOG_INFO, kOk, 1, 1, -1});
+    case DIALOG_MESSAGE:
         r.status = 1;
         r.result = "OK";
         break;
-    }
-    case DIALOG_LOGIN: {
-        const HostDialogAnswer answer = dialog.AskLogin("Login", r.text.c_str(), r.defaultText.c_str());
-        if (answer.ok) {
-            r.result = answer.text;
-            r.password = answer.password;
+    case DIALOG_LOGIN:
+        if (answer.text.ok) {
+            r.result = answer.text.text;
+            r.password = answer.text.password;
         }
         // An empty user name counts as cancelled; the password is reported all the same.
-        r.status = answer.ok && !answer.text.empty() ? static_cast<int>(answer.text.size()) + 1 : 0;
+        r.status = answer.text.ok && !answer.text.text.empty() ? static_cast<int>(answer.text.text.size()) + 1 : 0;
         break;
     }
-    }
-    r.complete = true;
 }
 
 int Queue(DialogKind kind, const char* caption, const char* text, const char* defaultText)
@@ -117,13 +131,17 @@ int InputQuery_LoginAsync(const char* user, const char* password)
 
 void InputQuery_ProcessAsync()
 {
-    if (g_Queue.empty() || !g_Queue.front().complete) return;
+    if (g_Queue.empty()) return;
+    TakeAnswer(g_Queue.front());
+    if (!g_Queue.front().complete) return;
     IO_PostAsync(IO_ASYNC_DIALOG, ResultPairs(g_Queue.front()));
     g_Queue.pop_front();
     OpenOldest();
 }
 
-void InputQuery_Reset()
+void InputQuery_CloseAll()
 {
+    for (const DialogRequest& r : g_Queue)
+        if (r.handle) HostAsync_Close(r.handle);
     g_Queue.clear();
 }

@@ -27,5 +27,5 @@ void IO_ResetLayer()
     IO_LoadVirtualButtons(nullptr);
     FileWhitelist_Free(&FileWhitelist_Read);
     FileWhitelist_Free(&FileWhitelist_Write);
-    InputQuery_Reset();
+    InputQuery_CloseAll();
 }

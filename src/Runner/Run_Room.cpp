@@ -237,6 +237,8 @@ void Run_StartFirstRoom()
 
 void Run_EndGame()
 {
+    // No answer reaches a game that has ended: its open dialogs go with it.
+    InputQuery_CloseAll();
     Run_EndRoom(true);
     g_RuntimeRooms.SetLength(0);
     Run_SetCurrentRoom(nullptr);

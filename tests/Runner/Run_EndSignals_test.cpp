@@ -405,10 +405,12 @@ size_t Count(const std::string& text, const std::string& part)
 }
 }  // namespace
 
-// Each kind of zenity dialog open at a signal, with a zenity that writes
-// what it is asked on its standard error as it opens: the runner's
-// standard error holds the dialog's text once, the runner's own record of
-// the cancelled dialog, and the answer is the cancel answer.
+// Each kind of modal zenity dialog open at a signal (an asynchronous one
+// does not hold the game, which ends with it unanswered: Run_AsyncDialogs),
+// with a zenity that writes what it is asked on its standard error as it
+// opens: the runner's standard error holds the dialog's text once, the
+// runner's own record of the cancelled dialog, and the answer is the cancel
+// answer.
 TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
@@ -422,9 +424,6 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
         {"get_open_filename", "push.s \"pick.txt\"\nconv.s.v\npush.s \"Text|*.txt\"\nconv.s.v\n"
                               "call.i @get_open_filename 2",
          "pick.txt"},
-        {"get_login_async", "push.s \"secret\"\nconv.s.v\npush.s \"player\"\nconv.s.v\ncall.i @get_login_async 2\n"
-                            "popz.v\npush.s \"\"\nconv.s.v",
-         "Login"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.builtIn);
