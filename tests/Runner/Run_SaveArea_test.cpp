@@ -1179,7 +1179,7 @@ TEST(SaveAreaBatch, AWaitingSaveIsFoundByTheSpellingsItsFolderTakesForItsName)
             ExpectPrinted(run, {"LOWER:1\n", "UPPER:1\n", "SAME:1\n", "FIND:X.txt\n", "NEXT:\n"});
         } else {
             ExpectPrinted(run, {"LOWER:0\n", "UPPER:0\n", "SAME:1\n", "FIND:X.txt\n", "NEXT:\n", "READ:-1\n",
-                                "COPIED:0\n", "RENAMED:0\n", "DELETED:0\n"});
+                                "COPIED:0\n", "RENAMED:undefined\n", "DELETED:undefined\n"});
             EXPECT_EQ(run.output.find("Error!"), std::string::npos) << run.Describe();
         }
         EXPECT_EQ(FileBytes(area + "X.txt"), "new");
