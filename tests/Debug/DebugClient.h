@@ -31,6 +31,17 @@ inline const char* const kEndWhenTheDebuggerSaysSo = R"(
         popz.v
     done:)";
 
+// A TCP port of 127.0.0.1 that nothing listens on (free when asked) for a
+// runner's debugger.
+inline int FreePort()
+{
+    const int h = HostSocket_Create(false);
+    HostSocket_Bind(h, 0x7F000001u, 0);
+    const int port = HostSocket_LocalPort(h);
+    HostSocket_Close(h);
+    return port;
+}
+
 struct DebugClient {
     int handle = -1;
     std::function<void()> pump;

@@ -65,15 +65,6 @@ constexpr int64_t kMebibyteReply = 16 + 1000 * 1052;
 const std::string kMark = W::Request(5);
 const char* const kMarked = "-m 'unknown command 5' out.log";
 
-int FreePort()
-{
-    const int h = HostSocket_Create(false);
-    HostSocket_Bind(h, 0x7F000001u, 0);
-    const int port = HostSocket_LocalPort(h);
-    HostSocket_Close(h);
-    return port;
-}
-
 // The runner on its debugger port, with its output log (steps, the
 // debugger's comings and goings) in out.log and its debug log in debug.log.
 class DebuggedRun {

@@ -38,14 +38,6 @@ std::vector<uint8_t> WaitingGame()
     return testgames::WriteBytecodeGame(game);
 }
 
-int FreePort()
-{
-    const int h = HostSocket_Create(false);
-    HostSocket_Bind(h, 0x7F000001u, 0);
-    const int port = HostSocket_LocalPort(h);
-    HostSocket_Close(h);
-    return port;
-}
 }  // namespace
 
 TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
