@@ -26,8 +26,9 @@ using namespace gamecode;
 // first; "later:<key>" gives the focus a moment after the box is shown, as
 // a person would (the verdict does not hang on how long that moment is);
 // "click:<n>/<count>" clicks button n (0: the first, left) of a box of count
-// buttons; "a+b" does a, then b, in the same box; and "clipboard" prints the
-// clipboard's text once the next box is shown.
+// buttons; "a+b" does a, then b, in the same box; "clipboard" prints the
+// clipboard's text once the next box is shown; and "resources:<word>", once
+// the game has said word, prints what the boxes' connection holds.
 const std::string kKeysToBoxes = std::string(testgames::kXWindowTools) + R"(from Xlib import XK, Xatom
 from Xlib.ext import xtest
 d = connect(sys.argv[1])
@@ -84,7 +85,22 @@ def clipboard():
                 return p.value.decode() if p else '<none>'
         missing(d, pid)
         time.sleep(0.02)
+# The windows, graphics contexts and pixmaps of the boxes' connection: the
+# client whose ids the last box's id lies among.
+def resources(box_id):
+    for c in d.res_query_clients().clients:
+        if box_id & ~c.resource_mask == c.resource_base:
+            held = {d.get_atom_name(t.resource_type): t.count for t in d.res_query_client_resources(c.resource_base).types}
+            return 'windows %d, graphics contexts %d, pixmaps %d' % tuple(held.get(k, 0) for k in ('WINDOW', 'GC', 'PIXMAP'))
+    return 'no such connection'
+box = None
 for name in sys.argv[3:]:
+    if name.startswith('resources:'):
+        while not said(name[10:]):
+            missing(d, pid)
+            time.sleep(0.02)
+        print('the boxes hold %s' % resources(box.id))
+        continue
     if name.startswith('type:'):
         for letter in name[5:]:
             press(game, letter)
@@ -128,7 +144,9 @@ std::vector<std::string> KeysThatClosedBoxes(const std::string& output)
 }  // namespace
 
 // Return presses the default button of both boxes (Yes, OK); Escape answers
-// No to a question and closes a message.
+// No to a question and closes a message. Once the boxes are answered, the
+// connection they were shown on holds no window and no pixmap of theirs,
+// nor a graphics context beyond the one every connection has.
 TEST(RunMessageBoxKeys, ReturnPressesTheDefaultButtonAndEscapeAnswersNoOrCloses)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the boxes need an X server";
@@ -141,7 +159,7 @@ TEST(RunMessageBoxKeys, ReturnPressesTheDefaultButtonAndEscapeAnswersNoOrCloses)
         Do("show_message", {Text("fourth")}) +
         Do("show_debug_message", {Text("answers ") + Call("string", {Var("first")}) + "add.v.v\n" + Text(" ") +
                                   "add.v.v\n" + Call("string", {Var("second")}) + "add.v.v\n"}) +
-        Do("game_end", {}) + label + ":\n";
+        label + ":\n" + IfEqual(Call("keyboard_check_pressed", {Number('E')}), Number(1), Do("game_end", {}));
     testgames::BytecodeGameParts game;
     game.roomSpeed = 60;
     const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("steps", Number(0)));
@@ -153,10 +171,13 @@ TEST(RunMessageBoxKeys, ReturnPressesTheDefaultButtonAndEscapeAnswersNoOrCloses)
     TempFolder dir;
     dir.Write("keys.py", kKeysToBoxes);
     const testgames::XWindowRun run = testgames::RunInXWindow(
-        dir, testgames::WriteBytecodeGame(game), "/usr/bin/python3 keys.py :$n $r Return Escape Return Escape");
+        dir, testgames::WriteBytecodeGame(game),
+        "/usr/bin/python3 keys.py :$n $r Return Escape Return Escape resources:answers type:E");
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     EXPECT_EQ(KeysThatClosedBoxes(run.run.output), (std::vector<std::string>{"Return", "Escape", "Return", "Escape"}))
         << run.run.Describe() << run.output;
+    EXPECT_NE(run.run.output.find("the boxes hold windows 0, graphics contexts 1, pixmaps 0\n"), std::string::npos)
+        << run.run.Describe();
     EXPECT_NE(run.log.find("answers 1 0\n"), std::string::npos) << run.log;
     EXPECT_NE(run.run.output.find("exit 0"), std::string::npos) << run.run.Describe() << run.output;
 }
