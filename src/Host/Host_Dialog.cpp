@@ -2,10 +2,13 @@
 
 #include "Host/Host_Clipboard.h"
 #include "Host/Host_DialogStop.h"
+#include "Host/Host_MessageBox.h"
 #include "Host/Host_SafeFile.h"
+#include "Host/Host_WindowSdl.h"
 #include "Host/Host_Zenity.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +41,10 @@ int HeadlessDialog::Show(const HostDialogRequest& request)
     return id;
 }
 
-int SdlDialog::Show(const HostDialogRequest& request)
+namespace {
+// The request on SDL's box, where no X display can be reached: a process of
+// its own, which a request to end ends. False when it could not be shown.
+bool ShowSdlBox(const HostDialogRequest& request, const std::string& text, int* chosen)
 {
     std::vector<SDL_MessageBoxButtonData> buttons;
     for (int i = 0; i < request.buttonCount; ++i) {
@@ -48,7 +54,6 @@ int SdlDialog::Show(const HostDialogRequest& request)
         if (id == request.escapeId) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         buttons.push_back(SDL_MessageBoxButtonData{flags, id, request.buttons[i].text});
     }
-    const std::string text = HostDialog_WithoutCarriageReturns(request.text);
     SDL_MessageBoxData data{};
     data.flags = request.icon == HOSTDIALOG_ERROR     ? SDL_MESSAGEBOX_ERROR
                  : request.icon == HOSTDIALOG_WARNING ? SDL_MESSAGEBOX_WARNING
@@ -58,18 +63,45 @@ int SdlDialog::Show(const HostDialogRequest& request)
     data.message = text.c_str();
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
-    int chosen = -1;
-    if (HostDialogStopScope::Stopped()) return request.defaultId;  // the runner is ending
-    bool shown = false;
-    {
-        // Closed before the text is written: an end by signal stops here.
-        HostDialogStopScope scope;
-        shown = SDL_ShowMessageBox(&data, &chosen) == 0;
+    HostDialogStopScope scope;
+    return SDL_ShowMessageBox(&data, chosen) == 0;
+}
+
+// The request on a box of the runner's own, waited for here without a
+// process of its own. The box's events, a request to end and the game
+// window's events (where its close comes) wake the wait; a box that the
+// end takes down answers -1. False when no X display can be reached.
+bool ShowOwnBox(const HostDialogRequest& request, int* chosen)
+{
+    const int box = HostMessageBox_Open(request);
+    if (!box) return false;
+    HostDialogStopScope scope;
+    pollfd waits[] = {{HostMessageBox_Descriptor(), POLLIN, 0},
+                      {HostDialogStopScope::EndDescriptor(), POLLIN, 0},
+                      {HostWindow_LatestX11Connection(), POLLIN, 0}};
+    while (!HostMessageBox_Poll(box, chosen)) {
+        if (HostDialogStopScope::EndAsked()) {
+            HostMessageBox_Close(box);
+            *chosen = -1;
+            break;
+        }
+        poll(waits, sizeof waits / sizeof waits[0], -1);
     }
+    return true;
+}
+}  // namespace
+
+int SdlDialog::Show(const HostDialogRequest& request)
+{
+    if (HostDialogStopScope::Stopped()) return request.defaultId;  // the runner is ending
+    int chosen = -1;
+    const std::string text = HostDialog_WithoutCarriageReturns(request.text);
+    // Each scope closes before the text is written: an end by signal stops there.
+    const bool shown = ShowOwnBox(request, &chosen) || ShowSdlBox(request, text, &chosen);
     // The display went away, or the box was closed because the runner is
     // asked to end (no button then): answer as a headless run would.
     if (!shown || (chosen < 0 && HostDialogStopScope::Stopped())) {
-        std::fprintf(stderr, "%s:\n%s\n", data.title, text.c_str());
+        std::fprintf(stderr, "%s:\n%s\n", request.title ? request.title : "", text.c_str());
         return request.defaultId;
     }
     return chosen;

@@ -2,9 +2,10 @@
 // Dialogs of the host: a message with buttons whose choice comes back, a
 // line of text, a user name and password, and a file to open or save. Modal
 // ones answer before they return; asynchronous ones (buttons, text, login)
-// return at once with a handle whose answer comes later. On a desktop modal
-// messages are SDL message boxes, asynchronous ones the runner's own
-// (Host_MessageBox.h), and the others come from zenity when it is installed;
+// return at once with a handle whose answer comes later. On a desktop
+// message boxes, modal and asynchronous, are the runner's own
+// (Host_MessageBox.h; SDL's where no X display can be reached), and the
+// others come from zenity when it is installed;
 // without a display, without zenity, or with -headless, the text goes to
 // standard error and a scripted or default answer comes back at once, so
 // nothing ever blocks.
@@ -111,8 +112,9 @@ private:
     int m_showCount = 0;
 };
 
-// SDL message boxes and the SDL clipboard; zenity for the other dialogs, or
-// the headless answers when it is not installed.
+// The runner's own message boxes (SDL's without an X display) and the SDL
+// clipboard; zenity for the other dialogs, or the headless answers when it
+// is not installed.
 class SdlDialog : public HostDialog {
 public:
     bool Interactive() const override { return true; }

@@ -54,9 +54,16 @@ bool HostDialogStopScope::Stopped()
 {
     // An end by signal under way: the dialog's caller does not go on.
     HostWatchdog_AwaitEndBySignal();
+    return EndAsked();
+}
+
+bool HostDialogStopScope::EndAsked()
+{
     if (HostWatchdog_EndRequested()) return true;
-    // A quit from elsewhere that nobody has taken yet.
+    // A quit from elsewhere (the game's window closed) that nobody has taken yet.
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
     SDL_PumpEvents();
     return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
+
+int HostDialogStopScope::EndDescriptor() { return HostWatchdog_EndDescriptor(); }

@@ -34,7 +34,7 @@ struct Box {
     Window window = 0;
     std::vector<std::vector<XChar2b>> lines;
     std::vector<Button> buttons;
-    int defaultId = 0, escapeId = 0;
+    int defaultId = 0, escapeId = -1;
     int pressedButton = -1;  // the button the pointer went down on
     unsigned char held[32] = {};  // keys down when the box got the keyboard
     bool answered = false;
@@ -196,7 +196,7 @@ void Handle(Box& box, XEvent& event)
         if (Held(box, event.xkey.keycode)) break;
         const KeySym key = XLookupKeysym(&event.xkey, 0);
         if (key == XK_Return || key == XK_KP_Enter) Answer(box, box.defaultId);
-        else if (key == XK_Escape) Answer(box, box.escapeId);
+        else if (key == XK_Escape && box.escapeId >= 0) Answer(box, box.escapeId);
         break;
     }
     case KeyRelease:
@@ -268,7 +268,7 @@ int HostMessageBox_Open(const HostDialogRequest& request)
     Box box;
     box.handle = ++s_screen.lastHandle;
     box.defaultId = request.defaultId;
-    box.escapeId = request.escapeId >= 0 ? request.escapeId : request.defaultId;
+    box.escapeId = request.escapeId;
     box.lines = Lines(HostDialog_WithoutCarriageReturns(request.text));
     int textWidth = 0;
     for (const auto& line : box.lines) textWidth = std::max(textWidth, Width(line));
@@ -331,3 +331,5 @@ void HostMessageBox_Close(int handle)
     }
     s_screen.boxes.erase(it);
 }
+
+int HostMessageBox_Descriptor() { return s_screen.display ? ConnectionNumber(s_screen.display) : -1; }

@@ -38,6 +38,9 @@ struct DialogChild {
     pid_t pid;
 };
 static_assert(sizeof(DialogChild) <= PIPE_BUF, "a report is written whole");
+// Turns readable with the first request or signal and stays so: a dialog
+// shown in the runner's own process waits on it beside its window's events.
+int s_ended[2] = {-1, -1};
 
 // Requests to end the game.
 constexpr int kRequests[] = {SIGTERM, SIGINT, SIGHUP};
@@ -252,6 +255,11 @@ void OnSignal(int signalNumber)
     if (write(s_pipe[1], &message, sizeof message) != static_cast<ssize_t>(sizeof message)) {
         // A full pipe holds requests enough already.
     }
+    // Last: a dialog that wakes finds the request, or the end under way, noted.
+    const char byte = 0;
+    if (write(s_ended[1], &byte, 1) != 1) {
+        // Readable already.
+    }
     errno = saved;
 }
 
@@ -424,6 +432,7 @@ void HostWatchdog_Start(void (*armed)(int signalNumber), void (*ending)(int sign
     s_graceMs = graceMilliseconds;
     if (s_pipe[0] >= 0) return;
     if (pipe2(s_children, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (pipe2(s_ended, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     s_runner = getpid();
     std::atexit(AwaitAtExit);
@@ -471,6 +480,8 @@ void HostWatchdog_Taken()
 bool HostWatchdog_TakeRequest() { return s_waiting.exchange(false); }
 
 bool HostWatchdog_EndRequested() { return s_endRequested.load(); }
+
+int HostWatchdog_EndDescriptor() { return s_ended[0]; }
 
 void HostWatchdog_CrashEnds(int signalNumber)
 {

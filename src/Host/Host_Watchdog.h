@@ -28,7 +28,8 @@
 // does not return), so the game's end never runs then. The handlers only
 // note the signal and write it to a pipe; the watchdog's thread does the
 // rest, also for a dialog that is open (Host_DialogStop.h): a request ends
-// the dialog's child process at once, and the grace time bounds the wait for
+// the dialog's child process at once (a box of the runner's own takes itself
+// down, HostWatchdog_EndDescriptor), and the grace time bounds the wait for
 // the dialog to close.
 #include <sys/types.h>
 
@@ -57,6 +58,9 @@ bool HostWatchdog_TakeRequest();
 // process: the process ends after the running game, whatever game it was
 // to run next.
 bool HostWatchdog_EndRequested();
+// A descriptor that turns readable once a request to end or a signal that
+// ends the process came, and stays so; -1 before HostWatchdog_Start.
+int HostWatchdog_EndDescriptor();
 
 // A crash or a broken pipe begins to end the process (from its signal
 // handler): later signals are second signals. It is a second signal itself

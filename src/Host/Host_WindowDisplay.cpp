@@ -114,3 +114,13 @@ unsigned long HostWindow_LatestX11Window()
     return 0;
 #endif
 }
+
+int HostWindow_LatestX11Connection()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = X11Display(HostWindow_LatestSdl(), nullptr);
+    return display ? ConnectionNumber(display) : -1;
+#else
+    return -1;
+#endif
+}

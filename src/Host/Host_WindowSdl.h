@@ -22,3 +22,6 @@ bool HostWindow_DisplayKeys(SDL_Window* window, uint8_t keys[32]);
 int HostWindow_DisplayKeycode(SDL_Window* window, int scancode);
 // The X window of the window made last, 0 when there is none on an X display.
 unsigned long HostWindow_LatestX11Window();
+// The descriptor of SDL's connection to the X display that shows the window
+// made last, -1 when there is none: readable when SDL has events to pump.
+int HostWindow_LatestX11Connection();

@@ -203,55 +203,34 @@ TEST(RunEndSignals, ARunnerStuckWritingToAFullPipeStillEndsAtASignal)
 }
 
 namespace {
-// The first child of process pid that runs the runner's program (a fork):
-// its id, or 0 when pid ended first or none came before the deadline.
-pid_t AwaitForkedChild(pid_t pid, std::chrono::steady_clock::time_point deadline)
-{
-    char other[512] = {};
-    const std::string self = std::filesystem::canonical(QS_RUNNER_PATH).string();
-    const std::string proc = "/proc/" + std::to_string(pid);
-    while (std::chrono::steady_clock::now() < deadline) {
-        DIR* tasks = opendir((proc + "/task").c_str());
-        if (!tasks) return 0;
-        std::vector<pid_t> children;
-        while (const dirent* task = readdir(tasks)) {
-            if (task->d_name[0] == '.') continue;
-            std::ifstream list(proc + "/task/" + task->d_name + "/children");
-            for (pid_t child; list >> child;) children.push_back(child);
-        }
-        closedir(tasks);
-        for (const pid_t child : children) {
-            const ssize_t n = readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), other, sizeof other - 1);
-            if (n > 0 && std::string(other, static_cast<size_t>(n)) == self) return child;
-        }
-    }
-    return 0;
-}
-
 // Runs game.win of dir in a window on an Xvfb of its own, with the dialog
-// program that dir holds first on the path, and sends it the signal
-// (SIGTERM: asks it to end) as soon as `awaited` (a condition of Await, on
-// the runner $r) holds. Prints "exit <code>"; the runner's standard error
-// goes to err.txt.
-ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& awaited, const std::string& signal = "TERM")
+// program that dir holds first on the path, and ends it with `end` (shell
+// text; by default SIGTERM, which asks it to end) as soon as `until` (shell
+// text, on the runner $r and the display :$n) is done. box.py in dir is
+// kAwaitBoxScript. Prints "exit <code>"; the runner's standard error goes to
+// err.txt.
+ProcessRun RunEndingADialog(const TempFolder& dir, const std::string& until, const std::string& end = "kill -TERM $r")
 {
     // The desktop's message bus library keeps what it allocated for the window to the end.
     std::ofstream(dir / "leaks.txt") << "leak:libdbus-1.so\n";
+    std::ofstream(dir / "box.py") << testgames::kAwaitBoxScript;
     const std::string script =
         "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() +
         "LSAN_OPTIONS=suppressions=leaks.txt PATH=" + ShellQuote(dir.Path()) + ":$PATH DISPLAY=:$n"
         " SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + ShellQuote(dir / "save") + " " + ShellQuote(QS_RUNNER_PATH) +
-        " -game game.win -output out.log 2>err.txt & r=$!; " +
-        Await("$r", awaited) + "; kill -" + signal + " $r; "
+        " -game game.win -output out.log 2>err.txt & r=$!; " + until + "; " + end + "; "
         "wait $r; echo \"exit $?\"; kill $x; wait $x";
     return RunProcess(script);
 }
+
+// Shell text that waits for the runner's message box to be shown.
+const char* const kBoxShown = "/usr/bin/python3 box.py :$n $r";
 }  // namespace
 
 // A game the runner refuses, in a window on an X server of its own: the
-// error dialog is a child the runner forks. The signal comes the moment that
-// child is there, before it could say who it is, with the core kept busy:
-// the dialog goes, and the run ends with the load error's code.
+// error is shown in a message box. The signal comes the moment the box's
+// window is made, before it is shown, with the core kept busy: the box goes,
+// and the run ends with the load error's code.
 TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
@@ -267,43 +246,25 @@ TEST(RunEndSignals, ASignalAsTheDialogStartsEndsTheDialogAndTheRun)
     w.Strg();
     TempFolder dir;
     ASSERT_TRUE(gamedata::WriteFile(dir / "bad.win", w.Finish()));
+    dir.Write("box.py", testgames::kAwaitBoxScript);
     const std::string core = std::to_string(OneCore());
     const int signals[] = {SIGHUP, SIGTERM, SIGINT};
     for (int run = 0; run < 6; ++run) {
         const int signal = signals[run % 3];
         SCOPED_TRACE("signal " + std::to_string(signal) + ", run " + std::to_string(run));
-        std::remove((dir / "pid").c_str());
-        // The runner's id goes to a file; this thread sends the signal. The
-        // run may end without one (no X server could be started).
-        std::atomic<bool> sent{false}, forked{false}, over{false};
-        std::thread sender([&] {
-            pid_t runner = 0;
-            while (!runner && !over) {
-                std::ifstream(dir / "pid") >> runner;
-                if (!runner) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            if (runner <= 0) return;
-            // Which moment the signal comes at is chance: either end is right.
-            forked = AwaitForkedChild(runner, std::chrono::steady_clock::now() + std::chrono::seconds(20)) > 0;
-            // Without a forked dialog (shown in the runner's own process) the signal still comes.
-            sent = kill(runner, signal) == 0;
-        });
         const std::string script =
             "cd " + ShellQuote(dir.Path()) + "; " + testgames::StartXServer() + StartBusy(OneCore()) +
             "DISPLAY=:$n SDL_VIDEODRIVER=x11 taskset -c " + core + " " + ShellQuote(QS_RUNNER_PATH) +
-            " -game bad.win >run.txt 2>&1 & r=$!; echo $r >pid.new; mv pid.new pid; "
-            "wait $r; echo \"exit $?\"; " + kStopBusy + "kill $x; wait $x";
+            " -game bad.win >run.txt 2>&1 & r=$!; /usr/bin/python3 box.py :$n $r made && kill -" +
+            std::to_string(signal) + " $r; wait $r; echo \"exit $?\"; " + kStopBusy + "kill $x; wait $x";
         const ProcessRun result = RunProcess(script);
-        over = true;
-        sender.join();
-        EXPECT_TRUE(sent) << result.Describe() << dir.Read("run.txt");
+        EXPECT_TRUE(Has(result.output, "box ")) << result.Describe() << dir.Read("run.txt");
         // The run ends by itself, never by the test's kill: with the load
-        // error's code once the dialog is gone, or through the watchdog when
-        // the dialog was shown in the runner's own process or the loaded
-        // machine let the grace time pass first.
+        // error's code once the box is gone, or through the watchdog when the
+        // loaded machine let the grace time pass first.
         const bool ended = Has(result.output, "exit 1\n") ||
                            Has(result.output, "exit " + std::to_string(128 + signal) + "\n");
-        EXPECT_TRUE(ended) << (forked ? "forked dialog: " : "") << result.Describe() << dir.Read("run.txt");
+        EXPECT_TRUE(ended) << result.Describe() << dir.Read("run.txt");
     }
 }
 
@@ -342,7 +303,7 @@ TEST(RunEndSignals, ADialogOfTheGameEndAfterASignalGivesItsDefaultAnswer)
     // A zenity that would answer "typed" if it were asked.
     std::ofstream(dir / "zenity") << "#!/bin/sh\necho typed\n";
     chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, "-m running out.log");
+    const ProcessRun result = RunEndingADialog(dir, Await("$r", "-m running out.log"));
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << dir.Read("out.log");
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "the default") << result.Describe();
 }
@@ -387,7 +348,7 @@ TEST(RunEndSignals, ADialogOpenAtASignalAnswersItsCancelAnswer)
     // A zenity that says it is open and waits for a person who never comes.
     std::ofstream(dir / "zenity") << "#!/bin/sh\ntouch zenity-open\nexec sleep 120\n";
     chmod((dir / "zenity").c_str(), 0755);
-    const ProcessRun result = RunEndingADialog(dir, "-e zenity-open");
+    const ProcessRun result = RunEndingADialog(dir, Await("$r", "-e zenity-open"));
     const std::string errors = dir.Read("err.txt");
     EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
     EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
@@ -435,7 +396,7 @@ TEST(RunEndSignals, EveryZenityDialogOpenAtASignalWritesItsTextOnce)
         ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
         std::ofstream(dir / "zenity") << "#!/bin/sh\necho \"zenity $*\" >&2\ntouch zenity-open\nexec sleep 120\n";
         chmod((dir / "zenity").c_str(), 0755);
-        const ProcessRun result = RunEndingADialog(dir, "-e zenity-open");
+        const ProcessRun result = RunEndingADialog(dir, Await("$r", "-e zenity-open"));
         const std::string errors = dir.Read("err.txt");
         EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
         EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "[]") << result.Describe() << errors;
@@ -473,7 +434,6 @@ int SavedBeforeTheDialog(const TempFolder& dir)
 TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
-    if (access("/usr/bin/pgrep", X_OK) != 0) GTEST_SKIP() << "pgrep is not installed: it finds the box's process";
     const std::string saves =
         "push.d 0\nconv.d.v\npop.v.v self.100002\nsave:\n"
         "push.s \"d\"\nconv.s.v\npush.v self.100002\ncall.i @string 1\nadd.v.v\npush.s \".txt\"\nconv.s.v\nadd.v.v\n"
@@ -513,10 +473,10 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
                                                   "exec sleep 120\n";
         chmod((*dirs.back() / "zenity").c_str(), 0755);
     }
-    // A message box is the runner's own forked child (SDL's).
     for (size_t i = 0; i < std::size(cases); ++i)
         runs.emplace_back([&, i] {
-            results[i] = RunEndingADialog(*dirs[i], cases[i].zenity ? "-e zenity.pid" : "-f $r", cases[i].signal);
+            results[i] = RunEndingADialog(*dirs[i], cases[i].zenity ? Await("$r", "-e zenity.pid") : kBoxShown,
+                                          "kill -" + cases[i].signal + " $r");
         });
     for (std::thread& run : runs) run.join();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -530,7 +490,10 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
         EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "<missing>") << "the game went on after the signal";
         EXPECT_FALSE(Has(errors, cases[i].text)) << "the dialog's text was written\n" << errors;
         EXPECT_EQ(SavedBeforeTheDialog(dir), kSavesBeforeTheDialog) << result.Describe();
-        if (!cases[i].zenity) continue;
+        if (!cases[i].zenity) {
+            EXPECT_TRUE(Has(result.output, "box ")) << "the signal came before the box\n" << result.Describe();
+            continue;
+        }
         pid_t dialog = 0;
         std::ifstream(dir / "zenity.pid") >> dialog;
         ASSERT_GT(dialog, 0) << result.Describe();
@@ -551,13 +514,13 @@ TEST(RunEndSignals, ADialogOpenAtASignalThatEndsAtOnceGoesWithTheRunner)
     }
 }
 
-// A message box open at a signal answers its default button, as a headless
-// run and a box asked for after the signal do: show_question's Yes (1). Its
-// text is written once on standard error.
+// A message box open at a request to end (a signal, or the close of the
+// game's window) goes and answers its default button, as a headless run and
+// a box asked for after the request do: show_question's Yes (1). Its text is
+// written once on standard error, and the game ends as a closed window ends it.
 TEST(RunEndSignals, AQuestionOpenAtASignalAnswersItsDefaultButton)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
-    if (access("/usr/bin/pgrep", X_OK) != 0) GTEST_SKIP() << "pgrep is not installed: it finds the box's process";
     testgames::BytecodeGameParts game;
     const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", R"(
         push.s "go on?"
@@ -576,16 +539,30 @@ TEST(RunEndSignals, AQuestionOpenAtASignalAnswersItsDefaultButton)
         call.i @file_text_close 1
         popz.v)");
     ASSERT_GE(step, 0) << game.code.Error();
+    const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", testgames::WriteTextFile("end.txt", "ended"));
+    ASSERT_GE(end, 0) << game.code.Error();
     game.events[3] = {{0, step}};
-    TempFolder dir;
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
-    // The signal comes once the box's own process (a fork of the runner) is there.
-    const ProcessRun result = RunEndingADialog(dir, "-f $r");
-    const std::string errors = dir.Read("err.txt");
-    EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
-    EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "1 ") << result.Describe() << errors;
-    EXPECT_TRUE(Has(result.output, "Finished dialog - IDOK")) << result.Describe();
-    EXPECT_EQ(Count(errors, "go on?"), 1u) << errors;
+    game.events[7] = {{3, end}};
+    const struct {
+        const char* name;
+        std::string until, end;
+    } cases[] = {
+        {"SIGTERM", kBoxShown, "kill -TERM $r"},
+        {"the game window's close", std::string(kBoxShown) + " close", ":"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+        const ProcessRun result = RunEndingADialog(dir, c.until, c.end);
+        const std::string errors = dir.Read("err.txt");
+        EXPECT_TRUE(Has(result.output, "box ")) << result.Describe();
+        EXPECT_TRUE(Has(result.output, "exit 0\n")) << result.Describe() << errors;
+        EXPECT_EQ(testgames::SavedFile(dir, "answer.txt"), "1 ") << result.Describe() << errors;
+        EXPECT_EQ(testgames::SavedFile(dir, "end.txt"), "ended") << result.Describe() << errors;
+        EXPECT_TRUE(Has(result.output, "Finished dialog - IDOK")) << result.Describe();
+        EXPECT_EQ(Count(errors, "go on?"), 1u) << errors;
+    }
 }
 
 }  // namespace QS_FILE_ID

@@ -16,6 +16,7 @@
 
 #include "Runner/Runner_Entry.h"
 #include "support/GameFiles.h"
+#include "support/GameRuns.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 #include "support/XServer.h"
@@ -329,26 +330,26 @@ TEST(RunnerProcess, EveryRefusalOfAGameFileSaysWhyOnStandardError)
 namespace {
 // A shell script that, from dir, starts an X server of its own, runs body
 // with DISPLAY set to it, and ends the server. body may call alive <pid>
-// (the process exists and is no zombie), await_end <pid> (waits until it is
-// not), and await_dialog <pid>, which sets d to the runner's dialog (a child
-// of the runner that stays), or to "" when the runner ends first.
+// (the process exists and is no zombie), await_dialog <pid>, which sets d to
+// the window id of the runner's message box once it is shown, or to "" when
+// the runner ends first, and await_gone <id>, which waits until that window
+// is gone.
 std::string WithXServer(const TempFolder& dir, const std::string& body)
 {
+    dir.Write("box.py", testgames::kAwaitBoxScript);
+    dir.Write("gone.py", testgames::kAwaitGoneScript);
     return "cd " + ShellQuote(dir.Path()) +
            "; alive() { s=$(awk '{print $3}' /proc/$1/stat 2>/dev/null); [ -n \"$s\" ] && [ \"$s\" != Z ]; }; "
-           "children() { cat /proc/$1/task/*/children 2>/dev/null | awk '{print $1}'; }; "
-           "await_dialog() { d=; while " + Await("$1", "-m . \"/proc/$1/task/*/children\"") +
-           "; do d=$(children $1); sleep 0.3; [ -n \"$d\" ] && [ \"$(children $1)\" = \"$d\" ] && break; d=; "
-           "done; }; "
-           "await_end() { " + Await("$1", "") + "; }; " +
+           "await_dialog() { d=$(/usr/bin/python3 box.py :$n $1 | sed -n 's/^box //p'); }; "
+           "await_gone() { /usr/bin/python3 gone.py :$n $1 >/dev/null; }; " +
            testgames::StartXServer() + "export DISPLAY=:$n SDL_VIDEODRIVER=x11; " + body + "; kill $x; wait $x";
 }
 }  // namespace
 
 // A windowed run, on an X server of its own, of a game the runner refuses:
-// the error dialog is up (SDL shows it from a child of the runner) when the
-// signal comes. A request to end ends the run with the load error's code, and
-// the dialog goes with the runner, even when the runner is killed outright.
+// the error's message box is up when the signal comes. A request to end
+// ends the run with the load error's code, and the box goes with the
+// runner, even when the runner is killed outright.
 TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the dialog needs a display";
@@ -366,7 +367,7 @@ TEST(RunnerProcess, EndRequestsEndARunWhoseLoadErrorDialogIsOpen)
                      "echo \"dialog ${d:-none}\"; "
                      "kill -" + c.signal + " $r; "
                      "wait $r; echo \"exit $?\"; "
-                     "[ -z \"$d\" ] || await_end ${d%%[!0-9]*}");
+                     "[ -z \"$d\" ] || await_gone $d");
         const ProcessRun r = RunProcess(script);
         EXPECT_EQ(r.output.find("dialog none"), std::string::npos) << r.Describe();
         EXPECT_FALSE(r.timedOut) << "the runner or its dialog never ended\n" << r.Describe();

@@ -7,8 +7,6 @@
 //     -s PATH                   PATH is not empty
 //     -m REGEX PATH...          a line of the files matches REGEX (as grep)
 //     -c COUNT REGEX PATH...    at least COUNT lines of the files match
-//     -f PID                    PID has a child that runs its program (a fork)
-//                               and waits (as a dialog does for its answer)
 //     -w                        only lines whose newline is written count
 //   Every PATH is a shell pattern, matched anew at each look. With -p it
 //   waits only while process PID lives (a zombie has ended); with -p alone
@@ -34,7 +32,7 @@
 
 namespace {
 
-enum class Kind { None, Exists, NotEmpty, Lines, Fork };
+enum class Kind { None, Exists, NotEmpty, Lines };
 
 struct Condition {
     Kind kind = Kind::None;
@@ -42,7 +40,6 @@ struct Condition {
     regex_t regex{};
     long count = 1;
     bool wholeLines = false;
-    std::string parent;  // -f
 };
 
 // What was read of a growing log: the lines up to offset are counted once.
@@ -119,13 +116,6 @@ std::string Read(const std::string& path)
     return text;
 }
 
-std::string Program(const std::string& pid)
-{
-    char path[4096];
-    const ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), path, sizeof path);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 // The process's state: 'R' running, 'S' waiting, 'Z' a zombie...; 0 when
 // it is gone. It follows the command's name, which ends with the last ')'.
 char State(const std::string& pid)
@@ -135,28 +125,8 @@ char State(const std::string& pid)
     return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : 0;
 }
 
-// The children of every thread of the process: a fork's child runs the
-// parent's program, where one that went on to exec another does not. One
-// that is on its way to an exec is running: libraries start programs so.
-bool HasFork(const std::string& parent)
-{
-    const std::string program = Program(parent);
-    if (program.empty()) return false;
-    for (const std::string& list : Expand("/proc/" + parent + "/task/*/children")) {
-        const std::string children = Read(list);
-        for (size_t at = 0; (at = children.find_first_of("0123456789", at)) != std::string::npos;) {
-            const size_t end = children.find_first_not_of("0123456789", at);
-            const std::string child = children.substr(at, end - at);
-            if (Program(child) == program && State(child) == 'S') return true;
-            at = end;
-        }
-    }
-    return false;
-}
-
 bool Holds(const Condition& c, std::map<std::string, Scanned>& scanned)
 {
-    if (c.kind == Kind::Fork) return HasFork(c.parent);
     long matches = 0;
     for (const std::string& pattern : c.paths) {
         for (const std::string& path : Expand(pattern)) {
@@ -173,7 +143,6 @@ bool Holds(const Condition& c, std::map<std::string, Scanned>& scanned)
                 if (matches >= c.count) return true;
                 break;
             case Kind::None:
-            case Kind::Fork:
                 return false;
             }
         }
@@ -191,7 +160,7 @@ bool Alive(pid_t pid)
 [[noreturn]] void Usage(const char* why)
 {
     fprintf(stderr, "qs_await: %s\nusage: qs_await [-p PID] [-w] [-e PATH | -s PATH | -m REGEX PATH... | "
-                    "-c COUNT REGEX PATH... | -f PID]\n", why);
+                    "-c COUNT REGEX PATH...]\n", why);
     exit(2);
 }
 
@@ -249,9 +218,6 @@ int main(int argc, char** argv)
         } else if (option == "-e" || option == "-s") {
             c.kind = option == "-e" ? Kind::Exists : Kind::NotEmpty;
             c.paths.push_back(next("PATH"));
-        } else if (option == "-f") {
-            c.kind = Kind::Fork;
-            c.parent = std::to_string(Number(next("PID"), "PID"));
         } else if (option == "-m" || option == "-c") {
             c.kind = Kind::Lines;
             if (option == "-c") c.count = Number(next("COUNT"), "COUNT");

@@ -66,8 +66,7 @@ TEST(Await, AWatchedLogIsCountedAsItGrowsAndAnewWhenItIsMadeAgain)
 }
 
 // The wait ends with 1 when the process ends first, and a zombie (a process
-// whose parent has not yet seen its end) has ended; -f holds for a child that
-// is a fork of its parent, not for one that runs another program.
+// whose parent has not yet seen its end) has ended.
 TEST(Await, AWaitEndsWithItsProcessAZombieIncluded)
 {
     TempFolder dir;
@@ -80,18 +79,10 @@ TEST(Await, AWaitEndsWithItsProcessAZombieIncluded)
         "sh -c 'sleep 0.1 & echo $! >zombie.new; mv zombie.new zombie; exec sleep 100' & h=$!; " +
         Await("$h", "-s zombie") + "; " + Await("$(cat zombie)", "") + "; echo \"zombie $?\"; " +
         "kill -0 $h && echo 'before its parent'; "
-        "sh -c '(sleep 100; :) & sleep 100' & f=$!; " + Await("$f", "-f $f") + "; echo \"fork $?\"; " +
-        // Once the child runs sleep, it is no fork: the wait goes on until
-        // the child is ended, however late the machine lets it look.
-        "sh -c 'sleep 100 & echo $! >child.new; mv child.new child; wait' & e=$!; " + Await("$e", "-s child") +
-        "; c=$(cat child); " + Await("$c", "-m '^sleep$' /proc/$c/comm") + "; (" + Await("$e", "-f $e") +
-        "; echo \"exec $?\") & a=$!; sleep 0.5; kill $c; wait $a; " +
         "echo 'all said'",
         wait);
     EXPECT_NE(run.output.find("ended 1\n"), std::string::npos) << run.Describe();
     EXPECT_NE(run.output.find("zombie 0\nbefore its parent\n"), std::string::npos) << run.Describe();
-    EXPECT_NE(run.output.find("fork 0\n"), std::string::npos) << run.Describe();
-    EXPECT_NE(run.output.find("exec 1\n"), std::string::npos) << run.Describe();
     EXPECT_TRUE(run.reached) << run.Describe();
 }
 

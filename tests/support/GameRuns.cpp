@@ -85,6 +85,23 @@ def shown_window(d, pid, word):
         if window is not None and said(word):
             return window
         missing(d, pid)
+# The message boxes of process pid: its top windows of the dialog type, the
+# shown ones alone when shown.
+def boxes(d, pid, shown):
+    pid_atom = d.intern_atom('_NET_WM_PID')
+    type_atom = d.intern_atom('_NET_WM_WINDOW_TYPE')
+    dialog = d.intern_atom('_NET_WM_WINDOW_TYPE_DIALOG')
+    found = []
+    for c in d.screen().root.query_tree().children:
+        try:
+            p = c.get_full_property(pid_atom, X.AnyPropertyType)
+            t = c.get_full_property(type_atom, X.AnyPropertyType)
+            if p and p.value[0] == pid and t and dialog in t.value and \
+                    (not shown or c.get_attributes().map_state == X.IsViewable):
+                found.append(c)
+        except Exception:
+            continue
+    return found
 )";
 
 const std::string kCloseWindowScript = std::string(kXWindowTools) + R"(from Xlib import protocol
@@ -104,6 +121,43 @@ window.send_event(event, event_mask=X.NoEventMask)
 # never reached the runner).
 d.sync()
 print('close sent')
+)";
+
+const std::string kAwaitBoxScript = std::string(kXWindowTools) + R"(from Xlib import protocol
+d = connect(sys.argv[1])
+pid = int(sys.argv[2])
+action = sys.argv[3] if len(sys.argv) > 3 else 'shown'
+while True:
+    found = boxes(d, pid, action != 'made')
+    if found:
+        break
+    missing(d, pid)
+    time.sleep(0.02)
+print('box %x' % found[0].id)
+if action == 'close':
+    protocols = d.intern_atom('WM_PROTOCOLS')
+    delete = d.intern_atom('WM_DELETE_WINDOW')
+    pid_atom = d.intern_atom('_NET_WM_PID')
+    for w in d.screen().root.query_tree().children:
+        p = w.get_full_property(pid_atom, X.AnyPropertyType)
+        if p and p.value[0] == pid and w.id != found[0].id:
+            event = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            w.send_event(event, event_mask=X.NoEventMask)
+            d.sync()
+            print('close sent')
+)";
+
+const std::string kAwaitGoneScript = std::string(kXWindowTools) + R"(from Xlib import error
+d = connect(sys.argv[1])
+window = d.create_resource_object('window', int(sys.argv[2], 16))
+while True:
+    try:
+        window.get_attributes()
+    except error.BadWindow:
+        break
+    time.sleep(0.02)
+print('window gone')
 )";
 
 XWindowRun RunInXWindow(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& client)

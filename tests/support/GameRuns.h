@@ -67,7 +67,9 @@ std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::
 // whether the game's out.log holds word; ended(pid) whether process pid has
 // ended; missing(d, pid) prints "no window" and ends the script once it has;
 // shown_window(d, pid, word) waits for the window of pid shown and for the
-// game saying word, or for pid's end. Nothing here waits by the clock: a
+// game saying word, or for pid's end; boxes(d, pid, shown) lists the message
+// boxes of pid (its top windows of the dialog type, only shown ones when
+// shown). Nothing here waits by the clock: a
 // loaded machine only makes a wait longer, and the run's own ceiling ends a
 // hang.
 extern const char* const kXWindowTools;
@@ -77,6 +79,16 @@ extern const char* const kXWindowTools;
 // `python3 <script> <display> <pid>` waits for the window (or the process's
 // end), then prints "close sent" once the X server has handled the request.
 extern const std::string kCloseWindowScript;
+
+// A python3 script (python3-xlib): `python3 <script> <display> <pid>
+// [made|close]` waits for a message box of process pid to be shown (made:
+// to exist) and prints "box <id in hex>"; close then sends the close request
+// to pid's other top window (the game's) and prints "close sent". Ends with
+// 1 once pid has ended without a box.
+extern const std::string kAwaitBoxScript;
+// `python3 <script> <display> <id in hex>` waits until the window is gone,
+// then prints "window gone".
+extern const std::string kAwaitGoneScript;
 
 struct XWindowRun {
     std::string skipped;  // why, when no X server could be started
