@@ -178,7 +178,9 @@ TEST_F(RunScriptPackages, WaitsForABusyPackageManagerBeforeGivingUp)
             "Waiting for the package manager: another program holds its lock (giving up after 10 minutes)\n";
         const size_t said = run.errors.find(waiting);
         EXPECT_EQ(said != std::string::npos, c.locked > 0) << run.errors;
-        if (said != std::string::npos) EXPECT_EQ(run.errors.find(waiting, said + 1), std::string::npos) << run.errors;
+        if (said != std::string::npos) {
+            EXPECT_EQ(run.errors.find(waiting, said + 1), std::string::npos) << run.errors;
+        }
         // apt-get's own message is shown when it fails for good, not while it waits.
         EXPECT_EQ(run.errors.find("E: Could not get lock") != std::string::npos, c.locked == 1000) << run.errors;
         EXPECT_EQ(m_root.Read("stubs/apt.txt"), c.aptCalls);

@@ -306,7 +306,9 @@ TEST(RunAsyncDialogs, AGameEndingWithADialogOpenLeavesNoProcessBehind)
         EXPECT_NE(run.run.output.find(road == "KILL" ? "runner 137" : "runner 0"), std::string::npos)
             << road << run.run.Describe();
         EXPECT_EQ(run.log.find("event "), std::string::npos) << road << ": no answer reaches an ended game\n" << run.log;
-        if (road == "R") EXPECT_NE(run.run.output.find("dialog gone at the restart"), std::string::npos) << run.run.Describe();
+        if (road == "R") {
+            EXPECT_NE(run.run.output.find("dialog gone at the restart"), std::string::npos) << run.run.Describe();
+        }
     }
 }
 
