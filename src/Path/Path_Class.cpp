@@ -139,9 +139,8 @@ bool CGamePath::Load(const uint8_t* entry)
     m_pointCapacity = m_pointCount = 0;
     m_kind = static_cast<int32_t>(GameData_U32(entry + 4));
     m_closed = GameData_U32(entry + 8) != 0;
-    // Unclamped, a large precision would subdivide curves without bound.
-    const int32_t precision = static_cast<int32_t>(GameData_U32(entry + 12));
-    m_precision = precision < 0 ? 0 : (precision > PATH_MAX_PRECISION ? PATH_MAX_PRECISION : precision);
+    // Kept as stored; the smooth derivation limits the depth it uses.
+    m_precision = static_cast<int32_t>(GameData_U32(entry + 12));
     const int32_t count = static_cast<int32_t>(GameData_U32(entry + 16));
     if (count > 0 && GrowPoints(count)) {
         const uint8_t* p = entry + PATH_ENTRY_HEADER_SIZE;
@@ -246,7 +245,7 @@ void CGamePath::SetClosed(bool closed)
 
 void CGamePath::SetPrecision(int32_t precision)
 {
-    m_precision = precision < 0 ? 0 : (precision > PATH_MAX_PRECISION ? PATH_MAX_PRECISION : precision);
+    m_precision = std::clamp(precision, 0, PATH_MAX_PRECISION);
     Recompute();
 }
 

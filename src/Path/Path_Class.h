@@ -48,7 +48,8 @@ public:
     // Copies kind, closed flag, precision and points of other.
     void Assign(const CGamePath* other);
     // Fills the path from a "PATH" chunk entry whose header and points the
-    // caller has checked to lie in the game data. Precision is clamped to 0..8.
+    // caller has checked to lie in the game data. Precision is kept as stored,
+    // even outside 0..8; the curves are subdivided at most 8 levels deep.
     bool Load(const uint8_t* entry);
 
     void Reverse();

@@ -64,11 +64,13 @@ void CGamePath::DeriveSmooth()
     if (n == 0) return;
     if (!m_closed) AppendDerived(m_points[0].x, m_points[0].y, m_points[0].speed);
     const int32_t last = m_closed ? n : n - 2;
+    // A loaded precision is stored unclamped; deeper curves would grow without bound.
+    const int32_t depth = std::clamp(m_precision, 0, PATH_MAX_PRECISION);
     for (int32_t i = 1; i <= last; ++i) {
         const PathPoint& previous = m_points[(i - 1) % n];
         const PathPoint& control = m_points[i % n];
         const PathPoint& next = m_points[(i + 1) % n];
-        Subdivide(m_precision, Mid(previous, control), control, Mid(control, next));
+        Subdivide(depth, Mid(previous, control), control, Mid(control, next));
     }
     if (!m_closed) {
         AppendDerived(m_points[n - 1].x, m_points[n - 1].y, m_points[n - 1].speed);

@@ -76,17 +76,30 @@ TEST_F(PathListTest, ChunkFromTheWriterReadsBack)
     EXPECT_FLOAT_EQ(b->GetLength(), 100.0f);  // 50 out and 50 back
 }
 
-TEST_F(PathListTest, LoadClampsPrecisionAndKeepsKindAsRead)
+TEST_F(PathListTest, LoadKeepsKindAndPrecisionAsReadWhileTheCurvesUseAtMostEightLevels)
 {
+    const std::vector<gamedata::PathControlPoint> corner = {{0, 0, 100}, {2000, 0, 100}, {2000, 2000, 100}};
     gamedata::FormWriter w;
-    w.Path({Entry("p", {{0, 0, 100}}, 7, 5, 12), Entry("q", {}, 1, 0, -3)});
+    w.Path({Entry("p", {{0, 0, 100}}, 7, 5, 12), Entry("q", {}, 1, 0, -3), Entry("deep", corner, 1, 0, 12),
+            Entry("flat", corner, 1, 0, -1), Entry("huge", corner, 1, 0, INT32_MAX)});
     ASSERT_TRUE(LoadFirstChunk(w)) << GameData_LastError();
-    EXPECT_EQ(Path_Get(0)->GetPrecision(), 8);
+    EXPECT_EQ(Path_Get(0)->GetPrecision(), 12);
     EXPECT_EQ(Path_Get(0)->GetKind(), 7);  // behaves as straight
     EXPECT_TRUE(Path_Get(0)->GetClosed());
     EXPECT_EQ(Path_Get(0)->GetDerivedCount(), 2);
-    EXPECT_EQ(Path_Get(1)->GetPrecision(), 0);
+    EXPECT_EQ(Path_Get(1)->GetPrecision(), -3);
     EXPECT_EQ(Path_Get(1)->GetPointCount(), 0);
+    // The sampling clamps to 0..8: 2^8 - 1 samples for the curve, or none.
+    EXPECT_EQ(Path_Get(2)->GetPrecision(), 12);
+    EXPECT_EQ(Path_Get(2)->GetDerivedCount(), 255 + 2);
+    EXPECT_EQ(Path_Get(3)->GetPrecision(), -1);
+    EXPECT_EQ(Path_Get(3)->GetDerivedCount(), 2);
+    EXPECT_EQ(Path_Get(4)->GetPrecision(), INT32_MAX);
+    EXPECT_EQ(Path_Get(4)->GetDerivedCount(), 255 + 2);
+    // A copy keeps the stored value too.
+    const int32_t copy = Path_Duplicate(2);
+    EXPECT_EQ(Path_Get(copy)->GetPrecision(), 12);
+    EXPECT_EQ(Path_Get(copy)->GetDerivedCount(), 255 + 2);
 }
 
 TEST_F(PathListTest, BrokenChunksAreRefusedWithAMessageAndChangeNothing)
