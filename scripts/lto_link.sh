@@ -38,17 +38,27 @@ trap 'rm -rf "$temp"' EXIT
 TMPDIR=$temp "$@" ${jobs_option[@]+"${jobs_option[@]}"} &
 link=$!
 
-# The stage of a GCC link, from its temporary files: the parts are listed in
-# <name>.ltrans.out once the analysis is done (each a line with its size and
-# one with its file), and each optimised part is
+# The stage of a GCC link, from its temporary files. Once the analysis is
+# done, the driver writes a makefile (<name>.mk) with a target for each part
+# to optimise, which stays to the end of the link; each optimised part is
 # written as <name>.ltrans<n>.ltrans.o, all removed once the program is
-# written. The count of parts and of those done is kept from look to look.
+# written. (The list of parts the analysis writes, <name>.ltrans.out, is
+# removed as soon as it is read: a look once a second does not see it.) A
+# link with one job has no makefile: its parts (<name>.ltrans<n>.o, each
+# removed once optimised) are all written before the first is optimised, so
+# the parts are those whose input or output is there. The counts are kept
+# from look to look, the highest seen.
 parts=0 done_parts=0 stage=
 look() {
   [ "$compiler" = GNU ] || return 0
-  local list now
-  list=$(compgen -G "$temp/*.ltrans.out" | head -1 || true)
-  [ -z "$list" ] || [ "$parts" -gt 0 ] || parts=$(grep -c '\.o$' "$list" || true)
+  local plan now=0
+  plan=$(compgen -G "$temp/*.mk" | head -1 || true)
+  if [ -n "$plan" ]; then
+    now=$(grep -c '\.ltrans\.o:$' "$plan" || true)
+  elif compgen -G "$temp/*.ltrans*.ltrans.o" >/dev/null; then
+    now=$(compgen -G "$temp/*.ltrans[0-9]*.o" | sed 's/\.ltrans\.o$//; s/\.o$//' | sort -u | wc -l || true)
+  fi
+  [ "$now" -le "$parts" ] || parts=$now
   now=$(compgen -G "$temp/*.ltrans*.ltrans.o" | wc -l || true)
   [ "$now" -le "$done_parts" ] || done_parts=$now
   if [ "$parts" -eq 0 ]; then stage=", analysing the whole program"
