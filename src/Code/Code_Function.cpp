@@ -140,6 +140,11 @@ bool CodeFunction_Find(const char* name, int32_t* outId)
     return true;
 }
 
+int32_t CodeFunction_FindBuiltin(const char* name)
+{
+    return name ? FindBuiltin(name) : -1;
+}
+
 void CodeFunction_GetInfo(int32_t index, const char** outName, BuiltinRoutine* outRoutine, int32_t* outArgumentCount,
                           uint8_t* outFlag)
 {

@@ -55,6 +55,8 @@ void CodeFunction_RegisterTable(std::span<const BuiltinRow> rows, uint8_t flag =
 // Runner_InstallHooks; until then (and for a null finder) no name is found.
 void CodeFunction_SetNameFinders(int (*findScript)(const char*), int (*findExtension)(const char*));
 bool CodeFunction_Find(const char* name, int32_t* outId);
+// The table index of the built-in of that name (scripts and extensions aside), -1 when none.
+int32_t CodeFunction_FindBuiltin(const char* name);
 void CodeFunction_GetInfo(int32_t index, const char** outName, BuiltinRoutine* outRoutine, int32_t* outArgumentCount,
                           uint8_t* outFlag);
 // The record of a table index, null outside the table.

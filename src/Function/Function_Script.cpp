@@ -46,8 +46,10 @@ QS_BUILTIN(F_Execute)
         JS_CallValue(self, result, &args[0], argc - 1, args + 1);
         return;
     }
-    const int32_t index = Arg_Int32(args, 0);
-    if (!Script_IsValid(index)) return ReportRuntimeError("Trying to execute non-existing script.", false);
+    // Only a number names a script: any other value, read as one, would give 0
+    // (or the low bits of a huge index) and run a script nobody asked for.
+    const int32_t index = Script_IndexOfValue(&args[0]);
+    if (index < 0) return ReportRuntimeError("Trying to execute non-existing script.", false);
     Script_ExecuteCopies(result, self, other, index, argc - 1 < kMaxScriptArguments ? argc - 1 : kMaxScriptArguments,
                          args + 1);
 }

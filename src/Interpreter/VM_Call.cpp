@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "Base/Console.h"
-#include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Link.h"
 #include "Code/Code_Profiler.h"
@@ -64,6 +63,17 @@ CCode* ScriptCode(int32_t index, bool* found)
     return script ? script->GetCode() : nullptr;
 }
 
+uint8_t* CallScriptExecuteBuiltin(uint32_t word, uint8_t* sp, VMFrame* f)
+{
+    const int32_t id = CodeFunction_FindBuiltin("script_execute");
+    BuiltinFunction* builtin = CodeFunction_At(id);
+    if (!builtin || !builtin->routine) {
+        VM_RuntimeError(f, "call to non-existent script\n");
+        return sp;
+    }
+    return VM_RunBuiltin(f, builtin, id, static_cast<int>(word & 0xFFFF), sp);
+}
+
 uint8_t* CallScriptId(uint32_t word, uint8_t* sp, int32_t id, VMFrame* f)
 {
     int n = static_cast<int>(word & 0xFFFF);
@@ -73,7 +83,11 @@ uint8_t* CallScriptId(uint32_t word, uint8_t* sp, int32_t id, VMFrame* f)
             if (n < 1) VM_RuntimeError(f, "call to non-existent script\n");
             return sp;
         }
-        index = Arg_Int32(reinterpret_cast<ScriptValue*>(sp), 0);
+        index = Script_IndexOfValue(reinterpret_cast<ScriptValue*>(sp));
+        // A callable object, or a value that names no script, goes to the
+        // built-in, which calls the one and reports the other, as for
+        // compiled code.
+        if (index < 0) return CallScriptExecuteBuiltin(word, sp, f);
         // The index argument gives way to the call record.
         VM_ReleaseRange(f, sp, sp + 16);
         sp += 16;

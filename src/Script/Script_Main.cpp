@@ -1,5 +1,6 @@
 #include "Script/Script_Main.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "Code/Code_Link.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Value.h"
+#include "Code/Code_ValueConvert.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Main.h"
 #include "GameData/AssetTable.h"
@@ -125,6 +127,22 @@ CScript* Script_Get(int32_t index)
 bool Script_IsValid(int32_t index)
 {
     return Script_Get(index) != nullptr;
+}
+
+int32_t Script_IndexOfValue(const ScriptValue* value)
+{
+    int64_t index = -1;
+    switch (value->Kind()) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        if (!std::isnan(value->real)) index = DoubleToInt64(value->real);
+        break;
+    case VALUE_INT32: index = value->i32; break;
+    case VALUE_INT64: index = value->i64; break;
+    default: break;
+    }
+    if (index < 0 || index > INT32_MAX || !Script_IsValid(static_cast<int32_t>(index))) return -1;
+    return static_cast<int32_t>(index);
 }
 
 int32_t Script_FindByName(const char* name)

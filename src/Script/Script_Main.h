@@ -42,6 +42,11 @@ CScript* Script_Get(int32_t index);
 // keeps of a script's code holds while it is unchanged.
 extern uint32_t Script_Generation;
 bool Script_IsValid(int32_t index);
+// The script a value names when a call picks one at run time: a number (or
+// boolean) whose whole part is the index of a script; -1 for any other value
+// (text, undefined, NaN, an object, a number past the scripts, also one whose
+// low 32 bits alone would name a script).
+int32_t Script_IndexOfValue(const ScriptValue* value);
 // Highest index with exactly that name, -1 when none.
 int32_t Script_FindByName(const char* name);
 // "<undefined>" when there is no script at index.

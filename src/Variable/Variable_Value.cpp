@@ -91,7 +91,10 @@ void Variable_StoreGlobalCell(ScriptValue* cell, int32_t arrayIndex, ScriptValue
 bool Variable_BuiltinAsObject(const char* name, ScriptValue* out)
 {
     int32_t index = CALLID_NONE;
-    if (!CodeFunction_Find(name, &index) || index < 0 || index >= CodeFunction_Count()) return false;
+    if (!CodeFunction_Find(name, &index)) return false;
+    // The interpreter's own call id of script_execute: as a value it is the built-in.
+    if (index == CALLID_SCRIPT_EXECUTE) index = CodeFunction_FindBuiltin(name);
+    if (index < 0 || index >= CodeFunction_Count()) return false;
     const char* found = nullptr;
     BuiltinRoutine routine = nullptr;
     int32_t argc = 0;

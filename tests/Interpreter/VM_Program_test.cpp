@@ -340,8 +340,10 @@ TEST_F(VMCallTest, CallsOfMissingScriptsAndBadFormsAreErrors)
     // Ids far outside every range (no arithmetic on them may overflow).
     Run(3);
     EXPECT_TRUE(ErrorHas("DoCall :: unknown built-in function -2147483647")) << Error();
+    // script_execute of a number that names no script: the built-in's report,
+    // as compiled code gets it.
     Run(4);
-    EXPECT_TRUE(ErrorHas("call to non-existent script")) << Error();
+    EXPECT_TRUE(ErrorHas("Trying to execute non-existing script.")) << Error();
 }
 
 // ------------------------------------------------------------------ variables
