@@ -224,6 +224,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (!parts.scripts.empty()) w.Scpt(parts.scripts);
     if (!parts.initialisers.empty()) w.Glob(parts.initialisers);
     if (!parts.backgrounds.empty()) w.Bgnd(parts.backgrounds);
+    if (!parts.paths.empty()) w.Path(parts.paths);
     if (!parts.shaders.empty()) shaderfixtures::Shdr(w, parts.shaders);
     gamedata::ObjectEntry object;
     object.name = "obj_main";

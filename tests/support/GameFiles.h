@@ -74,6 +74,7 @@ struct BytecodeGameParts {
     int32_t mainParent = -1;
     std::vector<gamedata::ObjectEntry> moreObjects;  // indexes 1 on
     std::vector<std::optional<gamedata::TimelineEntry>> timelines;  // a "TMLN" chunk when any
+    std::vector<std::optional<gamedata::PathEntry>> paths;          // a "PATH" chunk when any
     int32_t roomCode = -1;
     std::vector<int32_t> initialisers;
     std::vector<std::optional<gamedata::Script>> scripts;
