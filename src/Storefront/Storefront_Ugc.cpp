@@ -470,7 +470,7 @@ double Steam_SetItemPreview(uint64_t update, const char* file)
     char path[1024];
     path[0] = '\0';
     if (file && LoadSave_SaveFileExists(file))
-        LoadSave_MakeSavePath(path, sizeof path, file);
+        LoadSave_FindSavePath(path, sizeof path, file);
     else if (file && LoadSave_BundleFileExists(file))
         LoadSave_MakeBundlePath(path, sizeof path, file);
     if (!path[0]) {

@@ -128,7 +128,7 @@ double Steam_FileWriteFile(const char* cloudName, const char* localName)
     char path[1024];
     path[0] = '\0';
     if (localName && LoadSave_SaveFileExists(localName))
-        LoadSave_MakeSavePath(path, sizeof path, localName);
+        LoadSave_FindSavePath(path, sizeof path, localName);
     else if (localName && LoadSave_BundleFileExists(localName))
         LoadSave_MakeBundlePath(path, sizeof path, localName);
     if (!path[0]) {
