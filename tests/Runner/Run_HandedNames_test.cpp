@@ -1,7 +1,7 @@
 // Names a game gives to built-ins that hand a file or folder to the
 // storefront library or to another program, through the real runner: names
 // that climb out of the save area, name a place outside it, lead through a
-// link out of it, hold a zero byte or are very long. The library (its call
+// link out of it, are made with chr(0) or are very long. The library (its call
 // log, tests/libraries) and the desktop's opener (a stand-in first on the
 // path) are only ever given places inside the save area, and each refusal
 // is logged.
@@ -95,6 +95,7 @@ TEST(RunHandedNames, NoLibraryOrProgramIsHandedAPlaceOutsideTheSaveArea)
          area + "link/esc.bin"},
     };
     // Kept inside, or refused: either way no place outside is handed over.
+    // chr(0) gives no character, so the first climbs past its zero byte.
     const std::vector<std::string> others = {Bytes(std::string("in.bin") + '\0' + "/../../esc.bin"),
                                              Text(longName)};
 
