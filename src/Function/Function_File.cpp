@@ -73,18 +73,19 @@ void CloseText(TextFile& file)
 }
 
 // The save-area path when the file is there, else the bundle path when it is
-// there; *found tells whether either holds it. Without either, the save path.
-std::string ExistingPath(const char* name, bool* found)
+// there; *found tells whether either holds it. Without either, the save path
+// when the file is to be written, else "" (the lookup said why).
+std::string ExistingPath(const char* name, bool* found, bool writing)
 {
-    char path[kPathSize];
+    char path[kPathSize] = "";
     *found = true;
     if (LoadSave_SaveFileExists(name)) {
-        LoadSave_MakeSavePath(path, sizeof path, name);
+        LoadSave_FindSavePath(path, sizeof path, name);
     } else if (LoadSave_BundleFileExists(name)) {
         LoadSave_MakeBundlePath(path, sizeof path, name);
     } else {
         *found = false;
-        LoadSave_MakeSavePath(path, sizeof path, name);
+        if (writing) LoadSave_MakeSavePath(path, sizeof path, name);
     }
     return path;
 }
@@ -129,7 +130,7 @@ QS_BUILTIN(F_FileBinOpen)
     if (file.handle) CloseBinary(file);
     Runner_ReplaceText(&file.name, nullptr);
     bool found = false;
-    const std::string path = name ? ExistingPath(name, &found) : std::string();
+    const std::string path = name ? ExistingPath(name, &found, mode != 0) : std::string();
     if (mode != 0) EnsureFileDirectory(path.c_str());
     file.handle = path.empty() ? nullptr : LoadSaveFile_Open(path.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (!file.handle) {
@@ -245,7 +246,7 @@ QS_BUILTIN(F_FileTextOpenRead)
     const int slot = FreeTextSlot();
     if (!slot) return;
     bool found = false;
-    const std::string path = name ? ExistingPath(name, &found) : std::string();
+    const std::string path = name ? ExistingPath(name, &found, false) : std::string();
     if (!found) {
         LogOpenFailure(name);
         return;

@@ -30,6 +30,14 @@ std::string SavePath(const char* name)
     return path;
 }
 
+// The same for a name only looked for: a refusal is logged as a lookup.
+std::string LookUpPath(const char* name)
+{
+    char path[kPathSize];
+    LoadSave_FindSavePath(path, sizeof path, name);
+    return path;
+}
+
 std::string BundlePath(const char* name)
 {
     char path[kPathSize];
@@ -102,7 +110,7 @@ QS_BUILTIN(F_FileAttributes)
 {
     if (!Arg_Need(argc, 1, "file_attributes")) return;
     const char* name = Arg_String(args, 0);
-    uint32_t bits = Host_FileAttributes(SavePath(name).c_str());
+    uint32_t bits = Host_FileAttributes(LookUpPath(name).c_str());
     if (!bits) bits = Host_FileAttributes(BundlePath(name).c_str());
     ScriptValue_SetReal(result, bits & kAttributeMask);
 }
@@ -111,7 +119,7 @@ QS_BUILTIN(F_DirectoryExists)
 {
     if (!Arg_Need(argc, 1, "directory_exists")) return;
     const char* name = Arg_String(args, 0);
-    const bool exists = DirectoryExists(SavePath(name).c_str()) || DirectoryExists(BundlePath(name).c_str());
+    const bool exists = DirectoryExists(LookUpPath(name).c_str()) || DirectoryExists(BundlePath(name).c_str());
     ScriptValue_SetReal(result, exists ? 1 : 0);
 }
 
@@ -173,7 +181,7 @@ QS_BUILTIN(F_FileFindFirst)
     if (!Arg_Need(argc, 2, "file_find_first")) return;
     const char* pattern = Arg_String(args, 0);
     SearchFilter filter{uint32_t(Arg_Int32(args, 1))};
-    SearchIn(SavePath(pattern), &filter);
+    SearchIn(LookUpPath(pattern), &filter);
     SearchIn(BundlePath(pattern), &filter);
     if (s_search.names.empty()) return;
     s_search.open = true;

@@ -53,9 +53,12 @@ bool AtOrBelow(const std::string& path, std::string folder, std::string& rest)
     return true;
 }
 
-void Store(char* out, int size, const std::string& path)
+// False, storing nothing, when path does not fit.
+bool Store(char* out, int size, const std::string& path)
 {
-    if (path.size() < size_t(size)) std::memcpy(out, path.c_str(), path.size() + 1);
+    if (path.size() >= size_t(size)) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
 }
 
 }  // namespace
@@ -96,17 +99,33 @@ void LoadSave_MakeBundlePath(char* out, int size, const char* name)
     std::string full, rest;
     if (!FullPath(name, full)) return;
     const std::string bundle = LoadSave_BundleFolder();
+    std::string result;
     if (AtOrBelow(full, CurrentFolder(), rest)) {
-        Store(out, size, StartsWith(full, bundle) ? full : bundle + rest);
+        result = StartsWith(full, bundle) ? full : bundle + rest;
     } else if (AtOrBelow(full, s_programDirectory, rest)) {
-        Store(out, size, bundle + rest);
+        result = bundle + rest;
     } else if (FileWhitelist_Match(&FileWhitelist_Read, full.c_str())) {
-        Store(out, size, full);
+        result = full;
     }
+    // The save area may lie in the bundle: a link put there from outside
+    // leads no bundle read out of it either.
+    const std::string save = SavePrePend();
+    if (AtOrBelow(result, save, rest) && !Host_PathStaysInside(result.c_str(), save.c_str())) return;
+    Store(out, size, result);
 }
 
 namespace {
-void MakeSavePath(char* out, int size, const char* name, bool quiet)
+enum class Asked { Save, Lookup, Quiet };
+
+// The refusal of a name: a save names the path it would have written, a
+// lookup the name as the game gave it.
+void Refuse(Asked asked, const char* name, const std::string& path)
+{
+    if (asked == Asked::Save) LogConsole->Output("Error! not allowing save with filename '%s'\n", path.c_str());
+    if (asked == Asked::Lookup) LogConsole->Output("Error! not allowing lookup of filename '%s'\n", name);
+}
+
+void MakeSavePath(char* out, int size, const char* name, Asked asked)
 {
     if (!out || size <= 0) return;
     out[0] = '\0';
@@ -134,30 +153,36 @@ void MakeSavePath(char* out, int size, const char* name, bool quiet)
     // A link put into the save area from outside must not lead a write or a
     // delete out of it.
     if (redirected && !Host_PathStaysInside(result.c_str(), save.c_str())) {
-        if (!quiet) LogConsole->Output("Error! not allowing save with filename '%s'\n", result.c_str());
+        Refuse(asked, name, result);
         return;
     }
     if (!redirected) {
         if (!listed) {
-            if (!quiet) LogConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+            Refuse(asked, name, full);
             return;
         }
         result = full;
-    } else if (listed && !quiet) {
+    } else if (listed && asked != Asked::Quiet) {
         LogConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     }
-    Store(out, size, result);
+    // Cut short, the path would name another file.
+    if (!Store(out, size, result)) Refuse(asked, name, result);
 }
 }  // namespace
 
 void LoadSave_MakeSavePath(char* out, int size, const char* name)
 {
-    MakeSavePath(out, size, name, false);
+    MakeSavePath(out, size, name, Asked::Save);
 }
 
 void LoadSave_LookUpSavePath(char* out, int size, const char* name)
 {
-    MakeSavePath(out, size, name, true);
+    MakeSavePath(out, size, name, Asked::Quiet);
+}
+
+void LoadSave_FindSavePath(char* out, int size, const char* name)
+{
+    MakeSavePath(out, size, name, Asked::Lookup);
 }
 
 bool LoadSave_FileExists(const char* fullPath)
@@ -175,7 +200,7 @@ bool LoadSave_BundleFileExists(const char* name)
 bool LoadSave_SaveFileExists(const char* name)
 {
     char path[LOADSAVE_PATH_SIZE];
-    LoadSave_MakeSavePath(path, sizeof path, name);
+    LoadSave_FindSavePath(path, sizeof path, name);
     return Host_FileReadable(path);
 }
 
@@ -233,7 +258,7 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, uint32_t* size)
 uint8_t* LoadSave_ReadSaveFile(const char* name, uint32_t* size)
 {
     char path[LOADSAVE_PATH_SIZE];
-    LoadSave_MakeSavePath(path, sizeof path, name);
+    LoadSave_FindSavePath(path, sizeof path, name);
     return LoadSave_ReadWholeFile(path, size);
 }
 

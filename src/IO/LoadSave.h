@@ -26,13 +26,17 @@ const char* LoadSave_BundleFolder();
 
 // Path builders: write the full path of name under the bundle or the save
 // area into out (size bytes), or "" when the name is null, refused or the
-// path does not fit. '\' in names is taken as a separator; "." and ".."
+// path does not fit (a save-area path that does not fit is refused with the
+// refusal's line). '\' in names is taken as a separator; "." and ".."
 // steps are resolved first, so that "." or "sub/.." names the root itself.
 void LoadSave_MakeBundlePath(char* out, int size, const char* name);
 void LoadSave_MakeSavePath(char* out, int size, const char* name);
 // As LoadSave_MakeSavePath for a name that is only looked for (the game file):
 // a refusal is not logged, since nothing is written.
 void LoadSave_LookUpSavePath(char* out, int size, const char* name);
+// As LoadSave_MakeSavePath for a name that is looked for or read: a refusal
+// is logged as a lookup of the name as the game gave it.
+void LoadSave_FindSavePath(char* out, int size, const char* name);
 
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);

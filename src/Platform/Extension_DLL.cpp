@@ -48,7 +48,7 @@ std::string ResolvePath(const char* path)
     if (path[0] == '/') return path;
     char resolved[1024];
     if (LoadSave_SaveFileExists(path)) {
-        LoadSave_MakeSavePath(resolved, sizeof resolved, path);
+        LoadSave_FindSavePath(resolved, sizeof resolved, path);
         return resolved;
     }
     if (LoadSave_BundleFileExists(path)) {

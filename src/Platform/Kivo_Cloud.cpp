@@ -35,7 +35,7 @@ QS_BUILTIN(F_FileSave)
     char path[kPathSize];
     path[0] = '\0';
     if (LoadSave_SaveFileExists(name))
-        LoadSave_MakeSavePath(path, kPathSize, name);
+        LoadSave_FindSavePath(path, kPathSize, name);
     else if (LoadSave_BundleFileExists(name))
         LoadSave_MakeBundlePath(path, kPathSize, name);
     if (!path[0]) {

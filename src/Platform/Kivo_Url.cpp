@@ -38,7 +38,7 @@ bool LocalFilePath(const char* name, char (&path)[kPathSize])
 {
     path[0] = '\0';
     if (LoadSave_SaveFileExists(name))
-        LoadSave_MakeSavePath(path, kPathSize, name);
+        LoadSave_FindSavePath(path, kPathSize, name);
     else if (LoadSave_BundleFileExists(name))
         LoadSave_MakeBundlePath(path, kPathSize, name);
     else

@@ -9,7 +9,7 @@
 int32_t Audio_CreateStream(const char* name)
 {
     char path[LOADSAVE_PATH_SIZE] = {};
-    if (name && LoadSave_SaveFileExists(name)) LoadSave_MakeSavePath(path, sizeof path, name);
+    if (name && LoadSave_SaveFileExists(name)) LoadSave_FindSavePath(path, sizeof path, name);
     else if (name && LoadSave_BundleFileExists(name)) LoadSave_MakeBundlePath(path, sizeof path, name);
     if (path[0] == '\0') {
         LogConsole->Output("audio_create_stream : could not file file '%s'\n", name ? name : "");

@@ -80,7 +80,7 @@ double Steam_SendScreenshot(const char* fileName, double width, double height)
     char path[1024];
     path[0] = '\0';
     if (fileName && LoadSave_SaveFileExists(fileName))
-        LoadSave_MakeSavePath(path, sizeof path, fileName);
+        LoadSave_FindSavePath(path, sizeof path, fileName);
     else if (fileName && LoadSave_BundleFileExists(fileName))
         LoadSave_MakeBundlePath(path, sizeof path, fileName);
     StorefrontScreenshots* screenshots = Storefront_Screenshots();

@@ -241,16 +241,6 @@ void WriteAppIdFile(int32_t appId)
     Host_SafeFile_Settle(path.c_str());
 }
 
-void DeleteWaitingHandlers()
-{
-    std::vector<StorefrontCallResult*> waiting;
-    waiting.swap(g_waiting);
-    for (StorefrontCallResult* result : waiting) {
-        g_backend->unregisterCallResult(&result->handler, result->call);
-        delete result;
-    }
-}
-
 void RunHandler(StorefrontHandler* self, void* record, bool ioFailure, StorefrontCall)
 {
     static_cast<StorefrontHandlerObject*>(self->owner)->OnResult(record, ioFailure);
@@ -320,6 +310,23 @@ void Storefront_AwaitCall(StorefrontCallResult* result, StorefrontCall call)
     }
     g_waiting.push_back(result);
     g_backend->registerCallResult(&result->handler, call);
+}
+
+void Storefront_DropWaitingCalls(StorefrontService service)
+{
+    std::vector<StorefrontCallResult*> dropped;
+    for (size_t i = 0; i < g_waiting.size();) {
+        if (g_waiting[i]->service == service) {
+            dropped.push_back(g_waiting[i]);
+            g_waiting.erase(g_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (StorefrontCallResult* result : dropped) {
+        g_backend->unregisterCallResult(&result->handler, result->call);
+        delete result;
+    }
 }
 
 namespace {
@@ -397,7 +404,6 @@ void Steam_Shutdown()
     Steam_Screenshots_Shutdown();
     Steam_Friends_Shutdown();
     Steam_UGC_Shutdown();
-    DeleteWaitingHandlers();
     g_backend->shutdown();
     g_initialised = false;
     SteamLib_Unload();

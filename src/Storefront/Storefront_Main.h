@@ -61,14 +61,22 @@ public:
 void Storefront_RegisterCallback(StorefrontHandlerObject* object, int32_t callbackId);
 void Storefront_UnregisterCallback(StorefrontHandlerObject* object);
 
+// The services that wait for call results; each takes its own handlers
+// down with it at shutdown.
+enum class StorefrontService { UserStats, RemoteStorage, UGC };
+
 // A handler for the result of one call: it is deleted after its result has
 // been handled, unless it awaited another call meanwhile (a retry).
 class StorefrontCallResult : public StorefrontHandlerObject {
 public:
+    explicit StorefrontCallResult(StorefrontService owner) : service(owner) {}
+    StorefrontService service;
     StorefrontCall call = 0;
     bool awaiting = false;
 };
 // Registers the handler for call. A call of 0 failed at once: the handler
-// gets its result (null record, I/O failure) before this returns. Handlers
-// still waiting at shutdown are deleted then.
+// gets its result (null record, I/O failure) before this returns.
 void Storefront_AwaitCall(StorefrontCallResult* result, StorefrontCall call);
+// Unregisters and deletes the handlers of service still waiting: its
+// shutdown does so, in the services' order.
+void Storefront_DropWaitingCalls(StorefrontService service);

@@ -20,6 +20,8 @@ constexpr uint32_t kStateInstalled = 4;
 constexpr uint32_t kStateNeedsUpdate = 8;
 constexpr uint32_t kStateDownloading = 16;
 constexpr uint32_t kStateDownloadPending = 32;
+// Room for a download's full path, its terminator included.
+constexpr int kDownloadPathSize = 2048;
 
 StorefrontUGC* Ugc()
 {
@@ -126,7 +128,10 @@ void FillDetails(int32_t map, const SteamUGCDetails_t& d)
 // ("result" 0 when the service reports an I/O failure).
 class UgcCallResult : public StorefrontCallResult {
 public:
-    UgcCallResult(const char* type, int32_t request) : eventType(type), id(request) {}
+    UgcCallResult(const char* type, int32_t request)
+        : StorefrontCallResult(StorefrontService::UGC), eventType(type), id(request)
+    {
+    }
     void OnResult(void* record, bool ioFailure) override
     {
         const int32_t map =
@@ -237,7 +242,7 @@ public:
     {
         // The library wrote the file meanwhile: the game's view of its
         // folder is read from the disk again.
-        Host_SafeFile_SettleToWrite(path.c_str());
+        if (!path.empty()) Host_SafeFile_SettleToWrite(path.c_str());
         const auto* r = static_cast<RemoteStorageDownloadUGCResult_t*>(record);
         DsMap_AddRealValue(map, "result", r ? r->result : 0);
         const std::string original = r ? std::string(r->fileName, ::strnlen(r->fileName, sizeof r->fileName)) : "";
@@ -276,12 +281,14 @@ void Steam_UGC_Init()
 
 void Steam_UGC_Shutdown()
 {
-    if (!g_callbacks) return;
-    Storefront_UnregisterCallback(&g_callbacks->subscribed);
-    Storefront_UnregisterCallback(&g_callbacks->unsubscribed);
-    Storefront_UnregisterCallback(&g_callbacks->installed);
-    delete g_callbacks;
-    g_callbacks = nullptr;
+    if (g_callbacks) {
+        Storefront_UnregisterCallback(&g_callbacks->subscribed);
+        Storefront_UnregisterCallback(&g_callbacks->unsubscribed);
+        Storefront_UnregisterCallback(&g_callbacks->installed);
+        delete g_callbacks;
+        g_callbacks = nullptr;
+    }
+    Storefront_DropWaitingCalls(StorefrontService::UGC);
 }
 
 void Steam_AddItemFolderToWhitelist(uint64_t item)
@@ -345,15 +352,23 @@ double Steam_SendQuery(uint64_t query)
 
 double Steam_DownloadUGC(uint64_t file, const char* destination)
 {
-    std::string path = std::string(SavePrePend()) + Name(destination);
-    if (path.size() >= 2048) path.resize(2047);
+    // The destination is a name of the save area, taken as every saved
+    // file's name is: one that leads out of it is refused (and logged), and
+    // the library is not asked.
+    char path[kDownloadPathSize];
+    LoadSave_MakeSavePath(path, sizeof path, destination);
+    const int32_t id = AsyncId_Take();
+    auto* handler = new CUGCDownloadResultHandler("ugc_download", id, file, Name(destination), path);
+    if (!path[0]) {
+        // The game still hears of its request: it failed at once.
+        Storefront_AwaitCall(handler, 0);
+        return id;
+    }
     // The library writes the file itself: the game's own changes to that
     // name land before it, not over it.
-    Host_SafeFile_SettleToWrite(path.c_str());
-    const int32_t id = AsyncId_Take();
+    Host_SafeFile_SettleToWrite(path);
     StorefrontRemoteStorage* storage = Storefront_RemoteStorage();
-    Storefront_AwaitCall(new CUGCDownloadResultHandler("ugc_download", id, file, Name(destination), path),
-                         storage->functions->UGCDownloadToLocation(storage, file, path.c_str(), 0));
+    Storefront_AwaitCall(handler, storage->functions->UGCDownloadToLocation(storage, file, path, 0));
     return id;
 }
 
@@ -436,7 +451,7 @@ double Steam_SetItemTags(uint64_t update, const std::vector<const char*>& tags)
 double Steam_SetItemContent(uint64_t update, const char* folder)
 {
     char path[1024];
-    LoadSave_MakeSavePath(path, sizeof path, folder);
+    LoadSave_FindSavePath(path, sizeof path, folder);
     if (!path[0] || !DirectoryExists(path)) LoadSave_MakeBundlePath(path, sizeof path, folder);
     if (!path[0] || !DirectoryExists(path)) {
         LogConsole->Output("ERROR:failed to find content directory %s\n", Name(folder));
@@ -455,7 +470,7 @@ double Steam_SetItemPreview(uint64_t update, const char* file)
     char path[1024];
     path[0] = '\0';
     if (file && LoadSave_SaveFileExists(file))
-        LoadSave_MakeSavePath(path, sizeof path, file);
+        LoadSave_FindSavePath(path, sizeof path, file);
     else if (file && LoadSave_BundleFileExists(file))
         LoadSave_MakeBundlePath(path, sizeof path, file);
     if (!path[0]) {

@@ -34,6 +34,7 @@ const char* Name(const char* name)
 
 class CFileShareResultHandler : public StorefrontCallResult {
 public:
+    CFileShareResultHandler() : StorefrontCallResult(StorefrontService::RemoteStorage) {}
     void OnResult(void* record, bool ioFailure) override
     {
         const auto* result = static_cast<RemoteStorageFileShareResult_t*>(record);
@@ -48,6 +49,7 @@ public:
 
 class RemoteStorageCallbacks : public StorefrontCallResult {
 public:
+    RemoteStorageCallbacks() : StorefrontCallResult(StorefrontService::RemoteStorage) {}
     void OnResult(void* record, bool ioFailure) override
     {
         const auto* result = static_cast<RemoteStoragePublishFileResult_t*>(record);
@@ -72,6 +74,7 @@ void Publish()
 // a share failed.
 class PublishShareHandler : public StorefrontCallResult {
 public:
+    PublishShareHandler() : StorefrontCallResult(StorefrontService::RemoteStorage) {}
     void OnResult(void* record, bool ioFailure) override
     {
         const auto* result = static_cast<RemoteStorageFileShareResult_t*>(record);
@@ -105,7 +108,7 @@ void Steam_RemoteStorage_Init()
 
 void Steam_RemoteStorage_Shutdown()
 {
-    // A publish handler still waiting goes with the service's waiting handlers.
+    Storefront_DropWaitingCalls(StorefrontService::RemoteStorage);
     g_publish = PublishState();
 }
 
@@ -125,7 +128,7 @@ double Steam_FileWriteFile(const char* cloudName, const char* localName)
     char path[1024];
     path[0] = '\0';
     if (localName && LoadSave_SaveFileExists(localName))
-        LoadSave_MakeSavePath(path, sizeof path, localName);
+        LoadSave_FindSavePath(path, sizeof path, localName);
     else if (localName && LoadSave_BundleFileExists(localName))
         LoadSave_MakeBundlePath(path, sizeof path, localName);
     if (!path[0]) {

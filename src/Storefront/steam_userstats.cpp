@@ -166,7 +166,9 @@ void FinishDownload(HTTP_REQ_CONTEXT* record, int32_t httpStatus)
 
 class CLeaderboardDownloadHandler : public StorefrontCallResult {
 public:
-    explicit CLeaderboardDownloadHandler(int32_t id) : requestId(id) {}
+    explicit CLeaderboardDownloadHandler(int32_t id) : StorefrontCallResult(StorefrontService::UserStats), requestId(id)
+    {
+    }
     void OnResult(void* data, bool ioFailure) override;
     int32_t requestId;
 };
@@ -203,7 +205,10 @@ void CLeaderboardDownloadHandler::OnResult(void* data, bool ioFailure)
 
 class CLeaderboardUploadHandler : public StorefrontCallResult {
 public:
-    CLeaderboardUploadHandler(int32_t post, int32_t value) : postId(post), score(value) {}
+    CLeaderboardUploadHandler(int32_t post, int32_t value)
+        : StorefrontCallResult(StorefrontService::UserStats), postId(post), score(value)
+    {
+    }
     void OnResult(void* data, bool ioFailure) override;
     int32_t postId;
     int32_t score;  // reported when the service gives no result
@@ -281,7 +286,7 @@ void DropRequests(const char* name)
 class CLeaderboardFindHandler : public StorefrontCallResult {
 public:
     CLeaderboardFindHandler(const char* board, bool creating, int32_t sort, int32_t display)
-        : create(creating), sortMethod(sort), displayType(display)
+        : StorefrontCallResult(StorefrontService::UserStats), create(creating), sortMethod(sort), displayType(display)
     {
         CopyName(name, board);
     }
@@ -484,6 +489,7 @@ void Steam_UserStats_Shutdown()
         delete g_callbacks;
         g_callbacks = nullptr;
     }
+    Storefront_DropWaitingCalls(StorefrontService::UserStats);
     g_leaderboards.clear();
     // Their download records stay on the request list, which frees them.
     g_queue.clear();

@@ -177,6 +177,27 @@ TEST_F(FileSystemFunctions, ChangesHappenInTheSaveAreaOnly)
     EXPECT_EQ(Saved("copies/three.txt"), "from the bundle") << "a file is no folder";
 }
 
+// The built-ins that only look for a name log a refused one as a lookup of
+// the name the game gave, never as a save.
+TEST_F(FileSystemFunctions, ARefusedNameLookedForIsLoggedAsALookup)
+{
+    const struct {
+        const char* function;
+        std::vector<ScriptValue> args;
+    } cases[] = {
+        {"file_exists", {S("../x")}},
+        {"directory_exists", {S("../x")}},
+        {"file_attributes", {S("../x"), R(0)}},
+        {"file_find_first", {S("../x"), R(0)}},
+    };
+    for (const auto& c : cases) {
+        log.text.clear();
+        Call(c.function, c.args);
+        EXPECT_EQ(log.text, "Error! not allowing lookup of filename '../x'\n") << c.function;
+    }
+    Run("file_find_close", {});
+}
+
 // Writes an archive into the save area with libzip: a folder entry and the files given.
 void MakeArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files)
 {

@@ -180,6 +180,11 @@ TEST_F(FileFunctions, TextOpensFindTheSaveAreaOrTheBundleAndRefuseOtherPlaces)
     EXPECT_EQ(Num("file_text_open_write", {S("../outside.txt")}), -1);
     EXPECT_NE(log.text.find("Error! not allowing save with filename"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(root / "outside.txt"));
+    // A read saves nothing: its refusal is a lookup's alone.
+    log.text.clear();
+    EXPECT_EQ(Num("file_text_open_read", {S("../outside.txt")}), -1);
+    EXPECT_EQ(log.text.find("Error! not allowing save"), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find("Error! not allowing lookup of filename '../outside.txt'\n"), std::string::npos);
 }
 
 TEST_F(FileFunctions, TextFromAStringReadsUpToItsFirstBreakAndWritesNothing)

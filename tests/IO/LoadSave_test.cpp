@@ -82,7 +82,7 @@ TEST_F(SaveAreaTest, SavePathsAreReRootedIntoTheSaveAreaOrRefused)
         {"a/..", save, false},
         {"", "", false},
         {std::string(3000, 'n'), save + std::string(3000, 'n'), false},  // past 2,048 bytes, as Linux allows
-        {std::string(5000, 'n'), "", false},  // longer than the caller's buffer
+        {std::string(5000, 'n'), "", true},  // longer than the caller's buffer: refused, not cut short
     };
     for (const Case& c : cases) {
         log.text.clear();
@@ -99,6 +99,17 @@ TEST_F(SaveAreaTest, SavePathsAreReRootedIntoTheSaveAreaOrRefused)
     // No save area (no game name yet): nothing is written anywhere.
     Runner_SetSavePrefix("");
     EXPECT_EQ(SavePath("test.txt"), "");
+}
+
+// Looking for a file or reading it saves nothing: its refusal says so and
+// names the name as the game gave it.
+TEST_F(SaveAreaTest, ARefusedLookupIsLoggedAsALookupOfTheNameGiven)
+{
+    log.text.clear();
+    EXPECT_FALSE(LoadSave_SaveFileExists("../x"));
+    EXPECT_EQ(LoadSave_ReadSaveFile("sub/../../x", nullptr), nullptr);
+    EXPECT_EQ(log.text, "Error! not allowing lookup of filename '../x'\n"
+                        "Error! not allowing lookup of filename 'sub/../../x'\n");
 }
 
 TEST_F(SaveAreaTest, ASavePathBuiltAgainStaysWhereItIsWhereverTheSaveAreaLies)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Storefront/Storefront_Api.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
@@ -156,6 +157,38 @@ TEST(RunStorefront, AFailedStartIsNotTriedAgainByTheNextGamesOfTheProcess)
         EXPECT_EQ(Count(log, "SteamInit failed: "), c.failed) << log;
         EXPECT_EQ(Count(log, "Steam already initialised\n"), c.already) << log;
     }
+}
+
+// The game ends with a call of each service still waiting: each service
+// takes back its own callbacks and calls as it shuts down, in the services'
+// order, and the library shuts down after them all.
+TEST(RunStorefront, EachServiceShutsDownWithItsWaitingCallsInTheServicesOrder)
+{
+    using namespace gamecode;
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add(
+        "gml_Object_obj_main_Create_0",
+        Do("steam_ugc_subscribe_item", {Number(5)}) + Do("steam_file_write", {Text("f"), Text("x"), Number(1)}) +
+            Do("steam_publish_workshop_file", {Text("f"), Text(""), Text("t"), Text("d")}) +
+            Do("steam_create_leaderboard", {Text("board"), Number(1), Number(1)}) + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.storefrontAppId = static_cast<uint32_t>(-480);
+    TempFolder dir;
+    ProcessRun run;
+    RunLog(dir,
+           "LD_LIBRARY_PATH=" + ShellQuote(ServiceFolder()) + " QS_TEST_SERVICE_HOLD=1 QS_TEST_SERVICE_CALLS=" +
+               ShellQuote(dir / "calls.log"),
+           &run, testgames::WriteBytecodeGame(game));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const auto callback = [](int32_t id) { return "UnregisterCallback " + std::to_string(id) + "\n"; };
+    EXPECT_EQ(dir.Read("calls.log"),
+              "FileWrite f x\n" + callback(kCallbackUserStatsStored) + callback(kCallbackAchievementStored) +
+                  callback(kCallbackUserStatsReceived) + "UnregisterCallResult FindOrCreateLeaderboard\n" +
+                  "UnregisterCallResult FileShare\n" + callback(kCallbackScreenshotRequested) +
+                  callback(kCallbackOverlayActivated) + callback(kCallbackItemSubscribed) +
+                  callback(kCallbackItemUnsubscribed) + callback(kCallbackItemInstalled) +
+                  "UnregisterCallResult SubscribeItem\nSteamAPI_Shutdown\n");
 }
 
 }  // namespace QS_FILE_ID

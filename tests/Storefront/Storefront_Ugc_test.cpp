@@ -125,6 +125,28 @@ TEST_F(StorefrontUgcTest, ItemDetailsComeOnlyWithSuccess)
     EXPECT_EQ(events[1].size(), 4u) << "no details keys";
 }
 
+// A download whose name leads out of the save area never reaches the
+// library; the game still gets its event, failed, with the name it gave.
+TEST_F(StorefrontUgcTest, ADownloadRefusedItsNameFailsAtOnceWithoutTheLibrary)
+{
+    Start(480);
+    const double refused = Num("steam_ugc_download", {L(9), S("../escape.bin")});
+    EXPECT_EQ(Calls("UGCDownloadToLocation"), 0);
+    EXPECT_NE(log.text.find("Error! not allowing save with filename '"), std::string::npos) << log.text;
+    const double kept = Num("steam_ugc_download", {L(9), S("sub/../in.bin")});
+    EXPECT_EQ(LastText("UGCDownloadToLocation"), std::string(SavePrePend()) + "in.bin");
+    Step();
+    const auto events = ServiceEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].at("id"), std::to_string(int(refused)));
+    EXPECT_EQ(events[0].at("event_type"), "ugc_download");
+    EXPECT_EQ(events[0].at("result"), "0");
+    EXPECT_EQ(events[0].at("dest_filename"), "../escape.bin");
+    EXPECT_EQ(events[0].at("ugc_handle"), "9");
+    EXPECT_EQ(events[1].at("id"), std::to_string(int(kept)));
+    EXPECT_EQ(events[1].at("result"), "1");
+}
+
 // Installed items join the allowed-path list once: those installed before
 // start-up then, those installed later with their event; a legacy item by
 // the folder of its file.

@@ -6,8 +6,11 @@
 // steer it and read what it was given. A runner started by a test steers it
 // through the environment instead: QS_TEST_SERVICE_LOG names a file it adds
 // a line to for each file or folder the runner hands it, with what that held
-// then; QS_TEST_SERVICE_INIT_SAFE=0 refuses the start; QS_TEST_SERVICE_DOWNLOAD
-// holds the bytes a download writes where it is sent.
+// then; QS_TEST_SERVICE_CALLS names a file it adds a line to for each path
+// or cloud file it is given and for each handler taken back, in order, and
+// for its shutdown; QS_TEST_SERVICE_HOLD=1 keeps every call result back, so
+// that the calls still wait at shutdown; QS_TEST_SERVICE_INIT_SAFE=0 refuses the start;
+// QS_TEST_SERVICE_DOWNLOAD holds the bytes a download writes where it is sent.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -56,6 +59,9 @@ struct State {
     std::map<std::string, std::string> lastText;
     std::vector<std::pair<int32_t, StorefrontHandler*>> callbacks;
     std::map<StorefrontCall, StorefrontHandler*> callResults;
+    // The operation behind each call: the last one counted when it queued.
+    std::string counting;
+    std::map<StorefrontCall, std::string> callNames;
     std::deque<Pending> queue;
     StorefrontCall nextCall = 1;
     std::map<std::string, float> floatStats;
@@ -85,6 +91,7 @@ State* const g_state = &g_stateObject;
 void Count(const char* name)
 {
     ++g_state->calls[name];
+    g_state->counting = name;
 }
 
 std::string FileText(const std::string& path)
@@ -125,6 +132,17 @@ void Report(const std::string& line)
     }
 }
 
+// One line of the calls a runner made, for the test that started it.
+void Trace(const std::string& line)
+{
+    const char* path = std::getenv("QS_TEST_SERVICE_CALLS");
+    if (!path || !*path) return;
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
 // Where the service looks for the app-id file: beside the executable.
 std::string AppIdFile()
 {
@@ -139,6 +157,7 @@ template <typename T>
 StorefrontCall QueueResult(const T& record, bool ioFailure = false)
 {
     const StorefrontCall call = g_state->nextCall++;
+    g_state->callNames[call] = g_state->counting;
     const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     g_state->queue.push_back({true, 0, call, std::vector<uint8_t>(bytes, bytes + sizeof record), ioFailure});
     return call;
@@ -365,6 +384,7 @@ uint32_t AddScreenshotToLibrary(StorefrontScreenshots*, const char* path, const 
 {
     Count("AddScreenshotToLibrary");
     g_state->lastText["AddScreenshotToLibrary"] = path;
+    Trace(std::string("AddScreenshotToLibrary ") + path);
     Report("AddScreenshotToLibrary " + FileText(path));
     return g_state->nextScreenshot++;
 }
@@ -376,6 +396,7 @@ StorefrontScreenshots g_screenshots{&kScreenshotsFunctions};
 bool FileWrite(StorefrontRemoteStorage*, const char* name, const void* data, int32_t size)
 {
     Count("FileWrite");
+    Trace(std::string("FileWrite ") + name + " " + std::string(static_cast<const char*>(data), size > 0 ? size : 0));
     const auto* bytes = static_cast<const uint8_t*>(data);
     g_state->files[name].assign(bytes, bytes + size);
     return true;
@@ -423,6 +444,7 @@ StorefrontCall UGCDownloadToLocation(StorefrontRemoteStorage*, uint64_t file, co
 {
     Count("UGCDownloadToLocation");
     g_state->lastText["UGCDownloadToLocation"] = path;
+    Trace(std::string("UGCDownloadToLocation ") + path);
     if (const char* bytes = std::getenv("QS_TEST_SERVICE_DOWNLOAD")) {
         if (std::FILE* out = std::fopen(path, "wb")) {
             std::fputs(bytes, out);
@@ -534,11 +556,13 @@ bool SetItemTags(StorefrontUGC*, uint64_t, const SteamParamStringArray_t* tags)
 bool SetItemContent(StorefrontUGC*, uint64_t, const char* folder)
 {
     Report("SetItemContent " + FolderText(folder));
+    Trace(std::string("SetItemContent ") + folder);
     return Option("SetItemContent", folder);
 }
 bool SetItemPreview(StorefrontUGC*, uint64_t, const char* file)
 {
     Report("SetItemPreview " + FileText(file));
+    Trace(std::string("SetItemPreview ") + file);
     return Option("SetItemPreview", file);
 }
 StorefrontCall SubmitItemUpdate(StorefrontUGC*, uint64_t, const char* note)
@@ -693,8 +717,11 @@ EXPORT void SteamAPI_RunCallbacks()
     // Results queued while these run wait for the next run.
     std::deque<Pending> due;
     due.swap(g_state->queue);
+    const char* hold = std::getenv("QS_TEST_SERVICE_HOLD");
     for (Pending& pending : due) {
-        if (pending.callResult) {
+        if (pending.callResult && hold && std::strcmp(hold, "1") == 0) {
+            g_state->queue.push_back(pending);
+        } else if (pending.callResult) {
             auto found = g_state->callResults.find(pending.call);
             if (found == g_state->callResults.end()) continue;
             StorefrontHandler* handler = found->second;
@@ -711,6 +738,7 @@ EXPORT void SteamAPI_RunCallbacks()
 EXPORT void SteamAPI_Shutdown()
 {
     Count("SteamAPI_Shutdown");
+    Trace("SteamAPI_Shutdown");
     g_state->queue.clear();
 }
 
@@ -732,6 +760,7 @@ EXPORT void SteamAPI_RegisterCallback(StorefrontHandler* handler, int32_t callba
 
 EXPORT void SteamAPI_UnregisterCallback(StorefrontHandler* handler)
 {
+    Trace("UnregisterCallback " + std::to_string(handler->callbackId));
     auto& list = g_state->callbacks;
     for (size_t i = 0; i < list.size();) {
         if (list[i].second == handler)
@@ -748,6 +777,7 @@ EXPORT void SteamAPI_RegisterCallResult(StorefrontHandler* handler, StorefrontCa
 
 EXPORT void SteamAPI_UnregisterCallResult(StorefrontHandler*, StorefrontCall call)
 {
+    Trace("UnregisterCallResult " + g_state->callNames[call]);
     g_state->callResults.erase(call);
 }
 
