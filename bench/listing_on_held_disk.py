@@ -5,11 +5,11 @@ may: tests/programs/HeldDisk.cpp (qs_held_disk, a FUSE layer over a folder;
 the kernel keeps the folder's lock while a rename there waits, so that a
 lookup there of a name not cached waits with it).
 
-Each run mounts the layer over a fresh folder holding m/a.txt, m/b.txt and
-m/c.txt, put there beside the layer (by another program: the kernel has
-looked none of them up), and runs quillstep_saving_gen's held game with the
-build's quillstep_plain (SDL's dummy video driver, no sound): it saves
-m/h.txt as it starts; once the layer holds that save's sync (or rename), the
+Each run mounts the layer over a fresh folder and runs quillstep_saving_gen's
+held game with the build's quillstep_plain (SDL's dummy video driver, no
+sound). Once the game runs, another program puts m/a.txt, m/b.txt and m/c.txt
+beside the layer (the kernel has looked none of them up), and the game is
+asked to save m/h.txt; once the layer holds that save's sync (or rename), the
 game is asked to list m/*.txt and says how long the listing took. The hold
 is lifted once the game has said it, or after --hold-ms; a listing that waits
 for the disk so takes the whole hold. Prints each run's listing time in
@@ -60,14 +60,11 @@ def lines_of(process):
 
 
 def run_once(build, game, folder, hold_kind, hold_ms):
-    """The milliseconds of the game's listing, and whether the hold was lifted before it."""
+    """The milliseconds of the game's listing, and whether it came only once the hold was lifted at its bound."""
     disk, save, hold, log = (os.path.join(folder, name) for name in ("disk", "save", "hold", "held.log"))
     area = os.path.join(disk, "Changing_held", "m")
     os.makedirs(area)
     os.makedirs(save)
-    for name in ("a.txt", "b.txt", "c.txt"):
-        with open(os.path.join(area, name), "w") as f:
-            f.write(name)
     with open(hold, "w") as f:
         f.write(hold_kind)
     daemon = subprocess.Popen([os.path.join(build, "tests/qs_held_disk"), disk, save, hold, log],
@@ -83,18 +80,28 @@ def run_once(build, game, folder, hold_kind, hold_ms):
                                         cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         text=True)
         lines = lines_of(game_process)
+        output = ""
+        while "ready" not in output:
+            line = lines.get(timeout=120)
+            if line is None:
+                sys.exit("the game ended before it was ready:\n%s" % output[-2000:])
+            output += line
+        for name in ("a.txt", "b.txt", "c.txt"):
+            with open(os.path.join(area, name), "w") as f:
+                f.write(name)
+        open(os.path.join(save, "Changing_held", "s"), "w").close()
         held = re.compile(r"^held %s /Changing_held/m" % hold_kind, re.M)
         await_true(lambda: os.path.exists(log) and held.search(open(log).read()), "the hold")
         open(os.path.join(save, "Changing_held", "go"), "w").close()
         asked = time.monotonic()
-        output, listing, lifted = "", None, False
+        listing, lifted, bound = None, False, False
         while True:
             try:
                 line = lines.get(timeout=0.005)
             except queue.Empty:
                 if not lifted and time.monotonic() - asked > hold_ms / 1000:
                     os.remove(hold)
-                    lifted = True
+                    lifted = bound = True
                 continue
             if line is None:
                 break
@@ -107,7 +114,7 @@ def run_once(build, game, folder, hold_kind, hold_ms):
                     lifted = True
         if game_process.wait(timeout=120) != 0 or listing is None:
             sys.exit("the game ended with %d:\n%s" % (game_process.returncode, output[-2000:]))
-        return listing, lifted and listing >= hold_ms
+        return listing, bound
     finally:
         if os.path.exists(hold):
             os.remove(hold)
@@ -132,7 +139,7 @@ def main():
             sys.exit("no %s in %s: build it" % (tool, build))
     print("runs=%d hold=%d ms load average before %s" % (
         args.runs, args.hold_ms, " ".join("%.2f" % x for x in os.getloadavg())))
-    print("\n| hold | run | listing | waited for the whole hold |")
+    print("\n| hold | run | listing | came only once the hold was lifted |")
     print("|---|---|---|---|")
     with tempfile.TemporaryDirectory(dir=os.path.abspath(args.folder)) as folder:
         game = os.path.join(folder, "held.win")
