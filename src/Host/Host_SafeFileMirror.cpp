@@ -21,13 +21,22 @@ std::string HostSafeFile_Folded(const std::string& name)
 }
 
 namespace {
-HostSafeFileFacts FactsOf(int folder, const char* name)
+// What name reaches, of the type its listing gave: mostly one question to
+// the disk, as a folder of many names is read at a step's end.
+HostSafeFileFacts FactsOf(int folder, const char* name, unsigned char type)
 {
     HostSafeFileFacts facts;
     struct stat st;
-    if (fstatat(folder, name, &st, 0) != 0) return facts;
-    facts.reached = st.st_mode & S_IFMT;
-    facts.readable = S_ISREG(st.st_mode) && faccessat(folder, name, R_OK, 0) == 0;
+    if (type != DT_LNK) facts.reached = DTTOIF(type);
+    else if (fstatat(folder, name, &st, 0) == 0) facts.reached = st.st_mode & S_IFMT;
+    if (!facts.reached) return facts;  // a link that leads nowhere
+    if (faccessat(folder, name, R_OK | W_OK, 0) == 0) {
+        facts.readable = S_ISREG(facts.reached);
+        facts.writable = true;
+        return facts;
+    }
+    if (errno == ENOENT) return {};  // gone since it was listed
+    facts.readable = S_ISREG(facts.reached) && faccessat(folder, name, R_OK, 0) == 0;
     facts.writable = faccessat(folder, name, W_OK, 0) == 0;
     return facts;
 }
@@ -61,7 +70,7 @@ bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inod
     // Looked up now, while nothing of this process changes the folder: later
     // lookups of names not cached would wait for the changes it will have there.
     for (auto at = mirror.names.begin(); whole && at != mirror.names.end(); ++at)
-        mirror.facts[at->first] = FactsOf(dirfd(listing), at->first.c_str());
+        mirror.facts[at->first] = FactsOf(dirfd(listing), at->first.c_str(), at->second);
     closedir(listing);
     return whole;
 }
