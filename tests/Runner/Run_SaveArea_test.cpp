@@ -876,7 +876,12 @@ public:
         fs::create_directories(dir / "disk/Game/m");
         dir.Write("disk/Game/mounted", "");
     }
-    ~HeldSaveArea() { RunProcess("umount " + ShellQuote(m_dir / "save") + " 2>/dev/null"); }
+    // Lazily where a process still holds it (a run ended at its ceiling).
+    ~HeldSaveArea()
+    {
+        const std::string save = ShellQuote(m_dir / "save");
+        RunProcess("umount " + save + " 2>/dev/null || umount -l " + save + " 2>/dev/null");
+    }
     HeldSaveArea(const HeldSaveArea&) = delete;
     HeldSaveArea& operator=(const HeldSaveArea&) = delete;
 
