@@ -13,11 +13,11 @@
 #include "Host/Host_SafeFile.h"
 
 namespace {
-uint32_t AttributesOf(const struct stat& st, const char* name, bool writable)
+uint32_t AttributesOf(mode_t mode, const char* name, bool writable)
 {
     uint32_t bits = 0;
-    if (S_ISDIR(st.st_mode)) bits |= HOST_ATTR_FOLDER;
-    else if (S_ISREG(st.st_mode)) bits |= HOST_ATTR_ARCHIVE;
+    if (S_ISDIR(mode)) bits |= HOST_ATTR_FOLDER;
+    else if (S_ISREG(mode)) bits |= HOST_ATTR_ARCHIVE;
     else bits |= HOST_ATTR_SYSTEM;
     if (name[0] == '.') bits |= HOST_ATTR_HIDDEN;
     if (!writable) bits |= HOST_ATTR_READONLY;
@@ -108,9 +108,12 @@ uint32_t Host_FileAttributes(const char* path)
 {
     struct stat st;
     if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return 0;
+    // As the folder's listing tells it, where that is told without the disk.
+    if (HostSafeFileFacts facts; Host_SafeFile_Facts(path, facts))
+        return facts.reached ? AttributesOf(facts.reached, BaseName(path), facts.writable) : 0;
     Host_SafeFile_Settle(path);
     if (stat(path, &st) != 0) return 0;
-    return AttributesOf(st, BaseName(path), access(path, W_OK) == 0);
+    return AttributesOf(st.st_mode, BaseName(path), access(path, W_OK) == 0);
 }
 
 bool Host_FindFiles(const char* folder, const char* pattern,
@@ -118,25 +121,31 @@ bool Host_FindFiles(const char* folder, const char* pattern,
 {
     if (!folder || !pattern) return false;
     const char* path = folder[0] ? folder : ".";
-    // Where the game's changes wait in the folder, its names are told without waiting for them.
+    std::vector<std::pair<std::string, uint32_t>> found;
+    // Where the game's changes wait in the folder, its names are told without
+    // the disk, whose lookups there may wait for those changes.
     std::vector<HostSafeFileEntry> entries;
     const HostSafeFileListing listing = Host_SafeFile_List(path, entries);
-    if (listing == HostSafeFileListing::Settle) Host_SafeFile_Settle(nullptr);
-    DIR* dir = opendir(path);
-    if (!dir) return false;
-    if (listing != HostSafeFileListing::Answered)
-        for (std::string& name : Names(dir)) entries.push_back({std::move(name), DT_UNKNOWN, false});
-    std::vector<std::pair<std::string, uint32_t>> found;
-    for (const HostSafeFileEntry& entry : entries) {
-        if (!Matches(pattern, entry.name.c_str())) continue;
-        struct stat st {};
-        // A file a change waiting leaves is not on the disk yet: a file the game may write.
-        st.st_mode = S_IFREG;
-        if (!entry.waiting && fstatat(dirfd(dir), entry.name.c_str(), &st, 0) != 0) continue;  // a broken link
-        const bool writable = entry.waiting || faccessat(dirfd(dir), entry.name.c_str(), W_OK, 0) == 0;
-        found.emplace_back(entry.name, AttributesOf(st, entry.name.c_str(), writable));
+    if (listing == HostSafeFileListing::Answered) {
+        for (const HostSafeFileEntry& entry : entries) {
+            const char* name = entry.name.c_str();
+            // A file the game made since is not on the disk yet, or is its own: a file it may write.
+            const HostSafeFileFacts facts = entry.facts.value_or(HostSafeFileFacts{S_IFREG, true, true});
+            if (facts.reached && Matches(pattern, name))  // not a link that leads nowhere
+                found.emplace_back(entry.name, AttributesOf(facts.reached, name, facts.writable));
+        }
+    } else {
+        if (listing == HostSafeFileListing::Settle) Host_SafeFile_Settle(nullptr);
+        DIR* dir = opendir(path);
+        if (!dir) return false;
+        for (const std::string& name : Names(dir)) {
+            struct stat st;
+            if (!Matches(pattern, name.c_str()) || fstatat(dirfd(dir), name.c_str(), &st, 0) != 0) continue;
+            found.emplace_back(name, AttributesOf(st.st_mode, name.c_str(),
+                                                  faccessat(dirfd(dir), name.c_str(), W_OK, 0) == 0));
+        }
+        closedir(dir);
     }
-    closedir(dir);
     for (const auto& [name, attributes] : found) visit(name.c_str(), attributes, user);
     return true;
 }

@@ -168,6 +168,8 @@ bool Host_FileReadable(const char* path)
     if (!path || !path[0]) return false;
     // What a change waiting leaves at the name is known without the disk.
     if (const int known = Host_SafeFile_Known(path); known >= 0) return known == 1;
+    // As the folder's listing tells it, where that is told without the disk.
+    if (HostSafeFileFacts facts; Host_SafeFile_Facts(path, facts)) return facts.readable;
     std::FILE* file = OpenAfterTheChanges(path);
     if (file) std::fclose(file);
     return file != nullptr;
@@ -243,6 +245,7 @@ bool Host_IsFolder(const char* path)
     if (!path) return false;
     const HostSafeFileSeen seen = Host_SafeFile_Seen(path);
     if (seen != HostSafeFileSeen::Unknown) return seen == HostSafeFileSeen::Folder;
+    if (HostSafeFileFacts facts; Host_SafeFile_Facts(path, facts)) return S_ISDIR(facts.reached);
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -1444,7 +1444,7 @@ bool AtOnce(const Batch& batch) { return !batch.on || InChild(batch); }
 
 int Host_SafeFile_Known(const char* path)
 {
-    // What the mirror holds is checked on the disk, which tells whether it can be read.
+    // What the mirror read of a file it holds is told by Host_SafeFile_Facts.
     const Seen seen = Look(path);
     return seen == Seen::Left ? 1 : seen == Seen::None ? 0 : kNotPending;
 }
@@ -1548,13 +1548,25 @@ HostSafeFileListing Host_SafeFile_List(const char* folder, std::vector<HostSafeF
         unsigned char type = DT_UNKNOWN;
         if (!waiting.replaced && !ViewChange(view, key, waiting, type)) return HostSafeFileListing::Settle;
     }
-    for (const auto& [name, type] : view.names) {
+    for (const auto& name : view.names) {
         // The temporary of a big save, made as its bytes came, is no name of the game's.
-        if (TemporaryOwner(name.c_str()) == getpid()) continue;
-        const Reached at{key.device, key.folder, HostSafeFile_NameKey(name, view.folds)};
-        entries.push_back({name, type, PendingAt(batch, at) == 1});
+        if (TemporaryOwner(name.first.c_str()) == getpid()) continue;
+        HostSafeFileFacts facts;
+        entries.push_back({name.first, HostSafeFileMirror_Facts(view, name.first, facts) ? std::optional(facts)
+                                                                                         : std::nullopt});
     }
     return HostSafeFileListing::Answered;
+}
+
+bool Host_SafeFile_Facts(const char* path, HostSafeFileFacts& facts)
+{
+    Batch& batch = TheBatch();
+    Reached own;
+    if (!path || !path[0] || !batch.holds || InChild(batch) || !KeyOf(path, own)) return false;
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    const auto mirror = batch.mirrors.find(FolderKey(own));
+    return mirror != batch.mirrors.end() && PendingAt(batch, own) == kNotPending &&
+           HostSafeFileMirror_Facts(mirror->second, BaseName(path), facts);
 }
 
 std::string Host_SafeFile_HiddenName(const char* path)

@@ -54,8 +54,11 @@
 // the state after the changes taken before it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Host/Host_SafeFileMirror.h"
 
 struct HostSafeFile;
 
@@ -143,13 +146,12 @@ bool Host_SafeFile_Rename(const char* from, const char* to);
 // Flushes every change made before, for a change made at once: false, with
 // nothing to be made, once the process is ending.
 bool Host_SafeFile_ChangeNow();
-// A name of a folder as the process sees it: its type (DT_REG, DT_DIR, ...;
-// DT_UNKNOWN: the disk tells), and whether a change waiting leaves a file
-// there (not on the disk yet).
+// A name of a folder as the process sees it, and what the disk held there
+// when the folder was read (Host_SafeFileMirror.h); none for a file the
+// process made since (a change waiting may leave it there, not on the disk yet).
 struct HostSafeFileEntry {
     std::string name;
-    unsigned char type;
-    bool waiting;
+    std::optional<HostSafeFileFacts> facts;
 };
 // How the names of a folder are told (Host_SafeFile_List): by the disk as it
 // is (no change waits there), by the disk once every change is finished
@@ -159,6 +161,10 @@ enum class HostSafeFileListing { Disk, Settle, Answered };
 // told without waiting for the finisher: those of its mirror, or of the disk
 // where the finisher has nothing to do there, with the changes since.
 HostSafeFileListing Host_SafeFile_List(const char* folder, std::vector<HostSafeFileEntry>& entries);
+// What the listing of its folder tells of path's name (Host_SafeFile_List),
+// where its folder's mirror holds it as read from the disk and no change
+// waits there: false where the changes waiting or the disk tell.
+bool Host_SafeFile_Facts(const char* path, HostSafeFileFacts& facts);
 
 // A name beside path that no game reaches (a temporary's), for a folder
 // destroyed: moved there in one rename, it is gone from the game's view at

@@ -20,6 +20,28 @@ std::string HostSafeFile_Folded(const std::string& name)
     return folded;
 }
 
+namespace {
+// What name reaches, of the type its listing gave: mostly one question to
+// the disk, as a folder of many names is read at a step's end.
+HostSafeFileFacts FactsOf(int folder, const char* name, unsigned char type)
+{
+    HostSafeFileFacts facts;
+    struct stat st;
+    if (type != DT_LNK) facts.reached = DTTOIF(type);
+    else if (fstatat(folder, name, &st, 0) == 0) facts.reached = st.st_mode & S_IFMT;
+    if (!facts.reached) return facts;  // a link that leads nowhere
+    if (faccessat(folder, name, R_OK | W_OK, 0) == 0) {
+        facts.readable = S_ISREG(facts.reached);
+        facts.writable = true;
+        return facts;
+    }
+    if (errno == ENOENT) return {};  // gone since it was listed
+    facts.readable = S_ISREG(facts.reached) && faccessat(folder, name, R_OK, 0) == 0;
+    facts.writable = faccessat(folder, name, W_OK, 0) == 0;
+    return facts;
+}
+}  // namespace
+
 bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inode, size_t room,
                              HostSafeFileMirror& mirror)
 {
@@ -45,8 +67,20 @@ bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inod
         }
     }
     whole = whole && errno == 0;
+    // Looked up now, while nothing of this process changes the folder: later
+    // lookups of names not cached would wait for the changes it will have there.
+    for (auto at = mirror.names.begin(); whole && at != mirror.names.end(); ++at)
+        mirror.facts[at->first] = FactsOf(dirfd(listing), at->first.c_str(), at->second);
     closedir(listing);
     return whole;
+}
+
+bool HostSafeFileMirror_Facts(const HostSafeFileMirror& mirror, const std::string& name, HostSafeFileFacts& facts)
+{
+    const auto at = mirror.facts.find(name);
+    if (at == mirror.facts.end()) return false;
+    facts = at->second;
+    return true;
 }
 
 int HostSafeFileMirror_Find(const HostSafeFileMirror& mirror, const std::string& name)
@@ -66,6 +100,7 @@ bool HostSafeFileMirror_Put(HostSafeFileMirror& mirror, const std::string& name,
 {
     const std::string folded = mirror.folds ? HostSafeFile_Folded(name) : std::string();
     if (folded == kHostSafeFileWideName) return false;
+    mirror.facts.erase(name);
     const auto [at, made] = mirror.names.emplace(name, type);
     if (!made) {
         at->second = type;
@@ -82,6 +117,7 @@ bool HostSafeFileMirror_Take(HostSafeFileMirror& mirror, const std::string& name
     if (at == mirror.names.end()) return false;
     type = at->second;
     mirror.names.erase(at);
+    mirror.facts.erase(name);
     if (!mirror.folds) return true;
     const auto folded = mirror.folded.find(HostSafeFile_Folded(name));
     if (--folded->second > 0) return false;

@@ -6,19 +6,32 @@
 // the finisher. A name looked up on the disk that the kernel has not cached
 // waits for the folder's lock, which the finisher's rename holds while the
 // disk's journal is busy with another program's writes: the mirror answers
-// instead. Another program's changes to the folder after the listing are
-// not in it.
+// instead, and so does what it read of each name, for every reader of the
+// folder alike. Another program's changes to the folder after the listing
+// are not in it.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <unordered_map>
 
+// What a name read from the disk reaches, its link followed: its type
+// (S_IFMT bits; 0 for nothing, a link that leads nowhere), and whether the
+// process may read it (a regular file) and write it.
+struct HostSafeFileFacts {
+    mode_t reached = 0;
+    bool readable = false;
+    bool writable = false;
+};
+
 struct HostSafeFileMirror {
     // The folder folds case (Host_SafeFileCase.h): names are also compared folded.
     bool folds = false;
     // Each name and its type (DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN: the disk tells).
     std::unordered_map<std::string, unsigned char> names;
+    // What was read of the names as the disk held them; a name made or taken
+    // by the process since has none (one it made is its own file).
+    std::unordered_map<std::string, HostSafeFileFacts> facts;
     // Where the folder folds case: each name as it takes it, and how many names fold to it.
     std::unordered_map<std::string, int> folded;
 };
@@ -30,11 +43,15 @@ extern const char kHostSafeFileWideName[];
 std::string HostSafeFile_Folded(const std::string& name);
 
 // Reads the names of folder, which must be the one of device and inode, into
-// a mirror whose folds is set: false when it cannot be read, is another,
-// holds more than room names, a name its listing gives no type of, or (where
-// it folds case) a name past ASCII.
+// a mirror whose folds is set, with the facts of each name: false when it
+// cannot be read, is another, holds more than room names, a name its
+// listing gives no type of, or (where it folds case) a name past ASCII.
 bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inode, size_t room,
                              HostSafeFileMirror& mirror);
+
+// What was read of name on the disk: false where it was not (a name made or
+// taken since, or none held by that spelling).
+bool HostSafeFileMirror_Facts(const HostSafeFileMirror& mirror, const std::string& name, HostSafeFileFacts& facts);
 
 // The type of name: as held; DT_UNKNOWN when only the disk can tell (in a
 // folder that folds case, a name past ASCII, or one held names fold to as

@@ -577,10 +577,10 @@ namespace {
 // dir/save/Game/ and its log in logFolder/out.log, through runner as user (a
 // command that runs it as another user, or empty) in the background; the
 // shell meanwhile runs meanwhile, with the runner's process id in $pid, and
-// then waits for the runner.
+// then waits for the runner. The shell runs before first.
 ProcessRun RunStepsBeside(const TempFolder& dir, const std::string& logFolder, const std::string& create,
                           const std::string& step, const std::string& meanwhile, const std::string& user = "",
-                          const std::string& runner = QS_RUNNER_PATH)
+                          const std::string& runner = QS_RUNNER_PATH, const std::string& before = "")
 {
     testgames::BytecodeGameParts parts;
     const int32_t created = parts.code.Add("gml_Object_obj_main_Create_0", create);
@@ -594,7 +594,7 @@ ProcessRun RunStepsBeside(const TempFolder& dir, const std::string& logFolder, c
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(parts)));
     const std::string log = ShellQuote(logFolder + "/out.log");
     ProcessRun run = RunProcess(
-        "cd " + ShellQuote(dir.Path()) + " && { exec " + user + " env XDG_DATA_HOME=" + ShellQuote(dir / "save") +
+        "cd " + ShellQuote(dir.Path()) + " && " + before + "{ exec " + user + " env XDG_DATA_HOME=" + ShellQuote(dir / "save") +
         " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + ShellQuote(runner) +
         " -headless -game " + ShellQuote(dir / "game.win") + " -output " + log + " -debugoutput " + log +
         " & } ; pid=$!; " + meanwhile + "; wait $pid");
@@ -862,6 +862,107 @@ TEST(SaveAreaBatch, AChangeThatFailsLateLeavesTheAnswersOfItsFolderRight)
     EXPECT_NE(run.output.find("could not save '" + area + "h.txt': a change the game made before it failed"),
               std::string::npos) << run.Describe();
     EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+}
+
+namespace {
+// The save area (dir/save) on a disk that holds its syncs and renames
+// (qs_held_disk over dir/disk) for as long as the run lasts: the shell to
+// run first, which mounts it; unmounted when this goes.
+class HeldSaveArea {
+public:
+    explicit HeldSaveArea(const TempFolder& dir) : m_dir(dir)
+    {
+        fs::create_directories(dir / "save");
+        fs::create_directories(dir / "disk/Game/m");
+        dir.Write("disk/Game/mounted", "");
+    }
+    // Lazily where a process still holds it (a run ended at its ceiling).
+    ~HeldSaveArea()
+    {
+        const std::string save = ShellQuote(m_dir / "save");
+        RunProcess("umount " + save + " 2>/dev/null || umount -l " + save + " 2>/dev/null");
+    }
+    HeldSaveArea(const HeldSaveArea&) = delete;
+    HeldSaveArea& operator=(const HeldSaveArea&) = delete;
+
+    // Holds what hold (the file's text) asks while the file dir/hold exists;
+    // dir/held.log tells what waits.
+    std::string Mount() const
+    {
+        return "{ " + ShellQuote(testpaths::HeldDisk()) + " " + ShellQuote(m_dir / "disk") + " " +
+               ShellQuote(m_dir / "save") + " " + ShellQuote(m_dir / "hold") + " " + ShellQuote(m_dir / "held.log") +
+               " > fuse.log 2>&1 & } ; fuse=$!; " + Await("$fuse", "-e save/Game/mounted") + " || exit 3; ";
+    }
+
+private:
+    const TempFolder& m_dir;
+};
+
+// Code that prints, a line each, tag and ":" and each name file_find_first
+// and file_find_next give for pattern (attributes 0).
+std::string PrintFound(const std::string& tag, const std::string& pattern)
+{
+    return Set("found", Call("file_find_first", {Text(pattern), Number(0)})) + "next_" + tag + ":\n" +
+           Var("found") + Text("") + "set.v.v eq\nbt done_" + tag + "\n" + Print(tag + ":", Var("found")) +
+           Set("found", Call("file_find_next", {})) + "b next_" + tag + "\ndone_" + tag + ":\n" +
+           Do("file_find_close", {});
+}
+
+// The lines of the output that start with label, the label taken off, sorted.
+std::vector<std::string> Found(const ProcessRun& run, const std::string& label)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : run.Lines())
+        if (line.rfind(label, 0) == 0) names.push_back(line.substr(label.size()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+// On a disk that holds the finisher's sync, or its rename (whose folder's
+// lock the kernel keeps meanwhile), of a save in a folder of three names,
+// the game lists that folder, tests its names and asks their attributes,
+// and has every answer while the disk still holds: none looks on the disk.
+// Another program renames o_ren.txt to o_ren2.txt there meanwhile: every
+// reader answers alike, from the names the folder held when the save was
+// handed over, until the save is on the disk; then every reader sees the
+// rename.
+TEST(SaveAreaBatch, AListingOnADiskThatHoldsIsAnsweredAtOnceAndAgreesWithEveryReader)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that holds";
+    const std::string questions =
+        PrintFound("FOUND", "m/*.txt") + Print("O:", Call("file_exists", {Text("m/o_ren.txt")})) +
+        Print("O2:", Call("file_exists", {Text("m/o_ren2.txt")})) +
+        Print("ATTR:", Call("file_attributes", {Text("m/o_ren.txt")})) + Print("LISTED", Text("")) +
+        // Waits until the save is on the disk: the disk's names again.
+        Print("READ:", ReadText("m/h.txt")) + PrintFound("AFTER", "m/*.txt") +
+        Print("O-AFTER:", Call("file_exists", {Text("m/o_ren.txt")})) +
+        Print("O2-AFTER:", Call("file_exists", {Text("m/o_ren2.txt")})) + Do("game_end", {});
+    const std::string create = Set("asked", Number(0)) + SaveText("m/h.txt", "h");
+    for (const char* held : {"sync", "rename"}) {
+        SCOPED_TRACE(held);
+        TempFolder dir;
+        const HeldSaveArea area(dir);
+        for (const char* name : {"a.txt", "b.txt", "o_ren.txt"}) dir.Write(std::string("disk/Game/m/") + name, name);
+        dir.Write("hold", held);
+        const std::string log = ShellQuote(dir / "out.log");
+        // The hold is lifted once the game has listed; a listing that waits for
+        // it fails the test at the bound, in place of holding it for ever.
+        const std::string meanwhile =
+            Await("$pid", "-m '^held " + std::string(held) + " /Game/m/' held.log") +
+            " && mv disk/Game/m/o_ren.txt disk/Game/m/o_ren2.txt && : > save/Game/go && { timeout 120 " +
+            Await("$pid", "-m LISTED " + log) + "; echo $? > listed; grep -c '^let go' held.log >> listed; } ; rm hold";
+        const ProcessRun run =
+            RunStepsBeside(dir, dir.Path(), create, OnceWhenThere("asked", "go", questions), meanwhile, "",
+                           QS_RUNNER_PATH, area.Mount());
+        ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        EXPECT_EQ(FileBytes(dir / "listed"), "0\n0\n") << "listed only once the disk let go";
+        const std::vector<std::string> before = {"a.txt", "b.txt", "h.txt", "o_ren.txt"};
+        EXPECT_EQ(Found(run, "FOUND:"), before) << run.Describe();
+        ExpectPrinted(run, {"O:1\n", "O2:0\n", "ATTR:32\n", "READ:h\n", "O-AFTER:0\n", "O2-AFTER:1\n"});
+        const std::vector<std::string> after = {"a.txt", "b.txt", "h.txt", "o_ren2.txt"};
+        EXPECT_EQ(Found(run, "AFTER:"), after) << run.Describe();
+    }
 }
 
 namespace {

@@ -7,8 +7,12 @@
 // file_find_first and file_find_next, as a menu of save slots does); after
 // the given seconds it says "steps <n> longest <microseconds>" with
 // show_debug_message and ends the game. The twin (0) is the same game
-// without the change.
-//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename, list> <seconds>
+// without the change. The game of bench/listing_on_held_disk.py (held)
+// instead says "ready" as it starts, saves m/h.txt in the first step at
+// which the file s is in its save area and, in the first step after that at
+// which the file go is there, lists m/*.txt, says "listing <microseconds>
+// <first name>" of that listing and ends (the seconds are not used).
+//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename, list, held> <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,21 +52,10 @@ std::vector<std::string> SaveSteps(const std::vector<std::string>& name)
     return code;
 }
 
-std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
+// The step of the games that measure their steps (all but held).
+std::vector<std::string> MeasuredStep(gamedata::FormWriter& w, const std::string& change, int seconds)
 {
-    gamedata::FormWriter w;
-    gamedata::NamedCode code;
     const std::string last = kLast, steps = kSteps, longest = kLongest, start = kStart;
-    std::vector<std::string> create = {"call.i @get_timer 0", "pop.v.v " + last, "call.i @get_timer 0",
-                                       "pop.v.v " + start,        "pushi 0",           "conv.i.v",
-                                       "pop.v.v " + steps,        "pushi 0",           "conv.i.v",
-                                       "pop.v.v " + longest};
-    // The file the first step renames: r0.txt.
-    if (change == "rename") {
-        const std::vector<std::string> first = SaveSteps(NumberedName(w, "r", 0));
-        create.insert(create.end(), first.begin(), first.end());
-    }
-    code.Add("gml_Object_obj_main_Create_0", create);
     // local 100000: now; local 100001: the file.
     std::vector<std::string> step = {
         "call.i @get_timer 0", "pop.v.v local.100000",
@@ -100,7 +93,49 @@ std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
                              "call.i @string 1", "add.v.v", "call.i @show_debug_message 1", "popz.v",
                              "call.i @game_end 0", "popz.v",
                              "going:"});
-    code.Add("gml_Object_obj_main_Step_0", step, 2);
+    return step;
+}
+
+// The step of held: once s is there, the save (the steps count to 1); once
+// go is there after it, the time of one listing.
+std::vector<std::string> ListOnceAsked(gamedata::FormWriter& w)
+{
+    std::vector<std::string> step = {"push.v " + std::string(kSteps), "pushi 0", "set.i.v eq", "bf saved",
+                                     PushString(w, "s"), "conv.s.v", "call.i @file_exists 1", "pushi 1", "set.i.v eq",
+                                     "bf going"};
+    const std::vector<std::string> save = SaveSteps({PushString(w, "m/h.txt"), "conv.s.v"});
+    step.insert(step.end(), save.begin(), save.end());
+    step.insert(step.end(), {"pushi 1", "conv.i.v", "pop.v.v " + std::string(kSteps), "b going", "saved:"});
+    const std::vector<std::string> listing = {
+            PushString(w, "go"), "conv.s.v", "call.i @file_exists 1", "pushi 1", "set.i.v eq", "bf going",
+            "call.i @get_timer 0", "pop.v.v local.100000",
+            "pushi 0", "conv.i.v", PushString(w, "m/*.txt"), "conv.s.v", "call.i @file_find_first 2",
+            "pop.v.v local.100001",
+            PushString(w, "listing "), "conv.s.v", "call.i @get_timer 0", "pushl 100000", "sub.v.v",
+            "call.i @string 1", "add.v.v", PushString(w, " "), "conv.s.v", "add.v.v", "pushl 100001", "add.v.v",
+            "call.i @show_debug_message 1", "popz.v", "call.i @game_end 0", "popz.v", "going:"};
+    step.insert(step.end(), listing.begin(), listing.end());
+    return step;
+}
+
+std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
+{
+    gamedata::FormWriter w;
+    gamedata::NamedCode code;
+    const std::string last = kLast, steps = kSteps, longest = kLongest, start = kStart;
+    std::vector<std::string> create = {"call.i @get_timer 0", "pop.v.v " + last, "call.i @get_timer 0",
+                                       "pop.v.v " + start,        "pushi 0",           "conv.i.v",
+                                       "pop.v.v " + steps,        "pushi 0",           "conv.i.v",
+                                       "pop.v.v " + longest};
+    // The file the first step renames: r0.txt.
+    if (change == "rename") {
+        const std::vector<std::string> first = SaveSteps(NumberedName(w, "r", 0));
+        create.insert(create.end(), first.begin(), first.end());
+    }
+    if (change == "held")
+        create.insert(create.end(), {PushString(w, "ready"), "conv.s.v", "call.i @show_debug_message 1", "popz.v"});
+    code.Add("gml_Object_obj_main_Create_0", create);
+    code.Add("gml_Object_obj_main_Step_0", change == "held" ? ListOnceAsked(w) : MeasuredStep(w, change, seconds), 2);
     if (!code.error.empty()) {
         std::fprintf(stderr, "%s\n", code.error.c_str());
         return {};
@@ -135,9 +170,9 @@ int main(int argc, char** argv)
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
     const std::string change = argc == 4 ? argv[2] : "";
     const bool known = change == "0" || change == "1" || change == "save" || change == "delete" || change == "rename" ||
-                       change == "list";
+                       change == "list" || change == "held";
     if (seconds <= 0 || !known) {
-        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename, list> <seconds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename, list, held> <seconds>\n", argv[0]);
         return 2;
     }
     const std::vector<uint8_t> bytes = BuildGame(change, seconds);
