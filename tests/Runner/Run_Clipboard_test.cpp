@@ -57,8 +57,9 @@ std::vector<uint8_t> ClipboardGame()
 // Each built-in answers what the clipboard's owner offers at that moment,
 // never an earlier owner's text: the game itself, another program offering
 // UTF-8 text, one offering only legacy STRING (Latin-1), one offering only
-// an image, none once the owner quit, one that answers slowly, one that ends
-// in the middle of sending its text in pieces. The game's own text is
+// an image, none once the owner quit, one that answers slowly, one that
+// never answers (each read gives up at its bound), one that ends in the
+// middle of sending its text in pieces. The game's own text is
 // served to other programs, as UTF8_STRING and as STRING, while the game
 // owns the clipboard; the empty text offers none.
 TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
@@ -79,6 +80,7 @@ TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
         {"only an image", "image", true, "now 0 [] 0\n"},
         {"quit", "quit", false, "now 0 [] 0\n"},
         {"slow", "slow " + ShellQuote("slow text"), true, "now 1 [slow text] 1\n"},
+        {"never answers", "mute", true, "now 0 [] 0\n"},
         {"dies in the middle", "dies " + ShellQuote("a text in pieces"), false, "now 1 [] 0\n"},
     };
     const std::vector<uint8_t> game = ClipboardGame();

@@ -6,6 +6,7 @@
 //     string TEXT   offers TEXT's bytes as STRING alone
 //     image         offers image/png alone
 //     slow TEXT     as utf8, each answer a third of a second late
+//     mute          answers nothing
 //     dies TEXT     as utf8, but sends the text in pieces (INCR) and ends
 //                   after the first piece
 //     quit          takes the selection and ends at once
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     for (;;) {
         XEvent e;
         XNextEvent(d, &e);
-        if (e.type == SelectionRequest) Answer(e.xselectionrequest, mode, text);
+        if (e.type == SelectionRequest && mode != "mute") Answer(e.xselectionrequest, mode, text);
         if (e.type == SelectionClear) {
             std::printf("then read %s\n", Both().c_str());
             return 0;
