@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -26,25 +27,40 @@ std::string Reads()
     return SpaceJoined({has, Text("[") + Call("clipboard_get_text", {}) + "add.v.v\n" + Text("]") + "add.v.v\n", has});
 }
 
-// Each stage waits for its file beside the game. go1: reads the clipboard
-// (an earlier owner's text) and sets its own; go2: reads what the owner of
-// the row offers, then sets "mine é" and reads it; go3: empties the
-// clipboard, reads it and ends.
-std::vector<uint8_t> ClipboardGame()
+// show_debug_message("<row> " + tag + string(value)).
+std::string Line(const std::string& tag, const std::string& value)
 {
-    const auto stage = [](int n, const std::string& file, const std::string& body) {
+    return Do("show_debug_message", {Var("row") + "call.i @string 1\n" + Text(" " + tag) + "add.v.v\n" + value +
+                                     "call.i @string 1\nadd.v.v\n"});
+}
+
+// The rows in turn, each stage waiting for its file "<name>_<row>" beside
+// the game. go1: reads the clipboard (an earlier owner's text) and sets its
+// own; go2: reads what the owner of the row offers, then sets "mine é" and
+// reads it; go3: empties the clipboard and reads it; the game ends after
+// the last row.
+std::vector<uint8_t> ClipboardGame(int rows)
+{
+    const auto stage = [](int n, const std::string& file, const std::string& body, int next) {
+        const std::string name = Text(file + "_") + Var("row") + "call.i @string 1\nadd.v.v\n";
         return IfEqual(Var("stage"), Number(n),
-                       IfEqual(Call("file_exists", {Text(file)}), Number(1), body + Set("stage", Number(n + 1))));
+                       IfEqual(Call("file_exists", {name}), Number(1), body + Set("stage", Number(next))));
     };
     const std::string step =
         stage(0, "go1",
-              Show("earlier ", Text("[") + Call("clipboard_get_text", {}) + "add.v.v\n" + Text("]") + "add.v.v\n") +
-                  Do("clipboard_set_text", {Text("game text")}) + Show("set", Text(""))) +
+              Line("earlier ", Text("[") + Call("clipboard_get_text", {}) + "add.v.v\n" + Text("]") + "add.v.v\n") +
+                  Do("clipboard_set_text", {Text("game text")}),
+              1) +
         stage(1, "go2",
-              Show("now ", Reads()) + Do("clipboard_set_text", {Text("mine \xC3\xA9")}) + Show("mine ", Reads())) +
-        stage(2, "go3", Do("clipboard_set_text", {Text("")}) + Show("emptied ", Reads()) + Do("game_end", {}));
+              Line("now ", Reads()) + Do("clipboard_set_text", {Text("mine \xC3\xA9")}) + Line("mine ", Reads()), 2) +
+        stage(2, "go3",
+              Do("clipboard_set_text", {Text("")}) + Line("emptied ", Reads()) +
+                  Set("row", Var("row") + Number(1) + "add.v.v\n") +
+                  IfEqual(Var("row"), Number(rows), Do("game_end", {})),
+              0);
     testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("stage", Number(0)));
+    const int32_t create =
+        game.code.Add("gml_Object_obj_main_Create_0", Set("stage", Number(0)) + Set("row", Number(0)));
     const int32_t code = game.code.Add("gml_Object_obj_main_Step_0", step);
     EXPECT_GE(create, 0) << game.code.Error();
     EXPECT_GE(code, 0) << game.code.Error();
@@ -83,37 +99,43 @@ TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
         {"never answers", "mute", true, "now 0 [] 0\n"},
         {"dies in the middle", "dies " + ShellQuote("a text in pieces"), false, "now 1 [] 0\n"},
     };
-    const std::vector<uint8_t> game = ClipboardGame();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempFolder dir;
-        const std::string o = ShellQuote(owner);
-        const std::string mine = Await("$r", "-m '^mine ' out.log");
-        std::string client = "export DISPLAY=:$n; " + o + " utf8 'earlier text' >e.txt & e=$!; " +
-                             Await("$e", "-m ready e.txt") + " && : >go1; wait $e; ";
+    // One run of the game for all rows: the shell text of each row in turn.
+    const std::string o = ShellQuote(owner);
+    std::string client = "export DISPLAY=:$n; ";
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const auto& row = rows[k];
+        const std::string n = std::to_string(k);
+        const std::string p = " >p_" + n + ".txt";
+        const std::string mine = Await("$r", "-m '^" + n + " mine ' out.log");
+        client += o + " utf8 'earlier text' >e_" + n + ".txt & e=$!; " + Await("$e", "-m ready e_" + n + ".txt") +
+                  "; : >go1_" + n + "; wait $e; ";
         if (row.start.empty()) {
-            client += ": >go2; " + mine + " && " + o + " read >p.txt; ";
-        } else if (row.stays) {
-            client += o + " " + row.start + " >p.txt & p=$!; " + Await("$p", "-m ready p.txt") +
-                      " && : >go2; wait $p; ";
+            client += ": >go2_" + n + "; " + mine + "; " + o + " read" + p + "; ";
         } else {
-            client += o + " " + row.start + " >p.txt & p=$!; " + Await("$p", "-m ready p.txt") +
-                      " && : >go2; wait $p; " + mine + " && " + o + " read >>p.txt; ";
+            client += o + " " + row.start + p + " & p=$!; " + Await("$p", "-m ready p_" + n + ".txt") + "; : >go2_" +
+                      n + "; wait $p; ";
+            if (!row.stays) client += mine + "; " + o + " read >>p_" + n + ".txt; ";
         }
-        client += ": >go3";
-        const testgames::XWindowRun run = testgames::RunInXWindow(dir, game, client);
-        if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-        EXPECT_NE(run.log.find("earlier [earlier text]\n"), std::string::npos) << run.log;
-        EXPECT_EQ(dir.Read("e.txt"), "ready\nthen read [game text] [game text]\n");
-        EXPECT_NE(run.log.find(row.now), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("mine 1 [mine \xC3\xA9] 1\n"), std::string::npos) << run.log;
-        EXPECT_NE(run.log.find("emptied 0 [] 0\n"), std::string::npos) << run.log;
+        client += ": >go3_" + n + (k + 1 < std::size(rows) ? "; " : "");
+    }
+    TempFolder dir;
+    const testgames::XWindowRun run = testgames::RunInXWindow(dir, ClipboardGame(int(std::size(rows))), client);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const auto& row = rows[k];
+        SCOPED_TRACE(row.name);
+        const std::string n = std::to_string(k) + " ";
+        EXPECT_NE(run.log.find(n + "earlier [earlier text]\n"), std::string::npos) << run.log;
+        EXPECT_EQ(dir.Read("e_" + std::to_string(k) + ".txt"), "ready\nthen read [game text] [game text]\n");
+        EXPECT_NE(run.log.find(n + row.now), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find(n + "mine 1 [mine \xC3\xA9] 1\n"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find(n + "emptied 0 [] 0\n"), std::string::npos) << run.log;
         // The row's owner, or a program started once it is gone, reads the game's text.
-        const std::string read = dir.Read("p.txt");
+        const std::string read = dir.Read("p_" + std::to_string(k) + ".txt");
         const std::string last = (row.stays ? "then " : "") + mineRead;
         EXPECT_EQ(read.substr(read.size() - std::min(read.size(), last.size())), last) << read;
-        EXPECT_NE(run.run.output.find("exit 0"), std::string::npos) << run.run.Describe() << run.output;
     }
+    EXPECT_NE(run.run.output.find("exit 0"), std::string::npos) << run.run.Describe() << run.output;
 }
 
 }  // namespace QS_FILE_ID
