@@ -30,8 +30,7 @@ struct Connection {
     bool tried = false;
     Window window = 0;  // never shown: owns the selection and receives answers
     Atom clipboard = 0, targets = 0, utf8 = 0, incr = 0, property = 0;
-    bool owned = false;
-    std::string text;  // what is served while owned
+    std::string text;  // what is served while this process owns the selection
     bool serving = false;
 };
 
@@ -99,7 +98,9 @@ void Answer(const XSelectionRequestEvent& request)
     const Atom property = request.property != None ? request.property : request.target;
     // One request carries the text: the server's request size bounds what is served.
     const size_t most = static_cast<size_t>(std::max(XExtendedMaxRequestSize(s.display), XMaxRequestSize(s.display))) * 4 - 64;
-    if (s.owned && request.selection == s.clipboard) {
+    // Asked of the server, not kept from SelectionClear: a clear that comes
+    // after this process took the selection back would be taken for a loss.
+    if (request.selection == s.clipboard && XGetSelectionOwner(s.display, s.clipboard) == s.window) {
         if (request.target == s.targets) {
             const Atom offered[] = {s.targets, s.utf8, XA_STRING};
             XChangeProperty(s.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -119,9 +120,7 @@ void Answer(const XSelectionRequestEvent& request)
 
 void Handle(const XEvent& event)
 {
-    Connection& s = s_x;
-    if (event.type == SelectionClear && event.xselectionclear.selection == s.clipboard) s.owned = false;
-    else if (event.type == SelectionRequest) Answer(event.xselectionrequest);
+    if (event.type == SelectionRequest) Answer(event.xselectionrequest);
 }
 
 // Handles every event the connection holds, so that the serving thread's
@@ -138,12 +137,15 @@ void HandleAll()
 }
 
 // Serves the game's text to other programs: the connection is read here
-// whenever no read of the game's holds it.
+// whenever no read of the game's holds it. It also looks now and then without
+// a wake-up: the display's library may have taken a request off the socket
+// into its own queue, where the descriptor no longer shows it.
+constexpr int kServeLookMs = 100;
 void Serve()
 {
     pollfd wait{ConnectionNumber(s_x.display), POLLIN, 0};
     for (;;) {
-        if (poll(&wait, 1, -1) < 0) continue;
+        if (poll(&wait, 1, kServeLookMs) < 0) continue;
         if (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
         std::lock_guard<std::mutex> hold(s_x.lock);
         HandleAll();
@@ -330,7 +332,6 @@ void HostClipboardX_SetText(const std::string& utf8)
     std::lock_guard<std::mutex> hold(s.lock);
     s.text = utf8;
     XSetSelectionOwner(s.display, s.clipboard, s.window, CurrentTime);
-    s.owned = XGetSelectionOwner(s.display, s.clipboard) == s.window;
-    if (s.owned) StartServing();
+    StartServing();
     HandleAll();
 }
