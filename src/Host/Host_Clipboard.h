@@ -1,7 +1,8 @@
 #pragma once
-// The desktop clipboard's text (UTF-8). Through SDL while its video subsystem
-// is up (SDL's dummy driver keeps the text inside the process); before that,
-// and without a video subsystem, a text kept by this layer stands in.
+// The desktop clipboard's text (UTF-8). The X display's (Host_ClipboardX.h)
+// where the runner shows its windows on one; else SDL's while its video
+// subsystem is up (a Wayland desktop's; SDL's dummy driver keeps the text
+// inside the process); else a text kept by this layer stands in.
 #include <string>
 
 bool Host_Clipboard_HasText();

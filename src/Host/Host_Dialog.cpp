@@ -1,6 +1,7 @@
 #include "Host/Host_Dialog.h"
 
 #include "Host/Host_Clipboard.h"
+#include "Host/Host_ClipboardX.h"
 #include "Host/Host_DialogStop.h"
 #include "Host/Host_MessageBox.h"
 #include "Host/Host_SafeFile.h"
@@ -109,9 +110,9 @@ int SdlDialog::Show(const HostDialogRequest& request)
 
 void SdlDialog::SetClipboardText(const char* text)
 {
-    // The clipboard belongs to SDL's video subsystem, which may not be up yet
-    // when an error comes before the game window.
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;
+    // Without an X display the clipboard belongs to SDL's video subsystem,
+    // which may not be up yet when an error comes before the game window.
+    if (!HostClipboardX_Connect() && !SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return;
     Host_Clipboard_SetText(text);
 }
 

@@ -119,9 +119,12 @@ for name in sys.argv[3:]:
             click(box, int(n), int(count))
         else:
             press(box, action)
+    # No check of the process here: a box that its key closed lets the game
+    # go on and end, and the script may see that end before the box's
+    # DestroyNotify; a process that ends takes its windows with it, so the
+    # notice comes either way.
     while box.id not in destroyed:
         note_events()
-        missing(d, pid)
         time.sleep(0.02)
     print('%s closed box %x' % (name, box.id))
 )";

@@ -7,6 +7,7 @@ namespace testpaths {
 const char* Runner();        // the runner without a game module (quillstep_plain)
 const char* Await();         // what scripts wait with (qs_await, tests/programs/Await.cpp)
 const char* HeldDisk();      // a disk that holds its syncs and renames (qs_held_disk, tests/programs/HeldDisk.cpp)
+const char* ClipboardOwner();  // another program on the X clipboard (tests/programs/ClipboardOwner.cpp)
 const char* RunnerFolder();  // the runners of the test game modules (tests/runners)
 const char* Extension();     // the native library of the extension tests
 const char* Service();       // the storefront stand-in under the library's own file name
