@@ -52,6 +52,12 @@
 // once) waits for every change made before it. Once the end of the process
 // began no change is taken any more: what the disk holds after the end is
 // the state after the changes taken before it.
+//
+// The code keeps a write-ahead log's shape: one save's new file
+// (Host_SafeFileSave.h, here), the log of the changes that wait
+// (Host_SafeFileLog.h), the applier that makes them on the disk and decides
+// what a failure ends (Host_SafeFileApplier.h), and the views that answer
+// the process's reads from the log (Host_SafeFileViews.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
