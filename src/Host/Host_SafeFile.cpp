@@ -1,40 +1,20 @@
 #include "Host/Host_SafeFile.h"
 #include "Host/Host_SafeFileApplier.h"
 #include "Host/Host_SafeFileCase.h"
-#include "Host/Host_SafeFileClock.h"
-#include "Host/Host_SafeFileLedger.h"
-#include "Host/Host_SafeFileLog.h"
-#include "Host/Host_SafeFileNames.h"
 #include "Host/Host_SafeFileSave.h"
 #include "Host/Host_SafeFileViews.h"
 #include "Host/Host_Watchdog.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
-#include <iterator>
-#include <mutex>
-#include <optional>
-#include <pthread.h>
-#include <set>
 #include <signal.h>
-#include <string>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <vector>
+
+#include <cerrno>
+#include <mutex>
+#include <string>
 
 namespace safe_file {
 namespace {
@@ -186,6 +166,11 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
 {
     if (!path || !path[0]) {
         reason = "no file name";
+        return nullptr;
+    }
+    // A failure found in this step refuses the save before anything else does.
+    if (Refusal(TheBatch()) == kDroppedReason) {
+        reason = kDroppedReason;
         return nullptr;
     }
     auto* file = new HostSafeFile;

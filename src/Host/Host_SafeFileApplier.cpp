@@ -1,36 +1,19 @@
 #include "Host/Host_SafeFileApplier.h"
 #include "Host/Host_Log.h"
-#include "Host/Host_SafeFile.h"
-#include "Host/Host_SafeFileClock.h"
-#include "Host/Host_SafeFileLedger.h"
-#include "Host/Host_SafeFileLog.h"
-#include "Host/Host_SafeFileNames.h"
 #include "Host/Host_SafeFileViews.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <iterator>
 #include <mutex>
-#include <optional>
-#include <pthread.h>
 #include <set>
-#include <signal.h>
 #include <string>
-#include <sys/random.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -213,7 +196,7 @@ void DropAllAfterCut(Batch& batch, std::vector<Waiting>& rest)
     batch.working.clear();
     batch.mirrors.clear();
     batch.finished = batch.handOffs;
-    ++batch.cuts;
+    batch.cutInStep = true;
 }
 }  // namespace
 
@@ -294,9 +277,19 @@ bool StartFinisher(Batch& batch)
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return batch.finisher;
 }
+
+const char* Refusal(const Batch& batch)
+{
+    if (HostSafeFileLedger_Ending()) return kEnding;
+    return batch.cutInStep.load() ? kDroppedReason : nullptr;
+}
 }  // namespace safe_file
 
 using namespace safe_file;
+
+const char kHostSafeFileDropped[] = "a change the game made before it failed";
+
+void Host_SafeFile_StepEnded() { TheBatch().cutInStep = false; }
 
 void Host_SafeFile_FinishForExit() { HostSafeFileLedger_Finish(); }
 

@@ -12,4 +12,13 @@ namespace safe_file {
 void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold);
 // Under the batch's lock. Starts the finisher; false when no thread can be had.
 bool StartFinisher(Batch& batch);
+// What a failure ends. A change that fails at its turn drops every change
+// made after it that still waits (the rest of its pass, those handed, the
+// step's), and every change the game asks for from then until the step it
+// was found in ends, whatever found it (a call that waited for the changes,
+// or the finisher beside the steps): the game had no sign of it between.
+// From the next step its changes go on. Once the process is ending, every
+// change is refused. Null where a change asked now is taken; else why not
+// (kDroppedReason or kEnding).
+const char* Refusal(const Batch& batch);
 }  // namespace safe_file

@@ -1,34 +1,12 @@
 #include "Host/Host_SafeFileClock.h"
-#include "Host/Host_SafeFile.h"
 #include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_Time.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <iterator>
-#include <mutex>
-#include <optional>
 #include <pthread.h>
-#include <set>
-#include <signal.h>
-#include <string>
-#include <sys/random.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#include <unordered_map>
-#include <vector>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
 
 namespace safe_file {
 namespace {

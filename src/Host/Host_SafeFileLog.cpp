@@ -1,38 +1,16 @@
 #include "Host/Host_SafeFileLog.h"
 #include "Host/Host_Log.h"
-#include "Host/Host_SafeFile.h"
 #include "Host/Host_SafeFileApplier.h"
-#include "Host/Host_SafeFileClock.h"
-#include "Host/Host_SafeFileLedger.h"
-#include "Host/Host_SafeFileNames.h"
 #include "Host/Host_SafeFileSave.h"
 #include "Host/Host_SafeFileViews.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <iterator>
-#include <mutex>
-#include <optional>
-#include <pthread.h>
-#include <set>
-#include <signal.h>
-#include <string>
-#include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
-#include <unordered_map>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace safe_file {
@@ -201,7 +179,6 @@ void Enter(Batch& batch, std::unique_lock<std::mutex>& hold, Waiting waiting)
     ReportAndLetGo(batch, hold);
 }
 
-
 // A delete or a rename, after the changes made before it: false once the process is ending.
 bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, const Reached& key,
              std::optional<Reached> sourceKey, HostSafeFileLateFailure report)
@@ -209,6 +186,11 @@ bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* 
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
     AwaitRoomInLedger(batch, hold);
+    if (const char* refusal = Refusal(batch)) {
+        ReportAndLetGo(batch, hold);
+        if (refusal == kDroppedReason) report(target, refusal);
+        return false;
+    }
     HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target);
     if (!HostSafeFileLedger_Add(change)) {
         HostSafeFileLedger_FreeSave(change);
@@ -246,6 +228,8 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
     if (!error) AwaitRoomInLedger(batch, hold);
+    const char* refusal = error ? nullptr : Refusal(batch);
+    if (refusal) error = ECANCELED;
     HostSafeFileLedgerSave* save = nullptr;
     if (!error && file->deferred) {
         save = HostSafeFileLedger_NewHeldSave(file->temporary.c_str(), file->target.c_str(), file->pending.data(),
@@ -268,7 +252,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     if (error) {
         RemoveMade(file);
         ReportAndLetGo(batch, hold);
-        reason = error == ECANCELED ? kEnding : ErrorText(error);
+        reason = error != ECANCELED ? ErrorText(error) : refusal ? refusal : kEnding;
         delete file;
         return false;
     }
@@ -341,12 +325,14 @@ void Host_SafeFile_Settle(const char* path)
 
 void Host_SafeFile_Flush() { Host_SafeFile_Settle(nullptr); }
 
-bool Host_SafeFile_ChangeNow()
+bool Host_SafeFile_ChangeNow(HostSafeFileLateFailure report, const char* path)
 {
-    // A change before this one that fails as they are finished drops this one too.
-    const uint64_t cuts = TheBatch().cuts.load();
+    // A change before this one that fails as they are finished, or one found
+    // failed before in this step, refuses this one.
     Host_SafeFile_Flush();
-    return !HostSafeFileLedger_Ending() && TheBatch().cuts.load() == cuts;
+    const char* refusal = Refusal(TheBatch());
+    if (refusal == kDroppedReason && report) report(path, refusal);
+    return !refusal;
 }
 
 bool Host_SafeFile_Delete(const char* path)
@@ -354,7 +340,8 @@ bool Host_SafeFile_Delete(const char* path)
     if (!path || !path[0]) return false;
     Reached key;
     struct stat st;
-    if (AtOnce(TheBatch()) || !KeyOf(path, key)) return Host_SafeFile_ChangeNow() && unlink(path) == 0;
+    if (AtOnce(TheBatch()) || !KeyOf(path, key))
+        return Host_SafeFile_ChangeNow(LogDeleteFailure, path) && unlink(path) == 0;
     Seen seen = Look(path);
     if (seen == Seen::Unsure) {
         Host_SafeFile_Settle(path);
@@ -385,5 +372,5 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
             return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
         }
     }
-    return Host_SafeFile_ChangeNow() && HostSafeFileLedger_Rename(from, to) == 0;
+    return Host_SafeFile_ChangeNow(LogRenameFailure, to) && HostSafeFileLedger_Rename(from, to) == 0;
 }

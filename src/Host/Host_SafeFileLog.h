@@ -80,8 +80,9 @@ struct Batch {
     std::unordered_map<Reached, int, ReachedHash> working;
     std::unordered_map<Reached, HostSafeFileMirror, ReachedHash> mirrors;
     LateFailures failures;  // found by the finisher
-    // Cuts made: a change that failed at its turn dropped every change after it.
-    std::atomic<uint64_t> cuts{0};
+    // A cut was made while the step under way ran: the changes the game
+    // asks for until it ends are refused (Refusal, Host_SafeFileApplier.h).
+    std::atomic<bool> cutInStep{false};
     bool finisher = false;  // its thread runs
     bool exitHook = false;
 };
@@ -90,7 +91,7 @@ Batch& TheBatch();
 
 inline constexpr char kEnding[] = "the process is ending";
 // A change the game made after one that failed at its turn.
-inline constexpr char kDroppedReason[] = "a change the game made before it failed";
+inline const char* const kDroppedReason = kHostSafeFileDropped;
 
 // Each change counts for its name and for every name of its folder; one
 // added (change 1) tells whether it leaves a file there.

@@ -1,36 +1,13 @@
 #include "Host/Host_SafeFileViews.h"
-#include "Host/Host_SafeFile.h"
 #include "Host/Host_SafeFileCase.h"
-#include "Host/Host_SafeFileLedger.h"
-#include "Host/Host_SafeFileLog.h"
-#include "Host/Host_SafeFileMirror.h"
-#include "Host/Host_SafeFileNames.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <condition_variable>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <iterator>
 #include <mutex>
-#include <optional>
-#include <pthread.h>
-#include <set>
-#include <signal.h>
 #include <string>
-#include <sys/random.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace safe_file {
