@@ -123,7 +123,7 @@ bool RunPass()
     Host_SafeFile_StepEnded();
     if (!RunnerInit()) return FatalErrorShown;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
-    // The room's start counts as a step of its own.
+    // The game's start, up to its first room's creation, counts as a step of its own.
     Host_SafeFile_StepEnded();
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
