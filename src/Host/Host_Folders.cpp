@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/Host_Log.h"
 #include "Host/Host_SafeFile.h"
 
 namespace {
@@ -150,13 +151,20 @@ bool Host_FindFiles(const char* folder, const char* pattern,
     return true;
 }
 
+namespace {
+void LogFolderNotDestroyed(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not destroy the folder '%s': %s\n", path, reason);
+}
+}  // namespace
+
 bool Host_DeleteTree(const char* path)
 {
     struct stat st;
     if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     // One change, after every change before it: the folder leaves the
     // game's reach in one rename, then what it held is removed.
-    if (!Host_SafeFile_ChangeNow()) return false;
+    if (!Host_SafeFile_ChangeNow(LogFolderNotDestroyed, path)) return false;
     const std::string hidden = Host_SafeFile_HiddenName(path);
     if (rename(path, hidden.c_str()) != 0) return false;
     Host_RemoveTreeAt(AT_FDCWD, hidden.c_str());

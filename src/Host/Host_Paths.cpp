@@ -226,12 +226,19 @@ bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, voi
     return true;
 }
 
+namespace {
+void LogFolderNotMade(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not create the folder '%s': %s\n", path, reason);
+}
+}  // namespace
+
 bool Host_CreateFolder(const char* path)
 {
     // The changes made before are put in place first, so that the disk
     // changes in the order the game made its changes (a save waiting at this
     // name is so refused now rather than lost when its rename finds a folder).
-    if (!Host_SafeFile_ChangeNow()) return false;
+    if (!Host_SafeFile_ChangeNow(LogFolderNotMade, path)) return false;
     if (mkdir(path, 0755) == 0) return true;
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);

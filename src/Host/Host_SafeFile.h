@@ -43,7 +43,8 @@
 // changed. A change that fails when it is finished (the disk failing, or
 // another program changing its names meanwhile) ends the prefix: every
 // change added before the failure was found, behind it, is dropped and
-// logged, and the process sees the disk's names again. In a
+// logged, every change asked for from then until the step ends is refused
+// (Host_SafeFile_StepEnded), and the process sees the disk's names again. In a
 // folder the finisher has changes to make in, a test of any other name is
 // answered from the folder's mirror (Host_SafeFileMirror.h) where it has
 // one, not from the disk, whose lookup of a name not cached would wait for
@@ -52,6 +53,12 @@
 // once) waits for every change made before it. Once the end of the process
 // began no change is taken any more: what the disk holds after the end is
 // the state after the changes taken before it.
+//
+// The code keeps a write-ahead log's shape: one save's new file
+// (Host_SafeFileSave.h, here), the log of the changes that wait
+// (Host_SafeFileLog.h), the applier that makes them on the disk and decides
+// what a failure ends (Host_SafeFileApplier.h), and the views that answer
+// the process's reads from the log (Host_SafeFileViews.h).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -144,8 +151,18 @@ HostSafeFileSeen Host_SafeFile_Seen(const char* path);
 bool Host_SafeFile_Delete(const char* path);
 bool Host_SafeFile_Rename(const char* from, const char* to);
 // Flushes every change made before, for a change made at once: false, with
-// nothing to be made, once the process is ending.
-bool Host_SafeFile_ChangeNow();
+// nothing to be made, once the process is ending or after a failure found
+// in the step under way (the change is then given to report, by path,
+// with kHostSafeFileDropped).
+bool Host_SafeFile_ChangeNow(HostSafeFileLateFailure report = nullptr, const char* path = nullptr);
+// The reason a change is refused for when a failure found in its step
+// dropped the changes after it: a save so refused is named in both logs,
+// as the failure was.
+extern const char kHostSafeFileDropped[];
+// The runner's step ended (its changes handed off): a failure found while it
+// ran refuses no more changes (Host_SafeFile_Delete, Host_SafeFile_Rename,
+// the saves in the batch, Host_SafeFile_ChangeNow).
+void Host_SafeFile_StepEnded();
 // A name of a folder as the process sees it, and what the disk held there
 // when the folder was read (Host_SafeFileMirror.h); none for a file the
 // process made since (a change waiting may leave it there, not on the disk yet).

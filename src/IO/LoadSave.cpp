@@ -287,6 +287,11 @@ std::string SaveFailureLine(const char* path, const char* reason)
 
 void LoadSave_LogSaveFailure(const char* path, const char* reason)
 {
+    // A save refused after a failure found in its step is named where the failure was.
+    if (std::strcmp(reason, kHostSafeFileDropped) == 0) {
+        LoadSave_LogLateSaveFailure(path, reason);
+        return;
+    }
     LogConsole->Output("%s", SaveFailureLine(path, reason).c_str());
 }
 

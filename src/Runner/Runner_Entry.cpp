@@ -119,8 +119,12 @@ bool RunPass()
     if (DebugEnabled) Physics_EnableAssertReports();
     Runner_InstallCrashHandlers(HeadlessMode.crashHandlers);
     MakeGameFilePathAbsolute();
+    // A failure found in the game before refuses none of this one's changes.
+    Host_SafeFile_StepEnded();
     if (!RunnerInit()) return FatalErrorShown;
     RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
+    // The game's start, up to its first room's creation, counts as a step of its own.
+    Host_SafeFile_StepEnded();
     GR_Window_SetFocus();
     while (MainLoopRunning == 1) {
         Run_Frame();
@@ -130,6 +134,8 @@ bool RunPass()
         // the game's grace.
         if (HostWatchdog_EndRequested()) Host_SafeFile_Flush();
         else Host_SafeFile_HandOff();
+        // A failure found in the step refuses the game's changes until here.
+        Host_SafeFile_StepEnded();
         DispatchPendingMessages();
         // Taken here, not by a pump within the step: a stuck step pumps too.
         HostWatchdog_Taken();

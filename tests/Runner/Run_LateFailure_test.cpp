@@ -13,17 +13,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gamedata/FormWriter.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
+#include "support/LateFailures.h"
 #include "support/ProcessRun.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"
@@ -35,14 +32,8 @@ namespace fs = std::filesystem;
 using namespace gamecode;
 
 constexpr size_t kSaveBytes = 100000;
-using State = std::map<std::string, std::string>;  // a file's bytes, or kFolder, by name below the save area
-const std::string kFolder = "<folder>";
-
-std::string SaveText(const std::string& file, const std::string& text)
-{
-    return Set("f", Call("file_text_open_write", {Text(file)})) +
-           Do("file_text_write_string", {Var("f"), Text(text)}) + Do("file_text_close", {Var("f")});
-}
+using State = FolderState;
+const std::string& kFolder = kFolderInState;
 
 std::string Exists(const std::vector<std::string>& names)
 {
@@ -63,23 +54,16 @@ std::vector<uint8_t> RotatingGame()
         Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(7), Number(kSaveBytes)}) +
         Show("ANSWER ", Call("buffer_save", {Var("b"), Text("s2.bin")})) + Do("buffer_delete", {Var("b")}) +
         Show("DELETE ", Call("file_delete", {Text("s1.bin")})) +
-        Show("RENAME ", Call("file_rename", {Text("a.txt"), Text("b.txt")})) + SaveText("c.txt", "c");
+        Show("RENAME ", Call("file_rename", {Text("a.txt"), Text("b.txt")})) + LateFailure_SaveText("c.txt", "c");
     const std::string step =
         Set("n", Var("n") + Number(1) + "add.v.v\n") +
-        IfEqual(Var("n"), Number(2), SaveText("n.txt", "n") + Show("STEP2", Text(""))) +
+        IfEqual(Var("n"), Number(2), LateFailure_SaveText("n.txt", "n") + Show("STEP2", Text(""))) +
         IfEqual(Var("checked"), Number(0),
                 IfEqual(Call("file_exists", {Text("check")}), Number(1),
                         Set("checked", Number(1)) +
                             Show("AFTER ", Exists({"s1.bin", "s2.bin", "a.txt", "b.txt", "c.txt", "n.txt"})) +
-                            SaveText("z.txt", "z") + Do("game_end", {})));
-    testgames::BytecodeGameParts game;
-    const int32_t created = game.code.Add("gml_Object_obj_main_Create_0", create);
-    EXPECT_GE(created, 0) << game.code.Error();
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, created}};
-    game.events[3] = {{0, stepped}};
-    return testgames::WriteBytecodeGame(game);
+                            LateFailure_SaveText("z.txt", "z") + Do("game_end", {})));
+    return LateFailure_Game(create, step);
 }
 
 // The save area's states in the order of the game's changes: [0] before them.
@@ -112,30 +96,7 @@ std::string Line(int change, const std::string& area)
     return line.replace(line.find("{}"), 2, area);
 }
 
-State Found(const std::string& area)
-{
-    State state;
-    for (const auto& entry : fs::directory_iterator(area)) {
-        const std::string name = entry.path().filename();
-        if (entry.is_directory()) {
-            state[name] = kFolder;
-        } else {
-            std::ifstream f(entry.path(), std::ios::binary);
-            state[name] = std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        }
-    }
-    return state;
-}
-
-std::string Describe(const State& state)
-{
-    std::string text;
-    for (const auto& [name, bytes] : state)
-        text += name + "=" + (bytes.size() > 20 ? "<" + std::to_string(bytes.size()) + " bytes>" : bytes) + " ";
-    return text;
-}
-
-enum class Failure { Full, Device, ReadOnly, RenameTaken, DeleteRefused };
+using Failure = LateFailureKind;
 enum class End { RunsOn, Term, Usr1, Kill };
 
 struct Row {
@@ -154,16 +115,13 @@ int FailingChange(Failure failure)
 void RunRow(const Row& row)
 {
     const TempFolder dir;
-    const bool ownDisk = row.failure == Failure::Full || row.failure == Failure::ReadOnly;
-    std::unique_ptr<SmallDisk> disk;
-    if (ownDisk) {
-        disk = std::make_unique<SmallDisk>(dir / "save");
-        if (!disk->mounted) GTEST_SKIP() << "no tmpfs may be mounted here (not root)";
-    }
+    const bool ownDisk = LateFailure_OwnDisk(row.failure);
+    const std::unique_ptr<SmallDisk> disk = LateFailure_Disk(row.failure, dir / "save");
+    if (disk && !disk->mounted) GTEST_SKIP() << "no tmpfs may be mounted here (not root)";
     const std::string area = dir / "save/Game/";
     fs::create_directories(area);
-    dir.Write("save/Game/s1.bin", "old");
-    dir.Write("save/Game/a.txt", "a");
+    SmallDisk_Write(area + "s1.bin", "old");
+    SmallDisk_Write(area + "a.txt", "a");
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", RotatingGame()));
     const std::string go = ShellQuote(dir / "go"), log = ShellQuote(dir / "out.log");
     std::string environment = "QS_HOLD_MAKING_UNTIL=" + go;
@@ -171,20 +129,9 @@ void RunRow(const Row& row)
     if (row.end == End::Kill && row.killAfterRenames >= 0)
         environment += " QS_STOP_AFTER_RENAMES=" + std::to_string(row.killAfterRenames) +
                        " QS_STOPPED=" + ShellQuote(dir / "stopped");
-    std::string script = "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; env XDG_DATA_HOME=" +
-                         ShellQuote(dir / "save") + " " + environment + " " + ShellQuote(QS_RUNNER_PATH) +
-                         " -headless -game game.win -output out.log -debugoutput debug.log & r=$!; " +
-                         Await("$r", "-m STEP2 " + log) + "; ";
+    std::string script = LateFailure_Start(dir.Path(), environment) + Await("$r", "-m STEP2 " + log) + "; ";
     // Every change is answered and waits for the finisher, held before it makes the first save.
-    switch (row.failure) {
-    case Failure::Full: script += "dd if=/dev/zero of=" + ShellQuote(dir / "save/more") + " bs=4k 2>/dev/null; "; break;
-    case Failure::ReadOnly: script += "mount -o remount,ro " + ShellQuote(dir / "save") + "; "; break;
-    case Failure::RenameTaken: script += "printf other > " + ShellQuote(area + "b.txt") + "; "; break;
-    case Failure::DeleteRefused:
-        script += "rm " + ShellQuote(area + "s1.bin") + " && mkdir " + ShellQuote(area + "s1.bin") + "; ";
-        break;
-    case Failure::Device: break;
-    }
+    script += LateFailure_Script(row.failure, dir / "save", area + "b.txt", area + "s1.bin");
     if (row.end == End::Term) script += "kill -TERM $r; ";
     // Ends at once: the end finishes the changes itself, the finisher held.
     if (row.end == End::Usr1) script += "kill -USR1 $r; ";
@@ -211,10 +158,9 @@ void RunRow(const Row& row)
     if (row.failure == Failure::RenameTaken) expected["b.txt"] = "other";
     if (row.failure == Failure::DeleteRefused) expected["s1.bin"] = kFolder;
     if (row.end == End::RunsOn && !ownDisk) expected["z.txt"] = "z";
-    State found = Found(area);
-    for (auto it = found.begin(); it != found.end();)
-        it = it->first.find(".qssave") != std::string::npos ? found.erase(it) : std::next(it);
-    EXPECT_EQ(found, expected) << "found " << Describe(found) << "\nexpected " << Describe(expected) << "\n"
+    const State found = LateFailure_ReadFolder(area);
+    EXPECT_EQ(found, expected) << "found " << LateFailure_Describe(found) << "\nexpected "
+                               << LateFailure_Describe(expected) << "\n"
                                << described;
     EXPECT_TRUE(found.count("s1.bin") || found.count("s2.bin")) << "no save is left\n" << described;
     if (row.end == End::Kill) return;
@@ -260,24 +206,17 @@ TEST(LateFailure, AChangeThatFailsAtItsTurnEndsThePrefix)
         {"rename target taken, killed after the delete", Failure::RenameTaken, End::Kill, 2},
         {"rename target taken, killed after the failure", Failure::RenameTaken, End::Kill},
     };
-    constexpr size_t kAtOnce = 4;
-    const size_t count = std::size(rows);
-    for (size_t first = 0; first < count; first += kAtOnce) {
-        std::vector<std::thread> workers;
-        for (size_t i = first; i < std::min(count, first + kAtOnce); ++i)
-            workers.emplace_back([&rows, i] {
-                SCOPED_TRACE(rows[i].name);
-                RunRow(rows[i]);
-            });
-        for (std::thread& worker : workers) worker.join();
-    }
+    LateFailure_RunRows(std::size(rows), [&rows](size_t i) {
+        SCOPED_TRACE(rows[i].name);
+        RunRow(rows[i]);
+    });
 }
 
 // A folder destroyed after a change that fails (the destroy waits for the
 // changes before it, so the failure is found first) is kept, as is the old
-// save the game deleted; a save the game makes once the destroy has returned
-// lands.
-TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndLaterChangesLand)
+// save the game deleted; a save the game makes in the same step is refused,
+// one in a later step lands.
+TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndTheNextStepsChangesLand)
 {
 #ifndef QS_ADDRESS_SANITIZER
     GTEST_SKIP() << "the stand-in for a device that fails its syncs is built into the sanitizer build only";
@@ -288,15 +227,12 @@ TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndLaterChangesLand)
     dir.Write("save/Game/s1.bin", "old");
     dir.Write("save/Game/d/in.txt", "in");
     const std::string create =
-        SaveText("s2.bin", "new") + Do("file_delete", {Text("s1.bin")}) + Do("directory_destroy", {Text("d")}) +
+        LateFailure_SaveText("s2.bin", "new") + Do("file_delete", {Text("s1.bin")}) + Do("directory_destroy", {Text("d")}) +
         Show("SEEN ", SpaceJoined({Call("file_exists", {Text("s1.bin")}), Call("file_exists", {Text("s2.bin")}),
                                    Call("directory_exists", {Text("d")})})) +
-        SaveText("e.txt", "e") + Do("game_end", {});
-    testgames::BytecodeGameParts game;
-    const int32_t created = game.code.Add("gml_Object_obj_main_Create_0", create);
-    ASSERT_GE(created, 0) << game.code.Error();
-    game.events[0] = {{0, created}};
-    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", testgames::WriteBytecodeGame(game)));
+        LateFailure_SaveText("r.txt", "r");
+    const std::string step = LateFailure_SaveText("e.txt", "e") + Do("game_end", {});
+    ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", LateFailure_Game(create, step)));
     const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + " && env XDG_DATA_HOME=" +
                                       ShellQuote(dir / "save") + " QS_FAIL_SYNC=s2.bin " +
                                       ShellQuote(QS_RUNNER_PATH) +
@@ -305,10 +241,14 @@ TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndLaterChangesLand)
     const std::string described = run.Describe() + output + debug;
     EXPECT_EQ(run.exitCode, 0) << described;
     EXPECT_NE(output.find("SEEN 1 0 1\n"), std::string::npos) << described;
-    EXPECT_EQ(Found(area), (State{{"s1.bin", "old"}, {"d", kFolder}, {"e.txt", "e"}})) << Describe(Found(area));
-    EXPECT_EQ(Found(area + "d"), (State{{"in.txt", "in"}}));
+    EXPECT_EQ(LateFailure_ReadFolder(area), (State{{"s1.bin", "old"}, {"d", kFolder}, {"e.txt", "e"}}))
+        << LateFailure_Describe(LateFailure_ReadFolder(area));
+    EXPECT_EQ(LateFailure_ReadFolder(area + "d"), (State{{"in.txt", "in"}}));
+    const std::string dropped = "': a change the game made before it failed";
     for (const std::string& line : {"Error! could not save '" + area + "s2.bin': Input/output error",
-                                    "Error! could not delete '" + area + "s1.bin': a change the game made before it failed"}) {
+                                    "Error! could not delete '" + area + "s1.bin" + dropped,
+                                    "Error! could not destroy the folder '" + area + "d" + dropped,
+                                    "Error! could not save '" + area + "r.txt" + dropped}) {
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << described;
         EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << described;
     }

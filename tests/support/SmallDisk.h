@@ -21,3 +21,9 @@ struct SmallDisk {
     std::string path;
     bool mounted = false;
 };
+
+// Writes a file shut on exec, for tests that run rows in threads: a file of
+// one row open for writing while another row starts a program is inherited
+// by it and keeps the first row's small disk busy, so that its remount
+// read-only fails.
+void SmallDisk_Write(const std::string& path, const std::string& bytes);

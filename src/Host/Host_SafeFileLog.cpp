@@ -1,0 +1,376 @@
+#include "Host/Host_SafeFileLog.h"
+#include "Host/Host_Log.h"
+#include "Host/Host_SafeFileApplier.h"
+#include "Host/Host_SafeFileSave.h"
+#include "Host/Host_SafeFileViews.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace safe_file {
+namespace {
+// A batch holding this many bytes, or saves of this many files, is handed to
+// the finisher at once, so that it starts on them while the step goes on.
+constexpr size_t kBatchBytes = 1 << 20;
+constexpr size_t kBatchFiles = 1000;
+// Saves handed to the finisher and not yet finished are bounded: a game that
+// saves faster than the disk takes them waits once they hold this many bytes
+// or files, so that an end of the process has little to finish and a killed
+// one loses little. A game saving big files so waits for each batch of them
+// as it is handed over: a kill leaves at most that batch's temporaries.
+constexpr size_t kPendingBytes = kBatchBytes;
+constexpr size_t kPendingFiles = 4000;
+}  // namespace
+
+Batch& TheBatch()
+{
+    static Batch* batch = new Batch;  // outlives the exit handler that finishes it
+    return *batch;
+}
+
+// Each change counts for its name and for every name of its folder; one
+// added (change 1) tells whether it leaves a file there.
+void CountReached(Batch& batch, const Reached& reached, int change, bool there)
+{
+    for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}}) {
+        Batch::Pending& pending = batch.reached[key];
+        if (change > 0) pending.there = there;
+        if ((pending.count += change) <= 0) batch.reached.erase(key);
+    }
+}
+
+// Each change waiting counts for its names: a rename's source too.
+void CountChange(Batch& batch, const Waiting& waiting, int change)
+{
+    CountReached(batch, waiting.reached, change, waiting.save->kind != HostSafeFileLedgerSave::kDelete);
+    if (waiting.source) CountReached(batch, *waiting.source, change, false);
+}
+
+// Whether a save not yet finished may be at the name reached: a wide name
+// may be any of its folder's, an ASCII one a wide one's too.
+bool MayBePending(const Batch& batch, const Reached& reached)
+{
+    if (reached.name == kWideName) return batch.reached.count({reached.device, reached.folder, kAnyName}) != 0;
+    return batch.reached.count(reached) || batch.reached.count({reached.device, reached.folder, kWideName});
+}
+
+// The held room of the save just before in the batch when it is of the same
+// target: this save takes its place (Host_SafeFile_CommitInBatch).
+// Under the batch's lock: the change just before in the batch is a save of target.
+bool SameSaveBefore(const Batch& batch, const std::string& target)
+{
+    return !batch.saves.empty() && batch.saves.back().save->kind == HostSafeFileLedgerSave::kSave &&
+           batch.saves.back().save->target == target;
+}
+
+size_t HeldRoomReplaced(const HostSafeFile* file)
+{
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    return SameSaveBefore(batch, file->target) ? batch.saves.back().held : 0;
+}
+
+void CountTarget(Batch& batch, const std::string& target, int change)
+{
+    if ((batch.pendingTargets[target] += change) <= 0) batch.pendingTargets.erase(target);
+}
+
+// Not the process that saved (a forked child): it finishes nothing of them.
+bool InChild(const Batch& batch)
+{
+    const pid_t owner = batch.owner.load();
+    return owner != 0 && owner != getpid();
+}
+
+void LogDeleteFailure(const char* path, const char* reason) { Host_Warn("Error! could not delete '%s': %s\n", path, reason); }
+void LogRenameFailure(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not rename a file to '%s': %s\n", path, reason);
+}
+
+void NoteHolds(Batch& batch)
+{
+    batch.holds = !batch.saves.empty() || batch.finished != batch.handOffs || !batch.failures.empty();
+}
+
+// Under the batch's lock. The step's saves go to the finisher, after those
+// handed before; where no thread can be had for it, they are finished here.
+// Their folders get mirrors unless the caller waits for them to be finished.
+void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold, bool mirror)
+{
+    if (mirror) MirrorIdleFolders(batch, hold);
+    if (batch.saves.empty()) return;
+    for (Waiting& waiting : batch.saves) {
+        if (waiting.replaced) continue;
+        ++batch.pendingFiles;
+        batch.pendingBytes += waiting.bytes;
+        if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, 1);
+        ForEachName(waiting, [&](const Reached& folder, const char*) { ++batch.working[folder]; });
+        Mirror(batch, waiting);
+    }
+    batch.handed.insert(batch.handed.end(), std::make_move_iterator(batch.saves.begin()),
+                        std::make_move_iterator(batch.saves.end()));
+    batch.saves.clear();
+    batch.byTarget.clear();
+    batch.bytes = 0;
+    ++batch.handOffs;
+    if (StartFinisher(batch)) {
+        batch.work.notify_one();
+        return;
+    }
+    const Finishing finishing;
+    TakeAndFinish(batch, hold);
+}
+
+// Under the batch's lock: hands the step's saves off and waits until every
+// save is at its name.
+void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    HandOff(batch, hold, false);
+    const uint64_t handOffs = batch.handOffs;
+    Await(batch, hold, [&] { return batch.finished >= handOffs; });
+}
+
+// Lets the batch's lock go and reports the failures the finisher found.
+void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    const LateFailures failures = std::move(batch.failures);
+    batch.failures.clear();
+    NoteHolds(batch);
+    hold.unlock();
+    for (const LateFailure& failure : failures)
+        if (failure.report) failure.report(failure.path.c_str(), failure.reason.c_str());
+}
+
+namespace {
+// Under the batch's lock: a full ledger waits for the finisher to let changes go.
+void AwaitRoomInLedger(Batch& batch, std::unique_lock<std::mutex>& hold)
+{
+    while (HostSafeFileLedger_Full() && !HostSafeFileLedger_Ending()) {
+        HandOff(batch, hold);
+        const uint64_t passes = batch.passes;
+        Await(batch, hold, [&] { return batch.passes != passes; });
+    }
+}
+
+// Under the batch's lock: a change was added to the ledger.
+void NoteAdded(Batch& batch)
+{
+    if (batch.owner.load() == 0) batch.owner = getpid();
+    if (!batch.exitHook) batch.exitHook = std::atexit(Host_SafeFile_Flush) == 0;
+}
+
+// Under the batch's lock, which it lets go: the change added to the ledger
+// enters the batch after the others; a batch grown past its size goes to the
+// finisher, and a step waits while the changes not finished are past their bound.
+void Enter(Batch& batch, std::unique_lock<std::mutex>& hold, Waiting waiting)
+{
+    batch.saves.push_back(std::move(waiting));
+    CountChange(batch, batch.saves.back(), 1);
+    batch.holds = true;
+    if (batch.bytes >= kBatchBytes || batch.saves.size() >= kBatchFiles) HandOff(batch, hold);
+    Await(batch, hold, [&] { return batch.pendingBytes < kPendingBytes && batch.pendingFiles < kPendingFiles; });
+    ReportAndLetGo(batch, hold);
+}
+
+// A delete or a rename, after the changes made before it: false once the process is ending.
+bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, const Reached& key,
+             std::optional<Reached> sourceKey, HostSafeFileLateFailure report)
+{
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock);
+    AwaitRoomInLedger(batch, hold);
+    if (const char* refusal = Refusal(batch)) {
+        ReportAndLetGo(batch, hold);
+        if (refusal == kDroppedReason) report(target, refusal);
+        return false;
+    }
+    HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target);
+    if (!HostSafeFileLedger_Add(change)) {
+        HostSafeFileLedger_FreeSave(change);
+        ReportAndLetGo(batch, hold);
+        return false;
+    }
+    NoteAdded(batch);
+    Enter(batch, hold, {target, key, sourceKey, change, report});
+    return true;
+}
+
+// Batching is off (the runner's steps have not begun), or the names are not
+// a file's in a folder: the change is made at once, after those before it.
+bool AtOnce(const Batch& batch) { return !batch.on || InChild(batch); }
+}  // namespace
+}  // namespace safe_file
+
+using namespace safe_file;
+
+bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSafeFileLateFailure lateFailure)
+{
+    if (!file || file->temporary.empty() || !TheBatch().on) return Host_SafeFile_Commit(file, reason);
+    int error = file->error;
+    size_t size = 0;
+    if (file->deferred) {
+        // Its bytes go to the finisher, which makes its temporary: this thread makes no call on the folder.
+        size = file->pending.size();
+        if (!error) error = Room(file, size, HeldRoomReplaced(file));
+    } else {
+        if (!error) Put(file, file->pending.data(), file->pending.size(), error);
+        size = error ? 0 : size_t(lseek(file->fd, 0, SEEK_CUR));
+        // Closed before it waits: its sync reopens it by name.
+        if (close(file->fd) != 0 && !error) error = errno;
+    }
+    Batch& batch = TheBatch();
+    std::unique_lock<std::mutex> hold(batch.lock);
+    if (!error) AwaitRoomInLedger(batch, hold);
+    const char* refusal = error ? nullptr : Refusal(batch);
+    if (refusal) error = ECANCELED;
+    HostSafeFileLedgerSave* save = nullptr;
+    if (!error && file->deferred) {
+        save = HostSafeFileLedger_NewHeldSave(file->temporary.c_str(), file->target.c_str(), file->pending.data(),
+                                              size);
+        save->keepsOwner = file->replaces;
+        save->uid = file->old.st_uid;
+        save->gid = file->old.st_gid;
+        save->mode = file->old.st_mode;
+    } else if (!error) {
+        save = HostSafeFileLedger_NewSave(file->temporary.c_str(), file->target.c_str());
+        save->folder = file->folder;
+    }
+    // Once the process is ending, nothing more will finish this save.
+    if (save && !HostSafeFileLedger_Add(save)) {
+        HostSafeFileLedger_FreeSave(save);
+        error = ECANCELED;
+    }
+    // Listed as added before it is no longer listed as begun: the end finds it either way.
+    HostSafeFileLedger_Forget(file->slot);
+    if (error) {
+        RemoveMade(file);
+        ReportAndLetGo(batch, hold);
+        reason = error != ECANCELED ? ErrorText(error) : refusal ? refusal : kEnding;
+        delete file;
+        return false;
+    }
+    if (!file->deferred) {
+        // The save finishes its temporary in the folder it opened.
+        save->ownsFolder = true;
+        file->folder = -1;
+    }
+    NoteAdded(batch);
+    // A save of the same target just before this one, with no other save
+    // between, is dropped: a kill then leaves the saves of a prefix of those
+    // made either way. One with saves between stays, so that it lands before them.
+    if (SameSaveBefore(batch, file->target)) {
+        Waiting& earlier = batch.saves.back();
+        HostSafeFileLedger_Replace(earlier.save);
+        earlier.replaced = true;
+        batch.unwritten -= earlier.held;
+        earlier.held = 0;
+        CountChange(batch, earlier, -1);
+    }
+    const size_t held = file->deferred ? HeldRoom(size) : 0;
+    batch.unwritten += held;
+    batch.byTarget[file->target] = batch.saves.size();
+    batch.bytes += size;
+    Waiting waiting{file->given, file->reached, std::nullopt, save, lateFailure, size, held};
+    delete file;
+    Enter(batch, hold, std::move(waiting));
+    return true;
+}
+
+bool Host_SafeFile_WriteWholeInBatch(const char* path, const void* data, size_t size, std::string& reason,
+                                     HostSafeFileLateFailure lateFailure)
+{
+    HostSafeFile* file = Host_SafeFile_Begin(path, reason);
+    if (!file) return false;
+    Host_SafeFile_Write(file, data, size);
+    return Host_SafeFile_CommitInBatch(file, reason, lateFailure);
+}
+
+void Host_SafeFile_BatchSaves(bool on)
+{
+    if (!on) Host_SafeFile_Flush();
+    TheBatch().on = on;
+    if (on) TimeStepsThread();
+}
+
+void Host_SafeFile_HandOff()
+{
+    Batch& batch = TheBatch();
+    if (!batch.holds || InChild(batch)) return;
+    std::unique_lock<std::mutex> hold(batch.lock);
+    HandOff(batch, hold);
+    ReportAndLetGo(batch, hold);
+}
+
+void Host_SafeFile_Settle(const char* path)
+{
+    Batch& batch = TheBatch();
+    if (!batch.holds || InChild(batch)) return;
+    // Whatever spelling reaches a file being saved waits for it; what may
+    // reach a folder (a rename of one, its listing) waits for every save.
+    Reached reached;
+    const Reach reach = path ? ReachOf(path, reached) : Reach::Folder;
+    if (reach == Reach::Nothing) return;
+    std::unique_lock<std::mutex> hold(batch.lock);
+    if (reach == Reach::File && !MayBePending(batch, reached)) return;
+    HandOffAndAwait(batch, hold);
+    ReportAndLetGo(batch, hold);
+}
+
+void Host_SafeFile_Flush() { Host_SafeFile_Settle(nullptr); }
+
+bool Host_SafeFile_ChangeNow(HostSafeFileLateFailure report, const char* path)
+{
+    // A change before this one that fails as they are finished, or one found
+    // failed before in this step, refuses this one.
+    Host_SafeFile_Flush();
+    const char* refusal = Refusal(TheBatch());
+    if (refusal == kDroppedReason && report) report(path, refusal);
+    return !refusal;
+}
+
+bool Host_SafeFile_Delete(const char* path)
+{
+    if (!path || !path[0]) return false;
+    Reached key;
+    struct stat st;
+    if (AtOnce(TheBatch()) || !KeyOf(path, key))
+        return Host_SafeFile_ChangeNow(LogDeleteFailure, path) && unlink(path) == 0;
+    Seen seen = Look(path);
+    if (seen == Seen::Unsure) {
+        Host_SafeFile_Settle(path);
+        seen = Seen::Disk;
+    }
+    if (seen == Seen::None || seen == Seen::Folder ||
+        (seen == Seen::Disk && (lstat(path, &st) != 0 || S_ISDIR(st.st_mode))))
+        return false;
+    return Journal(HostSafeFileLedgerSave::kDelete, "", path, key, std::nullopt, LogDeleteFailure);
+}
+
+bool Host_SafeFile_Rename(const char* from, const char* to)
+{
+    if (!from || !from[0] || !to || !to[0]) return false;
+    Reached source, target;
+    struct stat st;
+    if (!AtOnce(TheBatch()) && KeyOf(from, source) && KeyOf(to, target)) {
+        Seen there = Look(from), taken = Look(to);
+        if (there == Seen::Unsure || taken == Seen::Unsure) {
+            Host_SafeFile_Settle(nullptr);
+            there = taken = Seen::Disk;
+        }
+        // A folder moves at once, after every change before it: what lies in it is reached by its new name.
+        const bool folder =
+            there == Seen::Folder || (there == Seen::Disk && lstat(from, &st) == 0 && S_ISDIR(st.st_mode));
+        if (!folder) {
+            if (!ThereNow(from, there) || ThereNow(to, taken)) return false;
+            return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
+        }
+    }
+    return Host_SafeFile_ChangeNow(LogRenameFailure, to) && HostSafeFileLedger_Rename(from, to) == 0;
+}
