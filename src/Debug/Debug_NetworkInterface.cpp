@@ -37,6 +37,8 @@ constexpr uint64_t kPingInterval = 500000;
 constexpr uint64_t kInterpreterServiceGap = 500000;
 constexpr int32_t kReplyStartSize = 131072;
 constexpr int32_t kPausedWaitMilliseconds = 16;
+// The replies' bytes written to the socket in one service at most.
+constexpr int64_t kSendBytes = int64_t(8) << 20;
 
 struct LinkState {
     kvServer* server = nullptr;
@@ -172,7 +174,7 @@ bool BreakpointsPatched()
 void FlushReplies()
 {
     if (!s_link.link || s_link.outbox.waiting == 0) return;
-    s_link.failure = DebugOutbox_Flush(s_link.outbox, s_link.link->handle);
+    s_link.failure = DebugOutbox_Flush(s_link.outbox, s_link.link->handle, kSendBytes);
     if (s_link.failure != kDebugOutboxOk) DropLink();
 }
 

@@ -1,5 +1,7 @@
 #include "Debug/Debug_Outbox.h"
 
+#include <algorithm>
+
 #include "Buffer/Buffer_Main.h"
 #include "Host/Host_Socket.h"
 
@@ -7,15 +9,17 @@ namespace {
 std::size_t Length(const IBuffer& reply) { return std::size_t(reply.Position()); }
 }  // namespace
 
-DebugOutboxState DebugOutbox_Flush(DebugOutbox& box, int handle)
+DebugOutboxState DebugOutbox_Flush(DebugOutbox& box, int handle, int64_t maxBytes)
 {
-    while (!box.replies.empty()) {
+    while (!box.replies.empty() && maxBytes > 0) {
         const IBuffer& front = *box.replies.front();
-        const long n = HostSocket_SendNow(handle, front.Data() + box.frontSent, Length(front) - box.frontSent);
+        const std::size_t length = std::min<std::size_t>(Length(front) - box.frontSent, std::size_t(maxBytes));
+        const long n = HostSocket_SendNow(handle, front.Data() + box.frontSent, length);
         if (n < 0) return kDebugOutboxGone;
         if (n == 0) return kDebugOutboxOk;
         box.frontSent += std::size_t(n);
         box.waiting -= n;
+        maxBytes -= n;
         if (box.frontSent < Length(front)) return kDebugOutboxOk;
         box.replies.pop_front();
         box.frontSent = 0;
@@ -24,11 +28,11 @@ DebugOutboxState DebugOutbox_Flush(DebugOutbox& box, int handle)
 }
 
 namespace {
-// Flushes, then writes what the socket takes of data when nothing waits
-// before it; the bytes written, or -1 when the peer is gone.
+// Writes what the socket takes of data when nothing waits before it (what
+// waits goes out in the flushes of the link's services); the bytes written,
+// or -1 when the peer is gone.
 int64_t SendNow(DebugOutbox& box, int handle, const uint8_t* data, int64_t length)
 {
-    if (DebugOutbox_Flush(box, handle) != kDebugOutboxOk) return -1;
     if (!box.replies.empty()) return 0;
     const long n = HostSocket_SendNow(handle, data, std::size_t(length));
     return n < 0 ? -1 : n;

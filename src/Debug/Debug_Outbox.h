@@ -28,12 +28,14 @@ struct DebugOutbox {
     int64_t waiting = 0;   // bytes not yet written
 };
 
-// Writes what the socket takes of the replies waiting and then of the
-// reply's bytes, and keeps the reply (no copy) for the rest; when that would
+// Writes what the socket takes of the reply's bytes when nothing waits
+// before them, and keeps the reply (no copy) for the rest; when that would
 // pass the limit, keeps nothing of it.
 DebugOutboxState DebugOutbox_Send(DebugOutbox& box, int handle, std::unique_ptr<IBuffer> reply);
 // The same for bytes the caller keeps: the rest is copied.
 DebugOutboxState DebugOutbox_SendCopy(DebugOutbox& box, int handle, const uint8_t* data, int64_t length);
-// Writes what the socket takes of the replies waiting.
-DebugOutboxState DebugOutbox_Flush(DebugOutbox& box, int handle);
+// Writes what the socket takes of the replies waiting, at most maxBytes
+// (a reader as fast as the game's writes would keep it writing for as long
+// as anything waits).
+DebugOutboxState DebugOutbox_Flush(DebugOutbox& box, int handle, int64_t maxBytes);
 void DebugOutbox_Clear(DebugOutbox& box);

@@ -47,7 +47,8 @@ uint32_t* GR_Snapshot_ReadRows(uint32_t snapshot, int32_t y, int32_t rows)
     HGPU_Texture* texture = Find(snapshot);
     if (!texture || rows <= 0) return nullptr;
     const int32_t width = HGPU_TextureWidth(texture);
-    auto* pixels = static_cast<uint32_t*>(QS_ALLOC(size_t(width) * size_t(rows) * 4, true));
+    // Every pixel is read: no clearing.
+    auto* pixels = static_cast<uint32_t*>(QS_ALLOC(size_t(width) * size_t(rows) * 4, false));
     if (!pixels) return nullptr;
     if (!HGPU_ReadTexture(texture, 0, y, width, rows, pixels, width * 4)) {
         MemoryManager::Free(pixels);
