@@ -35,8 +35,14 @@ bool Debug_TakeGameStart();
 int32_t Debug_OpenLink(int32_t port, int32_t pingPort);
 // Closes the server, its link and the ping; the game goes on undebugged.
 void Debug_CloseLink();
+// A service of the link builds replies for this long at most, unless the
+// frame gives it longer; the rest waits for the next service.
+constexpr int64_t kDebugAnswerMicroseconds = 2000;
 // Once a frame: serves the server and the ping, counts the frame's time.
 void Debug_Update();
+// Debug_Update at the end of a frame that gives replies up to allowance
+// microseconds (kDebugAnswerMicroseconds when that is longer).
+void Debug_FrameUpdate(int64_t allowance);
 // The interpreter's periodic call while code runs long: Debug_Update once
 // half a second has passed since the last service.
 void Debug_InterpreterService();
@@ -51,7 +57,7 @@ void Debug_SendLastError(IBuffer* reply);
 // Bytes the link itself holds, which the memory figure leaves out.
 int64_t Debug_OwnBytes();
 
-// One request frame from the link (header included).
+// One request frame from the link (header included), answered whole at once.
 void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, int32_t size);
 // Sends the reply buffer's bytes, never waiting: what the link does not take
 // now waits in its outbox (Debug_Outbox.h) and goes out in later services.

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Base/Timing.h"
@@ -33,12 +37,20 @@ constexpr uint64_t kPingInterval = 500000;
 constexpr uint64_t kInterpreterServiceGap = 500000;
 constexpr int32_t kReplyStartSize = 131072;
 constexpr int32_t kPausedWaitMilliseconds = 16;
+// The replies' bytes written to the socket in one service at most.
+constexpr int64_t kSendBytes = int64_t(8) << 20;
 
 struct LinkState {
     kvServer* server = nullptr;
     kvSocket* link = nullptr;
     IBuffer* reply = nullptr;
     DebugOutbox outbox;  // the link's replies not yet written
+    // Requests read but not yet answered, in order, and the reply being
+    // built (job.reply set while one is). While either holds anything, no
+    // more requests are read: the debugger's further ones wait in its socket.
+    std::deque<std::vector<uint8_t>> requests;
+    int64_t requestBytes = 0;
+    DebugReplyJob job;
     // Set when a reply finds the link gone or its outbox full: the link is
     // dropped once the request is answered (its bytes are the link's own).
     DebugOutboxState failure = kDebugOutboxOk;
@@ -61,6 +73,13 @@ struct LinkState {
     bool lastLeftButton = false;
 };
 LinkState s_link;
+
+uint32_t Word(const uint8_t* data, int32_t offset)
+{
+    uint32_t word;
+    std::memcpy(&word, data + offset, 4);
+    return word;
+}
 
 constexpr char kPingHost[] = "127.0.0.1";
 constexpr char kPingText[] = "QST:Ping";
@@ -115,17 +134,24 @@ void DropLink()
     if (s_link.server && s_link.link) s_link.server->DropDebugLink(s_link.link);
 }
 
-void OnPacket(kvSocket* link, const uint8_t* data, int32_t size)
+void OnPacket(kvSocket*, const uint8_t* data, int32_t size)
 {
-    if (!s_link.reply) s_link.reply = new IBuffer(kReplyStartSize, eBuffer_Grow, 1);
-    ProcessDebugPacket(link, s_link.reply, data, size);
-    if (s_link.failure != kDebugOutboxOk) DropLink();
+    s_link.requests.emplace_back(data, data + size);
+    s_link.requestBytes += size;
+}
+
+void ForgetRequests()
+{
+    s_link.requests.clear();
+    s_link.requestBytes = 0;
+    s_link.job = DebugReplyJob{};
 }
 
 void OnDisconnected(kvSocket*)
 {
     s_link.link = nullptr;
     DebugOutbox_Clear(s_link.outbox);
+    ForgetRequests();
     s_link.failure = kDebugOutboxOk;
     VM_ClearBreakpoints();
     Debug_SetPaused(false);
@@ -148,20 +174,84 @@ bool BreakpointsPatched()
 void FlushReplies()
 {
     if (!s_link.link || s_link.outbox.waiting == 0) return;
-    s_link.failure = DebugOutbox_Flush(s_link.outbox, s_link.link->handle);
+    s_link.failure = DebugOutbox_Flush(s_link.outbox, s_link.link->handle, kSendBytes);
     if (s_link.failure != kDebugOutboxOk) DropLink();
+}
+
+bool Answering() { return s_link.job.piece || !s_link.requests.empty(); }
+
+// Hands the blocks of the job's whole reply to the outbox (no copy).
+void SendJobReply(kvSocket* link, DebugReplyJob& job)
+{
+    for (std::unique_ptr<IBuffer>& block : job.blocks) {
+        if (!link || link != s_link.link || link->handle < 0 || s_link.failure != kDebugOutboxOk) return;
+        s_link.failure = DebugOutbox_Send(s_link.outbox, link->handle, std::move(block));
+    }
+}
+
+// The length a frame's own length word gives it, within the bytes that came.
+int32_t FrameSize(const uint8_t* packet, int32_t size)
+{
+    const uint32_t total = Word(packet, 8);
+    return total >= 16 && total < uint32_t(size) ? int32_t(total) : size;
+}
+
+bool IsReplyCommand(uint32_t command)
+{
+    switch (command) {
+    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19: return true;
+    default: return false;
+    }
+}
+
+// Answers the requests waiting, in order, for the given time at most (one
+// piece at least): a reply is built a piece at a time, and the rest of it,
+// and the requests after it, wait for the next services. The reply being
+// built counts against the outbox's limit with the replies waiting.
+void Answer(int64_t microseconds)
+{
+    const uint64_t start = Timing_Microseconds();
+    do {
+        if (!s_link.link || s_link.failure != kDebugOutboxOk) return;
+        if (!s_link.job.piece) {
+            if (s_link.requests.empty()) return;
+            const std::vector<uint8_t> request = std::move(s_link.requests.front());
+            s_link.requests.pop_front();
+            s_link.requestBytes -= int64_t(request.size());
+            const int32_t size = FrameSize(request.data(), int32_t(request.size()));
+            const uint32_t command = Word(request.data(), 12);
+            if (!IsReplyCommand(command)) {
+                if (!s_link.reply) s_link.reply = new IBuffer(kReplyStartSize, eBuffer_Grow, 1);
+                ProcessDebugPacket(s_link.link, s_link.reply, request.data(), size);
+                continue;
+            }
+            // Its first piece at once: a small reply goes out in this service.
+            Debug_BeginJob(s_link.job, command, request.data(), size);
+        }
+        if (Debug_StepJob(s_link.job)) {
+            SendJobReply(s_link.link, s_link.job);
+            s_link.job = DebugReplyJob{};
+        } else if (s_link.outbox.waiting + Debug_JobBytes(s_link.job) > kDebugOutboxLimit) {
+            s_link.failure = kDebugOutboxFull;
+        }
+    } while (int64_t(Timing_Microseconds() - start) < microseconds);
 }
 
 // Services the server with the breakpoints' own words in the code, so that a
 // breakpoint request reads and writes the real instructions; the code is left
 // as it was found (the interpreter's stop runs the real instruction next).
-void Service()
+void Service(int64_t answerMicroseconds = kDebugAnswerMicroseconds)
 {
     if (!s_link.server || s_link.servicing) return;
     s_link.servicing = true;
     const bool patched = BreakpointsPatched();
     VM_UnpatchBreakpoints();
-    s_link.server->Process();
+    // While requests are answered none is read, so that a reset peer is
+    // noticed by its socket's error.
+    if (!Answering()) s_link.server->Process();
+    else if (s_link.link && HostSocket_PendingError(s_link.link->handle) != 0) s_link.failure = kDebugOutboxGone;
+    Answer(answerMicroseconds);
+    if (s_link.failure != kDebugOutboxOk) DropLink();
     FlushReplies();
     if (patched) VM_PatchBreakpoints();
     s_link.servicing = false;
@@ -193,12 +283,6 @@ void SendInstanceUnderMouse(kvSocket* link, IBuffer* reply)
     Debug_LinkSend(link, reply);
 }
 
-uint32_t Word(const uint8_t* data, int32_t offset)
-{
-    uint32_t word;
-    std::memcpy(&word, data + offset, 4);
-    return word;
-}
 }  // namespace
 
 bool Debug_IsConnected() { return s_link.connected; }
@@ -257,12 +341,14 @@ void Debug_CloseLink()
     DestroyPingSocket();
 }
 
-void Debug_Update()
+void Debug_Update() { Debug_FrameUpdate(0); }
+
+void Debug_FrameUpdate(int64_t allowance)
 {
     if (!s_link.server || s_link.servicing) return;
     const uint64_t now = Timing_Microseconds();
     s_link.lastService = now;
-    Service();
+    Service(std::max(kDebugAnswerMicroseconds, allowance));
     VM_PatchBreakpoints();
     if (s_link.pingEnabled) PingIP();
     if (s_link.paused) {
@@ -296,8 +382,9 @@ int Debug_PausedLoop()
         // that the frame loop comes round to take the request.
         if (Timing_PumpMessages() || HostWatchdog_EndRequested()) break;
         // Waits for the debugger's next request, or for room for the
-        // replies waiting, rather than spinning.
-        if (s_link.link && s_link.link->handle >= 0) {
+        // replies waiting, rather than spinning; not while requests are
+        // being answered.
+        if (s_link.link && s_link.link->handle >= 0 && !Answering()) {
             if (s_link.outbox.waiting > 0)
                 HostSocket_WaitReadableOrWritable(s_link.link->handle, kPausedWaitMilliseconds);
             else
@@ -364,14 +451,17 @@ int64_t Debug_OwnBytes()
     int64_t bytes = kOutputCapacity;
     if (s_link.reply) bytes += s_link.reply->Size();
     if (s_link.link) bytes += int64_t(s_link.link->readBuffer.size());
-    bytes += s_link.outbox.waiting;
+    bytes += s_link.outbox.waiting + s_link.requestBytes;
+    if (s_link.job.piece)
+        bytes += s_link.job.piece->Size() + int64_t(s_link.job.blocks.size()) * kDebugReplyBlock +
+                 int64_t(s_link.job.request.size());
     return bytes;
 }
 
 bool Debug_LinkSend(kvSocket* link, const IBuffer* reply)
 {
     if (!link || link != s_link.link || link->handle < 0 || s_link.failure != kDebugOutboxOk) return false;
-    s_link.failure = DebugOutbox_Send(s_link.outbox, link->handle, reply->Data(), reply->Position());
+    s_link.failure = DebugOutbox_SendCopy(s_link.outbox, link->handle, reply->Data(), reply->Position());
     return s_link.failure == kDebugOutboxOk;
 }
 
@@ -379,13 +469,17 @@ void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, i
 {
     if (!packet || size < 16) return;
     // The frame's own length word bounds what is read of it.
-    const uint32_t total = Word(packet, 8);
-    if (total >= 16 && total < uint32_t(size)) size = int32_t(total);
+    size = FrameSize(packet, size);
     const uint32_t command = Word(packet, 12);
+    if (IsReplyCommand(command)) {
+        DebugReplyJob job;
+        Debug_BeginJob(job, command, packet, size);
+        while (!Debug_StepJob(job)) {
+        }
+        SendJobReply(link, job);
+        return;
+    }
     switch (command) {
-    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
-        Debug_Reply(command, link, reply, packet, size);
-        break;
     case 2:
         Debug_SendGameStructure(link, reply);
         break;

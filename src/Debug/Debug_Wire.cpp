@@ -92,8 +92,12 @@ void DW_Value(IBuffer* out, const ScriptValue* value)
     case VALUE_STRING:
         DW_Text(out, ScriptValue_StringText(value));
         break;
-    case VALUE_ARRAY:
     case VALUE_PTR:
+        // The pointer the value holds, as the game has it: an address
+        // (buffer_get_address's) or a small handle (window_handle's).
+        DW_U64(out, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value->ptr)));
+        break;
+    case VALUE_ARRAY:
     case VALUE_OBJECT:
         DW_U64(out, Debug_HandleOf(value));
         break;

@@ -3,7 +3,9 @@
 // whose every read is checked against the bytes the request holds; replies
 // are written into a growing IBuffer, little-endian. Arrays and objects that
 // a reply names go out as handles of the link's own table (1 and up, 0 for
-// none), never as addresses, and come back only through that table.
+// none), never as addresses, and come back only through that table; a
+// pointer value goes as the pointer it holds, which is never followed when
+// it comes back (no request takes one).
 #include <cstdint>
 #include <string>
 

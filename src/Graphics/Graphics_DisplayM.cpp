@@ -4,6 +4,7 @@
 
 #include "Code/Code_Profiler.h"
 #include "Base/Console.h"
+#include "Graphics/Graphics_Snapshot.h"
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_Window.h"
@@ -338,6 +339,7 @@ void GR_D3D_RecreateDevice()
     Shader_ReleaseAllDevice();
     GR_Texture_FlushAll();
     StateManagerM::Release();
+    GR_Snapshot_ReleaseAll();
     GR_D3D_DeviceReady = false;
     HGPU_DestroyDevice();
     g_SwapChainExists = false;
@@ -385,6 +387,7 @@ bool GR_D3D_DeviceExists() { return HGPU_HasDevice(); }
 
 void GR_D3D_DestroyDevice()
 {
+    GR_Snapshot_ReleaseAll();
     HGPU_DestroyDevice();
     g_SwapChainExists = false;
     g_SceneBegun = false;

@@ -93,6 +93,8 @@ uint32_t* GR_D3D_ReadTexturePixels(D3DTexture* texture, int x, int y, int width,
     return pixels;
 }
 
+HGPU_Texture* GR_D3D_TextureOnDevice(D3DTexture* texture) { return SampledTexture(texture); }
+
 uint32_t* GR_D3D_ReadTextureRegion(D3DTexture* texture, int x, int y, int width, int height)
 {
     return GR_D3D_ReadTexturePixels(texture, x, y, width, height);

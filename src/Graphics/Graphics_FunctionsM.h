@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct D3DTexture;
+struct HGPU_Texture;
 
 // Records the viewport and sets it with a matching scissor rectangle.
 void GR_D3D_ApplyViewport(int x, int y, int width, int height);
@@ -13,6 +14,9 @@ void GR_D3D_GetDeviceViewport(int* x, int* y, int* width, int* height);
 // nothing of the rectangle lies on the texture.
 uint32_t* GR_D3D_ReadTexturePixels(D3DTexture* texture, int x, int y, int width, int height);
 uint32_t* GR_D3D_ReadTextureRegion(D3DTexture* texture, int x, int y, int width, int height);
+// The device's single-sample texture of a texture (made when missing), or
+// null without a device.
+HGPU_Texture* GR_D3D_TextureOnDevice(D3DTexture* texture);
 // Writes the part of the rectangle that lies on the texture.
 void GR_D3D_WriteTexturePixels(const uint32_t* pixels, D3DTexture* texture, int x, int y, int width, int height);
 // Draws a part of source into destination (bound as the render target for

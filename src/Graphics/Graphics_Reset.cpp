@@ -7,6 +7,7 @@
 #include "Graphics/Graphics_Legacy3D.h"
 #include "Graphics/Graphics_Lights.h"
 #include "Graphics/Graphics_Primitive.h"
+#include "Graphics/Graphics_Snapshot.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_TextureDraw.h"
 #include "Graphics/Graphics_Window.h"
@@ -29,6 +30,7 @@ void Graphics_ResetLayer()
     VertexBuffer_FreeAll();
     Model_FreeAll();
     VertexFormat_Shutdown();
+    GR_Snapshot_Reset();
     GR_D3D_ReleaseAll();
     GR_D3D_ResetSettings();
     ReadPNG_Free();

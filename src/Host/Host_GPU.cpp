@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1077,6 +1078,20 @@ bool HGPU_ReadTexture(HGPU_Texture* texture, int x, int y, int width, int height
         width <= 0 || height <= 0 || x + width > texture->width || y + height > texture->height || pitch < width * 4)
         return false;
     if (texture->shows) texture = texture->shows;
+    if (texture->deferred && (texture->format == HGPU_Format::R8G8B8A8 || texture->format == HGPU_Format::B8G8R8A8)) {
+        // A target without storage holds only the colour last cleared into
+        // it: reading it makes no storage, and costs the rows read alone.
+        const float* colour = texture->colourCleared ? texture->colourValue : kNewStorageColour;
+        uint8_t rgba[4];
+        for (int i = 0; i < 4; ++i) rgba[i] = uint8_t(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+        uint32_t pixel;
+        std::memcpy(&pixel, rgba, 4);
+        for (int row = 0; row < height; ++row) {
+            uint32_t* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) + size_t(row) * size_t(pitch));
+            std::fill(line, line + width, pixel);
+        }
+        return true;
+    }
     MakeDeferredStorage(texture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g_Device.scratchFbo);
     AttachToFramebuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture);

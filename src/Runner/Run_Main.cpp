@@ -1,6 +1,7 @@
 #include "Runner/Run_Main.h"
 #include "Code/Object/JS_Math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -177,6 +178,11 @@ void Run_Frame()
         }
     }
     CProfiler::FrameEnd();
-    Debug_Update();
+    // The debugger's replies may take what the frame has to spare before the
+    // next one is due (less a margin), or a tenth of the frame's own time
+    // where that is longer: the game keeps nine tenths of its steps at least.
+    const int64_t worked = Now() - g_LastFrameTime;
+    const int64_t spare = FramePacing && !Debug_FramePacingOff() ? Run_FrameWait(rate, worked) : 0;
+    Debug_FrameUpdate(std::max(spare - kDebugAnswerMicroseconds, worked / 10));
     if (Debug_TakeGameStart()) Run_StartFirstRoom();
 }

@@ -17,6 +17,7 @@
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
 #include "Debug/DebugClient.h"
+#include "Debug/Debug_Commands.h"
 #include "Debug/Debug_GameData.h"
 #include "Graphics/Graphics_Legacy3D.h"
 #include "Graphics/Graphics_Primitive.h"
@@ -362,6 +363,82 @@ TEST_F(DebugLinkTest, ImagesAnswerTheirPixelsAndUnknownIdsMinusOne)
 
     GR_Surface_Free(surface, true);
     GR_Texture_Free(texture);
+}
+
+// An image larger than a band is read back a band of rows a piece, each
+// piece a step of its reply: the rows come whole and in order, as the image
+// stood when its read began, though the game draws into it or frees it
+// between the pieces.
+TEST_F(DebugLinkTest, AnImageIsReadABandAPieceAsItStoodWhenItsReadBegan)
+{
+    GpuTestFrame frame{16, 16};
+    ASSERT_TRUE(frame.ok);
+    constexpr int32_t kWidth = 512, kHeight = 1536;  // three bands of 1 MiB
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    const int32_t surface = GR_Surface_Create(kWidth, kHeight, -1);
+    ASSERT_GE(surface, 0);
+    GR_Surface_WritePixels(surface, pixels.data(), 0, 0, kWidth, kHeight);
+    const std::string request = W::Request(18, W::Words({1, uint32_t(surface), 0}));
+    const auto begin = [&](DebugReplyJob& job) {
+        Debug_BeginJob(job, 18, reinterpret_cast<const uint8_t*>(request.data()), int32_t(request.size()));
+    };
+    const auto bytes = [](const DebugReplyJob& job) {
+        std::string all;
+        for (const auto& block : job.blocks)
+            all.append(reinterpret_cast<const char*>(block->Data()), size_t(block->Position()));
+        return all;
+    };
+
+    const uint32_t texture = uint32_t(GR_Surface_GetTexture(surface));
+    const auto expectWhole = [&](const DebugReplyJob& job) {
+        ReplyReader r{bytes(job)};
+        EXPECT_EQ(r.Raw(12), W::Words({0xBE11C0DE, uint32_t(r.bytes.size()), 18}));
+        EXPECT_EQ(r.Raw(24), W::Words({1, texture, uint32_t(surface), kWidth, kHeight, uint32_t(pixels.size() * 4)}));
+        EXPECT_TRUE(r.Raw(pixels.size() * 4) == WordList(pixels));
+        EXPECT_TRUE(r.AtEnd());
+    };
+
+    DebugReplyJob job;
+    begin(job);
+    int pieces = 0;
+    for (int64_t before = job.stored; !Debug_StepJob(job); before = job.stored) {
+        EXPECT_LE(job.stored - before, (1 << 20) + 24);
+        pieces += job.stored > before;
+    }
+    EXPECT_GE(pieces, 3);
+    expectWhole(job);
+
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "drawn into");
+        DebugReplyJob changed;
+        begin(changed);
+        while (!changed.image.copy.handle) ASSERT_FALSE(Debug_StepJob(changed));
+        const std::vector<uint32_t> other(pixels.size(), 0xFF00FF00u);
+        if (freed) GR_Surface_Free(surface, true);
+        else GR_Surface_WritePixels(surface, other.data(), 0, 0, kWidth, kHeight);
+        while (!Debug_StepJob(changed)) {
+        }
+        expectWhole(changed);
+        if (!freed) GR_Surface_WritePixels(surface, pixels.data(), 0, 0, kWidth, kHeight);
+    }
+}
+
+// A pointer value (kind 3) goes out as the pointer it holds: a buffer's
+// address from buffer_get_address.
+TEST_F(DebugLinkTest, APointerValueGoesOutAsItsAddress)
+{
+    Attach();
+    const int buffer = Buffer_Create(64, eBuffer_Fixed, 1);
+    ScriptValue pointer = ScriptValue_Undefined();
+    pointer.kind = VALUE_PTR;
+    pointer.ptr = Buffer_Get(buffer)->Data();
+    auto* list = new CDS_List();
+    list->Add(&pointer);
+    const int32_t id = DsListTable.Store(list);
+    ReplyReader r = Ask(13, W::Words({1, 0, uint32_t(id), 0}));
+    const uint64_t address = reinterpret_cast<uintptr_t>(Buffer_Get(buffer)->Data());
+    EXPECT_NE(r.bytes.find(W::Words({3}) + W::U64(address)), std::string::npos);
 }
 
 // The game structure names the game's own variables (globals by slot,

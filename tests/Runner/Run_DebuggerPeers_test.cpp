@@ -1,10 +1,11 @@
 // Debuggers that do not read their replies, through the real runner
 // (quillstep_plain with -debugport, a process of its own with a time limit):
 // one killed with replies on their way, one alive that reads nothing, one
-// that paused the game and reads nothing. The game never waits for them:
-// it steps on, notices a peer that is gone at once, drops one whose unread
-// replies pass the outbox's limit, serves the next debugger and takes a
-// request to end. Every wait is for a line of the game's logs.
+// that paused the game and reads nothing, one that reads large image
+// read-backs late. The game never waits for them: it steps on, notices a
+// peer that is gone at once, drops one whose unread replies pass the
+// outbox's limit, serves the next debugger and takes a request to end.
+// Every wait is for a line of the game's logs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,19 +25,24 @@ namespace QS_FILE_ID {
 
 namespace {
 using W = DebugClient;
+using gamecode::Call;
 using gamecode::Do;
 using gamecode::Number;
+using gamecode::Set;
+using gamecode::Show;
 using gamecode::Text;
+using gamecode::Var;
 
 // Each step says "step" and the game end "game ended"; buffer 0 holds the
-// 1024 bytes that the debugger reads back.
+// 1024 bytes that the debugger reads back. More code for the create event
+// may follow.
 constexpr int32_t kStepCode = 1;  // the step's code index
-std::vector<uint8_t> SteppingGame()
+std::vector<uint8_t> SteppingGame(const std::string& createMore = "")
 {
     testgames::BytecodeGameParts game;
     game.roomSpeed = 60;
-    const int32_t create =
-        game.code.Add("gml_Object_obj_main_Create_0", Do("buffer_create", {Number(1024), Number(0), Number(1)}));
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         Do("buffer_create", {Number(1024), Number(0), Number(1)}) + createMore);
     const int32_t step = game.code.Add("gml_Object_obj_main_Step_0", Do("show_debug_message", {Text("step")}));
     const int32_t end = game.code.Add("gml_Object_obj_main_Other_3", Do("show_debug_message", {Text("game ended")}));
     EXPECT_GE(create, 0) << game.code.Error();
@@ -69,9 +75,9 @@ const char* const kMarked = "-m 'unknown command 5' out.log";
 // debugger's comings and goings) in out.log and its debug log in debug.log.
 class DebuggedRun {
 public:
-    DebuggedRun() : m_port(FreePort())
+    explicit DebuggedRun(const std::vector<uint8_t>& game = SteppingGame()) : m_port(FreePort())
     {
-        EXPECT_TRUE(gamedata::WriteFile(m_dir / "game.win", SteppingGame()));
+        EXPECT_TRUE(gamedata::WriteFile(m_dir / "game.win", game));
         const std::string script = "cd " + ShellQuote(m_dir.Path()) + "; XDG_DATA_HOME=save " +
                                    ShellQuote(QS_RUNNER_PATH) +
                                    " -game game.win -headless -output out.log -debugoutput debug.log -debugport " +
@@ -114,6 +120,7 @@ public:
         m_runner.join();
         return m_run;
     }
+    std::string Log() const { return m_dir.Read("out.log"); }
     std::string Logs() const { return m_dir.Read("out.log") + m_dir.Read("debug.log") + m_dir.Read("run.txt"); }
     int Port() const { return m_port; }
 
@@ -215,6 +222,50 @@ TEST(RunDebuggerPeers, APausedGameWhoseDebuggerReadsNothingTakesARequestToEnd)
         EXPECT_TRUE(run.Awaits(kMarked)) << run.Logs();
         ExpectTakenEnd(run);
     }
+}
+
+// Twenty read-backs of a 1024 x 1024 surface (4 MiB each, read a band of
+// rows at a time): the debugger reads the first, then nothing while the game
+// makes steps with nineteen replies still to come, then reads them all,
+// each whole and holding the surface's colour.
+TEST(RunDebuggerPeers, LargeImageReadBacksLeaveTheGameSteppingAndComeWhole)
+{
+    constexpr uint32_t kSide = 1024, kColour = 0x336699;  // 0xBBGGRR
+    DebuggedRun run(SteppingGame(Set("s", Call("surface_create", {Number(kSide), Number(kSide)})) +
+                                 Do("surface_set_target", {Var("s")}) + Do("draw_clear", {Number(kColour)}) +
+                                 Do("surface_reset_target", {}) + Show("surface ", Var("s"))));
+    DebugClient client;
+    ASSERT_TRUE(run.Attach(client)) << run.Logs();
+    const std::string log = run.Log();
+    const size_t named = log.find("surface ");
+    ASSERT_NE(named, std::string::npos) << run.Logs();
+    const uint32_t surface = uint32_t(std::stoul(log.substr(named + 8)));
+    std::string requests;
+    for (int i = 0; i < 20; ++i) requests += W::Request(18, W::Words({1, surface, 0}));
+    ASSERT_TRUE(client.SendBytes(requests)) << run.Logs();
+
+    const std::string pixels = [&] {
+        std::string row;
+        for (uint32_t x = 0; x < kSide; ++x) row += W::Words({0xFF000000u | kColour});
+        std::string all;
+        for (uint32_t y = 0; y < kSide; ++y) all += row;
+        return all;
+    }();
+    const auto expectWhole = [&](int index) {
+        SCOPED_TRACE(index);
+        ReplyReader r{client.Reply()};
+        EXPECT_EQ(r.Raw(16), W::Words({0xBE11C0DE, uint32_t(r.bytes.size()), 18, 1}));
+        const uint32_t texture = r.U32();
+        EXPECT_EQ(r.Raw(16), W::Words({surface, kSide, kSide, kSide * kSide * 4}));
+        EXPECT_NE(texture, uint32_t(-1));
+        EXPECT_TRUE(r.Raw(pixels.size()) == pixels);
+        EXPECT_TRUE(r.AtEnd());
+    };
+    expectWhole(0);
+    EXPECT_TRUE(run.StepsOn()) << run.Logs();
+    for (int i = 1; i < 20; ++i) expectWhole(i);
+    EXPECT_TRUE(run.StepsOn()) << run.Logs();
+    ExpectTakenEnd(run);
 }
 
 }  // namespace QS_FILE_ID

@@ -11,8 +11,11 @@
 // instead says "ready" as it starts, saves m/h.txt in the first step at
 // which the file s is in its save area and, in the first step after that at
 // which the file go is there, lists m/*.txt, says "listing <microseconds>
-// <first name>" of that listing and ends (the seconds are not used).
-//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename, list, held> <seconds>
+// <first name>" of that listing and ends (the seconds are not used). The
+// debugged game (bench/debugger_side_by_side.py) changes no file: it holds
+// what a debugger reads back, a 2048 x 2048 surface and a buffer of 63 MiB
+// (buffer 0), and says "surface <id>".
+//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename, list, held, debugged> <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +32,9 @@ constexpr const char* kLast = "self.100000";
 constexpr const char* kSteps = "self.100001";
 constexpr const char* kLongest = "self.100002";
 constexpr const char* kStart = "self.100003";
+constexpr const char* kSurface = "self.100004";
+constexpr int kSurfaceSide = 2048;
+constexpr int kBufferBytes = 63 << 20;
 
 std::string PushString(gamedata::FormWriter& w, const std::string& text)
 {
@@ -127,6 +133,16 @@ std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
                                        "pop.v.v " + start,        "pushi 0",           "conv.i.v",
                                        "pop.v.v " + steps,        "pushi 0",           "conv.i.v",
                                        "pop.v.v " + longest};
+    if (change == "debugged") {
+        const std::string side = "push.d " + std::to_string(kSurfaceSide), surface = kSurface;
+        create.insert(create.end(),
+                      {side, "conv.d.v", side, "conv.d.v", "call.i @surface_create 2", "pop.v.v " + surface,
+                       "push.v " + surface, "call.i @surface_set_target 1", "popz.v", "push.d 6710886", "conv.d.v",
+                       "call.i @draw_clear 1", "popz.v", "call.i @surface_reset_target 0", "popz.v", "push.d 1",
+                       "conv.d.v", "push.d 0", "conv.d.v", "push.d " + std::to_string(kBufferBytes), "conv.d.v",
+                       "call.i @buffer_create 3", "popz.v", PushString(w, "surface "), "conv.s.v",
+                       "push.v " + surface, "call.i @string 1", "add.v.v", "call.i @show_debug_message 1", "popz.v"});
+    }
     // The file the first step renames: r0.txt.
     if (change == "rename") {
         const std::vector<std::string> first = SaveSteps(NumberedName(w, "r", 0));
@@ -157,7 +173,7 @@ std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
     room.instances = {gamedata::RoomInstanceEntry{}};
     w.Room({room});
     w.Code(code.entries);
-    w.Vari({0, 4, 2}, code.variables);
+    w.Vari({0, 5, 2}, code.variables);
     w.Func(code.functions, {});
     w.Strg();
     return w.Finish();
@@ -170,9 +186,10 @@ int main(int argc, char** argv)
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
     const std::string change = argc == 4 ? argv[2] : "";
     const bool known = change == "0" || change == "1" || change == "save" || change == "delete" || change == "rename" ||
-                       change == "list" || change == "held";
+                       change == "list" || change == "held" || change == "debugged";
     if (seconds <= 0 || !known) {
-        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename, list, held> <seconds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename, list, held, debugged> <seconds>\n",
+                     argv[0]);
         return 2;
     }
     const std::vector<uint8_t> bytes = BuildGame(change, seconds);
