@@ -150,25 +150,14 @@ std::string ChooseGameFile(const char* name)
     return chosen.data();
 }
 
-// The whole game file, read only when its first eight bytes make it a game
-// file of the size it has; null with the reason shown otherwise.
+// The whole game file, read only when its header makes it a game file of
+// the size it has; null with the reason shown otherwise.
 uint8_t* ReadGameFile(const char* path, uint32_t* size, bool* refused)
 {
     *size = 0;
-    *refused = false;
-    FILE* f = Host_OpenForReading(path);
-    if (!f) return nullptr;
-    uint64_t fileSize = 0;
-    uint8_t header[8] = {};
-    const bool known = Host_OpenFileSize(f, &fileSize);
-    const size_t got = known ? std::fread(header, 1, sizeof header, f) : 0;
-    std::fclose(f);
-    if (!known) return nullptr;
-    if (!GameData_CheckHeader(got == sizeof header ? header : nullptr, fileSize)) {
-        *refused = true;
-        return nullptr;
-    }
-    return GameFile_ReadWhole(path, size);
+    const GameFileHeader header = GameFile_CheckHeader(path);
+    *refused = header == GAMEFILE_DAMAGED;
+    return header == GAMEFILE_HEADER_OK ? GameFile_ReadWhole(path, size) : nullptr;
 }
 }  // namespace
 
@@ -181,6 +170,20 @@ void RunnerRefuseGameData()
 {
     // -noerrors keeps this out of a dialog until the game's options switch dialogs on again.
     EndWithMessage(GameData_LastError(), ShowErrorDialogs, true);
+}
+
+GameFileHeader GameFile_CheckHeader(const char* path)
+{
+    FILE* f = Host_OpenForReading(path);
+    if (!f) return GAMEFILE_UNREADABLE;
+    uint64_t fileSize = 0;
+    uint8_t header[8] = {};
+    const bool known = Host_OpenFileSize(f, &fileSize);
+    const size_t got = known ? std::fread(header, 1, sizeof header, f) : 0;
+    std::fclose(f);
+    if (!known) return GAMEFILE_UNREADABLE;
+    if (!GameData_CheckHeader(got == sizeof header ? header : nullptr, fileSize)) return GAMEFILE_DAMAGED;
+    return GAMEFILE_HEADER_OK;
 }
 
 uint8_t* GameFile_ReadWhole(const char* path, uint32_t* size)
