@@ -139,7 +139,8 @@ void NoGameData()
 }
 
 // The path a game file name is read from: the bundle's when the file is there,
-// else the save area's; empty when neither may hold it.
+// else the save area's when it is there; empty when neither holds it, so
+// that what is said of a missing game names the path asked for.
 std::string ChooseGameFile(const char* name)
 {
     // Either path is the name placed under a folder of the game path or of the save area.
@@ -147,7 +148,7 @@ std::string ChooseGameFile(const char* name)
     const int size = static_cast<int>(chosen.size());
     if (LoadSave_BundleFileExists(name)) LoadSave_MakeBundlePath(chosen.data(), size, name);
     else LoadSave_LookUpSavePath(chosen.data(), size, name);
-    return chosen.data();
+    return Host_FileReadable(chosen.data()) ? chosen.data() : "";
 }
 
 // The whole game file, read only when its header makes it a game file of
