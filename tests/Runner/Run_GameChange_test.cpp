@@ -85,6 +85,7 @@ struct Place {
         EXPECT_TRUE(gamedata::WriteFile(dir / "notform.win", Bytes(std::string(64, 'x'))));
         EXPECT_TRUE(gamedata::WriteFile(dir / "cut.win", std::vector<uint8_t>(child.begin(), child.end() - 10)));
         EXPECT_TRUE(gamedata::WriteFile(dir / "deep.win", Bytes(kDamagedPastItsHeader)));
+        EXPECT_TRUE(gamedata::WriteFile(dir / "nofunction.win", GameOf(Do("no_such_function", {}))));
         std::filesystem::create_directories(dir / "folder.win");
         std::filesystem::create_directories(dir / "save/Game");
         EXPECT_TRUE(gamedata::WriteFile(dir / "save/Game/gone.win", child));
@@ -119,8 +120,10 @@ TEST(RunGameChange, AChangeThatCannotRunItsGameChangesNothingAndNoPassLoops)
         {"notform.win", 0, "Game data error in chunk FORM: the file does not begin with \"FORM\"\n", false},
         {"cut.win", 0, "Game data error in chunk FORM: the container says ", false},
         {"child.win", 0, "child runs\n", true},
-        // Damage past the header is found by the next pass, which ends the runner.
+        // Damage past the header, and code that calls what the runner lacks,
+        // are found by the next pass, which ends the runner.
         {"deep.win", 1, "Game data error in chunk GEN8: payload of 100 bytes", false},
+        {"nofunction.win", 1, "Unable to find function no_such_function", false},
     };
     for (const Name& n : names) {
         SCOPED_TRACE(n.name);
