@@ -105,7 +105,8 @@ void ForgetGameChange()
     PendingGameChange.pending = false;
 }
 
-// One game, from its command line to its end; true when a fatal error ended it.
+// One game, from its command line to its end; true when a fatal error ended
+// it or it could not start.
 bool RunPass()
 {
     RestartRequested = false;
@@ -122,7 +123,12 @@ bool RunPass()
     // A failure found in the game before refuses none of this one's changes.
     Host_SafeFile_StepEnded();
     if (!RunnerInit()) return FatalErrorShown;
-    RunnerStartUp();  // a failed start-up leaves MainLoopRunning at 0
+    // A game that cannot start ends the runner, its reason shown, as the
+    // first game's does: a game changed to does not go back to the game
+    // that asked for it, which would start afresh and could ask again at
+    // once, for ever. A failed start-up leaves MainLoopRunning at 0.
+    const bool started = RunnerStartUp();
+    if (!started) Runner_FreeText(&ExitGamePath);
     // The game's start, up to its first room's creation, counts as a step of its own.
     Host_SafeFile_StepEnded();
     GR_Window_SetFocus();
@@ -157,7 +163,7 @@ bool RunPass()
     Runner_PostQuit();
     RunnerShutdown();
     Host_SafeFile_Flush();
-    const bool fatal = FatalErrorShown;  // before the reset forgets it
+    const bool fatal = FatalErrorShown || !started;  // before the reset forgets it
     // The engine starts the next game as a fresh process would, with what the
     // process keeps; the next game's command line is made after that.
     RunnerReset();

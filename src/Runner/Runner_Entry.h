@@ -10,7 +10,8 @@
 // ---- Entry and restart loop ----------------------------------------------
 
 // The runner's main: rebuilds the command line from argv and runs the restart
-// loop; returns 0 when the last pass ends, 1 when a fatal error stopped it.
+// loop; returns 0 when the last pass ends, 1 when a fatal error stopped it
+// or its game could not start (no pass follows a game that could not).
 int Runner_Main(int argc, char** argv);
 
 // argv as one command line: arguments joined by spaces, each one holding a

@@ -139,7 +139,8 @@ void NoGameData()
 }
 
 // The path a game file name is read from: the bundle's when the file is there,
-// else the save area's; empty when neither may hold it.
+// else the save area's when it is there; empty when neither holds it, so
+// that what is said of a missing game names the path asked for.
 std::string ChooseGameFile(const char* name)
 {
     // Either path is the name placed under a folder of the game path or of the save area.
@@ -147,28 +148,17 @@ std::string ChooseGameFile(const char* name)
     const int size = static_cast<int>(chosen.size());
     if (LoadSave_BundleFileExists(name)) LoadSave_MakeBundlePath(chosen.data(), size, name);
     else LoadSave_LookUpSavePath(chosen.data(), size, name);
-    return chosen.data();
+    return Host_FileReadable(chosen.data()) ? chosen.data() : "";
 }
 
-// The whole game file, read only when its first eight bytes make it a game
-// file of the size it has; null with the reason shown otherwise.
+// The whole game file, read only when its header makes it a game file of
+// the size it has; null with the reason shown otherwise.
 uint8_t* ReadGameFile(const char* path, uint32_t* size, bool* refused)
 {
     *size = 0;
-    *refused = false;
-    FILE* f = Host_OpenForReading(path);
-    if (!f) return nullptr;
-    uint64_t fileSize = 0;
-    uint8_t header[8] = {};
-    const bool known = Host_OpenFileSize(f, &fileSize);
-    const size_t got = known ? std::fread(header, 1, sizeof header, f) : 0;
-    std::fclose(f);
-    if (!known) return nullptr;
-    if (!GameData_CheckHeader(got == sizeof header ? header : nullptr, fileSize)) {
-        *refused = true;
-        return nullptr;
-    }
-    return GameFile_ReadWhole(path, size);
+    const GameFileHeader header = GameFile_CheckHeader(path);
+    *refused = header == GAMEFILE_DAMAGED;
+    return header == GAMEFILE_HEADER_OK ? GameFile_ReadWhole(path, size) : nullptr;
 }
 }  // namespace
 
@@ -181,6 +171,20 @@ void RunnerRefuseGameData()
 {
     // -noerrors keeps this out of a dialog until the game's options switch dialogs on again.
     EndWithMessage(GameData_LastError(), ShowErrorDialogs, true);
+}
+
+GameFileHeader GameFile_CheckHeader(const char* path)
+{
+    FILE* f = Host_OpenForReading(path);
+    if (!f) return GAMEFILE_UNREADABLE;
+    uint64_t fileSize = 0;
+    uint8_t header[8] = {};
+    const bool known = Host_OpenFileSize(f, &fileSize);
+    const size_t got = known ? std::fread(header, 1, sizeof header, f) : 0;
+    std::fclose(f);
+    if (!known) return GAMEFILE_UNREADABLE;
+    if (!GameData_CheckHeader(got == sizeof header ? header : nullptr, fileSize)) return GAMEFILE_DAMAGED;
+    return GAMEFILE_HEADER_OK;
 }
 
 uint8_t* GameFile_ReadWhole(const char* path, uint32_t* size)

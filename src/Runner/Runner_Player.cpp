@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Base/Console.h"
 #include "Code/Code_Arguments.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Value.h"
@@ -34,21 +35,30 @@ const char* kvw_player_launch_args()
 namespace {
 constexpr int kPathSize = LOADSAVE_PATH_SIZE;
 
-// The game from the save area when it is there or the bundle lacks it; the
+// A change that cannot run its game changes nothing: the game goes on at
+// its next step, told as a file that does not open is told. Ending the game
+// for it would start a game that is not there.
+void RefuseChange(const char* file)
+{
+    LogConsole->Output("ERROR!!! :: Failed to open file: %s\n", file);
+}
+
+// The game from the save area when it is there, else from the bundle; the
 // save folder always in the save area; back to the first game afterwards.
 // The folder becomes the next game's save area, whose files are named by
-// appending their names to it: it ends with a separator.
+// appending their names to it: it ends with a separator. What only the
+// game's load can find wrong past its header ends the next pass.
 QS_BUILTIN(F_PlayerRun)
 {
     const char* game = Arg_String(args, 0);
     const char* folder = Arg_String(args, 1);
     char gamePath[kPathSize];
     char folderPath[kPathSize];
-    if (LoadSave_SaveFileExists(game) || !LoadSave_BundleFileExists(game))
-        LoadSave_MakeSavePath(gamePath, kPathSize, game);
-    else
-        LoadSave_MakeBundlePath(gamePath, kPathSize, game);
+    if (!LoadSave_ResolvePath(game, gamePath, kPathSize)) return RefuseChange(game ? game : "");
+    if (GameFile_CheckHeader(gamePath) != GAMEFILE_HEADER_OK) return RefuseChange(gamePath);
     LoadSave_MakeSavePath(folderPath, kPathSize, folder);
+    // An empty folder leaves the next game its own save area; a refused one is logged.
+    if (!folderPath[0] && folder && folder[0]) return RefuseChange(folder);
     std::string saveArea = folderPath;
     if (!saveArea.empty() && saveArea.back() != '/') saveArea += '/';
     kvw_player_run(gamePath, FirstGameFile, saveArea.c_str());

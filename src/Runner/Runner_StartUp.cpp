@@ -212,6 +212,9 @@ bool RunnerStartUp()
         RunnerRefuseGameData();
         return false;
     }
+    // Code that names what the runner lacks is a fatal error shown already;
+    // only a game changed to gets this far, and it has no code to run.
+    if (FatalErrorShown) return false;
     Variable_InitGlobalFlags();
     // The options chunk has been read: its cursor and Alt+Enter options reach the window.
     Option_WindowSettings.showCursor = GameOptions.showCursor ? 1 : 0;

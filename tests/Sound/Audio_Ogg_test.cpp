@@ -484,6 +484,8 @@ TEST_F(OggTest, GroupsRefuseWhatTheyCannotPlay)
     EXPECT_EQ(OggAudio.SyncGroup(group), nullptr);
     EXPECT_FALSE(alIsSource(source));  // the group's source goes with it
     EXPECT_LT(Settled(), kSilent);
+    // A destroyed group's answer must not look like a channel either.
+    EXPECT_EQ(Audio_PlayInSyncGroup(group, 0), -1);
 }
 
 TEST_F(OggTest, OnItsRealThreadAGroupPlaysAndIsJoinedWhenDestroyed)
