@@ -13,6 +13,7 @@
 #include "Graphics/Graphics_WindowCoords.h"
 #include "IO/FileWhitelist.h"
 #include "IO/IO_Dialog.h"
+#include "IO/IO_Files.h"
 #include "IO/IO_Input.h"
 #include "IO/IO_Main.h"
 
@@ -106,8 +107,13 @@ void FileDialog(ScriptValue* result, ScriptValue* args, bool save, bool extended
     const std::string directory = extended ? ArgText(args, 2) : "", title = extended ? ArgText(args, 3) : "";
     const std::string path = save ? Dialog_GetSaveFilename(filter.c_str(), name.c_str(), directory.c_str(), title.c_str())
                                   : Dialog_GetOpenFilename(filter.c_str(), name.c_str(), directory.c_str(), title.c_str());
-    // The player chose this file: the game may now read (or write) it.
-    if (!path.empty()) FileWhitelist_Add(save ? &FileWhitelist_Write : &FileWhitelist_Read, path.c_str(), 0);
+    // The player chose this file: the game may now read (or write) it, and it
+    // is the player's, never a temporary of the run's, even in the
+    // temporary-files folder.
+    if (!path.empty()) {
+        FileWhitelist_Add(save ? &FileWhitelist_Write : &FileWhitelist_Read, path.c_str(), 0);
+        TempDirectory_Keep(path.c_str());
+    }
     ScriptValue_SetString(result, path.c_str());
     IO_Clear();
 }

@@ -145,7 +145,9 @@ HostSafeFileSeen Host_SafeFile_Seen(const char* path);
 // before it leave the names, or once the process is ending. While batching
 // is on the change goes into the batch after the changes before it and is
 // made on the disk in that order (a failure found then, another program
-// having changed the names meanwhile, is logged); a rename of a folder, and
+// having changed the names meanwhile, is logged). A rename to another
+// mount (another disk), which the disk refuses, is refused when asked, so
+// that it drops no change after it; a rename of a folder, and
 // any change while batching is off, is made at once after every change
 // before it (Host_SafeFile_ChangeNow).
 bool Host_SafeFile_Delete(const char* path);

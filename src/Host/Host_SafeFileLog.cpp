@@ -4,6 +4,7 @@
 #include "Host/Host_SafeFileSave.h"
 #include "Host/Host_SafeFileViews.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,6 +354,21 @@ bool Host_SafeFile_Delete(const char* path)
     return Journal(HostSafeFileLedgerSave::kDelete, "", path, key, std::nullopt, LogDeleteFailure);
 }
 
+namespace {
+// Whether the folders of two names lie in one mount, the only place where a
+// rename moves a file. Unknown (a folder missing) counts as one: the rename
+// tells then.
+bool OneMount(const char* from, const char* to)
+{
+    struct statx a, b;
+    if (statx(AT_FDCWD, FolderOf(from).c_str(), 0, STATX_MNT_ID, &a) != 0 ||
+        statx(AT_FDCWD, FolderOf(to).c_str(), 0, STATX_MNT_ID, &b) != 0)
+        return true;
+    if (a.stx_mask & b.stx_mask & STATX_MNT_ID) return a.stx_mnt_id == b.stx_mnt_id;
+    return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
+}
+}  // namespace
+
 bool Host_SafeFile_Rename(const char* from, const char* to)
 {
     if (!from || !from[0] || !to || !to[0]) return false;
@@ -369,6 +385,12 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
             there == Seen::Folder || (there == Seen::Disk && lstat(from, &st) == 0 && S_ISDIR(st.st_mode));
         if (!folder) {
             if (!ThereNow(from, there) || ThereNow(to, taken)) return false;
+            // Refused now as the disk would refuse it: found by the finisher,
+            // the failure would drop the changes after it.
+            if (!OneMount(from, to)) {
+                LogRenameFailure(to, ErrorText(EXDEV).c_str());
+                return false;
+            }
             return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
         }
     }

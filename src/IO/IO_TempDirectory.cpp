@@ -14,6 +14,14 @@
 namespace {
 char* s_tempDirectory = nullptr;
 std::vector<std::string> s_createdFiles;
+// The user's files (TempDirectory_Keep): never one of the run's own, however
+// they come to be made, for as long as the process lives.
+std::vector<std::string> s_keptFiles;
+
+bool Kept(const char* path)
+{
+    return std::find(s_keptFiles.begin(), s_keptFiles.end(), path) != s_keptFiles.end();
+}
 
 bool Inside(const char* path, const char* dir)
 {
@@ -53,13 +61,14 @@ const char* GetTempDirectory()
 
 void TempDirectory_NoteCreated(const char* fullPath)
 {
-    if (fullPath && IsTemporaryFile(fullPath)) s_createdFiles.emplace_back(fullPath);
+    if (fullPath && IsTemporaryFile(fullPath) && !Kept(fullPath)) s_createdFiles.emplace_back(fullPath);
 }
 
 void TempDirectory_Keep(const char* fullPath)
 {
     if (!fullPath) return;
     s_createdFiles.erase(std::remove(s_createdFiles.begin(), s_createdFiles.end(), fullPath), s_createdFiles.end());
+    if (!Kept(fullPath)) s_keptFiles.emplace_back(fullPath);
 }
 
 void CleanTempDirectory()

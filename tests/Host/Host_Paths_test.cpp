@@ -75,6 +75,33 @@ TEST(HostPaths, AFolderIsNotMadeWhereASaveWaitsAndTheSaveStays)
     EXPECT_EQ(dir.Read("x"), "X");
 }
 
+// A rename cannot move a file to another disk: asked while saves are batched,
+// it is refused then, not found failing when the batch is finished, where
+// it would drop the batch's changes after it.
+TEST(HostPaths, ARenameToAnotherDiskIsRefusedWhenAskedAndDropsNoChangeAfterIt)
+{
+    TempFolder memory("/dev/shm"), disk(TempFolder::OnDisk());
+    struct stat m, d;
+    ASSERT_EQ(stat(memory.Path().c_str(), &m), 0);
+    ASSERT_EQ(stat(disk.Path().c_str(), &d), 0);
+    if (m.st_dev == d.st_dev) GTEST_SKIP() << "the test folders on the disk lie in memory too";
+    memory.Write("a", "A");
+    std::string reason;
+    Host_SafeFile_BatchSaves(true);
+    const bool before = Host_SafeFile_WriteWholeInBatch((memory / "before").c_str(), "1", 1, reason, nullptr);
+    const bool renamed = Host_RenameFile((memory / "a").c_str(), (disk / "a").c_str());
+    const bool after = Host_SafeFile_WriteWholeInBatch((disk / "after").c_str(), "2", 1, reason, nullptr);
+    const bool deleted = Host_DeleteFile((memory / "before").c_str());
+    Host_SafeFile_BatchSaves(false);
+    EXPECT_TRUE(before && after) << reason;
+    EXPECT_FALSE(renamed);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(memory.Read("a"), "A");
+    EXPECT_EQ(disk.Read("a"), "<missing>");
+    EXPECT_EQ(disk.Read("after"), "2");
+    EXPECT_EQ(memory.Read("before"), "<missing>");
+}
+
 TEST(HostPaths, FileQueries)
 {
     TempFolder dir;

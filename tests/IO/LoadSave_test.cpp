@@ -261,7 +261,8 @@ TEST_F(SaveAreaTest, WholeFilesAreWrittenReadAndDeleted)
     EXPECT_FALSE(LoadSave_DeleteSaveFile("deep/er"));
 }
 
-// Game end removes only what this run created in the temporary-files folder.
+// Game end removes only what this run created in the temporary-files folder,
+// never a file of the user's.
 TEST_F(SaveAreaTest, GameEndRemovesTheTemporaryFilesThisRunCreatedAndNothingElse)
 {
     {
@@ -281,6 +282,11 @@ TEST_F(SaveAreaTest, GameEndRemovesTheTemporaryFilesThisRunCreatedAndNothingElse
         ASSERT_NE(f, nullptr);
         LoadSaveFile_Close(f);
         ASSERT_TRUE(LoadSave_WriteSaveFile("outside.bin", "y", 1));
+        // The user's files (a player's choice), kept before or after the run made them.
+        TempDirectory_Keep((temp + "/chosen.txt").c_str());
+        ASSERT_TRUE(LoadSave_WriteSaveFile((temp + "/chosen.txt").c_str(), "c", 1));
+        ASSERT_TRUE(LoadSave_WriteSaveFile((temp + "/report.txt").c_str(), "r", 1));
+        TempDirectory_Keep((temp + "/report.txt").c_str());
         // A save area inside the temporary folder keeps its files.
         Runner_SetSavePrefix((temp + "/saves/").c_str());
         ASSERT_TRUE(LoadSave_WriteSaveFile("slot1.sav", "z", 1));
@@ -294,6 +300,8 @@ TEST_F(SaveAreaTest, GameEndRemovesTheTemporaryFilesThisRunCreatedAndNothingElse
         EXPECT_TRUE(std::filesystem::is_directory(temp));
         EXPECT_TRUE(LoadSave_SaveFileExists("outside.bin"));
         EXPECT_EQ(root.Read("temp/saves/slot1.sav"), "z");
+        EXPECT_EQ(root.Read("temp/chosen.txt"), "c");
+        EXPECT_EQ(root.Read("temp/report.txt"), "r");
     }
     InitTempDirectory();  // the real folder again, once the guard restored TMPDIR
 }
