@@ -116,7 +116,11 @@ TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
                       n + "; wait $p; ";
             if (!row.stays) client += mine + "; " + o + " read >>p_" + n + ".txt; ";
         }
-        client += ": >go3_" + n + (k + 1 < std::size(rows) ? "; " : "");
+        // The next row's earlier owner starts only once the game has emptied
+        // the clipboard: else that owner may take it first and lose it to the
+        // game's empty text.
+        client += ": >go3_" + n;
+        if (k + 1 < std::size(rows)) client += "; " + Await("$r", "-m '^" + n + " emptied ' out.log") + "; ";
     }
     TempFolder dir;
     const testgames::XWindowRun run = testgames::RunInXWindow(dir, ClipboardGame(int(std::size(rows))), client);
