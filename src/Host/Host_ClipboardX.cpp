@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -29,8 +30,9 @@ struct Connection {
     Display* display = nullptr;
     bool tried = false;
     Window window = 0;  // never shown: owns the selection and receives answers
-    Atom clipboard = 0, targets = 0, utf8 = 0, incr = 0, property = 0;
+    Atom clipboard = 0, targets = 0, utf8 = 0, incr = 0, property = 0, stamp = 0;
     std::string text;  // what is served while this process owns the selection
+    Time ownedSince = CurrentTime;  // the server's time at which text was offered
     bool serving = false;
 };
 
@@ -98,9 +100,13 @@ void Answer(const XSelectionRequestEvent& request)
     const Atom property = request.property != None ? request.property : request.target;
     // One request carries the text: the server's request size bounds what is served.
     const size_t most = static_cast<size_t>(std::max(XExtendedMaxRequestSize(s.display), XMaxRequestSize(s.display))) * 4 - 64;
+    // A request for a time before this text was offered asks for an earlier
+    // owner's text (or an earlier one of ours): it is refused. Times wrap.
+    const bool earlier =
+        request.time != CurrentTime && static_cast<int32_t>(static_cast<uint32_t>(request.time - s.ownedSince)) < 0;
     // Asked of the server, not kept from SelectionClear: a clear that comes
     // after this process took the selection back would be taken for a loss.
-    if (request.selection == s.clipboard && XGetSelectionOwner(s.display, s.clipboard) == s.window) {
+    if (request.selection == s.clipboard && !earlier && XGetSelectionOwner(s.display, s.clipboard) == s.window) {
         if (request.target == s.targets) {
             const Atom offered[] = {s.targets, s.utf8, XA_STRING};
             XChangeProperty(s.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -169,7 +175,7 @@ void StartServing()
 }
 
 // Waits for an event that wanted accepts, handling the others, until the
-// deadline or until owner no longer owns the selection.
+// deadline or, unless owner is None, until owner no longer owns the selection.
 template <typename Wanted>
 bool WaitFor(Wanted wanted, Window owner, Clock::time_point deadline, XEvent* out)
 {
@@ -183,7 +189,7 @@ bool WaitFor(Wanted wanted, Window owner, Clock::time_point deadline, XEvent* ou
         }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return false;
-        if (now >= nextCheck) {
+        if (owner != None && now >= nextCheck) {
             if (XGetSelectionOwner(s.display, s.clipboard) != owner) return false;
             nextCheck = now + std::chrono::milliseconds(kOwnerCheckMs);
             continue;  // the round trip may have queued events
@@ -193,6 +199,23 @@ bool WaitFor(Wanted wanted, Window owner, Clock::time_point deadline, XEvent* ou
         pollfd wait{ConnectionNumber(s.display), POLLIN, 0};
         poll(&wait, 1, ms);
     }
+}
+
+// The server's time now, from the change of a property of the window: the
+// selection is taken at a time of the server's, so that a request for an
+// earlier time can be told (and refused) and the server orders the owners.
+bool ServerTime(Clock::time_point deadline, Time* time)
+{
+    Connection& s = s_x;
+    XChangeProperty(s.display, s.window, s.stamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+    XFlush(s.display);
+    XEvent event;
+    const auto changed = [&](const XEvent& e) {
+        return e.type == PropertyNotify && e.xproperty.window == s.window && e.xproperty.atom == s.stamp;
+    };
+    if (!WaitFor(changed, None, deadline, &event)) return false;
+    *time = event.xproperty.time;
+    return true;
 }
 
 // The property's whole value, deleted as it is read: its type, format and bytes.
@@ -314,6 +337,7 @@ bool HostClipboardX_Connect()
     s.utf8 = XInternAtom(s.display, "UTF8_STRING", False);
     s.incr = XInternAtom(s.display, "INCR", False);
     s.property = XInternAtom(s.display, "QUILLSTEP_CLIPBOARD", False);
+    s.stamp = XInternAtom(s.display, "QUILLSTEP_TIME", False);
     XFlush(s.display);
     return true;
 }
@@ -330,8 +354,13 @@ void HostClipboardX_SetText(const std::string& utf8)
 {
     Connection& s = s_x;
     std::lock_guard<std::mutex> hold(s.lock);
-    s.text = utf8;
-    XSetSelectionOwner(s.display, s.clipboard, s.window, CurrentTime);
-    StartServing();
+    Time now = CurrentTime;
+    // Only a server that stopped answering its own client gives no time.
+    if (ServerTime(Clock::now() + std::chrono::milliseconds(kHostClipboardXWaitMs), &now)) {
+        s.text = utf8;
+        s.ownedSince = now;
+        XSetSelectionOwner(s.display, s.clipboard, s.window, now);
+        StartServing();
+    }
     HandleAll();
 }

@@ -6,7 +6,9 @@
 // kHostClipboardXWaitMs for the owner, and gives no text at once when the
 // owner goes away meanwhile: a read never gives an earlier owner's text. A
 // text set here is served by a thread of the connection's own for as long as
-// this process owns the selection, whatever the game is doing meanwhile.
+// this process owns the selection, whatever the game is doing meanwhile; it
+// takes the selection at the X server's time of the call, and a request for
+// an earlier time is refused.
 #include <string>
 
 // The most one read waits for the selection's owner, in all.

@@ -82,7 +82,7 @@ TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
 {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed: the clipboard needs an X server";
     const std::string owner = testpaths::ClipboardOwner();
-    const std::string mineRead = "read [mine \xC3\xA9] [mine \xE9]\n";
+    const std::string mineRead = "read [mine \xC3\xA9] [mine \xE9]";
     const struct {
         const char* name;
         std::string start;  // shell text that makes the row's owner (ending once it owns the clipboard), "" for none
@@ -116,7 +116,11 @@ TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
                       n + "; wait $p; ";
             if (!row.stays) client += mine + "; " + o + " read >>p_" + n + ".txt; ";
         }
-        client += ": >go3_" + n + (k + 1 < std::size(rows) ? "; " : "");
+        // The next row's earlier owner starts only once the game has emptied
+        // the clipboard: else that owner may take it first and lose it to the
+        // game's empty text.
+        client += ": >go3_" + n;
+        if (k + 1 < std::size(rows)) client += "; " + Await("$r", "-m '^" + n + " emptied ' out.log") + "; ";
     }
     TempFolder dir;
     const testgames::XWindowRun run = testgames::RunInXWindow(dir, ClipboardGame(int(std::size(rows))), client);
@@ -126,13 +130,15 @@ TEST(RunClipboard, EachAnswerIsWhatTheOwnerOffersNow)
         SCOPED_TRACE(row.name);
         const std::string n = std::to_string(k) + " ";
         EXPECT_NE(run.log.find(n + "earlier [earlier text]\n"), std::string::npos) << run.log;
-        EXPECT_EQ(dir.Read("e_" + std::to_string(k) + ".txt"), "ready\nthen read [game text] [game text]\n");
+        // A request for a time before the game took the clipboard is refused.
+        EXPECT_EQ(dir.Read("e_" + std::to_string(k) + ".txt"),
+                  "ready\nthen read [game text] [game text], before it <none>\n");
         EXPECT_NE(run.log.find(n + row.now), std::string::npos) << run.log;
         EXPECT_NE(run.log.find(n + "mine 1 [mine \xC3\xA9] 1\n"), std::string::npos) << run.log;
         EXPECT_NE(run.log.find(n + "emptied 0 [] 0\n"), std::string::npos) << run.log;
         // The row's owner, or a program started once it is gone, reads the game's text.
         const std::string read = dir.Read("p_" + std::to_string(k) + ".txt");
-        const std::string last = (row.stays ? "then " : "") + mineRead;
+        const std::string last = row.stays ? "then " + mineRead + ", before it <none>\n" : mineRead + "\n";
         EXPECT_EQ(read.substr(read.size() - std::min(read.size(), last.size())), last) << read;
     }
     EXPECT_NE(run.run.output.find("exit 0"), std::string::npos) << run.run.Describe() << run.output;

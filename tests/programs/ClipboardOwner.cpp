@@ -14,7 +14,10 @@
 //                   prints "read [<text>] [<text>]", "<none>" for each it
 //                   does not get
 //   An owner prints "ready" once it owns the selection. When another takes
-//   it, the owner reads it as read does and ends. Every mode ends by itself
+//   it, the owner reads it as read does, then as UTF8_STRING for the moment
+//   just before the other took it, and prints "then read [<text>] [<text>],
+//   before it <text>" (an owner that keeps to the X rules refuses that
+//   request: "<none>") and ends. Every mode ends by itself
 //   within two minutes.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,10 +33,10 @@ Display* d;
 Window w;
 Atom clipboard, targets, utf8, incr, png, property;
 
-// The selection as target, in brackets; "<none>" when the owner gives none.
-std::string ReadSelection(Atom target)
+// The selection as target at time, in brackets; "<none>" when the owner gives none.
+std::string ReadSelection(Atom target, Time time = CurrentTime)
 {
-    XConvertSelection(d, clipboard, target, property, w, CurrentTime);
+    XConvertSelection(d, clipboard, target, property, w, time);
     for (;;) {
         XEvent e;
         XNextEvent(d, &e);
@@ -141,7 +144,9 @@ int main(int argc, char** argv)
         XNextEvent(d, &e);
         if (e.type == SelectionRequest && mode != "mute") Answer(e.xselectionrequest, mode, text);
         if (e.type == SelectionClear) {
-            std::printf("then read %s\n", Both().c_str());
+            const std::string now = Both();
+            std::printf("then read %s, before it %s\n", now.c_str(),
+                        ReadSelection(utf8, e.xselectionclear.time - 1).c_str());
             return 0;
         }
     }
