@@ -122,7 +122,6 @@ bool g_RefuseCreation = false;
 HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
                             const void* initialData, bool deferred);
 void MakeDeferredStorage(HGPU_Texture* texture);
-bool g_IgnoreClipControl = false;
 
 HGPU_Result CreateHardwareContext(SDL_Window* window)
 {
@@ -340,11 +339,8 @@ void ApplyRasterizer()
         glEnable(GL_CULL_FACE);
         glCullFace(d.cull == HGPU_CULL_FRONT ? GL_FRONT : GL_BACK);
     }
-    // With clip control the driver keeps the screen's winding; the shader
-    // fallback mirrors y, which reverses it.
-    bool clockwiseFront = !d.frontCounterClockwise;
-    if (!g_Device.info.clipControl) clockwiseFront = !clockwiseFront;
-    glFrontFace(clockwiseFront ? GL_CW : GL_CCW);
+    // The vertex stage mirrors y, which reverses the screen's winding.
+    glFrontFace(d.frontCounterClockwise ? GL_CW : GL_CCW);
     if (d.scissorEnable) glEnable(GL_SCISSOR_TEST);
     else glDisable(GL_SCISSOR_TEST);
 }
@@ -533,9 +529,6 @@ HGPU_Result HGPU_CreateDevice(HGPU_Driver driver, HostWindow* handle)
     std::snprintf(adapter.vendor, sizeof adapter.vendor, "%s", vendor ? vendor : "");
     adapter.vendorId = VendorId(adapter.vendor);
     adapter.videoMemory = VideoMemory();
-    const bool version45 = info.glMajor > 4 || (info.glMajor == 4 && info.glMinor >= 5);
-    info.clipControl = !g_IgnoreClipControl && (version45 || HasExtension("GL_ARB_clip_control"));
-    if (info.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
     glGenVertexArrays(1, &g_Device.vao);
     glBindVertexArray(g_Device.vao);
@@ -577,8 +570,6 @@ void HGPU_SimulateDeviceRemoved() { HGPU_SimulatePresentFailure(HGPU_DEVICE_REMO
 void HGPU_SimulatePresentFailure(HGPU_Result result) { g_Device.presentFailure = result; }
 
 void HGPU_RefuseDeviceCreation(bool refuse) { g_RefuseCreation = refuse; }
-
-void HGPU_IgnoreClipControl(bool ignore) { g_IgnoreClipControl = ignore; }
 
 uint64_t HGPU_PresentCount() { return g_Device.presents; }
 
@@ -700,8 +691,12 @@ namespace {
 // The source as the device compiles it: with the prelude of its stage.
 std::string ShaderText(HGPU_Stage stage, const char* source)
 {
-    // Without clip control the vertex stage mirrors y and maps depth 0..1 to -1..1 itself.
-    const char* prelude = (stage == HGPU_Stage::Vertex && !g_Device.info.clipControl) ? "#define QS_FLIP_CLIP 1\n" : "";
+    // The vertex stage mirrors y and maps depth 0..1 to -1..1 itself. The
+    // driver's own upper-left clip origin would do it too, but the rasteriser
+    // then takes a pixel whose centre lies on a bottom edge instead of a top
+    // one; mirrored here, a centre on a top or left edge is drawn and one on
+    // a bottom or right edge is not, as the renderer expects.
+    const char* prelude = stage == HGPU_Stage::Vertex ? "#define QS_FLIP_CLIP 1\n" : "";
     std::string text(source);
     size_t afterVersion = text.rfind("#version", 0) == 0 ? text.find('\n') + 1 : 0;
     text.insert(afterVersion, prelude);

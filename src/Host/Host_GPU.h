@@ -138,7 +138,6 @@ struct HGPU_SamplerState;
 struct HGPU_DeviceInfo {
     HGPU_Driver driver;
     int glMajor, glMinor;
-    bool clipControl;       // top-left origin and depth 0..1 set by the driver
     char renderer[128];
 };
 
@@ -157,9 +156,6 @@ int HGPU_CheckMultisampleQualityLevels(HGPU_Format format, int samples);
 void HGPU_SimulateDeviceRemoved();
 void HGPU_SimulatePresentFailure(HGPU_Result result);
 void HGPU_RefuseDeviceCreation(bool refuse);
-// Test hook: devices created from now on ignore the driver's clip control and
-// take the vertex-stage fallback.
-void HGPU_IgnoreClipControl(bool ignore);
 // Number of presents that reached a window or the off-screen chain.
 uint64_t HGPU_PresentCount();
 
@@ -183,7 +179,11 @@ void HGPU_ReleaseBuffer(HGPU_Buffer* buffer);
 
 // --- shaders and layouts ---
 // Compiles GLSL 3.30 source; on failure returns null and, when errorText is
-// given, a copy of the compiler log (free with delete[]).
+// given, a copy of the compiler log (free with delete[]). Vertex sources are
+// compiled with QS_FLIP_CLIP defined: under it they mirror the position's y
+// and map its depth from 0..1 to -1..1 (z = 2z - w), which keeps the
+// top-left origin and breaks ties of pixel centres on edges towards the top
+// and the left.
 HGPU_Shader* HGPU_CreateShader(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings,
                                char** errorText);
 // Keeps GLSL 3.30 source that is known to compile and compiles it when a
