@@ -122,6 +122,7 @@ bool g_RefuseCreation = false;
 HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
                             const void* initialData, bool deferred);
 void MakeDeferredStorage(HGPU_Texture* texture);
+bool OffersSampleCount(HGPU_Format format, int samples);
 
 HGPU_Result CreateHardwareContext(SDL_Window* window)
 {
@@ -559,10 +560,9 @@ const HGPU_DeviceInfo* HGPU_GetDeviceInfo() { return g_Device.ready ? &g_Device.
 
 int HGPU_CheckMultisampleQualityLevels(HGPU_Format format, int samples)
 {
-    if (!g_Device.ready) return 0;
-    GLint maxSamples = 0;
-    glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, FormatOf(format).internal, GL_SAMPLES, 1, &maxSamples);
-    return maxSamples >= samples ? 1 : 0;
+    if (!g_Device.ready || format == HGPU_Format::Unknown) return 0;
+    if (samples == 1) return 1;
+    return OffersSampleCount(format, samples) ? 1 : 0;
 }
 
 void HGPU_SimulateDeviceRemoved() { HGPU_SimulatePresentFailure(HGPU_DEVICE_REMOVED); }
@@ -992,6 +992,24 @@ void BeforeWrite(const HGPU_Texture* texture)
         if (i < showing.size() && showing[i]->shows == texture) MakeDeferredStorage(showing[i]);
 }
 
+// Whether the driver stores the format at exactly this many samples. Asked
+// for a count it lacks below its largest, it silently takes the next one it
+// has, so the count of a texture made at it tells.
+bool OffersSampleCount(HGPU_Format format, int samples)
+{
+    if (samples < 2 || IsCompressed(format)) return false;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    BindForWork(GL_TEXTURE_2D_MULTISAMPLE, id);
+    ClearErrors();
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, FormatOf(format).internal, 1, 1, GL_TRUE);
+    GLint stored = 0;
+    if (glGetError() == GL_NO_ERROR) glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &stored);
+    glDeleteTextures(1, &id);
+    EndWork();
+    return stored == samples;
+}
+
 // Single-sample 8-bit colour, stored alike whichever order of channels they were made with.
 bool SameStore(const HGPU_Texture* a, const HGPU_Texture* b)
 {
@@ -1007,6 +1025,7 @@ HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t 
     if (IsCompressed(format) && ((bindFlags & ~uint32_t{HGPU_BIND_SHADER_RESOURCE}) != 0 || samples > 1 ||
                                  !HasExtension("GL_EXT_texture_compression_s3tc")))
         return nullptr;
+    if (samples > 1 && !OffersSampleCount(format, samples)) return nullptr;
     auto* texture = new HGPU_Texture{0, width, height, samples > 1 ? samples : 1, format, bindFlags};
     ClearErrors();
     glGenTextures(1, &texture->id);

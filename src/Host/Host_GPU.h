@@ -149,7 +149,8 @@ HGPU_Result HGPU_CreateDevice(HGPU_Driver driver, HostWindow* window);
 void HGPU_DestroyDevice();
 bool HGPU_HasDevice();
 const HGPU_DeviceInfo* HGPU_GetDeviceInfo();
-// The largest sample count below or at samples supported for the format, 0 when none.
+// The quality levels the device has for the format at this sample count: 1
+// at a count it stores the format with (and at 1), else 0.
 int HGPU_CheckMultisampleQualityLevels(HGPU_Format format, int samples);
 // Test hooks: the next present reports the device as removed, or the given
 // failure, without presenting; device creation fails while creation is refused.
@@ -210,8 +211,9 @@ void HGPU_ReleaseSamplerState(HGPU_SamplerState* state);
 
 // --- textures and targets ---
 // Rows of initialData are top-down, pitch = width × bytes per pixel (block
-// formats: rows of 4 × 4 blocks, tightly packed). Unknown formats, and block
-// formats on a driver without them, fail.
+// formats: rows of 4 × 4 blocks, tightly packed). Unknown formats, block
+// formats on a driver without them and sample counts the device has no
+// quality levels at fail.
 HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
                                  const void* initialData);
 void HGPU_ReleaseTexture(HGPU_Texture* texture);
