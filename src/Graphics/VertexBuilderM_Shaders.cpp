@@ -126,10 +126,22 @@ const char kVS36Lit[] = QS_GLSL_VERTEX_COMMON
     "void main() {\n"                                                                \
     "    o_Colour = Finish(v_Colour, v_TexFog.x);\n"                                 \
     "}\n"
-#define QS_GLSL_MAIN_TEXTURED                                                        \
+// Texel addresses keep 8 bits below the texel, as the device API the
+// renderer was designed around does: a pixel centre on a texel's edge (a
+// quad at a half-pixel position) then reads the texel after the edge,
+// however the interpolation rounded, and never the one before it, which
+// on a texture page belongs to another image. The half step added keeps
+// nearest sampling off the edge; linear weights, kept to 8 bits, do not see it.
+#define QS_GLSL_TEXEL_ADDRESS                                                        \
     "uniform sampler2D simpleTexture;\n"                                             \
+    "vec4 Texel(vec2 uv) {\n"                                                        \
+    "    vec2 size = vec2(textureSize(simpleTexture, 0)) * 256.0;\n"                 \
+    "    return texture(simpleTexture, (floor(uv * size + 0.5) + 0.5) / size);\n"    \
+    "}\n"
+#define QS_GLSL_MAIN_TEXTURED                                                        \
+    QS_GLSL_TEXEL_ADDRESS                                                            \
     "void main() {\n"                                                                \
-    "    o_Colour = Finish(v_Colour * texture(simpleTexture, v_TexFog.xy), v_TexFog.z);\n" \
+    "    o_Colour = Finish(v_Colour * Texel(v_TexFog.xy), v_TexFog.z);\n"             \
     "}\n"
 
 const char kPSColour[] = QS_GLSL_PIXEL_HEAD QS_GLSL_PIXEL_ALPHA_TEST QS_GLSL_PIXEL_FOG QS_GLSL_MAIN_COLOUR;
@@ -149,18 +161,16 @@ const char kPSColourPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD
     "void main() {\n"
     "    o_Colour = v_Colour;\n"
     "}\n";
-const char kPSTexturedPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD
-    "uniform sampler2D simpleTexture;\n"
+const char kPSTexturedPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD QS_GLSL_TEXEL_ADDRESS
     "void main() {\n"
-    "    o_Colour = v_Colour * texture(simpleTexture, v_TexFog.xy);\n"
+    "    o_Colour = v_Colour * Texel(v_TexFog.xy);\n"
     "}\n";
 
 // Texels as they are: the vertex colour of a batch of opaque white vertices
 // multiplies by one.
-const char kPSTexturedWhite[] = QS_GLSL_PIXEL_PLAIN_HEAD
-    "uniform sampler2D simpleTexture;\n"
+const char kPSTexturedWhite[] = QS_GLSL_PIXEL_PLAIN_HEAD QS_GLSL_TEXEL_ADDRESS
     "void main() {\n"
-    "    o_Colour = texture(simpleTexture, v_TexFog.xy);\n"
+    "    o_Colour = Texel(v_TexFog.xy);\n"
     "}\n";
 
 const HGPU_ShaderInput kInputs16[] = {{"in_Position", "POSITION", 0}, {"in_Colour", "COLOR", 0}};
