@@ -126,18 +126,15 @@ const char kVS36Lit[] = QS_GLSL_VERTEX_COMMON
     "void main() {\n"                                                                \
     "    o_Colour = Finish(v_Colour, v_TexFog.x);\n"                                 \
     "}\n"
-// Texel addresses keep 8 bits below the texel, as the device API the
-// renderer was designed around does: a pixel centre on a texel's edge (a
-// quad at a half-pixel position) then reads the texel after the edge,
-// however the interpolation rounded, and never the one before it, which
-// on a texture page belongs to another image. The half step added keeps
-// nearest sampling off the edge; linear weights, kept to 8 bits, do not see it.
+// A pixel centre on a texel's edge (a quad at a half-pixel position) reads
+// the texel after the edge, as under the device API the renderer was
+// designed around, however the interpolation rounded; never the one before
+// it, which on a texture page belongs to another image. The nudge is far
+// above that rounding, and moves linear filtering on a texture up to 2048
+// texels wide by under a quarter of a colour step.
 #define QS_GLSL_TEXEL_ADDRESS                                                        \
     "uniform sampler2D simpleTexture;\n"                                             \
-    "vec4 Texel(vec2 uv) {\n"                                                        \
-    "    vec2 size = vec2(textureSize(simpleTexture, 0)) * 256.0;\n"                 \
-    "    return texture(simpleTexture, (floor(uv * size + 0.5) + 0.5) / size);\n"    \
-    "}\n"
+    "vec4 Texel(vec2 uv) { return texture(simpleTexture, uv + 1.0 / 2097152.0); }\n"
 #define QS_GLSL_MAIN_TEXTURED                                                        \
     QS_GLSL_TEXEL_ADDRESS                                                            \
     "void main() {\n"                                                                \
