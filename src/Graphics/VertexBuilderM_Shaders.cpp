@@ -126,10 +126,19 @@ const char kVS36Lit[] = QS_GLSL_VERTEX_COMMON
     "void main() {\n"                                                                \
     "    o_Colour = Finish(v_Colour, v_TexFog.x);\n"                                 \
     "}\n"
-#define QS_GLSL_MAIN_TEXTURED                                                        \
+// A pixel centre on a texel's edge (a quad at a half-pixel position) reads
+// the texel after the edge, as under the device API the renderer was
+// designed around, however the interpolation rounded; never the one before
+// it, which on a texture page belongs to another image. The nudge is far
+// above that rounding, and moves linear filtering on a texture up to 2048
+// texels wide by under a quarter of a colour step.
+#define QS_GLSL_TEXEL_ADDRESS                                                        \
     "uniform sampler2D simpleTexture;\n"                                             \
+    "vec4 Texel(vec2 uv) { return texture(simpleTexture, uv + 1.0 / 2097152.0); }\n"
+#define QS_GLSL_MAIN_TEXTURED                                                        \
+    QS_GLSL_TEXEL_ADDRESS                                                            \
     "void main() {\n"                                                                \
-    "    o_Colour = Finish(v_Colour * texture(simpleTexture, v_TexFog.xy), v_TexFog.z);\n" \
+    "    o_Colour = Finish(v_Colour * Texel(v_TexFog.xy), v_TexFog.z);\n"             \
     "}\n"
 
 const char kPSColour[] = QS_GLSL_PIXEL_HEAD QS_GLSL_PIXEL_ALPHA_TEST QS_GLSL_PIXEL_FOG QS_GLSL_MAIN_COLOUR;
@@ -149,18 +158,16 @@ const char kPSColourPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD
     "void main() {\n"
     "    o_Colour = v_Colour;\n"
     "}\n";
-const char kPSTexturedPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD
-    "uniform sampler2D simpleTexture;\n"
+const char kPSTexturedPlain[] = QS_GLSL_PIXEL_PLAIN_HEAD QS_GLSL_TEXEL_ADDRESS
     "void main() {\n"
-    "    o_Colour = v_Colour * texture(simpleTexture, v_TexFog.xy);\n"
+    "    o_Colour = v_Colour * Texel(v_TexFog.xy);\n"
     "}\n";
 
 // Texels as they are: the vertex colour of a batch of opaque white vertices
 // multiplies by one.
-const char kPSTexturedWhite[] = QS_GLSL_PIXEL_PLAIN_HEAD
-    "uniform sampler2D simpleTexture;\n"
+const char kPSTexturedWhite[] = QS_GLSL_PIXEL_PLAIN_HEAD QS_GLSL_TEXEL_ADDRESS
     "void main() {\n"
-    "    o_Colour = texture(simpleTexture, v_TexFog.xy);\n"
+    "    o_Colour = Texel(v_TexFog.xy);\n"
     "}\n";
 
 const HGPU_ShaderInput kInputs16[] = {{"in_Position", "POSITION", 0}, {"in_Colour", "COLOR", 0}};

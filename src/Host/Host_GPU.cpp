@@ -122,7 +122,7 @@ bool g_RefuseCreation = false;
 HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
                             const void* initialData, bool deferred);
 void MakeDeferredStorage(HGPU_Texture* texture);
-bool g_IgnoreClipControl = false;
+bool OffersSampleCount(HGPU_Format format, int samples);
 
 HGPU_Result CreateHardwareContext(SDL_Window* window)
 {
@@ -340,11 +340,8 @@ void ApplyRasterizer()
         glEnable(GL_CULL_FACE);
         glCullFace(d.cull == HGPU_CULL_FRONT ? GL_FRONT : GL_BACK);
     }
-    // With clip control the driver keeps the screen's winding; the shader
-    // fallback mirrors y, which reverses it.
-    bool clockwiseFront = !d.frontCounterClockwise;
-    if (!g_Device.info.clipControl) clockwiseFront = !clockwiseFront;
-    glFrontFace(clockwiseFront ? GL_CW : GL_CCW);
+    // The vertex stage mirrors y, which reverses the screen's winding.
+    glFrontFace(d.frontCounterClockwise ? GL_CW : GL_CCW);
     if (d.scissorEnable) glEnable(GL_SCISSOR_TEST);
     else glDisable(GL_SCISSOR_TEST);
 }
@@ -533,9 +530,6 @@ HGPU_Result HGPU_CreateDevice(HGPU_Driver driver, HostWindow* handle)
     std::snprintf(adapter.vendor, sizeof adapter.vendor, "%s", vendor ? vendor : "");
     adapter.vendorId = VendorId(adapter.vendor);
     adapter.videoMemory = VideoMemory();
-    const bool version45 = info.glMajor > 4 || (info.glMajor == 4 && info.glMinor >= 5);
-    info.clipControl = !g_IgnoreClipControl && (version45 || HasExtension("GL_ARB_clip_control"));
-    if (info.clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
     glGenVertexArrays(1, &g_Device.vao);
     glBindVertexArray(g_Device.vao);
@@ -566,10 +560,9 @@ const HGPU_DeviceInfo* HGPU_GetDeviceInfo() { return g_Device.ready ? &g_Device.
 
 int HGPU_CheckMultisampleQualityLevels(HGPU_Format format, int samples)
 {
-    if (!g_Device.ready) return 0;
-    GLint maxSamples = 0;
-    glGetInternalformativ(GL_TEXTURE_2D_MULTISAMPLE, FormatOf(format).internal, GL_SAMPLES, 1, &maxSamples);
-    return maxSamples >= samples ? 1 : 0;
+    if (!g_Device.ready || format == HGPU_Format::Unknown) return 0;
+    if (samples == 1) return 1;
+    return OffersSampleCount(format, samples) ? 1 : 0;
 }
 
 void HGPU_SimulateDeviceRemoved() { HGPU_SimulatePresentFailure(HGPU_DEVICE_REMOVED); }
@@ -577,8 +570,6 @@ void HGPU_SimulateDeviceRemoved() { HGPU_SimulatePresentFailure(HGPU_DEVICE_REMO
 void HGPU_SimulatePresentFailure(HGPU_Result result) { g_Device.presentFailure = result; }
 
 void HGPU_RefuseDeviceCreation(bool refuse) { g_RefuseCreation = refuse; }
-
-void HGPU_IgnoreClipControl(bool ignore) { g_IgnoreClipControl = ignore; }
 
 uint64_t HGPU_PresentCount() { return g_Device.presents; }
 
@@ -700,8 +691,12 @@ namespace {
 // The source as the device compiles it: with the prelude of its stage.
 std::string ShaderText(HGPU_Stage stage, const char* source)
 {
-    // Without clip control the vertex stage mirrors y and maps depth 0..1 to -1..1 itself.
-    const char* prelude = (stage == HGPU_Stage::Vertex && !g_Device.info.clipControl) ? "#define QS_FLIP_CLIP 1\n" : "";
+    // The vertex stage mirrors y and maps depth 0..1 to -1..1 itself. The
+    // driver's own upper-left clip origin would do it too, but the rasteriser
+    // then takes a pixel whose centre lies on a bottom edge instead of a top
+    // one; mirrored here, a centre on a top or left edge is drawn and one on
+    // a bottom or right edge is not, as the renderer expects.
+    const char* prelude = stage == HGPU_Stage::Vertex ? "#define QS_FLIP_CLIP 1\n" : "";
     std::string text(source);
     size_t afterVersion = text.rfind("#version", 0) == 0 ? text.find('\n') + 1 : 0;
     text.insert(afterVersion, prelude);
@@ -997,6 +992,24 @@ void BeforeWrite(const HGPU_Texture* texture)
         if (i < showing.size() && showing[i]->shows == texture) MakeDeferredStorage(showing[i]);
 }
 
+// Whether the driver stores the format at exactly this many samples. Asked
+// for a count it lacks below its largest, it silently takes the next one it
+// has, so the count of a texture made at it tells.
+bool OffersSampleCount(HGPU_Format format, int samples)
+{
+    if (samples < 2 || IsCompressed(format)) return false;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    BindForWork(GL_TEXTURE_2D_MULTISAMPLE, id);
+    ClearErrors();
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, FormatOf(format).internal, 1, 1, GL_TRUE);
+    GLint stored = 0;
+    if (glGetError() == GL_NO_ERROR) glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &stored);
+    glDeleteTextures(1, &id);
+    EndWork();
+    return stored == samples;
+}
+
 // Single-sample 8-bit colour, stored alike whichever order of channels they were made with.
 bool SameStore(const HGPU_Texture* a, const HGPU_Texture* b)
 {
@@ -1012,6 +1025,7 @@ HGPU_Texture* CreateTexture(int width, int height, HGPU_Format format, uint32_t 
     if (IsCompressed(format) && ((bindFlags & ~uint32_t{HGPU_BIND_SHADER_RESOURCE}) != 0 || samples > 1 ||
                                  !HasExtension("GL_EXT_texture_compression_s3tc")))
         return nullptr;
+    if (samples > 1 && !OffersSampleCount(format, samples)) return nullptr;
     auto* texture = new HGPU_Texture{0, width, height, samples > 1 ? samples : 1, format, bindFlags};
     ClearErrors();
     glGenTextures(1, &texture->id);

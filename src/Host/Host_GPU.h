@@ -138,7 +138,6 @@ struct HGPU_SamplerState;
 struct HGPU_DeviceInfo {
     HGPU_Driver driver;
     int glMajor, glMinor;
-    bool clipControl;       // top-left origin and depth 0..1 set by the driver
     char renderer[128];
 };
 
@@ -150,16 +149,14 @@ HGPU_Result HGPU_CreateDevice(HGPU_Driver driver, HostWindow* window);
 void HGPU_DestroyDevice();
 bool HGPU_HasDevice();
 const HGPU_DeviceInfo* HGPU_GetDeviceInfo();
-// The largest sample count below or at samples supported for the format, 0 when none.
+// The quality levels the device has for the format at this sample count: 1
+// at a count it stores the format with (and at 1), else 0.
 int HGPU_CheckMultisampleQualityLevels(HGPU_Format format, int samples);
 // Test hooks: the next present reports the device as removed, or the given
 // failure, without presenting; device creation fails while creation is refused.
 void HGPU_SimulateDeviceRemoved();
 void HGPU_SimulatePresentFailure(HGPU_Result result);
 void HGPU_RefuseDeviceCreation(bool refuse);
-// Test hook: devices created from now on ignore the driver's clip control and
-// take the vertex-stage fallback.
-void HGPU_IgnoreClipControl(bool ignore);
 // Number of presents that reached a window or the off-screen chain.
 uint64_t HGPU_PresentCount();
 
@@ -183,7 +180,11 @@ void HGPU_ReleaseBuffer(HGPU_Buffer* buffer);
 
 // --- shaders and layouts ---
 // Compiles GLSL 3.30 source; on failure returns null and, when errorText is
-// given, a copy of the compiler log (free with delete[]).
+// given, a copy of the compiler log (free with delete[]). Vertex sources are
+// compiled with QS_FLIP_CLIP defined: under it they mirror the position's y
+// and map its depth from 0..1 to -1..1 (z = 2z - w), which keeps the
+// top-left origin and breaks ties of pixel centres on edges towards the top
+// and the left.
 HGPU_Shader* HGPU_CreateShader(HGPU_Stage stage, const char* source, const HGPU_ShaderBindings& bindings,
                                char** errorText);
 // Keeps GLSL 3.30 source that is known to compile and compiles it when a
@@ -210,8 +211,9 @@ void HGPU_ReleaseSamplerState(HGPU_SamplerState* state);
 
 // --- textures and targets ---
 // Rows of initialData are top-down, pitch = width × bytes per pixel (block
-// formats: rows of 4 × 4 blocks, tightly packed). Unknown formats, and block
-// formats on a driver without them, fail.
+// formats: rows of 4 × 4 blocks, tightly packed). Unknown formats, block
+// formats on a driver without them and sample counts the device has no
+// quality levels at fail.
 HGPU_Texture* HGPU_CreateTexture(int width, int height, HGPU_Format format, uint32_t bindFlags, int samples,
                                  const void* initialData);
 void HGPU_ReleaseTexture(HGPU_Texture* texture);

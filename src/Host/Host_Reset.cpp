@@ -20,7 +20,6 @@ void Host_DropProcessBorrowed()
 void Host_ResetProcess()
 {
     HMci_SetOps(nullptr);
-    HGPU_IgnoreClipControl(false);
     HGPU_RefuseDeviceCreation(false);
     HostThread_RefuseCreation(false);
     Host_Clipboard_Reset();

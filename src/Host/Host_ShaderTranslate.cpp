@@ -203,8 +203,8 @@ bool ToSpirV(const uint8_t* bytecode, uint32_t size, vkd3d_shader_code* spirv, s
     return result >= 0;
 }
 
-// Runs the program as qs_main so the position can be mirrored afterwards on
-// devices that cannot take the top-left origin and 0..1 depth themselves.
+// Runs the program as qs_main so the position can be mirrored afterwards,
+// as the device asks of every vertex stage (HGPU_CreateShader).
 bool WrapVertexMain(std::string* glsl)
 {
     const size_t at = glsl->find("\nvoid main()");

@@ -131,16 +131,10 @@ class ShaderDevice : public LoadedGameTest {
 protected:
     std::unique_ptr<GpuTestFrame> frame;
 
-    void SetUp() override { Start(true); }
-    // A frame on a device with or without the driver's clip control.
-    void Start(bool clipControl)
+    void SetUp() override
     {
-        frame.reset();
-        HGPU_IgnoreClipControl(!clipControl);
         frame = std::make_unique<GpuTestFrame>(32, 32);
-        HGPU_IgnoreClipControl(false);
         ASSERT_TRUE(frame->ok);
-        ASSERT_EQ(HGPU_GetDeviceInfo()->clipControl, clipControl);
         StateManagerM::SetRenderState(RS_BLENDENABLE, 0);
         GR_D3D_Clear(Rgba(0, 0, 0, 255), 1.0f, 0, CLEAR_COLOUR);
         // Pixels to clip space with the top-left origin.
@@ -210,11 +204,10 @@ TEST_F(ShaderDevice, TranslatedProgramsDrawTheTint)
     EXPECT_TRUE(Near(frame->Pixel(8, 8), Rgba(0, 255, 0, 255), 2)) << std::hex << frame->Pixel(8, 8);
 }
 
-// Without clip control the translated vertex program mirrors the position
-// itself: the top-left quarter stays top-left.
-TEST_F(ShaderDevice, PositionsKeepTheTopLeftOriginWithoutClipControl)
+// The translated vertex program mirrors the position itself, as the device
+// asks: the top-left quarter stays top-left.
+TEST_F(ShaderDevice, PositionsKeepTheTopLeftOrigin)
 {
-    Start(false);
     ASSERT_TRUE(Load(shaderfixtures::Game({shaderfixtures::TintShader("sh_plain", false)})));
     Use(0);
     Tint(1, 1, 1, 1);

@@ -32,18 +32,14 @@ uint32_t FloatBits(float f)
     return bits;
 }
 
-// Run with the driver's clip control and with the vertex-stage fallback.
-class BuiltinProgramTest : public ::testing::TestWithParam<bool> {
+class BuiltinProgramTest : public ::testing::Test {
 protected:
     std::unique_ptr<GpuTestFrame> frame;
 
     void SetUp() override
     {
-        HGPU_IgnoreClipControl(!GetParam());
         frame = std::make_unique<GpuTestFrame>(64, 64);
-        HGPU_IgnoreClipControl(false);
         ASSERT_TRUE(frame->ok);
-        ASSERT_EQ(HGPU_GetDeviceInfo()->clipControl, GetParam());
         StateManagerM::SetRenderState(RS_BLENDENABLE, 0);
         GR_D3D_Clear(Rgba(0, 0, 0, 255), 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
     }
@@ -73,7 +69,7 @@ protected:
 
 // The programs are compiled by their first draw, not at start-up: each
 // source must compile as it stands.
-TEST_P(BuiltinProgramTest, EveryBuiltinSourceCompiles)
+TEST_F(BuiltinProgramTest, EveryBuiltinSourceCompiles)
 {
     for (const BuiltinShaderSource& source : BuiltinShaderSources) {
         char* log = nullptr;
@@ -84,7 +80,7 @@ TEST_P(BuiltinProgramTest, EveryBuiltinSourceCompiles)
     }
 }
 
-TEST_P(BuiltinProgramTest, MatrixSlotsKeepTheProducts)
+TEST_F(BuiltinProgramTest, MatrixSlotsKeepTheProducts)
 {
     const float world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1};
     const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 5, 0, 1};
@@ -107,7 +103,7 @@ TEST_P(BuiltinProgramTest, MatrixSlotsKeepTheProducts)
     EXPECT_FLOAT_EQ(m[0], 6);
 }
 
-TEST_P(BuiltinProgramTest, ClearDirectAndByQuadGiveTheSameColour)
+TEST_F(BuiltinProgramTest, ClearDirectAndByQuadGiveTheSameColour)
 {
     // Red in the low byte, alpha in the top byte, both ways of clearing.
     const uint32_t colours[] = {0x000000FFu, 0xFF00FF00u, 0x80FF0000u, 0xFFFFFFFFu};
@@ -126,13 +122,13 @@ TEST_P(BuiltinProgramTest, ClearDirectAndByQuadGiveTheSameColour)
     }
 }
 
-TEST_P(BuiltinProgramTest, ClearWithoutFlagsDoesNothing)
+TEST_F(BuiltinProgramTest, ClearWithoutFlagsDoesNothing)
 {
     GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 0);
     EXPECT_EQ(frame->Pixel(5, 5), 0xFF000000u);
 }
 
-TEST_P(BuiltinProgramTest, QuadClearWritesTheGivenDepthAndDirectClearWritesOne)
+TEST_F(BuiltinProgramTest, QuadClearWritesTheGivenDepthAndDirectClearWritesOne)
 {
     // Depth test on with less-equal: a quad at 0.5 passes only where depth >= 0.5.
     DepthView(1, 1);
@@ -149,7 +145,7 @@ TEST_P(BuiltinProgramTest, QuadClearWritesTheGivenDepthAndDirectClearWritesOne)
     EXPECT_EQ(frame->Pixel(10, 10), Rgba(0, 0, 255, 255));
 }
 
-TEST_P(BuiltinProgramTest, ReadBackHasTheTopLeftOrigin)
+TEST_F(BuiltinProgramTest, ReadBackHasTheTopLeftOrigin)
 {
     GR_D3D_SetView(0, 0, 64, 64, 0);
     // Room pixels (0..16, 0..8): the top-left corner of the target.
@@ -167,14 +163,14 @@ TEST_P(BuiltinProgramTest, ReadBackHasTheTopLeftOrigin)
     EXPECT_EQ(at(0, 63), Rgba(0, 0, 0, 255));
 }
 
-TEST_P(BuiltinProgramTest, ColourProgramDrawsTheVertexColour)
+TEST_F(BuiltinProgramTest, ColourProgramDrawsTheVertexColour)
 {
     DepthView(1, 1);
     FullScreen16(Rgba(10, 200, 30, 255), 0.0f);
     for (uint32_t pixel : frame->Read()) ASSERT_EQ(pixel, Rgba(10, 200, 30, 255));
 }
 
-TEST_P(BuiltinProgramTest, TexturedProgramModulatesTheTexture)
+TEST_F(BuiltinProgramTest, TexturedProgramModulatesTheTexture)
 {
     DepthView(1, 1);
     D3DTexture* texture = GR_D3D_CreateTexture(2, 2, 0, 0, 6);
@@ -203,7 +199,7 @@ struct FogCase {
     uint32_t expected;
 };
 
-TEST_P(BuiltinProgramTest, FogBlendsTowardsTheFogColourByViewDepth)
+TEST_F(BuiltinProgramTest, FogBlendsTowardsTheFogColourByViewDepth)
 {
     DepthView(1, 1.0f / 200.0f);
     StateManagerM::SetRenderState(RS_FOGENABLE, 1);
@@ -230,7 +226,7 @@ TEST_P(BuiltinProgramTest, FogBlendsTowardsTheFogColourByViewDepth)
     EXPECT_TRUE(Near(frame->Pixel(32, 32), Rgba(128, 0, 128, 255), 1));
 }
 
-TEST_P(BuiltinProgramTest, AlphaTestPassesOnlyAboveTheReference)
+TEST_F(BuiltinProgramTest, AlphaTestPassesOnlyAboveTheReference)
 {
     DepthView(1, 1);
     StateManagerM::SetRenderState(RS_ALPHATESTENABLE, 1);
@@ -251,7 +247,7 @@ struct TestFogCase {
 
 // Each pair of alpha test and fog draws with its own program; switching
 // either between draws must change what the next draw does.
-TEST_P(BuiltinProgramTest, AlphaTestAndFogApplyInEveryCombination)
+TEST_F(BuiltinProgramTest, AlphaTestAndFogApplyInEveryCombination)
 {
     DepthView(1, 1.0f / 200.0f);
     StateManagerM::SetRenderState(RS_ALPHAREF, 128);
@@ -324,7 +320,7 @@ protected:
     }
 };
 
-TEST_P(LitProgramTest, DirectionalLightFollowsTheCosine)
+TEST_F(LitProgramTest, DirectionalLightFollowsTheCosine)
 {
     Light(0, false, 0, 0, 1);
     EXPECT_TRUE(Near(DrawAndRead(Rgba(128, 128, 128, 200)), Rgba(191, 191, 191, 200), 1))
@@ -336,7 +332,7 @@ TEST_P(LitProgramTest, DirectionalLightFollowsTheCosine)
     EXPECT_TRUE(Near(DrawAndRead(Rgba(255, 255, 255, 255)), Rgba(64, 64, 64, 255), 1));
 }
 
-TEST_P(LitProgramTest, PointLightReachesOnlyInsideItsRange)
+TEST_F(LitProgramTest, PointLightReachesOnlyInsideItsRange)
 {
     // Vertices at (±6, 0) and (0, 6); a light at z = -8 is exactly 10 away.
     const float inside = -std::sqrt(9.9f * 9.9f - 36.0f);
@@ -348,18 +344,12 @@ TEST_P(LitProgramTest, PointLightReachesOnlyInsideItsRange)
     EXPECT_TRUE(Near(DrawAndRead(Rgba(255, 255, 255, 255)), Rgba(64, 64, 64, 255), 1)) << "at the range: unlit";
 }
 
-TEST_P(LitProgramTest, LightingOffDrawsTheVertexColour)
+TEST_F(LitProgramTest, LightingOffDrawsTheVertexColour)
 {
     StateManagerM::SetRenderState(RS_LIGHTING, 0);
     Light(0, false, 0, 0, 1);
     EXPECT_EQ(DrawAndRead(Rgba(100, 50, 25, 255)), Rgba(100, 50, 25, 255));
 }
-
-const auto kClipName = [](const ::testing::TestParamInfo<bool>& info) {
-    return info.param ? "DriverClipControl" : "ShaderFallback";
-};
-INSTANTIATE_TEST_SUITE_P(ClipControl, BuiltinProgramTest, ::testing::Values(true, false), kClipName);
-INSTANTIATE_TEST_SUITE_P(ClipControl, LitProgramTest, ::testing::Values(true, false), kClipName);
 
 }  // namespace
 

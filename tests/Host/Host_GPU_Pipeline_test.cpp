@@ -1,9 +1,10 @@
-// Draws through the device layer, with the driver's clip control and with
-// the vertex-stage fallback: both must give the same pixels.
+// Draws through the device layer and reads the pixels back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Host/Host_GPU.h"
@@ -54,7 +55,7 @@ struct Vertex {
 
 constexpr int kSize = 16;
 
-class PipelineTest : public ::testing::TestWithParam<bool> {
+class PipelineTest : public ::testing::Test {
 protected:
     static HGPU_ShaderBindings VertexBindings()
     {
@@ -84,10 +85,7 @@ protected:
 
     void SetUp() override
     {
-        HGPU_IgnoreClipControl(!GetParam());
         ASSERT_EQ(HGPU_CreateDevice(HGPU_Driver::Warp, nullptr), HGPU_OK);
-        HGPU_IgnoreClipControl(false);
-        ASSERT_EQ(HGPU_GetDeviceInfo()->clipControl, GetParam());
         vertex = HGPU_CreateShader(HGPU_Stage::Vertex, kVertex, VertexBindings(), nullptr);
         pixel = HGPU_CreateShader(HGPU_Stage::Pixel, kPixel, PixelBindings(), nullptr);
         ASSERT_NE(vertex, nullptr);
@@ -155,14 +153,52 @@ protected:
     }
 };
 
-TEST_P(PipelineTest, TopOfClipSpaceIsTheFirstRowRead)
+TEST_F(PipelineTest, TopOfClipSpaceIsTheFirstRowRead)
 {
     UpperTriangle(Rgba(255, 0, 0, 255));
     EXPECT_EQ(At(1, 0), Rgba(255, 0, 0, 255));
     EXPECT_EQ(At(14, 14), Rgba(0, 0, 0, 255));
 }
 
-TEST_P(PipelineTest, FrontFacesAreClockwiseOnScreen)
+// A pixel whose centre lies on a top or left edge is drawn, one on a bottom
+// or right edge is not; a line on the border of two rows or columns lights
+// the upper row or the left column. Positions are in pixels, y down.
+TEST_F(PipelineTest, PixelCentresOnEdgesGoToTheTopAndTheLeft)
+{
+    struct Case {
+        const char* what;
+        HGPU_Topology topology;
+        std::vector<std::pair<float, float>> points;
+        const char* picture[6];  // rows 0-5 of columns 0-7, '#' lit
+    };
+    const Case cases[] = {
+        {"quad", HGPU_Topology::TriangleStrip, {{1.5f, 1.5f}, {4.5f, 1.5f}, {1.5f, 3.5f}, {4.5f, 3.5f}},
+         {"........", ".###....", ".###....", "........", "........", "........"}},
+        {"triangle", HGPU_Topology::TriangleList, {{1.5f, 1.5f}, {5.5f, 1.5f}, {1.5f, 5.5f}},
+         {"........", ".####...", ".###....", ".##.....", ".#......", "........"}},
+        {"point", HGPU_Topology::PointList, {{2, 2}},
+         {"........", ".#......", "........", "........", "........", "........"}},
+        {"line along a row border", HGPU_Topology::LineList, {{1, 2}, {5, 2}},
+         {"........", ".####...", "........", "........", "........", "........"}},
+        {"line along a column border", HGPU_Topology::LineList, {{2, 1}, {2, 5}},
+         {"........", ".#......", ".#......", ".#......", ".#......", "........"}},
+    };
+    for (const Case& c : cases) {
+        const float black[4] = {0, 0, 0, 1};
+        HGPU_ClearRenderTarget(target, black);
+        std::vector<Vertex> list;
+        for (const auto& [x, y] : c.points)
+            list.push_back({x * 2 / kSize - 1, 1 - y * 2 / kSize, 0.5f, 0xFFFFFFFFu, 0, 0});
+        Draw(c.topology, list);
+        for (int y = 0; y < 6; ++y) {
+            std::string row;
+            for (int x = 0; x < 8; ++x) row += At(x, y) == Rgba(0, 0, 0, 255) ? '.' : '#';
+            EXPECT_EQ(row, c.picture[y]) << c.what << ", row " << y;
+        }
+    }
+}
+
+TEST_F(PipelineTest, FrontFacesAreClockwiseOnScreen)
 {
     struct Case { int32_t cull; bool frontCounterClockwise; bool drawn; };
     const Case cases[] = {
@@ -184,7 +220,7 @@ TEST_P(PipelineTest, FrontFacesAreClockwiseOnScreen)
     }
 }
 
-TEST_P(PipelineTest, DepthRangeIsZeroToOne)
+TEST_F(PipelineTest, DepthRangeIsZeroToOne)
 {
     HGPU_DepthStencilDesc desc;
     desc.depthEnable = true;
@@ -206,7 +242,7 @@ TEST_P(PipelineTest, DepthRangeIsZeroToOne)
 // The depth-stencil texture gets its storage at the first draw that tests
 // depth or stencil: draws before it and the clears asked for in between
 // (depth and stencil apart) must leave it as if it had been there all along.
-TEST_P(PipelineTest, DepthAndStencilClearedBeforeTheirFirstUseHoldTheirValues)
+TEST_F(PipelineTest, DepthAndStencilClearedBeforeTheirFirstUseHoldTheirValues)
 {
     FullQuad(Rgba(40, 40, 40, 255), 0.9f);  // no depth test: the texture is not needed yet
     HGPU_ClearDepthStencil(depth, true, 0.5f, false, 0);
@@ -234,7 +270,7 @@ TEST_P(PipelineTest, DepthAndStencilClearedBeforeTheirFirstUseHoldTheirValues)
 
 // The swap chain's back buffer gets its storage when first drawn into: the
 // clear asked for before must lie under the first drawing.
-TEST_P(PipelineTest, BackBufferClearedBeforeItsFirstDrawingKeepsTheClear)
+TEST_F(PipelineTest, BackBufferClearedBeforeItsFirstDrawingKeepsTheClear)
 {
     ASSERT_EQ(HGPU_CreateSwapChain(kSize, kSize), HGPU_OK);
     HGPU_Texture* back = HGPU_GetBackBuffer();
@@ -249,7 +285,7 @@ TEST_P(PipelineTest, BackBufferClearedBeforeItsFirstDrawingKeepsTheClear)
     EXPECT_EQ(corner[1], Rgba(51, 51, 51, 255)) << "cleared";
 }
 
-TEST_P(PipelineTest, StencilMasksLaterDraws)
+TEST_F(PipelineTest, StencilMasksLaterDraws)
 {
     HGPU_DepthStencilDesc write;
     write.stencilEnable = true;
@@ -277,7 +313,7 @@ TEST_P(PipelineTest, StencilMasksLaterDraws)
     HGPU_ReleaseBlendState(masked);
 }
 
-TEST_P(PipelineTest, BlendUsesSeparateAlphaFactors)
+TEST_F(PipelineTest, BlendUsesSeparateAlphaFactors)
 {
     HGPU_BlendDesc desc;
     desc.enable = true;
@@ -295,7 +331,7 @@ TEST_P(PipelineTest, BlendUsesSeparateAlphaFactors)
     HGPU_ReleaseBlendState(state);
 }
 
-TEST_P(PipelineTest, SamplerFiltersAndAddressModes)
+TEST_F(PipelineTest, SamplerFiltersAndAddressModes)
 {
     const uint32_t texels[2] = {Rgba(255, 0, 0, 255), Rgba(0, 0, 255, 255)};
     HGPU_Texture* texture = HGPU_CreateTexture(2, 1, HGPU_Format::R8G8B8A8, HGPU_BIND_SHADER_RESOURCE, 1, texels);
@@ -318,7 +354,7 @@ TEST_P(PipelineTest, SamplerFiltersAndAddressModes)
     HGPU_ReleaseTexture(texture);
 }
 
-TEST_P(PipelineTest, MultisampledTargetResolves)
+TEST_F(PipelineTest, MultisampledTargetResolves)
 {
     HGPU_Texture* multi = HGPU_CreateTexture(kSize, kSize, HGPU_Format::R8G8B8A8, HGPU_BIND_RENDER_TARGET, 4, nullptr);
     ASSERT_NE(multi, nullptr);
@@ -332,7 +368,7 @@ TEST_P(PipelineTest, MultisampledTargetResolves)
     HGPU_ReleaseTexture(multi);
 }
 
-TEST_P(PipelineTest, BrokenShaderReportsItsCompilerLog)
+TEST_F(PipelineTest, BrokenShaderReportsItsCompilerLog)
 {
     char* log = nullptr;
     HGPU_Shader* broken = HGPU_CreateShader(HGPU_Stage::Pixel, "#version 330 core\nvoid main() { nonsense; }\n",
@@ -343,7 +379,7 @@ TEST_P(PipelineTest, BrokenShaderReportsItsCompilerLog)
     delete[] log;
 }
 
-TEST_P(PipelineTest, ShadersCompiledOnUseDrawAsOthersAndABrokenOneDrawsNothing)
+TEST_F(PipelineTest, ShadersCompiledOnUseDrawAsOthersAndABrokenOneDrawsNothing)
 {
     HGPU_Shader* lateVertex = HGPU_CreateShaderOnUse(HGPU_Stage::Vertex, kVertex, VertexBindings());
     HGPU_Shader* latePixel = HGPU_CreateShaderOnUse(HGPU_Stage::Pixel, kPixel, PixelBindings());
@@ -366,7 +402,7 @@ TEST_P(PipelineTest, ShadersCompiledOnUseDrawAsOthersAndABrokenOneDrawsNothing)
     HGPU_ReleaseShader(lateVertex);
 }
 
-TEST_P(PipelineTest, MismatchedStagesDrawNothing)
+TEST_F(PipelineTest, MismatchedStagesDrawNothing)
 {
     // The pixel stage reads the colour with another type than the vertex stage writes.
     char* log = nullptr;
@@ -385,7 +421,7 @@ TEST_P(PipelineTest, MismatchedStagesDrawNothing)
     EXPECT_EQ(At(1, 1), Rgba(255, 255, 255, 255));
 }
 
-TEST_P(PipelineTest, MapRefusesRangesPastTheEnd)
+TEST_F(PipelineTest, MapRefusesRangesPastTheEnd)
 {
     EXPECT_EQ(HGPU_MapBuffer(vertices, HGPU_Map::NoOverwrite, 64 * sizeof(Vertex) - 4, 8), nullptr);
     EXPECT_EQ(HGPU_MapBuffer(vertices, HGPU_Map::NoOverwrite, 0xFFFFFFF0u, 32), nullptr);
@@ -393,11 +429,6 @@ TEST_P(PipelineTest, MapRefusesRangesPastTheEnd)
     EXPECT_NE(mapped, nullptr);
     HGPU_UnmapBuffer(vertices);
 }
-
-INSTANTIATE_TEST_SUITE_P(ClipControl, PipelineTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "DriverClipControl" : "ShaderFallback";
-                         });
 
 }  // namespace
 

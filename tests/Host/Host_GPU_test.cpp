@@ -147,10 +147,28 @@ TEST_F(HostGpuTest, PresentWithoutWindowCountsAndReportsRemoval)
     EXPECT_EQ(HGPU_Present(0), HGPU_OK);
 }
 
-TEST_F(HostGpuTest, MultisampleLevelsAreReported)
+// A sample count has quality levels only where the device makes textures of
+// the format at exactly that count (a driver would round a count it lacks up
+// to one it has), and a texture asked for at another count is refused.
+TEST_F(HostGpuTest, MultisampleLevelsAnswerOnlyTheCountsTheDeviceHas)
 {
-    EXPECT_EQ(HGPU_CheckMultisampleQualityLevels(HGPU_Format::R8G8B8A8, 4), 1);
+    int offered = 0;
+    for (const HGPU_Format format : {HGPU_Format::R8G8B8A8, HGPU_Format::D24S8}) {
+        const uint32_t bind = format == HGPU_Format::D24S8 ? HGPU_BIND_DEPTH_STENCIL : HGPU_BIND_RENDER_TARGET;
+        EXPECT_EQ(HGPU_CheckMultisampleQualityLevels(format, 1), 1);
+        for (int n = 2; n <= 16; ++n) {
+            const int levels = HGPU_CheckMultisampleQualityLevels(format, n);
+            if ((n & (n - 1)) != 0) EXPECT_EQ(levels, 0) << n << " samples";
+            HGPU_Texture* texture = HGPU_CreateTexture(8, 8, format, bind, n, nullptr);
+            EXPECT_EQ(texture != nullptr, levels == 1) << n << " samples";
+            HGPU_ReleaseTexture(texture);
+            offered += levels;
+        }
+    }
+    EXPECT_GT(offered, 0);
+    EXPECT_EQ(HGPU_CheckMultisampleQualityLevels(HGPU_Format::R8G8B8A8, 0), 0);
     EXPECT_EQ(HGPU_CheckMultisampleQualityLevels(HGPU_Format::R8G8B8A8, 1024), 0);
+    EXPECT_EQ(HGPU_CheckMultisampleQualityLevels(HGPU_Format::BC1, 4), 0);
 }
 
 }  // namespace
