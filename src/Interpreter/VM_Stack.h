@@ -231,6 +231,11 @@ RefString* VM_NewString(const char* text, size_t length);
 RefString* VM_NewStringOfLength(size_t length);
 // A new string of a's text followed by b's (either may be null).
 RefString* VM_JoinStrings(const RefString* a, const RefString* b);
+// Why a string of length bytes was not made: "string too long" past the
+// limit, else "out of memory".
+const char* VM_NoStringReason(int64_t length);
+// The length of a's text followed by b's.
+int64_t VM_JoinedLength(const RefString* a, const RefString* b);
 
 // The error of VM_JumpTo (none once the run stopped); false.
 bool VM_JumpFailed(VMFrame* f, int32_t target);
