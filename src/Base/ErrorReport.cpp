@@ -149,7 +149,8 @@ void ReportRuntimeError(const char* message, bool fatal)
     AppendInPieces(report, callStack.Text());
     QS_FREE(allocated);
 
-    if (!FatalErrorShown) ShowRuntimeError(report.Text(), fatal);
+    // A report the memory could not hold is at least its message.
+    if (!FatalErrorShown) ShowRuntimeError(report.Length() > 0 ? report.Text() : message, fatal);
 }
 
 void ShowRuntimeError(const char* text, bool fatal)
@@ -180,7 +181,8 @@ void ReportOutOfMemory(const char* name, size_t bytes)
 {
     if (FatalErrorShown) return;
     char message[160];
-    std::snprintf(message, sizeof message, "%s :: out of memory (%zu bytes could not be had)", name, bytes);
+    if (bytes > 0) std::snprintf(message, sizeof message, "%s :: out of memory (%zu bytes could not be had)", name, bytes);
+    else std::snprintf(message, sizeof message, "%s :: out of memory", name);
     ReportRuntimeError(message, true);
 }
 

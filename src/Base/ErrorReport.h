@@ -30,8 +30,9 @@ void ReportRuntimeError(const char* message, bool fatal);
 // end. Only FatalRuntimeError and the interpreter's own errors end at once.
 void ShowRuntimeError(const char* text, bool fatal);
 // The fatal report of a block the memory could not give: "<name> :: out of
-// memory (<bytes> bytes could not be had)". Once a fatal error was shown it
-// builds nothing more, so a loop that goes on after a refusal stays cheap.
+// memory (<bytes> bytes could not be had)", without the parenthesis when
+// bytes is 0 (not known). Once a fatal error was shown it builds nothing
+// more, so a loop that goes on after a refusal stays cheap.
 void ReportOutOfMemory(const char* name, size_t bytes);
 // printf-style fatal error from native code; ends the process with exit code 1
 // unless this is a child game (then the game ends and control returns).

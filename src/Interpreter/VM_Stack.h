@@ -206,12 +206,9 @@ bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
     ScriptValue result = ScriptValue_Undefined();
     {
         StackTraceFrame trace(builtin->name, -1);
-        BuiltinFunction* saved = CurrentBuiltinFunction;
-        CurrentBuiltinFunction = builtin;
         Code_ProfilerBegin(PROFILE_BUILTIN, id);
-        builtin->routine(&result, f->self, f->other, n, reinterpret_cast<ScriptValue*>(sp));
+        Code_RunBuiltin(builtin, &result, f->self, f->other, n, reinterpret_cast<ScriptValue*>(sp));
         Code_ProfilerEnd();
-        CurrentBuiltinFunction = saved;
         VM_CurrentFrame = f;
     }
     if (VM_Exception.pending) [[unlikely]] {
