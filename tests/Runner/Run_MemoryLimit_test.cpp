@@ -8,10 +8,8 @@
 // success.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/GameFiles.h"
@@ -117,20 +115,14 @@ TEST(RunMemoryLimit, EachAllocatingBuiltInIsDoneOrSaysMemoryRanOut)
         game.events[0] = {{0, create}};
         games.push_back(testgames::WriteBytecodeGame(game));
     }
-    // One run per row, as a refusal may end the game; four at a time.
+    // One run per row, as a refusal may end the game.
     std::deque<TempFolder> dirs(rows.size());
-    std::vector<ProcessRun> runs(rows.size());
-    constexpr size_t kAtOnce = 4;
-    for (size_t first = 0; first < rows.size(); first += kAtOnce) {
-        std::vector<std::thread> batch;
-        for (size_t i = first; i < std::min(first + kAtOnce, rows.size()); ++i)
-            batch.emplace_back([&, i] {
-                runs[i] = testgames::RunGame(dirs[i], games[i], "-headless -output " + ShellQuote(dirs[i] / "out.log"),
-                                             QS_RUNNER_PATH, kCeiling);
-                runs[i].output += dirs[i].Read("out.log");
-            });
-        for (std::thread& t : batch) t.join();
-    }
+    const std::vector<ProcessRun> runs = testgames::RunSideBySide(rows.size(), [&](size_t i) {
+        ProcessRun run = testgames::RunGame(dirs[i], games[i], "-headless -output " + ShellQuote(dirs[i] / "out.log"),
+                                            QS_RUNNER_PATH, kCeiling);
+        run.output += dirs[i].Read("out.log");
+        return run;
+    });
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         const ProcessRun& run = runs[i];
