@@ -8,12 +8,14 @@
 // success.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/ImageFixtures.h"
 #include "support/ProcessRun.h"
 #include "support/TempFolder.h"
 
@@ -50,6 +52,27 @@ struct Row {
     std::string said;     // the report's text, empty when there is none
     int exitCode;         // 1: the fatal report ended the game; 255: the interpreter's error
 };
+
+// A PNG of one bit a pixel: small as a file, 4 bytes a pixel once decoded.
+// Its rows vary, so that it is no denser than a real image.
+std::string OneBitPng(int side)
+{
+    ImageFixtures::PngParams png;
+    png.width = png.height = side;
+    png.colourType = 0;  // grey
+    png.bitDepth = 1;
+    png.rows.resize(size_t(side + 7) / 8 * size_t(side));
+    uint32_t state = 1;
+    for (uint8_t& byte : png.rows) byte = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    const ImageFixtures::Bytes bytes = ImageFixtures::EncodePng(png);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string SpriteAdd(const std::string& file)
+{
+    // file, frames, remove back, smooth, x origin, y origin
+    return Number("0") + Number("0") + Number("0") + Number("0") + Number("1") + Text(file) + Call("sprite_add", 6);
+}
 
 std::vector<Row> Rows()
 {
@@ -96,6 +119,9 @@ std::vector<Row> Rows()
          "2000", "", 0},
         {"string_repeat refused", Call2("string_repeat", Text("ab"), Number("500000000")) + "popz.v\n", "",
          "string_repeat :: out of memory", 1},
+        {"sprite_add fits", Show(SpriteAdd("small.png") + Call("sprite_exists", 1)), "1", "", 0},
+        // 6000 x 6000 pixels take 144 MB decoded: the built-in's own failure value, with the decoder's line.
+        {"sprite_add refused", Show(SpriteAdd("large.png")), "-1", "ReadPNG :: out of memory for 6000 x 6000 pixels", 0},
         {"joining texts fits", Show(Text("ab") + Text("cd") + "add.v.v\n"), "abcd", "", 0},
         // 60 MB joined to itself: more than the ceiling holds beside it.
         {"joining texts refused", sixtyMegabytes + Get("s") + Get("s") + "add.v.v\npopz.v\n", "",
@@ -117,10 +143,17 @@ TEST(RunMemoryLimit, EachAllocatingBuiltInIsDoneOrSaysMemoryRanOut)
     }
     // One run per row, as a refusal may end the game.
     std::deque<TempFolder> dirs(rows.size());
+    const std::string small = OneBitPng(8), large = OneBitPng(6000);
+    for (const TempFolder& dir : dirs) {
+        dir.Write("small.png", small);
+        dir.Write("large.png", large);
+    }
     const std::vector<ProcessRun> runs = testgames::RunSideBySide(rows.size(), [&](size_t i) {
-        ProcessRun run = testgames::RunGame(dirs[i], games[i], "-headless -output " + ShellQuote(dirs[i] / "out.log"),
-                                            QS_RUNNER_PATH, kCeiling);
-        run.output += dirs[i].Read("out.log");
+        const TempFolder& dir = dirs[i];
+        ProcessRun run = testgames::RunGame(
+            dir, games[i], "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " + ShellQuote(dir / "debug.log"),
+            QS_RUNNER_PATH, kCeiling);
+        run.output += dir.Read("out.log") + dir.Read("debug.log");
         return run;
     });
     for (size_t i = 0; i < rows.size(); ++i) {
