@@ -22,7 +22,7 @@
 namespace QS_FILE_ID {
 
 namespace {
-constexpr const char* kCeiling = "QS_MEMORY_LIMIT=134217728";  // 128 MiB
+constexpr const char* kCeiling = "QS_MEMORY_LIMIT=67108864";  // 64 MiB
 
 std::string Number(const std::string& x) { return "push.d " + x + "\nconv.d.v\n"; }
 std::string Text(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
@@ -80,7 +80,7 @@ std::vector<Row> Rows()
     const std::string grid = Keep(Call2("ds_grid_create", Number("1"), Number("1")), "g");
     const std::string buffer = Keep(Call3("buffer_create", Number("16"), Number("1"), Number("1")), "b");
     const std::string storePastEnd = Keep(Call("array_create", 0), "a") + "push.d 1\nconv.d.v\npush.i 31999\npop.v.v self.$a[]\n";
-    const std::string sixtyMegabytes = Keep(Call2("string_repeat", Text("ab"), Number("30000000")), "s");
+    const std::string text24MB = Keep(Call2("string_repeat", Text("ab"), Number("12000000")), "s");
     return {
         {"array_create fits", Show(Call2("array_create", Number("1000"), Number("3")) + Call("array_length_1d", 1)),
          "1000", "", 0},
@@ -123,8 +123,8 @@ std::vector<Row> Rows()
         // 6000 x 6000 pixels take 144 MB decoded: the built-in's own failure value, with the decoder's line.
         {"sprite_add refused", Show(SpriteAdd("large.png")), "-1", "ReadPNG :: out of memory for 6000 x 6000 pixels", 0},
         {"joining texts fits", Show(Text("ab") + Text("cd") + "add.v.v\n"), "abcd", "", 0},
-        // 60 MB joined to itself: more than the ceiling holds beside it.
-        {"joining texts refused", sixtyMegabytes + Get("s") + Get("s") + "add.v.v\npopz.v\n", "",
+        // 24 MB joined to itself: more than the ceiling holds beside it.
+        {"joining texts refused", text24MB + Get("s") + Get("s") + "add.v.v\npopz.v\n", "",
          "DoAdd :: Execution Error - out of memory", 255},
     };
 }
