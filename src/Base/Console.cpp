@@ -146,7 +146,10 @@ TErrStreamConsole::TErrStreamConsole()
     : m_capacity(kStreamInitialCapacity), m_length(0),
       m_text(static_cast<char*>(QS_ALLOC(kStreamInitialCapacity, false)))
 {
-    m_text[0] = '\0';
+    // Out of memory the stream starts empty and takes what it can hold later:
+    // the report of that very failure is built with two of them.
+    if (m_text) m_text[0] = '\0';
+    else m_capacity = 0;
 }
 
 TErrStreamConsole::~TErrStreamConsole()
@@ -165,8 +168,10 @@ void TErrStreamConsole::Output(const char* format, ...)
     if (n < 0) return;
     if (n >= kStreamScratchSize) n = kStreamScratchSize - 1;
     if (m_length + n + 2 >= m_capacity) {
+        auto* grown = static_cast<char*>(QS_REALLOC(m_text, m_capacity + n + 1024));
+        if (!grown) return;
+        m_text = grown;
         m_capacity += n + 1024;
-        m_text = static_cast<char*>(QS_REALLOC(m_text, m_capacity));
     }
     std::memcpy(m_text + m_length, scratch, n);
     m_length += n;

@@ -32,7 +32,7 @@ public:
     TErrStreamConsole(const TErrStreamConsole&) = delete;
     TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
-    const char* Text() const { return m_text; }
+    const char* Text() const { return m_text ? m_text : ""; }
     int Capacity() const { return m_capacity; }
     int Length() const { return m_length; }
 

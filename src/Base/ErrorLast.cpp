@@ -19,7 +19,8 @@ void ErrorLast_Set(const char* text)
     if (text) {
         const size_t n = std::strlen(text) + 1;
         copy = static_cast<char*>(QS_ALLOC(n, false));
-        std::memcpy(copy, text, n);
+        // Out of memory the error is still shown; only its copy for later is lost.
+        if (copy) std::memcpy(copy, text, n);
     }
     if (s_errorLast) QS_FREE(s_errorLast);
     s_errorLast = copy;

@@ -119,7 +119,11 @@ void ErrorReport_EndAfterFatal(int exitCode)
 void ReportRuntimeError(const char* message, bool fatal)
 {
     if (!message) message = "";
+    // Out of memory the report is still made: it may be the report of that.
+    static char s_spareHeader[kHeaderSize];
     char* header = static_cast<char*>(QS_ALLOC(kHeaderSize, true));
+    char* const allocated = header;
+    if (!header) header = s_spareHeader;
 
     const ErrorInterpreterPosition at = LocateInterpreter();
     int action = ErrorContext.actionIndex + 1;
@@ -143,9 +147,10 @@ void ReportRuntimeError(const char* message, bool fatal)
     }
     OutputRule(report, '#');
     AppendInPieces(report, callStack.Text());
-    QS_FREE(header);
+    QS_FREE(allocated);
 
-    if (!FatalErrorShown) ShowRuntimeError(report.Text(), fatal);
+    // A report the memory could not hold is at least its message.
+    if (!FatalErrorShown) ShowRuntimeError(report.Length() > 0 ? report.Text() : message, fatal);
 }
 
 void ShowRuntimeError(const char* text, bool fatal)
@@ -170,6 +175,15 @@ void ShowRuntimeError(const char* text, bool fatal)
         FatalErrorShown = true;
         s_hooks.quitGame();
     }
+}
+
+void ReportOutOfMemory(const char* name, size_t bytes)
+{
+    if (FatalErrorShown) return;
+    char message[160];
+    if (bytes > 0) std::snprintf(message, sizeof message, "%s :: out of memory (%zu bytes could not be had)", name, bytes);
+    else std::snprintf(message, sizeof message, "%s :: out of memory", name);
+    ReportRuntimeError(message, true);
 }
 
 void FatalRuntimeError(const char* format, ...)

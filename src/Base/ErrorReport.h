@@ -1,6 +1,7 @@
 #pragma once
 // Runtime error reports: built with the current event and call chain, shown
 // through the error dialog (or only logged when dialogs are off).
+#include <cstddef>
 #include <cstdint>
 
 // Event kind while a timeline moment runs, and while a shader compile error is reported.
@@ -28,6 +29,11 @@ void ReportRuntimeError(const char* message, bool fatal);
 // returns: the caller goes on, the game ends after the step with its game
 // end. Only FatalRuntimeError and the interpreter's own errors end at once.
 void ShowRuntimeError(const char* text, bool fatal);
+// The fatal report of a block the memory could not give: "<name> :: out of
+// memory (<bytes> bytes could not be had)", without the parenthesis when
+// bytes is 0 (not known). Once a fatal error was shown it builds nothing
+// more, so a loop that goes on after a refusal stays cheap.
+void ReportOutOfMemory(const char* name, size_t bytes);
 // printf-style fatal error from native code; ends the process with exit code 1
 // unless this is a child game (then the game ends and control returns).
 void FatalRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -117,14 +117,19 @@ bool AddSlab(int index)
 {
     const PoolClass& pc = kPoolClasses[index];
     MemoryPool& pool = s_pools[index];
+    if (!HostMemory_Claim(pc.region)) return false;
     auto* region = static_cast<char*>(std::malloc(pc.region));
-    if (!region) return false;
+    if (!region) {
+        HostMemory_Unclaim(pc.region);
+        return false;
+    }
     try {
         std::vector<SlabRegion>& regions = SlabRegions();
         const SlabRegion entry{reinterpret_cast<uintptr_t>(region), index};
         regions.insert(std::upper_bound(regions.begin(), regions.end(), entry), entry);
     } catch (const std::bad_alloc&) {
         std::free(region);
+        HostMemory_Unclaim(pc.region);
         return false;
     }
     const size_t count = CellsPerSlab(pc);
@@ -227,14 +232,19 @@ bool IsInnerPointer(const void* p)
 void* HeaderAlloc(size_t size, bool clear)
 {
     const size_t total = size + sizeof(MemoryBlockHeader);
+    if (!HostMemory_Claim(total)) return nullptr;
     auto* header = static_cast<MemoryBlockHeader*>(clear ? std::calloc(1, total) : std::malloc(total));
-    if (!header) return nullptr;
+    if (!header) {
+        HostMemory_Unclaim(total);
+        return nullptr;
+    }
     *header = MemoryBlockHeader{static_cast<uint32_t>(size), kGuard1, kGuard2, 0};
     void* user = header + 1;
     try {
         HeaderBlocks().emplace(reinterpret_cast<uintptr_t>(user), false);
     } catch (const std::bad_alloc&) {
         std::free(header);
+        HostMemory_Unclaim(total);
         return nullptr;
     }
     s_totalHeaderBytes += size;
@@ -262,6 +272,7 @@ void HeaderRelease(void* p)
     const bool mapped = it->second;
     HeaderBlocks().erase(it);
     s_totalHeaderBytes -= header->size;
+    HostMemory_Unclaim(sizeof(MemoryBlockHeader) + header->size);
     header->guard1 = header->guard2 = 0;
     if (mapped) {
         UnpoisonMappedTail(header);
@@ -283,20 +294,20 @@ void* GrowMapped(void* p, size_t size)
     const size_t oldSize = header->size;
     const size_t oldUsed = sizeof(MemoryBlockHeader) + oldSize;
     const size_t used = sizeof(MemoryBlockHeader) + size;
-    MemoryBlockHeader* grown;
+    if (!HostMemory_Claim(size - oldSize)) return nullptr;
+    MemoryBlockHeader* grown = nullptr;
     if (it->second) {
         UnpoisonMappedTail(header);
         grown = static_cast<MemoryBlockHeader*>(HostMemory_Grow(header, oldUsed, used));
-        if (!grown) {
-            PoisonMappedTail(header);
-            return nullptr;
-        }
-    } else {
-        grown = static_cast<MemoryBlockHeader*>(HostMemory_Map(used));
-        if (!grown) return nullptr;
+        if (!grown) PoisonMappedTail(header);
+    } else if ((grown = static_cast<MemoryBlockHeader*>(HostMemory_Map(used)))) {
         std::memcpy(grown, header, oldUsed);
         header->guard1 = header->guard2 = 0;
         std::free(header);
+    }
+    if (!grown) {
+        HostMemory_Unclaim(size - oldSize);
+        return nullptr;
     }
     grown->size = static_cast<uint32_t>(size);
     PoisonMappedTail(grown);

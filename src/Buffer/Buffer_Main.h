@@ -109,6 +109,8 @@ public:
     // New size (>= 0): contents kept up to it, the rest cleared; the buffer
     // owns its memory afterwards. False when the block cannot be had.
     bool Resize(int32_t newSize);
+    // A size the buffer can have (with its alignment's slack, within 32 bits).
+    bool SizeAllowed(int32_t newSize) const { return newSize >= 0 && int64_t{newSize} + m_alignment <= INT32_MAX; }
     // Elements over [offset, offset+size) (size < 0: the buffer's size): on
     // the alignment grid (stride <= 0) or every stride bytes, gaps zeroed
     // when zeroPadding is set.

@@ -1,5 +1,7 @@
 #include "Buffer/Buffer_Manager.h"
 
+#include <cstdio>
+
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
 #include "Buffer/Buffer_Main.h"
@@ -41,19 +43,32 @@ int Buffer_Create(int32_t size, int kind, int alignment)
         ReportRuntimeError("buffer_create: Illegal size", false);
         return -1;
     }
+    IBuffer* buffer;
     switch (kind) {
     case eBuffer_Fast:
-        return Store(new Buffer_Fast(size, alignment));
+        buffer = new Buffer_Fast(size, alignment);
+        break;
     case eBuffer_Fixed:
     case eBuffer_Grow:
     case eBuffer_Wrap:
     case eBuffer_VBuffer:
-        return Store(new IBuffer(size, kind, alignment));
+        buffer = new IBuffer(size, kind, alignment);
+        break;
     default:
         FatalRuntimeError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
                           "buffer_fast, buffer_vbuffer");
         return -1;
     }
+    // A buffer whose bytes the memory could not give must not pass for one of that size.
+    if (buffer->Size() != size) {
+        delete buffer;
+        char message[128];
+        std::snprintf(message, sizeof message, "buffer_create: out of memory (a buffer of %d bytes could not be had)",
+                      size);
+        ReportRuntimeError(message, false);
+        return -1;
+    }
+    return Store(buffer);
 }
 
 int Buffer_CreateWrapped(uint8_t* memory, int32_t size, bool owns)

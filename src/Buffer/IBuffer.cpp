@@ -72,7 +72,7 @@ IBuffer::~IBuffer()
 
 bool IBuffer::Resize(int32_t newSize)
 {
-    if (newSize < 0 || int64_t(newSize) + m_alignment > INT32_MAX) return false;
+    if (!SizeAllowed(newSize)) return false;
     const size_t rawSize = size_t(newSize) + size_t(m_alignment);
     const uintptr_t mask = uintptr_t(m_alignment) - 1;
     auto alignUp = [mask](uint8_t* p) {

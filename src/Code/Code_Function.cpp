@@ -1,6 +1,7 @@
 #include "Code/Code_Function.h"
 
 #include <cstring>
+#include <new>
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
@@ -179,6 +180,19 @@ void CodeFunction_FreeAll()
     s_capacity = 0;
 }
 
+void Code_RunBuiltin(BuiltinFunction* builtin, ScriptValue* result, CInstance* self, CInstance* other, int argc,
+                     ScriptValue* args)
+{
+    BuiltinFunction* saved = CurrentBuiltinFunction;
+    CurrentBuiltinFunction = builtin;
+    try {
+        builtin->routine(result, self, other, argc, args);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(builtin->name, 0);
+    }
+    CurrentBuiltinFunction = saved;
+}
+
 namespace {
 ScriptValue* CallRoutine(CInstance* self, CInstance* other, ScriptValue* result, int argc, int32_t index,
                          ScriptValue* copies)
@@ -188,10 +202,7 @@ ScriptValue* CallRoutine(CInstance* self, CInstance* other, ScriptValue* result,
         FatalRuntimeError("Unknown built-in function index %d", index);
         return result;
     }
-    BuiltinFunction* saved = CurrentBuiltinFunction;
-    CurrentBuiltinFunction = &s_functions[index];
-    s_functions[index].routine(result, self, other, argc, copies);
-    CurrentBuiltinFunction = saved;
+    Code_RunBuiltin(&s_functions[index], result, self, other, argc, copies);
     return result;
 }
 

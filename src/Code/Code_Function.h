@@ -27,6 +27,13 @@ constexpr int32_t CALLID_EXTENSION_BASE = 500000;
 // The built-in being executed (null when none); argument errors name it.
 extern BuiltinFunction* CurrentBuiltinFunction;
 
+// Runs the built-in's routine as CurrentBuiltinFunction. A block the C++
+// library could not have inside it (its containers throw at the end of
+// memory) becomes the built-in's report of memory, not an exception that
+// ends the process.
+void Code_RunBuiltin(BuiltinFunction* builtin, ScriptValue* result, CInstance* self, CInstance* other, int argc,
+                     ScriptValue* args);
+
 void CodeFunction_Register(const char* name, BuiltinRoutine routine, int32_t argumentCount, uint8_t flag);
 
 // One row of a table of built-ins: the script name, the routine, the number

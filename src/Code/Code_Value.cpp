@@ -107,6 +107,11 @@ void String_ReportTooLong(const char* fallbackName)
     ReportRuntimeError(message, false);
 }
 
+void Code_ReportOutOfMemory(const char* fallbackName, size_t bytes)
+{
+    ReportOutOfMemory(CurrentBuiltinFunction ? CurrentBuiltinFunction->name : fallbackName, bytes);
+}
+
 namespace {
 // Every string record is made here, so none holds more than kStringMaxLength
 // bytes or a length that is not its text's.
@@ -134,7 +139,10 @@ RefString* CopyToRefString(const char* bytes, size_t length)
     if (!bytes) return NewRefString(nullptr, 0);
     if (length > kStringMaxLength) return NewRefString(nullptr, length);
     RefString* record = RefString_New(length);
-    if (!record) return NewRefString(nullptr, 0);
+    if (!record) {
+        Code_ReportOutOfMemory("string", length + 1);
+        return NewRefString(nullptr, 0);
+    }
     std::memcpy(record->text, bytes, length);
     return record;
 }
@@ -275,6 +283,13 @@ ScriptValue& ScriptValue::Assign(const ScriptValue& src)
 
 // ---------------------------------------------------------------- arrays
 
+namespace {
+// What an array's memory report names when no built-in runs: the game's own
+// store, or the copy a store into a shared array makes.
+constexpr const char* kArrayStore = "array store";
+constexpr const char* kArrayCopy = "array copy";
+}  // namespace
+
 RefArray* RefArray_New(ScriptValue* owner)
 {
     auto* array = static_cast<RefArray*>(MemoryManager::Alloc(sizeof(RefArray), "Code_Main", __LINE__, true));
@@ -303,14 +318,20 @@ RefArray* RefArray_Clone(RefArray* src, ScriptValue* newOwner)
     if (src->rowCount <= 0) return array;
     array->rows = static_cast<RefArrayRow*>(
         MemoryManager::Alloc(sizeof(RefArrayRow) * static_cast<size_t>(src->rowCount), "Code_Main", __LINE__, true));
-    if (!array->rows) return array;
+    if (!array->rows) {
+        Code_ReportOutOfMemory(kArrayCopy, sizeof(RefArrayRow) * static_cast<size_t>(src->rowCount));
+        return array;
+    }
     array->rowCount = src->rowCount;
     for (int32_t r = 0; r < src->rowCount; ++r) {
         const RefArrayRow& from = src->rows[r];
         if (from.length <= 0) continue;
         auto* elements = static_cast<ScriptValue*>(
             MemoryManager::Alloc(sizeof(ScriptValue) * static_cast<size_t>(from.length), "Code_Main", __LINE__, true));
-        if (!elements) continue;
+        if (!elements) {
+            Code_ReportOutOfMemory(kArrayCopy, sizeof(ScriptValue) * static_cast<size_t>(from.length));
+            continue;
+        }
         for (int32_t c = 0; c < from.length; ++c) {
             AddReference(from.elements[c]);
             StoreCopy(&elements[c], from.elements[c]);
@@ -327,7 +348,10 @@ bool RefArray_EnsureRow(RefArray* array, int32_t row, const char* name)
     size_t newCount = static_cast<size_t>(row) + 1;
     auto* rows = static_cast<RefArrayRow*>(
         MemoryManager::Realloc(array->rows, sizeof(RefArrayRow) * newCount, name, __LINE__));
-    if (!rows) return false;
+    if (!rows) {
+        Code_ReportOutOfMemory(kArrayStore, sizeof(RefArrayRow) * newCount);
+        return false;
+    }
     std::memset(rows + array->rowCount, 0, sizeof(RefArrayRow) * (newCount - static_cast<size_t>(array->rowCount)));
     array->rows = rows;
     array->rowCount = static_cast<int32_t>(newCount);
@@ -347,7 +371,10 @@ bool RefArray_EnsureColumn(RefArray* array, int32_t row, int32_t column, const c
         uintptr_t old = reinterpret_cast<uintptr_t>(r.elements);
         auto* elements = static_cast<ScriptValue*>(
             MemoryManager::Realloc(r.elements, sizeof(ScriptValue) * capacity, name, __LINE__));
-        if (!elements) return false;
+        if (!elements) {
+            Code_ReportOutOfMemory(kArrayStore, sizeof(ScriptValue) * capacity);
+            return false;
+        }
         std::memset(static_cast<void*>(elements + r.capacity), 0,
                     sizeof(ScriptValue) * (capacity - static_cast<size_t>(r.capacity)));
         ScriptValue_FixOwnersAfterMove(elements, old, r.length);

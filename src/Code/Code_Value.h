@@ -133,6 +133,8 @@ inline bool StringLength_Add(size_t a, size_t b, size_t* sum)
 // kStringMaxLength: "<name> : result too long", naming the running built-in
 // (or fallbackName, or "string", when none runs).
 void String_ReportTooLong(const char* fallbackName = nullptr);
+// ReportOutOfMemory naming the running built-in (or fallbackName when none runs).
+void Code_ReportOutOfMemory(const char* fallbackName, size_t bytes);
 
 // The makers below refuse a text past kStringMaxLength with that report and
 // make the empty string instead.

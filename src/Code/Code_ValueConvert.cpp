@@ -326,7 +326,10 @@ ScriptValue& ScriptValue::AddAssign(ScriptValue& rhs)
             break;
         }
         auto* text = static_cast<char*>(Code_AllocMemory(total + 1));
-        if (!text) break;
+        if (!text) {
+            Code_ReportOutOfMemory("string join", total + 1);
+            break;
+        }
         if (na) std::memcpy(text, a, na);
         if (nb) std::memcpy(text + na, b, nb);
         text[total] = 0;

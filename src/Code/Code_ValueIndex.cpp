@@ -66,21 +66,23 @@ void ScriptValue_SetIndexed(ScriptValue* dest, ScriptValue* src, int32_t index)
     ScriptValue_ArraySet(dest, src, index);
 }
 
-void ScriptValue_ArraySet(ScriptValue* dest, const ScriptValue* src, int32_t index)
+bool ScriptValue_ArraySet(ScriptValue* dest, const ScriptValue* src, int32_t index)
 {
     RefArray* array = dest->arr;
     int32_t row, column;
     DecodeArrayIndex(index, &row, &column);
-    if (row >= 0 && !RefArray_EnsureRow(array, row, "Array Set Value")) return;
+    if (row >= 0 && !RefArray_EnsureRow(array, row, "Array Set Value")) return false;
     if (row < 0 || column < 0) {
         RecordFault(array, row, column);
-        return;
+        return false;
     }
     // Keep a reference to src while the row may move: src can be an element
     // of this very array.
     ScriptValue held = *src;
     held.flags &= ~VALUE_FLAG_OWNED_PTR;
     ScriptValue_AddRef(&held);
-    if (RefArray_EnsureColumn(array, row, column, "Array Set Value")) array->rows[row].elements[column].Assign(held);
+    const bool stored = RefArray_EnsureColumn(array, row, column, "Array Set Value");
+    if (stored) array->rows[row].elements[column].Assign(held);
     ScriptValue_FreePayload(&held);
+    return stored;
 }

@@ -16,4 +16,6 @@ extern ArrayIndexFault g_ArrayIndexFault;
 
 bool ScriptValue_GetIndexed(ScriptValue* dest, ScriptValue* src, int32_t index);
 void ScriptValue_SetIndexed(ScriptValue* dest, ScriptValue* src, int32_t index);
-void ScriptValue_ArraySet(ScriptValue* dest, const ScriptValue* src, int32_t index);
+// False when the memory could not hold the element (reported as fatal) or
+// the index has a negative part.
+bool ScriptValue_ArraySet(ScriptValue* dest, const ScriptValue* src, int32_t index);

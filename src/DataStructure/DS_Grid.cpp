@@ -70,8 +70,12 @@ bool DsGrid::SetSize(int32_t width, int32_t height)
     ScriptValue* cells = nullptr;
     const int64_t n = int64_t{width} * height;
     if (n > 0) {
-        cells = static_cast<ScriptValue*>(QS_ALLOC(static_cast<size_t>(n) * sizeof(ScriptValue), true));
-        if (!cells) return false;
+        const size_t bytes = static_cast<size_t>(n) * sizeof(ScriptValue);
+        cells = static_cast<ScriptValue*>(QS_ALLOC(bytes, true));
+        if (!cells) {
+            Code_ReportOutOfMemory("ds_grid", bytes);
+            return false;
+        }
     }
     DsValues_Free(m_cells, m_width * m_height);
     m_cells = cells;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <utility>
 #include <vector>
 
+#include "Base/ErrorReport.h"
 #include "Base/Random.h"
+#include "Code/Code_Function.h"
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Values.h"
 
@@ -50,6 +53,14 @@ ScriptValue* CDS_List::Set(int32_t position, const ScriptValue* value, ScriptVal
 {
     if (position < 0) return nullptr;
     const int64_t count = std::max<int64_t>(m_count, int64_t{position} + 1);
+    if (count + 16 > DS_MAX_VALUES) {
+        char message[128];
+        std::snprintf(message, sizeof message, "%s: a list of %lld entries cannot be made",
+                      CurrentBuiltinFunction ? CurrentBuiltinFunction->name : "ds_list_set",
+                      static_cast<long long>(count));
+        ReportRuntimeError(message, false);
+        return nullptr;
+    }
     if (count >= m_capacity && !Grow(count + 16)) return nullptr;
     m_count = static_cast<int32_t>(count);
     if (old) old->Assign(m_items[position]);

@@ -42,8 +42,12 @@ bool DsValues_Grow(ScriptValue** items, int32_t* capacity, int64_t newCapacity)
     if (newCapacity <= *capacity) return true;
     if (newCapacity > DS_MAX_VALUES) return false;
     ScriptValue* old = *items;
-    auto* grown = static_cast<ScriptValue*>(QS_REALLOC(old, static_cast<size_t>(newCapacity) * sizeof(ScriptValue)));
-    if (!grown) return false;
+    const size_t bytes = static_cast<size_t>(newCapacity) * sizeof(ScriptValue);
+    auto* grown = static_cast<ScriptValue*>(QS_REALLOC(old, bytes));
+    if (!grown) {
+        Code_ReportOutOfMemory("data structure", bytes);
+        return false;
+    }
     // The memory manager zero-fills grown memory only past the old block;
     // slots past the old capacity must read as the real 0.
     std::memset(static_cast<void*>(grown + *capacity), 0,

@@ -161,7 +161,11 @@ QS_BUILTIN(F_Sizeof)
 QS_BUILTIN(F_Resize)
 {
     if (!Arg_Need(argc, 2, "buffer_resize")) return;
-    if (IBuffer* buffer = Checked(args)) buffer->Resize(Arg_Int32(args, 1));
+    IBuffer* buffer = Checked(args);
+    const int32_t size = Arg_Int32(args, 1);
+    // A size no buffer can have changes nothing; a size the memory cannot
+    // give is the game's error, not a buffer left as it was.
+    if (buffer && !buffer->Resize(size) && buffer->SizeAllowed(size)) Code_ReportOutOfMemory("buffer_resize", size_t(size));
 }
 
 QS_BUILTIN(F_Fill)

@@ -112,8 +112,9 @@ QS_BUILTIN(F_DsGridCreate)
 {
     const int32_t width = Arg_Int32(args, 0), height = Arg_Int32(args, 1);
     const int32_t handle = DsGrid_Create(width, height);
-    // A size no grid can take is refused here instead of overflowing its cell count.
-    if (handle < 0) {
+    // A size no grid can take is refused here instead of overflowing its cell
+    // count; cells the memory cannot hold were reported as they were refused.
+    if (handle < 0 && !DsGrid::SizeAllowed(width, height)) {
         char message[128];
         std::snprintf(message, sizeof message, "ds_grid_create: a grid of %d x %d cells cannot be made", width,
                       height);
@@ -143,7 +144,7 @@ QS_BUILTIN(F_DsGridResize)
         ReportRuntimeError("Error: Can not resize a grid with a dimension of <=0\n", true);
         return;
     }
-    if (!grid->Resize(width, height)) {
+    if (!grid->Resize(width, height) && !DsGrid::SizeAllowed(width, height)) {
         char message[128];
         std::snprintf(message, sizeof message, "ds_grid_resize: a grid of %d x %d cells cannot be made", width,
                       height);

@@ -64,7 +64,10 @@ bool SetterArgumentsOk(int argc, ScriptValue* args, int required, const char* na
     return true;
 }
 
-void Store(ScriptValue* array, int32_t index, const ScriptValue* value) { ScriptValue_ArraySet(array, value, index); }
+bool Store(ScriptValue* array, int32_t index, const ScriptValue* value)
+{
+    return ScriptValue_ArraySet(array, value, index);
+}
 
 // The old element (the real 0 where there was none) into result, then the store.
 void StorePost(ScriptValue* result, ScriptValue* array, bool hasIndex, int32_t index, const ScriptValue* value)
@@ -233,20 +236,32 @@ QS_BUILTIN(F_ArraySet2DPost)
     StorePost(result, &args[0], hasIndex, index, &args[3]);
 }
 
-QS_BUILTIN(F_ArrayCreate)
+namespace {
+void NewEmptyArray(ScriptValue* result)
 {
     ScriptValue_SetUndefined(result);
     result->kind = VALUE_ARRAY;
     result->arr = RefArray_New(result);
+}
+}  // namespace
+
+QS_BUILTIN(F_ArrayCreate)
+{
+    NewEmptyArray(result);
     if (!result->arr || argc < 1) return;
     const int32_t size = Arg_Int32(args, 0);
     if (size <= 0) return;
-    if (argc < 2) {
-        const ScriptValue zero = ScriptValue_Real(0.0);
-        Store(result, size - 1, &zero);
-        return;
+    const ScriptValue zero = ScriptValue_Real(0.0);
+    // The last element first: every row then has its full length at once.
+    // Each store's refusal is reported (fatal); the rest would only be
+    // refused in turn, and what was made goes back for the game's end.
+    const int32_t first = argc < 2 ? size - 1 : 0;
+    for (int32_t i = size - 1; i >= first; --i) {
+        if (!Store(result, i, argc < 2 ? &zero : &args[1])) {
+            NewEmptyArray(result);
+            return;
+        }
     }
-    for (int32_t i = size - 1; i >= 0; --i) Store(result, i, &args[1]);
 }
 
 // ---------------------------------------------------------------- comparing and copying

@@ -458,9 +458,14 @@ QS_BUILTIN(F_StringRepeat)
     }
     // text is at most the limit and count below 2^31: the product cannot wrap.
     const size_t total = text.size() * static_cast<size_t>(count);
-    auto* out = total > kStringMaxLength ? nullptr : static_cast<char*>(Code_AllocMemory(total + 1));
-    if (!out) {
+    if (total > kStringMaxLength) {
         RefuseTooLong(result, "string_repeat");
+        return;
+    }
+    auto* out = static_cast<char*>(Code_AllocMemory(total + 1));
+    if (!out) {
+        Code_ReportOutOfMemory("string_repeat", total + 1);
+        ScriptValue_SetString(result, "");
         return;
     }
     for (size_t at = 0; at < total; at += text.size()) std::memcpy(out + at, text.data(), text.size());

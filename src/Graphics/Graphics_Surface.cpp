@@ -92,7 +92,17 @@ int32_t CreateTarget(int32_t width, int32_t height, int32_t id, bool depth, int3
         surface = Map().Find(id);
         if (!surface || !DrawableSize(width, height)) return -1;
     }
-    surface->texture = GR_Texture_CreateRenderTarget(width, height, true, depth, formatKind);
+    const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, depth, formatKind);
+    // A texture the memory could not hold: a surface without one must not
+    // pass for one that was made.
+    if (!GR_Texture_GetD3D(texture)) {
+        GR_Texture_Free(texture);
+        LogConsole->Output("%s: a surface of %d x %d pixels cannot be made: out of memory\n",
+                           CurrentBuiltinFunction ? CurrentBuiltinFunction->name : "surface_create", width, height);
+        if (id < 0) Map().Delete(surface->id, HASH_DELETE_VALUE);
+        return -1;
+    }
+    surface->texture = texture;
     surface->width = width;
     surface->height = height;
     if (surface->id == ApplicationSurface) {

@@ -128,7 +128,10 @@ bool ReadPNG(PngDecodeContext* ctx)
     const size_t rowBytes = size_t(ctx->width) * 4;
     if (!ctx->pixels) ctx->pixels = static_cast<uint8_t*>(QS_ALLOC(rowBytes * size_t(ctx->height), false));
     if (!ctx->rows) ctx->rows = static_cast<png_bytep*>(QS_ALLOC(sizeof(png_bytep) * size_t(ctx->height), false));
-    if (!ctx->pixels || !ctx->rows) png_error(ctx->png, "out of memory");
+    if (!ctx->pixels || !ctx->rows) {
+        LogConsole->Output("ReadPNG :: out of memory for %d x %d pixels\n", ctx->width, ctx->height);
+        png_error(ctx->png, "out of memory");
+    }
     for (int y = 0; y < ctx->height; ++y) ctx->rows[y] = ctx->pixels + rowBytes * size_t(y);
     png_read_image(ctx->png, ctx->rows);
     ReleaseLibpng(ctx);  // only the pixels are needed from here on

@@ -155,6 +155,7 @@ D3DTexture* GR_D3D_FirstTexture() { return g_FirstTexture; }
 D3DTexture* GR_D3D_CreateTexture(int width, int height, int creationFlag, int options, int format)
 {
     auto* texture = static_cast<D3DTexture*>(QS_ALLOC(sizeof(D3DTexture), true));
+    if (!texture) return nullptr;
     texture->format = format;
     texture->creationFlag = creationFlag;
     Link(texture);
@@ -175,6 +176,7 @@ D3DTexture* GR_D3D_CreateTexture(int width, int height, int creationFlag, int op
 D3DTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int width, int height, TextureInfo* info)
 {
     D3DTexture* texture = GR_D3D_CreateTexture(width, height, 0, 0, TEXTURE_FORMAT_RGBA8);
+    if (!texture) return nullptr;
     if (info) *info = TextureInfo{texture->width, texture->height, 32, TEXTURE_FORMAT_RGBA8};
     GR_D3D_UpdateTexture(texture, 0, width, height, pixels);
     return texture;

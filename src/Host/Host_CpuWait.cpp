@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -25,13 +26,19 @@ bool ReadSmall(const char* path, char (&text)[512])
 }
 }  // namespace
 
+// Out of memory (the process at its address-space limit, which is when a
+// request to end may come) a sample counts no waiting and keeps the tasks it
+// had: the wait then runs on the clock alone and still comes to its end.
 HostCpuWait::HostCpuWait(pid_t process, bool descendants) : m_process(process), m_descendants(descendants)
 {
-    std::vector<Observed> observed;
-    Gather(observed);
-    std::map<long, Task> seen;
-    Judge(observed, 0, seen);
-    m_tasks = std::move(seen);
+    try {
+        std::vector<Observed> observed;
+        Gather(observed);
+        std::map<long, Task> seen;
+        Judge(observed, 0, seen);
+        m_tasks = std::move(seen);
+    } catch (const std::bad_alloc&) {
+    }
     m_start = m_sampled = Clock::now();
 }
 
@@ -42,16 +49,20 @@ void HostCpuWait::Sample()
     // itself while it reads (as it does beside the busy loops it measures)
     // leaves no part of that time out, which a limit would then count as the
     // process's own.
-    std::vector<Observed> observed;
-    Gather(observed);
-    const Clock::time_point now = Clock::now();
-    const uint64_t elapsed =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_sampled).count());
-    std::map<long, Task> seen;
-    const uint64_t most = Judge(observed, elapsed, seen);
-    m_waited = std::min<std::chrono::nanoseconds>(m_waited + std::chrono::nanoseconds(most), now - m_start);
-    m_sampled = now;
-    m_tasks = std::move(seen);
+    try {
+        std::vector<Observed> observed;
+        Gather(observed);
+        const Clock::time_point now = Clock::now();
+        const uint64_t elapsed =
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_sampled).count());
+        std::map<long, Task> seen;
+        const uint64_t most = Judge(observed, elapsed, seen);
+        m_waited = std::min<std::chrono::nanoseconds>(m_waited + std::chrono::nanoseconds(most), now - m_start);
+        m_sampled = now;
+        m_tasks = std::move(seen);
+    } catch (const std::bad_alloc&) {
+        m_sampled = Clock::now();
+    }
 }
 
 void HostCpuWait::Gather(std::vector<Observed>& observed) const

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,37 @@ void HostMemory_Unmap(void* block, size_t size)
     if (block) munmap(block, HostMemory_Length(size));
 }
 #endif
+
+namespace {
+size_t Ceiling()
+{
+    static const size_t ceiling = [] {
+        const char* text = std::getenv("QS_MEMORY_LIMIT");
+        char* end = nullptr;
+        const unsigned long long bytes = text ? std::strtoull(text, &end, 10) : 0;
+        return text && end != text && *end == 0 ? size_t(bytes) : SIZE_MAX;
+    }();
+    return ceiling;
+}
+
+std::atomic<size_t> s_claimed{0};
+}  // namespace
+
+bool HostMemory_Claim(size_t bytes)
+{
+    const size_t ceiling = Ceiling();
+    if (ceiling == SIZE_MAX) return true;
+    size_t claimed = s_claimed.load(std::memory_order_relaxed);
+    do {
+        if (bytes > ceiling - claimed) return false;
+    } while (!s_claimed.compare_exchange_weak(claimed, claimed + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+void HostMemory_Unclaim(size_t bytes)
+{
+    if (Ceiling() != SIZE_MAX) s_claimed.fetch_sub(bytes, std::memory_order_relaxed);
+}
 
 size_t HostMemory_Length(size_t size)
 {

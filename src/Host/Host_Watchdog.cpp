@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -301,7 +302,10 @@ void* RunRoutine(void* argument)
 // Runs the routine apart; false when no thread could be had for it.
 bool RunApart(const Routine& routine)
 {
-    auto* copy = new Routine(routine);
+    // Without memory (an end at the address-space limit) the routine is left
+    // out rather than the end undone by an exception.
+    auto* copy = new (std::nothrow) Routine(routine);
+    if (!copy) return false;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);

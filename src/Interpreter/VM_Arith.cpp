@@ -105,7 +105,7 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
     if (pair == 0x66 && op == Op::Add) {
         r->s = VM_JoinStrings(left.s, right.s);
         if (!r->s) {
-            VM_RuntimeError(f, "DoAdd :: Execution Error - string too long");
+            VM_RuntimeError(f, "DoAdd :: Execution Error - %s", VM_NoStringReason(VM_JoinedLength(left.s, right.s)));
             return false;
         }
         r->type = VMT_STRING;
@@ -117,7 +117,7 @@ bool Compute(VMFrame* f, Op op, const char* name, const VMOperand& left, const V
         const int64_t total = times > 0 ? times * length : 0;
         r->s = total > static_cast<int64_t>(kStringMaxLength) ? nullptr : VM_NewStringOfLength(static_cast<size_t>(total));
         if (!r->s) {
-            VM_RuntimeError(f, "DoMul :: Execution Error - string too long");
+            VM_RuntimeError(f, "DoMul :: Execution Error - %s", VM_NoStringReason(total));
             return false;
         }
         for (int64_t i = 0; i < total; i += length) std::memcpy(r->s->text + i, right.s->text, length);

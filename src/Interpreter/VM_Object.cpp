@@ -60,12 +60,13 @@ bool Converted(int status, const char* text)
 
 void Release(ScriptValue* v) { ScriptValue_SetUndefined(v); }
 
-// False, after a RangeError, when the joined text would pass the string limit.
+// False, after a RangeError, when the joined text would pass the string
+// limit or the memory cannot hold it.
 bool Concatenate(const ScriptValue& a, const ScriptValue& b, ScriptValue* out)
 {
     RefString* joined = VM_JoinStrings(a.str, b.str);
     if (!joined) {
-        JS_RaiseRangeError("string too long");
+        JS_RaiseRangeError(VM_NoStringReason(VM_JoinedLength(a.str, b.str)));
         return false;
     }
     *out = VM_StringValue(joined);

@@ -105,6 +105,16 @@ RefString* VM_NewString(const char* text, size_t length)
     return s;
 }
 
+const char* VM_NoStringReason(int64_t length)
+{
+    return length > static_cast<int64_t>(kStringMaxLength) ? "string too long" : "out of memory";
+}
+
+int64_t VM_JoinedLength(const RefString* a, const RefString* b)
+{
+    return (a && a->text ? int64_t{a->length} : 0) + (b && b->text ? int64_t{b->length} : 0);
+}
+
 RefString* VM_JoinStrings(const RefString* a, const RefString* b)
 {
     const size_t la = a && a->text ? static_cast<size_t>(a->length) : 0;

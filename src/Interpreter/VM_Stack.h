@@ -206,12 +206,9 @@ bool VM_ArgumentsReady(VMFrame* f, uint8_t* sp, int n);
     ScriptValue result = ScriptValue_Undefined();
     {
         StackTraceFrame trace(builtin->name, -1);
-        BuiltinFunction* saved = CurrentBuiltinFunction;
-        CurrentBuiltinFunction = builtin;
         Code_ProfilerBegin(PROFILE_BUILTIN, id);
-        builtin->routine(&result, f->self, f->other, n, reinterpret_cast<ScriptValue*>(sp));
+        Code_RunBuiltin(builtin, &result, f->self, f->other, n, reinterpret_cast<ScriptValue*>(sp));
         Code_ProfilerEnd();
-        CurrentBuiltinFunction = saved;
         VM_CurrentFrame = f;
     }
     if (VM_Exception.pending) [[unlikely]] {
@@ -231,6 +228,11 @@ RefString* VM_NewString(const char* text, size_t length);
 RefString* VM_NewStringOfLength(size_t length);
 // A new string of a's text followed by b's (either may be null).
 RefString* VM_JoinStrings(const RefString* a, const RefString* b);
+// Why a string of length bytes was not made: "string too long" past the
+// limit, else "out of memory".
+const char* VM_NoStringReason(int64_t length);
+// The length of a's text followed by b's.
+int64_t VM_JoinedLength(const RefString* a, const RefString* b);
 
 // The error of VM_JumpTo (none once the run stopped); false.
 bool VM_JumpFailed(VMFrame* f, int32_t target);

@@ -3,10 +3,8 @@
 // its own name and its own marker of the operand's side, and the run ends.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/GameFiles.h"
@@ -150,14 +148,8 @@ TEST(RunArithmeticRefusals, EachInstructionWordsItsRefusalsWithItsOwnSideMarkers
         games.push_back(testgames::WriteBytecodeGame(game));
     }
     std::deque<TempFolder> dirs(cases.size());
-    std::vector<ProcessRun> runs(cases.size());
-    constexpr size_t kAtOnce = 4;
-    for (size_t first = 0; first < cases.size(); first += kAtOnce) {
-        std::vector<std::thread> batch;
-        for (size_t i = first; i < std::min(first + kAtOnce, cases.size()); ++i)
-            batch.emplace_back([&, i] { runs[i] = testgames::RunGame(dirs[i], games[i], "-headless"); });
-        for (std::thread& t : batch) t.join();
-    }
+    const std::vector<ProcessRun> runs =
+        testgames::RunSideBySide(cases.size(), [&](size_t i) { return testgames::RunGame(dirs[i], games[i], "-headless"); });
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].code);
         const ProcessRun& run = runs[i];

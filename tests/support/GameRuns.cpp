@@ -1,8 +1,10 @@
 #include "support/GameRuns.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -190,6 +192,18 @@ ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, cons
                           ShellQuote(dir / "save") + " " + ShellQuote(runner) + " -game " +
                           ShellQuote(dir / "game.win") + " " + options,
                       wait);
+}
+
+std::vector<ProcessRun> RunSideBySide(size_t count, const std::function<ProcessRun(size_t)>& run)
+{
+    std::vector<ProcessRun> runs(count);
+    constexpr size_t kAtOnce = 4;
+    for (size_t first = 0; first < count; first += kAtOnce) {
+        std::vector<std::thread> batch;
+        for (size_t i = first; i < std::min(first + kAtOnce, count); ++i) batch.emplace_back([&, i] { runs[i] = run(i); });
+        for (std::thread& t : batch) t.join();
+    }
+    return runs;
 }
 
 ProcessRun RunModuleGame(const std::vector<uint8_t>& game, const std::string& runner, const std::string& environment,

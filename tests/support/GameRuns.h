@@ -2,6 +2,7 @@
 // Runs of a game file through a runner as a process of its own (with the
 // time limit of ProcessRun.h), and what the game left in its save area.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ namespace testgames {
 ProcessRun RunGame(const TempFolder& dir, const std::vector<uint8_t>& game, const std::string& options,
                    const std::string& runner = QS_RUNNER_PATH, const std::string& environment = "",
                    const ProcessWait& wait = {});
+
+// run(0) .. run(count - 1), four at a time side by side (each a run of its
+// own, as when each may end its game), their results in that order.
+std::vector<ProcessRun> RunSideBySide(size_t count, const std::function<ProcessRun(size_t)>& run);
 
 // Runs game headless, from a folder of its own, through the runner of a
 // linked test game module (tests/runners: "qs_runner_<name>"), with the dummy
