@@ -398,7 +398,7 @@ bool FileWrite(StorefrontRemoteStorage*, const char* name, const void* data, int
     Count("FileWrite");
     Trace(std::string("FileWrite ") + name + " " + std::string(static_cast<const char*>(data), size > 0 ? size : 0));
     const auto* bytes = static_cast<const uint8_t*>(data);
-    g_state->files[name].assign(bytes, bytes + size);
+    g_state->files[name].assign(bytes, bytes + (size > 0 ? size : 0));
     return true;
 }
 int32_t FileRead(StorefrontRemoteStorage*, const char* name, void* data, int32_t size)
@@ -409,7 +409,12 @@ int32_t FileRead(StorefrontRemoteStorage*, const char* name, void* data, int32_t
     std::memcpy(data, found->second.data(), count);
     return static_cast<int32_t>(count);
 }
-bool FileForget(StorefrontRemoteStorage*, const char*) { Count("FileForget"); return true; }
+bool FileForget(StorefrontRemoteStorage*, const char* name)
+{
+    Count("FileForget");
+    Trace(std::string("FileForget ") + name);
+    return true;
+}
 bool FileDelete(StorefrontRemoteStorage*, const char* name) { return g_state->files.erase(name) != 0; }
 StorefrontCall FileShare(StorefrontRemoteStorage*, const char* name)
 {
@@ -417,7 +422,12 @@ StorefrontCall FileShare(StorefrontRemoteStorage*, const char* name)
     const bool fails = g_state->failingShare == name;
     return QueueResult(RemoteStorageFileShareResult_t{fails ? 2 : 1, 900 + g_state->nextCall});
 }
-bool SetSyncPlatforms(StorefrontRemoteStorage*, const char*, int32_t) { Count("SetSyncPlatforms"); return true; }
+bool SetSyncPlatforms(StorefrontRemoteStorage*, const char* name, int32_t)
+{
+    Count("SetSyncPlatforms");
+    Trace(std::string("SetSyncPlatforms ") + name);
+    return true;
+}
 bool FileExists(StorefrontRemoteStorage*, const char* name) { return g_state->files.count(name) != 0; }
 bool FilePersisted(StorefrontRemoteStorage*, const char* name) { return g_state->files.count(name) != 0; }
 int32_t GetFileSize(StorefrontRemoteStorage*, const char* name)
