@@ -10,7 +10,9 @@
 // or cloud file it is given and for each handler taken back, in order, and
 // for its shutdown; QS_TEST_SERVICE_HOLD=1 keeps every call result back, so
 // that the calls still wait at shutdown; QS_TEST_SERVICE_INIT_SAFE=0 refuses the start;
-// QS_TEST_SERVICE_DOWNLOAD holds the bytes a download writes where it is sent.
+// QS_TEST_SERVICE_DOWNLOAD holds the bytes a download writes where it is sent;
+// QS_TEST_SERVICE_ITEM names the folder of workshop item 9, subscribed and
+// installed.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -713,6 +715,10 @@ EXPORT bool SteamAPI_InitSafe()
     Report("SteamAPI_InitSafe steam_appid.txt=" + FileText(AppIdFile()));
     const char* refuse = std::getenv("QS_TEST_SERVICE_INIT_SAFE");
     if (refuse && std::strcmp(refuse, "0") == 0) return false;
+    if (const char* folder = std::getenv("QS_TEST_SERVICE_ITEM")) {
+        g_state->items[9] = {4, folder};
+        g_state->subscribed.push_back(9);
+    }
     return g_state->initSafe;
 }
 
