@@ -50,14 +50,19 @@ bool ResolvePath(const char* path, std::string& out)
     out = path;
     // An empty name names no library and a full path its own.
     if (path[0] == '/' || !path[0]) return true;
-    char resolved[LOADSAVE_PATH_SIZE];
-    LoadSave_FindSavePath(resolved, sizeof resolved, path);
-    if (!resolved[0]) return false;
-    if (LoadSave_FileExists(resolved)) {
-        out = resolved;
-    } else if (LoadSave_BundleFileExists(path)) {
-        LoadSave_MakeBundlePath(resolved, sizeof resolved, path);
-        out = resolved;
+    char saved[LOADSAVE_PATH_SIZE], bundled[LOADSAVE_PATH_SIZE];
+    LoadSave_LookUpSavePath(saved, sizeof saved, path);
+    LoadSave_MakeBundlePath(bundled, sizeof bundled, path);
+    const bool inBundle = bundled[0] && LoadSave_FileExists(bundled);
+    if (saved[0] && LoadSave_FileExists(saved)) {
+        out = saved;
+    } else if (inBundle) {
+        out = bundled;
+    } else if (!saved[0]) {
+        // Neither the save area nor the bundle may hold it: the name as
+        // given would lead out of them.
+        LoadSave_FindSavePath(saved, sizeof saved, path);  // says why
+        return false;
     }
     return true;
 }
