@@ -482,7 +482,8 @@ TEST(RunNetworkStream, AServerEventMayDestroyTheSocketThatIsConnectingToIt)
 TEST(RunNetworkStream, ADebuggerLinkTakesTheHelloAndFramesWhateverTheReadBoundaries)
 {
     constexpr int kFrameCuts = 24;
-    const int port = FreePort();
+    const ReservedPort reserved;
+    const int port = reserved.Port();
     const StreamRun r =
         RunWithPeer(QuietGame(), "debugger", kFrameCuts, "-debugport " + std::to_string(port), port);
     std::string expected;
