@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,15 @@ namespace QS_FILE_ID {
 namespace {
 namespace fs = std::filesystem;
 using namespace gamecode;
+
+// The lines of a text, sorted.
+std::multiset<std::string> Lines(const std::string& text)
+{
+    std::multiset<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
 
 // An opener that adds the URL it is given to the file $OPENED names.
 void WriteOpener(const TempFolder& dir)
@@ -88,7 +99,8 @@ TEST(RunUrlOpenNames, OnlyURLsAndFilesInTheGamesReachAreOpened)
         const size_t refusal = log.rfind("Error! not allowing lookup of filename '" + c.name + "'\n", result);
         EXPECT_EQ(refusal != std::string::npos, c.opened.empty()) << log;
     }
-    EXPECT_EQ(dir.Read("opened.log"), opened);
+    // Each opener is a process of its own: they end in any order.
+    EXPECT_EQ(Lines(dir.Read("opened.log")), Lines(opened));
 }
 
 // A file outside the game's folders is opened once the player chose it in a
