@@ -164,6 +164,7 @@ bool HostHttp_Perform(const HostHttpRequest& request, const HostHttpReceiver& re
     curl_slist* headers = nullptr;
     // The body goes as it is, without waiting for a "100 Continue".
     headers = s_curl.slist_append(headers, "Expect:");
+    bool accept = false, contentType = false;
     if (request.headerBlock) {
         const char* at = request.headerBlock;
         while (*at) {
@@ -173,10 +174,18 @@ bool HostHttp_Perform(const HostHttpRequest& request, const HostHttpReceiver& re
             // announced one could promise more than is there.
             if (length && !(request.body && StartsWithNoCase(line, "Content-Length:")))
                 headers = s_curl.slist_append(headers, line.c_str());
+            accept = accept || StartsWithNoCase(line, "Accept:");
+            contentType = contentType || StartsWithNoCase(line, "Content-Type:");
             at += length;
             at += std::strspn(at, "\r\n");
         }
     }
+    // The library's own defaults (any type accepted, a body sent as a form)
+    // go only where the request gives them: an empty line removes them.
+    if (!accept)
+        headers = s_curl.slist_append(headers, request.accept ? (std::string("Accept: ") + request.accept).c_str()
+                                                               : "Accept:");
+    if (!contentType) headers = s_curl.slist_append(headers, "Content-Type:");
     const char* method = request.method ? request.method : "GET";
     s_curl.easy_setopt(curl, CURLOPT_URL, request.url);
     s_curl.easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);

@@ -12,6 +12,11 @@ struct HostHttpRequest {
     const char* headerBlock;  // "Name: value\r\n" lines, or null
     const void* body;         // null: no body
     size_t bodyLength;
+    // The media types the request accepts ("*/*"), null for none. A request
+    // carries only the header lines it is given and this one: an "Accept"
+    // line of the block stands instead of it, and a body goes without a
+    // content type unless the block gives one.
+    const char* accept;
 };
 
 // Called on the request thread.

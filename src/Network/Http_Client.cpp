@@ -162,7 +162,9 @@ int RequestThread(Thread* thread)
         else if (std::strcmp(method, "GET") == 0) record->status = ASYNC_SENDING;
         break;
     }
-    const HostHttpRequest request{record->url, method, headers, record->body, record->bodyLength};
+    // Any type is accepted, except by a GET.
+    const char* accept = std::strcmp(method, "GET") == 0 ? nullptr : "*/*";
+    const HostHttpRequest request{record->url, method, headers, record->body, record->bodyLength, accept};
     const HostHttpReceiver receiver{record, OnHeaders, OnBody, OnCancelled};
     const bool ok = HostHttp_Perform(request, receiver, record->error);
     if (!record->tooLarge) return ok ? 0 : -1;

@@ -42,20 +42,29 @@ std::vector<DLLFunction>& Table()
 }
 
 // The save area's copy of a library, else the bundle's, else the name as
-// given. A full path names its library itself.
-std::string ResolvePath(const char* path)
+// given. A full path names its library itself. False, after the refusal is
+// logged, for a name the game may not look up: such a library is never
+// loaded, so its start-up code never runs.
+bool ResolvePath(const char* path, std::string& out)
 {
-    if (path[0] == '/') return path;
-    char resolved[1024];
-    if (LoadSave_SaveFileExists(path)) {
-        LoadSave_FindSavePath(resolved, sizeof resolved, path);
-        return resolved;
+    out = path;
+    // An empty name names no library and a full path its own.
+    if (path[0] == '/' || !path[0]) return true;
+    char saved[LOADSAVE_PATH_SIZE], bundled[LOADSAVE_PATH_SIZE];
+    LoadSave_LookUpSavePath(saved, sizeof saved, path);
+    LoadSave_MakeBundlePath(bundled, sizeof bundled, path);
+    const bool inBundle = bundled[0] && LoadSave_FileExists(bundled);
+    if (saved[0] && LoadSave_FileExists(saved)) {
+        out = saved;
+    } else if (inBundle) {
+        out = bundled;
+    } else if (!saved[0]) {
+        // Neither the save area nor the bundle may hold it: the name as
+        // given would lead out of them.
+        LoadSave_FindSavePath(saved, sizeof saved, path);  // says why
+        return false;
     }
-    if (LoadSave_BundleFileExists(path)) {
-        LoadSave_MakeBundlePath(resolved, sizeof resolved, path);
-        return resolved;
-    }
-    return path;
+    return true;
 }
 
 // The library already loaded for path, null when none is.
@@ -126,7 +135,8 @@ int32_t DLL_Define(const char* path, const char* symbol, int32_t, int32_t argc, 
             return -1;
         }
     }
-    const std::string resolved = ResolvePath(path);
+    std::string resolved;
+    if (!ResolvePath(path, resolved)) return -1;
     HostLibrary* module = LoadedLibrary(resolved);
     const bool loadedHere = module == nullptr;
     if (!module) {

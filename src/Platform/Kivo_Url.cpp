@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "Base/Console.h"
@@ -46,6 +47,18 @@ bool LocalFilePath(const char* name, char (&path)[kPathSize])
     return true;
 }
 
+// A URL's protocol: a letter, then letters, digits, '+', '-' or '.', up to
+// the first ':'. One letter is a drive letter; a name such as "/a:b/c" (a
+// file name may hold ':') has none and names a file.
+bool HasProtocol(const char* text)
+{
+    const char* colon = std::strchr(text, ':');
+    if (!colon || colon - text < 2 || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    for (const char* c = text + 1; c < colon; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '+' && *c != '-' && *c != '.') return false;
+    return true;
+}
+
 QS_BUILTIN(F_UrlOpen)
 {
     ScriptValue_SetReal(result, 0);
@@ -59,9 +72,8 @@ QS_BUILTIN(F_UrlOpen)
     }
     const char* text = Arg_String(args, 0);
     if (!text) text = "";
-    const char* colon = std::strchr(text, ':');
-    // No protocol, or a drive letter: a file of the game.
-    if (!colon || colon == text + 1) {
+    // No protocol: a file of the game.
+    if (!HasProtocol(text)) {
         char path[kPathSize];
         if (!LocalFilePath(text, path)) {
             ReportRuntimeError("Protocol missing from URL. Should start with http, https, mailto etc or reference a "

@@ -279,7 +279,7 @@ QS_BUILTIN(F_FileWrite)
     if (Off(result)) return;
     const char* data = Arg_String(args, 1);
     const int32_t length = data ? static_cast<int32_t>(std::strlen(data)) : 0;
-    ScriptValue_SetReal(result, Steam_FileWrite(Arg_String(args, 0), data, length, Arg_Int32(args, 2)));
+    ScriptValue_SetReal(result, Steam_FileWrite(Arg_String(args, 0), data, length, Arg_Real(args, 2)));
 }
 
 QS_BUILTIN(F_FileWriteFile)

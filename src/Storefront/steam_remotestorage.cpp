@@ -114,9 +114,14 @@ void Steam_RemoteStorage_Shutdown()
 
 double Steam_FileWrite(const char* name, const char* data, int32_t length, double size)
 {
+    // A size that is no count of bytes is refused before anything reaches the
+    // service: it would replace the cloud file of that name with nothing.
+    if (!(size >= 0)) {
+        LogConsole->Output("File write failed: size %g of \"%s\" is not a byte count\n", size, Name(name));
+        return 0;
+    }
     // The data is game text: never read past its end.
-    const double wanted = size < 0 ? 0 : size;
-    const auto count = static_cast<int32_t>(wanted < length ? wanted : length);
+    const auto count = static_cast<int32_t>(size < length ? size : length);
     Storage()->functions->FileForget(Storage(), Name(name));
     if (!Storage()->functions->FileWrite(Storage(), Name(name), data ? data : "", count)) return 0;
     Storage()->functions->SetSyncPlatforms(Storage(), Name(name), kAllPlatforms);

@@ -10,7 +10,9 @@
 void Steam_RemoteStorage_Init();
 void Steam_RemoteStorage_Shutdown();
 
-// Writes size bytes of data (at most its length) as the cloud file name: 1 or 0.
+// Writes size bytes of data (at most its length, the fraction dropped) as the
+// cloud file name: 1, or 0 when the service refused it or size is negative
+// or not a number (the service is then not asked).
 double Steam_FileWrite(const char* name, const char* data, int32_t length, double size);
 // Writes the local file of the save area (else the bundle) as the cloud file: 1 or 0.
 double Steam_FileWriteFile(const char* cloudName, const char* localName);

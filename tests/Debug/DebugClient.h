@@ -31,16 +31,27 @@ inline const char* const kEndWhenTheDebuggerSaysSo = R"(
         popz.v
     done:)";
 
-// A TCP port of 127.0.0.1 that nothing listens on (free when asked) for a
-// runner's debugger.
-inline int FreePort()
-{
-    const int h = HostSocket_Create(false);
-    HostSocket_Bind(h, 0x7F000001u, 0);
-    const int port = HostSocket_LocalPort(h);
-    HostSocket_Close(h);
-    return port;
-}
+// A TCP port of 127.0.0.1 kept for a runner's debugger while it lives: bound
+// by the test with address reuse and never listening, so the system gives
+// it to no other socket, while the runner's listener, which binds with
+// address reuse too, takes it.
+class ReservedPort {
+public:
+    ReservedPort() : m_handle(HostSocket_Create(false))
+    {
+        HostSocket_SetReuseAddress(m_handle);
+        EXPECT_EQ(HostSocket_Bind(m_handle, 0x7F000001u, 0), 0);
+        m_port = HostSocket_LocalPort(m_handle);
+    }
+    ~ReservedPort() { HostSocket_Close(m_handle); }
+    ReservedPort(const ReservedPort&) = delete;
+    ReservedPort& operator=(const ReservedPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_handle;
+    int m_port = 0;
+};
 
 struct DebugClient {
     int handle = -1;

@@ -37,12 +37,12 @@ struct RelyTest : NetworkFixture {
     void SetUp() override
     {
         NetworkFixture::SetUp();
-        relyPort = FreePort(true);
-        peerPort = FreePort(true);
-        rely = int(Num("network_create_socket_ext", {R(1), R(relyPort)}));
-        peer = int(Num("network_create_socket_ext", {R(1), R(peerPort)}));
+        rely = int(Num("network_create_socket_ext", {R(1), R(0)}));
+        peer = int(Num("network_create_socket_ext", {R(1), R(0)}));
         ASSERT_GE(rely, 0);
         ASSERT_GE(peer, 0);
+        relyPort = PortOf(rely);
+        peerPort = PortOf(peer);
         Num("network_set_config", {R(2), R(rely)});
     }
     void PeerSends(const std::string& datagram)

@@ -15,8 +15,8 @@ struct SocketTest : NetworkFixture {
     // The same with the engine's handshake unless raw.
     void Pair(bool raw, int* server, int* client, int* accepted)
     {
-        const int port = FreePort();
-        *server = int(Num(raw ? "network_create_server_raw" : "network_create_server", {R(0), R(port), R(4)}));
+        *server = int(Num(raw ? "network_create_server_raw" : "network_create_server", {R(0), R(0), R(4)}));
+        const int port = PortOf(*server);
         *client = int(Num("network_create_socket", {R(0)}));
         ASSERT_EQ(Num(raw ? "network_connect_raw" : "network_connect", {R(*client), S("127.0.0.1"), R(port)}), 0);
         ASSERT_TRUE(PumpUntil([] { return Count(1) == 1; }));
@@ -33,8 +33,8 @@ struct SocketTest : NetworkFixture {
 
 TEST_F(SocketTest, TheHandshakeRaisesTheConnectEventAfterTheHelloThenPacketsFlowBothWaysUntilTheDisconnect)
 {
-    const int port = FreePort();
-    const int server = int(Num("network_create_server", {R(0), R(port), R(8)}));
+    const int server = int(Num("network_create_server", {R(0), R(0), R(8)}));
+    const int port = PortOf(server);
     const int client = int(Num("network_create_socket", {R(0)}));
     ASSERT_GE(server, 0);
     // The blocking connect services the local server while it waits.
@@ -70,8 +70,7 @@ TEST_F(SocketTest, TheHandshakeRaisesTheConnectEventAfterTheHelloThenPacketsFlow
 // reply, then the packet.
 TEST_F(SocketTest, APacketSentInTheConnectEventFollowsTheReply)
 {
-    const int port = FreePort();
-    Num("network_create_server", {R(0), R(port), R(8)});
+    const int port = PortOf(Num("network_create_server", {R(0), R(0), R(8)}));
     const int b = Bytes("abc");
     onEvent = [b](const NetEvent& e) {
         if (e.type == 1) Num("network_send_packet", {R(e.socket), R(b), R(3)});
@@ -98,8 +97,7 @@ TEST_F(SocketTest, APacketSentInTheConnectEventFollowsTheReply)
 
 TEST_F(SocketTest, MaximumClientsRefusesWithByeUntilAPlaceIsFree)
 {
-    const int port = FreePort();
-    Num("network_create_server", {R(0), R(port), R(1)});
+    const int port = PortOf(Num("network_create_server", {R(0), R(0), R(1)}));
     const int first = int(Num("network_create_socket", {R(0)}));
     const int second = int(Num("network_create_socket", {R(0)}));
     EXPECT_EQ(Num("network_connect", {R(first), S("127.0.0.1"), R(port)}), 0);
@@ -118,8 +116,7 @@ TEST_F(SocketTest, MaximumClientsRefusesWithByeUntilAPlaceIsFree)
 // served the server since: its disconnect event comes first.
 TEST_F(SocketTest, AClientThatLeftGivesItsPlaceToOneThatComesAtOnce)
 {
-    const int port = FreePort();
-    Num("network_create_server", {R(0), R(port), R(1)});
+    const int port = PortOf(Num("network_create_server", {R(0), R(0), R(1)}));
     const int first = int(Num("network_create_socket", {R(0)}));
     EXPECT_EQ(Num("network_connect", {R(first), S("127.0.0.1"), R(port)}), 0);
     Num("network_destroy", {R(first)});
@@ -135,8 +132,8 @@ TEST_F(SocketTest, AClientThatLeftGivesItsPlaceToOneThatComesAtOnce)
 // the server: the newcomer is refused and joins nothing.
 TEST_F(SocketTest, AServerDestroyedByTheEventOfAClientThatLeftTakesNoNewcomer)
 {
-    const int port = FreePort();
-    const int server = int(Num("network_create_server", {R(0), R(port), R(1)}));
+    const int server = int(Num("network_create_server", {R(0), R(0), R(1)}));
+    const int port = PortOf(server);
     const int first = int(Num("network_create_socket", {R(0)}));
     EXPECT_EQ(Num("network_connect", {R(first), S("127.0.0.1"), R(port)}), 0);
     onEvent = [server](const NetEvent& e) {
@@ -158,8 +155,8 @@ TEST_F(SocketTest, SilentPeersLoseTheirPlacesAtTheHelloDeadlineAndARealClientGet
         for (size_t at = log.text.find(part); at != std::string::npos; at = log.text.find(part, at + 1)) ++n;
         return n;
     };
-    const int port = FreePort();
-    const int server = int(Num("network_create_server", {R(0), R(port), R(8)}));
+    const int server = int(Num("network_create_server", {R(0), R(0), R(8)}));
+    const int port = PortOf(server);
     // Twenty peers connect and never say hello: eight hold every place.
     for (int i = 0; i < 20; ++i) {
         const int peer = int(Num("network_create_socket", {R(0)}));
@@ -200,8 +197,8 @@ TEST_F(SocketTest, SilentPeersLoseTheirPlacesAtTheHelloDeadlineAndARealClientGet
 
 TEST_F(SocketTest, ABadHelloFailsTheLoginAndABadGreetingFailsTheNonBlockingHandshake)
 {
-    const int port = FreePort();
-    const int server = int(Num("network_create_server", {R(0), R(port), R(4)}));
+    const int server = int(Num("network_create_server", {R(0), R(0), R(4)}));
+    const int port = PortOf(server);
     const int client = int(Num("network_create_socket", {R(0)}));
     ASSERT_EQ(Num("network_connect_raw", {R(client), S("127.0.0.1"), R(port)}), 0);
     ASSERT_TRUE(PumpUntil([&] { return log.Has("Client(") ; }));
@@ -213,8 +210,8 @@ TEST_F(SocketTest, ABadHelloFailsTheLoginAndABadGreetingFailsTheNonBlockingHands
     // A raw server sends what the test says in place of the greeting.
     int rawServer, rawClient, accepted;
     NetworkNonBlockingConnect = false;
-    const int rawPort = FreePort();
-    rawServer = int(Num("network_create_server_raw", {R(0), R(rawPort), R(4)}));
+    rawServer = int(Num("network_create_server_raw", {R(0), R(0), R(4)}));
+    const int rawPort = PortOf(rawServer);
     NetworkNonBlockingConnect = true;
     rawClient = int(Num("network_create_socket", {R(0)}));
     ASSERT_EQ(Num("network_connect", {R(rawClient), S("127.0.0.1"), R(rawPort)}), 0);
@@ -231,8 +228,7 @@ TEST_F(SocketTest, ABadHelloFailsTheLoginAndABadGreetingFailsTheNonBlockingHands
 TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
 {
     NetworkNonBlockingConnect = true;
-    const int port = FreePort();
-    Num("network_create_server", {R(0), R(port), R(4)});
+    const int port = PortOf(Num("network_create_server", {R(0), R(0), R(4)}));
     const int good = int(Num("network_create_socket", {R(0)}));
     ASSERT_EQ(Num("network_connect", {R(good), S("127.0.0.1"), R(port)}), 0);
     ASSERT_TRUE(PumpUntil([] { return Count(4) == 1; }));
@@ -240,7 +236,7 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
     EXPECT_EQ(Count(1), 1);
 
     const int refused = int(Num("network_create_socket", {R(0)}));
-    const int closedPort = FreePort();
+    const int closedPort = RefusingPort();
     // The refusal comes at once or as a failed connect event.
     const double r = Num("network_connect_raw", {R(refused), S("127.0.0.1"), R(closedPort)});
     if (r == 0) {
@@ -253,8 +249,7 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
 
     // A raw server never greets: the handshake gives up after the timeout
     // on the network clock.
-    const int rawPort = FreePort();
-    Num("network_create_server_raw", {R(0), R(rawPort), R(4)});
+    const int rawPort = PortOf(Num("network_create_server_raw", {R(0), R(0), R(4)}));
     const int waiting = int(Num("network_create_socket", {R(0)}));
     Num("network_set_config", {R(0), R(2000)});
     ASSERT_EQ(Num("network_connect", {R(waiting), S("127.0.0.1"), R(rawPort)}), 0);
@@ -279,8 +274,7 @@ TEST_F(SocketTest, NonBlockingConnectsReportSuccessRefusalAndTimeout)
 TEST_F(SocketTest, AHandshakeCutShortOrWrongFailsAndSaysWhy)
 {
     Num("network_set_config", {R(0), R(1000)});
-    const int rawPort = FreePort();
-    Num("network_create_server_raw", {R(0), R(rawPort), R(4)});
+    const int rawPort = PortOf(Num("network_create_server_raw", {R(0), R(0), R(4)}));
     const std::string greeting("QS:Hearth-Connect\0", 18);
     const uint32_t reply[3] = {0xDEAFBEAD, 0xF00DBEEB, 12};
     const std::string replyStart(reinterpret_cast<const char*>(reply), 5);
@@ -335,12 +329,11 @@ TEST_F(SocketTest, AHandshakeCutShortOrWrongFailsAndSaysWhy)
 TEST_F(SocketTest, ABlockingConnectToAClosedPortFails)
 {
     const int socket = int(Num("network_create_socket", {R(0)}));
-    EXPECT_EQ(Num("network_connect", {R(socket), S("127.0.0.1"), R(FreePort())}), -1);
+    EXPECT_EQ(Num("network_connect", {R(socket), S("127.0.0.1"), R(RefusingPort())}), -1);
     EXPECT_TRUE(log.Has("Error (WSAECONNREFUSED): Connection refused.\n"));
     EXPECT_FALSE(log.Has("Socket timeout connecting")) << "refused at once: no timeout";
     // The socket can be connected again.
-    const int port = FreePort();
-    Num("network_create_server", {R(0), R(port), R(4)});
+    const int port = PortOf(Num("network_create_server", {R(0), R(0), R(4)}));
     EXPECT_EQ(Num("network_connect", {R(socket), S("127.0.0.1"), R(port)}), 0);
 }
 
@@ -449,8 +442,8 @@ TEST_F(SocketTest, ARawConnectionTakesAByteThatMayBeginAHeaderAsItComes)
 
 TEST_F(SocketTest, UdpDatagramsArriveWithoutTheirFrameOrWhole)
 {
-    const int port = FreePort(true);
-    const int receiver = int(Num("network_create_socket_ext", {R(1), R(port)}));
+    const int receiver = int(Num("network_create_socket_ext", {R(1), R(0)}));
+    const int port = PortOf(receiver);
     const int sender = int(Num("network_create_socket", {R(1)}));
     ASSERT_GE(receiver, 0);
     const int b = Bytes("12345");
@@ -477,8 +470,8 @@ TEST_F(SocketTest, UdpDatagramsArriveWithoutTheirFrameOrWhole)
 
 TEST_F(SocketTest, AUdpServerDeliversUnderItsOwnId)
 {
-    const int port = FreePort(true);
-    const int server = int(Num("network_create_server", {R(1), R(port), R(4)}));
+    const int server = int(Num("network_create_server", {R(1), R(0), R(4)}));
+    const int port = PortOf(server);
     const int sender = int(Num("network_create_socket", {R(1)}));
     const int b = Bytes("ping");
     Num("network_send_udp", {R(sender), S("127.0.0.1"), R(port), R(b), R(4)});
@@ -492,8 +485,7 @@ TEST_F(SocketTest, AUdpServerDeliversUnderItsOwnId)
 // server's connect event may destroy the very socket that is connecting.
 TEST_F(SocketTest, AServerEventMayDestroyTheSocketABlockingConnectIsWaitingOn)
 {
-    const int port = FreePort();
-    Num("network_create_server", {R(0), R(port), R(8)});
+    const int port = PortOf(Num("network_create_server", {R(0), R(0), R(8)}));
     const int client = int(Num("network_create_socket", {R(0)}));
     onEvent = [client](const NetEvent& e) {
         if (e.type == 1) Num("network_destroy", {R(client)});
@@ -518,8 +510,8 @@ TEST_F(SocketTest, AnEventMayDestroyTheSocketOrServerItCameFrom)
     EXPECT_EQ(Network_Entry(accepted), nullptr);
 
     events.clear();
-    const int port = FreePort(true);
-    const int udpServer = int(Num("network_create_server", {R(1), R(port), R(4)}));
+    const int udpServer = int(Num("network_create_server", {R(1), R(0), R(4)}));
+    const int port = PortOf(udpServer);
     const int sender = int(Num("network_create_socket", {R(1)}));
     onEvent = [udpServer](const NetEvent& e) {
         if (e.type == 3) Num("network_destroy", {R(udpServer)});
@@ -547,7 +539,8 @@ TEST_F(SocketTest, DestroyingAServerLeavesItsClientsInUseButUnread)
 
 TEST_F(SocketTest, BuiltInMessagesAndBadIds)
 {
-    const int port = FreePort();
+    // The refused servers never bind.
+    const int port = 0;
     struct Case {
         const char* name;
         std::vector<ScriptValue> args;
@@ -585,9 +578,9 @@ TEST_F(SocketTest, BuiltInMessagesAndBadIds)
 
 TEST_F(SocketTest, ABindToAPortInUseRetriesWithReuseAddress)
 {
-    const int port = FreePort(true);
-    const int first = int(Num("network_create_socket_ext", {R(1), R(port)}));
+    const int first = int(Num("network_create_socket_ext", {R(1), R(0)}));
     ASSERT_GE(first, 0);
+    const int port = PortOf(first);
     EXPECT_EQ(Num("network_create_socket_ext", {R(1), R(port)}), -1);
     EXPECT_TRUE(log.Has("Setting SO_REUSEADDR and retrying..."));
     EXPECT_TRUE(log.Has("Can't bind port even with SO_REUSEADDR\n"));

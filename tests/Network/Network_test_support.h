@@ -19,6 +19,7 @@
 #include "Function/Function_Network.h"
 #include "Host/Host_Socket.h"
 #include "Network/Network_Main.h"
+#include "Network/kvSocket.h"
 #include "support/OwnDeadline.h"
 #include "support/RecordingConsole.h"
 
@@ -87,6 +88,7 @@ struct NetworkFixture : BuiltinCallFixture {
     }
     void TearDown() override
     {
+        for (const int h : held) HostSocket_Close(h);
         onEvent = nullptr;
         Network_Shutdown();
         Network_SetEventHook(savedHook);
@@ -96,15 +98,24 @@ struct NetworkFixture : BuiltinCallFixture {
         BuiltinCallFixture::TearDown();
     }
 
-    // A port nothing listens on right now.
-    static int FreePort(bool udp = false)
+    // The port the socket or server of id is bound to (each binds to port 0,
+    // a port the system chooses, and is asked afterwards); -1 when none.
+    static int PortOf(double id)
     {
-        const int h = HostSocket_Create(udp);
-        HostSocket_Bind(h, 0x7F000001, 0);
-        const int port = HostSocket_LocalPort(h);
-        HostSocket_Close(h);
-        return port;
+        const NetworkSocketEntry* entry = Network_Entry(id);
+        const kvSocket* socket = entry ? Network_EntrySocket(entry) : nullptr;
+        return socket && socket->handle >= 0 ? HostSocket_LocalPort(socket->handle) : -1;
     }
+    // A TCP port of 127.0.0.1 that refuses every connection: bound and never
+    // listening, held by the test until it ends, so nothing else can take it.
+    int RefusingPort()
+    {
+        const int h = HostSocket_Create(false);
+        EXPECT_EQ(HostSocket_Bind(h, 0x7F000001, 0), 0);
+        held.push_back(h);
+        return HostSocket_LocalPort(h);
+    }
+    std::vector<int> held;
     // One frame at the test's time.
     static void Step() { Network_UpdateAt(now); }
     // Frames until the condition holds; false after a minute of the process's own time.

@@ -75,7 +75,7 @@ const char* const kMarked = "-m 'unknown command 5' out.log";
 // debugger's comings and goings) in out.log and its debug log in debug.log.
 class DebuggedRun {
 public:
-    explicit DebuggedRun(const std::vector<uint8_t>& game = SteppingGame()) : m_port(FreePort())
+    explicit DebuggedRun(const std::vector<uint8_t>& game = SteppingGame()) : m_port(m_reserved.Port())
     {
         EXPECT_TRUE(gamedata::WriteFile(m_dir / "game.win", game));
         const std::string script = "cd " + ShellQuote(m_dir.Path()) + "; XDG_DATA_HOME=save " +
@@ -126,6 +126,7 @@ public:
 
 private:
     TempFolder m_dir;
+    ReservedPort m_reserved;
     int m_port;
     std::string m_pid;
     std::thread m_runner;

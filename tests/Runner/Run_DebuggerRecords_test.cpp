@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -592,24 +593,17 @@ std::string WatchRequest(const std::vector<Watch>& watches)
     return request;
 }
 
-// A TCP port free on 127.0.0.1 and the UDP socket bound to the same number,
-// where the game's ping arrives.
-int PingSocket(int* port)
+// The UDP socket where the game's ping arrives, bound to the number of the
+// debugger's TCP port; -1 when that number is taken for UDP.
+int PingSocket(int port)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int tcp = HostSocket_Create(false);
-        HostSocket_Bind(tcp, 0x7F000001u, 0);
-        *port = HostSocket_LocalPort(tcp);
-        const int udp = HostSocket_Create(true);
-        const bool bound = HostSocket_Bind(udp, 0x7F000001u, uint16_t(*port)) == 0;
-        HostSocket_Close(tcp);
-        if (bound) {
-            HostSocket_SetNonBlocking(udp, true);
-            return udp;
-        }
+    const int udp = HostSocket_Create(true);
+    if (HostSocket_Bind(udp, 0x7F000001u, uint16_t(port)) != 0) {
         HostSocket_Close(udp);
+        return -1;
     }
-    return -1;
+    HostSocket_SetNonBlocking(udp, true);
+    return udp;
 }
 
 // Waits for the game's ping (its link then listens), for as long as the runner runs.
@@ -825,9 +819,12 @@ void RunAndDebug(bool reversed)
     Game g;
     ASSERT_NO_FATAL_FAILURE(MakeGame(g, reversed));
     TempFolder dir;
-    int port = 0;
-    const int udp = PingSocket(&port);
+    // A reserved TCP port whose number is free for UDP too.
+    std::optional<ReservedPort> reserved;
+    int udp = -1;
+    for (int attempt = 0; attempt < 50 && udp < 0; ++attempt) udp = PingSocket(reserved.emplace().Port());
     ASSERT_GE(udp, 0);
+    const int port = reserved->Port();
     ProcessRun run;
     std::atomic<bool> runnerDone{false};
     std::thread runner([&] {

@@ -43,7 +43,8 @@ std::vector<uint8_t> WaitingGame()
 TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
 {
     TempFolder dir;
-    const int port = FreePort();
+    const ReservedPort reserved;
+    const int port = reserved.Port();
     const std::vector<uint8_t> game = WaitingGame();
     ProcessRun run;
     std::thread runner([&] { run = testgames::RunGame(dir, game, "-headless -debugport " + std::to_string(port)); });

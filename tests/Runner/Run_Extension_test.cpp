@@ -165,6 +165,77 @@ TEST(RunExtension, ALibraryThatCannotBeLoadedIsReportedWithTheLoadersReason)
     }
 }
 
+// A library name the game may not look up (one that climbs out of the game's
+// folders, or leads through a link out of the save area) is never loaded, so
+// its start-up code never runs: external_define gives -1 as for a library
+// that cannot be loaded, and the log says the name was refused; an extension
+// package's file of such a name is refused alike. The same library in the
+// save area, and by full path, loads from where it lies.
+TEST(RunExtension, ALibraryNameTheGameMayNotLookUpIsNeverLoaded)
+{
+    namespace fs = std::filesystem;
+    using namespace gamecode;
+    TempFolder root;
+    TempFolder dir(root.Path());
+    const std::string area = dir / "save/Game/", outside = root / "outside";
+    fs::create_directories(area);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, area + "link");
+    for (const std::string& copy : {root / "up.so", outside + "/out.so", area + "kept.so", dir / "full.so"})
+        fs::copy_file(QS_TEST_EXTENSION, copy);
+    const std::string up = "../up.so";
+    const struct {
+        std::string name;
+        const char* index;
+        std::string loadedFrom;  // "" when refused
+    } cases[] = {
+        {up, "-1", ""},
+        {"a/../../up.so", "-1", ""},
+        {"link/out.so", "-1", ""},
+        {"kept.so", "0", fs::canonical(area + "kept.so")},
+        {dir / "full.so", "1", fs::canonical(dir / "full.so")},
+    };
+    std::string code;
+    for (const auto& c : cases)
+        code += Show("RESULT " + c.name + " ", Call("external_define", {Text(c.name), Text("ext_zero"), Number(0),
+                                                                        Number(0), Number(0)}));
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0",
+                                         code + Show("RESULT package ", Call("pkg_zero", {})) + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    gamedata::ExtensionFileEntry library;
+    library.fileName = up;
+    library.functions = {ExtensionFunction("pkg_zero", 1, "ext_zero")};
+    gamedata::ExtensionPackageEntry package;
+    package.folderName = "pkg";
+    package.files = {library};
+    game.extensions = {package};
+
+    // Both logs in one file: each refusal stands before the result it gave.
+    const std::string logs = ShellQuote(dir / "out.log");
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game),
+                                   "-headless -output " + logs + " -debugoutput " + logs, QS_RUNNER_PATH,
+                                   "QS_TEST_EXTENSION_LOADS=" + ShellQuote(dir / "loads.log"));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    std::string loads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t result = log.find("RESULT " + c.name + " " + c.index + "\n");
+        ASSERT_NE(result, std::string::npos) << log;
+        if (c.loadedFrom.empty()) {
+            const std::string line = "Error! not allowing lookup of filename '" + c.name + "'\n";
+            EXPECT_NE(log.rfind(line, result), std::string::npos) << log;
+        } else {
+            loads += c.loadedFrom + "\n";
+        }
+    }
+    EXPECT_NE(log.find("RESULT package 0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("LoadLibraryA failed"), std::string::npos) << "a refused name is not tried";
+    EXPECT_EQ(dir.Read("loads.log"), loads) << "only the libraries in the game's reach ran their start-up code";
+}
+
 TEST(RunExtension, ProfileDumpWithIntervalZeroWritesOneReportAtTheEnd)
 {
     // The step and draw events both call string(): two nodes of the call

@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "Debug/DebugClient.h"
 #include "Network/Network_test_support.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
+#include "support/HttpTestServer.h"
+#include "support/ProcessPorts.h"
 
 namespace QS_FILE_ID {
 
@@ -66,10 +69,11 @@ std::string NetworkEvent()
            "pop.v.v self.100001\nnotdata:\n";
 }
 
-// A game that connects sockets to port one after the other (the next once
-// the last packet of the one before, "end", has come), connections + 1 in
-// all, blocking or not, and shows "connect <id> <network_connect result>".
-std::vector<uint8_t> ClientGame(int port, int connections, bool nonBlocking)
+// A game that connects sockets to the port QS_PEER_PORT names one after the
+// other (the next once the last packet of the one before, "end", has come),
+// connections + 1 in all, blocking or not, and shows "connect <id>
+// <network_connect result>".
+std::vector<uint8_t> ClientGame(int connections, bool nonBlocking)
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
@@ -83,7 +87,8 @@ std::vector<uint8_t> ClientGame(int port, int connections, bool nonBlocking)
             "push.v self.100000\n" + Number(connections) + "set.v.v gt\nbt done\n" + Number(0) +
             "call.i @network_create_socket 1\npop.v.v self.100002\n" +
             Show(Text("connect ") + AsText("push.v self.100002\n") + "add.v.v\n" + Text(" ") + "add.v.v\n" +
-                 AsText(Number(port) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\n") +
+                 AsText(gamecode::EnvironmentNumber("QS_PEER_PORT") + Text("127.0.0.1") +
+                        "push.v self.100002\ncall.i @network_connect 3\n") +
                  "add.v.v") +
             "push.v self.100000\n" + Number(1) + "add.v.v\npop.v.v self.100000\ndone:");
     const int32_t event = code.Add("gml_Object_obj_main_Other_68", NetworkEvent());
@@ -96,13 +101,14 @@ std::vector<uint8_t> ClientGame(int port, int connections, bool nonBlocking)
     return testgames::WriteBytecodeGame(game);
 }
 
-// A game whose engine-protocol (or raw) server listens on port ("server <id>").
-std::vector<uint8_t> ServerGame(int port, bool raw = false)
+// A game whose engine-protocol (or raw) server listens on a port the system
+// chooses ("server <id>").
+std::vector<uint8_t> ServerGame(bool raw = false)
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
     const int32_t create = code.Add("gml_Object_obj_main_Create_0",
-                                    Number(64) + Number(port) + Number(0) + "call.i @network_create_server" +
+                                    Number(64) + Number(0) + Number(0) + "call.i @network_create_server" +
                                         (raw ? "_raw" : "") + " 3\npop.v.v self.100000\n" +
                                         Show(Text("server ") + AsText("push.v self.100000\n") + "add.v.v"));
     const int32_t event = code.Add("gml_Object_obj_main_Other_68", NetworkEvent());
@@ -195,11 +201,10 @@ def nodelay(s):
     return s
 if role == 'server':
     listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(('127.0.0.1', port))
     listener.listen(8)
     listener.settimeout(60)
-    print('listening', flush=True)
+    print('listening', listener.getsockname()[1], flush=True)
     def accept():
         return nodelay(listener.accept()[0])
     for c in range(connections):
@@ -342,23 +347,29 @@ struct StreamRun {
 };
 
 // Runs game with the peer in role; a runner server is started first, a peer
-// server first otherwise.
-StreamRun RunWithPeer(const std::vector<uint8_t>& game, int port, const char* role, int connections,
-                      const std::string& options = "")
+// server first otherwise. Each server binds a port the system chooses, and
+// the other end is told which: the peer's through QS_PEER_PORT, the
+// runner's as /proc shows it. A debugger peer reaches the runner on the port
+// options give it.
+StreamRun RunWithPeer(const std::vector<uint8_t>& game, const char* role, int connections,
+                      const std::string& options = "", int debugPort = 0)
 {
     TempFolder dir;
     dir.Write("game.win", std::string(game.begin(), game.end()));
     dir.Write("peer.py", kPeer);
-    const std::string peer = "python3 peer.py " + std::string(role) + " " + std::to_string(port) + " " +
-                             std::to_string(connections) + " out.log";
-    const std::string runner = "XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
+    dir.Write("port_of.py", kPortOfScript);
+    const std::string peer = "python3 peer.py " + std::string(role) + " \"$port\" " + std::to_string(connections) +
+                             " out.log";
+    const std::string runner = "QS_PEER_PORT=\"$port\" XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
                                " -headless -game game.win -output out.log -debugoutput debug.log " + options +
                                " >/dev/null 2>&1 & r=$!; ";
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; touch out.log; " +
+        "cd " + ShellQuote(dir.Path()) + "; touch out.log; port=" + std::to_string(debugPort) + "; " +
         (std::string(role) == "server"
-             ? peer + " >peer.txt 2>&1 & p=$!; " + Await("$p", "-m listening peer.txt") + "; " + runner + "wait $p; "
-             : runner + Await("$r", "-m server out.log") + "; " + peer + " >peer.txt 2>&1; ") +
+             ? peer + " >peer.txt 2>&1 & p=$!; " + Await("$p", "-m listening peer.txt") +
+                   "; port=$(sed -n 's/^listening //p' peer.txt); " + runner + "wait $p; "
+             : runner + Await("$r", "-m server out.log") + "; " +
+                   (debugPort ? "" : "port=$(python3 port_of.py $r tcp); ") + peer + " >peer.txt 2>&1; ") +
         "cat peer.txt; kill -TERM $r; wait $r; echo \"exit $?\"";
     StreamRun result{RunProcess(script), "", ""};
     result.log = dir.Read("out.log");
@@ -374,9 +385,7 @@ TEST(RunNetworkStream, AClientTakesTheGreetingReplyAndPacketsWhateverTheReadBoun
 {
     for (const bool nonBlocking : {true, false}) {
         SCOPED_TRACE(nonBlocking ? "without blocking" : "blocking");
-        const int port = NetworkFixture::FreePort();
-        const StreamRun r =
-            RunWithPeer(ClientGame(port, kGreetingCuts, nonBlocking), port, "server", kGreetingCuts);
+        const StreamRun r = RunWithPeer(ClientGame(kGreetingCuts, nonBlocking), "server", kGreetingCuts);
         std::vector<std::string> expected;
         for (int c = 0; c <= kGreetingCuts; ++c) {
             expected.push_back("connect " + std::to_string(c) + " 0");
@@ -397,8 +406,7 @@ TEST(RunNetworkStream, AClientTakesTheGreetingReplyAndPacketsWhateverTheReadBoun
 // The runner serves: the hello cut at every byte and joined with the packets.
 TEST(RunNetworkStream, AServerTakesTheHelloAndPacketsWhateverTheReadBoundaries)
 {
-    const int port = NetworkFixture::FreePort();
-    const StreamRun r = RunWithPeer(ServerGame(port), port, "client", kHelloCuts);
+    const StreamRun r = RunWithPeer(ServerGame(), "client", kHelloCuts);
     // Server 0; the connections keep their places, so connection c is client c + 1.
     std::vector<std::string> expected;
     for (int c = 0; c <= kHelloCuts; ++c) {
@@ -424,8 +432,7 @@ TEST(RunNetworkStream, AServerTakesTheHelloAndPacketsWhateverTheReadBoundaries)
 // two more: each comes to the game as it is, nothing held for a header.
 TEST(RunNetworkStream, ARawServerTakesBytesThatMayBeginAHeaderAsTheyCome)
 {
-    const int port = NetworkFixture::FreePort();
-    const StreamRun r = RunWithPeer(ServerGame(port, true), port, "raw", 1);
+    const StreamRun r = RunWithPeer(ServerGame(true), "raw", 1);
     EXPECT_NE(r.run.output.find("raw 1 shown\nraw 2 shown\n"), std::string::npos) << r.run.Describe() << r.log;
     EXPECT_NE(r.run.output.find("exit 0\n"), std::string::npos) << r.run.Describe();
 }
@@ -434,18 +441,16 @@ TEST(RunNetworkStream, ARawServerTakesBytesThatMayBeginAHeaderAsTheyCome)
 // the game's own raw server: no greeting is awaited, the connect succeeds.
 TEST(RunNetworkStream, ASocketConnectedRawAfterAFailedHandshakeConnectWantsNoGreeting)
 {
-    const int port = NetworkFixture::FreePort();
-    const int closed = NetworkFixture::FreePort();
+    const int closed = HttpTestServer::ClosedPort();
     const std::string create =
         Number(1) + Number(1) + "call.i @network_set_config 2\npopz.v\n" + Number(3000) + Number(0) +
-        "call.i @network_set_config 2\npopz.v\n" + Number(4) + Number(port) + Number(0) +
-        "call.i @network_create_server_raw 3\npopz.v\n" + Number(0) +
+        "call.i @network_set_config 2\npopz.v\n" + gamecode::OwnServer(true, 4, "self.100009") + Number(0) +
         "call.i @network_create_socket 1\npop.v.v self.100002\n" + Number(0) + "pop.v.v self.100005\n" +
         Number(closed) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\npopz.v\n";
     // A failed connect result connects raw once; the next result ends the game.
     const std::string result = "push.v self.100004\n" + Number(4) + "set.v.v eq\nbf done\npush.v self.100005\n" +
                                Number(1) + "set.v.v eq\nbf first\ncall.i @game_end 0\npopz.v\nfirst:\n" +
-                               Number(1) + "pop.v.v self.100005\n" + Number(port) + Text("127.0.0.1") +
+                               Number(1) + "pop.v.v self.100005\npush.v self.100009\n" + Text("127.0.0.1") +
                                "push.v self.100002\ncall.i @network_connect_raw 3\npopz.v\ndone:\n";
     const auto [run, log] = RunNetworkGame(create, NetworkEvent() + result);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
@@ -458,12 +463,10 @@ TEST(RunNetworkStream, ASocketConnectedRawAfterAFailedHandshakeConnectWantsNoGre
 // network_connect answers -1 and the game goes on.
 TEST(RunNetworkStream, AServerEventMayDestroyTheSocketThatIsConnectingToIt)
 {
-    const int port = NetworkFixture::FreePort();
     const std::string create =
-        Number(4) + Number(port) + Number(0) + "call.i @network_create_server 3\npopz.v\n" + Number(0) +
-        "call.i @network_create_socket 1\npop.v.v self.100002\n" +
+        gamecode::OwnServer(false, 4, "self.100009") + Number(0) + "call.i @network_create_socket 1\npop.v.v self.100002\n" +
         Show(Text("connect ") +
-             AsText(Number(port) + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\n") +
+             AsText("push.v self.100009\n" + Text("127.0.0.1") + "push.v self.100002\ncall.i @network_connect 3\n") +
              "add.v.v") +
         Show(Text("went on")) + "call.i @game_end 0\npopz.v\n";
     const std::string destroy = "push.v self.100004\n" + Number(1) +
@@ -479,8 +482,10 @@ TEST(RunNetworkStream, AServerEventMayDestroyTheSocketThatIsConnectingToIt)
 TEST(RunNetworkStream, ADebuggerLinkTakesTheHelloAndFramesWhateverTheReadBoundaries)
 {
     constexpr int kFrameCuts = 24;
-    const int port = NetworkFixture::FreePort();
-    const StreamRun r = RunWithPeer(QuietGame(), port, "debugger", kFrameCuts, "-debugport " + std::to_string(port));
+    const ReservedPort reserved;
+    const int port = reserved.Port();
+    const StreamRun r =
+        RunWithPeer(QuietGame(), "debugger", kFrameCuts, "-debugport " + std::to_string(port), port);
     std::string expected;
     for (int c = 0; c < kFrameCuts; ++c)
         expected += "connection " + std::to_string(c) + " status 1\nconnection " + std::to_string(c) + " status 1\n";

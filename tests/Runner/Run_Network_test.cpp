@@ -12,9 +12,11 @@
 
 #include "Network/Network_test_support.h"
 #include "gamedata/FormWriter.h"
+#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/HttpTestServer.h"
+#include "support/ProcessPorts.h"
 
 namespace QS_FILE_ID {
 
@@ -33,17 +35,17 @@ std::string EventField(const char* key)
     return std::string("push.s \"") + key + "\"\nconv.s.v\npushb @async_load\ncall.i @ds_map_find_value 2";
 }
 
-// The create event opens a server on port, connects a socket to it with the
-// engine's handshake and sends "ping" in a framed packet. The networking
-// event shows each event's type; the data event also shows the payload and
-// the ids, then ends the game.
-std::vector<uint8_t> NetworkGame(int port)
+// The create event opens a server on a port it can bind, connects a socket
+// to it with the engine's handshake and sends "ping" in a framed packet. The
+// networking event shows each event's type; the data event also shows the
+// payload and the ids, then ends the game.
+std::vector<uint8_t> NetworkGame()
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
-    const std::string p = Number(port);
+    const std::string p = "push.v self.100009\n";
     const int32_t create = code.Add("gml_Object_obj_main_Create_0",
-                                    Number(4) + p + Number(0) + "call.i @network_create_server 3\npop.v.v self.100000\n" +
+                                    gamecode::OwnServer(false, 4, "self.100009") +
                                         Number(0) + "call.i @network_create_socket 1\npop.v.v self.100001\n" +
                                         Show(p + "push.s \"127.0.0.1\"\nconv.s.v\npush.v self.100001\n"
                                                  "call.i @network_connect 3") +
@@ -66,15 +68,16 @@ std::vector<uint8_t> NetworkGame(int port)
     return testgames::WriteBytecodeGame(game);
 }
 
-// The create event opens a TCP server on port and shows the result ("server
-// <id or -1>"); a game whose server failed ends. The connect event says
+// The create event opens a TCP server on the port QS_SERVER_PORT names (0:
+// one the system chooses) and shows the result ("server <id or -1>"); a
+// game whose server failed ends. The connect event says
 // "client connected".
-std::vector<uint8_t> ServerGame(int port, int maximumClients = 4)
+std::vector<uint8_t> ServerGame(int maximumClients = 4)
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
     const int32_t create = code.Add("gml_Object_obj_main_Create_0",
-                                    Number(maximumClients) + Number(port) + Number(0) +
+                                    Number(maximumClients) + gamecode::EnvironmentNumber("QS_SERVER_PORT") + Number(0) +
                                         "call.i @network_create_server 3\npop.v.v self.100000\n" +
                                         Show("push.s \"server \"\nconv.s.v\npush.v self.100000\n"
                                              "call.i @string 1\nadd.v.v") +
@@ -134,9 +137,10 @@ d.sendall(hello)
 print('D', 'connected' if logged_in(d) else 'refused')
 )";
 
-// A game whose reliable UDP socket on port sends "ready" to the peer's port,
-// shows "data <payload>" for each packet it is given and answers each with "got".
-std::vector<uint8_t> ReliableGame(int port, int peerPort)
+// A game whose reliable UDP socket, on a port the system chooses, sends
+// "ready" to the port QS_PEER_PORT names, shows "data <payload>" for each
+// packet it is given and answers each with "got".
+std::vector<uint8_t> ReliableGame()
 {
     testgames::BytecodeGameParts game;
     testgames::CodeBuilder& code = game.code;
@@ -145,12 +149,13 @@ std::vector<uint8_t> ReliableGame(int port, int peerPort)
         return "push.v self.100001\n" + Number(0) + Number(0) + "call.i @buffer_seek 3\npopz.v\n" +
                "push.s \"" + text + "\"\nconv.s.v\n" + Number(13) +
                "push.v self.100001\ncall.i @buffer_write 3\npopz.v\n" +
-               "push.v self.100001\ncall.i @buffer_tell 1\npush.v self.100001\n" + Number(peerPort) +
+               "push.v self.100001\ncall.i @buffer_tell 1\npush.v self.100001\n" +
+               gamecode::EnvironmentNumber("QS_PEER_PORT") +
                "push.s \"127.0.0.1\"\nconv.s.v\npush.v self.100000\ncall.i @network_send_udp 5\npopz.v\n";
     };
     const int32_t create =
         code.Add("gml_Object_obj_main_Create_0",
-                 Number(port) + Number(1) + "call.i @network_create_socket_ext 2\npop.v.v self.100000\n" +
+                 Number(0) + Number(1) + "call.i @network_create_socket_ext 2\npop.v.v self.100000\n" +
                      "push.v self.100000\n" + Number(2) + "call.i @network_set_config 2\npopz.v\n" + Number(1) +
                      Number(1) + Number(8) + "call.i @buffer_create 3\npop.v.v self.100001\n" + send("ready"));
     const int32_t event = code.Add(
@@ -170,12 +175,13 @@ std::vector<uint8_t> ReliableGame(int port, int peerPort)
 // 600 ("a") and, once the game has answered it with "got", 600 again, 601
 // ("b") and 602 ("c"), 0.2 s apart. When every packet is acknowledged (a
 // minute at most) it prints each acknowledgement once, in the order they
-// came ("ack <sequences>").
+// came ("ack <sequences>"). It binds a port the system chooses ("bound
+// <port>") and answers the game where the game's datagrams come from.
 constexpr const char* kReliablePeer = R"(import socket, struct, sys, time, zlib
-runner = ('127.0.0.1', int(sys.argv[1]))
+runner = None
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(('127.0.0.1', int(sys.argv[2])))
-print('bound', flush=True)
+s.bind(('127.0.0.1', 0))
+print('bound', s.getsockname()[1], flush=True)
 def crc(body):
     return zlib.crc32(body) ^ 0xFFFFFFFF
 def send(sequence, payload):
@@ -183,10 +189,11 @@ def send(sequence, payload):
     s.sendto(struct.pack('<I', crc(body)) + body, runner)
 acks, data = {}, []
 def receive(done):
+    global runner
     s.settimeout(1)
     while not done():
         try:
-            d = s.recv(65536)
+            d, runner = s.recvfrom(65536)
         except socket.timeout:
             continue
         if len(d) < 12 or struct.unpack_from('<I', d)[0] != crc(d[4:]):
@@ -214,7 +221,7 @@ print('peer done')
 TEST(RunNetwork, AGameConnectsToItsOwnServerAndReceivesItsPacketInTheNetworkingEvent)
 {
     TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, NetworkGame(NetworkFixture::FreePort()),
+    const ProcessRun run = testgames::RunGame(dir, NetworkGame(),
                                               "-headless -output " + ShellQuote(dir / "out.log"));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     // The server (id 0) raises the connect event while network_connect of
@@ -316,19 +323,21 @@ TEST(RunNetwork, HttpGetSendsTheUrlWithoutItsFragment)
 TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALiveServer)
 {
     TempFolder dir;
-    const int port = NetworkFixture::FreePort();
     dir.Write("game.win", [&] {
-        const std::vector<uint8_t> game = ServerGame(port);
+        const std::vector<uint8_t> game = ServerGame();
         return std::string(game.begin(), game.end());
     }());
     dir.Write("client.py", kClient);
-    const std::string runner = ShellQuote(QS_RUNNER_PATH) + " -game game.win";
+    dir.Write("port_of.py", kPortOfScript);
+    // The first runner binds a port the system chooses; the later ones ask for that one.
+    const std::string runner = "QS_SERVER_PORT=$port " + ShellQuote(QS_RUNNER_PATH) + " -game game.win";
     // await <runner> <file> <text>: waits for the text in the file while the runner runs.
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; export XDG_DATA_HOME=save; "
+        "cd " + ShellQuote(dir.Path()) + "; export XDG_DATA_HOME=save; port=0; "
         "await() { " + Await("$1", "-m \"$3\" $2") + "; }; " +
         runner + " -output first.log >/dev/null 2>&1 & a=$!; await $a first.log server; "
-        "python3 client.py " + std::to_string(port) + " & c=$!; await $a first.log 'client connected'; " +
+        "port=$(python3 port_of.py $a tcp); "
+        "python3 client.py $port & c=$!; await $a first.log 'client connected'; " +
         runner + " -output second.log >/dev/null 2>&1; echo \"second exit $?\"; "
         "kill -TERM $a; wait $a; echo \"first exit $?\"; wait $c; " +
         runner + " -output third.log >/dev/null 2>&1 & t=$!; await $t third.log server; "
@@ -350,16 +359,16 @@ TEST(RunNetwork, AServerTakesItsPortBackAfterARunEndedWithAClientButNotFromALive
 TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadline)
 {
     TempFolder dir;
-    const int port = NetworkFixture::FreePort();
     dir.Write("game.win", [&] {
-        const std::vector<uint8_t> game = ServerGame(port, 2);
+        const std::vector<uint8_t> game = ServerGame(2);
         return std::string(game.begin(), game.end());
     }());
     dir.Write("peers.py", kLoginPeers);
+    dir.Write("port_of.py", kPortOfScript);
     const std::string script =
-        "cd " + ShellQuote(dir.Path()) + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
+        "cd " + ShellQuote(dir.Path()) + "; QS_SERVER_PORT=0 XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log >run.txt 2>&1 & r=$!; " +
-        Await("$r", "-m server out.log") + "; python3 peers.py " + std::to_string(port) +
+        Await("$r", "-m server out.log") + "; python3 peers.py $(python3 port_of.py $r tcp)" +
         "; kill -TERM $r; wait $r; echo \"exit $?\"";
     const ProcessRun run = RunProcess(script);
     const std::string log = dir.Read("out.log") + dir.Read("run.txt");
@@ -388,19 +397,17 @@ TEST(RunNetwork, AHelloInPiecesLogsInAndAnUnfinishedOneLosesItsPlaceAtTheDeadlin
 TEST(RunNetwork, ANewReliablePeerIsAcknowledgedAtOnceThenAboutOnceASecond)
 {
     TempFolder dir;
-    const int port = NetworkFixture::FreePort(true);
-    const int peerPort = NetworkFixture::FreePort(true);
     dir.Write("game.win", [&] {
-        const std::vector<uint8_t> game = ReliableGame(port, peerPort);
+        const std::vector<uint8_t> game = ReliableGame();
         return std::string(game.begin(), game.end());
     }());
     dir.Write("peer.py", kReliablePeer);
     // The peer listens before the runner starts, so that it hears the game's
     // first "ready" rather than one sent again 3 s later.
     const ProcessRun run = RunProcess(
-        "cd " + ShellQuote(dir.Path()) + "; python3 peer.py " + std::to_string(port) + " " +
-        std::to_string(peerPort) + " >peer.txt 2>&1 & p=$!; " +
-        Await("$p", "-m bound peer.txt") + "; XDG_DATA_HOME=save " + ShellQuote(QS_RUNNER_PATH) +
+        "cd " + ShellQuote(dir.Path()) + "; python3 peer.py >peer.txt 2>&1 & p=$!; " +
+        Await("$p", "-m bound peer.txt") + "; QS_PEER_PORT=$(sed -n 's/^bound //p' peer.txt) XDG_DATA_HOME=save " +
+        ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log >run.txt 2>&1 & r=$!; wait $p; cat peer.txt; kill -TERM $r; wait $r; "
         "echo \"exit $?\"");
     const std::string log = dir.Read("out.log") + dir.Read("run.txt");

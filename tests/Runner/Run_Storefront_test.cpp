@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "Storefront/Storefront_Api.h"
@@ -183,12 +184,68 @@ TEST(RunStorefront, EachServiceShutsDownWithItsWaitingCallsInTheServicesOrder)
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const auto callback = [](int32_t id) { return "UnregisterCallback " + std::to_string(id) + "\n"; };
     EXPECT_EQ(dir.Read("calls.log"),
-              "FileWrite f x\n" + callback(kCallbackUserStatsStored) + callback(kCallbackAchievementStored) +
+              "FileForget f\nFileWrite f x\nSetSyncPlatforms f\n" + callback(kCallbackUserStatsStored) + callback(kCallbackAchievementStored) +
                   callback(kCallbackUserStatsReceived) + "UnregisterCallResult FindOrCreateLeaderboard\n" +
                   "UnregisterCallResult FileShare\n" + callback(kCallbackScreenshotRequested) +
                   callback(kCallbackOverlayActivated) + callback(kCallbackItemSubscribed) +
                   callback(kCallbackItemUnsubscribed) + callback(kCallbackItemInstalled) +
                   "UnregisterCallResult SubscribeItem\nSteamAPI_Shutdown\n");
+}
+
+// A cloud file is written with the size the game gives, cut to the data it
+// has; a size that is no count of bytes reaches the service not at all, and
+// the cloud file of that name keeps what it held.
+TEST(RunStorefront, ACloudWriteOfANegativeSizeSendsNothingAndKeepsTheFile)
+{
+    using namespace gamecode;
+    const struct {
+        const char* name;
+        std::string size;  // code pushing it
+        const char* result;
+        std::string calls;  // what reached the service
+        const char* readBack;
+    } cases[] = {
+        {"whole", Number(3), "1", "FileForget whole\nFileWrite whole abc\nSetSyncPlatforms whole\n", "abc"},
+        {"cut", Number(1.9), "1", "FileForget cut\nFileWrite cut a\nSetSyncPlatforms cut\n", "a"},
+        {"beyond", Number(10), "1", "FileForget beyond\nFileWrite beyond abc\nSetSyncPlatforms beyond\n", "abc"},
+        {"negative", Number(-5), "0", "", "old"},
+        {"nan", "push.d 0\nconv.d.v\npush.d 0\nconv.d.v\ndiv.v.v\n", "0", "", "old"},
+    };
+    std::string code;
+    for (const auto& c : cases) {
+        // Each name first holds "old", then the write of the case.
+        code += Do("steam_file_write", {Text(c.name), Text("old"), Number(3)}) +
+                Show(std::string("RESULT ") + c.name + " ",
+                     SpaceJoined({Call("steam_file_write", {Text(c.name), Text("abc"), c.size}),
+                                  Call("steam_file_read", {Text(c.name)})}));
+    }
+    testgames::BytecodeGameParts game;
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    game.storefrontAppId = static_cast<uint32_t>(-480);
+    TempFolder dir;
+    ProcessRun run;
+    const std::string log =
+        RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(ServiceFolder()) + " QS_TEST_SERVICE_CALLS=" +
+                        ShellQuote(dir / "calls.log"),
+               &run, testgames::WriteBytecodeGame(game));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    std::string calls;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(log.find(std::string("RESULT ") + c.name + " " + c.result + " " + c.readBack + "\n"),
+                  std::string::npos)
+            << log;
+        calls += std::string("FileForget ") + c.name + "\nFileWrite " + c.name + " old\nSetSyncPlatforms " + c.name +
+                 "\n" + c.calls;
+    }
+    // The cloud calls, without the handlers taken back at shutdown.
+    std::string cloudCalls;
+    std::istringstream lines(dir.Read("calls.log"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("File", 0) == 0 || line.rfind("SetSync", 0) == 0) cloudCalls += line + "\n";
+    EXPECT_EQ(cloudCalls, calls);
 }
 
 }  // namespace QS_FILE_ID

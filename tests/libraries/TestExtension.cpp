@@ -2,7 +2,10 @@
 // shapes game code defines, a count of the calls that reached it, the
 // callbacks the runner offers, and a function that crashes. The initialisation
 // and finalisation functions append to the file that QS_TEST_EXTENSION_LOG
-// names.
+// names; loading the library appends its own path to the file that
+// QS_TEST_EXTENSION_LOADS names.
+#include <dlfcn.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,20 @@ double Log(const char* what)
     std::fprintf(file, "%s\n", what);
     std::fclose(file);
     return 1;
+}
+
+// Runs when the library is loaded, before any of its functions is looked up.
+__attribute__((constructor)) void RecordLoad()
+{
+    const char* path = std::getenv("QS_TEST_EXTENSION_LOADS");
+    Dl_info info;
+    if (!path || !dladdr(reinterpret_cast<void*>(&RecordLoad), &info) || !info.dli_fname) return;
+    char* real = realpath(info.dli_fname, nullptr);
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", real ? real : info.dli_fname);
+        std::fclose(file);
+    }
+    std::free(real);
 }
 
 double Length(const char* text)

@@ -10,7 +10,9 @@
 // or cloud file it is given and for each handler taken back, in order, and
 // for its shutdown; QS_TEST_SERVICE_HOLD=1 keeps every call result back, so
 // that the calls still wait at shutdown; QS_TEST_SERVICE_INIT_SAFE=0 refuses the start;
-// QS_TEST_SERVICE_DOWNLOAD holds the bytes a download writes where it is sent.
+// QS_TEST_SERVICE_DOWNLOAD holds the bytes a download writes where it is sent;
+// QS_TEST_SERVICE_ITEM names the folder of workshop item 9, subscribed and
+// installed.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -398,7 +400,7 @@ bool FileWrite(StorefrontRemoteStorage*, const char* name, const void* data, int
     Count("FileWrite");
     Trace(std::string("FileWrite ") + name + " " + std::string(static_cast<const char*>(data), size > 0 ? size : 0));
     const auto* bytes = static_cast<const uint8_t*>(data);
-    g_state->files[name].assign(bytes, bytes + size);
+    g_state->files[name].assign(bytes, bytes + (size > 0 ? size : 0));
     return true;
 }
 int32_t FileRead(StorefrontRemoteStorage*, const char* name, void* data, int32_t size)
@@ -409,7 +411,12 @@ int32_t FileRead(StorefrontRemoteStorage*, const char* name, void* data, int32_t
     std::memcpy(data, found->second.data(), count);
     return static_cast<int32_t>(count);
 }
-bool FileForget(StorefrontRemoteStorage*, const char*) { Count("FileForget"); return true; }
+bool FileForget(StorefrontRemoteStorage*, const char* name)
+{
+    Count("FileForget");
+    Trace(std::string("FileForget ") + name);
+    return true;
+}
 bool FileDelete(StorefrontRemoteStorage*, const char* name) { return g_state->files.erase(name) != 0; }
 StorefrontCall FileShare(StorefrontRemoteStorage*, const char* name)
 {
@@ -417,7 +424,12 @@ StorefrontCall FileShare(StorefrontRemoteStorage*, const char* name)
     const bool fails = g_state->failingShare == name;
     return QueueResult(RemoteStorageFileShareResult_t{fails ? 2 : 1, 900 + g_state->nextCall});
 }
-bool SetSyncPlatforms(StorefrontRemoteStorage*, const char*, int32_t) { Count("SetSyncPlatforms"); return true; }
+bool SetSyncPlatforms(StorefrontRemoteStorage*, const char* name, int32_t)
+{
+    Count("SetSyncPlatforms");
+    Trace(std::string("SetSyncPlatforms ") + name);
+    return true;
+}
 bool FileExists(StorefrontRemoteStorage*, const char* name) { return g_state->files.count(name) != 0; }
 bool FilePersisted(StorefrontRemoteStorage*, const char* name) { return g_state->files.count(name) != 0; }
 int32_t GetFileSize(StorefrontRemoteStorage*, const char* name)
@@ -703,6 +715,10 @@ EXPORT bool SteamAPI_InitSafe()
     Report("SteamAPI_InitSafe steam_appid.txt=" + FileText(AppIdFile()));
     const char* refuse = std::getenv("QS_TEST_SERVICE_INIT_SAFE");
     if (refuse && std::strcmp(refuse, "0") == 0) return false;
+    if (const char* folder = std::getenv("QS_TEST_SERVICE_ITEM")) {
+        g_state->items[9] = {4, folder};
+        g_state->subscribed.push_back(9);
+    }
     return g_state->initSafe;
 }
 

@@ -117,6 +117,26 @@ inline std::string For(const std::string& counter, double from, const std::strin
            "set.v.v lt\nbt " + label + "\n";
 }
 
+// Opens the game's own TCP server (raw or not) on the first port from 20000
+// up that it can bind, keeping the port in variable (such as "self.100009"):
+// the game binds, then knows the port it got, whatever else takes ports
+// meanwhile. The ports lie below those the system hands out for port 0, so
+// a port a test keeps reserved is never among them.
+inline std::string OwnServer(bool raw, int maximumClients, const std::string& variable)
+{
+    const std::string loop = NewLabel("bind"), bound = NewLabel("bound");
+    return Number(20000) + "pop.v.v " + variable + "\n" + loop + ":\n" + Number(maximumClients) + "push.v " +
+           variable + "\n" + Number(0) + "call.i @network_create_server" + (raw ? "_raw" : "") + " 3\n" +
+           Number(0) + "set.v.v lt\nbf " + bound + "\npush.v " + variable + "\n" + Number(1) + "add.v.v\npop.v.v " +
+           variable + "\nb " + loop + "\n" + bound + ":\n";
+}
+
+// The number an environment variable holds.
+inline std::string EnvironmentNumber(const std::string& name)
+{
+    return Text(name) + "call.i @environment_get_variable 1\ncall.i @real 1\n";
+}
+
 // show_debug_message(tag + string(value)).
 inline std::string Show(const std::string& tag, const std::string& value)
 {

@@ -115,7 +115,8 @@ int HttpTestServer::ClosedPort()
     socklen_t length = sizeof address;
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);  // bound but never listening: a connection is refused
+    // Bound but never listening, a connection is refused; held open until the
+    // process ends, so that nothing else can take the port meanwhile.
     return ntohs(address.sin_port);
 }
 

@@ -48,7 +48,8 @@ public:
     // Requests received so far (held ones included).
     size_t RequestCount();
 
-    // A port on 127.0.0.1 that nothing listens on.
+    // A port on 127.0.0.1 that refuses connections for the rest of the
+    // process (bound by it, never listening).
     static int ClosedPort();
 
 private:
