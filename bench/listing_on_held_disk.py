@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How long a game's listing of a folder takes while the disk holds the sync,
 or the rename, of a save the game made there, as a network or removable disk
-may: tests/programs/HeldDisk.cpp (qs_held_disk, a FUSE layer over a folder;
+may: tests/programs/HeldDisk.cpp (qs_held_disk, a FUSE layer over a folder
+that lists names without their types;
 the kernel keeps the folder's lock while a rename there waits, so that a
 lookup there of a name not cached waits with it).
 
