@@ -33,18 +33,7 @@ import tempfile
 import threading
 import time
 
-
-def mounted(path):
-    with open("/proc/self/mounts") as mounts:
-        return any(line.split()[1] == path for line in mounts)
-
-
-def await_true(condition, what, seconds=120):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            sys.exit("gave up waiting for %s" % what)
-        time.sleep(0.005)
+from held_disk_mount import await_true, mount, unmount
 
 
 def lines_of(process):
@@ -68,13 +57,9 @@ def run_once(build, game, folder, hold_kind, hold_ms):
     os.makedirs(save)
     with open(hold, "w") as f:
         f.write(hold_kind)
-    daemon = subprocess.Popen([os.path.join(build, "tests/qs_held_disk"), disk, save, hold, log],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    daemon = mount(build, disk, save, hold, log)
     game_process = None
     try:
-        await_true(lambda: mounted(save) or daemon.poll() is not None, "the mount")
-        if not mounted(save):
-            sys.exit("qs_held_disk could not mount %s (run as root, with /dev/fuse)" % save)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ALSOFT_DRIVERS="null",
                    LP_NUM_THREADS="0", XDG_DATA_HOME=save)
         game_process = subprocess.Popen([os.path.join(build, "quillstep_plain"), "-noaudio", "-game", game],
@@ -122,8 +107,7 @@ def run_once(build, game, folder, hold_kind, hold_ms):
         if game_process and game_process.poll() is None:
             game_process.kill()
             game_process.wait()
-        subprocess.run(["umount", save], stderr=subprocess.DEVNULL)
-        daemon.wait(timeout=60)
+        unmount(save, daemon)
 
 
 def main():

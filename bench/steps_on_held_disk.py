@@ -32,20 +32,8 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
-
-def mounted(path):
-    with open("/proc/self/mounts") as mounts:
-        return any(line.split()[1] == path for line in mounts)
-
-
-def await_true(condition, what, seconds=120):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            sys.exit("gave up waiting for %s" % what)
-        time.sleep(0.005)
+from held_disk_mount import mount, unmount
 
 
 def hold_in_turn(hold, text, stop):
@@ -66,15 +54,11 @@ def run_round(build, games, folder, hold_kind, seconds):
     disk, save, hold = (os.path.join(folder, name) for name in ("disk", "save", "hold"))
     os.makedirs(disk)
     os.makedirs(save)
-    daemon = subprocess.Popen([os.path.join(build, "tests/qs_held_disk"), disk, save, hold],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    daemon = mount(build, disk, save, hold)
     stop = threading.Event()
     holder = threading.Thread(target=hold_in_turn, args=(hold, "rename" if hold_kind == "rename" else "", stop))
     processes = {}
     try:
-        await_true(lambda: mounted(save) or daemon.poll() is not None, "the mount")
-        if not mounted(save):
-            sys.exit("qs_held_disk could not mount %s (run as root, with /dev/fuse)" % save)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ALSOFT_DRIVERS="null",
                    LP_NUM_THREADS="0", XDG_DATA_HOME=save)
         holder.start()
@@ -98,8 +82,7 @@ def run_round(build, games, folder, hold_kind, seconds):
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        subprocess.run(["umount", save], stderr=subprocess.DEVNULL)
-        daemon.wait(timeout=60)
+        unmount(save, daemon)
 
 
 def main():
