@@ -1,10 +1,19 @@
 """The mount of tests/programs/HeldDisk.cpp (qs_held_disk) for the benchmarks
-on a disk that holds: mount() starts it over a folder and waits until it is
-mounted, unmount() ends it."""
+on a disk that holds: built() checks the build for it and the games, mount()
+starts it over a folder and waits until it is mounted, unmount() ends it."""
 import os
 import subprocess
 import sys
 import time
+
+
+def built(build):
+    """The build folder's full path, once it holds the runner, the games' writer and the layer."""
+    build = os.path.abspath(build)
+    for tool in ("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk"):
+        if not os.access(os.path.join(build, tool), os.X_OK):
+            sys.exit("no %s in %s: build it" % (tool, build))
+    return build
 
 
 def mounted(path):

@@ -33,7 +33,7 @@ import tempfile
 import threading
 import time
 
-from held_disk_mount import await_true, mount, unmount
+from held_disk_mount import await_true, built, mount, unmount
 
 
 def lines_of(process):
@@ -118,10 +118,7 @@ def main():
     parser.add_argument("--holds", default="sync,rename")
     parser.add_argument("--folder", default="/dev/shm")
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    for tool in ("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk"):
-        if not os.access(os.path.join(build, tool), os.X_OK):
-            sys.exit("no %s in %s: build it" % (tool, build))
+    build = built(args.build)
     print("runs=%d hold=%d ms load average before %s" % (
         args.runs, args.hold_ms, " ".join("%.2f" % x for x in os.getloadavg())))
     print("\n| hold | run | listing | came only once the hold was lifted |")

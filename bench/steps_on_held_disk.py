@@ -33,7 +33,7 @@ import sys
 import tempfile
 import threading
 
-from held_disk_mount import mount, unmount
+from held_disk_mount import built, mount, unmount
 
 
 def hold_in_turn(hold, text, stop):
@@ -94,10 +94,7 @@ def main():
     parser.add_argument("--changes", default="save,turn,list")
     parser.add_argument("--folder", default="/dev/shm")
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    for tool in ("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk"):
-        if not os.access(os.path.join(build, tool), os.X_OK):
-            sys.exit("no %s in %s: build it" % (tool, build))
+    build = built(args.build)
     changes = args.changes.split(",")
     print("seconds=%d rounds=%d load average before %s" % (
         args.seconds, args.rounds, " ".join("%.2f" % x for x in os.getloadavg())))
