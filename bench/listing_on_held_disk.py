@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How long a game's listing of a folder takes while the disk holds the sync,
 or the rename, of a save the game made there, as a network or removable disk
-may: tests/programs/HeldDisk.cpp (qs_held_disk, a FUSE layer over a folder;
+may: tests/programs/HeldDisk.cpp (qs_held_disk, a FUSE layer over a folder
+that lists names without their types;
 the kernel keeps the folder's lock while a rename there waits, so that a
 lookup there of a name not cached waits with it).
 
@@ -32,18 +33,7 @@ import tempfile
 import threading
 import time
 
-
-def mounted(path):
-    with open("/proc/self/mounts") as mounts:
-        return any(line.split()[1] == path for line in mounts)
-
-
-def await_true(condition, what, seconds=120):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            sys.exit("gave up waiting for %s" % what)
-        time.sleep(0.005)
+from held_disk_mount import await_true, built, mount, unmount
 
 
 def lines_of(process):
@@ -67,13 +57,9 @@ def run_once(build, game, folder, hold_kind, hold_ms):
     os.makedirs(save)
     with open(hold, "w") as f:
         f.write(hold_kind)
-    daemon = subprocess.Popen([os.path.join(build, "tests/qs_held_disk"), disk, save, hold, log],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    daemon = mount(build, disk, save, hold, log)
     game_process = None
     try:
-        await_true(lambda: mounted(save) or daemon.poll() is not None, "the mount")
-        if not mounted(save):
-            sys.exit("qs_held_disk could not mount %s (run as root, with /dev/fuse)" % save)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ALSOFT_DRIVERS="null",
                    LP_NUM_THREADS="0", XDG_DATA_HOME=save)
         game_process = subprocess.Popen([os.path.join(build, "quillstep_plain"), "-noaudio", "-game", game],
@@ -121,8 +107,7 @@ def run_once(build, game, folder, hold_kind, hold_ms):
         if game_process and game_process.poll() is None:
             game_process.kill()
             game_process.wait()
-        subprocess.run(["umount", save], stderr=subprocess.DEVNULL)
-        daemon.wait(timeout=60)
+        unmount(save, daemon)
 
 
 def main():
@@ -133,10 +118,7 @@ def main():
     parser.add_argument("--holds", default="sync,rename")
     parser.add_argument("--folder", default="/dev/shm")
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    for tool in ("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk"):
-        if not os.access(os.path.join(build, tool), os.X_OK):
-            sys.exit("no %s in %s: build it" % (tool, build))
+    build = built(args.build)
     print("runs=%d hold=%d ms load average before %s" % (
         args.runs, args.hold_ms, " ".join("%.2f" % x for x in os.getloadavg())))
     print("\n| hold | run | listing | came only once the hold was lifted |")

@@ -108,7 +108,10 @@ bool Host_RemoveTreeAt(int parent, const char* name)
 uint32_t Host_FileAttributes(const char* path)
 {
     struct stat st;
-    if (!path || !path[0] || Host_SafeFile_Known(path) == 0) return 0;
+    if (!path || !path[0]) return 0;
+    // A change waiting leaves a file the game may write, or nothing, as the listing tells it.
+    if (const int known = Host_SafeFile_Known(path); known >= 0)
+        return known ? AttributesOf(S_IFREG, BaseName(path), true) : 0;
     // As the folder's listing tells it, where that is told without the disk.
     if (HostSafeFileFacts facts; Host_SafeFile_Facts(path, facts))
         return facts.reached ? AttributesOf(facts.reached, BaseName(path), facts.writable) : 0;

@@ -103,7 +103,7 @@ bool MakeTemporary(HostSafeFile* file)
         return false;
     }
     file->deferred = false;
-    if (file->replaces)
+    if (file->ownerKnown)
         HostSafeFileLedger_KeepOwner(AT_FDCWD, file->temporary.c_str(), file->old.st_uid, file->old.st_gid,
                                      file->old.st_mode);
     return true;
@@ -175,23 +175,41 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     }
     auto* file = new HostSafeFile;
     file->given = path;
-    // A name where the game sees nothing is not looked up on the disk.
-    const bool fresh = SeenAt(path) == Seen::None;
-    file->target = fresh ? path : Target(path);
+    // What the game sees at the name, where the changes waiting or its
+    // folder's copy tell it, is not looked up on the disk, whose lookups there
+    // may wait for the changes under way: nothing, a file (one a change waiting
+    // leaves there, the game's own, or one the copy holds, as writable as it was
+    // read), or a folder. Another program's change to it meanwhile is found as
+    // the save is put at its name.
+    int refused = 0;
+    bool told = true;
+    switch (SeenAt(path)) {
+    case Seen::None: break;
+    case Seen::Left: file->replaces = true; break;
+    case Seen::File:
+        file->replaces = true;
+        if (HostSafeFileFacts facts; Host_SafeFile_Facts(path, facts) && !facts.writable) refused = EACCES;
+        break;
+    case Seen::Folder: refused = EISDIR; break;
+    default: told = false;
+    }
+    file->target = told ? path : Target(path);
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
     const std::string name = file->target.substr(slash == std::string::npos ? 0 : slash + 1);
-    struct stat& old = file->old;
-    const bool exists = !fresh && stat(file->target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) return OpenInPlace(file, reason);
-    file->replaces = exists && S_ISREG(old.st_mode);
-    // A folder at the name cannot be replaced, and a file that the user may
-    // not write (made read-only) is kept, as a write in place would be
-    // refused: both are refused before any byte is written. So is a save
-    // into a folder that is missing, or that no file may be made in (a
-    // read-only disk), looked up without making anything there.
-    int refused = exists && !file->replaces ? EISDIR : 0;
-    if (file->replaces && faccessat(AT_FDCWD, file->target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
+    if (!told) {
+        struct stat& old = file->old;
+        const bool exists = stat(file->target.c_str(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) return OpenInPlace(file, reason);
+        file->replaces = file->ownerKnown = exists && S_ISREG(old.st_mode);
+        // A folder at the name cannot be replaced, and a file that the user may
+        // not write (made read-only) is kept, as a write in place would be
+        // refused: both are refused before any byte is written.
+        if (exists && !file->replaces) refused = EISDIR;
+        if (file->replaces && faccessat(AT_FDCWD, file->target.c_str(), W_OK, AT_EACCESS) != 0) refused = errno;
+    }
+    // So is a save into a folder that is missing, or that no file may be made
+    // in (a read-only disk), looked up without making anything there.
     const std::string folderPath = folder.empty() ? "." : folder;
     struct stat at;
     if (!refused && stat(folderPath.c_str(), &at) != 0) refused = errno;

@@ -181,8 +181,9 @@ enum class HostSafeFileListing { Disk, Settle, Answered };
 // where the finisher has nothing to do there, with the changes since.
 HostSafeFileListing Host_SafeFile_List(const char* folder, std::vector<HostSafeFileEntry>& entries);
 // What the listing of its folder tells of path's name (Host_SafeFile_List),
-// where its folder's mirror holds it as read from the disk and no change
-// waits there: false where the changes waiting or the disk tell.
+// where its folder's mirror holds it, as read from the disk or as a file a
+// change of the process put there, and no change waits there: false where
+// the changes waiting or the disk tell.
 bool Host_SafeFile_Facts(const char* path, HostSafeFileFacts& facts);
 
 // A name beside path that no game reaches (a temporary's), for a folder

@@ -235,7 +235,7 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     if (!error && file->deferred) {
         save = HostSafeFileLedger_NewHeldSave(file->temporary.c_str(), file->target.c_str(), file->pending.data(),
                                               size);
-        save->keepsOwner = file->replaces;
+        save->keepsOwner = file->ownerKnown;
         save->uid = file->old.st_uid;
         save->gid = file->old.st_gid;
         save->mode = file->old.st_mode;

@@ -61,7 +61,11 @@ bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inod
     while (const dirent* entry = readdir(listing)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (entry->d_type == DT_UNKNOWN || !HostSafeFileMirror_Put(mirror, name, entry->d_type, room)) {
+        // A disk whose listing gives no types (some network disks) is asked for each, now, while it answers.
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN && fstatat(dirfd(listing), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            type = IFTODT(st.st_mode);
+        if (type == DT_UNKNOWN || !HostSafeFileMirror_Put(mirror, name, type, room)) {
             whole = false;
             break;
         }

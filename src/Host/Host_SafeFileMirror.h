@@ -44,8 +44,9 @@ std::string HostSafeFile_Folded(const std::string& name);
 
 // Reads the names of folder, which must be the one of device and inode, into
 // a mirror whose folds is set, with the facts of each name: false when it
-// cannot be read, is another, holds more than room names, a name its
-// listing gives no type of, or (where it folds case) a name past ASCII.
+// cannot be read, is another, holds more than room names, a name whose
+// type neither its listing nor a look gives, or (where it folds case) a
+// name past ASCII.
 bool HostSafeFileMirror_Read(const std::string& folder, dev_t device, ino_t inode, size_t room,
                              HostSafeFileMirror& mirror);
 

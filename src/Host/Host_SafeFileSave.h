@@ -25,7 +25,9 @@ struct HostSafeFile {
     bool overwrites = false;  // a regular file written in place: cut to its new length
     // Its temporary is not made yet: the bytes wait in pending.
     bool deferred = false;
-    bool replaces = false;  // a file is at the target: old is its state
+    bool replaces = false;  // a file is at the target as the game sees it
+    // old is its state, read from the disk (else the file's own is taken as it is put at its name).
+    bool ownerKnown = false;
     struct stat old {};
     safe_file::Reached reached;
     std::vector<uint8_t> pending;

@@ -235,8 +235,12 @@ bool Host_SafeFile_Facts(const char* path, HostSafeFileFacts& facts)
     if (!path || !path[0] || !batch.holds || InChild(batch) || !KeyOf(path, own)) return false;
     const std::lock_guard<std::mutex> hold(batch.lock);
     const auto mirror = batch.mirrors.find(FolderKey(own));
-    return mirror != batch.mirrors.end() && PendingAt(batch, own) == kNotPending &&
-           HostSafeFileMirror_Facts(mirror->second, BaseName(path), facts);
+    if (mirror == batch.mirrors.end() || PendingAt(batch, own) != kNotPending) return false;
+    if (HostSafeFileMirror_Facts(mirror->second, BaseName(path), facts)) return true;
+    // A file a change of the process put there since the folder was read is its own.
+    if (HostSafeFileMirror_Find(mirror->second, BaseName(path)) != DT_REG) return false;
+    facts = {S_IFREG, true, true};
+    return true;
 }
 
 bool Host_SafeFile_TargetExists(const char* path)

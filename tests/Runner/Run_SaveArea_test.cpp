@@ -966,6 +966,119 @@ TEST(SaveAreaBatch, AListingOnADiskThatHoldsIsAnsweredAtOnceAndAgreesWithEveryRe
 }
 
 namespace {
+// The readers' answers of the names of the held-disk table, a line each
+// "<tag> <name> <file_exists> <file_attributes> <directory_exists>".
+std::string PrintReaders(const std::string& tag, const std::string& folder, const std::vector<std::string>& names)
+{
+    std::string code;
+    for (const std::string& name : names) {
+        const std::string path = Text(folder + name);
+        code += Print(tag + " " + name + " ", Call("file_exists", {path}) + "call.i @string 1\n" + Text(" ") +
+                                                  "add.v.v\n" + Call("file_attributes", {path}) +
+                                                  "call.i @string 1\nadd.v.v\n" + Text(" ") + "add.v.v\n" +
+                                                  Call("directory_exists", {path}) + "call.i @string 1\nadd.v.v\n");
+    }
+    return code;
+}
+}  // namespace
+
+// A table on a disk that holds its syncs, its renames or both, in the save
+// area's root and in a subfolder, listed before the game's changes or not.
+// The folder holds keep.txt, del.txt, ren.txt, o_del.txt, o_ren.txt and
+// o_dir.txt; the game saves a.txt and keep.txt, deletes del.txt and renames
+// ren.txt to ren2.txt. While the disk holds them, another program makes
+// o_new.txt, deletes o_del.txt, renames o_ren.txt to o_ren2.txt and puts a
+// folder at o_dir.txt; the game then asks every reader of the folder (its
+// listing, file_exists, file_attributes, directory_exists, and the tests
+// before a save, a delete and a rename) and has every answer while the disk
+// still holds, all alike: the folder's names as they were, with the game's
+// changes. The game's save over o_dir.txt is taken, as the game sees a file
+// there, and fails once the disk answers (logged). Once the disk is given
+// back and the game's changes are on it, every reader sees the disk's names.
+TEST(SaveAreaBatch, EveryReaderOfAFolderOnAHeldDiskAnswersAtOnceAndAlike)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that holds";
+    const std::vector<std::string> names = {"a.txt",     "keep.txt",  "del.txt",    "ren.txt",   "ren2.txt",
+                                            "o_new.txt", "o_del.txt", "o_ren.txt", "o_ren2.txt", "o_dir.txt"};
+    for (const char* held : {"sync", "rename", ""}) {
+        for (const std::string folder : {"", "s/"}) {
+            for (const bool listedBefore : {false, true}) {
+                SCOPED_TRACE(std::string("hold '") + held + "' folder '" + folder + "' listed " +
+                             (listedBefore ? "before" : "not before"));
+                TempFolder dir;
+                const HeldSaveArea area(dir);
+                const std::string disk = "disk/Game/" + folder;
+                fs::create_directories(dir / disk);
+                for (const char* name : {"keep.txt", "del.txt", "ren.txt", "o_del.txt", "o_ren.txt", "o_dir.txt"})
+                    dir.Write(disk + name, name);
+                dir.Write("hold", held);
+                const std::string create =
+                    Set("asked", Number(0)) + Set("after", Number(0)) +
+                    Set("b", Call("buffer_create", {Number(1), Number(1), Number(1)})) +
+                    Do("buffer_write", {Var("b"), Number(1), Number(66)}) +
+                    (listedBefore ? PrintFound("BEFORE", folder + "*.txt") : "") + SaveText(folder + "a.txt", "a") +
+                    SaveText(folder + "keep.txt", "k") + Do("file_delete", {Text(folder + "del.txt")}) +
+                    Do("file_rename", {Text(folder + "ren.txt"), Text(folder + "ren2.txt")});
+                // The flags go and after lie beside the game (its bundle), off the held disk.
+                const std::string questions =
+                    PrintFound("HELD", folder + "*.txt") + PrintReaders("HELD", folder, names) +
+                    Print("SAVE-KEEP:", Call("buffer_save", {Var("b"), Text(folder + "keep.txt")})) +
+                    Print("DELETE-NEW:", Call("file_delete", {Text(folder + "o_new.txt")})) +
+                    Print("RENAME-NEW:", Call("file_rename", {Text(folder + "o_new.txt"), Text(folder + "n.txt")})) +
+                    Print("DELETE-DEL:", Call("file_delete", {Text(folder + "o_del.txt")})) +
+                    Print("SAVE-DIR:", Call("buffer_save", {Var("b"), Text(folder + "o_dir.txt")})) +
+                    Print("ASKED", Text(""));
+                // Reading a file a change waiting made waits until every change is on the disk.
+                const std::string after = Print("READ:", ReadText(folder + "keep.txt")) +
+                                          PrintFound("AFTER", folder + "*.txt") +
+                                          PrintReaders("AFTER", folder, names) + Do("game_end", {});
+                const std::string log = ShellQuote(dir / "out.log");
+                const std::string other = "( cd " + ShellQuote(dir / disk) +
+                                          " && : > o_new.txt && rm o_del.txt && mv o_ren.txt o_ren2.txt && "
+                                          "rm o_dir.txt && mkdir o_dir.txt )";
+                // The hold is lifted once the game has asked; answers that wait for
+                // it fail the test at the bound, in place of holding it for ever.
+                const std::string meanwhile =
+                    Await("$pid", "-m '^held ' held.log") + " && " + other + " && : > go && { timeout 120 " +
+                    Await("$pid", "-m ASKED " + log) +
+                    "; echo $? > asked; grep -c '^let go' held.log >> asked; } ; rm hold; : > after";
+                const ProcessRun run = RunStepsBeside(
+                    dir, dir.Path(), create,
+                    OnceWhenThere("asked", "go", questions) + OnceWhenThere("after", "after", after), meanwhile, "",
+                    QS_RUNNER_PATH, area.Mount());
+                ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+                EXPECT_EQ(FileBytes(dir / "asked"), "0\n0\n") << "answered only once the disk let go";
+                const std::vector<std::string> listed = {"a.txt",     "keep.txt",  "o_del.txt",
+                                                         "o_dir.txt", "o_ren.txt", "ren2.txt"};
+                EXPECT_EQ(Found(run, "HELD:"), listed) << run.Describe();
+                std::vector<std::string> seen;
+                for (const std::string& name : names) {
+                    const bool there = std::count(listed.begin(), listed.end(), name) != 0;
+                    seen.push_back("HELD " + name + (there ? " 1 32 0" : " 0 0 0"));
+                }
+                EXPECT_EQ(run.Lines("HELD "), seen) << run.Describe();
+                ExpectPrinted(run, {"SAVE-KEEP:0\n", "DELETE-NEW:undefined\n", "RENAME-NEW:undefined\n", "DELETE-DEL:1\n",
+                                    "SAVE-DIR:0\n", "READ:B\n"});
+                const std::string path = dir / "save/Game/";
+                EXPECT_NE(run.output.find("could not save '" + path + folder + "o_dir.txt'"), std::string::npos)
+                    << run.Describe();
+                const std::vector<std::string> files = {"a.txt", "keep.txt", "o_new.txt", "o_ren2.txt", "ren2.txt"};
+                EXPECT_EQ(Found(run, "AFTER:"), files) << run.Describe();
+                seen.clear();
+                for (const std::string& name : names) {
+                    const bool there = std::count(files.begin(), files.end(), name) != 0;
+                    seen.push_back("AFTER " + name + (there ? " 1 32 0" : name == "o_dir.txt" ? " 0 16 1" : " 0 0 0"));
+                }
+                EXPECT_EQ(run.Lines("AFTER "), seen) << run.Describe();
+                EXPECT_EQ(FileBytes(dir / (disk + "keep.txt")), "B");
+                EXPECT_EQ(FileBytes(dir / (disk + "ren2.txt")), "ren.txt");
+                EXPECT_EQ(Temporaries(dir / disk), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+namespace {
 std::string LegacyRead(const std::string& file)
 {
     return Do("file_open_read", {Text(file)}) + Set("r", Call("file_read_string", {})) + Do("file_close", {}) +

@@ -6,7 +6,11 @@
 // milliseconds (a slow disk); where it holds "sync" or "rename", only those
 // wait. The kernel keeps the folders' locks it takes for
 // them meanwhile, as it does for a slow disk: a rename holds its folder's,
-// so that a lookup there of a name not cached waits too.
+// so that a lookup there of a name not cached waits too, and so does a
+// question about a name the rename moves (this layer answers by path). As
+// some network disks do, it lists names without their types and answers
+// the tests of access itself; the kernel keeps none of its answers, so
+// that a change made beside it, in BACKING, is seen through it at once.
 //
 //   qs_held_disk BACKING MOUNT HOLD [LOG]
 //
@@ -194,10 +198,9 @@ int ReadFolder(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file
         return -errno;
     }
     while (const dirent* entry = readdir(dir)) {
-        struct stat st {};
-        st.st_ino = entry->d_ino;
-        st.st_mode = mode_t(entry->d_type) << 12;
-        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags(0))) break;
+        // Names only, as some network disks list them: a reader that needs a
+        // name's type asks for it.
+        if (fill(buffer, entry->d_name, nullptr, 0, fuse_fill_dir_flags(0))) break;
     }
     closedir(dir);
     return 0;
@@ -257,6 +260,6 @@ int main(int argc, char** argv)
     operations.utimens = Times;
     // Foreground, many threads: an operation held keeps no other from an answer.
     char* fuseArgs[] = {argv[0], argv[2], const_cast<char*>("-f"), const_cast<char*>("-o"),
-                        const_cast<char*>("default_permissions,allow_other,max_threads=64"), nullptr};
+                        const_cast<char*>("allow_other,max_threads=64,entry_timeout=0,negative_timeout=0,attr_timeout=0"), nullptr};
     return fuse_main(5, fuseArgs, &operations, nullptr);
 }

@@ -1,8 +1,9 @@
-// Writes the games of bench/saving_game_side_by_side.py: one instance whose
-// step, at 60 steps a second, measures the time since the step before and
-// changes a file as asked: saves one small file (1 or save: the step's
-// number in step.txt), saves s<n>.txt and deletes s<n-1>.txt (delete: the
-// rotation of save slots), renames r<n-1>.txt, saved at the start, to
+// Writes the games of bench/saving_game_side_by_side.py and
+// bench/steps_on_held_disk.py: one instance whose step, at 60 steps a
+// second, measures the time since the step before and changes a file as
+// asked: saves one small file (1 or save: the step's number in step.txt),
+// saves t<n mod 50>.txt (turn: 50 names in turn), saves s<n>.txt and
+// deletes s<n-1>.txt (delete: the rotation of save slots), renames r<n-1>.txt, saved at the start, to
 // r<n>.txt (rename), or deletes as delete does and lists its folder (list:
 // file_find_first and file_find_next, as a menu of save slots does); after
 // the given seconds it says "steps <n> longest <microseconds>" with
@@ -15,7 +16,7 @@
 // debugged game (bench/debugger_side_by_side.py) changes no file: it holds
 // what a debugger reads back, a 2048 x 2048 surface and a buffer of 63 MiB
 // (buffer 0), and says "surface <id>".
-//   quillstep_saving_gen <out.win> <0, 1 or save, delete, rename, list, held, debugged> <seconds>
+//   quillstep_saving_gen <out.win> <0, 1 or save, turn, delete, rename, list, held, debugged> <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,7 @@ constexpr const char* kStart = "self.100003";
 constexpr const char* kSurface = "self.100004";
 constexpr int kSurfaceSide = 2048;
 constexpr int kBufferBytes = 63 << 20;
+constexpr int kTurns = 50;  // the names turn saves in turn
 
 std::string PushString(gamedata::FormWriter& w, const std::string& text)
 {
@@ -75,6 +77,9 @@ std::vector<std::string> MeasuredStep(gamedata::FormWriter& w, const std::string
     std::vector<std::string> changes;
     if (change == "1" || change == "save") {
         changes = SaveSteps({PushString(w, "step.txt"), "conv.s.v"});
+    } else if (change == "turn") {
+        changes = SaveSteps({PushString(w, "t"), "conv.s.v", "push.v " + steps, "pushi " + std::to_string(kTurns),
+                             "mod.i.v", "call.i @string 1", "add.v.v", PushString(w, ".txt"), "conv.s.v", "add.v.v"});
     } else if (change == "delete" || change == "list") {
         changes = SaveSteps(NumberedName(w, "s", 0));
         const std::vector<std::string> before = NumberedName(w, "s", -1);
@@ -185,10 +190,10 @@ int main(int argc, char** argv)
 {
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
     const std::string change = argc == 4 ? argv[2] : "";
-    const bool known = change == "0" || change == "1" || change == "save" || change == "delete" || change == "rename" ||
+    const bool known = change == "0" || change == "1" || change == "save" || change == "turn" || change == "delete" || change == "rename" ||
                        change == "list" || change == "held" || change == "debugged";
     if (seconds <= 0 || !known) {
-        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, delete, rename, list, held, debugged> <seconds>\n",
+        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, held, debugged> <seconds>\n",
                      argv[0]);
         return 2;
     }
