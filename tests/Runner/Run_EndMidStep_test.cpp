@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,6 +32,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/ProcessRun.h"
+#include "support/SaveAreaStates.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -41,12 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gamecode;
 
-// What the save area holds, by path below it: a file's bytes (a big one
-// summarised), or kFolder.
-using State = std::map<std::string, std::string>;
-const std::string kFolder = "<folder>";
-// The ini file's layout is the runner's: it holds the text after this mark.
-const std::string kHolding = "<holding>";
+using State = SaveAreaState;
+const std::string& kFolder = kSaveAreaFolder;
+const std::string& kHolding = kSaveAreaHolding;
 constexpr size_t kBig = (size_t(1) << 20) + 4096;
 // The archive's second entry: long enough to unpack that an end may begin meanwhile.
 constexpr size_t kEntryBig = (size_t(4) << 20) + 8192;
@@ -209,52 +206,15 @@ std::vector<Walked> Walk(int last)
     return states;
 }
 
-bool Matches(const State& found, const State& expected)
-{
-    if (found.size() != expected.size()) return false;
-    for (const auto& [name, bytes] : expected) {
-        const auto at = found.find(name);
-        if (at == found.end()) return false;
-        const bool holding = bytes.rfind(kHolding, 0) == 0;
-        if (holding ? at->second.find(bytes.substr(kHolding.size())) == std::string::npos : at->second != bytes)
-            return false;
-    }
-    return true;
-}
-
-std::string Describe(const State& state)
-{
-    std::string text;
-    for (const auto& [name, bytes] : state) text += name + "=" + bytes + " ";
-    return text;
-}
-
-// The save area's files and folders, less the temporaries and the marks of
-// the run (zz.*); a file of a megabyte or more summarised.
+// The save area, a file of a megabyte or more summarised by its size and byte.
 State Found(const std::string& area)
 {
-    State state;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(area, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
-        const std::string name = it->path().filename();
-        if (name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        const std::string path = fs::relative(it->path(), area);
-        if (it->is_directory()) {
-            state[path] = kFolder;
-            continue;
-        }
-        std::ifstream f(it->path(), std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    State state = SaveArea_Read(area);
+    for (auto& [name, bytes] : state)
         if (bytes.size() >= (size_t(1) << 20))
             bytes = bytes.find_first_not_of(bytes[0]) == std::string::npos
                         ? Big(bytes.size(), static_cast<unsigned char>(bytes[0]))
                         : "<torn " + std::to_string(bytes.size()) + ">";
-        state[path] = bytes;
-    }
     return state;
 }
 
@@ -373,13 +333,13 @@ void RunRow(const Row& row)
 
     const State found = Found(area);
     const auto prefix =
-        std::find_if(states.begin(), states.end(), [&](const Walked& w) { return Matches(found, w.state); });
-    ASSERT_NE(prefix, states.end()) << "not the state after a prefix of the game's changes: " << Describe(found)
-                                    << "\n" << described;
+        std::find_if(states.begin(), states.end(), [&](const Walked& w) { return SaveArea_Matches(found, w.state); });
+    ASSERT_NE(prefix, states.end()) << "not the state after a prefix of the game's changes: "
+                                    << SaveArea_Describe(found) << "\n" << described;
     const bool caught = row.end != End::Kill;
     if (caught)
         EXPECT_GE(std::make_pair(prefix->step, prefix->change), lastMade)
-            << "a change answered before the end is missing: " << Describe(found) << "\n" << described;
+            << "a change answered before the end is missing: " << SaveArea_Describe(found) << "\n" << described;
     // An unpacking holds the files it answered: those of a caught end all, a kill's at most.
     for (const auto& [at, answer] : answers) {
         if (at.second != 1) continue;
@@ -387,8 +347,8 @@ void RunRow(const Row& row)
         if (!found.count(folder)) continue;
         const int files = int(found.count(folder + "/e.txt") + found.count(folder + "/big.bin"));
         const int answered = std::atoi(answer.c_str());
-        if (caught) EXPECT_EQ(files, answered) << folder << ": " << Describe(found) << "\n" << described;
-        else EXPECT_LE(files, answered) << folder << ": " << Describe(found) << "\n" << described;
+        if (caught) EXPECT_EQ(files, answered) << folder << ": " << SaveArea_Describe(found) << "\n" << described;
+        else EXPECT_LE(files, answered) << folder << ": " << SaveArea_Describe(found) << "\n" << described;
     }
 }
 
