@@ -52,7 +52,8 @@
 // changes folders (making or removing one, renaming one, a save finished at
 // once) waits for every change made before it. Once the end of the process
 // began no change is taken any more: what the disk holds after the end is
-// the state after the changes taken before it.
+// the state after the changes taken before it, and what waits for changes
+// to be finished then (a read) waits for the end, which finishes them.
 //
 // The code keeps a write-ahead log's shape: one save's new file
 // (Host_SafeFileSave.h, here), the log of the changes that wait
@@ -165,6 +166,8 @@ extern const char kHostSafeFileDropped[];
 // ran refuses no more changes (Host_SafeFile_Delete, Host_SafeFile_Rename,
 // the saves in the batch, Host_SafeFile_ChangeNow).
 void Host_SafeFile_StepEnded();
+// True once the end of the process began: every change asked for from then on is refused.
+bool Host_SafeFile_Ending();
 // A name of a folder as the process sees it, and what the disk held there
 // when the folder was read (Host_SafeFileMirror.h); none for a file the
 // process made since (a change waiting may leave it there, not on the disk yet).

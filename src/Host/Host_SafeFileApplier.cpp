@@ -221,8 +221,10 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
     } else {
         release = HostSafeFileLedger_Release(saves.size());
         hold.lock();
+        // Not released: an end of the process begun meanwhile makes the
+        // changes this pass left, and the views keep them until it is over.
         for (const Waiting& waiting : saves) {
-            if (waiting.replaced) continue;
+            if (waiting.replaced || !release) continue;
             --batch.pendingFiles;
             batch.pendingBytes -= waiting.bytes;
             if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
@@ -290,6 +292,8 @@ using namespace safe_file;
 const char kHostSafeFileDropped[] = "a change the game made before it failed";
 
 void Host_SafeFile_StepEnded() { TheBatch().cutInStep = false; }
+
+bool Host_SafeFile_Ending() { return HostSafeFileLedger_Ending(); }
 
 void Host_SafeFile_FinishForExit() { HostSafeFileLedger_Finish(); }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -97,7 +98,8 @@ void LogRenameFailure(const char* path, const char* reason)
 
 void NoteHolds(Batch& batch)
 {
-    batch.holds = !batch.saves.empty() || batch.finished != batch.handOffs || !batch.failures.empty();
+    batch.holds = !batch.saves.empty() || batch.finished != batch.handOffs || !batch.failures.empty() ||
+                  !batch.reached.empty();
 }
 
 // Under the batch's lock. The step's saves go to the finisher, after those
@@ -130,12 +132,19 @@ void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold, bool mirror)
 }
 
 // Under the batch's lock: hands the step's saves off and waits until every
-// save is at its name.
+// save is at its name. Once the process is ending, the end puts them there:
+// what waits for them waits for the end (the lock let go meanwhile), so that
+// a read after the end began sees every change made before it.
 void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold)
 {
     HandOff(batch, hold, false);
     const uint64_t handOffs = batch.handOffs;
     Await(batch, hold, [&] { return batch.finished >= handOffs; });
+    if (!HostSafeFileLedger_Ending() || InChild(batch)) return;
+    hold.unlock();
+    const timespec pause{0, 1000 * 1000};
+    while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
+    hold.lock();
 }
 
 // Lets the batch's lock go and reports the failures the finisher found.

@@ -49,7 +49,8 @@ struct Batch {
     std::condition_variable work;      // saves handed to the finisher
     std::condition_variable progress;  // a pass of the finisher is over
     std::atomic<bool> on{false};
-    // Saves in the batch or not yet finished, or failures not yet reported.
+    // Saves in the batch or not yet finished (an end begun finishes those
+    // the views keep), or failures not yet reported.
     std::atomic<bool> holds{false};
     std::atomic<pid_t> owner{0};  // a forked child finishes nothing of its parent's
     // The saves of the step under way.

@@ -9,6 +9,7 @@
 
 #include "Base/Console.h"
 #include "Host/Host_Paths.h"
+#include "Host/Host_SafeFile.h"
 #include "Host/Host_Zip.h"
 #include "IO/LoadSave.h"
 #include "IO/LoadSaveFOpen.h"
@@ -140,23 +141,28 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
     }
     // Every entry counts: one that cannot be described, made or written
     // (refused, damaged, the disk full) makes the answer 0, whichever it was.
+    // The end of the process refuses every entry from its start on, while
+    // those made before it land: that answer says how many they are.
     std::vector<uint8_t> piece(kPiece);
-    bool failed = false;
-    for (int64_t i = 0; i < count; ++i) {
+    bool failed = false, cut = false;
+    int32_t made = 0;
+    for (int64_t i = 0; i < count && !cut; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
-        bool made = HostZip_Entry(zip, i, &name, &size);
-        if (made) {
+        bool entryMade = HostZip_Entry(zip, i, &name, &size);
+        if (entryMade) {
             const size_t length = std::strlen(name);
-            made = length > 0 && name[length - 1] == '/' ? MakeFolderEntry(name, folder)
-                                                          : UnpackEntry(zip, i, name, size, folder, piece);
+            entryMade = length > 0 && name[length - 1] == '/' ? MakeFolderEntry(name, folder)
+                                                              : UnpackEntry(zip, i, name, size, folder, piece);
         }
-        if (!made) {
+        if (entryMade) {
+            ++made;
+        } else if (!(cut = Host_SafeFile_Ending())) {
             LogConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
             failed = true;
         }
     }
     HostZip_Close(zip);
     // An unpacking that lost entries is not answered as a whole one.
-    return failed ? 0 : int32_t(count);
+    return cut ? made : failed ? 0 : int32_t(count);
 }

@@ -12,5 +12,6 @@
 // damaged and not written. An archive whose stated total would leave too
 // little of the disk free is refused before anything is written (logged).
 // The number of entries in the archive; 0 when it cannot be opened, is
-// refused, or an entry could not be written.
+// refused, or an entry could not be written. Cut short by the end of the
+// process, the number of entries made before it (those land).
 int32_t Zip_Unzip(const char* archive, const char* destination);

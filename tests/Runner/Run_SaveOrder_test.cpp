@@ -31,6 +31,7 @@
 #include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/ProcessRun.h"
+#include "support/SaveAreaStates.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -39,57 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gamecode;
 
-// What the save area holds, by path below it: a file's bytes, or kFolder.
-using State = std::map<std::string, std::string>;
-const std::string kFolder = "<folder>";
-// A file whose layout the game chooses (an ini file) holds the text after this mark.
-const std::string kHolding = "<holding>";
+using State = SaveAreaState;
+const std::string& kFolder = kSaveAreaFolder;
+const std::string& kHolding = kSaveAreaHolding;
 constexpr size_t kBig = (size_t(1) << 20) + 4096;
-
-bool Matches(const State& found, const State& expected)
-{
-    if (found.size() != expected.size()) return false;
-    for (const auto& [name, bytes] : expected) {
-        const auto at = found.find(name);
-        if (at == found.end()) return false;
-        const bool holding = bytes.rfind(kHolding, 0) == 0;
-        if (holding ? at->second.find(bytes.substr(kHolding.size())) == std::string::npos : at->second != bytes)
-            return false;
-    }
-    return true;
-}
-
-std::string Describe(const State& state)
-{
-    std::string text;
-    for (const auto& [name, bytes] : state) text += name + "=" + (bytes.size() > 40 ? "<" + std::to_string(bytes.size()) + " bytes>" : bytes) + " ";
-    return text;
-}
-
-// The save area's files and folders, less the temporaries a kill leaves and
-// the marks of the run (zz.*).
-State Found(const std::string& area)
-{
-    State state;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(area, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
-        const std::string name = it->path().filename();
-        if (name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0) {
-            // A folder destroyed and not yet emptied is out of the game's reach.
-            it.disable_recursion_pending();
-            continue;
-        }
-        const std::string path = fs::relative(it->path(), area);
-        if (it->is_directory()) {
-            state[path] = kFolder;
-        } else {
-            std::ifstream f(it->path(), std::ios::binary);
-            state[path] = std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        }
-    }
-    return state;
-}
 
 // Every ordered pair of the operations (one after itself too) side by side
 // once: a circuit through the complete graph of them, loops included.
@@ -328,15 +282,16 @@ void KillAtEveryPoint(const Script& script, bool oneStep)
             const KilledRun& run = runs[i];
             SCOPED_TRACE("stopped after " + std::to_string(first + i) + " renames");
             ASSERT_NE(run.stopped, run.done) << run.output;
-            const State found = Found(*run.dir / "save/Game");
+            const State found = SaveArea_Read(*run.dir / "save/Game");
             if (run.done) {
                 over = true;
-                EXPECT_TRUE(Matches(found, script.states.back())) << Describe(found) << "\n" << run.output;
+                EXPECT_TRUE(SaveArea_Matches(found, script.states.back()))
+                    << SaveArea_Describe(found) << "\n" << run.output;
                 continue;
             }
             const bool prefix = std::any_of(script.states.begin(), script.states.end(),
-                                            [&](const State& state) { return Matches(found, state); });
-            EXPECT_TRUE(prefix) << Describe(found) << "\n" << run.output;
+                                            [&](const State& state) { return SaveArea_Matches(found, state); });
+            EXPECT_TRUE(prefix) << SaveArea_Describe(found) << "\n" << run.output;
         }
     }
     EXPECT_TRUE(over);
@@ -408,9 +363,9 @@ TEST(SaveOrder, AGameThatSavesTheNewSlotAndDeletesTheOldKeepsOneWholeSaveAtEvery
     }
     for (std::thread& worker : workers) worker.join();
     for (size_t i = 0; i < std::size(kills); ++i) {
-        const State found = Found(*dirs[i] / "save/Game");
-        EXPECT_TRUE(OneWholeSave(found)) << "killed after step " << kills[i] << ": " << Describe(found) << "\n"
-                                         << outputs[i];
+        const State found = SaveArea_Read(*dirs[i] / "save/Game");
+        EXPECT_TRUE(OneWholeSave(found)) << "killed after step " << kills[i] << ": " << SaveArea_Describe(found)
+                                         << "\n" << outputs[i];
         EXPECT_NE(outputs[i].find("status 137"), std::string::npos) << outputs[i];
     }
 }
@@ -545,7 +500,7 @@ private:
 // Found, with a file over a megabyte of one byte throughout summarised.
 State Summarised(const std::string& area)
 {
-    State state = Found(area);
+    State state = SaveArea_Read(area);
     for (auto& [name, bytes] : state) {
         if (bytes.size() != kBig) continue;
         const bool even = bytes.find_first_not_of(bytes[0]) == std::string::npos;
@@ -674,22 +629,22 @@ void RunEnd(const EndRow& row)
     const State found = Summarised(area);
     bool prefix = false, beforeAnswer = false;
     script.Walk(steps + 2, [&](const State& state, int k, int j) {
-        if (!Matches(found, state)) return true;
+        if (!SaveArea_Matches(found, state)) return true;
         prefix = true;
         beforeAnswer = k < answeredStep || (k == answeredStep && j < answeredChange);
         return false;
     });
-    EXPECT_TRUE(prefix) << "not the state after a prefix of the game's changes: " << Describe(found) << "\n"
+    EXPECT_TRUE(prefix) << "not the state after a prefix of the game's changes: " << SaveArea_Describe(found) << "\n"
                         << described;
     if (row.keepsAnswered) {
         EXPECT_FALSE(beforeAnswer) << "a change answered before the end is missing (step " << answeredStep
-                                   << ", change " << answeredChange << "): " << Describe(found) << "\n"
+                                   << ", change " << answeredChange << "): " << SaveArea_Describe(found) << "\n"
                                    << described;
     }
     const bool rotation = std::any_of(found.begin(), found.end(), [](const auto& entry) {
         return entry.first.rfind("one/s", 0) == 0 && entry.first.size() > 9;
     });
-    EXPECT_TRUE(rotation) << "no save of the rotation is left: " << Describe(found) << "\n" << described;
+    EXPECT_TRUE(rotation) << "no save of the rotation is left: " << SaveArea_Describe(found) << "\n" << described;
     if (row.keepsAnswered) {
         for (const auto& entry : fs::directory_iterator(area + "one"))
             EXPECT_FALSE(entry.is_regular_file() && entry.path().string().find(".qssave") != std::string::npos)
