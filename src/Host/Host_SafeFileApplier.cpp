@@ -349,8 +349,8 @@ void Host_SafeFile_FinishForExitApart()
         HostSafeFileLedger_Finish();
         return;
     }
+    HostSafeFileLedger_AwaitOver();
     const timespec pause{0, 1000 * 1000};
-    while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
     // The changes the end lost are logged first; a log that never comes back
     // (held by a thread that no longer runs) holds the end as a disk that
     // stopped answering would, no longer.

@@ -632,8 +632,7 @@ bool HostSafeFileLedger_Finish()
     int before = 0;
     if (!s_endState.compare_exchange_strong(before, 1)) {
         // Another road out is at it: the process ends once it is done.
-        while (s_endState.load() != 2 && !HostSafeFileLedger_Stalled()) PauseMillisecond();
-        return s_endState.load() == 2 && !s_gaveUp.load();
+        return HostSafeFileLedger_AwaitOver();
     }
     // The saves not yet released, read once no pass can release more (HostSafeFileLedger_Release).
     const uint64_t last = s_added.fetch_or(kEnding) & ~kEnding;
@@ -662,3 +661,9 @@ bool HostSafeFileLedger_Finish()
 }
 
 bool HostSafeFileLedger_Over() { return s_endState.load() == 2; }
+
+bool HostSafeFileLedger_AwaitOver()
+{
+    while (s_endState.load() != 2 && !HostSafeFileLedger_Stalled()) PauseMillisecond();
+    return s_endState.load() == 2 && !s_gaveUp.load();
+}

@@ -162,3 +162,6 @@ bool HostSafeFileLedger_Stalled();
 bool HostSafeFileLedger_Finish();
 // True once an end finished (or gave up).
 bool HostSafeFileLedger_Over();
+// Waits until the end that another road began is over, or the disk stalls:
+// true when it finished every change.
+bool HostSafeFileLedger_AwaitOver();

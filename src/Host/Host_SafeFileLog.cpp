@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -142,8 +141,7 @@ void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold)
     Await(batch, hold, [&] { return batch.finished >= handOffs; });
     if (!HostSafeFileLedger_Ending() || InChild(batch)) return;
     hold.unlock();
-    const timespec pause{0, 1000 * 1000};
-    while (!HostSafeFileLedger_Over() && !HostSafeFileLedger_Stalled()) nanosleep(&pause, nullptr);
+    HostSafeFileLedger_AwaitOver();
     hold.lock();
 }
 
@@ -369,9 +367,12 @@ namespace {
 // tells then.
 bool OneMount(const char* from, const char* to)
 {
+    // Within one folder (most renames) nothing need be asked of the disk.
+    const std::string fromFolder = FolderOf(from), toFolder = FolderOf(to);
+    if (fromFolder == toFolder) return true;
     struct statx a, b;
-    if (statx(AT_FDCWD, FolderOf(from).c_str(), 0, STATX_MNT_ID, &a) != 0 ||
-        statx(AT_FDCWD, FolderOf(to).c_str(), 0, STATX_MNT_ID, &b) != 0)
+    if (statx(AT_FDCWD, fromFolder.c_str(), 0, STATX_MNT_ID, &a) != 0 ||
+        statx(AT_FDCWD, toFolder.c_str(), 0, STATX_MNT_ID, &b) != 0)
         return true;
     if (a.stx_mask & b.stx_mask & STATX_MNT_ID) return a.stx_mnt_id == b.stx_mnt_id;
     return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
