@@ -8,6 +8,7 @@
 
 namespace {
 IBuffer** s_buffers = nullptr;
+uint32_t* s_generations = nullptr;  // per slot, how many times it was emptied
 int s_capacity = 0;
 
 int Store(IBuffer* buffer)
@@ -27,9 +28,15 @@ int Buffer_AllocIndex()
     for (int i = 0; i < s_capacity; ++i)
         if (!s_buffers[i]) return i;
     const int capacity = s_capacity ? s_capacity * 2 : 32;
+    auto* grownGenerations = static_cast<uint32_t*>(QS_REALLOC(s_generations, sizeof(uint32_t) * size_t(capacity)));
+    if (!grownGenerations) return -1;
+    s_generations = grownGenerations;
     auto* grown = static_cast<IBuffer**>(QS_REALLOC(s_buffers, sizeof(IBuffer*) * size_t(capacity)));
     if (!grown) return -1;
-    for (int i = s_capacity; i < capacity; ++i) grown[i] = nullptr;
+    for (int i = s_capacity; i < capacity; ++i) {
+        grown[i] = nullptr;
+        s_generations[i] = 0;
+    }
     s_buffers = grown;
     const int first = s_capacity;
     s_capacity = capacity;
@@ -87,13 +94,32 @@ void Buffer_Delete(int id)
     if (!buffer) return;
     delete buffer;
     s_buffers[id] = nullptr;
+    ++s_generations[id];
+}
+
+BufferHeld Buffer_Hold(int id)
+{
+    return {id, id >= 0 && id < s_capacity ? s_generations[id] : 0};
+}
+
+IBuffer* Buffer_GetHeld(BufferHeld held)
+{
+    IBuffer* buffer = Buffer_Get(held.id);
+    return buffer && s_generations[held.id] == held.generation ? buffer : nullptr;
+}
+
+void Buffer_DeleteHeld(BufferHeld held)
+{
+    if (Buffer_GetHeld(held)) Buffer_Delete(held.id);
 }
 
 void Buffer_DeleteAll()
 {
     for (int i = 0; i < s_capacity; ++i) delete s_buffers[i];
     QS_FREE(s_buffers);
+    QS_FREE(s_generations);
     s_buffers = nullptr;
+    s_generations = nullptr;
     s_capacity = 0;
 }
 

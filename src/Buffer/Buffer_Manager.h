@@ -20,6 +20,19 @@ int Buffer_CreateWrapped(uint8_t* memory, int32_t size, bool owns);
 IBuffer* Buffer_Get(int id);
 // Deletes the buffer whatever its in-use count and empties the slot.
 void Buffer_Delete(int id);
+
+// An id as a holder inside the runner keeps it: with the generation of its
+// slot, which moves on each time the slot is emptied, so that a holder whose
+// buffer the game deleted leaves alone the buffer that took the id since.
+struct BufferHeld {
+    int id = -1;
+    uint32_t generation = 0;
+};
+BufferHeld Buffer_Hold(int id);
+// Null once the held buffer is gone.
+IBuffer* Buffer_GetHeld(BufferHeld held);
+// Deletes the held buffer when it is still there.
+void Buffer_DeleteHeld(BufferHeld held);
 // Every buffer deleted and the table freed: the next id is 0 again.
 void Buffer_DeleteAll();
 // IBuffer::Write on a buffer by id; a bad id reports "Illegal Buffer Index"

@@ -52,6 +52,7 @@ void EmptyTable(DsHandleTable<T>& table, bool (*destroy)(int32_t))
 {
     for (int32_t handle = 0; handle < table.count; ++handle) destroy(handle);
     QS_FREE(table.slots);
+    QS_FREE(table.generations);
     table = DsHandleTable<T>{};
 }
 }  // namespace
@@ -90,6 +91,18 @@ int32_t DsMap_AllocIndex()
 {
     DsMutexLock lock;
     return DsMapTable.Alloc();
+}
+
+DsHeld DsMap_Hold(int32_t handle)
+{
+    DsMutexLock lock;
+    return {handle, DsMapTable.Generation(handle)};
+}
+
+bool DsMap_DestroyHeld(DsHeld held)
+{
+    DsMutexLock lock;
+    return DsMapTable.GetHeld(held.handle, held.generation) && DsMap_Destroy(held.handle);
 }
 
 bool DsMap_Destroy(int32_t handle)

@@ -3,6 +3,10 @@
 // kind. A handle is a slot index; destroying a structure empties its slot and
 // the next creation of that kind takes the lowest empty slot. A handle that
 // was never handed out, or whose structure is gone, finds nothing.
+// Game code sees only the index, but a holder inside the runner (a nested
+// mark, an event map it made) also keeps the slot's generation, which moves
+// on each time the slot is emptied: once its structure is gone, such a
+// holder finds nothing even when a new structure has taken the slot.
 #include <cstdint>
 
 #include "Base/MemoryManager.h"
@@ -32,6 +36,8 @@ struct DsHandleTable {
     // No slot below this one is empty, so that making many structures in a
     // row does not scan the whole table for each.
     int32_t firstEmpty = 0;
+    // Per slot, how many times it was emptied (capacity entries).
+    uint32_t* generations = nullptr;
 
     // The lowest empty slot, or a new one (the array starts at 16 slots and
     // doubles, so that a document of many nested structures is not copied
@@ -49,6 +55,11 @@ struct DsHandleTable {
             auto* grown = static_cast<T**>(QS_REALLOC(slots, sizeof(T*) * static_cast<size_t>(grownCapacity)));
             if (!grown) return -1;
             slots = grown;
+            auto* grownGenerations = static_cast<uint32_t*>(
+                QS_REALLOC(generations, sizeof(uint32_t) * static_cast<size_t>(grownCapacity)));
+            if (!grownGenerations) return -1;
+            generations = grownGenerations;
+            for (int32_t i = capacity; i < grownCapacity; ++i) generations[i] = 0;
             capacity = grownCapacity;
         }
         slots[count] = nullptr;
@@ -63,11 +74,24 @@ struct DsHandleTable {
         return handle;
     }
     T* Get(int32_t handle) const { return (handle >= 0 && handle < count) ? slots[handle] : nullptr; }
+    // The generation a holder keeps beside the handle (0 for a slot never
+    // handed out).
+    uint32_t Generation(int32_t handle) const { return (handle >= 0 && handle < count) ? generations[handle] : 0; }
+    // The structure a holder's handle and generation name; null once that
+    // structure is gone, whatever has taken its slot since.
+    T* GetHeld(int32_t handle, uint32_t generation) const
+    {
+        T* structure = Get(handle);
+        return structure && generations[handle] == generation ? structure : nullptr;
+    }
     // Empties the slot and hands its structure to the caller.
     T* Take(int32_t handle)
     {
         T* structure = Get(handle);
-        if (structure) slots[handle] = nullptr;
+        if (structure) {
+            slots[handle] = nullptr;
+            ++generations[handle];
+        }
         if (structure && handle < firstEmpty) firstEmpty = handle;
         return structure;
     }
@@ -106,6 +130,17 @@ public:
 private:
     DsMutexLock m_lock;
 };
+
+// A handle as a holder inside the runner keeps it.
+struct DsHeld {
+    int32_t handle = -1;
+    uint32_t generation = 0;
+};
+// The map's handle with its generation now, under DsMutex.
+DsHeld DsMap_Hold(int32_t handle);
+// Destroys the held map when it is still the one that was held; false (and
+// nothing destroyed) when it is gone, even if another map took its slot.
+bool DsMap_DestroyHeld(DsHeld held);
 
 // A new map handle, its slot still empty for the caller to fill; taken under
 // DsMutex, which the caller holds until it stores the map. -1 without memory.

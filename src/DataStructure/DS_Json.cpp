@@ -69,11 +69,11 @@ public:
     {
         switch (DsValue_NestedKind(value)) {
         case DS_NESTED_MAP: {
-            DsMap* map = DsMapTable.Get(DsValue_NestedHandle(value));
+            DsMap* map = DsValue_NestedMap(value);
             return map && MayEnter(map) ? FromMap(map) : nullptr;
         }
         case DS_NESTED_LIST: {
-            CDS_List* list = DsListTable.Get(DsValue_NestedHandle(value));
+            CDS_List* list = DsValue_NestedList(value);
             return list && MayEnter(list) ? FromList(list) : nullptr;
         }
         case DS_NESTED_NONE: break;
@@ -169,11 +169,11 @@ public:
         switch (json_object_get_type(json)) {
         case json_type_object:
             *out = ScriptValue_Real(NewMapFrom(json, Json_NestedBuckets(KeptMembers(json))));
-            out->kind |= KIND_NESTED_MAP;
+            DsValue_MarkNested(out, KIND_NESTED_MAP);
             break;
         case json_type_array:
             *out = ScriptValue_Real(NewListFrom(json));
-            out->kind |= KIND_NESTED_LIST;
+            DsValue_MarkNested(out, KIND_NESTED_LIST);
             break;
         default: ToValue(json, out); break;
         }

@@ -64,7 +64,7 @@ private:
             DsMap* map = nullptr;
             if (!Object(depth + 1, 0, &map)) return false;
             *out = ScriptValue_Real(Json_Publish(DsMapTable, map));
-            out->kind |= KIND_NESTED_MAP;
+            DsValue_MarkNested(out, KIND_NESTED_MAP);
             return true;
         }
         case '[': {
@@ -72,7 +72,7 @@ private:
             CDS_List* list = nullptr;
             if (!List(depth + 1, &list)) return false;
             *out = ScriptValue_Real(Json_Publish(DsListTable, list));
-            out->kind |= KIND_NESTED_LIST;
+            DsValue_MarkNested(out, KIND_NESTED_LIST);
             return true;
         }
         case '"': ++m_at; return String(out);

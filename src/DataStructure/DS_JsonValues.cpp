@@ -83,11 +83,7 @@ ScriptValue Json_IntegerValue(int64_t n)
 
 void Json_Discard(ScriptValue* value)
 {
-    switch (DsValue_NestedKind(value)) {
-    case DS_NESTED_MAP: DsMap_Destroy(DsValue_NestedHandle(value)); break;
-    case DS_NESTED_LIST: DsList_Destroy(DsValue_NestedHandle(value)); break;
-    case DS_NESTED_NONE: break;
-    }
+    DsValue_DestroyNested(value);
     ScriptValue_SetUndefined(value);
 }
 

@@ -84,12 +84,12 @@ private:
     {
         switch (DsValue_NestedKind(value)) {
         case DS_NESTED_MAP: {
-            DsMap* map = DsMapTable.Get(DsValue_NestedHandle(value));
+            DsMap* map = DsValue_NestedMap(value);
             if (!map || OnPath(map)) break;
             return Deep() ? false : Map(map);
         }
         case DS_NESTED_LIST: {
-            CDS_List* list = DsListTable.Get(DsValue_NestedHandle(value));
+            CDS_List* list = DsValue_NestedList(value);
             if (!list || OnPath(list)) break;
             if (Deep()) return false;
             m_path.push_back(list);

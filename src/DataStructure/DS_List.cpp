@@ -104,17 +104,8 @@ void CDS_List::Clear()
         DsDestroyScope scope;
         for (int32_t i = 0; i < m_count; ++i) {
             ScriptValue& entry = m_items[i];
-            switch (DsValue_NestedKind(&entry)) {
-            case DS_NESTED_MAP:
-                DsMap_Destroy(DsValue_NestedHandle(&entry));
-                break;
-            case DS_NESTED_LIST:
-                DsList_Destroy(DsValue_NestedHandle(&entry));
-                break;
-            default:
-                break;
-            }
-            entry.kind &= KIND_MASK;
+            DsValue_DestroyNested(&entry);
+            DsValue_Unmark(&entry);
             ScriptValue_SetUndefined(&entry);
         }
         m_count = 0;
@@ -132,7 +123,7 @@ void CDS_List::Copy(CDS_List* source)
     if (!Grow(source->m_capacity)) return;
     for (int32_t i = 0; i < source->m_capacity; ++i) {
         ScriptValue value = source->m_items[i];
-        value.kind &= ~(KIND_NESTED_LIST | KIND_NESTED_MAP);
+        DsValue_Unmark(&value);
         m_items[i].Assign(value);
     }
     // Slots the source does not have must not keep entries past the new count.

@@ -353,17 +353,7 @@ void DsMap::RemoveAll(bool destroyNested)
         // map lists them, each element right after what it names.
         for (int32_t b = 0; b <= m_mask; ++b) {
             while (Node* node = m_buckets[b].first) {
-                const ScriptValue* value = &node->value->value;
-                switch (DsValue_NestedKind(value)) {
-                case DS_NESTED_MAP:
-                    DsMap_Destroy(DsValue_NestedHandle(value));
-                    break;
-                case DS_NESTED_LIST:
-                    DsList_Destroy(DsValue_NestedHandle(value));
-                    break;
-                default:
-                    break;
-                }
+                DsValue_DestroyNested(&node->value->value);
                 Drop(node);
             }
         }
@@ -396,7 +386,7 @@ void DsMap::Copy(DsMap* source)
     RemoveAll();
     source->ForEach([this](DsMapElement* element) {
         ScriptValue value = element->value;
-        value.kind &= ~(KIND_NESTED_LIST | KIND_NESTED_MAP);
+        DsValue_Unmark(&value);
         AddDuplicate(&element->key, &value);
     });
 }

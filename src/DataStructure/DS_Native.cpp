@@ -100,7 +100,7 @@ void DsList_AddMapValue(int32_t list, int32_t map)
 {
     if (CDS_List* target = ListOrReport(list)) {
         ScriptValue v = ScriptValue_Real(map);
-        v.kind |= KIND_NESTED_MAP;
+        DsValue_MarkNested(&v, KIND_NESTED_MAP);
         target->Add(&v);
     }
 }
@@ -144,7 +144,7 @@ void DsMap_AddOwnedStringValue(int32_t map, const char* key, char* value)
 void DsMap_AddListValue(int32_t map, const char* key, int32_t list)
 {
     ScriptValue v = ScriptValue_Real(list);
-    v.kind |= KIND_NESTED_LIST;
+    DsValue_MarkNested(&v, KIND_NESTED_LIST);
     AddToMap(map, StringValue(key), v, true);
 }
 
@@ -236,7 +236,7 @@ void DsQueue_Dequeue(int32_t queue, ScriptValue* result)
     if (!target) return;
     if (const ScriptValue* value = target->Dequeue()) {
         ScriptValue held = *value;
-        held.kind &= ~(KIND_NESTED_LIST | KIND_NESTED_MAP);
+        DsValue_Unmark(&held);
         result->Assign(held);
     } else {
         ScriptValue_SetUndefined(result);

@@ -6,6 +6,7 @@
 
 #include "Base/MemoryManager.h"
 #include "Code/Code_ValueConvert.h"
+#include "DataStructure/DS_Handles.h"
 
 double DsPrecision = kDsStartPrecision;
 
@@ -35,6 +36,41 @@ DsNestedKind DsValue_NestedKind(const ScriptValue* value)
 int32_t DsValue_NestedHandle(const ScriptValue* value)
 {
     return DoubleToInt32(value->real);
+}
+
+void DsValue_MarkNested(ScriptValue* value, uint32_t mark)
+{
+    value->kind |= mark;
+    // Only a real names a structure; other kinds keep their flags.
+    const DsNestedKind kind = DsValue_NestedKind(value);
+    if (kind == DS_NESTED_NONE) return;
+    const int32_t handle = DsValue_NestedHandle(value);
+    DsMutexLock lock;
+    value->flags = kind == DS_NESTED_MAP ? DsMapTable.Generation(handle) : DsListTable.Generation(handle);
+}
+
+DsMap* DsValue_NestedMap(const ScriptValue* value)
+{
+    if (DsValue_NestedKind(value) != DS_NESTED_MAP) return nullptr;
+    return DsMapTable.GetHeld(DsValue_NestedHandle(value), value->flags);
+}
+
+CDS_List* DsValue_NestedList(const ScriptValue* value)
+{
+    if (DsValue_NestedKind(value) != DS_NESTED_LIST) return nullptr;
+    return DsListTable.GetHeld(DsValue_NestedHandle(value), value->flags);
+}
+
+void DsValue_DestroyNested(const ScriptValue* value)
+{
+    if (DsValue_NestedMap(value)) DsMap_Destroy(DsValue_NestedHandle(value));
+    else if (DsValue_NestedList(value)) DsList_Destroy(DsValue_NestedHandle(value));
+}
+
+void DsValue_Unmark(ScriptValue* value)
+{
+    if (DsValue_NestedKind(value) != DS_NESTED_NONE) value->flags = 0;
+    value->kind &= ~(KIND_NESTED_LIST | KIND_NESTED_MAP);
 }
 
 bool DsValues_Grow(ScriptValue** items, int32_t* capacity, int64_t newCapacity)

@@ -17,11 +17,26 @@ void DsSetPrecision(double precision);
 int DsCompare(const ScriptValue* a, const ScriptValue* b);
 int DsSortOrder(const ScriptValue* a, const ScriptValue* b);
 
+class DsMap;
+class CDS_List;
+
 enum DsNestedKind : int32_t { DS_NESTED_NONE = 0, DS_NESTED_LIST = 1, DS_NESTED_MAP = 2 };
 // A real carrying a mark names a nested structure; both marks mean a map.
 DsNestedKind DsValue_NestedKind(const ScriptValue* value);
 // The handle a marked real names (truncated toward zero).
 int32_t DsValue_NestedHandle(const ScriptValue* value);
+// Marks a stored real as naming a nested list or map (KIND_NESTED_LIST or
+// KIND_NESTED_MAP) and keeps, in its flags word, the generation of the slot
+// it names now: the mark holds that structure, not the number.
+void DsValue_MarkNested(ScriptValue* value, uint32_t mark);
+// The structure a marked value holds; null when it is gone (its slot empty
+// or taken by another since) or the value names none of that kind.
+DsMap* DsValue_NestedMap(const ScriptValue* value);
+CDS_List* DsValue_NestedList(const ScriptValue* value);
+// Destroys the structure a marked value holds, when it is still there.
+void DsValue_DestroyNested(const ScriptValue* value);
+// A value as it leaves a container: a plain real without mark or generation.
+void DsValue_Unmark(ScriptValue* value);
 
 // Containers refuse to hold more values than this: a position or size from
 // game code must never turn into an allocation the machine cannot make.

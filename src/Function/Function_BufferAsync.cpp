@@ -78,8 +78,9 @@ bool LoadNode(const std::string& group, const AsyncFileNode& node)
                      : found == Found::Bundle ? LoadSave_ReadBundleFile(path.c_str(), &length)
                                               : nullptr;
     if (!bytes) return false;
-    // Game code may have deleted the buffer since the call.
-    IBuffer* buffer = Buffer_Get(node.buffer);
+    // Game code may have deleted the buffer since the call, and made
+    // another that took its id.
+    IBuffer* buffer = Buffer_GetHeld(node.buffer);
     if (buffer && length > 0)
         IBuffer_CopyMemoryIn(buffer, bytes, int32_t(length), 0, node.size, node.offset, true, false, false);
     QS_FREE(bytes);
@@ -112,7 +113,7 @@ QS_BUILTIN(F_SaveAsync)
     // The bytes are taken now, and only from inside the buffer.
     uint8_t* data = nullptr;
     int32_t length = 0;
-    AsyncFileNode node{name ? name : "", {}, -1, 0, Arg_Int32(args, 2)};
+    AsyncFileNode node{name ? name : "", {}, {}, 0, Arg_Int32(args, 2)};
     if (buffer->ExtractRange(&data, &length, node.offset, Arg_Int32(args, 3), false)) {
         node.data.assign(data, data + length);
         QS_FREE(data);
@@ -136,7 +137,7 @@ QS_BUILTIN(F_LoadAsync)
         ReportRuntimeError("Illegal Buffer Index", false);
         return;
     }
-    s_group.loads.push_back(AsyncFileNode{name ? name : "", {}, id, Arg_Int32(args, 3), Arg_Int32(args, 2)});
+    s_group.loads.push_back(AsyncFileNode{name ? name : "", {}, Buffer_Hold(id), Arg_Int32(args, 3), Arg_Int32(args, 2)});
     if (!s_group.groupOpen) ScriptValue_SetReal(result, Start(false, "default"));
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Buffer/Buffer_Manager.h"
+
 struct HTTP_REQ_CONTEXT;
 
 // One file of a request: a save holds the bytes taken at the call; a load
@@ -18,7 +20,7 @@ struct HTTP_REQ_CONTEXT;
 struct AsyncFileNode {
     std::string name;
     std::vector<uint8_t> data;
-    int32_t buffer;
+    BufferHeld buffer;  // a buffer deleted before the load is not written
     int32_t size;
     int32_t offset;
 };

@@ -2,6 +2,7 @@
 // destroys nested maps, takes DsMutex.
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Native.h"
+#include "DataStructure/DS_Values.h"
 #include "Function/Function_DSRoutines.h"
 
 namespace {
@@ -15,7 +16,7 @@ void Mark(ScriptValue* result, ScriptValue* args, uint32_t mark)
     CDS_List* list = ListArg(args);
     if (!list) return;
     ScriptValue* entry = list->GetItem(Arg_Int32(args, 1));
-    if (entry) entry->kind |= mark;
+    if (entry) DsValue_MarkNested(entry, mark);
     DsResult_Copy(result, entry);
 }
 }  // namespace
@@ -131,7 +132,7 @@ QS_BUILTIN(F_DsListSet)
 QS_BUILTIN(F_DsListSetPost)
 {
     CDS_List* list = ListArg(args);
-    if (list && list->Set(Arg_Int32(args, 1), &args[2], result)) result->kind &= KIND_MASK;
+    if (list && list->Set(Arg_Int32(args, 1), &args[2], result)) DsValue_Unmark(result);
 }
 
 QS_BUILTIN(F_DsListSetPre)

@@ -4,6 +4,7 @@
 #include "DataStructure/DS_List.h"
 #include "DataStructure/DS_Map.h"
 #include "DataStructure/DS_Native.h"
+#include "DataStructure/DS_Values.h"
 #include "Function/Function_DSRoutines.h"
 
 namespace {
@@ -33,7 +34,7 @@ void AddNested(ScriptValue* result, ScriptValue* args, uint32_t mark, NestedOp o
                            false);
         return;
     }
-    value.kind |= mark;
+    DsValue_MarkNested(&value, mark);
     const bool done = op == NESTED_ADD ? map->Add(&args[1], &value) : map->Replace(&args[1], &value);
     ScriptValue_SetReal(result, done ? 1.0 : 0.0);
 }
@@ -111,7 +112,7 @@ QS_BUILTIN(F_DsMapSetPost)
     DsMutexLock lock;
     if (DsMap* map = MapArg(args)) {
         map->Set(&args[1], &args[2], result);
-        result->kind &= KIND_MASK;
+        DsValue_Unmark(result);
     }
 }
 

@@ -160,7 +160,7 @@ void DsResult_Copy(ScriptValue* result, const ScriptValue* value)
         return;
     }
     ScriptValue copy = *value;
-    copy.kind &= KIND_MASK;
+    DsValue_Unmark(&copy);
     result->Assign(copy);
 }
 

@@ -35,7 +35,7 @@ int32_t ResultMap(HTTP_REQ_CONTEXT* record)
     DsMap_AddIntValue(map, "id", record->id);
     DsMap_AddStringValue(map, "url", record->url ? record->url : "");
     DsMap_AddIntValue(map, "http_status", record->httpStatus);
-    DsMap_AddIntValue(map, "response_headers", record->ownMap);
+    DsMap_AddIntValue(map, "response_headers", record->ownMap.handle);
     return map;
 }
 

@@ -19,15 +19,15 @@ uint64_t s_walk = 0;
 
 // What a posted result carries.
 struct PostedResult {
-    int32_t map;
+    DsHeld map;
     int32_t subKind;
-    int32_t bufferIndex;  // -1: none
+    BufferHeld buffer;  // id -1: none
 };
 
 int32_t PostedResult_Get(HTTP_REQ_CONTEXT*, void* userData, int32_t* outMap)
 {
     const auto* posted = static_cast<PostedResult*>(userData);
-    *outMap = posted->map;
+    *outMap = posted->map.handle;
     return posted->subKind;
 }
 
@@ -35,16 +35,17 @@ void PostedResult_Cleanup(HTTP_REQ_CONTEXT* record)
 {
     auto* posted = static_cast<PostedResult*>(record->userData);
     if (!posted) return;
-    // The walk has usually destroyed the map already: its slot is then empty.
-    DsMap_Destroy(posted->map);
-    if (posted->bufferIndex >= 0) Buffer_Delete(posted->bufferIndex);
+    // The walk has usually destroyed the map already (or the game has, and
+    // its slot may hold one of the game's since).
+    DsMap_DestroyHeld(posted->map);
+    Buffer_DeleteHeld(posted->buffer);
     delete posted;
     record->userData = nullptr;
 }
 
 HTTP_REQ_CONTEXT* Post(int32_t map, int32_t bufferIndex, int32_t subKind)
 {
-    auto* posted = new PostedResult{map, subKind, bufferIndex};
+    auto* posted = new PostedResult{DsMap_Hold(map), subKind, Buffer_Hold(bufferIndex)};
     auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, PostedResult_Get, PostedResult_Cleanup, posted, true);
     record->status = ASYNC_FINISHED;
     return record;
@@ -79,8 +80,11 @@ void Deliver(HTTP_REQ_CONTEXT* record, AsyncFireEvent fire)
 {
     int32_t map = -1;
     const int32_t subKind = record->completion ? record->completion(record, record->userData, &map) : 0;
+    // The event may destroy async_load and make a map of its own in that
+    // slot: only the map the record handed over is the walk's to destroy.
+    const DsHeld held = DsMap_Hold(map);
     if (subKind >= 60) fire(map, subKind);
-    if (map >= 0) DsMap_Destroy(map);
+    DsMap_DestroyHeld(held);
     if (record->cleanup) record->cleanup(record);
     delete record;
 }
@@ -102,7 +106,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* urlText, int32_t bufferSize, Asyn
     }
     if (urlText) url = DupString(urlText);
     id = AsyncId_Take();
-    ownMap = DsMap_Create();
+    ownMap = DsMap_Hold(DsMap_Create());
 }
 
 bool HTTP_REQ_CONTEXT::TakeBuffer(int32_t bufferSize)
@@ -119,10 +123,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
     QS_FREE(data);
     QS_FREE(url);
-    if (ownMap != -1) {
-        DsMutexLock lock;
-        DsMap_Destroy(ownMap);
-    }
+    DsMap_DestroyHeld(ownMap);
 }
 
 int32_t AsyncId_Peek()
@@ -156,7 +157,7 @@ void Http_ParseResponseHeaders(HTTP_REQ_CONTEXT* record, const char* rawHeaders)
 {
     if (!record || !rawHeaders) return;
     DsMutexLock lock;
-    DsMap* map = DsMapTable.Get(record->ownMap);
+    DsMap* map = DsMapTable.GetHeld(record->ownMap.handle, record->ownMap.generation);
     if (!map) return;
     const char* at = rawHeaders;
     while (*at) {
@@ -193,8 +194,9 @@ void Async_ProcessRequestList(AsyncFireEvent fire)
         if (status == ASYNC_RECEIVING && record->completion && record->progressWalk != walk) {
             record->progressWalk = walk;
             const int32_t map = ProgressMap(record);
+            const DsHeld held = DsMap_Hold(map);
             fire(map, 62);
-            if (map >= 0) DsMap_Destroy(map);
+            DsMap_DestroyHeld(held);
         } else if (status == ASYNC_FINISHED) {
             Unlink(record);
             Deliver(record, fire);

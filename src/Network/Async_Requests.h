@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "DataStructure/DS_Handles.h"
+
 struct HTTP_REQ_CONTEXT;
 
 // Returns the event sub-kind (60 or more raises the event) and the result
@@ -55,7 +57,9 @@ struct HTTP_REQ_CONTEXT {
     char* url = nullptr;
     int32_t id;
     std::atomic<int32_t> httpStatus{200};
-    int32_t ownMap = -1;  // HTTP fills it with the response headers
+    // HTTP fills it with the response headers; the event hands it to the
+    // game, which may destroy it.
+    DsHeld ownMap;
     int32_t dialog = 0;
     uint8_t* data = nullptr;
     int32_t size = 0;

@@ -22,23 +22,26 @@ void NoEvent(int32_t) {}
 
 NetworkEventHook s_eventHook = NoEvent;
 uint64_t s_frameTime = 0;  // 0 before the first frame
-int32_t s_eventMap = -1;
+DsHeld s_eventMap;
 int s_holds = 0;
 std::vector<kvSocket*> s_buriedSockets;
 std::vector<kvServer*> s_buriedServers;
 
 // The one event map: made on the first event, emptied before each later one.
+// A game may destroy it in an event and make a map of its own in its slot:
+// the next event then has a new map, and the game's is left alone.
 int32_t ResetEventMap()
 {
-    if (s_eventMap < 0 || !DsMap_FromIndex(s_eventMap)) s_eventMap = DsMap_Create();
-    else DsMap_Clear(s_eventMap);
-    return s_eventMap;
+    DsMutexLock lock;
+    if (DsMapTable.GetHeld(s_eventMap.handle, s_eventMap.generation)) DsMap_Clear(s_eventMap.handle);
+    else s_eventMap = DsMap_Hold(DsMap_Create());
+    return s_eventMap.handle;
 }
 
 void Fire()
 {
     NetworkHold hold;
-    s_eventHook(s_eventMap);
+    s_eventHook(s_eventMap.handle);
 }
 
 // The address an event reports for an entry: its socket's, or its server's
@@ -312,7 +315,7 @@ void Network_Shutdown()
         for (int32_t i = 0; i < kNetworkSocketCount; ++i) Network_DestroySocket(i);
     }
     RELY_Shutdown();
-    if (s_eventMap >= 0) DsMap_Destroy(s_eventMap);
-    s_eventMap = -1;
+    DsMap_DestroyHeld(s_eventMap);
+    s_eventMap = {};
     s_frameTime = 0;
 }

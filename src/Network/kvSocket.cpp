@@ -476,9 +476,10 @@ void kvSocket::DeliverData(int32_t size, const uint8_t* data)
     IBuffer* buffer = Buffer_Get(index);
     if (!buffer) return;
     if (length > 0) std::memcpy(buffer->Data(), payload, size_t(length));
+    const BufferHeld held = Buffer_Hold(index);
     Network_FireDataEvent(id, index, length);
     // The event may have deleted the buffer, and the id may be another's now.
-    if (Buffer_Get(index) == buffer) Buffer_Delete(index);
+    Buffer_DeleteHeld(held);
 }
 
 void kvSocket::CheckConnect()

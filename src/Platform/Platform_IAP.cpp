@@ -492,8 +492,10 @@ void IAP_ProcessQueuedResults()
         if (result.type == 0) DsMap_AddRealValue(map, "status", result.status);
         if (IAP_ProcessResult(result, map)) Tail();
         json_object_put(result.json);
+        // The event may destroy the map and make one of its own in that slot.
+        const DsHeld held = DsMap_Hold(map);
         PerformIapEvent(map);
-        DsMap_Destroy(map);
+        DsMap_DestroyHeld(held);
     }
 }
 

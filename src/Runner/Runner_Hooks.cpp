@@ -90,9 +90,10 @@ void RunSkeletonEvent(void* instance, int32_t track, const Event* event)
     DsMap_AddIntValue(map, "integer", data ? data->intValue : 0);
     DsMap_AddRealValue(map, "float", data ? data->floatValue : 0);
     DsMap_AddStringValue(map, "string", data && data->hasString ? data->stringValue.c_str() : "");
+    // The event may destroy the map and make one of its own in that slot.
+    const DsHeld held = DsMap_Hold(map);
     Gesture_PerformEventWithData(self, EVENT_OTHER, EVENT_OTHER_ANIMATION_EVENT, map);
-    DsMutexLock lock;
-    DsMap_Destroy(map);
+    DsMap_DestroyHeld(held);
 }
 
 // The instance whose default draw or draw_self is running draws its own skeleton.

@@ -30,7 +30,7 @@ enum GestureState { STATE_NEW = -2, STATE_ACTIVE = 0, STATE_DRAGGING = 1, STATE_
 
 struct GestureEvent {
     int32_t subKind;
-    int32_t map;
+    DsHeld map;  // the game may destroy it in the event and reuse its slot
     int32_t x, y;
     std::vector<int32_t> targets;
 };
@@ -143,7 +143,7 @@ public:
             targets.clear();
             CollectUnder(subKind, ex, ey, &targets);
         }
-        g_Events.push_back(GestureEvent{subKind, FillEvent(ex, ey, px, py), ex, ey, targets});
+        g_Events.push_back(GestureEvent{subKind, DsMap_Hold(FillEvent(ex, ey, px, py)), ex, ey, targets});
         return g_Events.back();
     }
 
@@ -199,7 +199,7 @@ public:
         const int32_t vy = t != 0 ? static_cast<int32_t>(static_cast<float>(y - previousY) / t) : 0;
         const bool flick = Inches(static_cast<float>(vx), static_cast<float>(vy)) > Gesture_Settings.flickSpeed;
         GestureEvent& end = AddEvent(GESTURE_DRAG_END, x, y, previousX, previousY, true);
-        if (end.map >= 0) DsMap_AddRealValue(end.map, "isflick", flick ? 1 : 0);
+        if (end.map.handle >= 0) DsMap_AddRealValue(end.map.handle, "isflick", flick ? 1 : 0);
         if (flick) {
             CollectUnder(GESTURE_FLICK, x, y, &targets);
             AddEvent(GESTURE_FLICK, x, y, previousX, previousY, true);
@@ -266,8 +266,7 @@ public:
 void DestroyEvents()
 {
     DsMutexLock lock;
-    for (GestureEvent& event : g_Events)
-        if (event.map >= 0) DsMap_Destroy(event.map);
+    for (GestureEvent& event : g_Events) DsMap_DestroyHeld(event.map);
     g_Events.clear();
 }
 
@@ -279,7 +278,7 @@ bool Eligible(CInstance* instance, uint64_t pass)
 void Fire(const GestureEvent& event)
 {
     const uint64_t pass = EventPassCounter++;
-    Gesture_EventData = event.map;
+    Gesture_EventData = event.map.handle;
     for (int32_t id : event.targets) {
         CInstance* instance = Instance_Find(id);
         if (!Eligible(instance, pass)) continue;

@@ -51,11 +51,11 @@ inline Val OfKind(uint32_t kind, int64_t payload = 0)
     out.v.kind = kind;
     return out;
 }
-// A handle stored with a nested mark.
+// A handle stored with a nested mark, holding what its slot holds now.
 inline Val Nested(int32_t handle, uint32_t mark)
 {
     Val out(handle);
-    out.v.kind |= mark;
+    DsValue_MarkNested(&out.v, mark);
     return out;
 }
 

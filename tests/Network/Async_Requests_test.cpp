@@ -68,7 +68,7 @@ TEST_F(AsyncRequestsTest, RecordsWaitUntilFinishedAndSubKindsBelowSixtyRaiseNoth
     EXPECT_EQ(pending->status, ASYNC_CREATED);
     EXPECT_EQ(pending->httpStatus, 200);
     EXPECT_STREQ(pending->url, "http://x/");
-    EXPECT_TRUE(Ds_Exists(pending->ownMap, DS_TYPE_MAP));
+    EXPECT_TRUE(Ds_Exists(pending->ownMap.handle, DS_TYPE_MAP));
 
     auto* sized = new HTTP_REQ_CONTEXT(nullptr, 4, nullptr, nullptr, nullptr, false);
     ASSERT_NE(sized->data, nullptr);
@@ -78,7 +78,7 @@ TEST_F(AsyncRequestsTest, RecordsWaitUntilFinishedAndSubKindsBelowSixtyRaiseNoth
     EXPECT_TRUE(asyncevents::Events.empty());
     EXPECT_EQ(AsyncRequestHead, sized) << "unfinished records stay, newest first";
 
-    const int32_t ownMap = pending->ownMap;
+    const int32_t ownMap = pending->ownMap.handle;
     pending->status = ASYNC_FINISHED;
     sized->active = 0;
     sized->status = ASYNC_FINISHED;  // inactive: passed over
@@ -134,7 +134,7 @@ TEST_F(AsyncRequestsTest, ResponseHeadersFillTheRecordsOwnMapKeepingTheFirstOfAR
                               "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Twice: 1\r\nX-Twice: 2\r\n"
                               "Odd:no-space\r\nX-Spaced:  a b \r\n\r\n");
     Http_ParseResponseHeaders(record, nullptr);
-    const auto fields = asyncevents::ReadMap(record->ownMap);
+    const auto fields = asyncevents::ReadMap(record->ownMap.handle);
     EXPECT_EQ(fields, (std::map<std::string, std::string>{
                           {"Content-Type", "text/plain"}, {"X-Twice", "1"}, {"X-Spaced", " a b "}}));
 }
