@@ -84,7 +84,7 @@ int32_t CompleteFile(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap)
 
 // The user data of a reply that goes into a buffer: its index.
 struct BufferTarget {
-    int32_t buffer;
+    BufferHeld buffer;
 };
 
 // A request dropped before its completion ran frees its target here.
@@ -98,8 +98,9 @@ int32_t CompleteBuffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap
 {
     auto* target = static_cast<BufferTarget*>(userData);
     const int32_t received = record->received;
-    // Game code may have deleted the buffer while the request ran.
-    IBuffer* buffer = target ? Buffer_Get(target->buffer) : nullptr;
+    // Game code may have deleted the buffer while the request ran, and made
+    // another that took its id.
+    IBuffer* buffer = target ? Buffer_GetHeld(target->buffer) : nullptr;
     int32_t position = -1;
     if (buffer && received > 0) {
         position = IBuffer_CopyMemoryIn(buffer, record->data, received, 0, received, buffer->Position(), true, false,
@@ -191,7 +192,7 @@ QS_BUILTIN(F_HttpRequest)
         const int32_t index = Arg_Int32(args, 3);
         IBuffer* buffer = Buffer_Get(index);
         if (buffer && buffer->Position() == 0) {
-            auto* target = new BufferTarget{index};
+            auto* target = new BufferTarget{Buffer_Hold(index)};
             made = Http_Request(url, method, headers, nullptr, 0, CompleteBuffer, FreeTarget, target);
             if (!made) delete target;
         } else if (buffer) {

@@ -1,6 +1,7 @@
 // Holders inside the runner of a handle a game sees (the result map of an
-// asynchronous event, an HTTP request's header map, the networking event's
-// map and buffer, a load waiting for its buffer, a nested mark in a list or
+// asynchronous event, an HTTP request's header map and the buffer its reply
+// is to go into, the networking event's map and buffer, a load waiting for
+// its buffer, a nested mark in a list or
 // a map), as games run by
 // quillstep_plain: the game destroys the held thing and makes a new one that
 // takes its number; the new one is left alone, and the holder finds nothing.
@@ -129,6 +130,17 @@ TEST(RunHeldHandles, AHolderLeavesAloneWhatTookTheNumberOfWhatItHeld)
          Held("http headers", {Call("ds_exists", {Var("m"), Number(kTypeMap)}),
                                Call("ds_map_find_value", {Var("m"), Text("mine")}), Var("m") + Var("was") + "sub.v.v\n"}),
          {{"http headers", "1 1 0"}}},
+        {"an HTTP reply waiting for its buffer",
+         // The buffer the reply is to go into is deleted and a new one takes its id.
+         Set("b", Call("buffer_create", {Number(16), Number(1), Number(1)})) +
+             Do("http_request", {Text(server.Url("/held")), Text("GET"), Number(-1), Var("b")}) +
+             Do("buffer_delete", {Var("b")}) + Set("c", Call("buffer_create", {Number(16), Number(1), Number(1)})),
+         Field("status") + Number(1) + "set.v.v ne\nbf progress\n" + Set("status", Field("status")) +
+             Set("done", Number(1)) + "progress:\n",
+         "",
+         "",
+         Held("http buffer", {Call("buffer_tell", {Var("c")}), Var("status"), Var("c") + Var("b") + "sub.v.v\n"}),
+         {{"http buffer", "0 -1 0"}}},
         {"the save-load event's result map",
          Set("b", Call("buffer_create", {Number(8), Number(0), Number(1)})) +
              Do("buffer_save_async", {Var("b"), Text("held.bin"), Number(0), Number(8)}),
