@@ -9,6 +9,7 @@
 
 #include "DataStructure/DS_Handles.h"
 #include "DataStructure/DS_Map.h"
+#include "DataStructure/DS_Native.h"
 #include "Base/Matrix.h"
 #include "Graphics/Graphics_DisplayM.h"
 #include "Graphics/Graphics_GuiMapping.h"
@@ -165,6 +166,23 @@ TEST_F(GestureTest, AnInstanceMadeDuringTheDispatchWaitsForTheNext)
     EXPECT_EQ(lateRuns, 0);
     Play({{500, true, 20, 20}, {516, false, 20, 20}, {900, false, 20, 20}});
     EXPECT_EQ(lateRuns, 1);
+}
+
+// An event that destroys its data map and makes a map of its own, which
+// takes that slot: the gesture's clean-up leaves the game's map alone.
+TEST_F(GestureTest, AMapMadeInTheEventMapsSlotOutlivesTheEvent)
+{
+    int32_t was = -1, mine = -1;
+    eventmodule::Hooks[1] = [&](CInstance*, CInstance*) {
+        if (mine >= 0) return;
+        was = Gesture_EventData;
+        DsMap_Destroy(was);
+        mine = DsMap_Create();
+    };
+    Play({{0, true, 20, 20}, {16, false, 20, 20}, {400, false, 20, 20}});
+    ASSERT_EQ(mine, was);
+    EXPECT_TRUE(Ds_Exists(mine, DS_TYPE_MAP));
+    DsMap_Destroy(mine);
 }
 }  // namespace
 
