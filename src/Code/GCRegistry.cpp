@@ -194,7 +194,7 @@ void EndPass(uint8_t freed)
 void MarkRoots()
 {
     GC_MarkObject(Variable_GlobalObject());
-    // The thrown value, kept for a finally block that throws it again.
+    // The last thrown value, and the one on its way to its handler.
     GC_MarkValue(&JS_Exception.current);
     GC_MarkValue(&VM_Exception.thrown);
     VM_MarkLiveRuns();

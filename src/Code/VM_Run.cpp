@@ -82,6 +82,7 @@ void VM_MarkLiveRuns()
         uint8_t* end = run->stack + run->stackSize;
         for (const VMCallRecord* record = run->callRecord; record;) {
             GC_MarkObject(record->locals);
+            JS_MarkExceptionHandlers(record->handlerRecord);
             if (record == run->bottomRecord || record->previousRecord < 0) break;
             record = reinterpret_cast<const VMCallRecord*>(end - record->previousRecord);
         }

@@ -11,12 +11,6 @@
 #include "World/Object_Lists.h"
 #include "World/Object_Main.h"
 
-void Object_SetParent(CGameObject* object, int32_t parent)
-{
-    object->parent = parent;
-    if (parent >= 0 && parent <= 999999) object->parentObject = Object_Get(parent);
-}
-
 namespace {
 using Args = ScriptValue*;
 
@@ -119,14 +113,14 @@ QS_BUILTIN(F_SetParent)
     CGameObject* o = Object_Get(index);
     if (index == parent || !o) return;
     if (parent < 0) {
-        o->parent = -1;
+        o->SetParent(-1);
         Object_BuildEventLists();
         return;
     }
     CGameObject* p = Object_Get(parent);
     if (!p) return ReportRuntimeError("Setting a non-existing parent.", false);
     if (p->HasAncestor(index)) return ReportRuntimeError("Creating a cycle in the parent relation.", false);
-    Object_SetParent(o, parent);
+    o->SetParent(parent);
     Object_BuildEventLists();
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
@@ -263,6 +265,44 @@ void CGameObject::RemoveInstance(CInstance* instance)
     int32_t steps = ChainLimit();
     for (CGameObject* o = this; o && steps-- > 0; o = o->parentObject) {
         if (o->allInstancesKept) RemoveFirst(o->allInstances, instance);
+    }
+}
+
+void CGameObject::SetParent(int32_t newParent)
+{
+    // The live instances of this object and of its descendants move with it:
+    // they leave the lists of the ancestors it had and join those of the new
+    // ones, in the order they were made, as if they had been made under them.
+    std::vector<CInstance*> moving;
+    for (ObjectInstanceCursor c(this); CInstance* instance = c.Get(); c.Next()) moving.push_back(instance);
+    const std::unordered_set<const CInstance*> leaving(moving.begin(), moving.end());
+    int32_t steps = ChainLimit() - 1;
+    for (CGameObject* o = parentObject; o && steps-- > 0; o = o->parentObject) {
+        if (!o->allInstancesKept) continue;
+        for (auto* node = o->allInstances.first; node;) {
+            auto* next = node->next;
+            if (leaving.count(node->item)) RemoveFirst(o->allInstances, node->item);
+            node = next;
+        }
+    }
+    parent = newParent;
+    parentObject = newParent >= 0 ? Object_Get(newParent) : nullptr;
+    steps = ChainLimit() - 1;
+    for (CGameObject* o = parentObject; o && steps-- > 0 && !moving.empty(); o = o->parentObject) {
+        o->KeepAllInstances();
+        std::vector<CInstance*> merged;
+        merged.reserve(static_cast<size_t>(o->allInstances.count) + moving.size());
+        auto* node = o->allInstances.first;
+        for (auto joining = moving.begin(); node || joining != moving.end();) {
+            if (node && (joining == moving.end() || node->item->id <= (*joining)->id)) {
+                merged.push_back(node->item);
+                node = node->next;
+            } else {
+                merged.push_back(*joining++);
+            }
+        }
+        o->allInstances.Clear(LIST_KEEP_ITEMS);
+        for (CInstance* instance : merged) o->allInstances.Add(instance);
     }
 }
 

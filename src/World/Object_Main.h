@@ -45,6 +45,10 @@ public:
     void AddInstance(CInstance* instance);
     void RemoveInstance(CInstance* instance);
     void FreeInstanceLists();
+    // Makes the object (-1 none) its parent, its instances and its
+    // descendants' moving from the old ancestors' all-instances lists to the
+    // new ones'.
+    void SetParent(int32_t newParent);
     // Starts the object's own all-instances list as a copy of its direct list
     // (it has a child from now on); nothing when it has one.
     void KeepAllInstances();

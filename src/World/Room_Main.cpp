@@ -209,7 +209,8 @@ bool Room_Assign(int32_t destination, int32_t source)
     auto* room = new (std::nothrow) CGameRoom();
     if (!room) return false;
     s_rooms.Put(destination, room);
-    Room_CopyDefinition(room, s_rooms.Get(source), true);
+    // Only the definition: its instances come to life when the room is entered.
+    Room_CopyDefinition(room, s_rooms.Get(source), false);
     return true;
 }
 

@@ -1032,6 +1032,47 @@ TEST(RunBytecode, AnObjectGivenAChildMidGameKeepsItsInstancesInCreationOrder)
         << log;
 }
 
+// obj_y gets obj_x as its parent with one instance made before (100002, at
+// 100,100) and one after (100003): every reader of obj_x's instances finds
+// both, the older first, and so do obj_x's step and obj_z's collision with
+// obj_x (an obj_z at 100,100).
+TEST(RunBytecode, AParentsInstancesHoldItsChildsInstancesMadeBeforeTheParentWasSet)
+{
+    testgames::BytecodeGameParts game;
+    testgames::CodeBuilder& code = game.code;
+    game.sprites = {testgames::SquareSprite()};
+    const auto row = [](const std::string& label, const std::string& value) {
+        return Show("push.s \"" + label + " \"\nconv.s.v\n" + value + "call.i @string 1\nadd.v.v");
+    };
+    const auto number = [](int n) { return "push.d " + std::to_string(n) + "\nconv.d.v\n"; };
+    const auto create = [&](int x, int object) {
+        return number(object) + number(x) + number(x) + "call.i @instance_create 3\npopz.v\n";
+    };
+    gamedata::ObjectEntry x, y, z;
+    x.name = "obj_x";
+    y.name = "obj_y";
+    z.name = "obj_z";
+    x.sprite = y.sprite = z.sprite = 0;
+    x.events[3] = {{0, code.Add("gml_Object_obj_x_Step_0", row("step", "push.v self.@id\n"))}};
+    z.events[4] = {{1, code.Add("gml_Object_obj_z_Collision_1", row("collision", "push.v other.@id\n"))}};
+    game.moreObjects = {x, y, z};
+    std::string create0 = ShowText("begin") + create(100, 2) + number(1) + number(2) +
+                          "call.i @object_set_parent 2\npopz.v\n" + row("exists", number(1) + "call.i @instance_exists 1\n") +
+                          create(300, 2) + row("number", number(1) + "call.i @instance_number 1\n");
+    for (int n = 0; n < 2; ++n) create0 += row("find", number(n) + number(1) + "call.i @instance_find 2\n");
+    create0 += gamecode::WithTarget(number(1), row("with", "push.v self.@id\n")) +
+               row("nearest", number(1) + number(100) + number(100) + "call.i @instance_nearest 3\n") + create(100, 3);
+    game.events[0] = {{0, code.Add("gml_Object_obj_main_Create_0", create0)}};
+    game.events[3] = {{2, code.Add("gml_Object_obj_main_Step_2", "call.i @game_end 0\npopz.v\n")}};
+    TempFolder dir;
+    const ProcessRun run = RunGame(dir, testgames::WriteBytecodeGame(game), Logged(dir));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    const std::string log = dir.Read("out.log");
+    EXPECT_TRUE(Has(log, "begin\nexists 1\nnumber 2\nfind 100002\nfind 100003\nwith 100002\nwith 100003\n"
+                         "nearest 100002\nstep 100002\nstep 100003\ncollision 100002\n"))
+        << log;
+}
+
 // The same content lists its members in one order: a nested object of 17
 // members whose last is null encodes as the same object read without it.
 TEST(RunBytecode, JsonMembersComeOutInOneOrderForOneContent)

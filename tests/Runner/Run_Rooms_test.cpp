@@ -131,6 +131,53 @@ TEST(RunRooms, EnteringARoomAgainMakesItFromItsDefinitionAndEditsStayWithTheRoom
     EXPECT_EQ(shown, expected) << run.output;
 }
 
+// Room 2 places obj_s (object 1) as 100002. Room 0's creation code assigns
+// room 2's definition to room 1: nothing of it lives until a room is entered,
+// and each room entered then makes its own obj_s once. Room 2's creation
+// code, room 1's too from then on, counts the visits.
+TEST(RunRooms, AnAssignedDefinitionMakesItsInstancesOnlyInTheRoomEntered)
+{
+    testgames::BytecodeGameParts game;
+    gamedata::ObjectEntry s;
+    s.name = "obj_s";
+    game.moreObjects = {s};
+    // Shows "label value" for a built-in called with arguments pushed.
+    const auto row = [](const std::string& label, const std::string& pushed, const std::string& call) {
+        return Text(label + " ") + pushed + "call.i @" + call + "\ncall.i @string 1\nadd.v.v\n" +
+               "call.i @show_debug_message 1\npopz.v\n";
+    };
+    std::string counted = row("number", Number(1), "instance_number 1");
+    for (int n = 0; n < 3; ++n) counted += row("find", Number(n) + Number(1), "instance_find 2");
+    const std::string toRoom = "call.i @room_goto 1\npopz.v\n";
+    game.roomCode = game.code.Add(
+        "gml_RoomCC_room0_Create",
+        Number(0) + "pop.v.v global.$visit\n" + Number(2) + Number(1) + "call.i @room_assign 2\npopz.v\n" +
+            row("exists", Number(1), "instance_exists 1") + counted +
+            gamecode::WithTarget(Number(1), row("with", "push.v self.@id\n", "real 1")) + Number(1) + toRoom);
+    gamedata::RoomEntry one, two;
+    one.name = "room1";
+    two.name = "room2";
+    two.instances = {gamedata::RoomInstanceEntry{0, 0, 1, 100002}};
+    two.creationCode = game.code.Add("gml_RoomCC_room2_Create",
+                                     "push.v global.$visit\n" + Number(1) + "add.v.v\npop.v.v global.$visit\n" +
+                                         counted + OnVisit(1, Number(2) + toRoom) +
+                                         OnVisit(2, "call.i @game_end 0\npopz.v\n"));
+    ASSERT_GE(game.roomCode, 0) << game.code.Error();
+    ASSERT_GE(two.creationCode, 0) << game.code.Error();
+    game.moreRooms = {one, two};
+
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    std::string shown;
+    for (const std::string& line : run.Lines()) {
+        for (const char* row : {"exists ", "number ", "find ", "with "})
+            if (line.rfind(row, 0) == 0) shown += line + "\n";
+    }
+    const std::string entered = "number 1\nfind 100002\nfind -4\nfind -4\n";
+    EXPECT_EQ(shown, "exists 0\nnumber 0\nfind -4\nfind -4\nfind -4\n" + entered + entered) << run.output;
+}
+
 // Room 0 has the layers "Instances" (depth 0, holding obj_main's instance) and
 // "Other" (depth 100, empty). Its creation code makes instances by depth and
 // moves them, showing where they sit.

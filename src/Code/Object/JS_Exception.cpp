@@ -2,12 +2,13 @@
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_ValueConvert.h"
+#include "Code/GCRegistry.h"
 #include "Code/Object/JS_Error.h"
 #include "Code/Object/JS_Main.h"
 #include "Code/VM_Main.h"
 
 VMExceptionState VM_Exception = {};
-JSExceptionState JS_Exception = {ScriptValue_Undefined(), false};
+JSExceptionState JS_Exception = {ScriptValue_Undefined()};
 
 namespace {
 int32_t PositionArgument(ScriptValue* args, int argc, int n)
@@ -15,12 +16,47 @@ int32_t PositionArgument(ScriptValue* args, int argc, int n)
     return n < argc ? Arg_Int32(args, n) : -1;
 }
 
-// The innermost try block of a call record that can still take a thrown value.
-JSExceptionHandler* UsableHandler(const VMCallRecord* record)
+JSTryRecord* TriesOf(const VMCallRecord* record) { return static_cast<JSTryRecord*>(record->handlerRecord); }
+
+// The innermost try block of a call record that can still take a thrown
+// value, and how many blocks of the call lie around it.
+JSExceptionHandler* UsableHandler(const VMCallRecord* record, int32_t* outerBlocks)
 {
-    for (auto* h = static_cast<JSExceptionHandler*>(record->handlerRecord); h; h = h->outer)
-        if (h->catchPosition != -1 || h->finallyPosition != -1) return h;
+    JSTryRecord* tries = TriesOf(record);
+    if (!tries) return nullptr;
+    int32_t around = tries->blocks;
+    for (JSExceptionHandler* h = tries->innermost; h; h = h->outer) {
+        --around;
+        if (h->catchPosition != -1 || h->finallyPosition != -1) {
+            *outerBlocks = around;
+            return h;
+        }
+    }
     return nullptr;
+}
+
+void FreeFinally(JSFinallyBlock* block)
+{
+    ScriptValue_SetUndefined(&block->exception);
+    delete block;
+}
+
+// Forgets the finally blocks of statements the code has left: those inside
+// more try blocks than the call has around the point it reached.
+void ForgetLeftFinallies(JSTryRecord* tries, int32_t blocksAround)
+{
+    while (tries->finallies && tries->finallies->outerBlocks > blocksAround) {
+        JSFinallyBlock* left = tries->finallies;
+        tries->finallies = left->outer;
+        FreeFinally(left);
+    }
+}
+
+void BeginFinally(JSTryRecord* tries, const ScriptValue* exception, int32_t outerBlocks)
+{
+    auto* block = new JSFinallyBlock{ScriptValue_Undefined(), exception != nullptr, outerBlocks, tries->finallies};
+    if (exception) block->exception.Assign(*exception);
+    tries->finallies = block;
 }
 
 // The text of an exception nobody takes: its string conversion, else the
@@ -49,7 +85,6 @@ void Throw(const ScriptValue* value)
     // second would find none and end the game.
     if (VM_Exception.pending) return;
     JS_Exception.current.Assign(*value);
-    JS_Exception.thrown = true;
     JS_FindExceptionHandler();
 }
 
@@ -77,20 +112,30 @@ bool JS_InstallExceptionHandler(int32_t catchPosition, int32_t finallyPosition, 
     const uint8_t* end = run->stack + run->stackSize;
     const auto* floor = reinterpret_cast<const uint8_t*>(run->callRecord);
     const bool onStack = args && start >= run->stack && start <= floor;
-    run->callRecord->handlerRecord =
-        new JSExceptionHandler{catchPosition, finallyPosition, onStack ? end - start : -1,
-                               static_cast<JSExceptionHandler*>(run->callRecord->handlerRecord)};
+    JSTryRecord* tries = TriesOf(run->callRecord);
+    if (!tries) run->callRecord->handlerRecord = tries = new JSTryRecord{nullptr, 0, nullptr};
+    tries->innermost = new JSExceptionHandler{catchPosition, finallyPosition, onStack ? end - start : -1, tries->innermost};
+    ++tries->blocks;
     return true;
 }
 
 void JS_DeleteExceptionHandlers(void* handlerRecord)
 {
-    auto* handler = static_cast<JSExceptionHandler*>(handlerRecord);
-    while (handler) {
-        JSExceptionHandler* outer = handler->outer;
+    auto* tries = static_cast<JSTryRecord*>(handlerRecord);
+    if (!tries) return;
+    while (JSExceptionHandler* handler = tries->innermost) {
+        tries->innermost = handler->outer;
         delete handler;
-        handler = outer;
     }
+    ForgetLeftFinallies(tries, -1);
+    delete tries;
+}
+
+void JS_MarkExceptionHandlers(const void* handlerRecord)
+{
+    const auto* tries = static_cast<const JSTryRecord*>(handlerRecord);
+    for (const JSFinallyBlock* block = tries ? tries->finallies : nullptr; block; block = block->outer)
+        GC_MarkValue(&block->exception);
 }
 
 void JS_DropPendingException()
@@ -98,7 +143,6 @@ void JS_DropPendingException()
     ScriptValue_SetUndefined(&VM_Exception.thrown);
     VM_Exception = VMExceptionState{};
     ScriptValue_SetUndefined(&JS_Exception.current);
-    JS_Exception.thrown = false;
 }
 
 bool JS_FindExceptionHandler()
@@ -106,7 +150,13 @@ bool JS_FindExceptionHandler()
     for (VMFrame* run = VM_CurrentFrame; run; run = run->previous) {
         uint8_t* end = run->stack + run->stackSize;
         for (VMCallRecord* record = run->callRecord; record;) {
-            if (JSExceptionHandler* handler = UsableHandler(record)) {
+            int32_t outerBlocks = 0;
+            if (JSExceptionHandler* handler = UsableHandler(record, &outerBlocks)) {
+                // The statements inside the handler's block are left, their
+                // finally blocks' values with them; a catch ends the thrown
+                // value, a finally block keeps it to throw again at its end.
+                JSTryRecord* tries = TriesOf(record);
+                ForgetLeftFinallies(tries, outerBlocks);
                 // The block stays for "@@try_unhook@@"; its spent part cannot take another throw.
                 if (handler->catchPosition != -1) {
                     VM_Exception.handlerPosition = handler->catchPosition;
@@ -114,6 +164,7 @@ bool JS_FindExceptionHandler()
                 } else {
                     VM_Exception.handlerPosition = handler->finallyPosition;
                     handler->finallyPosition = -1;
+                    BeginFinally(tries, &JS_Exception.current, outerBlocks);
                 }
                 VM_Exception.stackPosition = handler->stackPosition;
                 VM_Exception.pending = true;
@@ -145,11 +196,14 @@ QS_BUILTIN(JS_TryHook)
 QS_BUILTIN(JS_TryUnhook)
 {
     VMFrame* run = VM_CurrentFrame;
-    if (run && run->callRecord) {
-        if (auto* innermost = static_cast<JSExceptionHandler*>(run->callRecord->handlerRecord)) {
-            run->callRecord->handlerRecord = innermost->outer;
-            delete innermost;
-        }
+    JSTryRecord* tries = run && run->callRecord ? TriesOf(run->callRecord) : nullptr;
+    if (JSExceptionHandler* innermost = tries ? tries->innermost : nullptr) {
+        tries->innermost = innermost->outer;
+        --tries->blocks;
+        ForgetLeftFinallies(tries, tries->blocks);
+        // Its finally code, when it has one not yet entered, runs next.
+        if (innermost->finallyPosition != -1) BeginFinally(tries, nullptr, tries->blocks);
+        delete innermost;
     }
     ScriptValue_SetReal(result, 0.0);
 }
@@ -160,17 +214,23 @@ QS_BUILTIN(JS_ThrowValue)
     Throw(argc > 0 ? &args[0] : &undefined);
 }
 
-QS_BUILTIN(JS_FinishCatch)
-{
-    JS_Exception.thrown = false;
-    VM_Exception.handlingRun = nullptr;
-}
+// The catch ended its thrown value as it took it: nothing is left to do.
+QS_BUILTIN(JS_FinishCatch) {}
 
 QS_BUILTIN(JS_FinishFinally)
 {
-    if (!JS_Exception.thrown) return;
-    JS_FindExceptionHandler();
-    result->Assign(JS_Exception.current);
+    VMFrame* run = VM_CurrentFrame;
+    JSTryRecord* tries = run && run->callRecord ? TriesOf(run->callRecord) : nullptr;
+    if (!tries) return;
+    ForgetLeftFinallies(tries, tries->blocks);
+    JSFinallyBlock* ended = tries->finallies;
+    if (!ended) return;
+    tries->finallies = ended->outer;
+    if (ended->unwinding) {
+        Throw(&ended->exception);
+        result->Assign(ended->exception);
+    }
+    FreeFinally(ended);
 }
 
 void JS_RaiseTypeError(const char* message) { Raise(JS_ERROR_TYPE, "TypeError", message); }

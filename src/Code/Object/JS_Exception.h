@@ -16,9 +16,9 @@ class CInstance;
 // call's code (-1 none), and the value stack the block's code started from,
 // as an offset from the stack block's end (-1 when unknown), so that a
 // handler keeps what lies below it (enclosing with-blocks, pushed values).
-// A call record holds its try blocks, innermost first. A block that took a
-// thrown value at its catch keeps only its finally, one that took it at its
-// finally keeps nothing: a throw from its own handler code goes further out.
+// A block that took a thrown value at its catch keeps only its finally, one
+// that took it at its finally keeps nothing: a throw from its own handler
+// code goes further out.
 struct JSExceptionHandler {
     int32_t catchPosition;
     int32_t finallyPosition;
@@ -26,11 +26,30 @@ struct JSExceptionHandler {
     JSExceptionHandler* outer;   // the enclosing try block of the same call, or null
 };
 
-// The thrown value (kept until the next throw, which a finally block ending
-// without a catch throws again) and whether no catch has taken it yet.
+// A finally block begun and not yet ended: entered after its try block was
+// unhooked, or by a thrown value no catch of its statement took, which its
+// end throws again. A thrown value belongs to the try statement it unwinds,
+// so only that statement's finally rethrows it. outerBlocks counts the try
+// blocks of the call around the statement: with fewer hooked, the code has
+// left the statement (a break or continue) and the block is forgotten.
+struct JSFinallyBlock {
+    ScriptValue exception;
+    bool unwinding;
+    int32_t outerBlocks;
+    JSFinallyBlock* outer;   // begun before this one, or null
+};
+
+// The try statements of one call, kept on its call record: the try blocks,
+// innermost first, their number, and the finally blocks begun, latest first.
+struct JSTryRecord {
+    JSExceptionHandler* innermost;
+    int32_t blocks;
+    JSFinallyBlock* finallies;
+};
+
+// The last thrown value, kept until the next throw.
 struct JSExceptionState {
     ScriptValue current;
-    bool thrown;
 };
 extern JSExceptionState JS_Exception;
 
@@ -41,8 +60,10 @@ bool JS_ExceptionPending();
 // stack where the argc arguments at args end. False, and nothing installed,
 // outside bytecode.
 bool JS_InstallExceptionHandler(int32_t catchPosition, int32_t finallyPosition, const ScriptValue* args, int argc);
-// Deletes a call record's try blocks (the record is being popped).
+// Deletes a call record's try statements (the record is being popped).
 void JS_DeleteExceptionHandlers(void* handlerRecord);
+// Marks the values a call record's finally blocks keep to throw again.
+void JS_MarkExceptionHandlers(const void* handlerRecord);
 // Sends the current exception to the innermost try block that can take it,
 // among the running call's and then the outer calls' and runs': the loops in
 // between end and the handling run resumes at the catch (or else finally)
@@ -60,8 +81,8 @@ QS_BUILTIN(JS_TryHook);
 QS_BUILTIN(JS_TryUnhook);
 QS_BUILTIN(JS_ThrowValue);
 QS_BUILTIN(JS_FinishCatch);
-// A finally block ended while its exception was not caught: the exception
-// goes on outwards, and the result is a copy of it.
+// The end of a finally block: one its statement's thrown value entered sends
+// that value on outwards, and the result is a copy of it.
 QS_BUILTIN(JS_FinishFinally);
 
 // Throws an error object of the type with the message; the caller returns at once.

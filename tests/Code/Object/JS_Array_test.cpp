@@ -34,7 +34,6 @@ protected:
     void TearDown() override
     {
         JS_ArrayPrototype = nullptr;
-        JS_Exception.thrown = false;
         GC_Collect();
     }
 

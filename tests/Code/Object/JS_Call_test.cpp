@@ -141,7 +141,6 @@ TEST_F(JSCallTest, CompiledScriptFunctionsRunThroughTheRunnerAndFailWithoutOne)
     ScriptValue out = ScriptValue_Undefined();
     EXPECT_FATAL_ERROR(JS_CallFunction(self, &out, function, 0, nullptr),
                        "Unable to find a handler for exception TypeError: NoMessage");
-    JS_Exception.thrown = false;
     JS_SetScriptRunner(RunCompiled);
     EXPECT_EQ(JS_CallFunction(self, &out, function, 0, nullptr), JS_CONVERTED);
     EXPECT_EQ(s_self, self);
@@ -199,19 +198,15 @@ TEST_F(JSCallTest, NewAndInstanceofRefuseWhatCannotConstructOrHaveInstances)
         ScriptValue out = ScriptValue_Undefined();
         ScriptValue args[1] = {c.constructor};
         EXPECT_FATAL_ERROR(JS_New(&out, nullptr, nullptr, 1, args), c.error);
-        JS_Exception.thrown = false;
     }
     ScriptValue out = ScriptValue_Undefined();
     ScriptValue test[2] = {ObjectValue(NewObject()), ObjectValue(NewObject())};
     EXPECT_FATAL_ERROR(JS_InstanceOf(&out, nullptr, nullptr, 2, test),
                        "TypeError: Trying to find instances of something which isn't a function \\(2\\)");
-    JS_Exception.thrown = false;
     test[0] = ScriptValue_Real(1);
     EXPECT_FATAL_ERROR(JS_InstanceOf(&out, nullptr, nullptr, 2, test),
                        "TypeError: Trying to look for instances of something which isn't an object");
-    JS_Exception.thrown = false;
     EXPECT_FATAL_ERROR(JS_InstanceOf(&out, nullptr, nullptr, 1, test), "ReferenceError: lhs of instanceof does not exist");
-    JS_Exception.thrown = false;
 }
 
 }  // namespace QS_FILE_ID

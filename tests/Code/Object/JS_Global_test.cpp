@@ -191,7 +191,6 @@ TEST_F(JSGlobalTest, ErrorToStringRefusesAnObjectThatIsNoError)
                        "TypeError: NoMessage");
     // Raised errors inherit from their type's prototype.
     EXPECT_TRUE(InstanceOf(JS_Exception.current, "TypeError"));
-    JS_Exception.thrown = false;
 }
 
 }  // namespace QS_FILE_ID

@@ -32,7 +32,6 @@ protected:
     void TearDown() override
     {
         JS_NumberPrototype = nullptr;
-        JS_Exception.thrown = false;
         GC_Collect();
     }
 
