@@ -274,8 +274,10 @@ void CSkeletonInstance::Update(int32_t frame, float x, float y, float xscale, fl
     Bone_SetYDown(true);
     Bone* root = skeleton->root;
     const float sx = std::fabs(xscale * rootScaleX), sy = std::fabs(yscale * rootScaleY);
+    // A turn round keeps the scales' sizes: the flips are part of the pose too.
+    const bool flipX = xscale * rootScaleX < 0, flipY = yscale * rootScaleY < 0;
     const bool changed = forcePose || frame != lastFrame || !(x == skeleton->x) || !(y == skeleton->y) || !root || !(sx == root->scaleX) ||
-                         !(sy == root->scaleY) || !(angle == root->rotation);
+                         !(sy == root->scaleY) || !(angle == root->rotation) || flipX != skeleton->flipX || flipY != skeleton->flipY;
     if (changed) {
         const int32_t n = GetTrackFrameCount(0);
         const Animation* animation = currentAnimation;
@@ -292,8 +294,8 @@ void CSkeletonInstance::Update(int32_t frame, float x, float y, float xscale, fl
         lastFrame = frame;
         skeleton->x = x;
         skeleton->y = y;
-        skeleton->flipX = xscale * rootScaleX < 0;
-        skeleton->flipY = yscale * rootScaleY < 0;
+        skeleton->flipX = flipX;
+        skeleton->flipY = flipY;
         if (root) root->scaleX = sx, root->scaleY = sy, root->rotation = angle;
         forcePose = false;
     } else if (!instance) {

@@ -57,6 +57,17 @@ int32_t CSprite::CreateGradientTexture(const VectorFillStyle& gradient)
     return -1;
 }
 
+namespace {
+// A stored pixel is blue, green, red, alpha; textures take red first.
+void RedFirst(uint8_t* out, const uint8_t* stored)
+{
+    out[0] = stored[2];
+    out[1] = stored[1];
+    out[2] = stored[0];
+    out[3] = stored[3];
+}
+}  // namespace
+
 void CSprite::CreateVectorBitmap(VectorItem& item, const uint8_t* first, uint32_t firstSize, const uint8_t* second,
                                  uint32_t secondSize, const uint8_t* third, uint32_t thirdSize, const uint8_t* tables,
                                  uint32_t tableSize)
@@ -86,7 +97,7 @@ void CSprite::CreateVectorBitmap(VectorItem& item, const uint8_t* first, uint32_
     } else if (kind == 4) {
         pixels = ReadGIF(first, static_cast<int>(firstSize), &w, &h);
     } else if (kind <= 9 && Image_SizeAllowed(item.width, item.height)) {
-        // Indexed (5, 8) or 32-bit (6, 7, 9) pixels stored red first.
+        // Indexed (5, 8) or 32-bit (6, 7, 9) pixels, each stored blue first.
         w = item.width;
         h = item.height;
         const size_t count = size_t(w) * size_t(h);
@@ -99,10 +110,11 @@ void CSprite::CreateVectorBitmap(VectorItem& item, const uint8_t* first, uint32_
                     const size_t at = y * stride + x;
                     // Pixels past the block or the palette stay clear.
                     if (at >= firstSize || first[at] >= entries) continue;
-                    std::memcpy(pixels + 4 * (y * size_t(w) + x), third + 4 * size_t(first[at]), 4);
+                    RedFirst(pixels + 4 * (y * size_t(w) + x), third + 4 * size_t(first[at]));
                 }
         } else if (pixels) {
-            std::memcpy(pixels, first, std::min(count, size_t(firstSize / 4)) * 4);
+            const size_t stored = std::min(count, size_t(firstSize / 4));
+            for (size_t i = 0; i < stored; ++i) RedFirst(pixels + 4 * i, first + 4 * i);
         }
     }
     if (!pixels) return;

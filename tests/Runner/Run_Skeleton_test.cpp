@@ -434,4 +434,72 @@ TEST(RunSkeleton, BoneSetupDataSetByOneInstanceIsEveryInstancesOfTheSkeleton)
         << dir.Read("out.log");
 }
 
+// A skeleton turned round is posed anew: an instance drawn mirrored in x or
+// in y and then drawn with its scale back at 1 shows its child bone (20
+// right of the root and 10 above it, with an 8 x 8 white attachment) on the
+// unmirrored side, whether it also moved or went to another frame or
+// neither, by the bone's state and by the pixels of the drawing.
+TEST(RunSkeleton, ATurnRoundIsANewPoseWithoutAnyOtherChange)
+{
+    using namespace gamecode;
+    SpriteEntry armed;
+    armed.name = "armed";
+    armed.width = armed.height = 32;
+    const char json[] = R"({"bones":[{"name":"root"},{"name":"c","parent":"root","x":20,"y":10}],
+        "slots":[{"name":"hand","bone":"c","attachment":"body"}],
+        "skins":{"default":{"hand":{"body":{"width":8,"height":8}}}},
+        "animations":{"hold":{"bones":{"c":{"translate":[{"time":0,"x":0,"y":0},{"time":1,"x":0,"y":0}]}}}}})";
+    armed.skeleton = SkeletonSpriteData{json, kTestSkeletonAtlas, TestSkeleton_WhitePage(), 64, 64};
+
+    struct Case {
+        const char* scale;  // the scale turned round
+        bool moving;        // x goes from 50 to 54 at the turn
+        bool otherFrame;    // image_index goes from 0 to 1 at the turn
+    };
+    std::vector<Case> cases;
+    for (const char* scale : {"image_xscale", "image_yscale"})
+        for (const bool moving : {false, true})
+            for (const bool otherFrame : {false, true}) cases.push_back({scale, moving, otherFrame});
+
+    std::string code = Set("s", Call("surface_create", {Number(128), Number(128)})) + Set("m", Call("ds_map_create", {}));
+    std::string expected;
+    for (const Case& c : cases) {
+        const std::string scale = c.scale, label = scale + (c.moving ? " moving" : " still") + (c.otherFrame ? " other frame" : " same frame");
+        const bool flipX = scale == "image_xscale";
+        const double x = c.moving ? 54 : 50;
+        std::string turn = Number(0) + "pop.v.v self.@image_speed\n" + Number(-1) + "pop.v.v self.@" + scale + "\n" +
+                           Do("draw_self", {}) + Number(1) + "pop.v.v self.@" + scale + "\n";
+        if (c.moving) turn += Number(x) + "pop.v.v self.@x\n";
+        if (c.otherFrame) turn += Number(1) + "pop.v.v self.@image_index\n";
+        turn += Do("surface_set_target", {Var("s")}) + Do("draw_clear_alpha", {Number(0), Number(0)}) + Do("draw_self", {}) +
+                Do("surface_reset_target", {}) + Do("skeleton_bone_state_get", {Text("c"), Var("m")});
+        // The attachment's centre where it is due and where the mirrored pose put it (y grows upwards in the skeleton).
+        const double dueX = x + 20, dueY = 40, mirroredX = flipX ? x - 20 : dueX, mirroredY = flipX ? 40 : 60;
+        code += Set("a", Call("instance_create", {Number(50), Number(50), Number(1)})) + WithTarget(Var("a"), turn) +
+                Show(label + " ", SpaceJoined({Call("ds_map_find_value", {Var("m"), Text("worldX")}),
+                                               Call("ds_map_find_value", {Var("m"), Text("worldY")}),
+                                               Call("surface_getpixel", {Var("s"), Number(dueX), Number(dueY)}),
+                                               Call("surface_getpixel", {Var("s"), Number(mirroredX), Number(mirroredY)})})) +
+                WithTarget(Var("a"), Do("instance_destroy", {}));
+        // The bone's world place is the skeleton's own, without the instance's.
+        expected += label + " 20 -10 16777215 0\n";
+    }
+    testgames::BytecodeGameParts game;
+    game.sprites = {armed};
+    ObjectEntry skeleton;
+    skeleton.name = "obj_skeleton";
+    skeleton.sprite = 0;
+    skeleton.visible = 0;
+    game.moreObjects = {skeleton};
+    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code + Do("game_end", {}));
+    ASSERT_GE(create, 0) << game.code.Error();
+    game.events[0] = {{0, create}};
+    TempFolder dir;
+    const ProcessRun run =
+        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    ASSERT_FALSE(run.timedOut) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");
+}
+
 }  // namespace QS_FILE_ID

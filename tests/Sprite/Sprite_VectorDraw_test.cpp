@@ -208,14 +208,14 @@ TEST_F(VectorDrawTest, AntiAliasingAddsAFringeBetweenTheFillAndTheBackground)
 
 TEST_F(VectorDrawTest, BitmapFillsMapTheirBitmapThroughTheFillMatrix)
 {
-    // A 2 x 2 bitmap (red, green / blue, white) stretched over an 8 x 8 square
+    // A 2 x 2 bitmap (red, green / blue, white; stored blue first) stretched over an 8 x 8 square
     // (clamped), repeated twice across a second one, and a fill of a missing bitmap.
     gamedata::VectorItemData bitmap;
     bitmap.type = 2;
     bitmap.id = 5;
     bitmap.bitmapKind = 9;
     bitmap.width = bitmap.height = 2;
-    bitmap.blocks[0] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    bitmap.blocks[0] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
     gamedata::VectorFill clamped;
     clamped.type = 3;
     clamped.kind = 1;

@@ -305,10 +305,10 @@ TEST(VectorBitmaps, EachKindDecodesIntoATextureOfBytesRedGreenBlueAlpha)
         {"JPEG with zlib alpha", 2, 0, 0, {jpeg, packed, {}}, 0x80C8C8C8},
         {"PNG", 3, 0, 0, {ImageFixtures::EncodeRgbaPng(1, 1, {10, 20, 30, 40}), {}, {}}, 0x281E140A},
         {"GIF", 4, 0, 0, {ImageFixtures::EncodeGif(gif), {}, {}}, 0xFF030201},
-        {"palette", 5, 2, 1, {{1, 0, 0, 0}, {}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}}, 0x88776655},
+        {"palette stored blue first", 5, 2, 1, {{1, 0, 0, 0}, {}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}}, 0x88556677},
         {"palette index past the palette", 8, 1, 1, {{9, 0, 0, 0}, {}, {1, 2, 3, 4}}, 0},
-        {"32-bit", 9, 1, 1, {{5, 6, 7, 8}, {}, {}}, 0x08070605},
-        {"32-bit short of its size", 7, 2, 2, {{5, 6, 7, 8}, {}, {}}, 0x08070605},
+        {"32-bit stored blue first", 9, 1, 1, {{5, 6, 7, 8}, {}, {}}, 0x08050607},
+        {"32-bit short of its size", 7, 2, 2, {{5, 6, 7, 8}, {}, {}}, 0x08050607},
         {"JPEG that does not decode", 1, 0, 0, {{1, 2, 3}, {}, {}}, -1},
         {"unknown kind", 10, 1, 1, {{5, 6, 7, 8}, {}, {}}, -1},
     };
