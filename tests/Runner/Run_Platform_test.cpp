@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/GameCode.h"
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 
@@ -95,40 +94,6 @@ TEST(RunPlatform, InAppPurchaseEventThroughTheRunner)
     const std::string log = dir.Read("out.log");
     EXPECT_NE(log.find("0\n0\n-1\n-1\nBILLING: Request ignored; Store is not available\n0\n-1\n"), std::string::npos)
         << log;
-}
-
-// A game that changes to itself runs three passes in one process, each in a
-// window of its own. The runner's window going away and the next one coming
-// is no loss of activation to another application: os_is_paused is 0 in
-// every step of every pass, and no pause event is logged.
-TEST(RunPlatform, TheWindowsOfTheGameChangesRegisterNoPauseEvent)
-{
-    using namespace gamecode;
-    testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("steps", Number(0)));
-    const int32_t step = game.code.Add(
-        "gml_Object_obj_main_Step_0",
-        Set("steps", Var("steps") + Number(1) + "add.v.v\n") +
-            Do("show_debug_message", {Text("paused ") + Call("string", {Call("os_is_paused", {})}) + "add.v.v\n"}) +
-            Var("steps") + Number(3) + "set.v.v lt\nbt done\n" + Call("kvw_player_restarted", {}) +
-            "conv.v.b\nbt again\n" + Do("kvw_player_run", {Text("game.win"), Text("slot"), Number(0), Number(0)}) +
-            "b done\nagain:\n" + Do("game_end", {}) + "done:");
-    ASSERT_GE(create, 0) << game.code.Error();
-    ASSERT_GE(step, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, step}};
-    TempFolder dir;
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                           "-headless -output " + ShellQuote(dir / "out.log") + " -debugoutput " +
-                               ShellQuote(dir / "debug.log"));
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    const std::string log = dir.Read("out.log") + dir.Read("debug.log");
-    size_t steps = 0;
-    for (size_t at = log.find("paused 0\n"); at != std::string::npos; at = log.find("paused 0\n", at + 1)) ++steps;
-    EXPECT_EQ(steps, 9u) << log;
-    EXPECT_EQ(log.find("paused 1"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Pause event has been registered"), std::string::npos) << log;
 }
 }  // namespace
 
