@@ -44,18 +44,46 @@ std::vector<uint8_t> WaitingGame(int32_t roomSpeed = testgames::BytecodeGamePart
     return testgames::WriteBytecodeGame(game);
 }
 
-// Connects to the game's debugger port once it listens.
-bool Attach(DebugClient& client, int port)
-{
-    bool connected = false;
-    OwnDeadline deadline(60);
-    while (!connected && !deadline.Passed()) {
-        client.Close();
-        connected = client.Connect(port) && client.Handshake();
-        if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A game run by the real runner, on a thread of the test, with a debugger
+// port; the client attaches once the port listens.
+struct DebuggedRun {
+    TempFolder dir;
+    const ReservedPort reserved;
+    ProcessRun run;
+    std::thread runner;
+    DebugClient client;
+
+    explicit DebuggedRun(const std::vector<uint8_t>& game)
+        : runner([this, game] {
+              run = testgames::RunGame(dir, game, "-headless -debugport " + std::to_string(reserved.Port()));
+          })
+    {
     }
-    return connected;
-}
+    ~DebuggedRun()
+    {
+        if (runner.joinable()) runner.join();
+    }
+    DebuggedRun(const DebuggedRun&) = delete;
+    DebuggedRun& operator=(const DebuggedRun&) = delete;
+    bool Attach()
+    {
+        bool connected = false;
+        OwnDeadline deadline(60);
+        while (!connected && !deadline.Passed()) {
+            client.Close();
+            connected = client.Connect(reserved.Port()) && client.Handshake();
+            if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return connected;
+    }
+    // The game ended on its own, in time.
+    void Finish()
+    {
+        runner.join();
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_FALSE(run.timedOut) << run.Describe();
+    }
+};
 
 // Watch code names its instance variables self.100001 ("zz"), self.100002
 // ("total") and self.100003 ("i"); the request's fix-ups give them the
@@ -126,15 +154,9 @@ std::map<uint32_t, std::string> WatchAnswers(DebugClient& client, const std::vec
 
 TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
 {
-    TempFolder dir;
-    const ReservedPort reserved;
-    const int port = reserved.Port();
-    const std::vector<uint8_t> game = WaitingGame();
-    ProcessRun run;
-    std::thread runner([&] { run = testgames::RunGame(dir, game, "-headless -debugport " + std::to_string(port)); });
-
-    DebugClient client;
-    const bool connected = Attach(client, port);
+    DebuggedRun debugged(WaitingGame());
+    DebugClient& client = debugged.client;
+    const bool connected = debugged.Attach();
     EXPECT_TRUE(connected);
     if (connected) {
         client.Send(2);
@@ -156,9 +178,7 @@ TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
         client.Send(17, W::Words({0, 0, 0, 0, 0}) + W::F64(1));
         EXPECT_EQ(client.Reply(), W::Words({0xBE11C0DE, 16, 17, 1}));
     }
-    runner.join();
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_FALSE(run.timedOut) << run.Describe();
+    debugged.Finish();
 }
 
 // Watches with no paused call run on one instance, made by the first of
@@ -170,15 +190,9 @@ TEST(RunDebugger, ADebuggerAttachesReadsTheGameAndEndsItThroughAListValue)
 // its value, however slowly it runs, within the ten seconds a watch then has.
 TEST(RunDebugger, WatchesShareOneInstanceAndRunForTheTimeTheGameHasToSpare)
 {
-    TempFolder dir;
-    const ReservedPort reserved;
-    const int port = reserved.Port();
-    const std::vector<uint8_t> game = WaitingGame(30);
-    ProcessRun run;
-    std::thread runner([&] { run = testgames::RunGame(dir, game, "-headless -debugport " + std::to_string(port)); });
-
-    DebugClient client;
-    const bool connected = Attach(client, port);
+    DebuggedRun debugged(WaitingGame(30));
+    DebugClient& client = debugged.client;
+    const bool connected = debugged.Attach();
     EXPECT_TRUE(connected);
     if (connected) {
         const std::string setZz = "push.d 7\nconv.d.v\npop.v.v self.100001\npush.v self.100001";
@@ -220,9 +234,7 @@ TEST(RunDebugger, WatchesShareOneInstanceAndRunForTheTimeTheGameHasToSpare)
         client.Send(17, W::Words({0, 0, 0, 0, 0}) + W::F64(1));
         EXPECT_EQ(client.Reply(), W::Words({0xBE11C0DE, 16, 17, 1}));
     }
-    runner.join();
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_FALSE(run.timedOut) << run.Describe();
+    debugged.Finish();
 }
 
 }  // namespace QS_FILE_ID
