@@ -92,6 +92,12 @@ constinit tagIConsole* LogConsole = &s_logConsole.console;
 constinit tagIConsole* OutputConsole = &s_outputConsole.console;
 constinit tagIConsole* VerboseConsole = &s_dummyVerbose.console;
 
+void Console_OutputLines(tagIConsole* console, const char* text)
+{
+    if (!text || !*text) return;
+    console->Output("%s%s", text, text[std::strlen(text) - 1] == '\n' ? "" : "\n");
+}
+
 void Console_HostLog(const char* text) { LogConsole->Output("%s", text); }
 
 void Console_HostWarn(const char* text)

@@ -51,6 +51,10 @@ public:
 extern tagIConsole* LogConsole;
 extern tagIConsole* OutputConsole;
 extern tagIConsole* VerboseConsole;
+// Writes text that comes from elsewhere (a library's message, a report put
+// together piece by piece) to console as whole lines: a line end follows
+// when the text does not end with one. An empty text writes nothing.
+void Console_OutputLines(tagIConsole* console, const char* text);
 // The host layer's log sink (Host_SetLogSink, set by Runner_InstallHooks):
 // host log lines go to the log console.
 void Console_HostLog(const char* text);

@@ -36,6 +36,7 @@ enum ItemResult {
     kItemDone,
     kItemMore,  // not whole yet: an image's rows still to read
     kItemStop,  // the request ran out: its later items are not answered
+    kItemWait,  // not begun: a watch waits for a service of its own
 };
 
 uint32_t MemoryInUse()
@@ -335,7 +336,8 @@ ItemResult Item(uint32_t sub, DebugRequest& in, IBuffer* out, DebugReplyJob& job
     case 7: Instance(in, out); break;
     case 8: Object(in, out); break;
     case 10:
-        if (in.failed || !Debug_ReadWatch(in, out)) return kItemStop;
+        if (job.watchMicroseconds <= 0) return kItemWait;
+        if (in.failed || !Debug_ReadWatch(in, out, job.watchMicroseconds)) return kItemStop;
         Patch(job, job.countAt, ++job.answered);
         break;
     case 12: Array(in, out); break;
@@ -413,8 +415,13 @@ void Debug_BeginJob(DebugReplyJob& job, uint32_t command, const uint8_t* request
 bool Debug_StepJob(DebugReplyJob& job)
 {
     if (job.done) return true;
+    job.waiting = false;
     if (job.itemsLeft > 0) {
         const ItemResult result = Item(job.sub, job.in, job.piece.get(), job);
+        if (result == kItemWait) {
+            job.waiting = true;
+            return false;
+        }
         if (result != kItemMore) job.itemsLeft = result == kItemStop ? 0 : job.itemsLeft - 1;
     } else {
         NextRequest(job);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Debug/Debug_Main.h"
 #include "Debug/Debug_Wire.h"
 
 class IBuffer;
@@ -65,6 +66,11 @@ struct DebugReplyJob {
     bool begun = false;
     DebugImageRead image;
     bool done = false;
+    // How long a watch of the next piece may run (microseconds); 0: a watch
+    // waits for a service of its own, and the step that finds one writes
+    // nothing and sets waiting.
+    int64_t watchMicroseconds = kDebugAnswerMicroseconds;
+    bool waiting = false;
 };
 constexpr int32_t kDebugReplyBlock = 1 << 20;
 

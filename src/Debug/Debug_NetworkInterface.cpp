@@ -11,6 +11,7 @@
 #include "Debug/Debug_GameData.h"
 #include "Debug/Debug_Main.h"
 #include "Debug/Debug_Outbox.h"
+#include "Debug/Debug_Watch.h"
 #include "Debug/Debug_Wire.h"
 #include "Debug/Profiler.h"
 #include "Graphics/Graphics_Window.h"
@@ -37,6 +38,10 @@ constexpr uint64_t kPingInterval = 500000;
 constexpr uint64_t kInterpreterServiceGap = 500000;
 constexpr int32_t kReplyStartSize = 131072;
 constexpr int32_t kPausedWaitMilliseconds = 16;
+constexpr int64_t kWatchStartSlack = 1000;
+// While the game is paused (by the debugger, or stopped in its code) no frame
+// is due and a watch may run this long.
+constexpr int64_t kPausedWatchMicroseconds = 10000000;
 // The replies' bytes written to the socket in one service at most.
 constexpr int64_t kSendBytes = int64_t(8) << 20;
 
@@ -208,6 +213,10 @@ bool IsReplyCommand(uint32_t command)
 // piece at least): a reply is built a piece at a time, and the rest of it,
 // and the requests after it, wait for the next services. The reply being
 // built counts against the outbox's limit with the replies waiting.
+// A watch may run for the service's whole time (kPausedWatchMicroseconds
+// while the game is paused), so that whether it is answered does not hang on
+// what came before it; it begins only while the service has spent no more
+// than kWatchStartSlack, else it waits for the next service.
 void Answer(int64_t microseconds)
 {
     const uint64_t start = Timing_Microseconds();
@@ -228,9 +237,13 @@ void Answer(int64_t microseconds)
             // Its first piece at once: a small reply goes out in this service.
             Debug_BeginJob(s_link.job, command, request.data(), size);
         }
+        const bool fresh = int64_t(Timing_Microseconds() - start) <= kWatchStartSlack;
+        s_link.job.watchMicroseconds = !fresh ? 0 : s_link.paused ? kPausedWatchMicroseconds : microseconds;
         if (Debug_StepJob(s_link.job)) {
             SendJobReply(s_link.link, s_link.job);
             s_link.job = DebugReplyJob{};
+        } else if (s_link.job.waiting) {
+            return;
         } else if (s_link.outbox.waiting + Debug_JobBytes(s_link.job) > kDebugOutboxLimit) {
             s_link.failure = kDebugOutboxFull;
         }
@@ -510,6 +523,7 @@ void ProcessDebugPacket(kvSocket* link, IBuffer* reply, const uint8_t* packet, i
 void Debug_Reset()
 {
     Debug_CloseLink();
+    Debug_FreeWatchPlaceholder();
     delete s_link.reply;
     delete[] s_link.output;
     s_link = LinkState{};

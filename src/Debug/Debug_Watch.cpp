@@ -6,9 +6,11 @@
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
+#include "Base/Timing.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Code/GCRegistry.h"
 #include "Code/VM_Main.h"
 #include "Debug/Debug_Wire.h"
 #include "GameData/GameHeader.h"
@@ -19,12 +21,15 @@
 
 namespace {
 constexpr uint32_t kExitWord = 0xC0070000u;
-// A watch that runs longer than this many interpreter services is stopped.
-constexpr int kWatchServiceLimit = 50;
 
 const std::vector<std::string>* s_strings = nullptr;
-int s_services = 0;
+// The running watch's start and the time it may take (microseconds).
+uint64_t s_watchStart = 0;
+int64_t s_watchMicroseconds = 0;
 VMDebuggerHooks s_savedHooks;
+// Self and other of the watches that run with no paused call: one instance
+// for all of them, so that what a watch sets a later one reads.
+CInstance* s_placeholder = nullptr;
 
 const char* WatchString(uint32_t index)
 {
@@ -35,7 +40,8 @@ const char* WatchString(uint32_t index)
 // only a bound on how long the watch may run.
 void WatchService()
 {
-    if (++s_services > kWatchServiceLimit) VM_RuntimeError(VM_CurrentFrame, "watch runs too long");
+    if (int64_t(Timing_Microseconds() - s_watchStart) >= s_watchMicroseconds)
+        VM_RuntimeError(VM_CurrentFrame, "watch runs too long");
 }
 
 bool WatchConnected() { return true; }
@@ -89,8 +95,10 @@ int32_t VariableId(const char* name, uint32_t instruction, uint32_t reference)
     return slot < 0 ? -1 : VARIABLE_ID_BASE + slot;
 }
 
-// Runs the code; false when it failed (a runtime error, a refused program).
-bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& strings, ScriptValue* result)
+// Runs the code, for microseconds at most; false when it failed (a runtime
+// error, a refused program, a run that took too long).
+bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& strings, int64_t microseconds,
+              ScriptValue* result)
 {
     char why[256];
     if (words.empty() || !VM_CheckCode(words.data(), int32_t(words.size() * 4), 0, why, sizeof why)) return false;
@@ -107,10 +115,12 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     entry.m_name = "watch";
 
     VMFrame* paused = VM_CurrentFrame;
-    CInstance* placeholder = nullptr;
     CInstance* self = paused ? paused->self : nullptr;
     CInstance* other = paused ? paused->other : nullptr;
-    if (!self) self = placeholder = new CInstance(0, 0, 0, -2, false);
+    if (!self) {
+        if (!s_placeholder) s_placeholder = new CInstance(0, 0, 0, -2, false);
+        self = s_placeholder;
+    }
     if (!other) other = self;
 
     const bool savedWatch = WatchEvaluating;
@@ -122,7 +132,8 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     CodeErrorFlag = false;
     ShowErrorDialogs = false;
     s_strings = &strings;
-    s_services = 0;
+    s_watchStart = Timing_Microseconds();
+    s_watchMicroseconds = microseconds;
     const VMDebuggerStringSource savedStrings = VM_SetDebuggerStrings(WatchString);
     // The watch runs under the debugger's loop, which stops no step in it
     // and bounds it through the periodic service.
@@ -139,12 +150,11 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     CodeErrorFlag = savedFlag;
     WatchEvaluating = savedWatch;
     entry.m_bytecode = nullptr;
-    CInstance::Dispose(placeholder);
     return !failed;
 }
 }  // namespace
 
-bool Debug_ReadWatch(DebugRequest& request, IBuffer* reply)
+bool Debug_ReadWatch(DebugRequest& request, IBuffer* reply, int64_t microseconds)
 {
     const uint32_t id = request.U32();
     request.Text();  // the watch's name: only the debugger shows it
@@ -195,9 +205,17 @@ bool Debug_ReadWatch(DebugRequest& request, IBuffer* reply)
     if (request.failed) return false;
 
     ScriptValue result = ScriptValue_Undefined();
-    if (!sound || !Evaluate(words, strings, &result)) ScriptValue_SetString(&result, "Unable to evaluate");
+    if (!sound || !Evaluate(words, strings, microseconds, &result)) ScriptValue_SetString(&result, "Unable to evaluate");
     DW_U32(reply, id);
     DW_Value(reply, &result);
     ScriptValue_SetUndefined(&result);
     return true;
+}
+
+void Debug_MarkWatchPlaceholder() { GC_MarkObject(s_placeholder); }
+
+void Debug_FreeWatchPlaceholder()
+{
+    CInstance::Dispose(s_placeholder);
+    s_placeholder = nullptr;
 }

@@ -11,7 +11,8 @@ void Send(HostLogSink sink, const char* format, va_list args)
 {
     if (!sink) return;
     char text[4096];
-    std::vsnprintf(text, sizeof text, format, args);
+    // A line cut short (a long path or driver log in it) keeps its line end.
+    if (std::vsnprintf(text, sizeof text, format, args) >= int(sizeof text)) text[sizeof text - 2] = '\n';
     sink(text);
 }
 }  // namespace

@@ -267,7 +267,9 @@ void TranslateWindowEvent(SDL_Window* window, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_LOST:
         ReleaseCarriedKeys(window, true);
         Post(window, WM_KILLFOCUS, 0, 0);
-        Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
+        // A window gone (destroyed, as between two games) lost its focus by
+        // going away, not to another application: no deactivation.
+        if (window) Post(window, WM_ACTIVATE, WA_INACTIVE, 0);
         Post(window, WM_ACTIVATEAPP, 0, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:

@@ -2,6 +2,7 @@
 
 #include "Code/GCRegistry.h"
 #include "DataStructure/DS_Mark.h"
+#include "Debug/Debug_Watch.h"
 #include "Runner/Run_Room.h"
 #include "World/Camera.h"
 #include "World/Instance.h"
@@ -13,4 +14,5 @@ void Run_MarkGCRoots()
     GC_MarkObject(LayerScriptInstance);
     GC_MarkObject(CameraList::GetScriptInstance());
     Ds_MarkAll();
+    Debug_MarkWatchPlaceholder();
 }

@@ -56,7 +56,7 @@ void OggWorker::Flush(int32_t index)
     lock.Lock();
     if (errorPending) {
         LogConsole->Output("(%d): ", index);
-        LogConsole->Output("%s", errorText);
+        Console_OutputLines(LogConsole, errorText);  // a report cut short keeps its line end
         errorText[0] = '\0';
         errorPending = false;
     }

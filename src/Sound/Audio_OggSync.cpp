@@ -177,7 +177,7 @@ void SOggSyncGroup::Shutdown()
         OggSyncThread_Leave(this);
     }
     lock.Lock();
-    if (errorPending) LogConsole->Output("%s", errorText);
+    if (errorPending) Console_OutputLines(LogConsole, errorText);
     errorText[0] = '\0';
     errorPending = false;
     lock.Unlock();

@@ -101,10 +101,8 @@ bool SteamInterfaceTable::Init()
     return true;
 }
 
-void Steam_WarningHook(int32_t, const char* text)
-{
-    LogConsole->Output("%s", text ? text : "");
-}
+// The library's warnings come without a line end.
+void Steam_WarningHook(int32_t, const char* text) { Console_OutputLines(LogConsole, text); }
 
 void SteamLib_Unload()
 {

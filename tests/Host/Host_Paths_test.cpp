@@ -164,6 +164,18 @@ TEST(HostPaths, OnlyRegularFilesOpenForReading)
         EXPECT_EQ(std::fread(text, 1, sizeof text, f), 5u) << "reads block again once open";
         std::fclose(f);
     }
+    // A pipe whose path takes the line past the log's 4 KiB: the line is cut
+    // short and keeps its line end.
+    std::string deep = dir.Path();
+    while (deep.size() < 3900) {
+        deep += "/" + std::string(100, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    deep += "/" + std::string(4080 - deep.size(), 'p');
+    ASSERT_EQ(mkfifo(deep.c_str(), 0600), 0);
+    s_log.clear();
+    EXPECT_EQ(Host_OpenForReading(deep.c_str()), nullptr);
+    EXPECT_EQ(s_log, (deep + " is not a regular file").substr(0, 4094) + "\n");
     Host_SetLogSink(Console_HostLog);
 }
 

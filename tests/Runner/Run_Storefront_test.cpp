@@ -91,16 +91,21 @@ TEST(RunStorefront, WithoutTheLibraryTheGameRunsOnAndSaysWhySoOnce)
         << broken;
 }
 
+// The library's warnings, which come without a line end, are log lines of
+// their own.
 TEST(RunStorefront, TheLibraryStartsWithTheGameAndRunsEveryStep)
 {
     TempFolder dir;
     ProcessRun run;
-    const std::string log = RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(ServiceFolder()), &run);
+    const std::string log =
+        RunLog(dir, "LD_LIBRARY_PATH=" + ShellQuote(ServiceFolder()) + " QS_TEST_SERVICE_WARN='late warning'", &run);
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(Count(log, "LoadSteamLib and _steamInit both ok\n"), 1u) << log;
     // The stats the service delivered in the first step's callbacks.
     EXPECT_EQ(Count(log, "Received stats and achievements from Steam\n"), 1u) << log;
     EXPECT_EQ(Count(log, "Steam_Shutdown\n"), 1u) << log;
+    EXPECT_GE(Count(log, "late warning"), 1u) << log;
+    EXPECT_EQ(Count(log, "late warning"), Count(log, "late warning\n")) << log;
 }
 
 // The app-id file is at its name, whole, when the library starts, and it

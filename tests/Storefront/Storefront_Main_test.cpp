@@ -56,6 +56,8 @@ TEST_F(StorefrontStart, PositiveAppIdWritesItsFileAndStartsTheService)
     EXPECT_EQ(Num("steam_get_app_id"), 480);
     Fn<void (*)(const char*)>("TestService_Warn")("low disk space\n");
     EXPECT_TRUE(log.Has("low disk space\n")) << "the service's warnings reach the log";
+    Fn<void (*)(const char*)>("TestService_Warn")("no line end");
+    EXPECT_TRUE(log.Has("low disk space\nno line end\n")) << "a warning without its line end gets one";
 
     // Once per run, whatever the outcome.
     log.text.clear();

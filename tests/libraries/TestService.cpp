@@ -12,7 +12,8 @@
 // that the calls still wait at shutdown; QS_TEST_SERVICE_INIT_SAFE=0 refuses the start;
 // QS_TEST_SERVICE_DOWNLOAD holds the bytes a download writes where it is sent;
 // QS_TEST_SERVICE_ITEM names the folder of workshop item 9, subscribed and
-// installed.
+// installed; QS_TEST_SERVICE_WARN holds a text the runner's warning hook is
+// handed each time the callbacks run, as the library's warnings are.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -730,6 +731,8 @@ EXPORT StorefrontClient* SteamClient()
 EXPORT void SteamAPI_RunCallbacks()
 {
     Count("SteamAPI_RunCallbacks");
+    if (const char* warning = std::getenv("QS_TEST_SERVICE_WARN"); warning && g_state->warningHook)
+        g_state->warningHook(1, warning);
     // Results queued while these run wait for the next run.
     std::deque<Pending> due;
     due.swap(g_state->queue);
