@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """The mount of tests/programs/HeldDisk.cpp (qs_held_disk) for the benchmarks
 on a disk that holds: built() checks the build for it and the games, mount()
 starts it over a folder and waits until it is mounted, unmount() ends it.
