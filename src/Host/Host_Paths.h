@@ -62,6 +62,11 @@ bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, voi
 // existing folder is no error, a file (a save still waiting included) is.
 bool Host_CreateFolder(const char* path);
 
+// Removes an empty folder the caller made, taking its making back: at once,
+// also once the process is ending, as no change reached into it. False when
+// it is not there or not empty.
+bool Host_RemoveMadeFolder(const char* path);
+
 // Moves a file or a folder; never replaces an existing target
 // (Host_SafeFile_Rename).
 bool Host_RenameFile(const char* from, const char* to);
