@@ -9,8 +9,7 @@ Run on its own, it mounts the layer for a game or a test run by hand:
 
 shows the folder BACKING at MOUNT, its syncs and renames waiting while the
 file HOLD exists (as qs_held_disk describes), until Ctrl-C or SIGTERM, then
-unmounts. DIR holds quillstep_plain, quillstep_saving_gen and
-tests/qs_held_disk. Runs as root (it mounts).
+unmounts. DIR holds tests/qs_held_disk. Runs as root (it mounts).
 """
 import argparse
 import os
@@ -20,10 +19,10 @@ import sys
 import time
 
 
-def built(build):
-    """The build folder's full path, once it holds the runner, the games' writer and the layer."""
+def built(build, tools=("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk")):
+    """The build folder's full path, once it holds the tools (by default the runner, the games' writer and the layer)."""
     build = os.path.abspath(build)
-    for tool in ("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk"):
+    for tool in tools:
         if not os.access(os.path.join(build, tool), os.X_OK):
             sys.exit("no %s in %s: build it" % (tool, build))
     return build
@@ -70,7 +69,7 @@ def main():
     parser.add_argument("mount")
     parser.add_argument("hold")
     args = parser.parse_args()
-    build = built(args.build)
+    build = built(args.build, ("tests/qs_held_disk",))
     save = os.path.abspath(args.mount)
     daemon = mount(build, os.path.abspath(args.backing), save, os.path.abspath(args.hold),
                    os.path.abspath(args.log) if args.log else None)

@@ -169,9 +169,11 @@ TEST(RunZipUnzip, AnUnpackingThatMadeNoEntryLeavesNoFolderItMade)
     fs::create_directories(dir / "save/Game/there");
     const ProcessRun run = testgames::RunCreateCode(
         dir, Show("RESULT new ", Call("zip_unzip", {Text("bad.zip"), Text("fresh/deep")})) +
-                 Show("RESULT there ", Call("zip_unzip", {Text("bad.zip"), Text("there")})) + Do("game_end", {}));
+                 Show("RESULT there ", Call("zip_unzip", {Text("bad.zip"), Text("there")})) +
+                 Show("RESULT seen ", Call("directory_exists", {Text("fresh")})) + Do("game_end", {}));
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
-    EXPECT_NE(run.output.find("RESULT new 0\nRESULT there 0\n"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.output.find("RESULT new 0\nRESULT there 0\nRESULT seen 0\n"), std::string::npos)
+        << run.Describe();
     EXPECT_FALSE(fs::exists(dir / "save/Game/fresh")) << run.Describe();
     EXPECT_TRUE(fs::is_directory(dir / "save/Game/there"));
     EXPECT_FALSE(fs::exists(dir / "save/Game/there/sub"));
