@@ -20,7 +20,7 @@ import time
 
 
 def built(build, tools=("quillstep_plain", "quillstep_saving_gen", "tests/qs_held_disk")):
-    """The build folder's full path, once it holds the tools (by default the runner, the games' writer and the layer)."""
+    """The build folder's full path, once it holds the tools (by default the runner, the games' writer, the layer)."""
     build = os.path.abspath(build)
     for tool in tools:
         if not os.access(os.path.join(build, tool), os.X_OK):
