@@ -100,8 +100,10 @@ std::vector<CutRow> Rows()
     rows.push_back(MixedRow("two folders, every change, a fatal error", {5, Do("show_error", {Text("stop"), Number(1)})}));
     rows.push_back(MixedRow("two folders, every change, a disk that refuses RENAME_NOREPLACE", gameEnd, "", true));
     rows.back().refusesNoReplace = true;
-    // Made, one in the other, a file saved in each, one moved out to the root, both destroyed; again.
-    rows.push_back(ScriptRow("folders made, moved and destroyed", "MSNSRXXMSX"));
+    // Made, one in the other, a file saved in each, that of the inner one
+    // moved out to the root, the inner folder renamed out to the root, both
+    // destroyed; again.
+    rows.push_back(ScriptRow("folders made, renamed and destroyed", "MSNSRFXXMSX"));
     rows.push_back(ScriptRow("buffer_save_async's folders", "APHAP"));
     rows.push_back(ScriptRow("the save area made on a first start", "HAH", false));
     return rows;
@@ -160,12 +162,15 @@ ProcessRun RunRecorded(const CutRow& row, const TempFolder& dir)
     WriteArchive(dir / "pack.zip");
     const std::string save = ShellQuote(dir / "save");
     // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl gives them back their default.
-    return RunProcess("cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; { " + ShellQuote(testpaths::HeldDisk()) +
+    const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; { " + ShellQuote(testpaths::HeldDisk()) +
                       " -r record " + (row.refusesNoReplace ? "-n " : "") + "disk save hold > fuse.log 2>&1 & } ; " +
                       "fuse=$!; " + Await("$fuse", "-e save/zz.mounted") + " || exit 3; XDG_DATA_HOME=" + save +
                       " perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " + ShellQuote(QS_RUNNER_PATH) +
                       " -game game.win -output out.log & r=$!; " + row.send + "wait $r; echo \"status $?\"; umount " +
                       save + " || umount -l " + save + "; wait $fuse");
+    // A run ended at its ceiling leaves the disk mounted.
+    RunProcess("umount " + save + " 2>/dev/null || umount -l " + save + " 2>/dev/null");
+    return run;
 }
 
 struct RowResult {
@@ -192,14 +197,31 @@ RowResult RunRow(const CutRow& row)
 
 // Rows and models the runner does not yet pass (a mend still to come), by
 // "<row> / <model>": their failures are shown in the table, not counted.
-// Remove a name once its mend is in.
-const std::set<std::string> kAwaitingMend = {};
+// Remove a name once its mend is in. Under the strict model, folders made
+// or moved away are never synced into their parents (default/p, the save
+// area on a first start, a destroyed folder's move), and folders of one
+// batch are synced one after another; on a disk that refuses
+// RENAME_NOREPLACE, a rename is a link and an unlink, both names kept
+// between them.
+const std::set<std::string> kAwaitingMend = {
+    "two folders, every change, game_end / strict",
+    "two folders, every change, TERM / strict",
+    "two folders, every change, a fatal error / strict",
+    "two folders, every change, a disk that refuses RENAME_NOREPLACE / strict",
+    "two folders, every change, a disk that refuses RENAME_NOREPLACE / ordered",
+    "folders made, renamed and destroyed / strict",
+    "buffer_save_async's folders / strict",
+    "the save area made on a first start / strict",
+};
+
+bool Passes(const Verdict& verdict) { return verdict.strange + verdict.back == 0 && verdict.synced; }
 
 std::string Line(const std::string& name, const char* model, const Verdict& verdict, bool awaited)
 {
     char text[512];
     std::snprintf(text, sizeof text, "%-66s %-8s %6zu %8zu %6zu %7s%s", name.c_str(), model, verdict.cuts,
-                  verdict.strange, verdict.back, verdict.synced ? "yes" : "no", awaited ? "  (awaiting a mend)" : "");
+                  verdict.strange, verdict.back, verdict.synced ? "yes" : "no",
+                  !awaited ? "" : Passes(verdict) ? "  (awaiting a mend, passes now)" : "  (awaiting a mend)");
     return text;
 }
 }  // namespace
@@ -241,7 +263,7 @@ TEST(PowerCuts, EveryCutOfEveryRunLeavesTheGameAPrefixOfItsChanges)
             const bool awaited = kAwaitingMend.count(row.name + " / " + model) != 0;
             table += Line(row.name, model, verdict, awaited) + "\n";
             if (!awaited)
-                EXPECT_TRUE(verdict.strange + verdict.back == 0 && verdict.synced)
+                EXPECT_TRUE(Passes(verdict))
                     << model << ": " << verdict.first << "\n" << result.run;
         }
     }

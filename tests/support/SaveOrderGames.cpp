@@ -58,6 +58,21 @@ void Script::Operation(char kind, int i)
         Add(name, "s" + n);
         break;
     }
+    case 'F': {  // the folder made last renamed
+        const std::string from = folders.back(), to = "f" + n;
+        code.push_back(Do("file_rename", {Text(from), Text(to)}));
+        State moved;
+        for (const auto& [name, bytes] : now) {
+            const bool inside = name == from || name.rfind(from + "/", 0) == 0;
+            moved[inside ? to + name.substr(from.size()) : name] = bytes;
+        }
+        now = moved;
+        for (std::string& file : files)
+            if (file.rfind(from + "/", 0) == 0) file = to + file.substr(from.size());
+        folders.back() = to;
+        Changed();
+        break;
+    }
     case 'N': {
         const std::string name = folders.back() + "/n" + n;
         code.push_back(Do("directory_create", {Text(name)}));

@@ -46,8 +46,8 @@ struct Script {
     }
 
     // One change of this kind, the i-th of the script: a letter of "HBADRCMXIZ",
-    // or S (a save into the folder made last), N (a folder made in it) or P (an
-    // asynchronous save into default/p).
+    // or S (a save into the folder made last), N (a folder made in it), F (that
+    // folder renamed) or P (an asynchronous save into default/p).
     void Operation(char kind, int i);
 };
 
