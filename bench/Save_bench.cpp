@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Host/Host_Folders.h"
+#include "Host/Host_Paths.h"
 #include "Host/Host_SafeFile.h"
 #include "IO/LoadSave.h"
 #include "IO/Zip_Unzip.h"
@@ -16,7 +18,9 @@
 // 1,000 small files saved into the save area in one step (each whole or not
 // at all, the step's saves finished together at its end), beside the same
 // files written plainly into the same folder and the same saves each synced
-// on its own; and zip_unzip of an archive of 100,000 one-byte entries. Every
+// on its own; the steps of a game that changes files in two folders, and of
+// one that makes and destroys folders; and zip_unzip of an archive of
+// 100,000 one-byte entries. Every
 // run starts with the disk clean: what the runs before left unwritten is
 // synced first, outside the timing.
 namespace {
@@ -31,7 +35,7 @@ struct SaveArea {
         char pattern[] = "/var/tmp/qs_bench_save_XXXXXX";
         if (mkdtemp(pattern)) path = pattern;
         Runner_SetSavePrefix((path + "/").c_str());
-        fs::create_directories(path + "/s");
+        for (const char* folder : {"/s", "/p", "/q"}) fs::create_directories(path + folder);
         Host_SafeFile_BatchSaves(batched);  // on as in the runner's steps
     }
     ~SaveArea()
@@ -97,6 +101,61 @@ void BM_Save_EachSyncedAlone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSaves);
 }
 BENCHMARK(BM_Save_EachSyncedAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A game that changes files every step in two folders: it saves q/b.txt,
+// renames it to q/r<n>.txt and deletes q/r<n-1>.txt, then saves p/s<n>.txt and
+// deletes p/s<n-1>.txt; each step handed off at its end, as the runner's are,
+// the last one flushed. The steps do not wait for the disk; what a power cut
+// may keep of the two folders depends on how their syncs are ordered.
+constexpr int kSteps = 200;
+
+void BM_Save_TwoFoldersSteps(benchmark::State& state)
+{
+    const SaveArea area;
+    const std::string p = area.path + "/p/", q = area.path + "/q/";
+    for (auto _ : state) {
+        area.SyncDisk(state);
+        for (int n = 1; n <= kSteps; ++n) {
+            const std::string step = std::to_string(n), before = std::to_string(n - 1);
+            bool made = LoadSave_WriteSaveFile("q/b.txt", kText, sizeof kText - 1) &&
+                        Host_RenameFile((q + "b.txt").c_str(), (q + "r" + step + ".txt").c_str()) &&
+                        LoadSave_WriteSaveFile(("p/s" + step + ".txt").c_str(), kText, sizeof kText - 1);
+            if (n > 1)
+                made = made && Host_DeleteFile((q + "r" + before + ".txt").c_str()) &&
+                       Host_DeleteFile((p + "s" + before + ".txt").c_str());
+            if (!made) state.SkipWithError("a change refused");
+            Host_SafeFile_HandOff();
+        }
+        Host_SafeFile_Flush();
+        for (const std::string& last : {q + "r" + std::to_string(kSteps) + ".txt", p + "s" + std::to_string(kSteps) + ".txt"})
+            Host_DeleteFile(last.c_str());
+        Host_SafeFile_Flush();
+    }
+    state.SetItemsProcessed(state.iterations() * (kSteps * 5 - 2));
+}
+BENCHMARK(BM_Save_TwoFoldersSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A game that each step makes a folder, saves into it and destroys the
+// folder of the step before: making and destroying a folder wait for the
+// changes before them (they change folders at once).
+void BM_Save_FoldersMadeAndDestroyed(benchmark::State& state)
+{
+    const SaveArea area;
+    for (auto _ : state) {
+        area.SyncDisk(state);
+        for (int n = 1; n <= kSteps; ++n) {
+            const std::string folder = "d" + std::to_string(n);
+            bool made = CreateDirectoryRecursive((area.path + "/" + folder).c_str()) &&
+                        LoadSave_WriteSaveFile((folder + "/f.txt").c_str(), kText, sizeof kText - 1);
+            if (n > 1) made = made && Host_DeleteTree((area.path + "/d" + std::to_string(n - 1)).c_str());
+            if (!made) state.SkipWithError("a change refused");
+            Host_SafeFile_HandOff();
+        }
+        Host_DeleteTree((area.path + "/d" + std::to_string(kSteps)).c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kSteps * 3);
+}
+BENCHMARK(BM_Save_FoldersMadeAndDestroyed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Save_Unzip100000Entries(benchmark::State& state)
 {

@@ -3,7 +3,8 @@
 by side beside another program writing gigabytes to the same disk: one saves
 a small file, one saves the next slot and deletes the one before (delete),
 one renames a file (rename), one deletes as delete does and lists its folder
-(list).
+(list), one saves, renames and deletes in two folders (folders), one makes a
+folder, saves into it and destroys the folder of the step before (dirs).
 
 The games (quillstep_saving_gen) run at 60 steps a second for the given
 seconds and then say how many steps they ran and the longest time between two
@@ -20,7 +21,7 @@ the change costs the frame rate nothing), then the medians of the busy
 rounds and the load average before and after.
 
     bench/saving_game_side_by_side.py --build DIR [--seconds 20] [--rounds 3]
-        [--gigabytes 4] [--folder PATH] [--changes save,delete,rename,list]
+        [--gigabytes 4] [--folder PATH] [--changes save,delete,rename,list,folders,dirs]
 
 The folder (default: the current one) must lie on the disk to measure, with
 room for the dd's file.
@@ -38,13 +39,13 @@ import tempfile
 import time
 
 
-def run_games(build, games, folder, seconds):
+def run_games(runner, games, folder, seconds):
     """{name: (steps a second, longest step in ms)} of the games run at once."""
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ALSOFT_DRIVERS="null",
                LP_NUM_THREADS="0", XDG_DATA_HOME=os.path.join(folder, "save"))
     processes = {}
     for name, game in games.items():
-        command = [os.path.join(build, "quillstep_plain"), "-noaudio", "-game", game]
+        command = [runner, "-noaudio", "-game", game]
         processes[name] = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE,
                                            stderr=subprocess.STDOUT, text=True)
     results = {}
@@ -79,6 +80,7 @@ class Writer:
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="a build folder holding quillstep_plain and quillstep_saving_gen")
+    parser.add_argument("--runner", help="the runner to measure (default: the build's quillstep_plain)")
     parser.add_argument("--seconds", type=int, default=20)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--gigabytes", type=int, default=4)
@@ -87,6 +89,7 @@ def main():
     args = parser.parse_args()
     changes = args.changes.split(",")
     build = os.path.abspath(args.build)
+    runner = os.path.abspath(args.runner) if args.runner else os.path.join(build, "quillstep_plain")
     for tool in ("quillstep_plain", "quillstep_saving_gen"):
         if not os.access(os.path.join(build, tool), os.X_OK):
             sys.exit("no %s in %s: build it (cmake --build %s --target %s)" % (tool, build, build, tool))
@@ -109,7 +112,7 @@ def main():
         for round_number in range(args.rounds + 1):
             writer = Writer(folder, args.gigabytes) if round_number > 0 else None
             try:
-                result = run_games(build, games, folder, args.seconds)
+                result = run_games(runner, games, folder, args.seconds)
             finally:
                 if writer:
                     writer.close()

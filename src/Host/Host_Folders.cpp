@@ -12,6 +12,7 @@
 
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFile.h"
+#include "Host/Host_SafeFileOrder.h"
 
 namespace {
 uint32_t AttributesOf(mode_t mode, const char* name, bool writable)
@@ -170,6 +171,10 @@ bool Host_DeleteTree(const char* path)
     if (!Host_SafeFile_ChangeNow(LogFolderNotDestroyed, path)) return false;
     const std::string hidden = Host_SafeFile_HiddenName(path);
     if (rename(path, hidden.c_str()) != 0) return false;
+    // Gone from its parent's names on the disk before any later change
+    // lasts; what is left of it under the hidden name after a power cut is
+    // removed as leftovers are.
+    HostSafeFileOrder_SyncNow(path);
     Host_RemoveTreeAt(AT_FDCWD, hidden.c_str());
     return true;
 }

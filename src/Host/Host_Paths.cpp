@@ -15,6 +15,7 @@
 
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFile.h"
+#include "Host/Host_SafeFileOrder.h"
 
 bool Host_ExecutablePath(std::string& out)
 {
@@ -239,7 +240,12 @@ bool Host_CreateFolder(const char* path)
     // changes in the order the game made its changes (a save waiting at this
     // name is so refused now rather than lost when its rename finds a folder).
     if (!Host_SafeFile_ChangeNow(LogFolderNotMade, path)) return false;
-    if (mkdir(path, 0755) == 0) return true;
+    if (mkdir(path, 0755) == 0) {
+        // In its parent's names on the disk before any later change lasts:
+        // a save into it would otherwise be lost with it to a power cut.
+        HostSafeFileOrder_SyncNow(path);
+        return true;
+    }
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -20,7 +20,8 @@
 // on: each temporary is flushed by a sync of its own file (several at once;
 // never a sync of the whole file system, which would wait for other
 // programs' writes too), then they are renamed in the order they were
-// committed, and each folder flushed once. A save of up to a megabyte holds
+// committed, a folder flushed before a change in another is made and the
+// last at the end (Host_SafeFileOrder.h), so that a power cut keeps a prefix. A save of up to a megabyte holds
 // its bytes and the finisher makes its temporary, so that the thread that
 // saves makes nothing on the disk (a bigger one makes its temporary at its
 // first megabyte, and any once a request to end came from outside). A save
@@ -40,7 +41,9 @@
 // answered from its names and the changes since (Host_SafeFile_List), and
 // those that read what a change waiting made (opening, starting programs)
 // wait for the changes to be finished first, so the process sees what it
-// changed. A change that fails when it is finished (the disk failing, or
+// changed. A folder made, renamed or destroyed (moved out of reach first) is
+// flushed into its parent at once, before any later change can last. A
+// change that fails when it is finished (the disk failing, or
 // another program changing its names meanwhile) ends the prefix: every
 // change added before the failure was found, behind it, is dropped and
 // logged, every change asked for from then until the step ends is refused

@@ -1,5 +1,6 @@
 #include "Host/Host_SafeFileApplier.h"
 #include "Host/Host_Log.h"
+#include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFileViews.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <ctime>
 #include <iterator>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -134,7 +134,8 @@ struct Pass {
 };
 
 // A pass over saves, outside the batch's lock: every temporary on disk, then
-// each renamed over its target in the order made, then each folder synced.
+// each renamed over its target in the order made, a folder synced before a
+// change in another is made (HostSafeFileOrder), and the last at the end.
 // A change that fails stops the pass: the changes after it are dropped
 // (LockForCut), and the pass ends holding the batch's lock for the rest of
 // the cut (TakeAndFinish). Once the process is ending, its end finishes the
@@ -145,19 +146,20 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
     if (HostSafeFileLedger_Ending()) return pass;
     const LentFolders lent(saves);
     const std::vector<int> errors = SyncTemporaries(saves);
-    std::set<std::string> folders;
+    HostSafeFileOrder order;
     for (size_t i = 0; i < saves.size() && pass.cut == kNoCut; ++i) {
         HostSafeFileLedgerSave* save = saves[i].save;
         if (!HostSafeFileLedger_Claim(save)) continue;
         HostSafeFileLedger_BeforeRename(save->target);
         const bool saving = save->kind == HostSafeFileLedgerSave::kSave;
         int error = errors[i];
+        if (!error) HostSafeFileOrder_Before(order, save->target);
         if (!error) error = HostSafeFileLedger_Apply(save);
         // A file another program deleted meanwhile is gone, as the game asked.
         if (error == ENOENT && save->kind == HostSafeFileLedgerSave::kDelete) error = 0;
         if (!error) {
-            folders.insert(FolderOf(save->target));
-            if (save->kind == HostSafeFileLedgerSave::kRename) folders.insert(FolderOf(save->temporary));
+            HostSafeFileOrder_After(order, save->target,
+                                    save->kind == HostSafeFileLedgerSave::kRename ? save->temporary : nullptr);
             HostSafeFileLedger_Finished(save);
             continue;
         }
@@ -169,7 +171,7 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
         pass.failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         pass.cut = i;
     }
-    for (const std::string& folder : folders) SyncFolder(folder);
+    HostSafeFileOrder_Sync(order);
     // While the folders lent are open: the temporaries made for the changes dropped are removed there.
     if (pass.cut != kNoCut) LockForCut(hold, saves[pass.cut].save);
     return pass;

@@ -1,5 +1,6 @@
 #include "Host/Host_SafeFileLedger.h"
 
+#include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_Time.h"
 
 #include <fcntl.h>
@@ -74,6 +75,10 @@ void PauseMillisecond()
     nanosleep(&pause, nullptr);
 }
 
+// A temporary's bytes with its metadata: the mode and owner it took from the
+// file it replaces last as its bytes do (fdatasync need not keep them).
+int SyncWhole(int fd) { return fsync(fd) == 0 ? 0 : errno; }
+
 #ifdef QS_HOLD_DISK_HOOK
 // Test builds stand in for a disk that stops answering: the end's syncs and
 // renames of a target whose path holds $QS_HOLD_DISK never come back. They
@@ -87,8 +92,11 @@ void PauseMillisecond()
 // while the finisher has yet to make the temporaries of held saves: the
 // finisher makes none until the file $QS_HOLD_MAKING_UNTIL exists. They
 // stand in for a device that fails writes: every sync of a temporary whose
-// target holds $QS_FAIL_SYNC fails with EIO.
+// target holds $QS_FAIL_SYNC fails with EIO. And for a disk that cannot
+// rename without replacing (some network disks): where $QS_NO_RENAME_NOREPLACE
+// is set, such a rename is refused with EINVAL.
 char s_held[256];
+bool s_noReplaceRefused = false;
 char s_failSync[256];
 char s_slow[256];
 char s_until[PATH_MAX];
@@ -113,6 +121,7 @@ void ReadHold()
         std::strcpy(s_stopped, stopped);
         s_stopAfter = std::atol(stopAfter);
     }
+    s_noReplaceRefused = std::getenv("QS_NO_RENAME_NOREPLACE") != nullptr;
     const char* failSync = std::getenv("QS_FAIL_SYNC");
     if (failSync && std::strlen(failSync) < sizeof s_failSync) std::strcpy(s_failSync, failSync);
     const char* makingUntil = std::getenv("QS_HOLD_MAKING_UNTIL");
@@ -122,7 +131,7 @@ void ReadHold()
 int SyncFile(int fd, const char* target)
 {
     if (s_failSync[0] && std::strstr(target, s_failSync)) return EIO;
-    return fdatasync(fd) == 0 ? 0 : errno;
+    return SyncWhole(fd);
 }
 
 void HoldMakingIfAsked()
@@ -145,8 +154,18 @@ void HoldIfAsked(const char* target)
     for (int i = 0; i < s_slowMilliseconds; ++i) PauseMillisecond();
     while (s_until[0] && access(s_until, F_OK) != 0) PauseMillisecond();
 }
+int RenameNoReplace(const char* from, const char* to)
+{
+    if (!s_noReplaceRefused) return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    errno = EINVAL;
+    return -1;
+}
 #else
-int SyncFile(int fd, const char*) { return fdatasync(fd) == 0 ? 0 : errno; }
+int RenameNoReplace(const char* from, const char* to)
+{
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int SyncFile(int fd, const char*) { return SyncWhole(fd); }
 void ReadHold() {}
 void HoldIfAsked(const char*) {}
 void HoldMakingIfAsked() {}
@@ -199,6 +218,18 @@ Place PlaceOf(const Save* save)
     return {folder, slash ? slash + 1 : save->temporary};
 }
 
+// Syncs the temporary name (in folder, or AT_FDCWD) of a save of target: 0, or the error.
+int SyncMade(int folder, const char* name, const char* target)
+{
+    int fd = openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = openat(folder, name, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = SyncFile(fd, target);
+    close(fd);
+    HostSafeFileLedger_Answered();
+    return error;
+}
+
 // The temporary of save made, written and on disk; on failure nothing is left of it.
 int MakeTemporary(Save* save)
 {
@@ -245,49 +276,18 @@ void Own()
 
 OpenSlot& Slot(size_t index) { return s_slotChunks[index / kChunkSlots].load()[index % kChunkSlots]; }
 
-// The folder of path, flushed when the end moves on to another folder and
-// once at the end, so that the renames in it last.
-struct Folder {
-    char last[PATH_MAX] = "";
-
-    static void Sync(const char* folder)
-    {
-        const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0) return;
-        fsync(dir);
-        close(dir);
-        HostSafeFileLedger_Answered();
-    }
-
-    void Enter(const char* path)
-    {
-        char folder[PATH_MAX];
-        const size_t length = std::strlen(path);
-        if (length >= sizeof folder) return;
-        std::memcpy(folder, path, length + 1);
-        char* slash = std::strrchr(folder, '/');
-        if (!slash) std::strcpy(folder, ".");
-        else if (slash == folder) folder[1] = '\0';
-        else *slash = '\0';
-        if (std::strcmp(folder, last) == 0) return;
-        Leave();
-        std::strcpy(last, folder);
-    }
-
-    void Leave()
-    {
-        if (last[0]) Sync(last);
-        last[0] = '\0';
-    }
-};
+// A rename's source, whose folder the rename changes too; else null.
+const char* SourceOf(const Save* change) { return change->kind == Save::kRename ? change->temporary : nullptr; }
 
 // One save at its name, or its temporary gone, or one change made; one that
 // fails drops the changes after it. False when another thread had it and the
 // disk stopped answering while the end waited for it.
-bool FinishOne(Save* save, int self, Folder& folder)
+bool FinishOne(Save* save, int self, HostSafeFileOrder& order)
 {
     for (;;) {
         int state = save->state.load();
+        // One a pass made just before the end: its folder may not be synced yet.
+        if (state == Save::kDone && save->failure.load() == 0) HostSafeFileOrder_After(order, save->target, SourceOf(save));
         if (state == Save::kReplaced || state == Save::kDone || state == Save::kDropped) return true;
         if (state == Save::kWaiting) {
             if (save->state.compare_exchange_strong(state, self)) break;
@@ -301,8 +301,9 @@ bool FinishOne(Save* save, int self, Folder& folder)
     HoldIfAsked(save->target);
     int error = 0;
     if (save->kind != Save::kSave) {
+        HostSafeFileOrder_Before(order, save->target);
         error = HostSafeFileLedger_Apply(save);
-        if (error == 0) folder.Enter(save->target);
+        if (error == 0) HostSafeFileOrder_After(order, save->target, SourceOf(save));
         // A file deleted meanwhile by another program is gone as the game asked.
         if (error == ENOENT && save->kind == Save::kDelete) error = 0;
     } else {
@@ -314,10 +315,11 @@ bool FinishOne(Save* save, int self, Folder& folder)
         // A temporary that could not be made left nothing to remove.
         const bool made = error == 0;
         if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save);
+        if (!error) HostSafeFileOrder_Before(order, save->target);
         if (!error) error = HostSafeFileLedger_PutSave(save);
         // ENOENT: the interrupted thread had put it at its name already.
         if (error == ENOENT && made) error = 0;
-        else if (!error) folder.Enter(save->target);
+        if (!error) HostSafeFileOrder_After(order, save->target, nullptr);
         else if (made) HostSafeFileLedger_RemoveTemporary(save);
     }
     HostSafeFileLedger_Answered();
@@ -390,8 +392,11 @@ int HostSafeFileLedger_PutAtName(int folder, const char* temporary, const char* 
         // Its mode or owner may have changed since the save was made.
         struct stat made;
         if (fstatat(folder, temporary, &made, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (made.st_mode != old.st_mode || made.st_uid != old.st_uid || made.st_gid != old.st_gid))
+            (made.st_mode != old.st_mode || made.st_uid != old.st_uid || made.st_gid != old.st_gid)) {
             HostSafeFileLedger_KeepOwner(folder, temporary, old.st_uid, old.st_gid, old.st_mode);
+            // On the disk before its name is: a power cut keeps the file's mode with its bytes.
+            if (const int error = SyncMade(folder, temporary, target)) return error;
+        }
     }
     return renameat(folder, temporary, AT_FDCWD, target) == 0 ? 0 : errno;
 }
@@ -443,11 +448,16 @@ int HostSafeFileLedger_Apply(const Save* change)
 
 int HostSafeFileLedger_Rename(const char* from, const char* to)
 {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (RenameNoReplace(from, to) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // File systems without renames that replace nothing: a hard link refuses a file at the target just the same.
-    if (link(from, to) != 0) return errno;
-    return unlink(from) == 0 ? 0 : errno;
+    // A disk without renames that replace nothing: the views found nothing
+    // at the target when the game asked, and no change of the game's comes
+    // between (the changes are made in order), so a plain rename, one change
+    // to the disk, replaces nothing the game made. Never a link and an
+    // unlink: between the two both names would be there.
+    struct stat st;
+    if (lstat(to, &st) == 0) return EEXIST;
+    return rename(from, to) == 0 ? 0 : errno;
 }
 
 void HostSafeFileLedger_FreeSave(Save* save)
@@ -495,13 +505,7 @@ void HostSafeFileLedger_BeforeMaking() { HoldMakingIfAsked(); }
 int HostSafeFileLedger_SyncTemporary(const Save* save)
 {
     const Place place = PlaceOf(save);
-    int fd = openat(place.folder, place.name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = openat(place.folder, place.name, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = SyncFile(fd, save->target);
-    close(fd);
-    HostSafeFileLedger_Answered();
-    return error;
+    return SyncMade(place.folder, place.name, save->target);
 }
 
 bool HostSafeFileLedger_Add(Save* save)
@@ -647,12 +651,12 @@ bool HostSafeFileLedger_Finish()
         }
     }
     const int self = ThreadId();
-    Folder folder;
+    HostSafeFileOrder order;
     bool whole = true;
     // A change that fails drops those after it (FinishOne): they are passed over.
-    for (uint64_t i = first; i < last && whole; ++i) whole = FinishOne(s_ring[i % kRing].load(), self, folder);
+    for (uint64_t i = first; i < last && whole; ++i) whole = FinishOne(s_ring[i % kRing].load(), self, order);
     if (whole) {
-        folder.Leave();
+        HostSafeFileOrder_Sync(order);
         RemoveOpen(self);
     }
     s_gaveUp = !whole;

@@ -73,7 +73,8 @@ HostSafeFileLedgerSave* HostSafeFileLedger_NewChange(HostSafeFileLedgerSave::Kin
 // Makes a change other than a save on the disk: a delete, or a rename that
 // replaces nothing. 0, or the error. Async-signal-safe.
 int HostSafeFileLedger_Apply(const HostSafeFileLedgerSave* change);
-// Renames from to to where nothing is at to (a folder too): 0, or the error. Async-signal-safe.
+// Renames from to to where nothing is at to (a folder too), in one rename
+// also on a disk that cannot rename without replacing: 0, or the error. Async-signal-safe.
 int HostSafeFileLedger_Rename(const char* from, const char* to);
 // Writes all of the bytes: false, with the error, when they could not be.
 bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);

@@ -1,6 +1,7 @@
 #include "Host/Host_SafeFileLog.h"
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFileApplier.h"
+#include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFileSave.h"
 #include "Host/Host_SafeFileViews.h"
 
@@ -348,8 +349,11 @@ bool Host_SafeFile_Delete(const char* path)
     if (!path || !path[0]) return false;
     Reached key;
     struct stat st;
-    if (AtOnce(TheBatch()) || !KeyOf(path, key))
-        return Host_SafeFile_ChangeNow(LogDeleteFailure, path) && unlink(path) == 0;
+    if (AtOnce(TheBatch()) || !KeyOf(path, key)) {
+        if (!Host_SafeFile_ChangeNow(LogDeleteFailure, path) || unlink(path) != 0) return false;
+        HostSafeFileOrder_SyncNow(path);
+        return true;
+    }
     Seen seen = Look(path);
     if (seen == Seen::Unsure) {
         Host_SafeFile_Settle(path);
@@ -404,5 +408,7 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
             return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
         }
     }
-    return Host_SafeFile_ChangeNow(LogRenameFailure, to) && HostSafeFileLedger_Rename(from, to) == 0;
+    if (!Host_SafeFile_ChangeNow(LogRenameFailure, to) || HostSafeFileLedger_Rename(from, to) != 0) return false;
+    HostSafeFileOrder_SyncNow(to, from);
+    return true;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1079,6 +1080,102 @@ TEST(SaveAreaBatch, EveryReaderOfAFolderOnAHeldDiskAnswersAtOnceAndAlike)
 }
 
 namespace {
+// What the held disk was asked for, in order ("held " taken off each line
+// of dir/held.log): with dir/hold holding 1, every sync and rename.
+std::vector<std::string> HeldCalls(const TempFolder& dir)
+{
+    std::vector<std::string> calls;
+    std::istringstream log(FileBytes(dir / "held.log"));
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("held ", 0) == 0) calls.push_back(line.substr(5));
+    return calls;
+}
+
+// The first of wanted that calls lacks in that order (a call ending in "*"
+// stands for any that begins so); empty when calls holds them all in order.
+std::string MissingInOrder(const std::vector<std::string>& calls, const std::vector<std::string>& wanted)
+{
+    size_t at = 0;
+    for (const std::string& call : wanted) {
+        const bool prefix = !call.empty() && call.back() == '*';
+        const std::string stem = prefix ? call.substr(0, call.size() - 1) : call;
+        while (at < calls.size() && (prefix ? calls[at].rfind(stem, 0) != 0 : calls[at] != call)) ++at;
+        if (at == calls.size()) return call;
+        ++at;
+    }
+    return "";
+}
+
+std::string Listed(const std::vector<std::string>& calls)
+{
+    std::string text;
+    for (const std::string& call : calls) text += call + "\n";
+    return text;
+}
+}  // namespace
+
+// On a disk that logs every sync and rename it is asked for, the game makes
+// the folders q and p, saves q/b.txt, renames it to q/r1.txt and saves
+// p/s1.txt in one batch, then makes the folder d, saves d/f.txt and destroys
+// d. A power cut keeps of a folder only what it held at its last sync: so q
+// is synced before p/s1.txt is put at its name (else a cut could keep
+// p/s1.txt without the earlier q/r1.txt), each folder made is synced into
+// its parent before anything is saved in it, and the destroyed folder's move
+// out of reach is synced into its parent before the game ends.
+TEST(SaveAreaBatch, EachFolderIsSyncedBeforeAChangeElsewhereAndEveryFolderMadeOrMovedIntoItsParent)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
+    TempFolder dir;
+    const HeldSaveArea area(dir);
+    dir.Write("hold", "1");
+    const std::string create =
+        Do("directory_create", {Text("q")}) + Do("directory_create", {Text("p")}) + SaveText("q/b.txt", "b") +
+        Do("file_rename", {Text("q/b.txt"), Text("q/r1.txt")}) + SaveText("p/s1.txt", "s") +
+        Do("directory_create", {Text("d")}) + SaveText("d/f.txt", "f") + Do("directory_destroy", {Text("d")}) +
+        Do("game_end", {});
+    const ProcessRun run = RunStepsBeside(dir, dir.Path(), create, "", ":", "", QS_RUNNER_PATH, area.Mount());
+    ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+    const std::vector<std::string> calls = HeldCalls(dir);
+    EXPECT_EQ(MissingInOrder(calls, {"sync /Game", "sync /Game", "rename /Game/q/r1.txt", "sync /Game/q",
+                                     "rename /Game/p/s1.txt", "sync /Game/p", "sync /Game", "rename /Game/d/f.txt",
+                                     "sync /Game/d", "rename /Game/.d.*", "sync /Game"}),
+              "")
+        << Listed(calls);
+    EXPECT_EQ(FileBytes(dir / "disk/Game/q/r1.txt"), "b");
+    EXPECT_EQ(FileBytes(dir / "disk/Game/p/s1.txt"), "s");
+    EXPECT_FALSE(fs::exists(dir / "disk/Game/d"));
+}
+
+// On a disk that cannot rename without replacing (the test build's stand-in
+// refuses such a rename, as some network disks do), file_rename is still one
+// rename on the disk, never a link and an unlink between which both names
+// are there; a rename onto a name taken is refused and changes nothing.
+TEST(SaveAreaBatch, ARenameOnADiskThatCannotRenameWithoutReplacingIsOneRename)
+{
+#ifndef QS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the stand-in for such a disk is built into the sanitizer build only";
+#endif
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its renames";
+    TempFolder dir;
+    const HeldSaveArea area(dir);
+    dir.Write("hold", "1");
+    dir.Write("disk/Game/c.txt", "c");
+    const std::string create = SaveText("a.txt", "a") +
+                               Print("RENAMED:", Call("file_rename", {Text("a.txt"), Text("b.txt")})) +
+                               Print("TAKEN:", Call("file_rename", {Text("b.txt"), Text("c.txt")})) +
+                               Do("game_end", {});
+    const ProcessRun run = RunStepsBeside(dir, dir.Path(), create, "", ":", "env QS_NO_RENAME_NOREPLACE=1",
+                                          QS_RUNNER_PATH, area.Mount());
+    ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+    ExpectPrinted(run, {"RENAMED:1\n", "TAKEN:0\n"});
+    const std::vector<std::string> calls = HeldCalls(dir);
+    EXPECT_EQ(MissingInOrder(calls, {"rename /Game/a.txt", "rename /Game/b.txt", "sync /Game"}), "") << Listed(calls);
+    EXPECT_EQ(FileBytes(dir / "disk/Game/a.txt"), "<missing>");
+    EXPECT_EQ(FileBytes(dir / "disk/Game/b.txt"), "a");
+    EXPECT_EQ(FileBytes(dir / "disk/Game/c.txt"), "c");
+}
+
+namespace {
 std::string LegacyRead(const std::string& file)
 {
     return Do("file_open_read", {Text(file)}) + Set("r", Call("file_read_string", {})) + Do("file_close", {}) +
@@ -1261,6 +1358,40 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
         EXPECT_EQ(Permissions(area + "keep.txt"), "0600");
         EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
     }
+}
+
+// A file replaced keeps on the disk the mode it takes from the old one: the
+// mode is set on the new file before it is synced with its metadata (a sync
+// of its data alone need not keep a mode), and only then is it renamed over
+// the old file. Told by the system calls of the run, traced.
+TEST(SaveAreaBatch, AReplacementsModeIsSyncedWithItsBytesBeforeItTakesTheName)
+{
+    if (RunProcess("strace -o /dev/null true").exitCode != 0) GTEST_SKIP() << "no strace that may trace here";
+    TempFolder dir, logs;
+    const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
+    dir.Write("save/Game/m.txt", "old");
+    fs::permissions(area + "m.txt", fs::perms(0600));
+    // The leak check at the end traces the process itself: no tracer may be there then.
+    const std::string tracer = "env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -y -o " +
+                               ShellQuote(logs / "trace") +
+                               " -e trace=fchmodat,fsync,fdatasync,rename,renameat,renameat2";
+    const ProcessRun run = RunBeside(dir, logs.Path(), SaveText("m.txt", "new") + Do("game_end", {}), ":", tracer);
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(FileBytes(area + "m.txt"), "new");
+    EXPECT_EQ(Permissions(area + "m.txt"), "0600");
+    // The calls on the new file (its temporary's name holds ".m.txt."), in order.
+    std::vector<std::string> calls;
+    std::istringstream trace(FileBytes(logs / "trace"));
+    for (std::string line; std::getline(trace, line);) {
+        if (line.find(".m.txt.") == std::string::npos) continue;
+        for (const char* call : {"fchmodat(", "fdatasync(", "fsync(", "rename"})
+            if (line.find(call) != std::string::npos) {
+                calls.push_back(call);
+                break;
+            }
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"fchmodat(", "fsync(", "rename"})) << FileBytes(logs / "trace");
 }
 
 // The folder of eight saves and one over a megabyte (whose temporary is

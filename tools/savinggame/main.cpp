@@ -5,7 +5,11 @@
 // saves t<n mod 50>.txt (turn: 50 names in turn), saves s<n>.txt and
 // deletes s<n-1>.txt (delete: the rotation of save slots), renames r<n-1>.txt, saved at the start, to
 // r<n>.txt (rename), or deletes as delete does and lists its folder (list:
-// file_find_first and file_find_next, as a menu of save slots does); after
+// file_find_first and file_find_next, as a menu of save slots does), or
+// changes two folders (folders: saves q/b.txt, renames it to q/r<n>.txt and
+// deletes q/r<n-1>.txt, then saves p/s<n>.txt and deletes p/s<n-1>.txt), or
+// makes the folder d<n>.txt, saves d<n>.txt/f.txt and destroys the folder of
+// the step before (dirs); after
 // the given seconds it says "steps <n> longest <microseconds>" with
 // show_debug_message and ends the game. The twin (0) is the same game
 // without the change. The game of bench/listing_on_held_disk.py (held)
@@ -16,7 +20,7 @@
 // debugged game (bench/debugger_side_by_side.py) changes no file: it holds
 // what a debugger reads back, a 2048 x 2048 surface and a buffer of 63 MiB
 // (buffer 0), and says "surface <id>".
-//   quillstep_saving_gen <out.win> <0, 1 or save, turn, delete, rename, list, held, debugged> <seconds>
+//   quillstep_saving_gen <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, held, debugged> <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -95,6 +99,21 @@ std::vector<std::string> MeasuredStep(gamedata::FormWriter& w, const std::string
         const std::vector<std::string> from = NumberedName(w, "r", -1);
         changes.insert(changes.end(), from.begin(), from.end());
         changes.insert(changes.end(), {"call.i @file_rename 2", "popz.v"});
+    } else if (change == "folders") {
+        changes = SaveSteps({PushString(w, "q/b.txt"), "conv.s.v"});
+        for (const std::vector<std::string>& part :
+             {NumberedName(w, "q/r", 0), {PushString(w, "q/b.txt"), "conv.s.v", "call.i @file_rename 2", "popz.v"},
+              NumberedName(w, "q/r", -1), {"call.i @file_delete 1", "popz.v"}, SaveSteps(NumberedName(w, "p/s", 0)),
+              NumberedName(w, "p/s", -1), {"call.i @file_delete 1", "popz.v"}})
+            changes.insert(changes.end(), part.begin(), part.end());
+    } else if (change == "dirs") {
+        changes = NumberedName(w, "d", 0);
+        changes.insert(changes.end(), {"call.i @directory_create 1", "popz.v"});
+        std::vector<std::string> file = NumberedName(w, "d", 0);
+        file.insert(file.end(), {PushString(w, "/f.txt"), "conv.s.v", "add.v.v"});
+        for (const std::vector<std::string>& part :
+             {SaveSteps(file), NumberedName(w, "d", -1), {"call.i @directory_destroy 1", "popz.v"}})
+            changes.insert(changes.end(), part.begin(), part.end());
     }
     step.insert(step.end(), changes.begin(), changes.end());
     step.insert(step.end(), {"pushl 100000", "push.v " + start, "sub.v.v", "push.d " + std::to_string(seconds * 1e6),
@@ -153,6 +172,9 @@ std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
         const std::vector<std::string> first = SaveSteps(NumberedName(w, "r", 0));
         create.insert(create.end(), first.begin(), first.end());
     }
+    if (change == "folders")
+        for (const char* folder : {"p", "q"})
+            create.insert(create.end(), {PushString(w, folder), "conv.s.v", "call.i @directory_create 1", "popz.v"});
     if (change == "held")
         create.insert(create.end(), {PushString(w, "ready"), "conv.s.v", "call.i @show_debug_message 1", "popz.v"});
     code.Add("gml_Object_obj_main_Create_0", create);
@@ -191,9 +213,9 @@ int main(int argc, char** argv)
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
     const std::string change = argc == 4 ? argv[2] : "";
     const bool known = change == "0" || change == "1" || change == "save" || change == "turn" || change == "delete" || change == "rename" ||
-                       change == "list" || change == "held" || change == "debugged";
+                       change == "list" || change == "folders" || change == "dirs" || change == "held" || change == "debugged";
     if (seconds <= 0 || !known) {
-        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, held, debugged> <seconds>\n",
+        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, held, debugged> <seconds>\n",
                      argv[0]);
         return 2;
     }
