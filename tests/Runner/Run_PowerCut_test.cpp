@@ -100,10 +100,10 @@ std::vector<CutRow> Rows()
     rows.push_back(MixedRow("two folders, every change, a fatal error", {5, Do("show_error", {Text("stop"), Number(1)})}));
     rows.push_back(MixedRow("two folders, every change, a disk that refuses RENAME_NOREPLACE", gameEnd, "", true));
     rows.back().refusesNoReplace = true;
-    // Made, one in the other, a file saved in each, that of the inner one
-    // moved out to the root, the inner folder renamed out to the root, both
-    // destroyed; again.
-    rows.push_back(ScriptRow("folders made, renamed and destroyed", "MSNSRFXXMSX"));
+    // Made, one in the other, a file saved in each, the inner folder renamed
+    // out to the root, both destroyed; again.
+    rows.push_back(ScriptRow("folders made, renamed and destroyed", "MSNSFXXMSX"));
+    rows.push_back(ScriptRow("a file renamed out of its folder", "MSR"));
     rows.push_back(ScriptRow("buffer_save_async's folders", "APHAP"));
     rows.push_back(ScriptRow("the save area made on a first start", "HAH", false));
     return rows;
@@ -197,21 +197,13 @@ RowResult RunRow(const CutRow& row)
 
 // Rows and models the runner does not yet pass (a mend still to come), by
 // "<row> / <model>": their failures are shown in the table, not counted.
-// Remove a name once its mend is in. Under the strict model, folders made
-// or moved away are never synced into their parents (default/p, the save
-// area on a first start, a destroyed folder's move), and folders of one
-// batch are synced one after another; on a disk that refuses
-// RENAME_NOREPLACE, a rename is a link and an unlink, both names kept
-// between them.
+// Remove a name once its mend is in. A file renamed from one folder to
+// another is two changes of names on a strict disk, one in each folder:
+// whichever folder is synced first, a cut between the two syncs leaves both
+// names or neither (an intent record, finished by the next start, would
+// make it one).
 const std::set<std::string> kAwaitingMend = {
-    "two folders, every change, game_end / strict",
-    "two folders, every change, TERM / strict",
-    "two folders, every change, a fatal error / strict",
-    "two folders, every change, a disk that refuses RENAME_NOREPLACE / strict",
-    "two folders, every change, a disk that refuses RENAME_NOREPLACE / ordered",
-    "folders made, renamed and destroyed / strict",
-    "buffer_save_async's folders / strict",
-    "the save area made on a first start / strict",
+    "a file renamed out of its folder / strict",
 };
 
 bool Passes(const Verdict& verdict) { return verdict.strange + verdict.back == 0 && verdict.synced; }
@@ -262,6 +254,7 @@ TEST(PowerCuts, EveryCutOfEveryRunLeavesTheGameAPrefixOfItsChanges)
             const Verdict& verdict = strict ? result.strict : result.ordered;
             const bool awaited = kAwaitingMend.count(row.name + " / " + model) != 0;
             table += Line(row.name, model, verdict, awaited) + "\n";
+            if (awaited && !Passes(verdict)) table += "    " + verdict.first + "\n";
             if (!awaited)
                 EXPECT_TRUE(Passes(verdict))
                     << model << ": " << verdict.first << "\n" << result.run;
