@@ -9,18 +9,14 @@
 // saves its new slot and deletes the old one at every step, killed at any step.
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +28,7 @@
 #include "support/GameFiles.h"
 #include "support/ProcessRun.h"
 #include "support/SaveAreaStates.h"
+#include "support/SaveOrderGames.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -39,11 +36,9 @@ namespace QS_FILE_ID {
 namespace {
 namespace fs = std::filesystem;
 using namespace gamecode;
+using namespace saveorder;
 
-using State = SaveAreaState;
 const std::string& kFolder = kSaveAreaFolder;
-const std::string& kHolding = kSaveAreaHolding;
-constexpr size_t kBig = (size_t(1) << 20) + 4096;
 
 // Every ordered pair of the operations (one after itself too) side by side
 // once: a circuit through the complete graph of them, loops included.
@@ -65,141 +60,9 @@ std::string AllPairs(const std::string& operations)
     return circuit;
 }
 
-// The game's operations, as code, and the states of the save area they go
-// through: states[0] before the first, then one after each change.
-struct Script {
-    std::vector<std::string> code;
-    std::vector<State> states;
-    State now;
-    std::vector<std::string> files, folders;  // most recent last: what deletes and renames take
-
-    Script()
-    {
-        for (int j = 0; j < 12; ++j) {
-            const std::string n = std::to_string(j);
-            files.push_back("p" + n + ".txt");
-            now["p" + n + ".txt"] = "p" + n;
-            folders.push_back("q" + n);
-            now["q" + n] = kFolder;
-            now["q" + n + "/in.txt"] = "q" + n;
-        }
-        states.push_back(now);
-    }
-    void Changed() { states.push_back(now); }
-    void Add(const std::string& name, const std::string& bytes)
-    {
-        now[name] = bytes;
-        files.push_back(name);
-        Changed();
-    }
-
-    void Operation(char kind, int i)
-    {
-        const std::string n = std::to_string(i);
-        switch (kind) {
-        case 'H': {  // a held save
-            const std::string name = "h" + n + ".txt";
-            code.push_back(Set("f", Call("file_text_open_write", {Text(name)})) +
-                           Do("file_text_write_string", {Var("f"), Text("h" + n)}) + Do("file_text_close", {Var("f")}));
-            Add(name, "h" + n);
-            break;
-        }
-        case 'B': {  // a save over a megabyte
-            const int value = 1 + i % 200;
-            code.push_back(Set("b", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
-                           Do("buffer_fill", {Var("b"), Number(0), Number(1), Number(value), Number(kBig)}) +
-                           Do("buffer_save", {Var("b"), Text("big.bin")}) + Do("buffer_delete", {Var("b")}));
-            now["big.bin"] = std::string(kBig, char(value));
-            Changed();
-            break;
-        }
-        case 'A': {  // an asynchronous buffer save, into the folder "default"
-            const std::string name = "a" + n + ".txt", bytes = "a" + n;
-            code.push_back(Set("b", Call("buffer_create", {Number(16), Number(1), Number(1)})) +
-                           Do("buffer_write", {Var("b"), Number(13), Text(bytes)}) +
-                           Do("buffer_save_async", {Var("b"), Text(name), Number(0), Number(double(bytes.size()))}) +
-                           Do("buffer_delete", {Var("b")}));
-            if (!now.count("default")) {
-                now["default"] = kFolder;
-                Changed();
-            }
-            Add("default/" + name, bytes);
-            break;
-        }
-        case 'D': {
-            const std::string name = files.back();
-            files.pop_back();
-            code.push_back(Do("file_delete", {Text(name)}));
-            now.erase(name);
-            Changed();
-            break;
-        }
-        case 'R': {
-            const std::string from = files.back(), to = "r" + n + ".txt";
-            code.push_back(Do("file_rename", {Text(from), Text(to)}));
-            now[to] = now[from];
-            now.erase(from);
-            files.back() = to;
-            Changed();
-            break;
-        }
-        case 'C': {
-            const std::string from = files.back(), to = "c" + n + ".txt";
-            code.push_back(Do("file_copy", {Text(from), Text(to)}));
-            Add(to, now[from]);
-            break;
-        }
-        case 'M': {
-            code.push_back(Do("directory_create", {Text("d" + n)}));
-            now["d" + n] = kFolder;
-            folders.push_back("d" + n);
-            Changed();
-            break;
-        }
-        case 'X': {
-            const std::string folder = folders.back();
-            folders.pop_back();
-            code.push_back(Do("directory_destroy", {Text(folder)}));
-            for (auto it = now.begin(); it != now.end();)
-                it = it->first == folder || it->first.rfind(folder + "/", 0) == 0 ? now.erase(it) : std::next(it);
-            Changed();
-            break;
-        }
-        case 'I': {
-            const std::string name = "i" + n + ".ini";
-            code.push_back(Do("ini_open", {Text(name)}) + Do("ini_write_string", {Text("s"), Text("k"), Text("i" + n)}) +
-                           Do("ini_close", {}));
-            Add(name, kHolding + "i" + n);
-            break;
-        }
-        case 'Z': {  // pack.zip, beside the game, holds e.txt
-            code.push_back(Do("zip_unzip", {Text("pack.zip"), Text("z" + n)}));
-            now["z" + n] = kFolder;
-            Changed();
-            Add("z" + n + "/e.txt", "entry");
-            break;
-        }
-        default:
-            ADD_FAILURE() << kind;
-        }
-    }
-};
-
 // The last of the game's saves: once it is at its name, every change before it is.
 const std::string kDone = Set("f", Call("file_text_open_write", {Text("zz.done")})) + Do("file_text_close", {Var("f")});
 
-// A game whose step runs step, global.frame counting its steps from first.
-std::vector<uint8_t> StepGame(double first, const std::string& step)
-{
-    testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", Set("frame", Number(first)));
-    const int32_t stepped =
-        game.code.Add("gml_Object_obj_main_Step_0", step + Set("frame", Var("frame") + Number(1) + "add.v.v\n"));
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    game.events[3] = {{0, stepped}};
-    return testgames::WriteBytecodeGame(game);
-}
 
 std::vector<uint8_t> OrderGame(const Script& script, bool oneStep)
 {
@@ -215,15 +78,6 @@ std::vector<uint8_t> OrderGame(const Script& script, bool oneStep)
     return StepGame(0, step);
 }
 
-void WriteArchive(const std::string& path)
-{
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    static const char kEntry[] = "entry";
-    zip_file_add(zip, "e.txt", zip_source_buffer(zip, kEntry, sizeof kEntry - 1, 0), ZIP_FL_ENC_UTF_8);
-    ASSERT_EQ(zip_close(zip), 0);
-}
 
 // A run of the game in a folder of its own, the save area holding the
 // script's first state, killed once the finisher stopped after stopAfter
@@ -307,19 +161,6 @@ Script EveryPair()
 }  // namespace
 
 namespace {
-// s<frame>.txt, holding "s<frame>", saved at every step, then the save of
-// the step before deleted: the commonest rotation of save slots.
-std::vector<uint8_t> RotationGame()
-{
-    const auto name = [](const std::string& frame) {
-        return Text("s") + Call("string", {frame}) + "add.v.v\n" + Text(".txt") + "add.v.v\n";
-    };
-    const std::string frame = Var("frame");
-    return StepGame(1, Set("f", Call("file_text_open_write", {name(frame)})) +
-                           Do("file_text_write_string", {Var("f"), Text("s") + Call("string", {frame}) + "add.v.v\n"}) +
-                           Do("file_text_close", {Var("f")}) + Do("file_delete", {name(frame + Number(1) + "sub.v.v\n")}) +
-                           Show("step ", frame));
-}
 
 // The save slots left: one or two saves of consecutive steps, each whole.
 bool OneWholeSave(const State& found)
@@ -375,137 +216,12 @@ TEST(SaveOrder, EveryPairOfChangesInOneStepLeavesAPrefixAtEveryKill) { KillAtEve
 TEST(SaveOrder, EveryPairOfChangesAcrossTwoStepsLeavesAPrefixAtEveryKill) { KillAtEveryPoint(EveryPair(), false); }
 
 namespace {
-// A game that makes every kind of change in two folders (one/ and two/) at
-// every step, s<k> saved before s<k-1> is deleted (its rotation), and writes
-// the answer of each change that has one to its log ("A <k> <j> <answer>",
-// j counting the step's changes), then "step <k>". Steps from 1; every
-// fourth step makes the rarer changes (a save over a megabyte, a copy, a
-// folder made and one destroyed, an ini file, an asynchronous save), every
-// eighth an archive unpacked. At step endStep the end given runs after the
-// step's fourth change.
-struct MixedEnd {
-    int endStep = 0;
-    std::string code;  // ends the game: game_end, a fatal error, an error no code can go on from
-};
-
-std::string Numbered(const std::string& stem, const std::string& frame, const std::string& ending)
-{
-    return Text(stem) + Call("string", {frame}) + "add.v.v\n" + Text(ending) + "add.v.v\n";
-}
-
-std::string Answer(int j, const std::string& value)
-{
-    return Do("show_debug_message", {Text("A ") + Call("string", {Var("frame")}) + "add.v.v\n" + Text(" " + std::to_string(j) + " ") +
-                                     "add.v.v\n" + value + "call.i @string 1\nadd.v.v\n"});
-}
-
-std::string SaveText(const std::string& name, const std::string& text)
-{
-    return Set("f", Call("file_text_open_write", {name})) + Do("file_text_write_string", {Var("f"), text}) +
-           Do("file_text_close", {Var("f")});
-}
-
-std::vector<uint8_t> MixedGame(const MixedEnd& end)
-{
-    const std::string k = Var("frame"), before = Var("frame") + Number(1) + "sub.v.v\n";
-    const std::string fourth = Var("frame") + Number(4) + "sub.v.v\n";
-    std::string step = SaveText(Numbered("one/s", k, ".txt"), Numbered("s", k, "")) +
-                       Answer(1, Call("file_delete", {Numbered("one/s", before, ".txt")})) +
-                       SaveText(Text("two/t.txt"), Numbered("t", k, "")) +
-                       Answer(3, Call("file_rename", {Numbered("two/r", before, ".txt"), Numbered("two/r", k, ".txt")}));
-    if (end.endStep > 0) step += IfEqual(k, Number(end.endStep), end.code);
-    const std::string rare =
-        Set("b", Call("buffer_create", {Number(kBig), Number(0), Number(1)})) +
-        Do("buffer_fill", {Var("b"), Number(0), Number(1), k + Number(200) + "mod.v.v\n" + Number(1) + "add.v.v\n",
-                           Number(kBig)}) +
-        Answer(4, Call("buffer_save", {Var("b"), Text("two/big.bin")})) + Do("buffer_delete", {Var("b")}) +
-        Answer(5, Call("file_copy", {Numbered("one/s", k, ".txt"), Text("two/c.txt")})) +
-        Answer(6, Call("directory_create", {Numbered("one/d", k, "")})) +
-        SaveText(Numbered("one/d", k, "/in.txt"), Numbered("d", k, "")) +
-        Do("directory_destroy", {Numbered("one/d", fourth, "")}) + Do("ini_open", {Text("two/i.ini")}) +
-        Do("ini_write_string", {Text("s"), Text("k"), Numbered("i", k, "")}) + Do("ini_close", {}) +
-        Set("b", Call("buffer_create", {Number(16), Number(1), Number(1)})) +
-        Do("buffer_write", {Var("b"), Number(13), Numbered("a", k, "")}) +
-        Do("buffer_save_async", {Var("b"), Text("a.txt"), Number(0), Call("string_length", {Numbered("a", k, "")})}) +
-        Do("buffer_delete", {Var("b")});
-    step += IfEqual(k + Number(4) + "mod.v.v\n", Number(0), rare);
-    step += IfEqual(k + Number(8) + "mod.v.v\n", Number(0),
-                    Answer(7, Call("zip_unzip", {Text("pack.zip"), Numbered("two/z", k, "")})));
-    return StepGame(1, step + Show("step ", k));
-}
-
-// The states the mixed game's save area goes through, change by change, from
-// its first; each is given to a check that says whether to go on.
-class MixedScript {
-public:
-    MixedScript()
-    {
-        m_now = {{"one", kFolder}, {"one/s0.txt", "s0"}, {"one/d0", kFolder}, {"one/d0/in.txt", "d0"},
-                 {"two", kFolder}, {"two/r0.txt", "r"}};
-    }
-    const State& First() const { return m_now; }
-
-    // Walks the states of steps 1 to steps; check(state, step, change) says
-    // whether to go on. False once check said to stop.
-    template <typename Check>
-    bool Walk(int steps, Check check)
-    {
-        m_check = [&](int k, int j) { return check(m_now, k, j); };
-        if (!m_check(0, 0)) return false;
-        for (int k = 1; k <= steps; ++k) {
-            const std::string n = std::to_string(k), before = std::to_string(k - 1);
-            if (!Change(k, 0, [&] { m_now["one/s" + n + ".txt"] = "s" + n; })) return false;
-            if (!Change(k, 1, [&] { m_now.erase("one/s" + before + ".txt"); })) return false;
-            if (!Change(k, 2, [&] { m_now["two/t.txt"] = "t" + n; })) return false;
-            if (!Change(k, 3, [&] {
-                    m_now.erase("two/r" + before + ".txt");
-                    m_now["two/r" + n + ".txt"] = "r";
-                }))
-                return false;
-            if (k % 4 == 0) {
-                const std::string old = "one/d" + std::to_string(k - 4);
-                if (!Change(k, 4, [&] { m_now["two/big.bin"] = BigBytes(k % 200 + 1); }) ||
-                    !Change(k, 5, [&] { m_now["two/c.txt"] = "s" + n; }) ||
-                    !Change(k, 6, [&] { m_now["one/d" + n] = kFolder; }) ||
-                    !Change(k, 6, [&] { m_now["one/d" + n + "/in.txt"] = "d" + n; }) || !Change(k, 6, [&] {
-                        m_now.erase(old);
-                        m_now.erase(old + "/in.txt");
-                    }) ||
-                    !Change(k, 6, [&] { m_now["two/i.ini"] = kHolding + "i" + n; }))
-                    return false;
-                if (!m_now.count("default") && !Change(k, 6, [&] { m_now["default"] = kFolder; })) return false;
-                if (!Change(k, 6, [&] { m_now["default/a.txt"] = "a" + n; })) return false;
-            }
-            if (k % 8 == 0 && (!Change(k, 7, [&] { m_now["two/z" + n] = kFolder; }) ||
-                               !Change(k, 7, [&] { m_now["two/z" + n + "/e.txt"] = "entry"; })))
-                return false;
-        }
-        return true;
-    }
-
-    // A save over a megabyte is compared by its length and byte (Summarised).
-    static std::string BigBytes(int value) { return "<big " + std::to_string(value) + ">"; }
-
-private:
-    template <typename Apply>
-    bool Change(int k, int j, Apply apply)
-    {
-        apply();
-        return m_check(k, j);
-    }
-    State m_now;
-    std::function<bool(int, int)> m_check;
-};
 
 // Found, with a file over a megabyte of one byte throughout summarised.
 State Summarised(const std::string& area)
 {
     State state = SaveArea_Read(area);
-    for (auto& [name, bytes] : state) {
-        if (bytes.size() != kBig) continue;
-        const bool even = bytes.find_first_not_of(bytes[0]) == std::string::npos;
-        bytes = even ? MixedScript::BigBytes(static_cast<unsigned char>(bytes[0])) : "<torn " + std::to_string(bytes.size()) + ">";
-    }
+    for (auto& entry : state) entry.second = SummarisedBytes(entry.second);
     return state;
 }
 

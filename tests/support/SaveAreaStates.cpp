@@ -8,6 +8,11 @@
 const std::string kSaveAreaFolder = "<folder>";
 const std::string kSaveAreaHolding = "<holding>";
 
+bool SaveArea_Hidden(const std::string& name)
+{
+    return name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0;
+}
+
 SaveAreaState SaveArea_Read(const std::string& area)
 {
     namespace fs = std::filesystem;
@@ -16,7 +21,7 @@ SaveAreaState SaveArea_Read(const std::string& area)
     for (auto it = fs::recursive_directory_iterator(area, ignored); it != fs::recursive_directory_iterator();
          it.increment(ignored)) {
         const std::string name = it->path().filename();
-        if (name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0) {
+        if (SaveArea_Hidden(name)) {
             // A folder destroyed and not yet emptied is out of the game's reach.
             it.disable_recursion_pending();
             continue;

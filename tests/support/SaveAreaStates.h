@@ -14,6 +14,8 @@ extern const std::string kSaveAreaHolding;
 // The files and folders below area, less the temporaries a kill leaves and
 // the marks of the run (names from "zz.", and what is below them).
 SaveAreaState SaveArea_Read(const std::string& area);
+// Whether SaveArea_Read leaves out a file or folder of this name (and what is below it).
+bool SaveArea_Hidden(const std::string& name);
 // found is expected, a file marked kSaveAreaHolding holding its text.
 bool SaveArea_Matches(const SaveAreaState& found, const SaveAreaState& expected);
 // One line of its names, a file longer than 40 bytes by its size.
