@@ -59,6 +59,16 @@ void BeginFinally(JSTryRecord* tries, const ScriptValue* exception, int32_t oute
     tries->finallies = block;
 }
 
+// A call whose try statements have all ended keeps no record of them, so
+// that it returns (and its run ends) as one that never had any.
+void ReleaseIfEnded(VMCallRecord* record)
+{
+    JSTryRecord* tries = TriesOf(record);
+    if (!tries || tries->innermost || tries->finallies) return;
+    delete tries;
+    record->handlerRecord = nullptr;
+}
+
 // The text of an exception nobody takes: its string conversion, else the
 // value's text form (which asks an object's own toString).
 void ReportUnhandled(const ScriptValue* exception)
@@ -204,6 +214,7 @@ QS_BUILTIN(JS_TryUnhook)
         // Its finally code, when it has one not yet entered, runs next.
         if (innermost->finallyPosition != -1) BeginFinally(tries, nullptr, tries->blocks);
         delete innermost;
+        ReleaseIfEnded(run->callRecord);
     }
     ScriptValue_SetReal(result, 0.0);
 }
@@ -231,6 +242,7 @@ QS_BUILTIN(JS_FinishFinally)
         result->Assign(ended->exception);
     }
     FreeFinally(ended);
+    ReleaseIfEnded(run->callRecord);
 }
 
 void JS_RaiseTypeError(const char* message) { Raise(JS_ERROR_TYPE, "TypeError", message); }
