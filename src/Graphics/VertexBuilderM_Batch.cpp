@@ -1,8 +1,9 @@
 // The vertex batcher: staging memory that drawers write into, a ring of four
-// dynamic vertex buffers the batches are copied into (fans expanded to
-// lists on the way), quads drawn as four vertices through one shared index
-// buffer, and the single draw path that picks layout and programs. Also the
-// common check of device results.
+// dynamic vertex buffers the batches are copied into (fans and line strips
+// expanded to lists on the way), quads drawn as four vertices through one
+// shared index buffer, and the single draw path that picks layout and
+// programs. Also the common check of device results.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -172,10 +173,45 @@ bool PlaceInRing(uint32_t bytes, uint32_t vertexSize)
     return true;
 }
 
-void CopyBatch(uint8_t* out, int count, int vertexSize, bool fan)
+// A segment of a strip lights the pixel it starts in, where the segment
+// before it ended, when it leaves the pixel's diamond (|dx| + |dy| < 1/2
+// round the centre). The rasteriser settles a start on the centre, or a
+// float's error from it, by the segment's direction and may leave the pixel
+// dark; a start moved back along the segment by kStartBack, still well
+// inside the diamond, is no tie. Only the 2D formats, whose x and y are pixels
+// unless a view scales them.
+constexpr float kStartBack = 1.0f / 64;
+
+void MoveStartBack(uint8_t* start, const uint8_t* end, int vertexSize)
+{
+    if (vertexSize != 16 && vertexSize != 24) return;
+    const size_t at = vertexSize == 24 ? 12 : 0;
+    float a[2], b[2];
+    std::memcpy(a, start + at, sizeof a);
+    std::memcpy(b, end + at, sizeof b);
+    const float dx = b[0] - a[0], dy = b[1] - a[1], length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.5f)) return;
+    const float centreDistance = std::fabs(a[0] - std::floor(a[0]) - 0.5f) + std::fabs(a[1] - std::floor(a[1]) - 0.5f);
+    if (!(centreDistance < 0.5f - 2 * kStartBack)) return;
+    a[0] -= dx / length * kStartBack;
+    a[1] -= dy / length * kStartBack;
+    std::memcpy(start + at, a, sizeof a);
+}
+
+void CopyBatch(uint8_t* out, int count, int vertexSize, int kind)
 {
     const size_t size = static_cast<size_t>(vertexSize);
-    if (!fan) {
+    if (kind == PR_LINESTRIP) {
+        // A strip (v0, v1, v2, ...) becomes the list (v0, v1), (v1, v2), ...,
+        // so that each segment has a start of its own to move.
+        for (int k = 0; k + 1 < count; ++k) {
+            std::memcpy(out, g_Staging + size * k, size * 2);
+            MoveStartBack(out, out + size, vertexSize);
+            out += size * 2;
+        }
+        return;
+    }
+    if (kind != PR_TRIANGLEFAN) {
         std::memcpy(out, g_Staging, size * count);
         return;
     }
@@ -260,9 +296,9 @@ void GR_VertexBuilder_Flush()
         g_RenderStateCache.Flush();
         return;
     }
-    const bool fan = b.kind == PR_TRIANGLEFAN;
-    const int vertices = fan ? (b.count >= 3 ? (b.count - 2) * 3 : 0) : b.count;
-    const int topology = fan ? PR_TRIANGLELIST : b.kind;
+    const bool fan = b.kind == PR_TRIANGLEFAN, strip = b.kind == PR_LINESTRIP;
+    const int vertices = fan ? (b.count >= 3 ? (b.count - 2) * 3 : 0) : strip ? (b.count >= 2 ? (b.count - 1) * 2 : 0) : b.count;
+    const int topology = fan ? PR_TRIANGLELIST : strip ? PR_LINELIST : b.kind;
     const uint32_t bytes = static_cast<uint32_t>(vertices) * static_cast<uint32_t>(b.vertexSize);
     if (bytes == 0) {
         // Nothing to draw: no vertices, or a format without any elements.
@@ -284,7 +320,7 @@ void GR_VertexBuilder_Flush()
         void* out = HGPU_MapBuffer(buffer, g_RingOffset == 0 ? HGPU_Map::Discard : HGPU_Map::NoOverwrite,
                                    g_RingOffset, bytes);
         if (out) {
-            CopyBatch(static_cast<uint8_t*>(out), b.count, b.vertexSize, fan);
+            CopyBatch(static_cast<uint8_t*>(out), b.count, b.vertexSize, b.kind);
             HGPU_UnmapBuffer(buffer);
         }
     }

@@ -99,6 +99,12 @@ TEST_F(SkeletonInstanceTest, PlaceScaleAndAngleMoveTheRootAndNegativeScalesFlip)
     EXPECT_FLOAT_EQ(instance.skeleton->x, 10);
     // The engine poses with y growing downwards.
     EXPECT_TRUE(Bone_IsYDown());
+    // Turned round with nothing else changed, in x and then in y: a new pose.
+    instance.Update(0, 10, 20, 2, 0.5f, 30, nullptr);
+    EXPECT_FALSE(instance.skeleton->flipX);
+    EXPECT_NEAR(root->a, 2 * std::cos(30 * 3.14159265f / 180), 1e-5f);
+    instance.Update(0, 10, 20, 2, -0.5f, 30, nullptr);
+    EXPECT_TRUE(instance.skeleton->flipY);
 }
 
 TEST_F(SkeletonInstanceTest, PosingAnInstanceRunsItsUpdateAndKeyEvents)

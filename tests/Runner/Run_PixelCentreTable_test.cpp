@@ -1,5 +1,7 @@
 // Which pixels a drawing lights, in a game file run by the real runner: every
-// kind of primitive at a whole, a half, a quarter and a negative position,
+// kind of primitive, and the outlines of circles, ellipses and rounded
+// rectangles at the circle precisions 4, 24 and 64, at a whole, a half, a
+// quarter and a negative position,
 // drawn into the window, into a surface read back whole and into a surface
 // read back through a buffer. A pixel whose centre lies on a top or left
 // edge is lit and one on a bottom or right edge is not; a line along the
@@ -91,13 +93,13 @@ void FillPoint(Image& image, P p, uint32_t colour)
 }
 
 // A line lights the pixels whose diamond (|dx| + |dy| < 1/2 around the
-// centre) it leaves, moved a hair to the left and a hair's square up; the
-// pixel it ends in stays dark.
+// centre) it leaves, snapped and moved a hair to the left and a hair's
+// square up; the pixel it ends in stays dark.
 void DrawLine(Image& image, P a, P b, uint32_t colour)
 {
     constexpr double kHair = 1e-6;
-    a = {a.x - kHair, a.y - kHair * kHair};
-    b = {b.x - kHair, b.y - kHair * kHair};
+    a = {Snap(a.x) - kHair, Snap(a.y) - kHair * kHair};
+    b = {Snap(b.x) - kHair, Snap(b.y) - kHair * kHair};
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const P centre{x + 0.5, y + 0.5};
@@ -112,6 +114,90 @@ void DrawLine(Image& image, P a, P b, uint32_t colour)
             for (const double t : ts) meets = meets || (t >= 0 && t <= 1 && distance(t) < 0.5);
             if (meets && distance(1) >= 0.5) image[static_cast<size_t>(y * kSize + x)] = colour;
         }
+}
+
+// A line strip: each segment by the line rule, so a vertex's pixel, where
+// one segment ends, is lit when the next segment leaves its diamond.
+void DrawStrip(Image& image, const std::vector<P>& vertices)
+{
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) DrawLine(image, vertices[i], vertices[i + 1], kWhite);
+}
+
+// Entry i of the drawer's table of n steps round the circle, in single precision.
+P CircleEntry(int n, int i)
+{
+    const float a = static_cast<float>(2 * i) * 3.1415927f / static_cast<float>(n);
+    return {static_cast<float>(std::cos(static_cast<double>(a))), static_cast<float>(std::sin(static_cast<double>(a)))};
+}
+
+// The outline strip of the ellipse in the box, with the drawer's arithmetic.
+std::vector<P> EllipseStrip(float x1, float y1, float x2, float y2, int n)
+{
+    const float cx = ((x1 + 1) + (x2 + 1)) / 2, cy = ((y1 + 1) + (y2 + 1)) / 2;
+    const float rx = std::fabs(x1 - x2) / 2, ry = std::fabs(y1 - y2) / 2;
+    std::vector<P> strip;
+    for (int i = 0; i <= n; ++i) {
+        const P e = CircleEntry(n, i);
+        strip.push_back({cx + static_cast<float>(e.x) * rx, cy + static_cast<float>(e.y) * ry});
+    }
+    return strip;
+}
+
+// The outline strip of the rounded rectangle from (x1, y1) to (x2, y2) with
+// corners of rx x ry: an integral right or bottom edge moves by 0.01, and
+// the four quarter arcs are joined by the straight edges.
+std::vector<P> RoundRectStrip(float x1, float y1, float x2, float y2, float rx, float ry, int n)
+{
+    const auto nudge = [](float v) { return v == std::trunc(std::floor(v)) ? v + 0.01f : v; };
+    x2 = nudge(x2);
+    y2 = nudge(y2);
+    const float cx = ((x1 + 1) + (x2 + 1)) / 2, cy = ((y1 + 1) + (y2 + 1)) / 2;
+    const float w = std::fabs(x2 - x1), h = std::fabs(y2 - y1);
+    const float ax = std::fmin(w, rx) / 2, ay = std::fmin(h, ry) / 2, dx = w / 2 - ax, dy = h / 2 - ay;
+    const float centresX[4] = {cx + dx, cx - dx, cx - dx, cx + dx}, centresY[4] = {cy + dy, cy + dy, cy - dy, cy - dy};
+    std::vector<P> strip;
+    for (int quarter = 0; quarter < 4; ++quarter)
+        for (int i = quarter * n / 4; i <= (quarter + 1) * n / 4; ++i) {
+            const P e = CircleEntry(n, i);
+            strip.push_back({centresX[quarter] + static_cast<float>(e.x) * ax, centresY[quarter] + static_cast<float>(e.y) * ay});
+        }
+    strip.push_back(strip.front());
+    return strip;
+}
+
+float F(double v) { return static_cast<float>(v); }
+
+// Outlines at each circle precision: a circle of radius 12 whose vertices
+// lie on pixel centres at the half position (and on pixel corners at the
+// whole one), an ellipse and a rounded rectangle. The ellipse's and the
+// corners' radii differ, so that the chords of precision 4 do not run
+// through the corners of diamonds, where the rasteriser settles the tie by
+// the line's direction.
+template <int N>
+void ExpectCircleOutline(Image& image, P p)
+{
+    const float x = F(p.x + 11), y = F(p.y + 11), r = 12;
+    DrawStrip(image, EllipseStrip(x - r, y - r, x + r, y + r, N));
+}
+template <int N>
+void ExpectEllipseOutline(Image& image, P p)
+{
+    DrawStrip(image, EllipseStrip(F(p.x + 2), F(p.y + 4), F(p.x + 26), F(p.y + 20), N));
+}
+template <int N>
+void ExpectRoundRectOutline(Image& image, P p)
+{
+    DrawStrip(image, RoundRectStrip(F(p.x), F(p.y), F(p.x + 24), F(p.y + 16), 10, 6, N));
+}
+std::string CircleOutline(P p) { return Do("draw_circle", {Number(p.x + 11), Number(p.y + 11), Number(12), Number(1)}); }
+std::string EllipseOutline(P p)
+{
+    return Do("draw_ellipse", {Number(p.x + 2), Number(p.y + 4), Number(p.x + 26), Number(p.y + 20), Number(1)});
+}
+std::string RoundRectOutline(P p)
+{
+    return Do("draw_roundrect_ext",
+              {Number(p.x), Number(p.y), Number(p.x + 24), Number(p.y + 16), Number(10), Number(6), Number(1)});
 }
 
 // A textured quad of side texels from (left, top), point-sampled: pixel
@@ -135,6 +221,7 @@ struct Primitive {
     // The expected image at a position; null for text, which must show at a
     // position what it shows at the whole position the quad rule rounds to.
     void (*expect)(Image& image, P at);
+    int precision = 24;  // of circles, set before the drawing
 };
 
 std::string N(double v) { return Number(v); }
@@ -180,6 +267,18 @@ const Primitive kPrimitives[] = {
     {"text", [](P p) { return Do("draw_text", {N(p.x), N(p.y), Text("HIH")}); }, nullptr},
     {"surface", [](P p) { return Do("draw_surface", {Var("source"), N(p.x), N(p.y)}); },
      [](Image& im, P p) { FillQuad(im, p, kSource, SourceTexel); }},
+    {"triangle outline",
+     [](P p) { return Do("draw_triangle", {N(p.x), N(p.y), N(p.x + 12), N(p.y + 5), N(p.x + 3), N(p.y + 14), N(1)}); },
+     [](Image& im, P p) { DrawStrip(im, {{p.x + 1, p.y + 1}, {p.x + 13, p.y + 6}, {p.x + 4, p.y + 15}, {p.x + 1, p.y + 1}}); }},
+    {"circle outline at precision 4", CircleOutline, ExpectCircleOutline<4>, 4},
+    {"circle outline at precision 24", CircleOutline, ExpectCircleOutline<24>, 24},
+    {"circle outline at precision 64", CircleOutline, ExpectCircleOutline<64>, 64},
+    {"ellipse outline at precision 4", EllipseOutline, ExpectEllipseOutline<4>, 4},
+    {"ellipse outline at precision 24", EllipseOutline, ExpectEllipseOutline<24>, 24},
+    {"ellipse outline at precision 64", EllipseOutline, ExpectEllipseOutline<64>, 64},
+    {"rounded rectangle outline at precision 4", RoundRectOutline, ExpectRoundRectOutline<4>, 4},
+    {"rounded rectangle outline at precision 24", RoundRectOutline, ExpectRoundRectOutline<24>, 24},
+    {"rounded rectangle outline at precision 64", RoundRectOutline, ExpectRoundRectOutline<64>, 64},
 };
 
 struct Position {
@@ -197,7 +296,7 @@ const Position& PositionOf(int c) { return kPositions[static_cast<size_t>(c) % s
 std::string DrawCase(int c)
 {
     return Do("draw_clear_alpha", {N(kBlack), N(1)}) + Do("draw_set_colour", {N(0xFFFFFF)}) +
-           PrimitiveOf(c).code(PositionOf(c).at);
+           Do("draw_set_circle_precision", {N(PrimitiveOf(c).precision)}) + PrimitiveOf(c).code(PositionOf(c).at);
 }
 
 // The page: magenta, with the sprite's texels at (8, 8).

@@ -491,12 +491,8 @@ TEST(RunSkeleton, ATurnRoundIsANewPoseWithoutAnyOtherChange)
     skeleton.sprite = 0;
     skeleton.visible = 0;
     game.moreObjects = {skeleton};
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code + Do("game_end", {}));
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run = testgames::RunWithCreate(dir, game, code + Do("game_end", {}));
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_NE(dir.Read("out.log").find(expected), std::string::npos) << dir.Read("out.log");

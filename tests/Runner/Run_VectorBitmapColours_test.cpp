@@ -139,11 +139,7 @@ TEST(RunVectorBitmapColours, EveryStoredKindDrawsTheColoursOfItsData)
                 Show("case " + std::to_string(i) + " ", SpaceJoined(pixels));
     }
     testgames::BytecodeGameParts game;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", code + Do("game_end", {}));
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
-    const ProcessRun run =
-        testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run = testgames::RunWithCreate(dir, game, code + Do("game_end", {}));
     ASSERT_FALSE(run.timedOut) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     const std::string log = dir.Read("out.log");

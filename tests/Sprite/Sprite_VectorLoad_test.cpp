@@ -133,12 +133,12 @@ TEST_F(VectorLoadTest, ARecordLoadsItsItemsTimelineAndMasks)
 
     ASSERT_EQ(s->GetVectorItemCount(), 3);
     const VectorItem* items = s->GetVectorItems();
-    // The bitmap's pixels are stored red first, as textures take them.
+    // The bitmap's pixels are stored blue first; textures take them red first.
     ASSERT_GE(items[0].texture, 0);
     const D3DTexture* bitmap = GR_Texture_GetD3D(items[0].texture);
     ASSERT_TRUE(bitmap && bitmap->pixels);
-    EXPECT_EQ(bitmap->pixels[0], 0xFF302010u);
-    EXPECT_EQ(bitmap->pixels[1], 0x80605040u);
+    EXPECT_EQ(bitmap->pixels[0], 0xFF102030u);
+    EXPECT_EQ(bitmap->pixels[1], 0x80405060u);
     const VectorStyleGroup& group = items[1].groups[0];
     ASSERT_EQ(group.fillStyleCount, 4);
     EXPECT_EQ(group.fillStyles[0].colour, kRed);
