@@ -38,6 +38,8 @@ constexpr uint64_t kPingInterval = 500000;
 constexpr uint64_t kInterpreterServiceGap = 500000;
 constexpr int32_t kReplyStartSize = 131072;
 constexpr int32_t kPausedWaitMilliseconds = 16;
+// A watch begins only while its service has spent at most this many
+// microseconds.
 constexpr int64_t kWatchStartSlack = 1000;
 // While the game is paused (by the debugger, or stopped in its code) no frame
 // is due and a watch may run this long.

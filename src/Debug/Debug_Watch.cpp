@@ -205,7 +205,8 @@ bool Debug_ReadWatch(DebugRequest& request, IBuffer* reply, int64_t microseconds
     if (request.failed) return false;
 
     ScriptValue result = ScriptValue_Undefined();
-    if (!sound || !Evaluate(words, strings, microseconds, &result)) ScriptValue_SetString(&result, "Unable to evaluate");
+    if (!sound || !Evaluate(words, strings, microseconds, &result))
+        ScriptValue_SetString(&result, "Unable to evaluate");
     DW_U32(reply, id);
     DW_Value(reply, &result);
     ScriptValue_SetUndefined(&result);

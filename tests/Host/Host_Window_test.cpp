@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Graphics/Graphics_DisplayM.h"
+#include "Host/Host_WindowSdl.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Input.h"
@@ -79,10 +80,11 @@ protected:
         event.button.y = y;
         SDL_PushEvent(&event);
     }
-    static void WindowEvent(uint8_t kind, int a = 0, int b = 0)
+    static void WindowEvent(uint8_t kind, int a = 0, int b = 0, uint32_t windowId = 0)
     {
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowId;
         event.window.event = kind;
         event.window.data1 = a;
         event.window.data2 = b;
@@ -258,20 +260,32 @@ TEST_F(WindowPumpTest, QuitRequestClosesOnce)
     EXPECT_TRUE(MainLoopRunning) << "the quit that followed the close asks nothing more";
 }
 
+// A window that loses the focus pauses; one that is gone by the time its
+// focus loss is read (destroyed, as between two games) lost it by going
+// away, which is no pause, though the focus and the keys go.
 TEST_F(WindowPumpTest, FocusChangesClearInputAndPause)
 {
-    Key(SDL_SCANCODE_W, true);
-    Frame();
-    ASSERT_EQ(IO_CheckKey('W'), 1);
-    Kivo_PauseRegistered = false;
-    WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    Frame();
-    EXPECT_EQ(IO_CheckKey('W'), 0);
-    EXPECT_FALSE(GR_Window_HasFocus());
-    EXPECT_TRUE(Kivo_PauseRegistered);
+    HostWindow* window = HostWindow_Create("", 0, 0, 64, 64, 0);
+    ASSERT_NE(window, nullptr);
+    const uint32_t id = SDL_GetWindowID(HostWindow_Sdl(window));
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "window gone" : "window there");
+        WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0, id);
+        Key(SDL_SCANCODE_W, true);
+        Frame();
+        ASSERT_EQ(IO_CheckKey('W'), 1);
+        Kivo_PauseRegistered = false;
+        WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, 0, 0, id);
+        if (gone) HostWindow_Destroy(window);
+        Frame();
+        EXPECT_EQ(IO_CheckKey('W'), 0);
+        EXPECT_FALSE(GR_Window_HasFocus());
+        EXPECT_EQ(Kivo_PauseRegistered, !gone);
+    }
     WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     Frame();
     EXPECT_TRUE(GR_Window_HasFocus());
+    Kivo_PauseRegistered = false;
 }
 
 TEST_F(WindowPumpTest, SizeChangeAfterTheFirstSetsThePendingSize)
