@@ -15,6 +15,7 @@
 #include "Host/Host_Folders.h"
 #include "Host/Host_Paths.h"
 #include "Host/Host_Process.h"
+#include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "IO/Zip_Unzip.h"
 #include "Options/Options_Runner.h"
@@ -80,8 +81,10 @@ QS_BUILTIN(F_FileRename)
     const char* from = Arg_String(args, 0);
     const char* to = Arg_String(args, 1);
     if (!LoadSave_SaveFileExists(from)) return;
-    const std::string target = SavePath(to);
-    ScriptValue_SetReal(result, !target.empty() && Host_RenameFile(SavePath(from).c_str(), target.c_str()) ? 1 : 0);
+    const std::string source = SavePath(from), target = SavePath(to);
+    const bool renamed = !target.empty() && Host_RenameFile(source.c_str(), target.c_str());
+    if (renamed) TempDirectory_NoteMoved(source.c_str(), target.c_str());
+    ScriptValue_SetReal(result, renamed ? 1 : 0);
 }
 
 QS_BUILTIN(F_FileCopy)
@@ -132,7 +135,10 @@ QS_BUILTIN(F_DirectoryCreate)
 QS_BUILTIN(F_DirectoryDestroy)
 {
     if (!Arg_Need(argc, 1, "directory_destroy")) return;
-    Host_DeleteTree(SavePath(Arg_String(args, 0)).c_str());
+    // The temporary-files folder is shared with every other program: only
+    // what lies in it is the game's to destroy.
+    const std::string path = SavePath(Arg_String(args, 0));
+    if (path != TempDirectory_Root()) Host_DeleteTree(path.c_str());
 }
 
 // ---------------------------------------------------------------- file search

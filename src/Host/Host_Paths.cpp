@@ -244,6 +244,11 @@ bool Host_CreateFolder(const char* path)
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool Host_RemoveMadeFolder(const char* path)
+{
+    return path && path[0] && rmdir(path) == 0;
+}
+
 bool Host_RenameFile(const char* from, const char* to) { return Host_SafeFile_Rename(from, to); }
 
 bool Host_IsFolder(const char* path)

@@ -53,6 +53,11 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size);
 // cannot be read.
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user);
 
+// Removes an empty folder the caller made, taking its making back: at once,
+// also once the process is ending, as no change reached into it. False when
+// it is not there or not empty.
+bool Host_RemoveMadeFolder(const char* path);
+
 // The changes below reach the disk after every change made before them, in
 // the order they were made (Host_SafeFile.h: a delete or a rename of a file
 // waits in the journal of the saves, answered at once); once the process is

@@ -13,6 +13,7 @@
 
 namespace {
 char* s_tempDirectory = nullptr;
+std::string s_tempRoot;
 std::vector<std::string> s_createdFiles;
 // The user's files (TempDirectory_Keep): never one of the run's own, however
 // they come to be made, for as long as the process lives.
@@ -34,9 +35,14 @@ bool Inside(const char* path, const char* dir)
 // outlive the run.
 bool IsTemporaryFile(const char* path)
 {
-    return Inside(path, GetTempDirectory()) && !Inside(path, SavePrePend());
+    return Inside(path, TempDirectory_Root()) && !Inside(path, SavePrePend());
 }
+
+void Forget(const char* path)
+{
+    s_createdFiles.erase(std::remove(s_createdFiles.begin(), s_createdFiles.end(), path), s_createdFiles.end());
 }
+}  // namespace
 
 void InitTempDirectory()
 {
@@ -52,6 +58,16 @@ void InitTempDirectory()
     std::memcpy(copy, chosen, n);
     QS_FREE(s_tempDirectory);
     s_tempDirectory = copy;
+    std::string full;
+    s_tempRoot = Host_MakeAbsolutePath(chosen, full) && full != "/" ? full : "";
+    while (s_tempRoot.size() > 1 && s_tempRoot.back() == '/') s_tempRoot.pop_back();
+    // The game expects the folder it is given to be there.
+    if (!s_tempRoot.empty() && !DirectoryExists(s_tempRoot.c_str())) CreateDirectoryRecursive(s_tempRoot.c_str());
+}
+
+const char* TempDirectory_Root()
+{
+    return s_tempRoot.c_str();
 }
 
 const char* GetTempDirectory()
@@ -64,10 +80,20 @@ void TempDirectory_NoteCreated(const char* fullPath)
     if (fullPath && IsTemporaryFile(fullPath) && !Kept(fullPath)) s_createdFiles.emplace_back(fullPath);
 }
 
+void TempDirectory_NoteMoved(const char* from, const char* to)
+{
+    if (!from) return;
+    Forget(from);
+    if (!to) return;
+    // A rename never replaces a file: the new name held nothing.
+    if (Kept(from)) TempDirectory_Keep(to);
+    else TempDirectory_NoteCreated(to);
+}
+
 void TempDirectory_Keep(const char* fullPath)
 {
     if (!fullPath) return;
-    s_createdFiles.erase(std::remove(s_createdFiles.begin(), s_createdFiles.end(), fullPath), s_createdFiles.end());
+    Forget(fullPath);
     if (!Kept(fullPath)) s_keptFiles.emplace_back(fullPath);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "Base/Console.h"
@@ -53,6 +54,24 @@ bool AtOrBelow(const std::string& path, std::string folder, std::string& rest)
     return true;
 }
 
+// The temporary-files folder holds full, the full path of a name the game
+// gave whole (a relative name is one of the save area's): it is taken there
+// as it is, unless the current folder or the game's lies in that folder and
+// holds it too (a file beside the game is the save area's, also when the
+// game lies in the temporary-files folder).
+bool InTempFolder(const char* name, const std::string& full)
+{
+    const std::string root = TempDirectory_Root();
+    std::string rest;
+    if (name[0] != '/' && name[0] != '\\') return false;
+    if (!AtOrBelow(full, root, rest)) return false;
+    for (std::string folder : {CurrentFolder(), s_programDirectory}) {
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (AtOrBelow(full, folder, rest) && AtOrBelow(folder, root, rest)) return false;
+    }
+    return true;
+}
+
 // False, storing nothing, when path does not fit.
 bool Store(char* out, int size, const std::string& path)
 {
@@ -100,7 +119,11 @@ void LoadSave_MakeBundlePath(char* out, int size, const char* name)
     if (!FullPath(name, full)) return;
     const std::string bundle = LoadSave_BundleFolder();
     std::string result;
-    if (AtOrBelow(full, CurrentFolder(), rest)) {
+    if (InTempFolder(name, full)) {
+        // A link put there by anyone leads no read out of it.
+        if (!Host_PathStaysInside(full.c_str(), TempDirectory_Root())) return;
+        result = full;
+    } else if (AtOrBelow(full, CurrentFolder(), rest)) {
         result = StartsWith(full, bundle) ? full : bundle + rest;
     } else if (AtOrBelow(full, s_programDirectory, rest)) {
         result = bundle + rest;
@@ -134,35 +157,39 @@ void MakeSavePath(char* out, int size, const char* name, Asked asked)
     const std::string save = SavePrePend();
     const bool listed = FileWhitelist_Match(&FileWhitelist_Write, full.c_str());
     std::string result;
-    bool redirected = true;
-    if (save.empty()) {
-        // Without a save area a relative name would land in the current folder.
-        redirected = false;
-    } else if (AtOrBelow(full, save, rest)) {
+    // The folder the result lies in, which no link may lead it out of; ""
+    // when the name is in neither the save area nor the temporary-files
+    // folder (without a save area a relative name would land in the current
+    // folder).
+    std::string root;
+    if (!save.empty() && AtOrBelow(full, save, rest)) {
         // Taken first: the save area often lies below the current folder or
         // the game's (~/.local/share/<game> from the home folder), and a path
         // made here must name the same file when it is built again.
         result = save + rest;
-    } else if (AtOrBelow(full, CurrentFolder(), rest) || AtOrBelow(full, s_programDirectory, rest)) {
+        root = save;
+    } else if (InTempFolder(name, full)) {
+        result = full;
+        root = TempDirectory_Root();
+    } else if (!save.empty() && (AtOrBelow(full, CurrentFolder(), rest) || AtOrBelow(full, s_programDirectory, rest))) {
         // The current folder or the game's, or a name in it: the save area
         // ("." and "sub/.." name the save area itself), or that name in it.
         result = save + rest;
-    } else {
-        redirected = false;
+        root = save;
     }
-    // A link put into the save area from outside must not lead a write or a
+    // A link put into the folder from outside must not lead a write or a
     // delete out of it.
-    if (redirected && !Host_PathStaysInside(result.c_str(), save.c_str())) {
+    if (!root.empty() && !Host_PathStaysInside(result.c_str(), root.c_str())) {
         Refuse(asked, name, result);
         return;
     }
-    if (!redirected) {
+    if (root.empty()) {
         if (!listed) {
             Refuse(asked, name, full);
             return;
         }
         result = full;
-    } else if (listed && asked != Asked::Quiet) {
+    } else if (listed && root == save && asked != Asked::Quiet) {
         LogConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     }
     // Cut short, the path would name another file.
@@ -306,7 +333,9 @@ bool LoadSave_DeleteSaveFile(const char* name)
 {
     char path[LOADSAVE_PATH_SIZE];
     LoadSave_MakeSavePath(path, sizeof path, name);
-    return Host_DeleteFile(path);
+    if (!Host_DeleteFile(path)) return false;
+    TempDirectory_NoteMoved(path, nullptr);
+    return true;
 }
 
 bool DirectoryExists(const char* path)

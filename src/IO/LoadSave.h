@@ -2,9 +2,11 @@
 // The save area and the bundle. Every file a game names is reached through
 // here: the bundle is the game file's folder (read only), the save area the
 // game's own folder in the user data folder (SavePrePend), written and read
-// back. Names are re-rooted into one of them; anything else is refused unless
-// an allowed list (FileWhitelist.h) admits it. A refused name gives an empty
-// path, so every operation on it fails without touching the file system.
+// back. Names are re-rooted into one of them; a full path in the
+// temporary-files folder (IO_Files.h) is taken there as it is, for reading
+// and writing; anything else is refused unless an allowed list
+// (FileWhitelist.h) admits it. A refused name gives an empty path, so every
+// operation on it fails without touching the file system.
 #include <cstddef>
 #include <cstdint>
 

@@ -72,6 +72,9 @@ LoadSaveFile* LoadSaveFile_Open(const char* fullPath, const char* mode)
         default: break;
         }
     }
+    // A folder at the name would fail the save only at the close, where no
+    // result tells the game.
+    if (write && DirectoryExists(fullPath)) return nullptr;
     uint8_t* contents = nullptr;
     uint32_t length = 0;
     // The path was built once by the caller: building it again here would

@@ -16,8 +16,8 @@
 // save-area path stays where it is).
 // Mode letters: "t" text (a UTF-8 byte-order mark is skipped), "r" read,
 // "w" write (starts empty), "a" read and write at the end, "+" write.
-// Null when the file must be read and cannot be, or the mode neither reads
-// nor writes.
+// Null when the file must be read and cannot be, the mode neither reads
+// nor writes, or a writable handle would be saved over a folder.
 LoadSaveFile* LoadSaveFile_Open(const char* fullPath, const char* mode);
 // A read-only handle over a copy of size bytes, without a name.
 LoadSaveFile* LoadSaveFile_OpenMemory(const void* data, size_t size);

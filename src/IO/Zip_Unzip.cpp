@@ -71,10 +71,23 @@ Copy CopyEntry(HostZipEntry* entry, const char* name, uint64_t size, LoadSaveFil
     return Copy::Damaged;
 }
 
+// Makes folder with its missing parents, adding those it made to made in
+// the order made.
+bool MakeFolders(const std::string& folder, std::vector<std::string>& made)
+{
+    std::vector<std::string> missing;
+    for (std::string at = folder; at.size() > 1 && !DirectoryExists(at.c_str()); at.resize(at.rfind('/')))
+        missing.push_back(at);
+    const bool exists = CreateDirectoryRecursive(folder.c_str());
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at)
+        if (DirectoryExists(at->c_str())) made.push_back(*at);
+    return exists;
+}
+
 // Unpacks one entry into the save-area folder, straight into the temporary
 // that becomes its file once the whole entry has been read and checked.
 bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, const char* folder,
-                 std::vector<uint8_t>& piece)
+                 std::vector<uint8_t>& piece, std::vector<std::string>& made)
 {
     if (!folder[0] || std::strlen(name) > kMaxEntryName) return false;
     // The path is re-rooted into the save area, so "../x" cannot climb out.
@@ -87,8 +100,10 @@ bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, c
         LogConsole->Output("UNZIP: entry '%s' cannot be unpacked (%s): not written\n", name, reason.c_str());
         return false;
     }
-    EnsureFileDirectory(path);
     bool written = false;
+    // A folder that cannot be made fails the stream, whose line says why.
+    const std::string file = path;
+    MakeFolders(file.substr(0, file.rfind('/')), made);
     if (LoadSaveFile* out = LoadSave_OpenFile(path)) {
         // A write that failed keeps its reason for the close, which logs it.
         if (CopyEntry(entry, name, size, out, piece) == Copy::Damaged) LoadSaveFile_Discard(out);
@@ -99,12 +114,12 @@ bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, c
 }
 
 // A folder entry ("name/") is made in the save-area folder, with its parents.
-bool MakeFolderEntry(const char* name, const char* folder)
+bool MakeFolderEntry(const char* name, const char* folder, std::vector<std::string>& made)
 {
     if (!folder[0] || std::strlen(name) > kMaxEntryName) return false;
     char path[kPathSize];
     LoadSave_MakeSavePath(path, sizeof path, (std::string(folder) + "/" + name).c_str());
-    return path[0] && CreateDirectoryRecursive(path);
+    return path[0] && MakeFolders(path, made);
 }
 }  // namespace
 
@@ -144,6 +159,7 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
     // The end of the process refuses every entry from its start on, while
     // those made before it land: that answer says how many they are.
     std::vector<uint8_t> piece(kPiece);
+    std::vector<std::string> madeFolders;
     bool failed = false, cut = false;
     int32_t made = 0;
     for (int64_t i = 0; i < count && !cut; ++i) {
@@ -152,8 +168,9 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
         bool entryMade = HostZip_Entry(zip, i, &name, &size);
         if (entryMade) {
             const size_t length = std::strlen(name);
-            entryMade = length > 0 && name[length - 1] == '/' ? MakeFolderEntry(name, folder)
-                                                              : UnpackEntry(zip, i, name, size, folder, piece);
+            entryMade = length > 0 && name[length - 1] == '/'
+                            ? MakeFolderEntry(name, folder, madeFolders)
+                            : UnpackEntry(zip, i, name, size, folder, piece, madeFolders);
         }
         if (entryMade) {
             ++made;
@@ -164,5 +181,10 @@ int32_t Zip_Unzip(const char* archive, const char* destination)
     }
     HostZip_Close(zip);
     // An unpacking that lost entries is not answered as a whole one.
-    return cut ? made : failed ? 0 : int32_t(count);
+    const int32_t answer = cut ? made : failed ? 0 : int32_t(count);
+    // One that made no entry leaves no folder made for them either, also
+    // when the end cut it short.
+    if (made == 0)
+        for (auto at = madeFolders.rbegin(); at != madeFolders.rend(); ++at) Host_RemoveMadeFolder(at->c_str());
+    return answer;
 }

@@ -13,5 +13,6 @@
 // little of the disk free is refused before anything is written (logged).
 // The number of entries in the archive; 0 when it cannot be opened, is
 // refused, or an entry could not be written. Cut short by the end of the
-// process, the number of entries made before it (those land).
+// process, the number of entries made before it (those land). An unpacking
+// that made no entry takes back the folders it made for them.
 int32_t Zip_Unzip(const char* archive, const char* destination);

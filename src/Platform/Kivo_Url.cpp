@@ -59,6 +59,42 @@ bool HasProtocol(const char* text)
     return true;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The file name a file: URL holds ("file:name", "file:/path",
+// "file:///path", "file://localhost/path"), its %XX escapes decoded; false
+// for a file of another host or a name holding a NUL.
+bool FileUrlName(const char* url, std::string& name)
+{
+    const char* rest = url + 5;
+    if (std::strncmp(rest, "//", 2) == 0) {
+        rest += 2;
+        const char* slash = std::strchr(rest, '/');
+        if (!slash) return false;
+        const std::string host(rest, slash);
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) return false;
+        rest = slash;
+    }
+    name.clear();
+    for (const char* c = rest; *c; ++c) {
+        const int high = c[0] == '%' ? HexDigit(c[1]) : -1;
+        const int low = high >= 0 ? HexDigit(c[2]) : -1;
+        if (low < 0) {
+            name += *c;
+            continue;
+        }
+        if (high == 0 && low == 0) return false;
+        name += char(high * 16 + low);
+        c += 2;
+    }
+    return !name.empty();
+}
+
 QS_BUILTIN(F_UrlOpen)
 {
     ScriptValue_SetReal(result, 0);
@@ -87,8 +123,16 @@ QS_BUILTIN(F_UrlOpen)
             return;
         }
     }
-    if (strncasecmp(text, "file:/", 6) == 0) {
-        ReportRuntimeError("file URI protocol not support.", false);
+    // A file URL names a file as any name does: the opener, resolving it
+    // against a folder of its own, could reach any file.
+    if (strncasecmp(text, "file:", 5) == 0) {
+        std::string name;
+        char path[kPathSize];
+        if (!FileUrlName(text, name) || !LocalFilePath(name.c_str(), path) || !path[0]) {
+            ReportRuntimeError("file URL names no saved or included file.", false);
+            return;
+        }
+        ScriptValue_SetReal(result, OpenURL((std::string("file://") + path).c_str()));
         return;
     }
     ScriptValue_SetReal(result, OpenURL(text));

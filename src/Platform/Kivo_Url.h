@@ -1,8 +1,8 @@
 #pragma once
 // url_open and its forms: a text with a protocol goes to the desktop's URL
 // opener as it is; any other text is a file name, and one of the save area or
-// the bundle is opened as a file: URL; "file:" URLs given directly are
-// refused.
+// the bundle is opened as a file: URL; so is the file a "file:" URL names,
+// looked up as such a name (and refused as one).
 #include <string>
 
 // Hands a URL to the opener after tidying its slashes; 0 when the opener

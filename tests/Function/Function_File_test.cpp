@@ -187,6 +187,21 @@ TEST_F(FileFunctions, TextOpensFindTheSaveAreaOrTheBundleAndRefuseOtherPlaces)
     EXPECT_NE(log.text.find("Error! not allowing lookup of filename '../outside.txt'\n"), std::string::npos);
 }
 
+// A folder at the name is known when the file is opened: the open fails at
+// once, as a buffer's save does, rather than the close, which tells no one.
+TEST_F(FileFunctions, OpeningAFolderForWritingFailsAtOnce)
+{
+    std::filesystem::create_directories(root / "save/d");
+    log.text.clear();
+    EXPECT_EQ(Num("file_text_open_write", {S("d")}), -1);
+    EXPECT_NE(log.text.find("ERROR!!! :: Failed to open file: " + (root / "save/d") + "\n"), std::string::npos)
+        << log.text;
+    EXPECT_EQ(Num("file_text_open_append", {S("d")}), -1);
+    for (const int mode : {1, 2}) EXPECT_EQ(Num("file_bin_open", {S("d"), R(mode)}), -1) << mode;
+    EXPECT_TRUE(std::filesystem::is_directory(root / "save/d"));
+    EXPECT_EQ(log.text.find("could not save"), std::string::npos) << log.text;
+}
+
 TEST_F(FileFunctions, TextFromAStringReadsUpToItsFirstBreakAndWritesNothing)
 {
     const double file = Num("file_text_open_from_string", {S("first\r\nsecond")});

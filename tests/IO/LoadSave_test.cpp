@@ -306,6 +306,48 @@ TEST_F(SaveAreaTest, GameEndRemovesTheTemporaryFilesThisRunCreatedAndNothingElse
     InitTempDirectory();  // the real folder again, once the guard restored TMPDIR
 }
 
+// A full path in the temporary-files folder is taken there, unless the
+// current folder or the game's lies in that folder and holds it (a relative
+// name, or one beside the game, is the save area's); the root folder as the
+// temporary-files folder admits nothing, and no link leads out of it.
+TEST_F(SaveAreaTest, TheTemporaryFilesFolderTakesTheFullPathsInIt)
+{
+    const std::string r = root.Path();
+    std::filesystem::create_directories(r + "/temp");
+    std::filesystem::create_directories(r + "/other");
+    std::filesystem::create_symlink(r + "/other", r + "/temp/out");
+    const struct {
+        std::string temp, name, saved;  // saved: "" when refused
+    } cases[] = {
+        {r + "/temp", r + "/temp/x", r + "/temp/x"},
+        {r + "/temp/", r + "/temp//sub/../x", r + "/temp/x"},
+        {r + "/temp", "x", save + "x"},
+        {r + "/temp", r + "/temp/../game/x", save + "x"},
+        {r + "/temp", r + "/temp/../other/x", ""},
+        {r + "/temp", r + "/temp/out/x", ""},
+        // The game's and the current folder lie in it: theirs are the save area's.
+        {r, cwd + "/x", save + "x"},
+        {r, game + "x", save + "x"},
+        {r, r + "/other/x", r + "/other/x"},
+        {cwd, cwd + "/x", save + "x"},
+        {game, game + "x", save + "x"},
+        // It lies in the current folder: a relative name stays the save area's.
+        {cwd + "/tmp", cwd + "/tmp/x", cwd + "/tmp/x"},
+        {cwd + "/tmp", "tmp/x", save + "tmp/x"},
+        {"/", "/etc/x", ""},
+    };
+    {
+        EnvGuard env;
+        for (const auto& c : cases) {
+            env.Set("TMPDIR", c.temp.c_str());
+            InitTempDirectory();
+            EXPECT_EQ(SavePath(c.name), c.saved) << c.temp << " " << c.name;
+            if (c.saved.rfind(save, 0) != 0) EXPECT_EQ(BundlePath(c.name), c.saved) << c.temp << " " << c.name;
+        }
+    }
+    InitTempDirectory();  // the real folder again, once the guard restored TMPDIR
+}
+
 TEST_F(SaveAreaTest, FoldersAreCreatedWithTheirParents)
 {
     EXPECT_TRUE(CreateDirectoryRecursive((root / "a/b/c/").c_str()));

@@ -87,6 +87,29 @@ TEST_F(UrlOpen, FilesOfTheGameOpenAsFileUrls)
     EXPECT_EQ(Received(), "1\nfile://" + (world.root / "save/notes.html") + "\n");
 }
 
+// A file URL names its file as a name does, never one the opener would find
+// from its own folder.
+TEST_F(UrlOpen, AFileUrlIsLookedUpAsAName)
+{
+    world.root.Write("game/manual.html", "<p>");
+    world.root.Write("save/notes.html", "<p>");
+    world.root.Write("game/notes.html", "<p>");
+    world.root.Write("save/my notes.html", "<p>");
+    const struct {
+        std::string url, opened;
+    } cases[] = {
+        {"file:manual.html", world.root / "game/manual.html"},
+        {"FILE:notes.html", world.root / "save/notes.html"},
+        {"file://" + (world.root / "game/manual.html"), world.root / "game/manual.html"},
+        {"file://localhost" + (world.root / "save/notes.html"), world.root / "save/notes.html"},
+        {"file:my%20notes.html", world.root / "save/my notes.html"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Num("url_open", {S(c.url.c_str())}), 0) << c.url;
+        EXPECT_EQ(Received(), "1\nfile://" + c.opened + "\n") << c.url;
+    }
+}
+
 TEST_F(UrlOpen, RefusalsReportAndAnswer0)
 {
     struct Case {
@@ -94,14 +117,19 @@ TEST_F(UrlOpen, RefusalsReportAndAnswer0)
         int argc;
         const char* message;
     };
+    const char* const kNoFile = "file URL names no saved or included file.";
     const std::string missing =
         "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included file.";
     const Case cases[] = {
         {S("nosuchpage"), 1, missing.c_str()},
         // A drive letter marks a file name, not a protocol.
         {S("C:\\x.html"), 1, missing.c_str()},
-        {S("file:/etc/passwd"), 1, "file URI protocol not support."},
-        {S("FILE:///etc/passwd"), 1, "file URI protocol not support."},
+        {S("file:/etc/passwd"), 1, kNoFile},
+        {S("FILE:///etc/passwd"), 1, kNoFile},
+        // Relative: a name of the save area or the bundle, which hold none.
+        {S("file:etc/hostname"), 1, kNoFile},
+        {S("file://elsewhere/etc/hostname"), 1, kNoFile},
+        {S("file:a%00b"), 1, kNoFile},
         {R(3), 1, "Illegal argument type"},
         {S("https://a/"), 2, "Illegal argument count"},
     };

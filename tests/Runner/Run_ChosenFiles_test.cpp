@@ -2,7 +2,8 @@
 // window: a stand-in zenity first on the path answers the file the game
 // offers. The player's folders lie in the temporary-files folder (TMPDIR),
 // on the disk, as a player's may: the game's end removes the files the run
-// made there, never one the player chose.
+// made there, never one the player chose. The files of open dialogs lie
+// beside it, as any file in it is the game's to write.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -255,13 +256,16 @@ TEST(RunChosenFiles, AChosenFileHoldsWhatTheGameLastWroteAfterEveryEnd)
     TempFolder tools;
     tools.Write("zenity", kZenity);
     chmod((tools / "zenity").c_str(), 0755);
-    // The temporary-files folder, on the disk: each end's player has a folder there.
-    const TempFolder temp(TempFolder::OnDisk());
+    // The temporary-files folder, on the disk: each end's player has a folder
+    // there for the files of save dialogs, and beside it, on the same disk,
+    // one for those of open dialogs (any file in the temporary-files folder
+    // is the game's to write).
+    const TempFolder temp(TempFolder::OnDisk()), beside(TempFolder::OnDisk());
     testgames::BytecodeGameParts child;
     child.events[0] = {{0, child.code.Add("gml_Object_obj_main_Create_0", Do("game_end", {}))}};
     struct Run {
         std::unique_ptr<TempFolder> dir;  // the game's
-        std::string player, area;
+        std::string player, reader, area;
         std::vector<Laid> laid;
         testgames::XWindowRun run;
     };
@@ -270,11 +274,15 @@ TEST(RunChosenFiles, AChosenFileHoldsWhatTheGameLastWroteAfterEveryEnd)
         Run& run = runs[e];
         run.dir = std::make_unique<TempFolder>();
         run.player = temp / ("player" + std::to_string(e));
+        run.reader = beside / ("player" + std::to_string(e));
         run.area = *run.dir / "save/Game";
-        for (const std::string& folder : {run.player + "/docs", run.player + "/other", run.area})
-            fs::create_directories(folder);
-        for (size_t k = 0; k < rows.size(); ++k)
-            run.laid.push_back(Lay(rows[k], k, run.player + "/docs", run.player + "/other", run.area));
+        for (const std::string& base : {run.player, run.reader})
+            for (const std::string& folder : {base + "/docs", base + "/other"}) fs::create_directories(folder);
+        fs::create_directories(run.area);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const std::string& base = rows[k].save ? run.player : run.reader;
+            run.laid.push_back(Lay(rows[k], k, base + "/docs", base + "/other", run.area));
+        }
         EXPECT_TRUE(gamedata::WriteFile(*run.dir / "child.win", testgames::WriteBytecodeGame(child)));
         run.dir->Write("close.py", testgames::kCloseWindowScript);
     }
@@ -307,12 +315,16 @@ TEST(RunChosenFiles, AChosenFileHoldsWhatTheGameLastWroteAfterEveryEnd)
         size_t starts = 0;
         for (size_t at = log.find("started\n"); at != std::string::npos; at = log.find("started\n", at + 1)) ++starts;
         EXPECT_EQ(starts, size_t(ends[e].starts)) << log;
-        const std::string other = run.player + "/other";
         // The player's folders as they were, with what each row leaves.
-        std::map<std::string, std::string> expected = {{"docs", "folder"}, {"other", "folder"}};
+        std::map<std::string, std::map<std::string, std::string>> expectedIn;
+        for (const std::string& base : {run.player, run.reader})
+            expectedIn[base] = {{"docs", "folder"}, {"other", "folder"}};
         for (size_t k = 0; k < rows.size(); ++k) {
             const Row& row = rows[k];
             const Laid& laid = run.laid[k];
+            const std::string& base = row.save ? run.player : run.reader;
+            const std::string other = base + "/other";
+            std::map<std::string, std::string>& expected = expectedIn[base];
             const std::string n = std::to_string(k);
             SCOPED_TRACE(n + ": " + Describe(row));
             const bool writes = row.save || row.place == Place::SaveArea;
@@ -338,7 +350,7 @@ TEST(RunChosenFiles, AChosenFileHoldsWhatTheGameLastWroteAfterEveryEnd)
             EXPECT_EQ(ReadFile(laid.Aside()), aside ? last : kMissing);
             EXPECT_EQ(ReadFile(run.area + "/moved" + n + ".txt"), moved ? last : kMissing);
             if (row.place == Place::SaveArea) continue;
-            const std::string folder = fs::path(laid.folder).lexically_relative(run.player).string();
+            const std::string folder = fs::path(laid.folder).lexically_relative(base).string();
             if (row.place == Place::NewFolder && wrote) expected[folder] = "folder";
             const std::string at = folder + "/" + (aside ? laid.asideName : laid.name);
             if (row.place == Place::Link) {
@@ -348,7 +360,7 @@ TEST(RunChosenFiles, AChosenFileHoldsWhatTheGameLastWroteAfterEveryEnd)
                 expected[at] = last;
             }
         }
-        EXPECT_EQ(Tree(run.player), expected);
+        for (const auto& [base, expected] : expectedIn) EXPECT_EQ(Tree(base), expected) << base;
     }
 }
 

@@ -11,7 +11,8 @@
 // folders "one" slowed (the test build's stand-in for a slow disk) so that
 // the end and the step overlap: the save area holds the state after a
 // prefix of the game's changes, every change answered before a caught end
-// among them, an unpacking holds as many files as it answered, file_delete
+// among them, an unpacking holds as many files as it answered (one answered
+// 0 not even its folder), file_delete
 // and file_rename answer 0 or 1, and each read gives what the game saved
 // before it.
 #include <gtest/gtest.h>
@@ -340,13 +341,16 @@ void RunRow(const Row& row)
     if (caught)
         EXPECT_GE(std::make_pair(prefix->step, prefix->change), lastMade)
             << "a change answered before the end is missing: " << SaveArea_Describe(found) << "\n" << described;
-    // An unpacking holds the files it answered: those of a caught end all, a kill's at most.
+    // An unpacking holds the files it answered: those of a caught end all, a
+    // kill's at most; one answered 0 after a caught end left no folder either.
     for (const auto& [at, answer] : answers) {
         if (at.second != 1) continue;
         const std::string folder = "q/z" + std::to_string(at.first);
+        const int answered = std::atoi(answer.c_str());
+        if (caught && answered == 0)
+            EXPECT_FALSE(found.count(folder)) << folder << ": " << SaveArea_Describe(found) << "\n" << described;
         if (!found.count(folder)) continue;
         const int files = int(found.count(folder + "/e.txt") + found.count(folder + "/big.bin"));
-        const int answered = std::atoi(answer.c_str());
         if (caught) EXPECT_EQ(files, answered) << folder << ": " << SaveArea_Describe(found) << "\n" << described;
         else EXPECT_LE(files, answered) << folder << ": " << SaveArea_Describe(found) << "\n" << described;
     }

@@ -1,7 +1,8 @@
 // Every writer of the save area and its reader, through quillstep_plain, with
 // the save area, the game file and the current folder laid out as users have
 // them: one run writes, a second run of the same game reads back, and each
-// file must lie once, at its name in the save area.
+// file must lie once, at its name in the save area. The temporary-files
+// folder, whose full paths are the game's too, is tried with every built-in.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1467,6 +1469,125 @@ TEST(SaveAreaGameChange, TheChangedToGameSavesInItsFolderInsideTheCallersSaveAre
     EXPECT_TRUE(fs::is_regular_file(childArea + "hiscore.dat")) << output;
     EXPECT_EQ(FileBytes(childArea + "playerachievementcache.dat"), cache);
     EXPECT_FALSE(fs::exists(dir / "save/Game/res.txt"));
+}
+
+namespace {
+// A name in the temporary-files folder as the game makes it: temp_directory + "/" + name.
+std::string InTemp(const std::string& name)
+{
+    return "pushb @temp_directory\n" + Text("/" + name) + "add.v.v\n";
+}
+
+// Every file built-in inside the temporary-files folder, in the folder N, and
+// two names that climb out of it; each result printed as "T <tag> <value>".
+std::string TempFolderGame()
+{
+    const std::string climb = InTemp("../etc/passwd");
+    return Set("b", Call("buffer_create", {Number(1), Number(0), Number(1)})) +
+           Do("buffer_save", {Var("b"), Text("area.txt")}) + Do("buffer_delete", {Var("b")}) +
+           Print("T root ", Call("directory_exists", {"pushb @temp_directory\n"})) +
+           Print("T create ", Call("directory_create", {InTemp("N/sub")})) +
+           Print("T sub ", Call("directory_exists", {InTemp("N/sub")})) +
+           Print("T over a folder ", Call("file_text_open_write", {InTemp("N/sub")})) +
+           Set("f", Call("file_text_open_write", {InTemp("N/a.txt")})) +
+           Do("file_text_write_string", {Var("f"), Text("hello")}) + Do("file_text_close", {Var("f")}) +
+           Print("T exists ", Call("file_exists", {InTemp("N/a.txt")})) +
+           Set("f", Call("file_text_open_read", {InTemp("N/a.txt")})) +
+           Print("T text ", Call("file_text_read_string", {Var("f")})) + Do("file_text_close", {Var("f")}) +
+           Set("f", Call("file_bin_open", {InTemp("N/b.bin"), Number(1)})) +
+           Do("file_bin_write_byte", {Var("f"), Number(7)}) + Do("file_bin_close", {Var("f")}) +
+           Set("f", Call("file_bin_open", {InTemp("N/b.bin"), Number(0)})) +
+           Print("T binary ", Call("file_bin_read_byte", {Var("f")})) + Do("file_bin_close", {Var("f")}) +
+           Set("b", Call("buffer_create", {Number(1), Number(0), Number(1)})) +
+           Do("buffer_poke", {Var("b"), Number(0), Number(1), Number(9)}) +
+           Do("buffer_save", {Var("b"), InTemp("N/c.bin")}) + Do("buffer_delete", {Var("b")}) +
+           Set("b", Call("buffer_load", {InTemp("N/c.bin")})) +
+           Print("T buffer ", Call("buffer_peek", {Var("b"), Number(0), Number(1)})) +
+           Print("T copy ", Call("file_copy", {InTemp("N/a.txt"), InTemp("N/d.txt")})) +
+           Print("T renamed ", Call("file_rename", {InTemp("N/b.bin"), InTemp("N/f.bin")})) +
+           Print("T found ", Call("file_find_first", {InTemp("N/f*"), Number(0)})) +
+           Print("T out ", Call("file_rename", {InTemp("N/d.txt"), Text("moved.txt")})) +
+           Print("T in ", Call("file_rename", {Text("area.txt"), InTemp("N/e.txt")})) +
+           Print("T climbed ", Call("file_exists", {climb})) +
+           Print("T climbing write ", Call("file_text_open_write", {climb})) +
+           Do("directory_destroy", {"pushb @temp_directory\n"}) +
+           Print("T kept ", Call("directory_exists", {"pushb @temp_directory\n"})) + Do("game_end", {});
+}
+}  // namespace
+
+// The temporary-files folder however the environment names it (TMPDIR unset,
+// /tmp with and without its '/', a folder of its own with and without it,
+// one that does not exist yet) is the game's to use with every file
+// built-in, while a name climbing out of it is refused as any name is; the
+// folder itself is never destroyed, and the game's end removes the files the
+// run made there and nothing else.
+TEST(SaveAreaTempFolder, EveryFileBuiltinWorksInTheTemporaryFilesFolderAndNoNameClimbsOut)
+{
+    TempFolder root;
+    const std::string own = root / "tmp", ownSlashed = root / "tmp2", missing = root / "none/deeper";
+    fs::create_directories(own);
+    fs::create_directories(ownSlashed);
+    const struct {
+        std::string environment, named, folder;  // temp_directory, and the folder it names
+    } rows[] = {
+        {"env -u TMPDIR -u TEMP -u TMP", "/tmp", "/tmp"},
+        {"env -u TEMP -u TMP TMPDIR=/tmp", "/tmp", "/tmp"},
+        {"env -u TEMP -u TMP TMPDIR=/tmp/", "/tmp/", "/tmp"},
+        {"env -u TEMP -u TMP TMPDIR=" + ShellQuote(own), own, own},
+        {"env -u TEMP -u TMP TMPDIR=" + ShellQuote(ownSlashed + "/"), ownSlashed + "/", ownSlashed},
+        {"env -u TEMP -u TMP TMPDIR=" + ShellQuote(missing), missing, missing},
+    };
+    const std::string game = TempFolderGame();
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const auto& row = rows[k];
+        SCOPED_TRACE(row.environment);
+        TempFolder dir(root.Path());
+        // The runs under /tmp share it: each uses a folder of its own there.
+        const std::string n = "qs-" + fs::path(root.Path()).filename().string() + "-" + std::to_string(k);
+        std::string code = game;
+        for (size_t at; (at = code.find("/N/")) != std::string::npos;) code.replace(at, 3, "/" + n + "/");
+        const std::string folder = row.folder + "/" + n;
+        if (row.folder != missing) {
+            fs::create_directories(folder);
+            std::ofstream(folder + "/theirs.txt") << "theirs";
+        }
+        const std::string log = ShellQuote(dir / "out.log");
+        const ProcessRun run = testgames::RunGame(dir, GameOfCreate(code), "-headless -output " + log +
+                                                                             " -debugoutput " + log,
+                                                  QS_RUNNER_PATH, row.environment);
+        const std::string output = dir.Read("out.log");
+        EXPECT_EQ(run.exitCode, 0) << run.Describe() << output;
+        std::string printed;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("T ", 0) == 0) printed += line + "\n";
+        // No disk moves a file to another: the save area lies in memory, and
+        // /tmp may be a disk.
+        struct stat there {}, area {};
+        ASSERT_EQ(stat(row.folder.c_str(), &there), 0);
+        ASSERT_EQ(stat(dir.Path().c_str(), &area), 0);
+        const std::string moved = there.st_dev == area.st_dev ? "1" : "0";
+        EXPECT_EQ(printed, "T root 1\nT create 1\nT sub 1\nT over a folder -1\nT exists 1\nT text hello\n"
+                           "T binary 7\nT buffer 9\nT copy 0\nT renamed 1\nT found f.bin\nT out " +
+                               moved + "\nT in " + moved + "\nT climbed 0\nT climbing write -1\nT kept 1\n")
+            << output;
+        if (moved == "0") EXPECT_NE(output.find("Invalid cross-device link"), std::string::npos) << output;
+        const std::string climbed = fs::path(row.folder + "/../etc/passwd").lexically_normal().string();
+        EXPECT_NE(output.find("Error! not allowing lookup of filename '" + row.named + "/../etc/passwd'"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("Error! not allowing save with filename '" + climbed + "'"), std::string::npos)
+            << output;
+        // What the run made there is gone; the folder it made stays, as does what another program put there.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> kept =
+            row.folder == missing ? std::vector<std::string>{"sub"} : std::vector<std::string>{"sub", "theirs.txt"};
+        EXPECT_EQ(left, kept);
+        EXPECT_EQ(fs::exists(dir / "save/Game/moved.txt"), moved == "1");
+        if (row.folder == "/tmp") fs::remove_all(folder);
+    }
 }
 
 }  // namespace QS_FILE_ID

@@ -1,8 +1,9 @@
 // The names url_open takes, through the real runner with a stand-in for the
 // desktop's opener first on the path: a URL goes as given, a file of the
 // save area, of the game's folder or of an installed workshop item opens as
-// a file URL, and a full path elsewhere or a name that climbs out of the
-// game's folders is refused with the lookup's line and opens nothing.
+// a file URL, also when a file URL names it, and a full path elsewhere or a
+// name that climbs out of the game's folders is refused with the lookup's
+// line and opens nothing.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -55,20 +56,29 @@ TEST(RunUrlOpenNames, OnlyURLsAndFilesInTheGamesReachAreOpened)
                                     elsewhere + "/a:b/doc.txt", root / "doc.txt", dir / "manual.txt"})
         std::ofstream(file) << file;
     WriteOpener(dir);
-    const struct {
+    struct Case {
         std::string name;
-        std::string opened;  // "" when refused
-    } cases[] = {
-        {"doc.txt", "file://" + area + "doc.txt"},
-        {item + "/doc.txt", "file://" + item + "/doc.txt"},
+        std::string opened;   // "" when nothing is opened
+        std::string refused;  // the name the lookup's line refuses, "" for none
+    };
+    const Case cases[] = {
+        {"doc.txt", "file://" + area + "doc.txt", ""},
+        {item + "/doc.txt", "file://" + item + "/doc.txt", ""},
         // The game's own folder, as working_directory names it.
-        {dir / "manual.txt", "file://" + dir / "manual.txt"},
-        {elsewhere + "/doc.txt", ""},
+        {dir / "manual.txt", "file://" + dir / "manual.txt", ""},
+        {elsewhere + "/doc.txt", "", elsewhere + "/doc.txt"},
         // A ':' in a file's path makes no protocol of what stands before it.
-        {elsewhere + "/a:b/doc.txt", ""},
-        {"../doc.txt", ""},
-        {"sub/../../doc.txt", ""},
-        {"https://example.com/a?b=1", "https://example.com/a?b=1"},
+        {elsewhere + "/a:b/doc.txt", "", elsewhere + "/a:b/doc.txt"},
+        {"../doc.txt", "", "../doc.txt"},
+        {"sub/../../doc.txt", "", "sub/../../doc.txt"},
+        {"https://example.com/a?b=1", "https://example.com/a?b=1", ""},
+        // A file URL names its file as a name does: the opener never resolves
+        // one against a folder of its own.
+        {"file:doc.txt", "file://" + area + "doc.txt", ""},
+        {"file://" + dir / "manual.txt", "file://" + dir / "manual.txt", ""},
+        {"file://" + elsewhere + "/doc.txt", "", elsewhere + "/doc.txt"},
+        {"file:../doc.txt", "", "../doc.txt"},
+        {"file:etc/hostname", "", ""},
     };
     // The item's folder is admitted once the game asks where it is installed.
     std::string code = Set("m", Call("ds_map_create", {})) +
@@ -96,8 +106,12 @@ TEST(RunUrlOpenNames, OnlyURLsAndFilesInTheGamesReachAreOpened)
         SCOPED_TRACE(c.name);
         const size_t result = log.find("RESULT " + c.name + " 0\n");
         ASSERT_NE(result, std::string::npos) << log;
-        const size_t refusal = log.rfind("Error! not allowing lookup of filename '" + c.name + "'\n", result);
-        EXPECT_EQ(refusal != std::string::npos, c.opened.empty()) << log;
+        // The lookup's line comes before the result, after the result before it.
+        const size_t before = result == 0 ? 0 : log.rfind("RESULT ", result - 1);
+        const size_t refusal = log.rfind("Error! not allowing lookup of filename '" + c.refused + "'\n", result);
+        EXPECT_EQ(refusal != std::string::npos && (before == std::string::npos || refusal > before),
+                  !c.refused.empty())
+            << log;
     }
     // Each opener is a process of its own: they end in any order.
     EXPECT_EQ(Lines(dir.Read("opened.log")), Lines(opened));

@@ -157,6 +157,28 @@ TEST(RunZipUnzip, AnEntryWhoseDataDisagreesWithTheArchiveIsNotWrittenAndFailsThe
     EXPECT_EQ(LeftTemporaries(dir), std::vector<std::string>{});
 }
 
+// An unpacking answered 0 that made no entry leaves no trace: not the
+// folders it made for its entries either, while a folder that was there stays.
+TEST(RunZipUnzip, AnUnpackingThatMadeNoEntryLeavesNoFolderItMade)
+{
+    TempFolder dir;
+    std::string zip = ArchiveBytes(dir, {{"sub/deeper/bad.bin", "0123456789", true}});
+    const size_t bad = CentralRecords(zip)[0];
+    Patch(zip, bad, kCrc, Le(zip, bad + kCrc + 2, 4) ^ 1);
+    dir.Write("bad.zip", zip);
+    fs::create_directories(dir / "save/Game/there");
+    const ProcessRun run = testgames::RunCreateCode(
+        dir, Show("RESULT new ", Call("zip_unzip", {Text("bad.zip"), Text("fresh/deep")})) +
+                 Show("RESULT there ", Call("zip_unzip", {Text("bad.zip"), Text("there")})) +
+                 Show("RESULT seen ", Call("directory_exists", {Text("fresh")})) + Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.output.find("RESULT new 0\nRESULT there 0\nRESULT seen 0\n"), std::string::npos)
+        << run.Describe();
+    EXPECT_FALSE(fs::exists(dir / "save/Game/fresh")) << run.Describe();
+    EXPECT_TRUE(fs::is_directory(dir / "save/Game/there"));
+    EXPECT_FALSE(fs::exists(dir / "save/Game/there/sub"));
+}
+
 TEST(RunZipUnzip, AnArchiveThatWouldAllButFillTheDiskIsRefusedBeforeAnythingIsWritten)
 {
     // Ten thousand entries that each claim almost 4 GiB: some 40 TiB in all.

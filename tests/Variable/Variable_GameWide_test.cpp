@@ -2,6 +2,7 @@
 // environment, read and written as game code does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Base/ErrorLast.h"
@@ -16,6 +17,7 @@
 #include "Variable/Variable_GameState.h"
 #include "World/Event_Main.h"
 #include "support/EnvGuard.h"
+#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -166,10 +168,14 @@ TEST_F(GameWideVariables, InputStateThroughTheInputFilters)
 TEST_F(GameWideVariables, FoldersAndDisplayFacts)
 {
     EnvGuard env;
-    env.Set("TMPDIR", "/var/tmp/qs");
+    // A folder that does not exist is made, as the game expects it there.
+    const TempFolder root;
+    const std::string temp = root / "var/qs";
+    env.Set("TMPDIR", temp.c_str());
     InitTempDirectory();
-    EXPECT_EQ(Text("temp_directory"), "/var/tmp/qs");
-    EXPECT_EQ(Text("temp_directory"), "/var/tmp/qs");
+    EXPECT_EQ(Text("temp_directory"), temp);
+    EXPECT_EQ(Text("temp_directory"), temp);
+    EXPECT_TRUE(std::filesystem::is_directory(temp));
     env.Set("TMPDIR", nullptr);
     env.Set("TEMP", nullptr);
     env.Set("TMP", nullptr);
