@@ -14,6 +14,7 @@ An object that several files compile into (a batch) names each symbol's file
 by its line tables and debug information.
   check_resets.py <library.a>...   (the engine's layer archives)
 """
+import argparse
 import bisect
 import collections
 import os
@@ -331,4 +332,6 @@ def main(archives):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("archives", nargs="+", metavar="library.a", help="the engine's layer archives")
+    sys.exit(main(parser.parse_args().archives))

@@ -6,6 +6,9 @@
 #   plan_shards.sh <binary> <shards> <out-prefix> [times files...]
 # writes <out-prefix>_<index>.filter, each a gtest filter of its tests.
 set -euo pipefail
+source "$(dirname "$0")/usage.sh"
+qs_options "$0" "" "$@"
+[ $# -ge 3 ] || qs_refuse "$0" "a binary, a number of shards and an output prefix are needed"
 binary=$1 shards=$2 prefix=$3
 shift 3
 times=()

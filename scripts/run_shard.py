@@ -20,6 +20,7 @@ when the shard ends, or is stopped, or this process is asked to end, each of
 them is killed. Any that was still running after the shard ended by itself is
 named in the log and fails the shard: a test left it behind.
 """
+import argparse
 import ctypes
 import os
 import re
@@ -156,7 +157,13 @@ def end_tree():
 
 
 def main():
-    binary, index, shards, log_path = sys.argv[1:5]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("binary", help="the test binary")
+    parser.add_argument("index", help="this shard's number, from 0")
+    parser.add_argument("shards", help="the number of shards")
+    parser.add_argument("log", help="the file that keeps the shard's output")
+    arguments = parser.parse_args()
+    binary, index, shards, log_path = arguments.binary, arguments.index, arguments.shards, arguments.log
     stall = float(os.environ.get("QS_STALL_SECONDS", "900"))
     os.makedirs(os.path.dirname(log_path) or ".", exist_ok=True)
     if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:

@@ -214,6 +214,7 @@ TEST(ScriptOptions, HelpShowsTheUsageAndWhatIsNotTakenIsRefusedInOneLine)
         {"scripts/check_symbols.sh", "  check_symbols.sh <library.a>..."},
         {"scripts/check_engine_batches.sh", "  check_engine_batches.sh --plan library.a..."},
         {"scripts/lto_link.sh", "  lto_link.sh <compiler id: GNU or Clang> <link command...>"},
+        {"scripts/plan_shards.sh", "  plan_shards.sh <binary> <shards> <out-prefix> [times files...]"},
     };
     for (const auto& help : helps) {
         for (const char* option : {"-h", "--help"}) {
@@ -247,6 +248,8 @@ TEST(ScriptOptions, HelpShowsTheUsageAndWhatIsNotTakenIsRefusedInOneLine)
         {"scripts/check_symbols.sh", "--all", "check_symbols.sh: unknown option --all"},
         {"scripts/check_engine_batches.sh", "--plans", "check_engine_batches.sh: unknown option --plans"},
         {"scripts/lto_link.sh", "GNU", "lto_link.sh: a compiler id and a link command are needed"},
+        {"scripts/plan_shards.sh", "--shards 4", "plan_shards.sh: unknown option --shards"},
+        {"scripts/plan_shards.sh", "tests/x 4", "plan_shards.sh: a binary, a number of shards and an output prefix are needed"},
     };
     for (const auto& refused : refusals) {
         SCOPED_TRACE(std::string(refused.script) + " " + refused.args);
@@ -256,6 +259,31 @@ TEST(ScriptOptions, HelpShowsTheUsageAndWhatIsNotTakenIsRefusedInOneLine)
         EXPECT_EQ(shown.errors.rfind(refused.refusal, 0), 0u) << shown.errors;
         EXPECT_EQ(shown.errors.find('\n'), shown.errors.size() - 1) << shown.errors;
         EXPECT_NE(shown.errors.find(" (-h shows its usage)\n"), std::string::npos) << shown.errors;
+    }
+}
+
+// Every Python script of the project, found by listing its folders, answers
+// -h with its usage and refuses an option it does not take (status 2, the
+// reason on standard error) before it does anything.
+TEST(ScriptOptions, EveryPythonScriptSaysHowItIsUsedAndRefusesWhatItDoesNotTake)
+{
+    std::vector<std::filesystem::path> scripts;
+    for (const char* folder : {"bench", "scripts"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(QS_SOURCE_DIR) + "/" + folder))
+            if (entry.path().extension() == ".py")
+                scripts.push_back(entry.path());
+    ASSERT_FALSE(scripts.empty());
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.string());
+        ProcessWait wait;
+        wait.mergeStderr = false;
+        const ProcessRun shown = RunProcess(ShellQuote(script.string()) + " -h </dev/null", wait);
+        EXPECT_EQ(shown.exitCode, 0) << shown.Describe();
+        EXPECT_EQ(shown.output.rfind("usage: " + script.filename().string(), 0), 0u) << shown.output;
+        const ProcessRun refused = RunProcess(ShellQuote(script.string()) + " --no-such-option </dev/null", wait);
+        EXPECT_EQ(refused.exitCode, 2) << refused.Describe();
+        EXPECT_EQ(refused.output, "");
+        EXPECT_NE(refused.errors.find(script.filename().string() + ": error: "), std::string::npos) << refused.errors;
     }
 }
 
