@@ -104,6 +104,7 @@ std::vector<CutRow> Rows()
     // out to the root, both destroyed; again.
     rows.push_back(ScriptRow("folders made, renamed and destroyed", "MSNSFXXMSX"));
     rows.push_back(ScriptRow("a file renamed out of its folder", "MSR"));
+    rows.push_back(ScriptRow("a save over a megabyte, again and again", "BHBDB"));
     rows.push_back(ScriptRow("buffer_save_async's folders", "APHAP"));
     rows.push_back(ScriptRow("the save area made on a first start", "HAH", false));
     return rows;
