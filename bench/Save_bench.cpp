@@ -127,8 +127,8 @@ void BM_Save_TwoFoldersSteps(benchmark::State& state)
             Host_SafeFile_HandOff();
         }
         Host_SafeFile_Flush();
-        for (const std::string& last : {q + "r" + std::to_string(kSteps) + ".txt", p + "s" + std::to_string(kSteps) + ".txt"})
-            Host_DeleteFile(last.c_str());
+        const std::string last = std::to_string(kSteps) + ".txt";
+        for (const std::string& left : {q + "r" + last, p + "s" + last}) Host_DeleteFile(left.c_str());
         Host_SafeFile_Flush();
     }
     state.SetItemsProcessed(state.iterations() * (kSteps * 5 - 2));

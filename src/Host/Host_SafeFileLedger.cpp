@@ -287,7 +287,8 @@ bool FinishOne(Save* save, int self, HostSafeFileOrder& order)
     for (;;) {
         int state = save->state.load();
         // One a pass made just before the end: its folder may not be synced yet.
-        if (state == Save::kDone && save->failure.load() == 0) HostSafeFileOrder_After(order, save->target, SourceOf(save));
+        if (state == Save::kDone && save->failure.load() == 0)
+            HostSafeFileOrder_After(order, save->target, SourceOf(save));
         if (state == Save::kReplaced || state == Save::kDone || state == Save::kDropped) return true;
         if (state == Save::kWaiting) {
             if (save->state.compare_exchange_strong(state, self)) break;

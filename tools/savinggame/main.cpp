@@ -212,10 +212,13 @@ int main(int argc, char** argv)
 {
     const int seconds = argc == 4 ? std::atoi(argv[3]) : 0;
     const std::string change = argc == 4 ? argv[2] : "";
-    const bool known = change == "0" || change == "1" || change == "save" || change == "turn" || change == "delete" || change == "rename" ||
-                       change == "list" || change == "folders" || change == "dirs" || change == "held" || change == "debugged";
+    const bool known = change == "0" || change == "1" || change == "save" || change == "turn" || change == "delete" ||
+                       change == "rename" || change == "list" || change == "folders" || change == "dirs" ||
+                       change == "held" || change == "debugged";
     if (seconds <= 0 || !known) {
-        std::fprintf(stderr, "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, held, debugged> <seconds>\n",
+        std::fprintf(stderr,
+                     "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, held, debugged> "
+                     "<seconds>\n",
                      argv[0]);
         return 2;
     }
