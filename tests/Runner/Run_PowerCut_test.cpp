@@ -104,6 +104,7 @@ std::vector<CutRow> Rows()
     // out to the root, both destroyed; again.
     rows.push_back(ScriptRow("folders made, renamed and destroyed", "MSNSFXXMSX"));
     rows.push_back(ScriptRow("a file renamed out of its folder", "MSR"));
+    rows.push_back(ScriptRow("a save over a megabyte, again and again", "BHBDB"));
     rows.push_back(ScriptRow("buffer_save_async's folders", "APHAP"));
     rows.push_back(ScriptRow("the save area made on a first start", "HAH", false));
     return rows;
@@ -200,8 +201,9 @@ RowResult RunRow(const CutRow& row)
 // Remove a name once its mend is in. A file renamed from one folder to
 // another is two changes of names on a strict disk, one in each folder:
 // whichever folder is synced first, a cut between the two syncs leaves both
-// names or neither (an intent record, finished by the next start, would
-// make it one).
+// names or neither (the runner syncs the target first: both names, as the
+// README says; an intent record finished by the next start would make it
+// one change).
 const std::set<std::string> kAwaitingMend = {
     "a file renamed out of its folder / strict",
 };

@@ -12,9 +12,9 @@ namespace {
 // A file or folder of the disk: as made, and as each model keeps it.
 struct Node {
     bool folder = false;
-    std::string bytes;                 // a file's, as made
+    std::string bytes;                      // a file's, as made
     std::string strictBytes, orderedBytes;  // as view gives them
-    std::map<std::string, int> names;  // a folder's, as made
+    std::map<std::string, int> names;       // a folder's, as made
     std::map<std::string, int> strictNames;
 };
 
@@ -44,8 +44,9 @@ public:
         if (op == "dir" || op == "mkdir") {
             if (!need(3)) return false;
             const int id = Made(true, f[1]);
-            if (f[2] == "/") return (m_root = id), true;
-            return Name(f[2], id);
+            if (f[2] != "/") return Name(f[2], id);
+            m_root = id;
+            return true;
         }
         if (op == "file") {
             if (!need(5)) return false;
@@ -250,16 +251,13 @@ private:
 
     int Unname(const std::string& path)
     {
-        std::string leaf;
-        const int parent = Parent(path, leaf);
-        if (parent < 0) return -1;
-        const auto found = m_nodes[parent].names.find(leaf);
-        if (found == m_nodes[parent].names.end()) {
-            Fail("no name " + path);
+        const int id = Find(path);
+        if (id < 0) {
+            if (m_error.empty()) Fail("no name " + path);
             return -1;
         }
-        const int id = found->second;
-        m_nodes[parent].names.erase(found);
+        std::string leaf;
+        m_nodes[Parent(path, leaf)].names.erase(leaf);
         return id;
     }
 

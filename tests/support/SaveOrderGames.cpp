@@ -73,14 +73,6 @@ void Script::Operation(char kind, int i)
         Changed();
         break;
     }
-    case 'N': {
-        const std::string name = folders.back() + "/n" + n;
-        code.push_back(Do("directory_create", {Text(name)}));
-        now[name] = kSaveAreaFolder;
-        folders.push_back(name);
-        Changed();
-        break;
-    }
     case 'D': {
         const std::string name = files.back();
         files.pop_back();
@@ -104,10 +96,12 @@ void Script::Operation(char kind, int i)
         Add(to, now[from]);
         break;
     }
-    case 'M': {
-        code.push_back(Do("directory_create", {Text("d" + n)}));
-        now["d" + n] = kSaveAreaFolder;
-        folders.push_back("d" + n);
+    case 'M':  // a folder made in the save area's root
+    case 'N': {  // one made in the folder made last
+        const std::string name = kind == 'N' ? folders.back() + "/n" + n : "d" + n;
+        code.push_back(Do("directory_create", {Text(name)}));
+        now[name] = kSaveAreaFolder;
+        folders.push_back(name);
         Changed();
         break;
     }
