@@ -6,7 +6,6 @@
 
 #include "Base/ErrorReport.h"
 #include "Base/MemoryManager.h"
-#include "Base/Timing.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
@@ -14,6 +13,7 @@
 #include "Code/VM_Main.h"
 #include "Debug/Debug_Wire.h"
 #include "GameData/GameHeader.h"
+#include "Host/Host_Time.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Interpreter/VM_Stack.h"
 #include "Options/Options_Runner.h"
@@ -23,7 +23,9 @@ namespace {
 constexpr uint32_t kExitWord = 0xC0070000u;
 
 const std::vector<std::string>* s_strings = nullptr;
-// The running watch's start and the time it may take (microseconds).
+// The running watch's start and the time it may take (microseconds of the
+// processor time of the thread running it, so that a watch is answered on a
+// busy machine as on a quiet one).
 uint64_t s_watchStart = 0;
 int64_t s_watchMicroseconds = 0;
 VMDebuggerHooks s_savedHooks;
@@ -36,11 +38,13 @@ const char* WatchString(uint32_t index)
     return s_strings && index < s_strings->size() ? (*s_strings)[index].c_str() : nullptr;
 }
 
+uint64_t WatchClock() { return HostTime_ThreadCpuNanoseconds() / 1000; }
+
 // The interpreter's periodic service while a watch runs: nothing to serve,
 // only a bound on how long the watch may run.
 void WatchService()
 {
-    if (int64_t(Timing_Microseconds() - s_watchStart) >= s_watchMicroseconds)
+    if (int64_t(WatchClock() - s_watchStart) >= s_watchMicroseconds)
         VM_RuntimeError(VM_CurrentFrame, "watch runs too long");
 }
 
@@ -132,7 +136,7 @@ bool Evaluate(std::vector<uint32_t>& words, const std::vector<std::string>& stri
     CodeErrorFlag = false;
     ShowErrorDialogs = false;
     s_strings = &strings;
-    s_watchStart = Timing_Microseconds();
+    s_watchStart = WatchClock();
     s_watchMicroseconds = microseconds;
     const VMDebuggerStringSource savedStrings = VM_SetDebuggerStrings(WatchString);
     // The watch runs under the debugger's loop, which stops no step in it

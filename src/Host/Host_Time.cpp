@@ -10,6 +10,13 @@ uint64_t HostTime_MonotonicNanoseconds()
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+uint64_t HostTime_ThreadCpuNanoseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 void HostTime_Wait(int64_t microseconds)
 {
     if (microseconds <= 0) return;

@@ -94,8 +94,9 @@ void Play(SOggSyncGroup* g, int32_t n)
         g->position += g->blockFrames;
     }
     alSourceQueueBuffers(g->source, 2, g->alBuffers);
-    alSourcePlay(g->source);
+    // Heard from its first sample: the mixer may take a period as soon as it plays.
     alSourcef(g->source, AL_GAIN, 1.0f);
+    alSourcePlay(g->source);
     g->currentMix = 0;
 }
 
