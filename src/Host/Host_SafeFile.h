@@ -223,4 +223,7 @@ bool Host_SafeFile_SavingStalled();
 // Removes, below folder (links not followed), the temporaries of processes
 // that ended before they could finish a save, and the folders they were
 // destroying (Host_SafeFile_HiddenName); those of running processes stay.
+// Then finishes a rename between two folders a power cut left at both
+// names, and keeps folder as where such renames' records go from now on
+// (Host_SafeFileMove.h).
 void Host_SafeFile_RemoveLeftovers(const char* folder);

@@ -153,13 +153,13 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
         HostSafeFileLedger_BeforeRename(save->target);
         const bool saving = save->kind == HostSafeFileLedgerSave::kSave;
         int error = errors[i];
-        if (!error) HostSafeFileOrder_Before(order, save->target);
+        const char* source = save->kind == HostSafeFileLedgerSave::kRename ? save->temporary : nullptr;
+        if (!error) HostSafeFileOrder_Before(order, save->target, source);
         if (!error) error = HostSafeFileLedger_Apply(save);
         // A file another program deleted meanwhile is gone, as the game asked.
         if (error == ENOENT && save->kind == HostSafeFileLedgerSave::kDelete) error = 0;
         if (!error) {
-            HostSafeFileOrder_After(order, save->target,
-                                    save->kind == HostSafeFileLedgerSave::kRename ? save->temporary : nullptr);
+            HostSafeFileOrder_After(order, save->target, source);
             HostSafeFileLedger_Finished(save);
             continue;
         }

@@ -302,7 +302,7 @@ bool FinishOne(Save* save, int self, HostSafeFileOrder& order)
     HoldIfAsked(save->target);
     int error = 0;
     if (save->kind != Save::kSave) {
-        HostSafeFileOrder_Before(order, save->target);
+        HostSafeFileOrder_Before(order, save->target, SourceOf(save));
         error = HostSafeFileLedger_Apply(save);
         if (error == 0) HostSafeFileOrder_After(order, save->target, SourceOf(save));
         // A file deleted meanwhile by another program is gone as the game asked.

@@ -408,7 +408,11 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
             return Journal(HostSafeFileLedgerSave::kRename, from, to, target, source, LogRenameFailure);
         }
     }
-    if (!Host_SafeFile_ChangeNow(LogRenameFailure, to) || HostSafeFileLedger_Rename(from, to) != 0) return false;
-    HostSafeFileOrder_SyncNow(to, from);
-    return true;
+    if (!Host_SafeFile_ChangeNow(LogRenameFailure, to)) return false;
+    HostSafeFileOrder order;
+    HostSafeFileOrder_Before(order, to, from);
+    const bool renamed = HostSafeFileLedger_Rename(from, to) == 0;
+    if (renamed) HostSafeFileOrder_After(order, to, from);
+    HostSafeFileOrder_Sync(order);
+    return renamed;
 }

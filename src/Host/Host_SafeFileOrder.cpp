@@ -1,5 +1,6 @@
 #include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFileLedger.h"
+#include "Host/Host_SafeFileMove.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,13 +38,14 @@ bool AcrossFolders(const char* target, const char* source, char (&to)[PATH_MAX],
 }
 }  // namespace
 
-void HostSafeFileOrder_Before(HostSafeFileOrder& order, const char* target)
+void HostSafeFileOrder_Before(HostSafeFileOrder& order, const char* target, const char* source)
 {
-    char folder[PATH_MAX];
+    char to[PATH_MAX], from[PATH_MAX];
     // A rename from the folder with changes into another syncs it here too:
     // the rename's own syncs (After) come after the changes before it.
-    if (!order.unsynced[0] || (FolderHolding(target, folder) && std::strcmp(folder, order.unsynced) == 0)) return;
-    HostSafeFileOrder_Sync(order);
+    if (order.unsynced[0] && !(FolderHolding(target, to) && std::strcmp(to, order.unsynced) == 0))
+        HostSafeFileOrder_Sync(order);
+    if (AcrossFolders(target, source, to, from)) order.recorded = HostSafeFileMove_Record(source, target);
 }
 
 void HostSafeFileOrder_After(HostSafeFileOrder& order, const char* target, const char* source)
@@ -53,6 +55,8 @@ void HostSafeFileOrder_After(HostSafeFileOrder& order, const char* target, const
         SyncOneFolder(to);
         SyncOneFolder(from);
         order.unsynced[0] = '\0';
+        if (order.recorded) HostSafeFileMove_Done();
+        order.recorded = false;
         return;
     }
     // A name too long for a path reaches no folder to sync.
@@ -63,11 +67,13 @@ void HostSafeFileOrder_Sync(HostSafeFileOrder& order)
 {
     if (order.unsynced[0]) SyncOneFolder(order.unsynced);
     order.unsynced[0] = '\0';
+    if (order.recorded) HostSafeFileMove_Done();
+    order.recorded = false;
 }
 
-void HostSafeFileOrder_SyncNow(const char* target, const char* source)
+void HostSafeFileOrder_SyncNow(const char* target)
 {
     HostSafeFileOrder order;
-    HostSafeFileOrder_After(order, target, source);
+    HostSafeFileOrder_After(order, target, nullptr);
     HostSafeFileOrder_Sync(order);
 }

@@ -198,15 +198,8 @@ RowResult RunRow(const CutRow& row)
 
 // Rows and models the runner does not yet pass (a mend still to come), by
 // "<row> / <model>": their failures are shown in the table, not counted.
-// Remove a name once its mend is in. A file renamed from one folder to
-// another is two changes of names on a strict disk, one in each folder:
-// whichever folder is synced first, a cut between the two syncs leaves both
-// names or neither (the runner syncs the target first: both names, as the
-// README says; an intent record finished by the next start would make it
-// one change).
-const std::set<std::string> kAwaitingMend = {
-    "a file renamed out of its folder / strict",
-};
+// Remove a name once its mend is in.
+const std::set<std::string> kAwaitingMend = {};
 
 bool Passes(const Verdict& verdict) { return verdict.strange + verdict.back == 0 && verdict.synced; }
 

@@ -127,6 +127,7 @@ public:
         }
         std::set<int> seen;
         Add(state, at, "", model, seen);
+        FinishRename(state, at, model);
         return state;
     }
 
@@ -137,6 +138,38 @@ private:
     const std::map<std::string, int>& Names(int id, Model model) const
     {
         return model == Model::Strict ? m_nodes[id].strictNames : m_nodes[id].names;
+    }
+
+    // The next start finishes a rename between two folders that a cut left
+    // at both names: the record written before it (in the area's root: the
+    // source and the target, each ended by a zero byte) names both, and
+    // where both reach one file, the source's name goes.
+    void FinishRename(SaveAreaState& state, int area, Model model) const
+    {
+        const auto& names = Names(area, model);
+        const auto record = names.find(".rename.qssave");
+        if (record == names.end() || m_nodes[record->second].folder) return;
+        const Node& node = m_nodes[record->second];
+        const std::string bytes = model == Model::Strict    ? node.strictBytes
+                                  : model == Model::Ordered ? node.orderedBytes
+                                                            : m_view(node.bytes);
+        const size_t end = bytes.find('\0');
+        if (end == 0 || end == std::string::npos || bytes.find('\0', end + 1) != bytes.size() - 1) return;
+        const std::string source = bytes.substr(0, end), target = bytes.substr(end + 1, bytes.size() - end - 2);
+        const int id = Below(area, source, model);
+        if (!target.empty() && id >= 0 && !m_nodes[id].folder && id == Below(area, target, model)) state.erase(source);
+    }
+
+    // What path below the folder numbered at names under the model, or -1.
+    int Below(int at, const std::string& path, Model model) const
+    {
+        std::istringstream parts(path);
+        for (std::string part; at >= 0 && std::getline(parts, part, '/');) {
+            const auto& names = Names(at, model);
+            const auto found = names.find(part);
+            at = found == names.end() ? -1 : found->second;
+        }
+        return at;
     }
 
     // A folder's names and below, once each: the folders a strict disk keeps may name each other.

@@ -10,6 +10,9 @@
 //    rename over another file where that came later.
 // The disk holds, before the first change, what the record found there,
 // all of it kept.
+// Each state is as the runner's next start leaves it: a rename between two
+// folders that its record (".rename.qssave") names, found at both names, is
+// finished.
 #include <functional>
 #include <string>
 #include <vector>
