@@ -211,12 +211,9 @@ void ExpectCases(bool objectMode)
     const std::vector<Case> cases = Cases(game);
     std::string body;
     for (size_t i = 0; i < cases.size(); ++i) body += Show("#" + std::to_string(i)) + cases[i].code;
-    const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body + Show("#end") + "call.i @game_end 0\npopz.v\n");
-    ASSERT_GE(create, 0) << game.code.Error();
-    game.events[0] = {{0, create}};
     TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game),
-                                              "-headless -output " + ShellQuote(dir / "out.log"));
+    const ProcessRun run =
+        testgames::RunWithCreate(dir, game, body + Show("#end") + "call.i @game_end 0\npopz.v\n");
     const std::string log = dir.Read("out.log");
     EXPECT_EQ(run.exitCode, 0) << run.Describe() << log;
     for (size_t i = 0; i < cases.size(); ++i) {
