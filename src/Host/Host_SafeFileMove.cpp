@@ -15,6 +15,10 @@ namespace {
 // Hidden from the game as the temporaries are, and never taken for one of
 // them (it holds no process id), so the removal of leftovers keeps it.
 constexpr char kRecord[] = "/.rename.qssave";
+// The record's first bytes: a file the game saved at that name is not one,
+// and is neither read, overwritten nor removed.
+constexpr char kMark[] = "qs-rename\n";
+constexpr size_t kMarkSize = sizeof kMark - 1;
 
 char s_area[PATH_MAX - sizeof kRecord];
 std::atomic<bool> s_open{false};
@@ -58,19 +62,33 @@ bool SameFile(const char* a, const char* b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// The record holds the source and the target below the area, each ended by
-// a zero byte; one torn by a cut before its sync is not read, as its rename
-// was not made. Where both names reach the one file, the rename was made
-// and its source's folder not synced: the source's name goes. False when
-// there is no record.
+// Reads up to sizeof bytes of the file at path; false where it is no
+// record of ours (missing, not a plain file, or without the mark).
+template <size_t N>
+bool ReadRecord(const char* path, char (&bytes)[N], size_t& size)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st;
+    size = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        for (ssize_t n; size < N && (n = read(fd, bytes + size, N - size)) > 0;) size += size_t(n);
+    close(fd);
+    return size >= kMarkSize && std::memcmp(bytes, kMark, kMarkSize) == 0;
+}
+
+// The record holds the mark, then the source and the target below the area,
+// each ended by a zero byte; one torn by a cut before its sync is not read,
+// as its rename was not made. Where both names reach the one file, the
+// rename was made and its source's folder not synced: the source's name
+// goes. False when there is no record of ours.
 bool FinishLeft(const char* record)
 {
-    const int fd = open(record, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char bytes[2 * PATH_MAX + 1];
+    char stored[kMarkSize + 2 * PATH_MAX + 1];
     size_t size = 0;
-    for (ssize_t n; size < sizeof bytes && (n = read(fd, bytes + size, sizeof bytes - size)) > 0;) size += size_t(n);
-    close(fd);
+    if (!ReadRecord(record, stored, size)) return false;
+    const char* bytes = stored + kMarkSize;
+    size -= kMarkSize;
     const size_t sourceLength = strnlen(bytes, size);
     const char* target = bytes + std::min(sourceLength + 1, size);
     const size_t targetLength = strnlen(target, sourceLength < size ? size - sourceLength - 1 : 0);
@@ -105,9 +123,13 @@ bool HostSafeFileMove_Record(const char* source, const char* target)
     const char* to = s_open.load() ? InArea(target) : nullptr;
     if (!from || !to || lstat(source, &st) != 0 || !S_ISREG(st.st_mode) || !Join(record, {s_area, kRecord}))
         return false;
-    const int fd = open(record, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A file the game keeps at the record's name stays: this rename goes unrecorded.
+    char head[kMarkSize];
+    size_t size = 0;
+    if (lstat(record, &st) == 0 && !ReadRecord(record, head, size)) return false;
+    const int fd = open(record, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    const bool written = WriteAll(fd, from, std::strlen(from) + 1) && WriteAll(fd, to, std::strlen(to) + 1) &&
+    const bool written = WriteAll(fd, kMark, kMarkSize) && WriteAll(fd, from, std::strlen(from) + 1) && WriteAll(fd, to, std::strlen(to) + 1) &&
                          fsync(fd) == 0;
     close(fd);
     if (!written) {

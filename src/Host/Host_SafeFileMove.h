@@ -14,7 +14,8 @@
 void HostSafeFileMove_Open(const char* area);
 // Before a rename of the file at source into target's folder: its record,
 // written and synced. False when none was written (no area open, a path
-// outside it, not a plain file, or the disk failed).
+// outside it, not a plain file, a file of the game's own at the record's
+// name, or the disk failed).
 bool HostSafeFileMove_Record(const char* source, const char* target);
 // Once the rename is in both folders: the record removed, its removal
 // synced with the root's next sync (a record left names a rename finished).

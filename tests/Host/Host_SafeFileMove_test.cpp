@@ -84,4 +84,26 @@ TEST(HostSafeFileMove, TheNextStartFinishesARenameACutLeftAtBothNames)
     }
 }
 
+// A file the game itself keeps at the record's name is the game's: neither
+// a start nor a rename between folders reads, overwrites or removes it.
+TEST(HostSafeFileMove, AGamesOwnFileAtTheRecordsNameIsLeftAlone)
+{
+    const TempFolder dir;
+    fs::create_directories(dir / "area/a");
+    fs::create_directories(dir / "area/b");
+    dir.Write("area/a/f", "x");
+    dir.Write("area/.rename.qssave", std::string("a/f\0b/f\0", 8));
+    const std::string area = dir / "area", from = dir / "area/a/f", to = dir / "area/b/f";
+    ASSERT_EQ(link(from.c_str(), to.c_str()), 0);  // as a cut would leave a recorded rename
+    Host_SafeFile_RemoveLeftovers(area.c_str());
+    EXPECT_TRUE(fs::exists(from));
+    ASSERT_EQ(unlink(to.c_str()), 0);
+    HostSafeFileOrder order;
+    HostSafeFileOrder_Before(order, to.c_str(), from.c_str());
+    EXPECT_FALSE(order.recorded);
+    ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0);
+    HostSafeFileOrder_After(order, to.c_str(), from.c_str());
+    EXPECT_EQ(dir.Read("area/.rename.qssave"), std::string("a/f\0b/f\0", 8));
+}
+
 }  // namespace QS_FILE_ID

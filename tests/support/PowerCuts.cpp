@@ -141,8 +141,8 @@ private:
     }
 
     // The next start finishes a rename between two folders that a cut left
-    // at both names: the record written before it (in the area's root: the
-    // source and the target, each ended by a zero byte) names both, and
+    // at both names: the record written before it (in the area's root: a
+    // mark, then the source and the target, each ended by a zero byte) names both, and
     // where both reach one file, the source's name goes.
     void FinishRename(SaveAreaState& state, int area, Model model) const
     {
@@ -150,9 +150,12 @@ private:
         const auto record = names.find(".rename.qssave");
         if (record == names.end() || m_nodes[record->second].folder) return;
         const Node& node = m_nodes[record->second];
-        const std::string bytes = model == Model::Strict    ? node.strictBytes
+        std::string bytes = model == Model::Strict    ? node.strictBytes
                                   : model == Model::Ordered ? node.orderedBytes
                                                             : m_view(node.bytes);
+        constexpr char kMark[] = "qs-rename\n";
+        if (bytes.rfind(kMark, 0) != 0) return;
+        bytes.erase(0, sizeof kMark - 1);
         const size_t end = bytes.find('\0');
         if (end == 0 || end == std::string::npos || bytes.find('\0', end + 1) != bytes.size() - 1) return;
         const std::string source = bytes.substr(0, end), target = bytes.substr(end + 1, bytes.size() - end - 2);
