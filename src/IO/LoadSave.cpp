@@ -212,6 +212,15 @@ void LoadSave_FindSavePath(char* out, int size, const char* name)
     MakeSavePath(out, size, name, Asked::Lookup);
 }
 
+bool LoadSave_InFoldersArea(const char* path, const char* folder)
+{
+    std::string rest;
+    // The save area first: it may lie in the temporary-files folder.
+    for (const std::string& area : {std::string(SavePrePend()), std::string(TempDirectory_Root())})
+        if (AtOrBelow(folder, area, rest)) return AtOrBelow(path, area, rest);
+    return true;
+}
+
 bool LoadSave_FileExists(const char* fullPath)
 {
     return Host_FileReadable(fullPath);

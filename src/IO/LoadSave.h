@@ -39,6 +39,9 @@ void LoadSave_LookUpSavePath(char* out, int size, const char* name);
 // As LoadSave_MakeSavePath for a name that is looked for or read: a refusal
 // is logged as a lookup of the name as the game gave it.
 void LoadSave_FindSavePath(char* out, int size, const char* name);
+// False when path, a full path, lies outside the area folder lies in (the
+// save area or the temporary-files folder); true for a folder in neither.
+bool LoadSave_InFoldersArea(const char* path, const char* folder);
 
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);

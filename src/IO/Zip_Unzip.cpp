@@ -84,6 +84,16 @@ bool MakeFolders(const std::string& folder, std::vector<std::string>& made)
     return exists;
 }
 
+// An entry climbing up out of the destination's area (the save area, or the
+// temporary-files folder the game may also write in) lands nowhere: an
+// archive never writes where the game did not point it.
+bool StaysInArea(const char* path, const char* name, const char* folder)
+{
+    if (LoadSave_InFoldersArea(path, folder)) return true;
+    LogConsole->Output("UNZIP: entry '%s' climbs out of the folder the game may write in: not written\n", name);
+    return false;
+}
+
 // Unpacks one entry into the save-area folder, straight into the temporary
 // that becomes its file once the whole entry has been read and checked.
 bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, const char* folder,
@@ -93,7 +103,7 @@ bool UnpackEntry(HostZip* zip, int64_t index, const char* name, uint64_t size, c
     // The path is re-rooted into the save area, so "../x" cannot climb out.
     char path[kPathSize];
     LoadSave_MakeSavePath(path, sizeof path, (std::string(folder) + "/" + name).c_str());
-    if (!path[0]) return false;
+    if (!path[0] || !StaysInArea(path, name, folder)) return false;
     std::string reason;
     HostZipEntry* entry = HostZip_OpenEntry(zip, index, reason);
     if (!entry) {
@@ -119,7 +129,7 @@ bool MakeFolderEntry(const char* name, const char* folder, std::vector<std::stri
     if (!folder[0] || std::strlen(name) > kMaxEntryName) return false;
     char path[kPathSize];
     LoadSave_MakeSavePath(path, sizeof path, (std::string(folder) + "/" + name).c_str());
-    return path[0] && MakeFolders(path, made);
+    return path[0] && StaysInArea(path, name, folder) && MakeFolders(path, made);
 }
 }  // namespace
 

@@ -15,9 +15,11 @@
 
 #include "Code/ValueTestSupport.h"
 #include "Function/FileWorldFunctions.h"
+#include "IO/IO_Files.h"
 #include "Options/Options_Runner.h"
 #include "support/EnvGuard.h"
 #include "support/OwnDeadline.h"
+#include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
 
@@ -220,14 +222,28 @@ TEST_F(FileSystemFunctions, ArchivesUnpackIntoTheSaveArea)
     EXPECT_EQ(Saved("out/folder/one.txt"), one);
     EXPECT_EQ(Saved("out/two.txt"), two);
 
-    // An entry that climbs up lands inside the save area, or nowhere: an
+    // An entry that climbs up lands inside the save area, or nowhere: not in
+    // the temporary-files folder either, where the game may write too. An
     // unpacking that could not write every entry answers 0.
-    const std::string up = "up", far = "far";
-    MakeArchive(root / "game/evil.zip", {{"../x", up}, {"../../../../../../../../../../tmp/qs-zip-escape", far}});
+    TempFolder temp;
+    {
+        EnvGuard env;
+        env.Set("TMPDIR", temp.Path().c_str());
+        InitTempDirectory();
+    }
+    const std::string up = "up", far = "far", climb = "../../../../../../../../../../../../../../../..";
+    MakeArchive(root / "game/evil.zip", {{"../x", up}, {climb + temp.Path() + "/escape", far},
+                                         {climb + temp.Path() + "/made/", ""}});
     EXPECT_EQ(Num("zip_unzip", {S("evil.zip"), S("dest")}), 0);
+    EXPECT_EQ(Num("zip_unzip", {S("pack.zip"), S((temp.Path() + "/in").c_str())}), 3);
+    EXPECT_EQ(temp.Read("in/two.txt"), two);
+    InitTempDirectory();  // the real folder again, once the guard restored TMPDIR
     EXPECT_EQ(Saved("x"), up);
-    EXPECT_FALSE(fs::exists("/tmp/qs-zip-escape"));
+    EXPECT_FALSE(fs::exists(temp.Path() + "/escape"));
+    EXPECT_FALSE(fs::exists(temp.Path() + "/made"));
     EXPECT_FALSE(fs::exists(root / "x"));
+    EXPECT_THAT(log.text, HasSubstr("UNZIP: entry '" + climb + temp.Path() +
+                                    "/escape' climbs out of the folder the game may write in: not written\n"));
     EXPECT_THAT(log.text, HasSubstr("UNZIP: Failed to write compressed file entry :o"));
 
     root.Write("save/broken.zip", "not an archive");

@@ -297,8 +297,9 @@ TEST(RunAsyncDialogs, AGameEndingWithADialogOpenLeavesNoProcessBehind)
             dir, testgames::WriteBytecodeGame(DialogGame(open, 1)),
             "/usr/bin/python3 end.py :$n $r " + road + "; wait $r; echo \"runner $?\"; z=$(cat zenity-0.pid); " +
                 awaitEnd +
-                "if [ -d /proc/$z ] && ! grep -q '^State:.*Z' /proc/$z/status; then echo 'dialog lives'; kill -9 $z; "
-                "else echo 'dialog gone'; fi");
+                // Read once: the process may be reaped between two looks.
+                "if awk '/^State:/ && $2 !~ /[ZX]/ { alive = 1 } END { exit !alive }' /proc/$z/status 2>/dev/null; "
+                "then echo 'dialog lives'; kill -9 $z; else echo 'dialog gone'; fi");
         if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
         EXPECT_NE(run.run.output.find("ended by " + road + "\n"), std::string::npos)
             << road << run.run.Describe() << run.log;
