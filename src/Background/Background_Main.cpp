@@ -38,9 +38,11 @@ BackgroundResource* SlotObject(int32_t index)
     return s_backgrounds.Get(index);
 }
 
-// What a download needs to fill its background once the reply arrives.
+// What a download needs to fill its background once the reply arrives (the
+// stamp as for a sprite's download).
 struct BackgroundAsyncLoad {
     int32_t index;
+    uint32_t stamp;
     uint32_t flags;
 };
 constexpr uint32_t kLoadRemoveBack = 1, kLoadSmooth = 2, kLoadPreload = 4;
@@ -49,7 +51,7 @@ bool StartDownload(int32_t index, const char* url, bool removeBack, bool smooth,
 {
     auto* load = static_cast<BackgroundAsyncLoad*>(QS_ALLOC(sizeof(BackgroundAsyncLoad), false));
     if (!load) return false;
-    *load = BackgroundAsyncLoad{index, (removeBack ? kLoadRemoveBack : 0) | (smooth ? kLoadSmooth : 0) |
+    *load = BackgroundAsyncLoad{index, s_backgrounds.Stamp(index), (removeBack ? kLoadRemoveBack : 0) | (smooth ? kLoadSmooth : 0) |
                                            (preload ? kLoadPreload : 0)};
     if (Http_GetImage(url, Background_OnImageLoaded, Http_FreeUserData, load)) return true;
     QS_FREE(load);
@@ -247,7 +249,7 @@ int32_t Background_OnImageLoaded(HTTP_REQ_CONTEXT* record, void* userData, int32
     const auto* load = static_cast<const BackgroundAsyncLoad*>(userData);
     int32_t size = 0;
     const uint8_t* bytes = Http_ImageReply(record, load ? load->index : -1, outMap, &size);
-    BackgroundResource* background = load ? Background_Get(load->index) : nullptr;
+    BackgroundResource* background = load ? s_backgrounds.GetHeld(load->index, load->stamp) : nullptr;
     if (background && bytes) {
         const bool removeBack = (load->flags & kLoadRemoveBack) != 0;
         if (!background->DecodeImage(bytes, size, removeBack, (load->flags & kLoadSmooth) != 0,

@@ -65,5 +65,6 @@ int32_t Background_Duplicate(int32_t index);
 
 // Completion of a download: the result map ("filename", "id", "http_status",
 // "status"), the reply decoded into the background when it is a 200 with a
-// body and the index still holds a background; always the image-loaded event.
+// body and the background it was started for is still there (not one put in
+// its index since); always the image-loaded event.
 int32_t Background_OnImageLoaded(HTTP_REQ_CONTEXT* record, void* userData, int32_t* outMap);

@@ -3,6 +3,11 @@
 // name, as the data file's chunk lists them and as the game adds them at run
 // time. An index holds a record or is empty; the table frees the records and
 // names it holds. Storage comes from the tracked allocator.
+// A holder inside the runner that keeps an index across the game's code (a
+// download filling a sprite, an instance following a path) also keeps the
+// stamp of the record it names: every record put in an index gets a new
+// stamp, so once the game has deleted that record the holder finds nothing,
+// even when another record has taken the index since.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,14 @@ public:
     bool InRange(int32_t index) const { return index >= 0 && index < m_count; }
     // Null outside the table and for an empty index.
     T* Get(int32_t index) const { return InRange(index) ? m_records[index] : nullptr; }
+    // The stamp a holder keeps beside the index; 0 for an empty index.
+    uint32_t Stamp(int32_t index) const { return Get(index) ? m_stamps[index] : 0; }
+    // The record the holder's index and stamp name; null once it is gone.
+    T* GetHeld(int32_t index, uint32_t stamp) const
+    {
+        T* record = Get(index);
+        return record && m_stamps[index] == stamp ? record : nullptr;
+    }
     // Null outside the table and for an index without a name.
     const char* Name(int32_t index) const { return InRange(index) ? m_names[index] : nullptr; }
     // The name of the record at index; missing when there is no record or it has no name.
@@ -60,6 +73,7 @@ public:
             return -1;
         }
         m_records[index] = record;
+        m_stamps[index] = NextStamp();
         m_count = index + 1;
         GiveNewName(index);
         return index;
@@ -74,8 +88,10 @@ public:
     // Record (taken over) replaces what index holds; the name stays.
     void Put(int32_t index, T* record)
     {
-        if (m_records[index] && m_records[index] != record) Dispose(m_records[index]);
+        if (m_records[index] == record) return;
+        if (m_records[index]) Dispose(m_records[index]);
         m_records[index] = record;
+        m_stamps[index] = NextStamp();
     }
     // The index becomes empty: record and name are freed.
     void Delete(int32_t index)
@@ -101,6 +117,7 @@ public:
         for (int32_t i = index; i + 1 < m_count; ++i) {
             m_records[i] = m_records[i + 1];
             m_names[i] = m_names[i + 1];
+            m_stamps[i] = m_stamps[i + 1];
         }
         m_records[m_count - 1] = nullptr;
         m_names[m_count - 1] = nullptr;
@@ -125,8 +142,10 @@ public:
         for (int32_t i = 0; i < m_count; ++i) Delete(i);
         MemoryManager::Free(m_records);
         MemoryManager::Free(m_names);
+        MemoryManager::Free(m_stamps);
         m_records = nullptr;
         m_names = nullptr;
+        m_stamps = nullptr;
         m_count = m_capacity = 0;
     }
 
@@ -175,31 +194,51 @@ private:
         const int32_t capacity = count < 16 ? 16 : count + count / 2;
         void* records = m_records;
         void* names = m_names;
+        void* stamps = m_stamps;
         if (!MemoryManager::ReallocPtr(&records, sizeof(T*) * size_t(capacity), __FILE__, __LINE__)) return false;
         m_records = static_cast<T**>(records);
         if (!MemoryManager::ReallocPtr(&names, sizeof(char*) * size_t(capacity), __FILE__, __LINE__)) return false;
         m_names = static_cast<char**>(names);
+        if (!MemoryManager::ReallocPtr(&stamps, sizeof(uint32_t) * size_t(capacity), __FILE__, __LINE__)) return false;
+        m_stamps = static_cast<uint32_t*>(stamps);
         for (int32_t i = m_capacity; i < capacity; ++i) {
             m_records[i] = nullptr;
             m_names[i] = nullptr;
+            m_stamps[i] = 0;
         }
         m_capacity = capacity;
         return true;
     }
+    // The other table's records, stamped anew from this table's count, so
+    // that no holder of a record this table held before finds one of them.
     void TakeOver(AssetTable& other)
     {
         m_records = other.m_records;
         m_names = other.m_names;
+        m_stamps = other.m_stamps;
         m_count = other.m_count;
         m_capacity = other.m_capacity;
         other.m_records = nullptr;
         other.m_names = nullptr;
+        other.m_stamps = nullptr;
         other.m_count = other.m_capacity = 0;
+        for (int32_t i = 0; i < m_count; ++i)
+            if (m_records[i]) m_stamps[i] = NextStamp();
+    }
+    // Never 0, which stands for no record.
+    uint32_t NextStamp()
+    {
+        if (++m_lastStamp == 0) ++m_lastStamp;
+        return m_lastStamp;
     }
 
     const char* m_prefix;
     T** m_records = nullptr;
     char** m_names = nullptr;
+    uint32_t* m_stamps = nullptr;
+    // Only grows, also across FreeAll, so that a holder from before a reload
+    // finds nothing after it.
+    uint32_t m_lastStamp = 0;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
 };

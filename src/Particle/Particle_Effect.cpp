@@ -19,9 +19,18 @@ enum Slot { kSlotExplosion = 0, kSlotRing = 6, kSlotEllipse = 9, kSlotFirework =
             kSlotSmokeUp = 18, kSlotStar = 21, kSlotSpark = 24, kSlotFlare = 27, kSlotCloud = 30, kSlotRain = 33,
             kSlotSnow = 34, kTypeCount = 35 };
 
-int32_t s_below = -1, s_above = -1;
+// Held, so that a system or type the game destroyed is not taken for the one
+// of the game's own that took its id: a system is made again, a type is not.
+ParticleHeld s_below, s_above;
 bool s_typesMade = false;
-int32_t s_types[kTypeCount];
+ParticleHeld s_types[kTypeCount];
+
+// The type of a slot; -1 (which the particle module reports) once the game
+// has destroyed it.
+int32_t Type(int slot)
+{
+    return ParticleType_HeldId(s_types[slot]);
+}
 
 // The speed factor: 1 up to 30 frames per second, else 30 over the target
 // rate, or over the measured rate when the game falls behind by a fifth.
@@ -41,11 +50,12 @@ int32_t Life(double steps, float e)
     return v < 2147483647.0 ? static_cast<int32_t>(v) : INT32_MAX;
 }
 
-void EnsureSystem(int32_t* id, float plainDepth, float layerDepth)
+void EnsureSystem(ParticleHeld* held, float plainDepth, float layerDepth)
 {
-    if (ParticleSystem_Exists(*id)) return;
-    *id = ParticleSystem_Create(-1, true);
-    ParticleSystem_SetDepth(*id, LayerMode ? layerDepth : plainDepth);
+    if (ParticleSystem_HeldId(*held) >= 0) return;
+    const int32_t id = ParticleSystem_Create(-1, true);
+    *held = ParticleSystem_Hold(id);
+    ParticleSystem_SetDepth(id, LayerMode ? layerDepth : plainDepth);
 }
 
 void Orientation360(int32_t t) { ParticleType_SetOrientation(t, 0, 360, 0, 0, false); }
@@ -63,7 +73,7 @@ void Explosion(int32_t system, float x, float y, int size, int32_t colour, float
                            kSizeIncr2[3] = {0.1f, 0.2f, 0.4f}, kSpeed[3] = {2, 4, 7},
                            kSpeedIncr[3] = {-0.1f, -0.18f, -0.2f};
     static constexpr int kLifeMin[3] = {10, 12, 15}, kLife2[3] = {15, 17, 20};
-    const int32_t first = s_types[kSlotExplosion + 2 * size], second = s_types[kSlotExplosion + 2 * size + 1];
+    const int32_t first = Type(kSlotExplosion + 2 * size), second = Type(kSlotExplosion + 2 * size + 1);
     ParticleType_SetShape(first, kExplosion);
     ParticleType_SetSize(first, kSize[size], kSize[size], kSizeIncr1[size] * e, 0);
     Orientation360(first);
@@ -84,7 +94,7 @@ void Ring(int32_t system, float x, float y, int size, int32_t colour, float e, b
 {
     static constexpr float kRingIncr[3] = {0.15f, 0.25f, 0.4f}, kEllipseIncr[3] = {0.2f, 0.35f, 0.6f};
     static constexpr int kLifeMin[3] = {10, 13, 18};
-    const int32_t t = s_types[(ellipse ? kSlotEllipse : kSlotRing) + size];
+    const int32_t t = Type((ellipse ? kSlotEllipse : kSlotRing) + size);
     ParticleType_SetShape(t, kRing);
     Alpha2(t, 1, 0);
     ParticleType_SetSize(t, 0, 0, (ellipse ? kEllipseIncr : kRingIncr)[size] * e, 0);
@@ -97,7 +107,7 @@ void Firework(int32_t system, float x, float y, int size, int32_t colour, float 
 {
     static constexpr float kSpeedMax[3] = {3, 6, 8}, kGravity[3] = {0.1f, 0.15f, 0.17f};
     static constexpr int kLifeMin[3] = {15, 20, 30}, kCount[3] = {75, 150, 250};
-    const int32_t t = s_types[kSlotFirework + 1];
+    const int32_t t = Type(kSlotFirework + 1);
     ParticleType_SetShape(t, kFlare);
     ParticleType_SetSize(t, 0.1f, 0.2f, 0, 0);
     ParticleType_SetSpeed(t, 0.5f * e, kSpeedMax[size] * e, 0, 0);
@@ -112,7 +122,7 @@ void Smoke(int32_t system, float x, float y, int size, int32_t colour, float e, 
 {
     static constexpr float kSizeMin[3] = {0.2f, 0.4f, 0.4f}, kSizeMax[3] = {0.4f, 0.7f, 1}, kSpeed[3] = {3, 5, 6};
     static constexpr int kLife[3] = {25, 30, 50}, kCount[3] = {6, 11, 16}, kOffset[3] = {10, 30, 60};
-    const int32_t t = s_types[(up ? kSlotSmokeUp : kSlotSmoke) + size];
+    const int32_t t = Type((up ? kSlotSmokeUp : kSlotSmoke) + size);
     ParticleType_SetShape(t, kExplosion);
     ParticleType_SetSize(t, kSizeMin[size], kSizeMax[size], -0.01f * e, 0);
     Alpha2(t, 0.4f, 0);
@@ -133,7 +143,7 @@ void Star(int32_t system, float x, float y, int size, int32_t colour, float e, i
 {
     static constexpr float kSize[3] = {0.4f, 0.75f, 1.2f}, kIncr[3] = {-0.02f, -0.03f, -0.04f};
     static constexpr int kLife[3] = {20, 25, 30};
-    const int32_t t = s_types[slot + size];
+    const int32_t t = Type(slot + size);
     ParticleType_SetShape(t, shape);
     ParticleType_SetSize(t, kSize[size], kSize[size], kIncr[size] * e, 0);
     Orientation360(t);
@@ -144,7 +154,7 @@ void Star(int32_t system, float x, float y, int size, int32_t colour, float e, i
 void Cloud(int32_t system, float x, float y, int size, int32_t colour, float e)
 {
     static constexpr float kSize[3] = {2, 4, 8};
-    const int32_t t = s_types[kSlotCloud + size];
+    const int32_t t = Type(kSlotCloud + size);
     ParticleType_SetShape(t, kExplosion);
     ParticleType_SetSize(t, kSize[size], kSize[size], 0, 0);
     ParticleType_SetScale(t, 1, 0.5f);
@@ -159,7 +169,7 @@ void Weather(int32_t system, int size, int32_t colour, float e, bool snow)
 {
     static constexpr int kRainCount[3] = {2, 5, 9}, kSnowCount[3] = {1, 3, 7};
     const double width = ParticleRoom_Width(), height = ParticleRoom_Height();
-    const int32_t t = s_types[snow ? kSlotSnow : kSlotRain];
+    const int32_t t = Type(snow ? kSlotSnow : kSlotRain);
     if (snow) {
         ParticleType_SetShape(t, kSnow);
         ParticleType_SetSize(t, 0.1f, 0.25f, 0, 0);
@@ -193,9 +203,9 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, int
     EnsureSystem(&s_above, -100000, -15000);
     if (!s_typesMade) {
         s_typesMade = true;
-        for (int32_t& t : s_types) t = ParticleType_Create();
+        for (ParticleHeld& t : s_types) t = ParticleType_Hold(ParticleType_Create());
     }
-    const int32_t system = below ? s_below : s_above;
+    const int32_t system = ParticleSystem_HeldId(below ? s_below : s_above);
     const int sizeIndex = size == 0 ? 0 : size == 2 ? 2 : 1;
     const float e = SpeedFactor();
     switch (kind) {
@@ -217,13 +227,11 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, int
 
 void Effect_Clear()
 {
-    Particles_Clear(s_below);
-    Particles_Clear(s_above);
+    Particles_Clear(ParticleSystem_HeldId(s_below));
+    Particles_Clear(ParticleSystem_HeldId(s_above));
 }
 
-int32_t Effect_SystemBelow() { return s_below; }
-int32_t Effect_SystemAbove() { return s_above; }
+int32_t Effect_SystemBelow() { return ParticleSystem_HeldId(s_below); }
+int32_t Effect_SystemAbove() { return ParticleSystem_HeldId(s_above); }
 
 void Effect_ForgetTypes() { s_typesMade = false; }
-
-void Effect_ForgetSystems() { s_below = s_above = -1; }

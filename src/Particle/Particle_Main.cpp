@@ -12,13 +12,24 @@
 
 namespace {
 
-// A table of record pointers; an empty slot holds null.
+// Stamps of the records of both tables; never 0, and never reset, so that a
+// holder from before the tables were emptied finds nothing after.
+uint32_t s_lastStamp = 0;
+
+// A table of record pointers; an empty slot holds null. Each record is
+// stamped when placed, for the holders that keep its id (ParticleHeld).
 template <typename T>
 struct IdTable {
     T** slots = nullptr;
+    uint32_t* stamps = nullptr;
     int32_t count = 0;
 
     T* At(int32_t id) const { return id >= 0 && id < count ? slots[id] : nullptr; }
+    ParticleHeld Hold(int32_t id) const { return At(id) ? ParticleHeld{id, stamps[id]} : ParticleHeld{}; }
+    int32_t HeldId(ParticleHeld held) const
+    {
+        return At(held.id) && stamps[held.id] == held.stamp ? held.id : -1;
+    }
     // The lowest empty slot, or the one a growth by one slot would add.
     int32_t FreeSlot() const
     {
@@ -31,12 +42,22 @@ struct IdTable {
     {
         if (id == count) {
             if (!MemoryManager::ReallocPtr(reinterpret_cast<void**>(&slots), sizeof(T*) * (count + 1), __FILE__,
-                                           __LINE__))
+                                           __LINE__) ||
+                !MemoryManager::ReallocPtr(reinterpret_cast<void**>(&stamps), sizeof(uint32_t) * (count + 1),
+                                           __FILE__, __LINE__))
                 return false;
             slots[count++] = nullptr;
         }
         slots[id] = record;
+        if (++s_lastStamp == 0) ++s_lastStamp;
+        stamps[id] = s_lastStamp;
         return true;
+    }
+    void Free()
+    {
+        QS_FREE(slots);
+        QS_FREE(stamps);
+        *this = {};
     }
 };
 
@@ -109,17 +130,14 @@ void FreeSystemAt(int32_t id)
 void DestroyAllTypes()
 {
     for (int32_t i = 0; i < s_types.count; ++i) QS_FREE(s_types.slots[i]);
-    QS_FREE(s_types.slots);
-    s_types = {};
+    s_types.Free();
     Effect_ForgetTypes();
 }
 
 void DestroyAllSystems()
 {
     for (int32_t i = 0; i < s_systems.count; ++i) FreeSystemAt(i);
-    QS_FREE(s_systems.slots);
-    s_systems = {};
-    Effect_ForgetSystems();
+    s_systems.Free();
 }
 
 }  // namespace
@@ -192,6 +210,8 @@ void ParticleType_Clear(int32_t id)
 }
 
 bool ParticleType_Exists(int32_t id) { return s_types.At(id) != nullptr; }
+ParticleHeld ParticleType_Hold(int32_t id) { return s_types.Hold(id); }
+int32_t ParticleType_HeldId(ParticleHeld held) { return s_types.HeldId(held); }
 ParticleType* ParticleType_Get(int32_t id) { return s_types.At(id); }
 int32_t ParticleType_Count() { return s_types.count; }
 
@@ -365,6 +385,8 @@ void ParticleSystem_Clear(int32_t id)
 }
 
 bool ParticleSystem_Exists(int32_t id) { return s_systems.At(id) != nullptr; }
+ParticleHeld ParticleSystem_Hold(int32_t id) { return s_systems.Hold(id); }
+int32_t ParticleSystem_HeldId(ParticleHeld held) { return s_systems.HeldId(held); }
 ParticleSystem* ParticleSystem_Get(int32_t id) { return s_systems.At(id); }
 int32_t ParticleSystem_Count() { return s_systems.count; }
 

@@ -72,6 +72,15 @@ struct ParticleSystem {
 enum ParticleLayerPlace { PARTICLE_LAYER_NO_ROOM = -2, PARTICLE_LAYER_MISSING = -1, PARTICLE_LAYER_OTHER_ROOM = 0,
                           PARTICLE_LAYER_CURRENT_ROOM = 1 };
 
+// A type or system id as a holder inside the runner keeps it (the effects):
+// with the stamp its record got when made, so that once the game has
+// destroyed that type or system the holder finds nothing, also when a new
+// one has taken the id.
+struct ParticleHeld {
+    int32_t id = -1;
+    uint32_t stamp = 0;
+};
+
 // ---------------------------------------------------------------- module
 void Particle_Init();
 void ParticleSystem_FreeAll();
@@ -84,6 +93,9 @@ int32_t ParticleType_Create();
 void ParticleType_Destroy(int32_t id);
 void ParticleType_Clear(int32_t id);
 bool ParticleType_Exists(int32_t id);
+ParticleHeld ParticleType_Hold(int32_t id);
+// The held id while its type is still there, else -1.
+int32_t ParticleType_HeldId(ParticleHeld held);
 // The record, null for a bad id. Setters write the fields unchanged.
 ParticleType* ParticleType_Get(int32_t id);
 int32_t ParticleType_Count();
@@ -108,6 +120,9 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent);
 void ParticleSystem_Destroy(int32_t id);
 void ParticleSystem_Clear(int32_t id);
 bool ParticleSystem_Exists(int32_t id);
+ParticleHeld ParticleSystem_Hold(int32_t id);
+// The held id while its system is still there, else -1.
+int32_t ParticleSystem_HeldId(ParticleHeld held);
 ParticleSystem* ParticleSystem_Get(int32_t id);
 int32_t ParticleSystem_Count();
 void ParticleSystem_SetDrawOrder(int32_t id, bool oldToNew);
@@ -153,10 +168,10 @@ float ParticleSystem_NextDepthBelow(float depth);
 // spark, flare, cloud, rain, snow); size 0 small, 2 large, else medium.
 void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, int32_t colour);
 void Effect_Clear();
-// Ids of the two effect systems, -1 until the first effect.
+// Ids of the two effect systems, -1 until the first effect and while the
+// game has destroyed one.
 int32_t Effect_SystemBelow();
 int32_t Effect_SystemAbove();
-// Forget the effect types (every type was destroyed) and the effect systems
-// (every system was destroyed).
+// Forget the effect types (every type was destroyed); the effect systems
+// need no such call, their stamps being gone with them.
 void Effect_ForgetTypes();
-void Effect_ForgetSystems();

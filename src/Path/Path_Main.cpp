@@ -70,6 +70,16 @@ CGamePath* Path_Get(int32_t index)
     return s_paths.Get(index);
 }
 
+uint32_t Path_Stamp(int32_t index)
+{
+    return s_paths.Stamp(index);
+}
+
+CGamePath* Path_GetHeld(int32_t index, uint32_t stamp)
+{
+    return s_paths.GetHeld(index, stamp);
+}
+
 bool Path_Delete(int32_t index)
 {
     if (!Path_Get(index)) return false;

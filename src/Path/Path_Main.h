@@ -17,6 +17,12 @@ int32_t Path_Duplicate(int32_t index);
 bool Path_Assign(int32_t destination, int32_t source);
 // Null when the index is out of range or its slot is empty.
 CGamePath* Path_Get(int32_t index);
+// The stamp an instance following the path keeps beside its index (0 for an
+// empty slot): a path that path_assign put in the slot of a deleted one is
+// another path, which the follower does not take up.
+uint32_t Path_Stamp(int32_t index);
+// The path the index and stamp name; null once it is gone.
+CGamePath* Path_GetHeld(int32_t index, uint32_t stamp);
 bool Path_Delete(int32_t index);
 bool Path_Exists(int32_t index);
 // Lowest index of a path with exactly this name (case-sensitive); -1 when none.

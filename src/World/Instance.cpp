@@ -189,6 +189,7 @@ void CInstance::CopyFrom(const CInstance* source, bool joinLists)
         InstanceExtra& to = EditExtra();
         for (int32_t i = 0; i < 12; ++i) to.alarm[i] = from.alarm[i];
         to.path_index = from.path_index;
+        to.path_stamp = from.path_stamp;
         to.path_position = from.path_position;
         to.path_positionprevious = from.path_positionprevious;
         to.path_speed = from.path_speed;

@@ -31,6 +31,7 @@ void Instance_SetAccessorHook(void (*addAccessors)(KVObjectBase* object, bool gl
 struct InstanceExtra {
     int32_t alarm[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t path_index = -1;
+    uint32_t path_stamp = 0;  // of the path started (Path_Stamp)
     float path_position = 0;
     float path_positionprevious = 0;
     float path_speed = 0;

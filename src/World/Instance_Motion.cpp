@@ -82,7 +82,9 @@ bool CInstance::AdvancePath()
 {
     if (!m_extra || m_extra->path_index < 0) return false;
     InstanceExtra& p = *m_extra;
-    const CGamePath* path = Path_Get(p.path_index);
+    // A path deleted while followed stops the instance where it is, also
+    // once another path has been put in its slot.
+    const CGamePath* path = Path_GetHeld(p.path_index, p.path_stamp);
     if (!path) return false;
     const float length = path->GetLength();
     if (!(length > 0.0f)) return false;
@@ -187,6 +189,7 @@ void CInstance::SetPath(int32_t path, float newSpeed, float scale, float orienta
         p.path_index = -1;
         return;
     }
+    p.path_stamp = Path_Stamp(path);
     p.path_speed = newSpeed;
     p.path_position = newSpeed >= 0.0f ? 0.0f : 1.0f;
     p.path_positionprevious = p.path_position;

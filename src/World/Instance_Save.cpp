@@ -10,6 +10,7 @@
 #include "Code/Code_ValueSave.h"
 #include "Code/Code_Variable.h"
 #include "Code/VariableList.h"
+#include "Path/Path_Main.h"
 #include "World/Collision.h"
 #include "World/Instance.h"
 
@@ -105,6 +106,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinLists, const SavedSlots
     for (int32_t& v : e.alarm) v = in.I32();
     m_marked = in.Flag();
     e.path_index = in.I32();
+    e.path_stamp = Path_Stamp(e.path_index);
     for (float* v : {&e.path_position, &e.path_positionprevious, &e.path_speed, &e.path_scale, &e.path_orientation})
         *v = in.F32();
     e.path_endaction = in.I32();

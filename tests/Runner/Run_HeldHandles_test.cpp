@@ -1,8 +1,9 @@
 // Holders inside the runner of a handle a game sees (the result map of an
 // asynchronous event, an HTTP request's header map and the buffer its reply
 // is to go into, the networking event's map and buffer, a load waiting for
-// its buffer, a nested mark in a list or
-// a map), as games run by
+// its buffer, a nested mark in a list or a map, a download waiting for its
+// background, an instance following a path, the effects' particle systems
+// and types), as games run by
 // quillstep_plain: the game destroys the held thing and makes a new one that
 // takes its number; the new one is left alone, and the holder finds nothing.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "support/GameFiles.h"
 #include "support/GameRuns.h"
 #include "support/HttpTestServer.h"
+#include "support/ImageFixtures.h"
 #include "support/TempFolder.h"
 
 namespace QS_FILE_ID {
@@ -72,6 +74,11 @@ struct Row {
     const char* holder;
     std::string create, http, saveLoad, network, step;  // step runs once global.done is 1
     std::map<std::string, std::string> lines;     // HELD lines by name
+    std::string imageLoaded;                      // the image-loaded event
+    std::string everyStep;                        // runs at each step before step's check
+    // What the holder's failing use reports, as the use of a destroyed
+    // thing would; a row without it reports no missing thing.
+    std::string report;
 };
 
 std::vector<uint8_t> RowGame(const Row& row)
@@ -84,11 +91,13 @@ std::vector<uint8_t> RowGame(const Row& row)
     EXPECT_GE(create, 0) << row.holder << ": " << code.Error();
     game.events[0] = {{0, create}};
     if (!row.step.empty()) {
-        const int32_t step = code.Add("gml_Object_obj_main_Step_0", IfEqual(Var("done"), Number(1), row.step + end));
+        const int32_t step = code.Add("gml_Object_obj_main_Step_0",
+                                      row.everyStep + IfEqual(Var("done"), Number(1), row.step + end));
         EXPECT_GE(step, 0) << row.holder << ": " << code.Error();
         game.events[3] = {{0, step}};
     }
     std::vector<gamedata::EventEntry> others;
+    if (!row.imageLoaded.empty()) others.push_back({60, code.Add("gml_Object_obj_main_Other_60", row.imageLoaded)});
     if (!row.http.empty()) others.push_back({62, code.Add("gml_Object_obj_main_Other_62", row.http)});
     if (!row.saveLoad.empty()) others.push_back({72, code.Add("gml_Object_obj_main_Other_72", row.saveLoad)});
     if (!row.network.empty()) others.push_back({68, code.Add("gml_Object_obj_main_Other_68", row.network)});
@@ -112,11 +121,20 @@ TEST(RunHeldHandles, AHolderLeavesAloneWhatTookTheNumberOfWhatItHeld)
     // nested line (new handle - old handle) is 0.
     const std::string destroyHolderList = Do("ds_list_destroy", {Var("h")});
     const std::string destroyHolderMap = Do("ds_map_destroy", {Var("h")});
-    HttpTestServer server([](const HttpTestRequest&) {
+    // A 2 x 2 image at /held.png, else a text.
+    const ImageFixtures::Bytes png = ImageFixtures::EncodeRgbaPng(2, 2, ImageFixtures::Bytes(16, 0xFF));
+    HttpTestServer server([&png](const HttpTestRequest& request) {
         HttpTestResponse response;
-        response.body = "reply";
+        if (request.target == "/held.png") response.body.assign(png.begin(), png.end());
+        else response.body = "reply";
         return response;
     });
+    // The effects' first star makes their systems 0 (below) and 1 (above)
+    // and their types 0 to 34, the small star's being 21.
+    const auto effect = [](const char* where) {
+        return Do(std::string("effect_create_") + where,
+                  {Number(6), Number(10), Number(10), Number(0), Number(0xFFFFFF)});
+    };
     const std::vector<Row> rows = {
         {"the HTTP request's header map",
          Do("http_get", {Text(server.Url("/held"))}),
@@ -209,6 +227,47 @@ TEST(RunHeldHandles, AHolderLeavesAloneWhatTookTheNumberOfWhatItHeld)
           {"list in map, map destroyed", "1 mine 0"},
           {"map in map, map cleared", "1 1 0"},
           {"json of a holder", "0 0"}}},
+        {.holder = "a download waiting for its background",
+         // The background the image is to go into is deleted, and a 4 x 4 one
+         // of the game's is put in its index before the reply comes.
+         .create = Set("s", Call("background_create_colour", {Number(4), Number(4), Number(255)})) +
+                   Set("b", Call("background_add", {Text(server.Url("/held.png")), Number(0), Number(0)})) +
+                   Do("background_delete", {Var("b")}) + Do("background_assign", {Var("b"), Var("s")}),
+         .step = Held("background download", {Call("background_exists", {Var("b")}),
+                                              Call("background_get_width", {Var("b")}), Var("status")}),
+         .lines = {{"background download", "1 4 200"}},
+         .imageLoaded = Set("status", Field("http_status")) + Set("done", Number(1))},
+        {.holder = "an instance following a path",
+         // The game's instance starts along path p (to the right), which is
+         // deleted; path_assign puts a copy of q (downward) in its slot.
+         .create = Set("p", Call("path_add", {})) + Do("path_add_point", {Var("p"), Number(0), Number(0), Number(100)}) +
+                   Do("path_add_point", {Var("p"), Number(100), Number(0), Number(100)}) +
+                   Set("q", Call("path_add", {})) + Do("path_add_point", {Var("q"), Number(0), Number(0), Number(100)}) +
+                   Do("path_add_point", {Var("q"), Number(0), Number(100), Number(100)}) +
+                   Do("path_start", {Var("p"), Number(10), Number(0), Number(1)}) + Do("path_delete", {Var("p")}) +
+                   Do("path_assign", {Var("p"), Var("q")}) + Set("n", Number(0)),
+         .step = Held("path follower", {"push.v self.@x\n", "push.v self.@y\n",
+                                        "push.v self.@path_index\n" + Var("p") + "sub.v.v\n",
+                                        Call("path_get_number", {Var("p")})}),
+         .lines = {{"path follower", "0 0 0 2"}},
+         .everyStep = Set("n", Var("n") + Number(1) + "add.v.v\n") + IfEqual(Var("n"), Number(3), Set("done", Number(1)))},
+        {.holder = "the effects' particle systems and types",
+         // The game destroys the effects' below system and makes its own,
+         // which takes id 0; the next effect below and the clearing of the
+         // effects leave it alone. It then destroys the small star's type
+         // and makes its own, which takes id 21: the next star has no type.
+         .create = effect("below") + Do("part_system_destroy", {Number(0)}) +
+                   Set("g", Call("part_system_create", {})) + Set("gt", Call("part_type_create", {})) + effect("below") +
+                   Set("after", Call("part_particles_count", {Var("g")})) +
+                   Do("part_particles_create", {Var("g"), Number(0), Number(0), Var("gt"), Number(1)}) +
+                   Do("effect_clear", {}) +
+                   Held("effect system", {Var("g"), Var("after"), Call("part_particles_count", {Var("g")})}) +
+                   Do("part_type_destroy", {Number(21)}) + Set("t", Call("part_type_create", {})) +
+                   effect("above") +
+                   Held("effect type", {Var("t"), Call("part_type_exists", {Var("t")}),
+                                        Call("part_particles_count", {Number(1)})}),
+         .lines = {{"effect system", "0 0 1"}, {"effect type", "21 1 0"}},
+         .report = "particle type does not exist"},
     };
     std::vector<std::vector<uint8_t>> games;
     for (const Row& row : rows) games.push_back(RowGame(row));
@@ -219,8 +278,12 @@ TEST(RunHeldHandles, AHolderLeavesAloneWhatTookTheNumberOfWhatItHeld)
         EXPECT_EQ(runs[i].exitCode, 0) << rows[i].holder << "\n" << runs[i].Describe();
         for (const auto& [name, expected] : rows[i].lines)
             EXPECT_EQ(HeldLine(runs[i].output, name), expected) << rows[i].holder << ": " << name;
-        EXPECT_EQ(runs[i].output.find("does not exist"), std::string::npos) << rows[i].holder << "\n"
-                                                                              << runs[i].output;
+        if (rows[i].report.empty())
+            EXPECT_EQ(runs[i].output.find("does not exist"), std::string::npos) << rows[i].holder << "\n"
+                                                                                  << runs[i].output;
+        else
+            EXPECT_NE(runs[i].output.find(rows[i].report), std::string::npos) << rows[i].holder << "\n"
+                                                                               << runs[i].output;
     }
 }
 }  // namespace
