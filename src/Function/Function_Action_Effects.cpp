@@ -1,7 +1,9 @@
 // The actions that play sounds, control CD audio, build a simple particle
 // setup and start effects. The particle actions keep a system of their own
 // and sixteen numbered slots each for types and emitters, so that an event
-// can name type slot 3 or emitter slot 0 instead of ids.
+// can name type slot 3 or emitter slot 0 instead of ids. The system and the
+// types are held (ParticleHeld): one the game destroyed is made anew when an
+// action needs it, and the game's own that took its id is left alone.
 #include <cstdio>
 
 #include "Base/ErrorReport.h"
@@ -58,27 +60,33 @@ QS_ACTION(F_CdPlaying, 0) { ScriptValue_SetReal(result, CD_Playing() ? 1 : 0); }
 // ---------------------------------------------------------------- particles
 
 constexpr int kSlots = 16;
-// Set afresh at registration (Action_ResetParticles); -1 is empty.
+// Set afresh at registration (Action_ResetParticles); an empty type slot
+// holds no type, an empty emitter slot -1.
 struct ActionParticles {
-    int32_t system;
-    int32_t types[kSlots];
+    ParticleHeld system;
+    ParticleHeld types[kSlots];
     int32_t emitters[kSlots];
 } g_Particles;
 
 void EmptySlots()
 {
-    for (int i = 0; i < kSlots; ++i) g_Particles.types[i] = g_Particles.emitters[i] = -1;
+    for (int i = 0; i < kSlots; ++i) {
+        g_Particles.types[i] = ParticleHeld{};
+        g_Particles.emitters[i] = -1;
+    }
 }
 
 int32_t EnsureSystem()
 {
-    if (g_Particles.system < 0) g_Particles.system = ParticleSystem_Create(-1, true);
-    return g_Particles.system;
+    if (ParticleSystem_HeldId(g_Particles.system) < 0)
+        g_Particles.system = ParticleSystem_Hold(ParticleSystem_Create(-1, true));
+    return g_Particles.system.id;
 }
 
 // The slot argument n, or null after a report when it is not 0..15 (the
 // editor offers no other; the tables hold exactly sixteen).
-int32_t* Slot(int32_t* table, A args, int n)
+template <typename T>
+T* Slot(T* table, A args, int n)
 {
     const int32_t slot = Arg_Int32(args, n);
     if (slot >= 0 && slot < kSlots) return &table[slot];
@@ -92,10 +100,16 @@ int32_t* Slot(int32_t* table, A args, int n)
 int32_t EnsureType(A args, int n)
 {
     EnsureSystem();
-    int32_t* slot = Slot(g_Particles.types, args, n);
+    ParticleHeld* slot = Slot(g_Particles.types, args, n);
     if (!slot) return -1;
-    if (*slot < 0) *slot = ParticleType_Create();
-    return *slot;
+    if (ParticleType_HeldId(*slot) < 0) *slot = ParticleType_Hold(ParticleType_Create());
+    return slot->id;
+}
+
+// The type a slot holds; -1 when it is empty or the game destroyed its type.
+int32_t SlotType(const ParticleHeld* slot)
+{
+    return ParticleType_HeldId(*slot);
 }
 
 QS_ACTION(F_PartsystCreate, 1)
@@ -109,12 +123,14 @@ QS_ACTION(F_PartsystCreate, 1)
 QS_ACTION(F_PartsystDestroy, 0)
 {
     // The slots keep their values: the next system uses the same types.
-    if (g_Particles.system >= 0) ParticleSystem_Destroy(g_Particles.system);
-    g_Particles.system = -1;
+    const int32_t system = ParticleSystem_HeldId(g_Particles.system);
+    if (system >= 0) ParticleSystem_Destroy(system);
+    g_Particles.system = ParticleHeld{};
 }
 QS_ACTION(F_PartsystClear, 0)
 {
-    if (g_Particles.system >= 0) Particles_Clear(g_Particles.system);
+    const int32_t system = ParticleSystem_HeldId(g_Particles.system);
+    if (system >= 0) Particles_Clear(system);
 }
 
 QS_ACTION(F_ParttypeCreate, 6)
@@ -167,11 +183,11 @@ QS_ACTION(F_ParttypeSecondary, 5)
 {
     const int32_t type = EnsureType(args, 0);
     if (type < 0) return;
-    const int32_t* stepType = Slot(g_Particles.types, args, 1);
-    const int32_t* deathType = Slot(g_Particles.types, args, 3);
+    const ParticleHeld* stepType = Slot(g_Particles.types, args, 1);
+    const ParticleHeld* deathType = Slot(g_Particles.types, args, 3);
     if (!stepType || !deathType) return;
-    ParticleType_SetStep(type, Arg_Int32(args, 2), *stepType);
-    ParticleType_SetDeath(type, Arg_Int32(args, 4), *deathType);
+    ParticleType_SetStep(type, Arg_Int32(args, 2), SlotType(stepType));
+    ParticleType_SetDeath(type, Arg_Int32(args, 4), SlotType(deathType));
 }
 
 constexpr int32_t kLinear = 0;
@@ -206,8 +222,8 @@ void Emit(A args, EmitterOperation operation)
         ReportRuntimeError("The particle emitter must first be created.", false);
         return;
     }
-    const int32_t* type = Slot(g_Particles.types, args, 1);
-    if (type) operation(system, *emitter, *type, Arg_Int32(args, 2));
+    const ParticleHeld* type = Slot(g_Particles.types, args, 1);
+    if (type) operation(system, *emitter, SlotType(type), Arg_Int32(args, 2));
 }
 QS_ACTION(F_PartemitBurst, 3) { Emit(args, ParticleEmitter_Burst); }
 QS_ACTION(F_PartemitStream, 3) { Emit(args, ParticleEmitter_SetStream); }
@@ -249,7 +265,7 @@ const BuiltinRow kEffectActions[] = {
 
 void Action_ResetParticles()
 {
-    g_Particles.system = -1;
+    g_Particles.system = ParticleHeld{};
     EmptySlots();
 }
 

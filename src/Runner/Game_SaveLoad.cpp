@@ -37,8 +37,12 @@ constexpr int32_t kCameraElements = 1 + 6 * 16 + 9 + 6;
 constexpr int kButtonFieldBytes[] = {2, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 constexpr size_t kButtonBytes = 2 + 2 + 10 * 4;
 
-int32_t s_queuedBuffer = -1;
-int32_t s_fileLoadBuffer = -1;
+// Held until the load runs at the end of the step: a buffer the game deletes
+// meanwhile is not taken for the one of its own that took the id, and the
+// buffer the runner made for a load from a file is deleted only while it is
+// still there.
+BufferHeld s_queuedBuffer;
+BufferHeld s_fileLoadBuffer;
 
 struct SaveHeader {
     int32_t gameId = 0, room = 0, pending = 0, transition = 0, score = 0;
@@ -397,7 +401,7 @@ bool Game_SaveBuffer(int32_t bufferId)
 
 bool Game_LoadBuffer(int32_t bufferId)
 {
-    if (s_fileLoadBuffer != -1) {
+    if (s_fileLoadBuffer.id != -1) {
         LogConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;
     }
@@ -405,7 +409,7 @@ bool Game_LoadBuffer(int32_t bufferId)
         LogConsole->Output("WARNING: No buffer available for %d\n", bufferId);
         return false;
     }
-    s_queuedBuffer = bufferId;
+    s_queuedBuffer = Buffer_Hold(bufferId);
     return true;
 }
 
@@ -431,27 +435,25 @@ void Game_Load(const char* name)
     const int id = Buffer_CreateWrapped(data, static_cast<int32_t>(size), true);
     if (id < 0) return;
     if (Game_LoadBuffer(id))
-        s_fileLoadBuffer = id;
+        s_fileLoadBuffer = Buffer_Hold(id);
     else
         Buffer_Delete(id);
 }
 
 void Game_DropQueuedLoad()
 {
-    s_queuedBuffer = -1;
-    if (s_fileLoadBuffer != -1) Buffer_Delete(s_fileLoadBuffer);
-    s_fileLoadBuffer = -1;
+    s_queuedBuffer = BufferHeld{};
+    Buffer_DeleteHeld(s_fileLoadBuffer);
+    s_fileLoadBuffer = BufferHeld{};
 }
 
 bool Game_ApplyQueuedLoad()
 {
-    if (s_queuedBuffer == -1) return false;
-    IBuffer* buffer = Buffer_Get(s_queuedBuffer);
-    s_queuedBuffer = -1;
+    if (s_queuedBuffer.id == -1) return false;
+    IBuffer* buffer = Buffer_GetHeld(s_queuedBuffer);
+    s_queuedBuffer = BufferHeld{};
     const bool loaded = buffer && Game_ReadSave(buffer);
-    if (s_fileLoadBuffer != -1) {
-        Buffer_Delete(s_fileLoadBuffer);
-        s_fileLoadBuffer = -1;
-    }
+    Buffer_DeleteHeld(s_fileLoadBuffer);
+    s_fileLoadBuffer = BufferHeld{};
     return loaded;
 }

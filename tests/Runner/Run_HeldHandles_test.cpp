@@ -2,8 +2,9 @@
 // asynchronous event, an HTTP request's header map and the buffer its reply
 // is to go into, the networking event's map and buffer, a load waiting for
 // its buffer, a nested mark in a list or a map, a download waiting for its
-// background, an instance following a path, the effects' particle systems
-// and types), as games run by
+// background, a saved game's load waiting for its buffer, an instance
+// following a path, the particle systems and types of the effects and of the
+// particle actions), as games run by
 // quillstep_plain: the game destroys the held thing and makes a new one that
 // takes its number; the new one is left alone, and the holder finds nothing.
 #include <gtest/gtest.h>
@@ -268,6 +269,33 @@ TEST(RunHeldHandles, AHolderLeavesAloneWhatTookTheNumberOfWhatItHeld)
                                         Call("part_particles_count", {Number(1)})}),
          .lines = {{"effect system", "0 0 1"}, {"effect type", "21 1 0"}},
          .report = "particle type does not exist"},
+        {.holder = "the particle actions' system and types",
+         // The game destroys the actions' system and their type of slot 0
+         // and makes its own, which take ids 0; clearing the actions'
+         // system leaves the game's alone, and setting slot 0's type makes
+         // a type of its own (id 1).
+         .create = Do("action_partsyst_create", {Number(0)}) +
+                   Do("action_parttype_life", {Number(0), Number(5), Number(5)}) +
+                   Do("part_system_destroy", {Number(0)}) + Set("g", Call("part_system_create", {})) +
+                   Do("part_type_destroy", {Number(0)}) + Set("gt", Call("part_type_create", {})) +
+                   Do("part_particles_create", {Var("g"), Number(0), Number(0), Var("gt"), Number(1)}) +
+                   Do("action_partsyst_clear", {}) + Do("action_parttype_life", {Number(0), Number(5), Number(5)}) +
+                   Held("action system", {Var("g"), Var("gt"), Call("part_particles_count", {Var("g")}),
+                                          Call("part_type_exists", {Number(1)})}),
+         .lines = {{"action system", "0 0 1 1"}}},
+        {.holder = "a saved game's load waiting for its buffer",
+         // The buffer a load is queued from is deleted, and a new one holding
+         // a save with x = 2 takes its id before the step ends.
+         .create = Set("done", Number(1)) + Set("x", Number(1)) +
+                   Set("b", Call("buffer_create", {Number(1024), Number(1), Number(1)})) +
+                   Do("game_save_buffer", {Var("b")}) + Do("game_load_buffer", {Var("b")}) +
+                   Do("buffer_delete", {Var("b")}) + Set("x", Number(2)) +
+                   Set("c", Call("buffer_create", {Number(1024), Number(1), Number(1)})) +
+                   Do("game_save_buffer", {Var("c")}) + Do("buffer_seek", {Var("c"), Number(0), Number(0)}) +
+                   Set("x", Number(3)),
+         .step = Held("queued load", {Var("x"), Var("c") + Var("b") + "sub.v.v\n",
+                                      Call("buffer_exists", {Var("c")})}),
+         .lines = {{"queued load", "3 0 1"}}},
     };
     std::vector<std::vector<uint8_t>> games;
     for (const Row& row : rows) games.push_back(RowGame(row));
