@@ -4,7 +4,7 @@
 // time. An index holds a record or is empty; the table frees the records and
 // names it holds. Storage comes from the tracked allocator.
 // A holder inside the runner that keeps an index across the game's code (a
-// download filling a sprite, an instance following a path) also keeps the
+// download filling a background, an instance following a path) also keeps the
 // stamp of the record it names: every record put in an index gets a new
 // stamp, so once the game has deleted that record the holder finds nothing,
 // even when another record has taken the index since.
@@ -209,7 +209,7 @@ private:
         m_capacity = capacity;
         return true;
     }
-    // The other table's records, stamped anew from this table's count, so
+    // The other table's records, stamped anew from this table's counter, so
     // that no holder of a record this table held before finds one of them.
     void TakeOver(AssetTable& other)
     {
