@@ -240,8 +240,10 @@ void Run_EndGame()
     // No answer reaches a game that has ended: its open dialogs go with it.
     InputQuery_CloseAll();
     Run_EndRoom(true);
-    g_RuntimeRooms.SetLength(0);
+    // The rooms' Clean Up events run as they go: none of them may reach a
+    // room already destroyed through the current room, so none is current.
     Run_SetCurrentRoom(nullptr);
+    g_RuntimeRooms.SetLength(0);
     if (!Extension_CallFinalFunctions()) return;
     Win32Window_SetCursor(0);
     Audio_StopAll(1);
@@ -321,6 +323,10 @@ void Run_EndRoom(bool gameEnd)
         current->RemoveMarkedInstances();
     }
     PendingRoomCode = saved;
+    // What the room's last events asked for (activations, changes of object
+    // and depth) is applied before the room decides what it carries out and
+    // what it keeps: waiting for the next step would apply it to another room.
+    UpdateActiveLists();
     ParticleSystem_RoomEnd();
     IO_ClearVirtualButtons();
     CarryPersistentInstancesOut(current);
