@@ -82,6 +82,24 @@ const Row kRows[] = {
                 Show("left ", gamecode::Call("instance_number", {Number(2)}));
      },
      "destroy 100002\ndestroy 100003\ndestroy 100004\nleft 0\n"},
+    {"layer_destroy whose instances' destroy events destroy the layer again and make an instance on it",
+     [](testgames::BytecodeGameParts& game) {
+         // Two instances of obj_other on a layer; the layer goes, and each
+         // destroy event tries to destroy it again and to make a third there.
+         game.layerMode = true;
+         const std::string make = Do("instance_create_layer", {Number(0), Number(0), gamecode::Var("lay"), Number(1)});
+         const int32_t destroy =
+             AddEvent(game, "gml_Object_obj_other_Destroy_0",
+                      Show("destroy ", "push.v self.@id\n") + Do("layer_destroy", {gamecode::Var("lay")}) + make);
+         gamedata::ObjectEntry other;
+         other.name = "obj_other";
+         other.events[1] = {{0, destroy}};
+         game.moreObjects = {other};
+         return gamecode::Set("lay", gamecode::Call("layer_create", {Number(50), Text("lay")})) + make + make +
+                Do("layer_destroy", {gamecode::Var("lay")}) +
+                Show("left ", gamecode::Call("instance_number", {Number(1)}));
+     },
+     "destroy 100003\ndestroy 100002\nleft 0\n"},
 };
 }  // namespace
 
