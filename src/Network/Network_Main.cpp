@@ -23,26 +23,48 @@ void NoEvent(int32_t) {}
 NetworkEventHook s_eventHook = NoEvent;
 uint64_t s_frameTime = 0;  // 0 before the first frame
 DsHeld s_eventMap;
+int s_firing = 0;  // networking events running, one inside another
 int s_holds = 0;
 std::vector<kvSocket*> s_buriedSockets;
 std::vector<kvServer*> s_buriedServers;
 
-// The one event map: made on the first event, emptied before each later one.
-// A game may destroy it in an event and make a map of its own in its slot:
-// the next event then has a new map, and the game's is left alone.
-int32_t ResetEventMap()
-{
-    DsMutexLock lock;
-    if (DsMapTable.GetHeld(s_eventMap.handle, s_eventMap.generation)) DsMap_Clear(s_eventMap.handle);
-    else s_eventMap = DsMap_Hold(DsMap_Create());
-    return s_eventMap.handle;
-}
+// The map of one networking event. The one event map: made on the first
+// event, emptied before each later one. A game may destroy it in an event
+// and make a map of its own in its slot: the next event then has a new map,
+// and the game's is left alone. An event raised while another runs (a
+// connect to the game's own server, made in its networking event) gets a
+// map of its own, gone when it ends, so the outer event reads its map on as
+// it was.
+class EventMap {
+public:
+    EventMap() : m_outer(s_eventMap), m_nested(s_firing > 0)
+    {
+        DsMutexLock lock;
+        if (!m_nested && DsMapTable.GetHeld(s_eventMap.handle, s_eventMap.generation)) DsMap_Clear(s_eventMap.handle);
+        else s_eventMap = DsMap_Hold(DsMap_Create());
+    }
+    ~EventMap()
+    {
+        if (!m_nested) return;
+        DsMap_DestroyHeld(s_eventMap);
+        s_eventMap = m_outer;
+    }
+    EventMap(const EventMap&) = delete;
+    EventMap& operator=(const EventMap&) = delete;
 
-void Fire()
-{
-    NetworkHold hold;
-    s_eventHook(s_eventMap.handle);
-}
+    int32_t Handle() const { return s_eventMap.handle; }
+    void Fire() const
+    {
+        NetworkHold hold;
+        ++s_firing;
+        s_eventHook(s_eventMap.handle);
+        --s_firing;
+    }
+
+private:
+    DsHeld m_outer;
+    bool m_nested;
+};
 
 // The address an event reports for an entry: its socket's, or its server's
 // listening socket's.
@@ -248,35 +270,38 @@ void Network_ProcessServers()
 
 void Network_FireConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const char* ip, bool connected)
 {
-    const int32_t map = ResetEventMap();
+    const EventMap event;
+    const int32_t map = event.Handle();
     DsMap_LockedAddReal(map, "type", connected ? 1 : 2);
     DsMap_LockedAddReal(map, "id", serverId);
     DsMap_LockedAddReal(map, "socket", socketId);
     DsMap_LockedAddReal(map, "port", port);
     DsMap_LockedAddString(map, "ip", ip);
-    Fire();
+    event.Fire();
 }
 
 void Network_FireDataEvent(int32_t id, int32_t buffer, int32_t size)
 {
-    const int32_t map = ResetEventMap();
+    const EventMap event;
+    const int32_t map = event.Handle();
     DsMap_LockedAddReal(map, "type", 3);
     DsMap_LockedAddReal(map, "id", id);
     DsMap_LockedAddReal(map, "buffer", buffer);
     DsMap_LockedAddReal(map, "size", size);
     AddAddress(map, id);
-    Fire();
+    event.Fire();
 }
 
 void Network_FireConnectResultEvent(int32_t id, bool succeeded)
 {
-    const int32_t map = ResetEventMap();
+    const EventMap event;
+    const int32_t map = event.Handle();
     DsMap_LockedAddReal(map, "type", 4);
     DsMap_LockedAddReal(map, "socket", id);
     DsMap_LockedAddReal(map, "id", id);
     DsMap_LockedAddReal(map, "succeeded", succeeded ? 1 : 0);
     AddAddress(map, id);
-    Fire();
+    event.Fire();
 }
 
 void Network_Update()
@@ -317,5 +342,6 @@ void Network_Shutdown()
     RELY_Shutdown();
     DsMap_DestroyHeld(s_eventMap);
     s_eventMap = {};
+    s_firing = 0;
     s_frameTime = 0;
 }

@@ -373,11 +373,14 @@ void PerformAsyncEvent(int32_t map, int32_t subKind)
 void PerformNetworkEvent(int32_t map)
 {
     const uint64_t pass = EventPassCounter++;
+    // Raised inside another asynchronous event (a connect to the game's own
+    // server), it gives that event its async_load back.
+    const int32_t outer = async_load;
     async_load = map;
     WalkObjectList(EVENT_OTHER, kNetworkEventSubKind, pass, [](CInstance* instance) {
         PerformEventForInstance(instance, instance, EVENT_OTHER, kNetworkEventSubKind);
     });
-    async_load = -1;
+    async_load = outer;
 }
 
 void PerformIapEvent(int32_t map)

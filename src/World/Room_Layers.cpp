@@ -333,10 +333,12 @@ void Layer_Destroy(CGameRoom* room, int32_t id)
 {
     RoomLayer* layer = Layer_FindByID(room, id);
     if (!layer) return;
-    while (LayerElement* element = layer->first) Layer_RemoveElement(room, layer, element, true);
+    // The layer leaves the room before its instances' destroy events run: one
+    // that destroys the layer again, or makes an instance on it, finds none.
     if (layer->dataInstances) --room->layers.dataLayers;
     Layer_UnlinkLayer(room, layer);
     room->layers.layerMap.Delete(layer->id);
+    while (LayerElement* element = layer->first) Layer_RemoveElement(room, layer, element, true);
     Layer_ReturnLayer(layer);
 }
 
@@ -465,14 +467,18 @@ void Layer_RemoveElement(CGameRoom* room, RoomLayer* layer, LayerElement* elemen
     room->layers.elementMap.Delete(element->id);
     if (room->layers.lastFound == element) room->layers.lastFound = nullptr;
     Layer_UnresolveElement(element);
+    bool destroy = false;
+    int32_t instanceId = 0;
     if (element->kind == LAYER_ELEMENT_INSTANCE) {
-        const int32_t instanceId = static_cast<LayerElement_Instance*>(element)->instanceId;
+        instanceId = static_cast<LayerElement_Instance*>(element)->instanceId;
         if (room->layers.instanceMap.Find(instanceId) == element) room->layers.instanceMap.Delete(instanceId);
-        if (destroyInstance && instanceId != kUndestroyableInstanceId)
-            Instance_DestroyByTarget(nullptr, nullptr, instanceId, true);
+        destroy = destroyInstance && instanceId != kUndestroyableInstanceId;
     }
     Layer_UnlinkElement(layer, element);
     Layer_ReturnElement(element);
+    // The destroy event runs once the element is gone: its code may remove
+    // this layer's elements or destroy the layer itself.
+    if (destroy) Instance_DestroyByTarget(nullptr, nullptr, instanceId, true);
 }
 
 void Layer_RemoveElementByID(CGameRoom* room, int32_t id, bool dropEmptyDynamic, bool destroyInstance)

@@ -1,6 +1,8 @@
 // Instance creation, change, destruction, counting, activation and
 // deactivation.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
@@ -16,6 +18,7 @@
 #include "World/Room_Layers.h"
 #include "World/Room_Main.h"
 #include "World/World_CommandInstance.h"
+#include "World/World_CommandTargets.h"
 #include "World/WithIterator.h"
 
 namespace {
@@ -170,9 +173,19 @@ void Instance_Destroy(CInstance* instance)
 
 void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target, bool runEvents)
 {
+    // The instances are taken before any event runs, as a with-block takes
+    // them: an event may rebuild the object lists a walk would follow (a
+    // parent set anew). Each after the first, whose turn comes after events
+    // ran, is found again by its id, and one destroyed, deactivated or
+    // changed away from the target meanwhile is passed over.
+    std::vector<std::pair<CInstance*, int32_t>> found;
     WithIterator it;
     it.Init(target, self, other, false);
-    while (CInstance* instance = it.Current()) {
+    for (CInstance* instance; (instance = it.Current()); it.Advance()) found.emplace_back(instance, instance->id);
+    for (size_t i = 0; i < found.size(); ++i) {
+        CInstance* instance = i == 0 ? found[i].first : Instance_Find(found[i].second);
+        if (!instance || instance->m_marked || instance->m_deactivated || (i > 0 && !Target_Matches(instance, target)))
+            continue;
         if (runEvents) {
             Instance_Destroy(instance);
         } else if (!instance->m_destroyDone) {
@@ -180,7 +193,6 @@ void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target,
             PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
             Instance_Mark(instance);
         }
-        it.Advance();
     }
 }
 
