@@ -13,11 +13,8 @@
 #include "Base/IntegerText.h"
 
 namespace {
-// Cycle guard: every call counts a visit; a record whose text is being
-// produced carries a mark at or above the outermost call's generation and,
-// reached again inside its own text, prints only its braces. Its mark goes
-// back once its text is done, so a record that is only repeated (twice in
-// one array, or converted again by a toString method) prints in full.
+// Cycle guard: every call counts a visit; records visited since the outermost
+// call began (mark >= generation) print only their braces.
 uint32_t s_visitCounter = 0;
 int32_t s_depth = 0;
 uint32_t s_generation = 0;
@@ -36,7 +33,6 @@ void AppendArray(char** cursor, char** start, int32_t* capacity, RefArray* array
 {
     AppendTextGrow(cursor, start, capacity, "{ ");
     if (array && array->visitMark < s_generation) {
-        const uint32_t before = array->visitMark;
         array->visitMark = s_visitCounter;
         for (int32_t r = 0; r < array->rowCount; ++r) {
             const RefArrayRow& row = array->rows[r];
@@ -47,7 +43,6 @@ void AppendArray(char** cursor, char** start, int32_t* capacity, RefArray* array
             }
             AppendTextGrow(cursor, start, capacity, " }, ");
         }
-        array->visitMark = before;
     }
     AppendTextGrow(cursor, start, capacity, " }");
 }
@@ -59,7 +54,6 @@ void AppendObject(char** cursor, char** start, int32_t* capacity, KVObjectBase* 
         return;
     }
     if (object->m_visitMark >= s_generation) return;
-    const uint32_t before = object->m_visitMark;
     object->m_visitMark = s_visitCounter;
     ScriptValue method = ScriptValue_Undefined();
     JS_Object_GetProperty(object, &method, "toString");
@@ -70,7 +64,6 @@ void AppendObject(char** cursor, char** start, int32_t* capacity, KVObjectBase* 
         ScriptValue_SetUndefined(&result);
     }
     if (method.Kind() != VALUE_UNSET) ScriptValue_SetUndefined(&method);
-    object->m_visitMark = before;
 }
 }  // namespace
 

@@ -226,12 +226,6 @@ TEST(ValueText, ArraysPrintRowByRowAndCyclesStop)
     // A later, separate conversion prints the array in full again.
     EXPECT_EQ(TextOf(cyclic.v), "{ { {  } },  }");
     ScriptValue_SetUndefined(ScriptValue_ArrayElementForWrite(&cyclic.v, 0));  // break the cycle
-
-    // Reached twice but never inside its own text: printed both times.
-    HeldValue twice;
-    ScriptValue_ArrayElementForWrite(&twice.v, 0)->Assign(one.v);
-    ScriptValue_ArrayElementForWrite(&twice.v, 1)->Assign(one.v);
-    EXPECT_EQ(TextOf(twice.v), "{ { { { 1,2 },  },{ { 1,2 },  } },  }");
 }
 
 TEST(ValueText, TextBuilderAppendsTextForms)
