@@ -38,8 +38,9 @@ BackgroundResource* SlotObject(int32_t index)
     return s_backgrounds.Get(index);
 }
 
-// What a download needs to fill its background once the reply arrives (the
-// stamp as for a sprite's download).
+// What a download needs to fill its background once the reply arrives; the
+// stamp, since background_assign can fill a deleted background's index again
+// before the reply (a deleted sprite's index is never filled again).
 struct BackgroundAsyncLoad {
     int32_t index;
     uint32_t stamp;

@@ -78,8 +78,11 @@ void EmptySlots()
 
 int32_t EnsureSystem()
 {
-    if (ParticleSystem_HeldId(g_Particles.system) < 0)
+    if (ParticleSystem_HeldId(g_Particles.system) < 0) {
         g_Particles.system = ParticleSystem_Hold(ParticleSystem_Create(-1, true));
+        // The emitters were the old system's: the new one has none yet.
+        for (int32_t& emitter : g_Particles.emitters) emitter = -1;
+    }
     return g_Particles.system.id;
 }
 

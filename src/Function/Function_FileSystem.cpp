@@ -138,7 +138,7 @@ QS_BUILTIN(F_DirectoryDestroy)
     // The temporary-files folder is shared with every other program: only
     // what lies in it is the game's to destroy.
     const std::string path = SavePath(Arg_String(args, 0));
-    if (path != TempDirectory_Root()) Host_DeleteTree(path.c_str());
+    if (path != TempDirectory_Root() && Host_DeleteTree(path.c_str())) TempDirectory_ForgetBelow(path.c_str());
 }
 
 // ---------------------------------------------------------------- file search

@@ -178,14 +178,17 @@ bool PlaceInRing(uint32_t bytes, uint32_t vertexSize)
 // round the centre). The rasteriser settles a start on the centre, or a
 // float's error from it, by the segment's direction and may leave the pixel
 // dark; a start moved back along the segment by kStartBack, still well
-// inside the diamond, is no tie. Only the 2D formats, whose x and y are pixels
+// inside the diamond, is no tie. Only the runner's 2D formats (a game's own
+// format may hold anything where they hold x and y), whose x and y are pixels
 // unless a view scales them.
 constexpr float kStartBack = 1.0f / 64;
 
-void MoveStartBack(uint8_t* start, const uint8_t* end, int vertexSize)
+// Writes the segment's start, read from the staged vertex at start (the
+// mapped buffer is written only), moved back where it needs it.
+void MoveStartBack(uint8_t* out, const uint8_t* start, const uint8_t* end, int format)
 {
-    if (vertexSize != 16 && vertexSize != 24) return;
-    const size_t at = vertexSize == 24 ? 12 : 0;
+    if (format != 16 && format != 24) return;
+    const size_t at = format == 24 ? 12 : 0;
     float a[2], b[2];
     std::memcpy(a, start + at, sizeof a);
     std::memcpy(b, end + at, sizeof b);
@@ -195,18 +198,19 @@ void MoveStartBack(uint8_t* start, const uint8_t* end, int vertexSize)
     if (!(centreDistance < 0.5f - 2 * kStartBack)) return;
     a[0] -= dx / length * kStartBack;
     a[1] -= dy / length * kStartBack;
-    std::memcpy(start + at, a, sizeof a);
+    std::memcpy(out + at, a, sizeof a);
 }
 
-void CopyBatch(uint8_t* out, int count, int vertexSize, int kind)
+void CopyBatch(uint8_t* out, int count, int vertexSize, int format, int kind)
 {
     const size_t size = static_cast<size_t>(vertexSize);
     if (kind == PR_LINESTRIP) {
         // A strip (v0, v1, v2, ...) becomes the list (v0, v1), (v1, v2), ...,
         // so that each segment has a start of its own to move.
         for (int k = 0; k + 1 < count; ++k) {
-            std::memcpy(out, g_Staging + size * k, size * 2);
-            MoveStartBack(out, out + size, vertexSize);
+            const uint8_t* start = g_Staging + size * k;
+            std::memcpy(out, start, size * 2);
+            MoveStartBack(out, start, start + size, format);
             out += size * 2;
         }
         return;
@@ -320,7 +324,7 @@ void GR_VertexBuilder_Flush()
         void* out = HGPU_MapBuffer(buffer, g_RingOffset == 0 ? HGPU_Map::Discard : HGPU_Map::NoOverwrite,
                                    g_RingOffset, bytes);
         if (out) {
-            CopyBatch(static_cast<uint8_t*>(out), b.count, b.vertexSize, b.kind);
+            CopyBatch(static_cast<uint8_t*>(out), b.count, b.vertexSize, b.format, b.kind);
             HGPU_UnmapBuffer(buffer);
         }
     }

@@ -1,4 +1,5 @@
 #include "Host/Host_SafeFileMove.h"
+#include "Host/Host_SafeFileLedger.h"
 #include "Host/Host_SafeFileOrder.h"
 
 #include <fcntl.h>
@@ -44,17 +45,6 @@ const char* InArea(const char* path)
     return std::strncmp(path, s_area, length) == 0 && path[length] == '/' ? path + length + 1 : nullptr;
 }
 
-bool WriteAll(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n <= 0) return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool SameFile(const char* a, const char* b)
 {
     struct stat first, second;
@@ -62,8 +52,16 @@ bool SameFile(const char* a, const char* b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool WriteAll(int fd, const char* bytes, size_t size)
+{
+    int error = 0;
+    return HostSafeFileLedger_WriteAll(fd, reinterpret_cast<const uint8_t*>(bytes), size, error);
+}
+
 // Reads up to sizeof bytes of the file at path; false where it is no
-// record of ours (missing, not a plain file, or without the mark).
+// record of ours (missing, not a plain file, or without the mark). One cut
+// before its sync may hold only a part of the mark, or nothing: it is ours,
+// so that it is removed and not taken for the game's.
 template <size_t N>
 bool ReadRecord(const char* path, char (&bytes)[N], size_t& size)
 {
@@ -74,7 +72,7 @@ bool ReadRecord(const char* path, char (&bytes)[N], size_t& size)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         for (ssize_t n; size < N && (n = read(fd, bytes + size, N - size)) > 0;) size += size_t(n);
     close(fd);
-    return size >= kMarkSize && std::memcmp(bytes, kMark, kMarkSize) == 0;
+    return std::memcmp(bytes, kMark, std::min(size, kMarkSize)) == 0;
 }
 
 // The record holds the mark, then the source and the target below the area,
@@ -87,6 +85,7 @@ bool FinishLeft(const char* record)
     char stored[kMarkSize + 2 * PATH_MAX + 1];
     size_t size = 0;
     if (!ReadRecord(record, stored, size)) return false;
+    if (size <= kMarkSize) return true;
     const char* bytes = stored + kMarkSize;
     size -= kMarkSize;
     const size_t sourceLength = strnlen(bytes, size);

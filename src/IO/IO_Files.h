@@ -18,6 +18,9 @@ void TempDirectory_NoteCreated(const char* fullPath);
 // file into the temporary-files folder where nothing was; a file of the
 // user's stays the user's.
 void TempDirectory_NoteMoved(const char* from, const char* to);
+// The folder at fullPath was destroyed: the files the run made in it are
+// gone, and whatever is made at their names later is not the run's.
+void TempDirectory_ForgetBelow(const char* fullPath);
 // The file at fullPath is the user's, wherever it lies (one the player chose
 // in a file dialog, a report asked for): the clean-up leaves it, made by the
 // run before or after this call.

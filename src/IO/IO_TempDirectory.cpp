@@ -60,9 +60,8 @@ void InitTempDirectory()
     s_tempDirectory = copy;
     std::string full;
     s_tempRoot = Host_MakeAbsolutePath(chosen, full) && full != "/" ? full : "";
-    while (s_tempRoot.size() > 1 && s_tempRoot.back() == '/') s_tempRoot.pop_back();
     // The game expects the folder it is given to be there.
-    if (!s_tempRoot.empty() && !DirectoryExists(s_tempRoot.c_str())) CreateDirectoryRecursive(s_tempRoot.c_str());
+    if (!s_tempRoot.empty()) CreateDirectoryRecursive(s_tempRoot.c_str());
 }
 
 const char* TempDirectory_Root()
@@ -88,6 +87,13 @@ void TempDirectory_NoteMoved(const char* from, const char* to)
     // A rename never replaces a file: the new name held nothing.
     if (Kept(from)) TempDirectory_Keep(to);
     else TempDirectory_NoteCreated(to);
+}
+
+void TempDirectory_ForgetBelow(const char* folder)
+{
+    s_createdFiles.erase(std::remove_if(s_createdFiles.begin(), s_createdFiles.end(),
+                                        [folder](const std::string& path) { return Inside(path.c_str(), folder); }),
+                         s_createdFiles.end());
 }
 
 void TempDirectory_Keep(const char* fullPath)

@@ -32,7 +32,7 @@ struct RelyPeer {
 
 struct RelyPending {
     uint32_t sequence;
-    int32_t buffer;
+    BufferHeld buffer;  // the packet's own buffer: a game deleting its id by mistake frees no other
     std::string host;
     int32_t port;
     int32_t socketId;
@@ -69,11 +69,11 @@ int Waiting(const RelyPeer* peer)
     return (peer->next - peer->acknowledged + kRingSize) % kRingSize;
 }
 
-long SendRaw(int32_t socketId, const char* host, int32_t port, int32_t buffer)
+long SendRaw(int32_t socketId, const char* host, int32_t port, BufferHeld buffer)
 {
-    const IBuffer* packet = Buffer_Get(buffer);
+    const IBuffer* packet = Buffer_GetHeld(buffer);
     if (!packet) return -1;
-    return Network_SendUDP(socketId, host, port, buffer, packet->Size(), false);
+    return Network_SendUDP(socketId, host, port, buffer.id, packet->Size(), false);
 }
 
 // Builds, sends and keeps a sequenced packet of a type.
@@ -89,8 +89,9 @@ long SendSequenced(uint32_t type, int32_t socketId, const char* host, int32_t po
     if (size > 0) std::memcpy(bytes + 12, data, size_t(size));
     const uint32_t crc = CRC32_Calc(bytes + 4, size_t(size) + 8);
     std::memcpy(bytes, &crc, 4);
-    const long sent = SendRaw(socketId, host, port, index);
-    s_pending.push_back(RelyPending{sequence, index, host, port, socketId, Network_Now()});
+    const BufferHeld held = Buffer_Hold(index);
+    const long sent = SendRaw(socketId, host, port, held);
+    s_pending.push_back(RelyPending{sequence, held, host, port, socketId, Network_Now()});
     if (sent >= 13) return sent - 12;
     return sent < 0 ? sent : -4;
 }
@@ -131,7 +132,7 @@ void Acknowledge(uint32_t sequence)
 {
     for (auto it = s_pending.begin(); it != s_pending.end(); ++it) {
         if (it->sequence == sequence) {
-            Buffer_Delete(it->buffer);
+            Buffer_DeleteHeld(it->buffer);
             s_pending.erase(it);
             return;
         }
@@ -201,7 +202,7 @@ void RELY_Update()
 
 void RELY_Shutdown()
 {
-    for (const RelyPending& entry : s_pending) Buffer_Delete(entry.buffer);
+    for (const RelyPending& entry : s_pending) Buffer_DeleteHeld(entry.buffer);
     s_pending.clear();
     s_peers.clear();
     s_sequence = 1;

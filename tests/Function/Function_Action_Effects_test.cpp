@@ -142,6 +142,12 @@ TEST_F(ParticleActions, EmittersMustBeCreatedAndDestroyingEmptiesTheSlot)
     EXPECT_TRUE(ParticleSystem_Exists(system)) << "its slot taken again";
     EXPECT_EQ(ParticleType_Count(), 1);
     EXPECT_EQ(ParticleType_Get(0)->lifeMin, 7);
+    // The old system's emitters went with it: the new system's slot 0 makes
+    // an emitter of its own, which emits.
+    Act("action_partemit_create", {R(0), R(0), R(0), R(1), R(0), R(1)});
+    Act("action_partemit_burst", {R(0), R(1), R(4)});
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Particles_Count(System()), 4);
 }
 
 TEST_F(ParticleActions, EffectsAreRelativeToSelfAndGoBelowOrAbove)

@@ -231,7 +231,10 @@ TEST_F(FileSystemFunctions, ArchivesUnpackIntoTheSaveArea)
         env.Set("TMPDIR", temp.Path().c_str());
         InitTempDirectory();
     }
-    const std::string up = "up", far = "far", climb = "../../../../../../../../../../../../../../../..";
+    const std::string up = "up", far = "far";
+    // A step up for every folder of the destination's path, wherever the test's folder lies.
+    std::string climb = "..";
+    for (const char c : root / "save/dest") climb += c == '/' ? "/.." : "";
     MakeArchive(root / "game/evil.zip", {{"../x", up}, {climb + temp.Path() + "/escape", far},
                                          {climb + temp.Path() + "/made/", ""}});
     EXPECT_EQ(Num("zip_unzip", {S("evil.zip"), S("dest")}), 0);

@@ -50,7 +50,7 @@ TEST(HostSafeFileMove, ARenameBetweenFoldersIsRecordedUntilBothFoldersAreSynced)
 // before the rename or after it, never both names of one file.
 TEST(HostSafeFileMove, TheNextStartFinishesARenameACutLeftAtBothNames)
 {
-    enum class Cut { BeforeTheRename, TargetSynced, BothSynced, SourceMadeAgain, RecordTorn };
+    enum class Cut { BeforeTheRename, TargetSynced, BothSynced, SourceMadeAgain, RecordTorn, MarkTorn, RecordEmpty };
     const struct {
         const char* name;
         Cut cut;
@@ -61,6 +61,8 @@ TEST(HostSafeFileMove, TheNextStartFinishesARenameACutLeftAtBothNames)
         {"both folders synced", Cut::BothSynced, false, true},
         {"another file saved at the source since", Cut::SourceMadeAgain, true, true},
         {"a record torn (its rename not made)", Cut::RecordTorn, true, true},
+        {"a record torn inside its mark", Cut::MarkTorn, true, true},
+        {"a record cut before its first byte", Cut::RecordEmpty, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,10 +79,16 @@ TEST(HostSafeFileMove, TheNextStartFinishesARenameACutLeftAtBothNames)
         if (c.cut == Cut::BothSynced || c.cut == Cut::SourceMadeAgain) ASSERT_EQ(unlink(from.c_str()), 0);
         if (c.cut == Cut::SourceMadeAgain) dir.Write("area/a/f", "new");
         if (c.cut == Cut::RecordTorn) fs::resize_file(record, fs::file_size(record) - 1);
+        if (c.cut == Cut::MarkTorn) fs::resize_file(record, 4);
+        if (c.cut == Cut::RecordEmpty) fs::resize_file(record, 0);
         Host_SafeFile_RemoveLeftovers(area.c_str());
         EXPECT_EQ(fs::exists(from), c.source);
         EXPECT_EQ(fs::exists(to), c.target);
         EXPECT_FALSE(fs::exists(record));
+        // Its record removed, the next rename between folders is recorded again.
+        EXPECT_TRUE(c.target ? HostSafeFileMove_Record(to.c_str(), from.c_str())
+                             : HostSafeFileMove_Record(from.c_str(), to.c_str()));
+        HostSafeFileMove_Done();
     }
 }
 
