@@ -7,6 +7,7 @@
 
 #include "Base/MemoryManager.h"
 #include "IO/IO_Files.h"
+#include "Host/Host_Folders.h"
 #include "IO/LoadSave.h"
 #include "support/EnvGuard.h"
 #include "support/RecordingConsole.h"
@@ -291,8 +292,16 @@ TEST_F(SaveAreaTest, GameEndRemovesTheTemporaryFilesThisRunCreatedAndNothingElse
         Runner_SetSavePrefix((temp + "/saves/").c_str());
         ASSERT_TRUE(LoadSave_WriteSaveFile("slot1.sav", "z", 1));
         Runner_SetSavePrefix(save.c_str());
+        // A folder the game destroyed took the run's files with it: what
+        // another program puts at their names later is its own.
+        ASSERT_TRUE(LoadSave_WriteSaveFile((temp + "/gone/made.bin").c_str(), "x", 1));
+        ASSERT_TRUE(Host_DeleteTree((temp + "/gone").c_str()));
+        TempDirectory_ForgetBelow((temp + "/gone").c_str());
+        std::filesystem::create_directories(temp + "/gone");
+        root.Write("temp/gone/made.bin", "another program's");
 
         CleanTempDirectory();
+        EXPECT_EQ(root.Read("temp/gone/made.bin"), "another program's");
         EXPECT_FALSE(std::filesystem::exists(temp + "/made.bin"));
         EXPECT_FALSE(std::filesystem::exists(temp + "/deep/opened.txt"));
         EXPECT_EQ(root.Read("temp/theirs.txt"), "kept");
