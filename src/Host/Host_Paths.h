@@ -13,10 +13,18 @@ bool Host_ExecutablePath(std::string& out);
 // absolute path, else $HOME/.local/share, else the password database's home
 // folder plus /.local/share. False when none of these is known.
 bool Host_UserDataFolder(std::string& out);
+// The user's folder for what programs keep of their own between runs, as
+// Host_UserDataFolder: $XDG_STATE_HOME, else $HOME/.local/state.
+bool Host_UserStateFolder(std::string& out);
 
 // path made absolute against the current folder, with "." and ".." components
 // and repeated slashes resolved by text alone (the file need not exist).
 bool Host_MakeAbsolutePath(const char* path, std::string& out);
+
+// path (absolute, without "." or ".." steps) with every symbolic link of
+// the part of it that exists followed; what does not exist yet is kept as
+// it is. False when that cannot be told.
+bool Host_ResolvedPath(const char* path, std::string& out);
 
 // True when path, which lies textually at or below folder (both absolute,
 // without "." or ".." steps), still lies inside folder once every symbolic

@@ -222,8 +222,12 @@ bool Host_SafeFile_SavingStalled();
 
 // Removes, below folder (links not followed), the temporaries of processes
 // that ended before they could finish a save, and the folders they were
-// destroying (Host_SafeFile_HiddenName); those of running processes stay.
-// Then finishes a rename between two folders a power cut left at both
-// names, and keeps folder as where such renames' records go from now on
-// (Host_SafeFileMove.h).
+// destroying or making (Host_SafeFile_HiddenName); those of running
+// processes stay.
 void Host_SafeFile_RemoveLeftovers(const char* folder);
+// A game's start: the journal (Host_SafeFileLogFiles.h) kept in
+// journalFolder (a folder of the runner's own, outside every folder a game
+// name reaches; none where it lies in the save area or the temporary-files
+// folder), the batches processes that ended left half made there finished
+// (Host_SafeFileReplay.h), then the leftovers below the save area removed.
+void Host_SafeFile_Start(const char* saveArea, const char* temporaryFolder, const char* journalFolder);

@@ -1,6 +1,7 @@
 #include "Host/Host_SafeFileLog.h"
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFileApplier.h"
+#include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFileSave.h"
 #include "Host/Host_SafeFileViews.h"
@@ -200,7 +201,9 @@ bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* 
         if (refusal == kDroppedReason) report(target, refusal);
         return false;
     }
-    HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target);
+    // A rename's file gets a second name beside its target as it is staged (Host_SafeFileStage.h).
+    const std::string stage = kind == HostSafeFileLedgerSave::kRename ? Host_SafeFile_HiddenName(target) : "";
+    HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target, stage.empty() ? nullptr : stage.c_str());
     if (!HostSafeFileLedger_Add(change)) {
         HostSafeFileLedger_FreeSave(change);
         ReportAndLetGo(batch, hold);
@@ -341,6 +344,8 @@ bool Host_SafeFile_ChangeNow(HostSafeFileLateFailure report, const char* path)
     Host_SafeFile_Flush();
     const char* refusal = Refusal(TheBatch());
     if (refusal == kDroppedReason && report) report(path, refusal);
+    // No log covers a change made at once: none left live may be followed after it.
+    if (!refusal) HostSafeFileLogFiles_Settle();
     return !refusal;
 }
 

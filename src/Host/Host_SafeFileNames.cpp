@@ -2,7 +2,6 @@
 #include "Host/Host_Folders.h"
 #include "Host/Host_SafeFileCase.h"
 #include "Host/Host_SafeFileLedger.h"
-#include "Host/Host_SafeFileMove.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -190,7 +189,6 @@ void Host_SafeFile_RemoveLeftovers(const char* folder)
     if (!folder || !folder[0]) return;
     const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) RemoveLeftoversIn(fd, 0);
-    HostSafeFileMove_Open(folder);
 }
 
 std::string Host_SafeFile_HiddenName(const char* path)

@@ -1,5 +1,6 @@
 #include "Host/Host_SafeFileViews.h"
 #include "Host/Host_SafeFileCase.h"
+#include "Host/Host_SafeFileLogFiles.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -169,6 +170,8 @@ int Host_SafeFile_Known(const char* path)
 void Host_SafeFile_SettleToWrite(const char* path)
 {
     Host_SafeFile_Settle(path);
+    // No log covers what is written here: none left live may be followed after it.
+    HostSafeFileLogFiles_Settle();
     Batch& batch = TheBatch();
     Reached key;
     if (!path || !path[0] || !batch.holds || InChild(batch) || !KeyOf(path, key)) return;

@@ -166,6 +166,7 @@ ProcessRun RunRecorded(const CutRow& row, const TempFolder& dir)
     const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; { " + ShellQuote(testpaths::HeldDisk()) +
                       " -r record " + (row.refusesNoReplace ? "-n " : "") + "disk save hold > fuse.log 2>&1 & } ; " +
                       "fuse=$!; " + Await("$fuse", "-e save/zz.mounted") + " || exit 3; XDG_DATA_HOME=" + save +
+                      " XDG_STATE_HOME=" + save +
                       " perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " + ShellQuote(QS_RUNNER_PATH) +
                       " -game game.win -output out.log & r=$!; " + row.send + "wait $r; echo \"status $?\"; umount " +
                       save + " || umount -l " + save + "; wait $fuse");
@@ -188,7 +189,7 @@ RowResult RunRow(const CutRow& row)
     const ProcessRun ran = RunRecorded(row, dir);
     result.ended = !ran.timedOut && ran.output.find("status ") != std::string::npos;
     result.run = ran.Describe() + dir.Read("fuse.log");
-    result.replay = PowerCuts_Replay(dir / "record", "Game", SummarisedBytes);
+    result.replay = PowerCuts_Replay(dir / "record", "Game", "quillstep/Game", SummarisedBytes);
     if (result.replay.error.empty()) {
         result.strict = Judge(row, result.replay, true);
         result.ordered = Judge(row, result.replay, false);

@@ -1115,36 +1115,50 @@ std::string Listed(const std::vector<std::string>& calls)
 }
 }  // namespace
 
-// On a disk that logs every sync and rename it is asked for, the game makes
-// the folders q and p, saves q/b.txt, renames it to q/r1.txt and saves
-// p/s1.txt in one batch, then makes the folder d, saves d/f.txt and destroys
-// d. A power cut keeps of a folder only what it held at its last sync: so q
-// is synced before p/s1.txt is put at its name (else a cut could keep
-// p/s1.txt without the earlier q/r1.txt), each folder made is synced into
-// its parent before anything is saved in it, and the destroyed folder's move
-// out of reach is synced into its parent before the game ends.
-TEST(SaveAreaBatch, EachFolderIsSyncedBeforeAChangeElsewhereAndEveryFolderMadeOrMovedIntoItsParent)
+// On a disk that logs every sync it is asked for, a game makes one batch of
+// rounds of changes that turn between two folders (a save in a, a file
+// renamed from a into b, a delete and a save in b): however many rounds,
+// the batch costs the same syncs of folders and of the journal (each
+// folder the batch changes synced before its log and once after it, the
+// log once); only its saves' own files each take a sync.
+TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTheyTurnBetweenFolders)
 {
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
-    TempFolder dir;
-    const HeldSaveArea area(dir);
-    dir.Write("hold", "1");
-    const std::string create =
-        Do("directory_create", {Text("q")}) + Do("directory_create", {Text("p")}) + SaveText("q/b.txt", "b") +
-        Do("file_rename", {Text("q/b.txt"), Text("q/r1.txt")}) + SaveText("p/s1.txt", "s") +
-        Do("directory_create", {Text("d")}) + SaveText("d/f.txt", "f") + Do("directory_destroy", {Text("d")}) +
-        Do("game_end", {});
-    const ProcessRun run = RunStepsBeside(dir, dir.Path(), create, "", ":", "", QS_RUNNER_PATH, area.Mount());
-    ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
-    const std::vector<std::string> calls = HeldCalls(dir);
-    EXPECT_EQ(MissingInOrder(calls, {"sync /Game", "sync /Game", "rename /Game/q/r1.txt", "sync /Game/q",
-                                     "rename /Game/p/s1.txt", "sync /Game/p", "sync /Game", "rename /Game/d/f.txt",
-                                     "sync /Game/d", "rename /Game/.d.*", "sync /Game"}),
-              "")
-        << Listed(calls);
-    EXPECT_EQ(FileBytes(dir / "disk/Game/q/r1.txt"), "b");
-    EXPECT_EQ(FileBytes(dir / "disk/Game/p/s1.txt"), "s");
-    EXPECT_FALSE(fs::exists(dir / "disk/Game/d"));
+    const auto syncs = [](int rounds, std::string& calls) {
+        TempFolder dir;
+        const HeldSaveArea area(dir);
+        dir.Write("hold", "1");
+        fs::create_directories(dir / "disk/Game/a");
+        fs::create_directories(dir / "disk/Game/b");
+        std::string create;
+        for (int i = 0; i < rounds; ++i) {
+            const std::string n = std::to_string(i);
+            dir.Write("disk/Game/a/m" + n + ".txt", "m");
+            dir.Write("disk/Game/b/d" + n + ".txt", "d");
+            create += SaveText("a/s" + n + ".txt", "s") +
+                      Do("file_rename", {Text("a/m" + n + ".txt"), Text("b/m" + n + ".txt")}) +
+                      Do("file_delete", {Text("b/d" + n + ".txt")}) + SaveText("b/t" + n + ".txt", "t");
+        }
+        const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
+                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save"), QS_RUNNER_PATH,
+                                              area.Mount());
+        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        EXPECT_EQ(FileBytes(dir / "disk/Game/b/m0.txt"), "m");
+        EXPECT_EQ(FileBytes(dir / "disk/Game/b/t0.txt"), "t");
+        EXPECT_FALSE(fs::exists(dir / "disk/Game/b/d0.txt"));
+        int count = 0;
+        for (const std::string& call : HeldCalls(dir)) {
+            // A save's own file is its cost, not the batch's.
+            if (call.rfind("sync ", 0) != 0 || call.find(".qssave") != std::string::npos) continue;
+            ++count;
+            calls += call + "\n";
+        }
+        return count;
+    };
+    std::string few, many;
+    const int once = syncs(1, few);
+    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
+    EXPECT_GT(once, 0);
 }
 
 // On a disk that cannot rename without replacing (the test build's stand-in
