@@ -259,6 +259,8 @@ void LogFolderNotMade(const char* path, const char* reason)
 
 bool Host_CreateFolder(const char* path)
 {
+    // While the runner's steps run, a change of the batch, answered at once.
+    if (const int made = Host_SafeFile_MakeFolder(path); made >= 0) return made == 1;
     // The changes made before are put in place first, so that the disk
     // changes in the order the game made its changes (a save waiting at this
     // name is so refused now rather than lost when its rename finds a folder).
@@ -273,10 +275,7 @@ bool Host_CreateFolder(const char* path)
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Host_RemoveMadeFolder(const char* path)
-{
-    return path && path[0] && rmdir(path) == 0;
-}
+bool Host_RemoveMadeFolder(const char* path) { return Host_SafeFile_UnmakeFolder(path); }
 
 bool Host_RenameFile(const char* from, const char* to) { return Host_SafeFile_Rename(from, to); }
 

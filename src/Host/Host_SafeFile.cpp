@@ -79,6 +79,8 @@ constexpr size_t kHeldBytes = 1 << 20;
 bool MakeTemporary(HostSafeFile* file)
 {
     int error = EEXIST;
+    // A folder a change waiting makes is made first (its temporary is made by the finisher otherwise).
+    if (file->madeFolder) Host_SafeFile_Settle(FolderOf(file->temporary).c_str());
     file->folder = open(FolderOf(file->temporary).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (file->folder < 0) error = errno;
     if (file->folder >= 0) {
@@ -127,6 +129,15 @@ bool Put(const HostSafeFile* file, const uint8_t* data, size_t size, int& error)
 void RemoveMade(const HostSafeFile* file)
 {
     if (Made(file)) unlinkat(file->folder, BaseName(file->temporary).c_str(), 0);
+}
+
+void LetGoMadeFolder(HostSafeFile* file)
+{
+    if (!file->madeFolder) return;
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    std::vector<FolderHold> holds{std::move(file->madeFolder)};
+    LetGo(batch, holds);
 }
 
 // The room a held save takes on the disk: its bytes in whole blocks.
@@ -193,6 +204,11 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     case Seen::Folder: refused = EISDIR; break;
     default: told = false;
     }
+    // A name in a folder a change waiting makes (or destroys, or none in
+    // one made): no disk holds that folder as the game sees it.
+    Reached changed;
+    const bool inChanged = told && KeyOf(path, changed) && changed.device == 0;
+    if (inChanged && changed.folder == 0) refused = ENOENT;
     file->target = told ? path : Target(path);
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
@@ -212,8 +228,8 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     // in (a read-only disk), looked up without making anything there.
     const std::string folderPath = folder.empty() ? "." : folder;
     struct stat at;
-    if (!refused && stat(folderPath.c_str(), &at) != 0) refused = errno;
-    if (!refused && !S_ISDIR(at.st_mode)) refused = ENOTDIR;
+    if (!refused && !inChanged && stat(folderPath.c_str(), &at) != 0) refused = errno;
+    if (!refused && !inChanged && !S_ISDIR(at.st_mode)) refused = ENOTDIR;
     if (refused) {
         reason = ErrorText(refused);
         delete file;
@@ -223,6 +239,13 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         reason = kEnding;
         delete file;
         return nullptr;
+    }
+    if (inChanged) {
+        // Its folder stays told apart while the save is held, whatever the finisher makes meanwhile.
+        file->temporary = TemporaryName(folder, name);
+        file->deferred = true;
+        KeyOf(path, file->reached, &file->madeFolder);
+        return file;
     }
     file->reached = {at.st_dev, at.st_ino,
                      HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folderPath, at.st_dev, at.st_ino))};
@@ -300,6 +323,8 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
         return false;
     }
     if (file->deferred && !file->error) MakeTemporary(file);
+    // Its temporary made, its folder is on the disk.
+    LetGoMadeFolder(file);
     const bool inPlace = file->temporary.empty();
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
@@ -343,6 +368,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
 void Host_SafeFile_Abandon(HostSafeFile* file)
 {
     if (!file) return;
+    LetGoMadeFolder(file);
     if (file->fd >= 0) close(file->fd);
     Forget(file);
     RemoveMade(file);

@@ -125,6 +125,8 @@ void DropAllAfterCut(Batch& batch, std::vector<Waiting>& rest)
     batch.reached.clear();
     batch.working.clear();
     batch.mirrors.clear();
+    batch.folders.clear();
+    batch.folderCount = 0;
     batch.finished = batch.handOffs;
     batch.cutInStep = true;
 }
@@ -153,12 +155,13 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
         hold.lock();
         // Not released: an end of the process begun meanwhile makes the
         // changes this pass left, and the views keep them until it is over.
-        for (const Waiting& waiting : saves) {
+        for (Waiting& waiting : saves) {
             if (waiting.replaced || !release) continue;
             --batch.pendingFiles;
             batch.pendingBytes -= waiting.bytes;
             if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
             CountChange(batch, waiting, -1);
+            LetGo(batch, waiting.folders);
             ForEachName(waiting, [&](const Reached& folder, const char*) {
                 if (--batch.working[folder] > 0) return;
                 batch.working.erase(folder);

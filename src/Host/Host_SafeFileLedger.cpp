@@ -667,7 +667,8 @@ bool HostSafeFileLedger_Replace(Save* save)
     int waiting = Save::kWaiting;
     if (!save->state.compare_exchange_strong(waiting, Save::kReplaced)) return false;
     // One being made is removed by its maker.
-    if (save->made.load() == Save::kMade && save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
+    if (save->kind == Save::kSave && save->made.load() == Save::kMade && save->error.load() == 0)
+        HostSafeFileLedger_RemoveTemporary(save);
     return true;
 }
 

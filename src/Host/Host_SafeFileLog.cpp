@@ -1,6 +1,7 @@
 #include "Host/Host_SafeFileLog.h"
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFileApplier.h"
+#include "Host/Host_SafeFileCase.h"
 #include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFileSave.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,11 +41,14 @@ Batch& TheBatch()
 
 // Each change counts for its name and for every name of its folder; one
 // added (change 1) tells whether it leaves a file there.
-void CountReached(Batch& batch, const Reached& reached, int change, bool there)
+void CountReached(Batch& batch, const Reached& reached, int change, bool there, bool folder)
 {
     for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}}) {
         Batch::Pending& pending = batch.reached[key];
-        if (change > 0) pending.there = there;
+        if (change > 0) {
+            pending.there = there;
+            pending.folder = folder;
+        }
         if ((pending.count += change) <= 0) batch.reached.erase(key);
     }
 }
@@ -51,8 +56,22 @@ void CountReached(Batch& batch, const Reached& reached, int change, bool there)
 // Each change waiting counts for its names: a rename's source too.
 void CountChange(Batch& batch, const Waiting& waiting, int change)
 {
-    CountReached(batch, waiting.reached, change, waiting.save->kind != HostSafeFileLedgerSave::kDelete);
+    using Kind = HostSafeFileLedgerSave::Kind;
+    const Kind kind = waiting.save->kind;
+    CountReached(batch, waiting.reached, change, kind != Kind::kDelete && kind != Kind::kDestroyFolder,
+                 kind == Kind::kMakeFolder);
     if (waiting.source) CountReached(batch, *waiting.source, change, false);
+}
+
+void LetGo(Batch& batch, std::vector<FolderHold>& holds)
+{
+    for (const FolderHold& hold : holds) {
+        if (--hold->holds > 0) continue;
+        const auto at = batch.folders.find(hold->path);
+        if (at != batch.folders.end() && at->second == hold) batch.folders.erase(at);
+    }
+    holds.clear();
+    batch.folderCount = batch.folders.size();
 }
 
 // Whether a save not yet finished may be at the name reached: a wide name
@@ -189,28 +208,51 @@ void Enter(Batch& batch, std::unique_lock<std::mutex>& hold, Waiting waiting)
     ReportAndLetGo(batch, hold);
 }
 
-// A delete or a rename, after the changes made before it: false once the process is ending.
-bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, const Reached& key,
-             std::optional<Reached> sourceKey, HostSafeFileLateFailure report)
+// A change of names, after the changes made before it: false once the
+// process is ending. Its keys are taken again holding the folders made that
+// they lie in, which stay told apart while it waits; a folder made or
+// destroyed is told apart by its path from now on.
+bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, Reached key,
+             std::optional<Reached> sourceKey, HostSafeFileLateFailure report, const std::string& stage = "",
+             bool folds = false, bool madeAlready = false)
 {
+    using Kind = HostSafeFileLedgerSave::Kind;
+    std::vector<FolderHold> holds(2);
+    if (key.device == 0) KeyOf(target, key, &holds[0]);
+    if (sourceKey && sourceKey->device == 0) KeyOf(source, *sourceKey, &holds[1]);
+    const uint64_t madeIn = holds[0] ? holds[0]->position : HostSafeFileLedgerSave::kNoFolder;
+    if (holds[0] && kind == Kind::kMakeFolder) folds = holds[0]->folds;
+    std::erase(holds, nullptr);
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
     AwaitRoomInLedger(batch, hold);
-    if (const char* refusal = Refusal(batch)) {
+    const char* refusal = Refusal(batch);
+    HostSafeFileLedgerSave* change = nullptr;
+    if (!refusal) {
+        // A rename's file gets a second name beside its target as it is staged (Host_SafeFileStage.h).
+        const std::string second = kind == Kind::kRename ? Host_SafeFile_HiddenName(target) : stage;
+        change = HostSafeFileLedger_NewChange(kind, source, target, second.empty() ? nullptr : second.c_str());
+        change->madeIn = madeIn;
+        if (!HostSafeFileLedger_Add(change)) {
+            HostSafeFileLedger_FreeSave(change);
+            change = nullptr;
+        }
+    }
+    if (!change) {
+        LetGo(batch, holds);
         ReportAndLetGo(batch, hold);
         if (refusal == kDroppedReason) report(target, refusal);
         return false;
     }
-    // A rename's file gets a second name beside its target as it is staged (Host_SafeFileStage.h).
-    const std::string stage = kind == HostSafeFileLedgerSave::kRename ? Host_SafeFile_HiddenName(target) : "";
-    HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target, stage.empty() ? nullptr : stage.c_str());
-    if (!HostSafeFileLedger_Add(change)) {
-        HostSafeFileLedger_FreeSave(change);
-        ReportAndLetGo(batch, hold);
-        return false;
+    if ((kind == Kind::kMakeFolder && !madeAlready) || kind == Kind::kDestroyFolder) {
+        const FolderHold folder = std::make_shared<FolderChange>();
+        *folder = {target, kind == Kind::kMakeFolder, folds, ++batch.folderIds, change->position, 1};
+        batch.folders[target] = folder;
+        batch.folderCount = batch.folders.size();
+        holds.push_back(folder);
     }
     NoteAdded(batch);
-    Enter(batch, hold, {target, key, sourceKey, change, report});
+    Enter(batch, hold, {target, key, sourceKey, change, report, 0, 0, false, std::move(holds)});
     return true;
 }
 
@@ -261,7 +303,10 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     }
     // Listed as added before it is no longer listed as begun: the end finds it either way.
     HostSafeFileLedger_Forget(file->slot);
+    std::vector<FolderHold> folders;
+    if (file->madeFolder) folders.push_back(std::move(file->madeFolder));
     if (error) {
+        LetGo(batch, folders);
         RemoveMade(file);
         ReportAndLetGo(batch, hold);
         reason = error != ECANCELED ? ErrorText(error) : refusal ? refusal : kEnding;
@@ -284,12 +329,15 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
         batch.unwritten -= earlier.held;
         earlier.held = 0;
         CountChange(batch, earlier, -1);
+        LetGo(batch, earlier.folders);
     }
     const size_t held = file->deferred ? HeldRoom(size) : 0;
     batch.unwritten += held;
     batch.byTarget[file->target] = batch.saves.size();
     batch.bytes += size;
-    Waiting waiting{file->given, file->reached, std::nullopt, save, lateFailure, size, held};
+    // Its temporary is made in the folder made for it while that one waits.
+    if (!folders.empty()) save->madeIn = folders[0]->position;
+    Waiting waiting{file->given, file->reached, std::nullopt, save, lateFailure, size, held, false, std::move(folders)};
     delete file;
     Enter(batch, hold, std::move(waiting));
     return true;
@@ -403,6 +451,8 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
         const bool folder =
             there == Seen::Folder || (there == Seen::Disk && lstat(from, &st) == 0 && S_ISDIR(st.st_mode));
         if (!folder) {
+            // Into a folder destroyed, or none: nothing can be put there.
+            if (target.device == 0 && target.folder == 0) return false;
             if (!ThereNow(from, there) || ThereNow(to, taken)) return false;
             // Refused now as the disk would refuse it: found by the finisher,
             // the failure would drop the changes after it.
@@ -420,4 +470,105 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
     if (renamed) HostSafeFileOrder_After(order, to, from);
     HostSafeFileOrder_Sync(order);
     return renamed;
+}
+
+namespace {
+void LogFolderNotMade(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not create the folder '%s': %s\n", path, reason);
+}
+
+void LogFolderNotDestroyed(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not destroy the folder '%s': %s\n", path, reason);
+}
+
+std::string WithoutTrailingSlash(const char* path)
+{
+    std::string text = path;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// What is at path as the process sees it: a folder, something else, or nothing.
+enum class At { Nothing, Folder, Other };
+At WhatIsAt(const std::string& path)
+{
+    struct stat st;
+    switch (Look(path.c_str())) {
+    case Seen::None: return At::Nothing;
+    case Seen::Folder: return At::Folder;
+    case Seen::Left:
+    case Seen::File:
+    case Seen::Other: return At::Other;
+    default: return lstat(path.c_str(), &st) != 0 ? At::Nothing : S_ISDIR(st.st_mode) ? At::Folder : At::Other;
+    }
+}
+}  // namespace
+
+int Host_SafeFile_MakeFolder(const char* path)
+{
+    if (!path || !path[0]) return 0;
+    if (AtOnce(TheBatch())) return -1;
+    const std::string folder = WithoutTrailingSlash(path);
+    Reached key;
+    struct stat st;
+    switch (WhatIsAt(folder)) {
+    case At::Folder: return 1;
+    // A link to a folder is one too.
+    case At::Other: return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    default: break;
+    }
+    // Its parent must be a folder the user may make folders in (one the batch makes is).
+    if (!KeyOf(folder.c_str(), key) || (key.device == 0 && key.folder == 0)) return 0;
+    const std::string parent = FolderOf(folder);
+    if (key.device != 0 && faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return 0;
+    const bool folds = key.device != 0 && HostSafeFile_FoldsCase(parent, key.device, key.folder);
+    // Where no log names it (the save area itself, or a folder outside the
+    // game's folders), an empty folder is no change the game sees: made at
+    // once, unsynced; its parent is synced with its batch's.
+    const bool atOnce = !HostSafeFileLogFiles_Inside(folder.c_str());
+    if (atOnce && mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return 0;
+    return Journal(HostSafeFileLedgerSave::kMakeFolder, "", folder.c_str(), key, std::nullopt, LogFolderNotMade,
+                   Host_SafeFile_HiddenName(folder.c_str()), folds, atOnce)
+               ? 1
+               : 0;
+}
+
+int Host_SafeFile_DestroyFolder(const char* path)
+{
+    if (!path || !path[0]) return 0;
+    if (AtOnce(TheBatch())) return -1;
+    const std::string folder = WithoutTrailingSlash(path);
+    Reached key;
+    if (WhatIsAt(folder) != At::Folder || !KeyOf(folder.c_str(), key)) return 0;
+    return Journal(HostSafeFileLedgerSave::kDestroyFolder, "", folder.c_str(), key, std::nullopt,
+                   LogFolderNotDestroyed, Host_SafeFile_HiddenName(folder.c_str()))
+               ? 1
+               : 0;
+}
+
+bool Host_SafeFile_UnmakeFolder(const char* path)
+{
+    if (!path || !path[0]) return false;
+    Batch& batch = TheBatch();
+    const std::string folder = WithoutTrailingSlash(path);
+    {
+        // Still in the step's batch, with nothing made in it: its making is taken back.
+        std::unique_lock<std::mutex> hold(batch.lock);
+        for (auto it = batch.saves.rbegin(); it != batch.saves.rend(); ++it) {
+            if (it->replaced || it->save->kind != HostSafeFileLedgerSave::kMakeFolder || folder != it->save->target)
+                continue;
+            const auto made = batch.folders.find(folder);
+            if (made == batch.folders.end() || made->second->holds != 1 || !HostSafeFileLedger_Replace(it->save)) break;
+            it->replaced = true;
+            CountChange(batch, *it, -1);
+            LetGo(batch, it->folders);
+            NoteHolds(batch);
+            return true;
+        }
+    }
+    const int destroyed = Host_SafeFile_DestroyFolder(folder.c_str());
+    // Made at once (batching off), or once the process is ending, a folder of nothing is removed at once.
+    return destroyed == 1 || (destroyed == -1 || Host_SafeFile_Ending() ? rmdir(folder.c_str()) == 0 : false);
 }

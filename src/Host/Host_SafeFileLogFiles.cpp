@@ -66,12 +66,28 @@ void AddRoot(const std::string& path, uint8_t area)
     s_rootCount = count + 1;
 }
 
-// Where path lies strictly inside a root: its area and the part below.
+bool StrictlyIn(const char* path, const Root& root)
+{
+    return std::strncmp(path, root.path, root.length) == 0 && path[root.length] == '/' && path[root.length + 1];
+}
+
+// Where path lies strictly inside a root: its area and the part below. The
+// save area first: it may lie in the temporary-files folder, whose part
+// holding the save area (it, and the folders it lies in) is no area's.
 bool Below(const char* path, uint8_t& area, const char*& rest)
 {
-    for (int i = 0; i < s_rootCount.load(); ++i) {
-        const Root& root = s_roots[i];
-        if (std::strncmp(path, root.path, root.length) == 0 && path[root.length] == '/' && path[root.length + 1]) {
+    const int count = s_rootCount.load();
+    for (const uint8_t wanted : {kHostSafeFileSaveArea, kHostSafeFileTemporaryFolder}) {
+        for (int i = 0; i < count; ++i) {
+            const Root& root = s_roots[i];
+            if (root.area != wanted || !StrictlyIn(path, root)) continue;
+            for (int j = 0; j < count && wanted == kHostSafeFileTemporaryFolder; ++j) {
+                const Root& save = s_roots[j];
+                const size_t length = std::strlen(path);
+                if (save.area == kHostSafeFileSaveArea && std::strncmp(save.path, path, length) == 0 &&
+                    (save.path[length] == '/' || save.path[length] == '\0'))
+                    return false;
+            }
             area = root.area;
             rest = path + root.length + 1;
             return true;

@@ -2,6 +2,7 @@
 #include "Host/Host_Folders.h"
 #include "Host/Host_SafeFileCase.h"
 #include "Host/Host_SafeFileLedger.h"
+#include "Host/Host_SafeFileViews.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -160,6 +161,7 @@ Reach ReachOf(std::string path, Reached& reached)
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
         if (name == "." || name == "..") return Reach::Folder;
+        if (Reach changed; ReachInFolderChanged(path, folder, name, reached, changed)) return changed;
         struct stat st;
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::Nothing;
         reached = {st.st_dev, st.st_ino, HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folder, st.st_dev, st.st_ino))};

@@ -651,9 +651,9 @@ std::string ReadText(const std::string& file)
 }
 }  // namespace
 
-// Many saves in one step: none is at its name while the step runs, nor has
-// a temporary (the step makes nothing in the folder: the finisher makes
-// them), yet the game itself reads, tests,
+// Many saves in one step, into a folder made in it: none is at its name
+// while the step runs, nor has a temporary, nor is the folder made (the step
+// makes nothing on the disk: the finisher makes them), yet the game itself reads, tests,
 // deletes and loads each file it has just saved as if it were there; saves
 // made after game_end still land, and nothing is left behind.
 TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOnce)
@@ -675,7 +675,9 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
               Set("l", Call("buffer_load", {Text("many/x3.dat")})) +
               Print("BUFFER:", Call("buffer_read", {Var("l"), Number(1)})) + Do("game_end", {}) +
               SaveText("many/last.txt", "last");
+    // The save area is there before (the file go is put in it while the step waits).
     const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
     const ProcessRun run = RunBeside(dir, dir.Path(), create,
                                      AwaitTheGame(dir) + "; ls -A " + ShellQuote(area + "many") + " > " +
                                          ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
