@@ -31,10 +31,10 @@ Place InFolderOf(const Change* change, const char* path)
     return folder >= 0 ? Place{folder, LastPart(path)} : Place{AT_FDCWD, path};
 }
 
-HostSafeFileIdentity Identify(int folder, const char* name, bool followed = false)
+HostSafeFileIdentity Identify(int folder, const char* name)
 {
     struct stat st;
-    if (fstatat(folder, name, &st, followed ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
     if (S_ISDIR(st.st_mode)) return {uint64_t(st.st_dev), uint64_t(st.st_ino), 0, 0};
     if (!S_ISREG(st.st_mode)) return {};
     return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
@@ -93,24 +93,42 @@ int MakeFolder(Change* change)
     return EEXIST;
 }
 
+// Where the file a change finds at path lies while its batch waits: where
+// the change before it that put it there left it (a save's temporary, a
+// rename's second name), or path itself. False where no name of it can be
+// told (a rename before it that kept no second name).
+bool Found(const Change* change, const char* path, Place& place)
+{
+    place = InFolderOf(change, path);
+    const Change* before = HostSafeFileLedger_LastAt(change, path);
+    if (!before) return true;
+    if (before->kind == Change::kSave) {
+        HostSafeFileLedger_PlaceOf(before, place.folder, place.name);
+        return true;
+    }
+    if (before->kind != Change::kRename || before->unlogged) return false;
+    place = InFolderOf(before, before->stage);
+    return true;
+}
+
+// What a change finds at path, as the disk identifies it.
+HostSafeFileIdentity IdentifyFound(const Change* change, const char* path)
+{
+    Place place;
+    return Found(change, path, place) ? Identify(place.folder, place.name) : HostSafeFileIdentity{};
+}
+
 // A second name of the file a rename moves, beside its target: the file
 // lies where the change before it that put it at its source left it.
 int LinkRenamed(Change* change)
 {
-    int fromFolder = AT_FDCWD;
-    const char* from = change->temporary;
-    if (const Change* before = HostSafeFileLedger_LastAt(change, change->temporary)) {
-        if (before->kind == Change::kSave) {
-            HostSafeFileLedger_PlaceOf(before, fromFolder, from);
-        } else if (before->kind == Change::kRename && !before->unlogged) {
-            const Place place = InFolderOf(before, before->stage);
-            fromFolder = place.folder;
-            from = place.name;
-        } else {
-            change->unlogged = true;
-            return 0;
-        }
+    Place found;
+    if (!Found(change, change->temporary, found)) {
+        change->unlogged = true;
+        return 0;
     }
+    const int fromFolder = found.folder;
+    const char* from = found.name;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const Place to = InFolderOf(change, change->stage);
         if (linkat(fromFolder, from, to.folder, to.name, 0) == 0) {
@@ -155,12 +173,12 @@ int HostSafeFileStage_Change(Change* change)
             const char* name;
             HostSafeFileLedger_PlaceOf(change, folder, name);
             change->file = Identify(folder, name);
-            change->prior = Identify(target.folder, target.name, true);
+            change->prior = IdentifyFound(change, change->target);
             return change->file.inode != 0 ? 0 : ENOENT;
         }
-        case Change::kDelete: change->file = Identify(target.folder, target.name); return 0;
+        case Change::kDelete: change->file = IdentifyFound(change, change->target); return 0;
         case Change::kRename:
-            change->prior = Identify(target.folder, target.name);
+            change->prior = IdentifyFound(change, change->target);
             return LinkRenamed(change);
         case Change::kDestroyFolder: {
             const Change* made = HostSafeFileLedger_LastAt(change, change->target);
