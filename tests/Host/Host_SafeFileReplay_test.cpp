@@ -20,6 +20,7 @@
 
 #include "Base/Console.h"
 #include "Host/Host_Log.h"
+#include "Host/Host_SafeFile.h"
 #include "Host/Host_SafeFileJournal.h"
 #include "Host/Host_SafeFileReplay.h"
 #include "support/SaveAreaStates.h"
@@ -371,6 +372,28 @@ TEST(HostSafeFileReplay, AStartFollowsTheLastWholeLogOfEachEndedProcess)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"2-0.pass", "7-0.pass"}));
     EXPECT_NE(s_warnings.find("holds no whole batch"), std::string::npos) << s_warnings;
+}
+
+// A journal's folder that lies in the save area or the temporary-files
+// folder (where a game could write it) is refused, with a line in the log:
+// nothing there is followed, and no log is kept.
+TEST(HostSafeFileReplay, AJournalInAFolderTheGameMayWriteIsRefused)
+{
+    Disk disk;
+    disk.File("keep.txt", "keep");
+    for (const std::string& folder : {disk.Area() + "/j", disk.Temporary() + "/j"}) {
+        SCOPED_TRACE(folder);
+        fs::create_directories(folder);
+        disk.Clear();
+        disk.Add(kHostSafeFileDelete, "keep.txt", "", "", disk.Of("keep.txt"));
+        disk.WriteLog("1-0.pass");
+        fs::rename(disk.Journal() + "/1-0.pass", folder + "/1-0.pass");
+        s_warnings.clear();
+        Host_SafeFile_Start(disk.Area().c_str(), disk.Temporary().c_str(), folder.c_str());
+        EXPECT_TRUE(fs::exists(disk / "keep.txt"));
+        EXPECT_NE(s_warnings.find("lies in"), std::string::npos) << s_warnings;
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace QS_FILE_ID

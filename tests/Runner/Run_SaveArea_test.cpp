@@ -1117,6 +1117,58 @@ std::string Listed(const std::vector<std::string>& calls)
 }
 }  // namespace
 
+// On a disk that holds every sync until the test lets it go, a game on its
+// first start (its save area not there yet) makes a folder and saves into
+// it, destroys the folder before, and moves a file between two folders,
+// every step: each step has its answers at once and none waits for a sync,
+// so the game steps on while the disk holds; once the disk lets go, all is
+// at its names.
+TEST(SaveAreaBatch, NoStepWaitsOnASyncForFoldersMadeOrDestroyedOrAFirstSave)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that holds";
+    TempFolder dir;
+    const HeldSaveArea area(dir);
+    dir.Write("hold", "sync");
+    constexpr int kSteps = 6;
+    const std::string k = Var("frame"), before = Var("frame") + Number(1) + "sub.v.v\n";
+    const auto numbered = [](const std::string& stem, const std::string& number, const std::string& end) {
+        return Text(stem) + Call("string", {number}) + "add.v.v\n" + Text(end) + "add.v.v\n";
+    };
+    // code where value equals number, skipped otherwise.
+    const auto when = [](const std::string& value, int number, const std::string& label, const std::string& code) {
+        return value + Number(number) + "set.v.v eq\nbf " + label + "\n" + code + label + ":\n";
+    };
+    const std::string even = k + Number(2) + "mod.v.v\n";
+    const std::string step =
+        Do("directory_create", {numbered("d", k, "")}) +
+        Set("f", Call("file_text_open_write", {numbered("d", k, "/f.txt")})) +
+        Do("file_text_write_string", {Var("f"), Text("f")}) + Do("file_text_close", {Var("f")}) +
+        Do("directory_destroy", {numbered("d", before, "")}) +
+        when(even, 0, "to_b", Do("file_rename", {Text("a/r.txt"), Text("b/r.txt")})) +
+        when(even, 1, "to_a", Do("file_rename", {Text("b/r.txt"), Text("a/r.txt")})) +
+        Print("A ", Call("directory_exists", {numbered("d", k, "")}) + Call("file_exists", {numbered("d", k, "/f.txt")}) +
+                        "add.v.v\n" + Call("directory_exists", {numbered("d", before, "")}) + "add.v.v\n") +
+        Print("step ", k) + when(k, kSteps - 1, "last", Do("game_end", {})) + Set("frame", k + Number(1) + "add.v.v\n");
+    // A first start: the save area's folder is made by the first change, on the held disk.
+    const std::string first = Do("directory_create", {Text("a")}) + Do("directory_create", {Text("b")}) +
+                              Set("f", Call("file_text_open_write", {Text("a/r.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("r")}) + Do("file_text_close", {Var("f")}) +
+                              Set("frame", Number(0));
+    const std::string meanwhile = Await("$pid", "-m 'step " + std::to_string(kSteps - 1) + "' " +
+                                                     ShellQuote(dir / "out.log")) + "; rm -f " + ShellQuote(dir / "hold");
+    const ProcessRun run =
+        RunStepsBeside(dir, dir.Path(), first, step, meanwhile, "env XDG_STATE_HOME=" + ShellQuote(dir / "save"),
+                       QS_RUNNER_PATH, area.Mount() + "rm -r " + ShellQuote(dir / "save/Game") + " && ");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+    // Each step saw its folder and file at once, and the folder before gone.
+    for (int i = 0; i < kSteps; ++i) EXPECT_NE(run.output.find("A 2\nstep " + std::to_string(i)), std::string::npos) << i;
+    const std::string game = dir / "disk/Game/";
+    EXPECT_EQ(FileBytes(game + "d" + std::to_string(kSteps - 1) + "/f.txt"), "f");
+    for (int i = 0; i + 1 < kSteps; ++i) EXPECT_FALSE(fs::exists(game + "d" + std::to_string(i))) << i;
+    EXPECT_EQ(FileBytes(game + (kSteps % 2 ? "b/r.txt" : "a/r.txt")), "r");
+    EXPECT_EQ(Temporaries(dir / "disk/Game"), std::vector<std::string>{});
+}
+
 // On a disk that logs every sync it is asked for, a game makes one batch of
 // rounds of changes that turn between two folders (a save in a, a file
 // renamed from a into b, a delete and a save in b): however many rounds,
