@@ -1,4 +1,5 @@
 #include "Host/Host_SafeFileJournal.h"
+#include "Host/Host_SafeFileLedger.h"
 
 #include <unistd.h>
 
@@ -57,20 +58,10 @@ uint64_t HeaderSum(uint64_t bodyHash, uint64_t sequence, uint64_t length, uint64
     return Hash(bodyHash, fields, sizeof fields);
 }
 
+// At offset, not the file's own: the end and the finisher may write one log's file at once.
 bool WriteAt(int fd, const uint8_t* bytes, size_t size, uint64_t offset, int& error)
 {
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, bytes, size, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes += n;
-        size -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
+    return HostSafeFileLedger_WriteAll(fd, bytes, size, error, int64_t(offset));
 }
 
 void Flush(HostSafeFileLogWriter& writer)

@@ -445,10 +445,10 @@ void RemoveOpen(int self)
 }
 }  // namespace
 
-bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error)
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error, int64_t offset)
 {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, off_t(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : ENOSPC;
@@ -456,6 +456,7 @@ bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& 
         }
         data += n;
         size -= size_t(n);
+        if (offset >= 0) offset += n;
     }
     return true;
 }

@@ -105,8 +105,9 @@ int HostSafeFileLedger_Apply(const HostSafeFileLedgerSave* change);
 // Renames from to to where nothing is at to (a folder too), in one rename
 // also on a disk that cannot rename without replacing: 0, or the error. Async-signal-safe.
 int HostSafeFileLedger_Rename(const char* from, const char* to);
-// Writes all of the bytes: false, with the error, when they could not be.
-bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);
+// Writes all of the bytes (from offset where it is given, else where the
+// file stands): false, with the error, when they could not be.
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error, int64_t offset = -1);
 // Gives the new file name (in folder, or AT_FDCWD) the owner and mode of the one it replaces, where it may.
 void HostSafeFileLedger_KeepOwner(int folder, const char* name, unsigned uid, unsigned gid, unsigned mode);
 // Renames the temporary (in folder, or AT_FDCWD) over target, as the file
