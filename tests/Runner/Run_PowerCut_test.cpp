@@ -374,10 +374,12 @@ ProcessRun RunRecorded(const CutRow& row, const TempFolder& dir)
         Await("$!", "-e save/zz.mounted"));
     if (mounted.exitCode != 0) return mounted;
     if (row.forge) row.forge(dir / "save");
-    // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl gives them back their default.
+    // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl
+    // gives them back their default. The temporary-files folder of its own
+    // holds neither the disk nor the journal on it (one there is refused).
     const ProcessRun run = RunProcess(
         "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; save=" + save + "; export XDG_DATA_HOME=" + save +
-        " XDG_STATE_HOME=" + save + "; " + row.before +
+        " XDG_STATE_HOME=" + save + " TMPDIR=" + ShellQuote(dir / "tmp") + "; " + row.before +
         "perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " + ShellQuote(QS_RUNNER_PATH) +
         " -game game.win -output out.log & r=$!; " + row.send + "wait $r; echo \"status $?\"; umount " + save +
         " || umount -l " + save + "; tail --pid=$(cat fuse.pid) -f /dev/null");

@@ -1157,7 +1157,8 @@ TEST(SaveAreaBatch, NoStepWaitsOnASyncForFoldersMadeOrDestroyedOrAFirstSave)
     const std::string meanwhile = Await("$pid", "-m 'step " + std::to_string(kSteps - 1) + "' " +
                                                      ShellQuote(dir / "out.log")) + "; rm -f " + ShellQuote(dir / "hold");
     const ProcessRun run =
-        RunStepsBeside(dir, dir.Path(), first, step, meanwhile, "env XDG_STATE_HOME=" + ShellQuote(dir / "save"),
+        RunStepsBeside(dir, dir.Path(), first, step, meanwhile,
+                       "env XDG_STATE_HOME=" + ShellQuote(dir / "save") + " TMPDIR=" + ShellQuote(dir / "tmp"),
                        QS_RUNNER_PATH, area.Mount() + "rm -r " + ShellQuote(dir / "save/Game") + " && ");
     ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
     // Each step saw its folder and file at once, and the folder before gone.
@@ -1194,7 +1195,9 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
                       Do("file_delete", {Text("b/d" + n + ".txt")}) + SaveText("b/t" + n + ".txt", "t");
         }
         const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
-                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save"), QS_RUNNER_PATH,
+                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
+                                                  " TMPDIR=" + ShellQuote(dir / "tmp"),
+                                              QS_RUNNER_PATH,
                                               area.Mount());
         EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/m0.txt"), "m");
