@@ -150,6 +150,20 @@ void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold);
 // Lets the batch's lock go and reports the failures the finisher found.
 void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold);
 
+// A change of names, after the changes made before it: false once the
+// process is ending (or refused after a failure found in the step, which
+// report is then given). Its keys are taken again holding the folders made
+// that they lie in; a folder made (but one made at once, madeAlready) or
+// destroyed is told apart by its path from now on. stage: the name a
+// folder made waits at or a folder destroyed goes to; folds: a folder
+// made takes names as its parent does.
+bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, Reached key,
+             std::optional<Reached> sourceKey, HostSafeFileLateFailure report, const std::string& stage = "",
+             bool folds = false, bool madeAlready = false);
+// Batching is off (the runner's steps have not begun), or the process is a
+// forked child: a change is made at once, after those before it.
+bool AtOnce(const Batch& batch);
+
 // Under the batch's lock: waits until done() holds (or the process is
 // ending, when the end finishes the saves). The wait is the runner's, not
 // the game's (Host_SafeFile_SavingMilliseconds).
