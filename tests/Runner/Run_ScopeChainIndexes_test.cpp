@@ -82,7 +82,7 @@ std::string ScriptRef(int index)
 std::vector<Row> Rows()
 {
     // The instance as a scope: its id, pushed as an int.
-    const std::string byId = "pushb @id\nconv.v.i\n";
+    const std::string byId = "push.v self.@id\nconv.v.i\n";
     const std::string builtin = "builtin.@view_xview";
     return {
         // sa: a name only the scope chain uses, so a member of the global object.
