@@ -57,17 +57,12 @@ TEST(RunArgumentPlaces, ATypeErrorNamesTheArgumentsPlaceInTheCall)
         {Call("ds_map_secure_save", {Call("ds_map_create", {}), Number(5)}),
          "ds_map_secure_save argument 2 incorrect type (number) expecting a String (KVWS)"},
     };
-    std::vector<std::vector<uint8_t>> games;
-    for (const Row& row : rows) {
-        testgames::BytecodeGameParts game;
-        const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", row.call + "popz.v\ncall.i @game_end 0\npopz.v\n");
-        ASSERT_GE(create, 0) << row.call << game.code.Error();
-        game.events[0] = {{0, create}};
-        games.push_back(testgames::WriteBytecodeGame(game));
-    }
+    // One game a row, as each error ends its game.
+    std::deque<testgames::BytecodeGameParts> games(rows.size());
     std::deque<TempFolder> dirs(rows.size());
-    const std::vector<ProcessRun> runs = testgames::RunSideBySide(
-        rows.size(), [&](size_t i) { return testgames::RunGame(dirs[i], games[i], "-headless"); });
+    const std::vector<ProcessRun> runs = testgames::RunSideBySide(rows.size(), [&](size_t i) {
+        return testgames::RunWithCreate(dirs[i], games[i], rows[i].call + "popz.v\ncall.i @game_end 0\npopz.v\n");
+    });
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].message);
         EXPECT_EQ(runs[i].exitCode, 1) << runs[i].Describe();

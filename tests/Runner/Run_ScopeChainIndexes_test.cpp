@@ -148,25 +148,19 @@ std::vector<Row> Rows()
 TEST(RunScopeChainIndexes, AnIndexReadsAndStoresTheElementOnEveryRoad)
 {
     const std::vector<Row> rows = Rows();
-    std::vector<std::vector<uint8_t>> games(rows.size());
+    std::deque<testgames::BytecodeGameParts> games(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        testgames::BytecodeGameParts game;
-        game.objectMode = true;
-        const std::string body = rows[i].body + gamecode::Text("done") + kShow + "call.i @game_end 0\npopz.v\n";
         for (const std::string& code : rows[i].scripts) {
-            const std::string name = "scr_" + std::to_string(game.scripts.size());
-            const int32_t entry = game.code.AddFunction("gml_Script_" + name, code, 2);
-            ASSERT_GE(entry, 0) << rows[i].what << ": " << game.code.Error();
-            game.scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
+            const std::string name = "scr_" + std::to_string(games[i].scripts.size());
+            const int32_t entry = games[i].code.AddFunction("gml_Script_" + name, code, 2);
+            ASSERT_GE(entry, 0) << rows[i].what << ": " << games[i].code.Error();
+            games[i].scripts.push_back(gamedata::Script{name, static_cast<uint32_t>(entry)});
         }
-        const int32_t create = game.code.Add("gml_Object_obj_main_Create_0", body);
-        ASSERT_GE(create, 0) << rows[i].what << ": " << game.code.Error();
-        game.events[0] = {{0, create}};
-        games[i] = testgames::WriteBytecodeGame(game);
     }
     std::deque<TempFolder> dirs(rows.size());
     const std::vector<ProcessRun> runs = testgames::RunSideBySide(rows.size(), [&](size_t i) {
-        return testgames::RunGame(dirs[i], games[i], "-headless -output " + ShellQuote(dirs[i] / "out.log"));
+        return testgames::RunObjectModeCreate(dirs[i], games[i],
+                                              rows[i].body + gamecode::Text("done") + kShow + "call.i @game_end 0\npopz.v\n");
     });
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string log = dirs[i].Read("out.log");
