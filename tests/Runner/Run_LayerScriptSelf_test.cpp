@@ -14,16 +14,7 @@
 
 namespace QS_FILE_ID {
 
-using gamecode::Call;
-using gamecode::Do;
-using gamecode::IfEqual;
-using gamecode::Number;
-using gamecode::Set;
-using gamecode::Show;
-using gamecode::SpaceJoined;
-using gamecode::Text;
-using gamecode::Var;
-using gamecode::WithTarget;
+using namespace gamecode;
 
 const std::string kSelfId = "push.v self.@id\n";
 const std::string kObjectIndex = "push.v self.@object_index\n";
@@ -39,11 +30,7 @@ TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
 {
     testgames::BytecodeGameParts game;
     game.layerMode = true;
-    gamedata::RoomLayerEntry layer;
-    layer.name = "Instances";
-    layer.id = 0;
-    layer.instances = {100001};
-    game.layers = std::vector{layer};
+    game.layers = std::vector{testgames::InstanceLayer("Instances", 0, 0, {100001})};
     game.views = {gamedata::RoomViewEntry{}};
     game.mainParent = 1;
     const auto says = [&](const std::string& name, const std::string& what) {
