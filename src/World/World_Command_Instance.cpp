@@ -123,10 +123,13 @@ CInstance* Instance_Copy(CInstance* self, bool performEvent)
 {
     // A script's dummy self (object -1) is no instance to copy.
     if (!self || self->object_index < 0 || !Run_Room) return nullptr;
-    CInstance* copy = Run_Room->CreateInstance(self->x, self->y, self->object_index);
-    const int32_t id = copy->id;
+    // The copy stands on its source's layer: taking over the source's layer
+    // id, it would otherwise name a layer other than the one holding it.
+    CInstance* copy = Run_Room->CreateInstanceOnLayerId(self->x, self->y, self->layer, self->object_index);
+    const int32_t id = copy->id, layer = copy->layer;
     copy->CopyFrom(self, true);
     copy->id = id;
+    copy->layer = layer;
     DepthChangeQueue.AddUnique(copy);
     copy->m_bboxDirty = true;
     Collision_MarkMoved(copy);
