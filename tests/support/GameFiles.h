@@ -143,6 +143,10 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
 // the header.
 gamedata::GeneralHeader WriteOneRoomStart(gamedata::FormWriter& w);
 
+// An instance layer of a room's layer data, listing those instance ids.
+gamedata::RoomLayerEntry InstanceLayer(const std::string& name, int32_t id, int32_t depth,
+                                       std::vector<int32_t> instances);
+
 // "square": 16 x 16 with its box the whole square, one frame without a
 // texture, in the frame list of a game before layers.
 gamedata::SpriteEntry SquareSprite();

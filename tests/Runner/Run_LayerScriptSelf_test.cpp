@@ -1,0 +1,120 @@
+// The self of layer and camera scripts through the real runner: a dummy of
+// no object, so a game whose object 0 has a parent and events never meets a
+// script as one of that object's instances.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/GameCode.h"
+#include "support/GameFiles.h"
+#include "support/GameRuns.h"
+#include "support/TempFolder.h"
+
+namespace QS_FILE_ID {
+
+using namespace gamecode;
+
+const std::string kSelfId = "push.v self.@id\n";
+const std::string kObjectIndex = "push.v self.@object_index\n";
+
+// obj_main (object 0, a child of obj_parent) stands on the layer "Instances",
+// whose id 0 is also object 0's index, and gives that layer a begin and an
+// end script and the view's camera a begin script. Each script shows what
+// its self reads as ("S <what> <value>") and tries on it what runs an
+// object's events or makes, changes or destroys an instance; every event of
+// both objects says on whom it runs ("E <event> on <id>"). The game ends at
+// the third step.
+TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
+{
+    testgames::BytecodeGameParts game;
+    game.layerMode = true;
+    game.layers = std::vector{testgames::InstanceLayer("Instances", 0, 0, {100001})};
+    game.views = {gamedata::RoomViewEntry{}};
+    game.mainParent = 1;
+    const auto says = [&](const std::string& name, const std::string& what) {
+        return game.code.Add(name, Show("E " + what + " on ", kSelfId));
+    };
+    gamedata::ObjectEntry parent;
+    parent.name = "obj_parent";
+    parent.events[8] = {{0, says("gml_Object_obj_parent_Draw_0", "parent draw")}};
+    parent.events[1] = {{0, says("gml_Object_obj_parent_Destroy_0", "parent destroy")}};
+    parent.events[7] = {{10, says("gml_Object_obj_parent_Other_10", "parent user 0")}};
+    game.moreObjects = {parent};
+    game.events[7] = {{10, says("gml_Object_obj_main_Other_10", "main user 0")}};
+
+    const auto shown = [](const std::string& what, const std::string& value) { return Show("S " + what + " ", value); };
+    const std::string tried =
+        shown("id", kSelfId) + shown("object_index", kObjectIndex) +
+        shown("x y", SpaceJoined({"push.v self.@x\n", "push.v self.@y\n"})) +
+        shown("object name", Call("object_get_name", {kObjectIndex})) +
+        shown("ancestor of obj_parent", Call("object_is_ancestor", {kObjectIndex, Number(1)})) +
+        shown("exists", Call("instance_exists", {Number(-1)})) +
+        shown("obj_main instances", Call("instance_number", {Number(0)})) +
+        WithTarget(Number(-2), shown("other", kSelfId)) + WithTarget(Number(-1), shown("with self", kSelfId)) +
+        WithTarget(Number(0), shown("with obj_main", kSelfId)) + Do("event_perform", {Number(7), Number(10)}) +
+        Do("event_user", {Number(0)}) + Do("event_inherited", {}) +
+        shown("copy", Call("instance_copy", {Number(1)})) + Do("instance_change", {Number(1), Number(1)}) +
+        shown("object after change", kObjectIndex) + Do("instance_destroy", {}) +
+        shown("exists after destroy", Call("instance_exists", {Number(-1)}));
+    const auto script = [&](const std::string& name, const std::string& header) {
+        const int32_t code = game.code.Add("gml_Script_" + name, Do("show_debug_message", {Text(header)}) + tried);
+        return gamedata::Script{name, static_cast<uint32_t>(code)};
+    };
+    game.scripts = {script("scr_begin", "BEGIN"), script("scr_end", "END"), script("scr_camera", "CAMERA")};
+    const std::string layerId = Call("layer_get_id", {Text("Instances")});
+    game.events[0] = {{0, game.code.Add("gml_Object_obj_main_Create_0",
+                                        Set("k", Number(0)) + Do("layer_script_begin", {layerId, Number(0)}) +
+                                            Do("layer_script_end", {layerId, Number(1)}) +
+                                            Do("camera_set_begin_script",
+                                               {Call("view_get_camera", {Number(0)}), Number(2)}))}};
+    game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0",
+                                        Set("k", Var("k") + Number(1) + "add.v.v\n") +
+                                            IfEqual(Var("k"), Number(3), Do("game_end", {})))}};
+    ASSERT_TRUE(game.code.Error().empty()) << game.code.Error();
+
+    TempFolder dir;
+    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+    const std::vector<std::string> expected = {
+        "S id 0",
+        "S object_index -1",
+        "S x y 0 0",
+        "S object name <undefined>",
+        "S ancestor of obj_parent 0",
+        "S exists 1",
+        "S obj_main instances 1",
+        "S other 0",
+        "S with self 0",
+        "S with obj_main 100001",
+        "S copy -4",
+        "S object after change -1",
+        "S exists after destroy 1",
+    };
+    // Every run of a script, each script's runs alike, the last as the first.
+    std::set<std::string> scripts;
+    std::vector<std::string> block;
+    const auto check = [&] {
+        if (!block.empty()) EXPECT_EQ(block, expected) << run.output;
+        block.clear();
+    };
+    for (const std::string& line : run.Lines()) {
+        if (line == "BEGIN" || line == "END" || line == "CAMERA") {
+            check();
+            scripts.insert(line);
+        } else if (line.rfind("S ", 0) == 0) {
+            block.push_back(line);
+        }
+    }
+    check();
+    EXPECT_EQ(scripts, (std::set<std::string>{"BEGIN", "CAMERA", "END"})) << run.output;
+    // No event ran on a script's self (id 0); obj_main's instance still draws
+    // through the Draw event it inherits.
+    std::set<std::string> events;
+    for (const std::string& line : run.Lines())
+        if (line.rfind("E ", 0) == 0) events.insert(line);
+    EXPECT_EQ(events, (std::set<std::string>{"E parent draw on 100001"})) << run.output;
+}
+
+}  // namespace QS_FILE_ID
