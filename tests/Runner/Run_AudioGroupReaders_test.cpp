@@ -162,13 +162,7 @@ std::vector<uint8_t> RowGame(const Reader& reader, const Way& way)
                 IfTrue(Call("audio_group_is_loaded", {Group()}),
                        IfTrue(Var("restarted"), Unload(reader) + Set("phase", Number(2))) +
                            IfEqual(Var("restarted"), Number(0), reader.setup + Set("phase", Number(1)))));
-    const int32_t created = game.code.Add("gml_Object_obj_main_Create_0", create);
-    const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
-    EXPECT_GE(created, 0) << game.code.Error();
-    EXPECT_GE(stepped, 0) << game.code.Error();
-    game.events[0] = {{0, created}};
-    game.events[3] = {{0, stepped}};
-    return testgames::WriteBytecodeGame(game);
+    return testgames::CreateAndStepGame(game, create, step);
 }
 
 // The game changed to: it says so and ends.

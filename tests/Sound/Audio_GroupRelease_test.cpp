@@ -44,16 +44,12 @@ struct AudioGroupReleaseTest : AudioFunctionTest {
         AudioFunctionTest::SetUp();
         if (!right || !left) GTEST_SKIP() << "oggenc is not installed";
         OggAudio.threadless = true;
-        gamedata::FormWriter w;
-        w.Gen8({});
-        gamedata::Options o;
-        o.flags |= 0x4;
-        w.Optn(o);
-        w.Agrp({"audiogroup_default", "music"});
-        w.Sond({Compressed("right", 0), Compressed("left", 1)});
-        w.Audo({*right});
-        w.Strg();
-        Load(w.Finish());
+        testgames::BytecodeGameParts game;
+        game.audioEngine = true;
+        game.audioGroups = {std::string("audiogroup_default"), std::string("music")};
+        game.sounds = {Compressed("right", 0), Compressed("left", 1)};
+        game.audio = {*right};
+        Load(testgames::WriteBytecodeGame(game));
         gamedata::FormWriter file;
         file.Audo({*left});
         const std::vector<uint8_t> bytes = file.Finish();
@@ -73,6 +69,12 @@ struct AudioGroupReleaseTest : AudioFunctionTest {
             std::this_thread::yield();
         }
         ASSERT_EQ(AudioGroup_State(1), kAudioGroupLoaded);
+    }
+    static void StartAgain(double group)
+    {
+        Call("audio_stop_sync_group", {R(group)});
+        OggAudio_RunCycles();
+        Call("audio_start_sync_group", {R(group)});
     }
     // Mixes past the two blocks queued ahead, the decoders cycling between
     // pieces, then the peaks of what follows.
@@ -117,9 +119,7 @@ TEST_F(AudioGroupReleaseTest, AnUnloadedGroupsSyncTracksLetGoOfItsFileAndPlayAga
 
     // Started again while the group is unloaded, the track stays silent
     // (even as the first, whose format the mix would take).
-    Call("audio_stop_sync_group", {R(group)});
-    OggAudio_RunCycles();
-    Call("audio_start_sync_group", {R(group)});
+    StartAgain(group);
     heard = Heard();
     EXPECT_LT(heard.left, kSilent);
     EXPECT_GT(heard.right, kLoud);
@@ -127,9 +127,7 @@ TEST_F(AudioGroupReleaseTest, AnUnloadedGroupsSyncTracksLetGoOfItsFileAndPlayAga
 
     // With the group loaded again, the next start plays it.
     LoadGroup();
-    Call("audio_stop_sync_group", {R(group)});
-    OggAudio_RunCycles();
-    Call("audio_start_sync_group", {R(group)});
+    StartAgain(group);
     heard = Heard();
     EXPECT_GT(heard.left, kLoud);
     EXPECT_GT(heard.right, kLoud);
