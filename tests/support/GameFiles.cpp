@@ -216,6 +216,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (parts.collisionIndex) options.flags |= 1ull << 26;
     w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
+    if (!parts.audioGroups.empty()) w.Agrp(parts.audioGroups);
     if (!parts.sounds.empty()) {
         w.Sond(parts.sounds);
         w.Audo(parts.audio);

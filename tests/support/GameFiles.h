@@ -86,6 +86,8 @@ struct BytecodeGameParts {
     bool objectMode = false;       // the code runs in the interpreter's object mode
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
     bool audioEngine = false;      // the options choose the audio engine over the legacy sound layer
+    // Names of the audio groups, group 0 first (an "AGRP" chunk when any).
+    std::vector<std::optional<std::string>> audioGroups;
     // Sound assets and the audio their entries index ("SOND" and "AUDO" chunks when any).
     std::vector<std::optional<gamedata::SoundEntry>> sounds;
     std::vector<std::optional<std::vector<uint8_t>>> audio;
