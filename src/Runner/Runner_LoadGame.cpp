@@ -169,6 +169,8 @@ void RunnerEndStartUp(const char* text)
 
 void RunnerRefuseGameData()
 {
+    // Whichever stage refused the file, the output log says so before the reason.
+    GameData_SayLoadFailed();
     // -noerrors keeps this out of a dialog until the game's options switch dialogs on again.
     EndWithMessage(GameData_LastError(), ShowErrorDialogs, true);
 }
@@ -254,7 +256,7 @@ bool RunnerLoadGame()
         s_ownedData = ReadGameFile(GameFilePath, &size, &refused);
         data = s_ownedData;
         if (data) VerboseConsole->Output("Loaded File %s(%d)\n", GameFilePath, static_cast<int>(size));
-        else OutputConsole->Output("FAILED to load File %s\n", GameFilePath);
+        else GameData_SayLoadFailed();
     }
     GameData_SetImage(data, size);
     if (refused) {
