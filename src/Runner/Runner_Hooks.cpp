@@ -31,8 +31,10 @@
 #include "Draw/Draw_Frame.h"
 #include "Graphics/ShaderM.h"
 #include "Host/Host_Dialog.h"
+#include "Host/Host_Exit.h"
 #include "Host/Host_Log.h"
 #include "IO/IO_Dialog.h"
+#include "IO/IO_Files.h"
 #include "IO/IO_Main.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Options/Options_Runner.h"
@@ -253,6 +255,8 @@ void Runner_InstallHooks()
     // Dialogs of the host stay off the desktop while -headless says so.
     Host_Dialog_SetSuppressFlag(&HeadlessMode.noDialogs);
     Host_SetLogSink(Console_HostLog);
+    // An end that leaves the process before the game's shutdown removes them too.
+    Host_SetExitHook(CleanTempDirectory);
     Host_SetWarningSink(Console_HostWarn);
     Code_Constant_SetAssetFinders(kAssetFinders, static_cast<int32_t>(sizeof kAssetFinders / sizeof kAssetFinders[0]));
     CodeFunction_SetNameFinders(Script_FindByName, Extension_FindFunction);
