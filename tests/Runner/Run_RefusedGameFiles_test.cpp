@@ -22,13 +22,6 @@ namespace QS_FILE_ID {
 namespace {
 using namespace gamecode;
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // A game of one room whose object runs create.
 std::vector<uint8_t> GameOf(const std::string& create)
 {
@@ -168,11 +161,11 @@ TEST(RunRefusedGameFiles, EveryRefusalAtStartOrAfterAChangeSaysFailedToLoadFileB
             if (change) EXPECT_NE(out.find("asked\n"), std::string::npos) << out;
             const size_t failed = out.find("FAILED to load File " + path + "\n");
             EXPECT_NE(failed, std::string::npos) << out;
-            EXPECT_EQ(Count(out, "FAILED to load File"), 1u) << out;
-            EXPECT_EQ(Count(out, refusal.reason), 1u) << out;
+            EXPECT_EQ(Occurrences(out, "FAILED to load File"), 1u) << out;
+            EXPECT_EQ(Occurrences(out, refusal.reason), 1u) << out;
             if (failed != std::string::npos) EXPECT_GT(out.find(refusal.reason), failed) << out;
-            EXPECT_EQ(Count(debug, refusal.reason), 1u) << debug;
-            EXPECT_EQ(Count(run.output, refusal.reason), 1u) << run.Describe();
+            EXPECT_EQ(Occurrences(debug, refusal.reason), 1u) << debug;
+            EXPECT_EQ(Occurrences(run.output, refusal.reason), 1u) << run.Describe();
         }
 }
 

@@ -254,13 +254,6 @@ ProcessRun RunGameFile(const std::string& path, const std::string& options = "")
 {
     return RunProcess(Runner() + " -headless -game " + ShellQuote(path) + " " + options);
 }
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 }  // namespace
 
 TEST(RunnerProcess, WindowSizesOutsideTheUsableRangeAreRefusedAndNoneMeansTheDefault)
