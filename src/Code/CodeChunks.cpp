@@ -16,6 +16,7 @@
 #include "Code/VM_Main.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr uint32_t kOldRecordSize = 8;
@@ -207,7 +208,7 @@ void CodeLoad_Error(const char* format, const char* name)
     // A game that cannot run says why as a refused file does: after "FAILED
     // to load File" in the output log, and in the debug log too.
     if (!FatalErrorShown) {
-        GameData_SayLoadFailed();
+        GameData_SayLoadFailed(GameFilePath);
         Console_CopyToDebugFile(("ERROR!!! :: " + std::string(text) + "\n").c_str());
     }
     ShowRuntimeError(text, true);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Base/Console.h"
-#include "Options/Options_Runner.h"
 
 const uint8_t* GameData = nullptr;
 uint32_t GameDataSize = 0;
@@ -123,12 +122,12 @@ void GameData_ClearError()
     s_loadFailedSaid = false;
 }
 
-void GameData_SayLoadFailed()
+void GameData_SayLoadFailed(const char* path)
 {
     // A child game's loader goes on after a refusal and may meet another.
     if (s_loadFailedSaid) return;
     s_loadFailedSaid = true;
-    OutputConsole->Output("FAILED to load File %s\n", GameFilePath ? GameFilePath : "");
+    OutputConsole->Output("FAILED to load File %s\n", path ? path : "");
 }
 
 bool GameData_StringRecord(const char* chunk, uint32_t recordOffset, const char** text)

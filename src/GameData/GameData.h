@@ -44,10 +44,10 @@ bool GameData_Fail(const char* chunk, const char* format, ...) __attribute__((fo
 const char* GameData_LastError();
 // Forgets the last failure, and that the load failed (GameData_SayLoadFailed).
 void GameData_ClearError();
-// The game file cannot run, whichever stage refused it: "FAILED to load File
-// <GameFilePath>" on OutputConsole, once for the game, before its reason
-// reaches the output log.
-void GameData_SayLoadFailed();
+// The game file at path cannot run, missing or refused at whichever stage:
+// "FAILED to load File <path>" on OutputConsole, once for the game, before
+// its reason reaches the output log.
+void GameData_SayLoadFailed(const char* path);
 
 // Resolves a string reference (absolute offset of the text of a string record:
 // u32 length, bytes, NUL). Offset 0 gives null. False, with a message naming
