@@ -255,9 +255,9 @@ void Runner_InstallHooks()
     // Dialogs of the host stay off the desktop while -headless says so.
     Host_Dialog_SetSuppressFlag(&HeadlessMode.noDialogs);
     Host_SetLogSink(Console_HostLog);
-    // An end that leaves the process before the game's shutdown removes them too.
-    Host_SetExitHook(CleanTempDirectory);
     Host_SetWarningSink(Console_HostWarn);
+    // A road out of the process that skips the game's shutdown removes the run's temporary files too.
+    Host_SetExitHook(CleanTempDirectory);
     Code_Constant_SetAssetFinders(kAssetFinders, static_cast<int32_t>(sizeof kAssetFinders / sizeof kAssetFinders[0]));
     CodeFunction_SetNameFinders(Script_FindByName, Extension_FindFunction);
     Instance_SetAccessorHook(Variable_BuiltIn_AddAccessors);
