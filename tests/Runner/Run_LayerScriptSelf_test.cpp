@@ -1,6 +1,7 @@
-// The self of layer and camera scripts through the real runner: a dummy of
-// no object, so a game whose object 0 has a parent and events never meets a
-// script as one of that object's instances.
+// The self of layer and camera scripts through the real runner: a dummy,
+// or in object mode the global object, of no object either way, so a game
+// whose object 0 has a parent and events never meets a script as one of
+// that object's instances.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -26,9 +27,10 @@ const std::string kObjectIndex = "push.v self.@object_index\n";
 // object's events or makes, changes or destroys an instance; every event of
 // both objects says on whom it runs ("E <event> on <id>"). The game ends at
 // the third step.
-TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
+ProcessRun RunScriptsGame(const TempFolder& dir, bool objectMode)
 {
     testgames::BytecodeGameParts game;
+    game.objectMode = objectMode;
     game.layerMode = true;
     game.layers = std::vector{testgames::InstanceLayer("Instances", 0, 0, {100001})};
     game.views = {gamedata::RoomViewEntry{}};
@@ -58,8 +60,10 @@ TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
         shown("copy", Call("instance_copy", {Number(1)})) + Do("instance_change", {Number(1), Number(1)}) +
         shown("object after change", kObjectIndex) + Do("instance_destroy", {}) +
         shown("exists after destroy", Call("instance_exists", {Number(-1)}));
+    // Entries after an exit, which object mode does not run as the game starts.
     const auto script = [&](const std::string& name, const std::string& header) {
-        const int32_t code = game.code.Add("gml_Script_" + name, Do("show_debug_message", {Text(header)}) + tried);
+        const int32_t code =
+            game.code.AddFunction("gml_Script_" + name, Do("show_debug_message", {Text(header)}) + tried);
         return gamedata::Script{name, static_cast<uint32_t>(code)};
     };
     game.scripts = {script("scr_begin", "BEGIN"), script("scr_end", "END"), script("scr_camera", "CAMERA")};
@@ -72,11 +76,12 @@ TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
     game.events[3] = {{0, game.code.Add("gml_Object_obj_main_Step_0",
                                         Set("k", Var("k") + Number(1) + "add.v.v\n") +
                                             IfEqual(Var("k"), Number(3), Do("game_end", {})))}};
-    ASSERT_TRUE(game.code.Error().empty()) << game.code.Error();
+    EXPECT_TRUE(game.code.Error().empty()) << game.code.Error();
+    return testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
+}
 
-    TempFolder dir;
-    const ProcessRun run = testgames::RunGame(dir, testgames::WriteBytecodeGame(game), "");
-    ASSERT_EQ(run.exitCode, 0) << run.Describe();
+TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
+{
     const std::vector<std::string> expected = {
         "S id 0",
         "S object_index -1",
@@ -92,29 +97,35 @@ TEST(RunLayerScriptSelf, AScriptsSelfIsNoInstanceOfAnyObject)
         "S object after change -1",
         "S exists after destroy 1",
     };
-    // Every run of a script, each script's runs alike, the last as the first.
-    std::set<std::string> scripts;
-    std::vector<std::string> block;
-    const auto check = [&] {
-        if (!block.empty()) EXPECT_EQ(block, expected) << run.output;
-        block.clear();
-    };
-    for (const std::string& line : run.Lines()) {
-        if (line == "BEGIN" || line == "END" || line == "CAMERA") {
-            check();
-            scripts.insert(line);
-        } else if (line.rfind("S ", 0) == 0) {
-            block.push_back(line);
+    for (const bool objectMode : {false, true}) {
+        SCOPED_TRACE(objectMode ? "object mode" : "a dummy self");
+        TempFolder dir;
+        const ProcessRun run = RunScriptsGame(dir, objectMode);
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        // Every run of a script, each script's runs alike, the last as the first.
+        std::set<std::string> scripts;
+        std::vector<std::string> block;
+        const auto check = [&] {
+            if (!block.empty()) EXPECT_EQ(block, expected) << run.output;
+            block.clear();
+        };
+        for (const std::string& line : run.Lines()) {
+            if (line == "BEGIN" || line == "END" || line == "CAMERA") {
+                check();
+                scripts.insert(line);
+            } else if (line.rfind("S ", 0) == 0) {
+                block.push_back(line);
+            }
         }
+        check();
+        EXPECT_EQ(scripts, (std::set<std::string>{"BEGIN", "CAMERA", "END"})) << run.output;
+        // No event ran on a script's self (id 0); obj_main's instance still
+        // draws through the Draw event it inherits.
+        std::set<std::string> events;
+        for (const std::string& line : run.Lines())
+            if (line.rfind("E ", 0) == 0) events.insert(line);
+        EXPECT_EQ(events, (std::set<std::string>{"E parent draw on 100001"})) << run.output;
     }
-    check();
-    EXPECT_EQ(scripts, (std::set<std::string>{"BEGIN", "CAMERA", "END"})) << run.output;
-    // No event ran on a script's self (id 0); obj_main's instance still draws
-    // through the Draw event it inherits.
-    std::set<std::string> events;
-    for (const std::string& line : run.Lines())
-        if (line.rfind("E ", 0) == 0) events.insert(line);
-    EXPECT_EQ(events, (std::set<std::string>{"E parent draw on 100001"})) << run.output;
 }
 
 }  // namespace QS_FILE_ID
