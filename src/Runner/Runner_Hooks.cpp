@@ -174,7 +174,8 @@ void CurrentEvent(ErrorEventNames* out)
         out->owner = TimeLine_Name(Event_CurrentObject);
     } else if (Event_CurrentKind != EVENT_KIND_SHADER) {
         out->event = Event_GetName(Event_CurrentKind, Event_CurrentNumber);
-        out->owner = Object_NameOf(Event_CurrentObject);
+        // A layer's or camera's script holds its id there; its self is of no object.
+        out->owner = Object_NameOf(Event_OwnerIsScript ? -1 : Event_CurrentObject);
     }
 }
 

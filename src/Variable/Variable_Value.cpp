@@ -130,8 +130,10 @@ bool Variable_BuiltinAsObject(const char* name, ScriptValue* out)
 void Variable_CreateGlobalObject()
 {
     Variable_FreeGlobalObject();
-    // An instance (of no object, on no list) so that code can run with it as self.
-    s_global = new CInstance(0, 0, 0, -1, false);
+    // An instance so that code can run with it as self; of no object, so that
+    // nothing takes that self (of global initialisers and, in object mode, of
+    // room code and layer and camera scripts) for one of the first object.
+    s_global = CInstance::NewOfNoObject();
     Variable_SetGlobalObject(s_global, s_global);
     s_global->m_slotCount = std::max(Variable_GlobalCount(), Variable_InstanceCount());
     if (ObjectMode) {
