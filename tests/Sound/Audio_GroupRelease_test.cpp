@@ -13,6 +13,7 @@
 #include "Function/AudioFunctionFixture.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_OggAudio.h"
+#include "Sound/Audio_Voice.h"
 
 #include "support/OwnDeadline.h"
 
