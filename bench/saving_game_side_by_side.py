@@ -387,8 +387,8 @@ def main():
                 rows = busy[name, change]
                 if rows:
                     print("\n%s, %s beside dd, medians: ratio %.2f, longest step %.0f ms (twin %.0f ms), "
-                          "%.0f changes/s; worst: ratio %.2f, longest step %.0f ms; quiet: ratio %.2f, longest step %.0f ms, "
-                          "%.0f changes/s" % (
+                          "%.0f changes/s; worst: ratio %.2f, longest step %.0f ms; "
+                          "quiet: ratio %.2f, longest step %.0f ms, %.0f changes/s" % (
                               name, change, *(statistics.median(r[i] for r in rows) for i in (0, 1, 2, 3)),
                               min(r[0] for r in rows), max(r[1] for r in rows), quiet[name, change][0],
                               quiet[name, change][1], quiet[name, change][3]))
