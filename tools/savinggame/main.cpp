@@ -15,8 +15,9 @@
 // p/r<n-1>.txt, saves q/t<n>.txt, deletes q/t<n-1>.txt, saves p/s<n>.txt,
 // deletes p/s<n-1>.txt and saves q/c.txt: 4 saves, 1 rename from one
 // folder into the other and 3 deletes, the folder changing 5 times); after
-// the given seconds it says "steps <n> longest <microseconds>" with
-// show_debug_message and ends the game. The twin (0) is the same game
+// the given seconds it says "steps <n> longest <microseconds> over
+// <microseconds since it began>" (a step that ran long ends past the
+// seconds) with show_debug_message and ends the game. The twin (0) is the same game
 // without the change. The game of bench/listing_on_held_disk.py (held)
 // instead says "ready" as it starts, saves m/h.txt in the first step at
 // which the file s is in its save area and, in the first step after that at
@@ -135,7 +136,9 @@ std::vector<std::string> MeasuredStep(gamedata::FormWriter& w, const std::string
                              "conv.d.v", "set.v.v ge", "bf going",
                              PushString(w, "steps "), "conv.s.v", "push.v " + steps, "call.i @string 1", "add.v.v",
                              PushString(w, " longest "), "conv.s.v", "add.v.v", "push.v " + longest,
-                             "call.i @string 1", "add.v.v", "call.i @show_debug_message 1", "popz.v",
+                             "call.i @string 1", "add.v.v", PushString(w, " over "), "conv.s.v", "add.v.v",
+                             "pushl 100000", "push.v " + start, "sub.v.v", "call.i @string 1", "add.v.v",
+                             "call.i @show_debug_message 1", "popz.v",
                              "call.i @game_end 0", "popz.v",
                              "going:"});
     return step;
