@@ -9,8 +9,9 @@ makes 4 saves, 1 rename from one folder into another and 3 deletes a step,
 changing folder 5 times (across).
 
 The games (quillstep_saving_gen) run at 60 steps a second for the given
-seconds and then say how many steps they ran and the longest time between two
-of their steps. Each round starts a loop of dd writing the given gigabytes
+seconds and then say how many steps they ran, the longest time between two
+of their steps and how long they ran (past the seconds when a step ran long:
+a game's steps a second are its steps over its own time). Each round starts a loop of dd writing the given gigabytes
 into the folder of the save area and syncing them (conv=fsync), again and
 again, waits until it has written 64 MB, then runs the changing games and
 their twin at once with the build's quillstep_plain (SDL's dummy video
@@ -26,7 +27,7 @@ longest step beside the twin's, the ratio of its step rate to the twin's
 (1.00: the change costs the frame rate nothing), the changes a second that
 reached their names in that time (the game's changes a step times the last
 step whose file is at its name on the disk as the game says its steps,
-over the seconds) and how long the game's end then waited for the rest;
+over its time) and how long the game's end then waited for the rest;
 then the medians of the busy rounds and the load average before and after.
 
 With --syncs S, each runner then runs the changing games for S seconds more,
@@ -149,10 +150,11 @@ class Run:
         process = self.processes[name]
         for line in process.stdout:
             self.output[name].append(line)
-            found = re.search(r"steps (\d+) longest (\d+)", line)
+            found = re.search(r"steps (\d+) longest (\d+)(?: over (\d+))?", line)
             if found and name not in self.said:
                 landed = landed_step(os.path.join(self.save, game_name(name)), name) if name in PROGRESS else 0
-                self.note(name, (int(found.group(1)), int(found.group(2)), landed, time.monotonic()))
+                over = int(found.group(3)) / 1e6 if found.group(3) else None
+                self.note(name, (int(found.group(1)), int(found.group(2)), landed, time.monotonic(), over))
         self.note(name, None)
 
     def note(self, name, said):
@@ -162,7 +164,7 @@ class Run:
                 self.all_said.set()
 
     def wait(self, seconds):
-        """{name: (steps, longest step in µs, last step at its name, seconds the end waited)}."""
+        """{name: (steps, longest step in µs, last step at its name, seconds the end waited, seconds it ran)}."""
         results = {}
         deadline = time.monotonic() + seconds * 20 + 120
         for name, process in self.processes.items():
@@ -179,7 +181,7 @@ class Run:
             said = self.said.get(name)
             if process.returncode != 0 or not said:
                 sys.exit("%s ended with %d:\n%s" % (name, process.returncode, "".join(self.output[name])[-2000:]))
-            results[name] = (said[0], said[1], said[2], ended - said[3])
+            results[name] = (said[0], said[1], said[2], ended - said[3], said[4] or seconds)
         return results
 
 
@@ -370,9 +372,9 @@ def main():
                                    args.gigabytes if round_number > 0 else 0)
                 twin = result["0"]
                 for change in changes:
-                    steps, longest, landed, waited = result[change]
-                    ratio = steps / twin[0]
-                    rate = PROGRESS[change][0] * landed / args.seconds
+                    steps, longest, landed, waited, ran = result[change]
+                    ratio = steps / ran / (twin[0] / twin[4])
+                    rate = PROGRESS[change][0] * landed / ran
                     row = (ratio, longest / 1000, twin[1] / 1000, rate, waited)
                     if round_number > 0:
                         busy[name, change].append(row)
@@ -380,7 +382,7 @@ def main():
                         quiet[name, change] = row
                     print("| %s | %s | %s | %d | %d | %.1f | %.1f | %.2f | %.0f ms | %.0f ms | %.0f | %.1f s | %s |" % (
                         "beside dd %d" % round_number if round_number else "quiet", name, change, steps, twin[0],
-                        steps / args.seconds, twin[0] / args.seconds, ratio, longest / 1000, twin[1] / 1000, rate,
+                        steps / ran, twin[0] / twin[4], ratio, longest / 1000, twin[1] / 1000, rate,
                         waited, load()), flush=True)
         for name in runners:
             for change in changes:
