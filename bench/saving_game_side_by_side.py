@@ -11,16 +11,17 @@ changing folder 5 times (across).
 The games (quillstep_saving_gen) run at 60 steps a second for the given
 seconds and then say how many steps they ran, the longest time between two
 of their steps and how long they ran (past the seconds when a step ran long:
-a game's steps a second are its steps over its own time). Each round starts a loop of dd writing the given gigabytes
-into the folder of the save area and syncing them (conv=fsync), again and
-again, waits until it has written 64 MB, then runs the changing games and
-their twin at once with the build's quillstep_plain (SDL's dummy video
-driver, no sound, a save area of their own); the loop is ended and its file
-removed once every game has said its steps. A quiet round (no dd) comes
-first, as the yardstick. With --against, another runner (another build's
-quillstep_plain) runs the same game files in every round too, each runner
-with its own twin and its own dd loop, one after the other, the first of
-the two taking turns.
+a game's steps a second are its steps over its own time). Each round starts
+a loop of dd writing the given gigabytes into the folder of the save area
+and syncing them (conv=fsync), again and again, waits until it has written
+64 MB, then runs the changing games and their twin at once with the build's
+quillstep_plain (SDL's dummy video driver, no sound, a save area and a
+state folder of their own on the disk measured); the loop is ended and its
+file removed once every game has said its steps. A quiet round (no dd)
+comes first, as the yardstick. With --against, another runner (another
+build's quillstep_plain) runs the same game files in every round too, each
+runner with its own twin and its own dd loop, one after the other, the
+first of the two taking turns.
 
 Prints, per round, runner and changing game, its steps, steps a second and
 longest step beside the twin's, the ratio of its step rate to the twin's
@@ -37,15 +38,17 @@ timed): in all, of folders, of files, of the whole disk, on the game's own
 thread (syncs its steps wait for), the passes of the thread that makes the
 most changes (renames, deletes, folders made or removed) besides the game's
 thread, the syncs not on the game's thread a pass, and the syncs a step. A
-pass ends where that thread, after a change, waits (a futex wait), starts
-a thread or syncs a save's temporary (.<name>.<process id>-<random>.qssave).
+pass ends where that thread, after a rename or a delete, waits (a futex
+wait), starts a thread or syncs a save's temporary
+(.<name>.<process id>-<random>.qssave).
 
     bench/saving_game_side_by_side.py --build DIR [--seconds 20] [--rounds 3]
         [--gigabytes 4] [--folder PATH] [--changes save,delete,rename,list,folders,dirs,across]
         [--runner FILE] [--against FILE] [--names NAME,NAME] [--syncs SECONDS]
 
 The folder (default: the current one) must lie on the disk to measure, with
-room for the dd's file. Run it pinned to the cores to measure on, which the
+room for the dd's file, and outside the temporary-files folder (/tmp), in
+which the runner keeps no journal of its saves. Run it pinned to the cores to measure on, which the
 games, dd and strace then share (taskset -c 2,3 bench/...).
 """
 import argparse
@@ -78,7 +81,10 @@ PROGRESS = {
 }
 
 SYNCS = ("fsync", "fdatasync", "sync_file_range", "syncfs", "sync")
-CHANGES = ("rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir", "mkdir", "mkdirat", "link", "linkat")
+# Changes of names: those that put a change at its name (renames, deletes),
+# and those that only prepare one (a folder or a second name made).
+APPLIED = ("rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir")
+CHANGES = APPLIED + ("mkdir", "mkdirat", "link", "linkat")
 TRACED = SYNCS + CHANGES + ("execve", "open", "openat", "futex", "clone", "clone3")
 
 
@@ -187,7 +193,7 @@ class Run:
 
 def game_env(save):
     return dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", ALSOFT_DRIVERS="null",
-                LP_NUM_THREADS="0", XDG_DATA_HOME=save)
+                LP_NUM_THREADS="0", XDG_DATA_HOME=save, XDG_STATE_HOME=os.path.join(save, "state"))
 
 
 def run_games(runner, games, folder, seconds, writer_gigabytes):
@@ -253,12 +259,13 @@ def count_syncs(log):
             counts["in steps" if thread == main else "apart"] += 1
         elif name in CHANGES and result == 0:
             changes_by_thread[thread] += 1
-            events.append((thread, "change"))
+            if name in APPLIED:
+                events.append((thread, "change"))
         elif (name == "futex" and "FUTEX_WAIT" in arguments) or name in ("clone", "clone3"):
             events.append((thread, "mark"))
     # The thread that makes the most changes besides the game's: its pass
-    # ends where, after a change, it waits, starts threads or syncs the
-    # temporary of the next pass's save.
+    # ends where, after a change put at its name, it waits, starts threads or
+    # syncs the temporary of the next pass's save.
     others = [(n, t) for t, n in changes_by_thread.items() if t != main]
     if others:
         finisher = max(others)[1]
@@ -341,6 +348,11 @@ def main():
             sys.exit("no runner %s" % runner)
     if args.syncs and not shutil.which("strace"):
         sys.exit("--syncs needs strace (apt-get install strace)")
+    # The runner keeps no save journal in the temporary-files folder, which games may change.
+    temporary = os.path.realpath(tempfile.gettempdir())
+    if os.path.commonpath([os.path.realpath(args.folder), temporary]) == temporary:
+        print("note: %s lies in the temporary-files folder %s: a runner that keeps a journal of its saves keeps "
+              "none there" % (args.folder, temporary))
     free = shutil.disk_usage(args.folder).free
     if free < (args.gigabytes + 1) << 30:
         sys.exit("%s has %.1f GB free: too little for a dd of %d GB" % (args.folder, free / (1 << 30), args.gigabytes))
