@@ -73,6 +73,13 @@ void AppendToFile(const char* path, const char* text, bool* reported)
     if (!written) ReportUnwritable(path, reported);
 }
 
+// Both logs go to one file, which holds what either console wrote already.
+bool OneLogFile()
+{
+    return g_LogSettings.hasOutputFile && g_LogSettings.hasDebugOutputFile &&
+           std::strcmp(g_LogSettings.outputFile, g_LogSettings.debugOutputFile) == 0;
+}
+
 // False (and reported) when the path does not fit: a cut path would name
 // another file.
 bool KeepPath(char (&dst)[kLogPathCapacity], const char* src, bool* reported)
@@ -191,10 +198,14 @@ void Console_SetOutputFile(const char* path)
 
 void Console_CopyToOutputFile(const char* text)
 {
-    if (!text || !g_LogSettings.hasOutputFile) return;
-    if (g_LogSettings.hasDebugOutputFile && std::strcmp(g_LogSettings.outputFile, g_LogSettings.debugOutputFile) == 0)
-        return;
+    if (!text || !g_LogSettings.hasOutputFile || OneLogFile()) return;
     AppendToFile(g_LogSettings.outputFile, text, &s_outputFileReported);
+}
+
+void Console_CopyToDebugFile(const char* text)
+{
+    if (!text || !g_LogSettings.hasDebugOutputFile || OneLogFile()) return;
+    AppendToFile(g_LogSettings.debugOutputFile, text, &s_debugOutputFileReported);
 }
 
 void Console_SetDebugOutputFile(const char* path)

@@ -81,6 +81,8 @@ void Console_SetDebugOutputFile(const char* path);
 // Puts text that the log console has written into the -output file as well
 // (not again when -debugoutput names the same file); nothing on standard output.
 void Console_CopyToOutputFile(const char* text);
+// The same for text the output console has written: into the -debugoutput file.
+void Console_CopyToDebugFile(const char* text);
 void Console_SetStdoutSuppressed(bool suppressed);
 // Pushes buffered standard output and standard error out (log files are
 // closed after every line already).

@@ -88,12 +88,15 @@ public:
     virtual bool PokeElement(int32_t offset, int type, const BufferElement& element);
 
     // The value forms (Code/Code_ValueBuffer.cpp). A peek gives a number,
-    // 0 when nothing was read.
-    int Write(int type, const ScriptValue* value);
+    // 0 when nothing was read. The value written is values[n]: a built-in
+    // passes its arguments and the value's place among them, which a kind
+    // the type cannot take is reported with ("argument n + 1").
+    int Write(int type, const ScriptValue* values, int n = 0);
     int Read(int type, ScriptValue* out);
     void Peek(int32_t offset, int type, ScriptValue* out) const;
-    bool Poke(int32_t offset, int type, const ScriptValue* value);
-    void Fill(int32_t offset, int32_t size, int type, const ScriptValue* value, int32_t stride, bool zeroPadding);
+    bool Poke(int32_t offset, int type, const ScriptValue* values, int n);
+    void Fill(int32_t offset, int32_t size, int type, const ScriptValue* values, int n, int32_t stride,
+              bool zeroPadding);
 
     // A type-11 string; null writes the one-character text "\x04".
     int WriteString(const char* text);

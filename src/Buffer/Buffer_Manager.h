@@ -35,9 +35,9 @@ IBuffer* Buffer_GetHeld(BufferHeld held);
 void Buffer_DeleteHeld(BufferHeld held);
 // Every buffer deleted and the table freed: the next id is 0 again.
 void Buffer_DeleteAll();
-// IBuffer::Write on a buffer by id; a bad id reports "Illegal Buffer Index"
-// and gives -1 (defined with the values, Code/Code_ValueBuffer.cpp).
-int Buffer_Write(int id, int type, const ScriptValue* value);
+// IBuffer::Write of values[n] on a buffer by id; a bad id reports "Illegal
+// Buffer Index" and gives -1 (defined with the values, Code/Code_ValueBuffer.cpp).
+int Buffer_Write(int id, int type, const ScriptValue* values, int n = 0);
 // Slots in the table.
 int Buffer_Capacity();
 // True when address lies within the bytes of a live buffer: what a native

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "Base/Console.h"
@@ -15,6 +16,7 @@
 #include "Code/VM_Main.h"
 #include "GameData/GameData.h"
 #include "GameData/GameHeader.h"
+#include "Options/Options_Runner.h"
 
 namespace {
 constexpr uint32_t kOldRecordSize = 8;
@@ -203,6 +205,12 @@ void CodeLoad_Error(const char* format, const char* name)
 {
     char text[1024];
     std::snprintf(text, sizeof text, format, name ? name : "");
+    // A game that cannot run says why as a refused file does: after "FAILED
+    // to load File" in the output log, and in the debug log too.
+    if (!FatalErrorShown) {
+        GameData_SayLoadFailed(GameFilePath);
+        Console_CopyToDebugFile(("ERROR!!! :: " + std::string(text) + "\n").c_str());
+    }
     ShowRuntimeError(text, true);
     ErrorReport_EndAfterFatal(1);
 }

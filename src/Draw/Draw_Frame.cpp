@@ -276,7 +276,7 @@ void RunLayerScript(int32_t layerId, int32_t script, int32_t kind, int32_t subKi
     if (script == -1) return;
     CInstance* self = ObjectMode ? Variable_GlobalInstance() : LayerScriptInstance;
     if (!self) return;
-    const EventScope scope(layerId, kind, subKind);
+    const EventScope scope(layerId, kind, subKind, true);
     ScriptValue result = ScriptValue_Undefined();
     Script_Call(script, self, self, 0, &result, nullptr);
     ScriptValue_SetUndefined(&result);

@@ -85,7 +85,7 @@ QS_BUILTIN(F_Delete)
 QS_BUILTIN(F_Write)
 {
     if (!Arg_Need(argc, 3, "buffer_write")) return;
-    SetReal(result, Buffer_Write(Arg_Int32(args, 0), Arg_Int32(args, 1), &args[2]));
+    SetReal(result, Buffer_Write(Arg_Int32(args, 0), Arg_Int32(args, 1), args, 2));
 }
 
 QS_BUILTIN(F_Read)
@@ -103,7 +103,7 @@ QS_BUILTIN(F_Read)
 QS_BUILTIN(F_Poke)
 {
     if (!Arg_Need(argc, 4, "buffer_poke")) return;
-    if (IBuffer* buffer = Checked(args)) buffer->Poke(Arg_Int32(args, 1), Arg_Int32(args, 2), &args[3]);
+    if (IBuffer* buffer = Checked(args)) buffer->Poke(Arg_Int32(args, 1), Arg_Int32(args, 2), args, 3);
 }
 
 QS_BUILTIN(F_Peek)
@@ -172,7 +172,7 @@ QS_BUILTIN(F_Fill)
 {
     if (!Arg_Need(argc, 5, "buffer_fill")) return;
     if (IBuffer* buffer = Checked(args))
-        buffer->Fill(Arg_Int32(args, 1), Arg_Int32(args, 4), Arg_Int32(args, 2), &args[3], -1, true);
+        buffer->Fill(Arg_Int32(args, 1), Arg_Int32(args, 4), Arg_Int32(args, 2), args, 3, -1, true);
 }
 
 QS_BUILTIN(F_Copy)

@@ -126,6 +126,8 @@ QS_BUILTIN(F_VariableGlobalExists)
     SetBool(result, exists);
 }
 
+// Only a variable is read: the runner's own members of the global object
+// (Math, JSON) exist for variable_global_exists, but read as undefined.
 QS_BUILTIN(F_VariableGlobalGet)
 {
     const char* name = Arg_String(args, 0);
@@ -136,7 +138,7 @@ QS_BUILTIN(F_VariableGlobalGet)
     if (builtin >= 0) {
         Variable_GetValue(Variable_GlobalInstance(), builtin, ARRAY_INDEX_NONE, result);
     } else if (ObjectMode) {
-        if (const ScriptValue* cell = Variable_GlobalCell(name, false)) result->Assign(*cell);
+        if (const ScriptValue* cell = Variable_GameGlobalCell(name)) result->Assign(*cell);
     } else if (const int32_t id = FindId(global, name); id >= 0) {
         Variable_GetGlobalValue(id, ARRAY_INDEX_NONE, result);
     }

@@ -11,6 +11,7 @@ uint32_t GameDataSize = 0;
 
 namespace {
 char s_lastError[512];
+bool s_loadFailedSaid = false;
 
 // Tags are printed in messages; keep garbage bytes from reaching the log raw.
 void CopyTag(const uint8_t* p, char (&tag)[5])
@@ -118,6 +119,15 @@ const char* GameData_LastError()
 void GameData_ClearError()
 {
     s_lastError[0] = '\0';
+    s_loadFailedSaid = false;
+}
+
+void GameData_SayLoadFailed(const char* path)
+{
+    // A child game's loader goes on after a refusal and may meet another.
+    if (s_loadFailedSaid) return;
+    s_loadFailedSaid = true;
+    OutputConsole->Output("FAILED to load File %s\n", path ? path : "");
 }
 
 bool GameData_StringRecord(const char* chunk, uint32_t recordOffset, const char** text)

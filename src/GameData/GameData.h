@@ -42,7 +42,12 @@ bool GameData_NextChunk(const uint8_t* data, uint32_t size, uint32_t* pos, GameC
 bool GameData_Fail(const char* chunk, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The message of the last failure, empty when none.
 const char* GameData_LastError();
+// Forgets the last failure, and that the load failed (GameData_SayLoadFailed).
 void GameData_ClearError();
+// The game file at path cannot run, missing or refused at whichever stage:
+// "FAILED to load File <path>" on OutputConsole, once for the game, before
+// its reason reaches the output log.
+void GameData_SayLoadFailed(const char* path);
 
 // Resolves a string reference (absolute offset of the text of a string record:
 // u32 length, bytes, NUL). Offset 0 gives null. False, with a message naming

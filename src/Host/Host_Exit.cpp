@@ -9,10 +9,13 @@
 #include "Host/Host_Watchdog.h"
 
 namespace {
+constinit void (*s_exitHook)() = nullptr;
+
 void FinishSaves()
 {
     // A signal's end under way decides the status: this thread waits for it.
     HostWatchdog_AwaitEndBySignal();
+    if (s_exitHook) s_exitHook();
     Host_SafeFile_Flush();
     // Saves begun and never committed leave no temporary behind; when a
     // signal's end began meanwhile, this waits for it to put them in place.
@@ -21,6 +24,8 @@ void FinishSaves()
     std::fflush(nullptr);
 }
 }  // namespace
+
+void Host_SetExitHook(void (*hook)()) { s_exitHook = hook; }
 
 void Host_Exit(int code)
 {

@@ -9,6 +9,12 @@
 // request, the GL driver's), and the logs are written line by line already.
 // scripts/check_layers.sh fails on a call that ends the process elsewhere.
 
+// What the runner does as the process leaves by Host_Exit or the return from
+// main, before the saves are finished, so that the changes it asks for land
+// after the game's: every such end, whether or not the game's end ran,
+// removes the run's files in the temporary-files folder. Null: nothing.
+void Host_SetExitHook(void (*hook)());
+
 // Finishes the saves (a failure is logged as at a step's end), flushes every
 // open output stream (standard output and error, files the game writes, the
 // input record) and ends the process with code.

@@ -61,7 +61,15 @@ void CarryPersistentInstancesIn(CGameRoom* current)
             }
         }
         if (match) {
+            // The room's own instance keeps the layer the room put it on, and
+            // so that layer's depth: the carried layer id names a layer of
+            // another room.
+            const int32_t layer = match->layer;
             match->CopyFrom(carried, true);
+            if (match->m_onLayer) {
+                match->layer = layer;
+                if (const RoomLayer* home = Layer_FindByID(current, layer)) Layer_TakeDepth(match, home);
+            }
             match->RecreatePhysics(current);
             match->m_skipCreate = true;
         } else {

@@ -31,8 +31,10 @@
 #include "Draw/Draw_Frame.h"
 #include "Graphics/ShaderM.h"
 #include "Host/Host_Dialog.h"
+#include "Host/Host_Exit.h"
 #include "Host/Host_Log.h"
 #include "IO/IO_Dialog.h"
+#include "IO/IO_Files.h"
 #include "IO/IO_Main.h"
 #include "Interpreter/VM_Interpreter.h"
 #include "Options/Options_Runner.h"
@@ -172,7 +174,8 @@ void CurrentEvent(ErrorEventNames* out)
         out->owner = TimeLine_Name(Event_CurrentObject);
     } else if (Event_CurrentKind != EVENT_KIND_SHADER) {
         out->event = Event_GetName(Event_CurrentKind, Event_CurrentNumber);
-        out->owner = Object_NameOf(Event_CurrentObject);
+        // A layer's or camera's script holds its id there; its self is of no object.
+        out->owner = Object_NameOf(Event_OwnerIsScript ? -1 : Event_CurrentObject);
     }
 }
 
@@ -254,6 +257,8 @@ void Runner_InstallHooks()
     Host_Dialog_SetSuppressFlag(&HeadlessMode.noDialogs);
     Host_SetLogSink(Console_HostLog);
     Host_SetWarningSink(Console_HostWarn);
+    // A road out of the process that skips the game's shutdown removes the run's temporary files too.
+    Host_SetExitHook(CleanTempDirectory);
     Code_Constant_SetAssetFinders(kAssetFinders, static_cast<int32_t>(sizeof kAssetFinders / sizeof kAssetFinders[0]));
     CodeFunction_SetNameFinders(Script_FindByName, Extension_FindFunction);
     Instance_SetAccessorHook(Variable_BuiltIn_AddAccessors);

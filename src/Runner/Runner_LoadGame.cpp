@@ -124,6 +124,7 @@ void NoGameData()
     // With no game file at all, name the default one that was looked for.
     const bool named = GameFilePath && GameFilePath[0];
     const char* path = named ? GameFilePath : GetDefaultGameFilePath();
+    GameData_SayLoadFailed(path);
     const std::string shown = EscapeControlBytes(path);
     const int length = std::snprintf(nullptr, 0, kUnableToFindGameMessage, shown.c_str());
     std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
@@ -169,6 +170,8 @@ void RunnerEndStartUp(const char* text)
 
 void RunnerRefuseGameData()
 {
+    // Whichever stage refused the file, the output log says so before the reason.
+    GameData_SayLoadFailed(GameFilePath);
     // -noerrors keeps this out of a dialog until the game's options switch dialogs on again.
     EndWithMessage(GameData_LastError(), ShowErrorDialogs, true);
 }
@@ -254,7 +257,7 @@ bool RunnerLoadGame()
         s_ownedData = ReadGameFile(GameFilePath, &size, &refused);
         data = s_ownedData;
         if (data) VerboseConsole->Output("Loaded File %s(%d)\n", GameFilePath, static_cast<int>(size));
-        else OutputConsole->Output("FAILED to load File %s\n", GameFilePath);
+        else GameData_SayLoadFailed(GameFilePath);
     }
     GameData_SetImage(data, size);
     if (refused) {

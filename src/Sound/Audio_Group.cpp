@@ -200,6 +200,7 @@ bool AudioGroupTable_Unload(int32_t group)
     if (group <= 0 || group >= s_count || s_groups[group].state != kAudioGroupLoaded) return false;
     AudioGroup_SetState(group, kAudioGroupUnloading);
     Audio_StopGroup(group);
+    Audio_EndGroupTracks(group);
     return true;
 }
 

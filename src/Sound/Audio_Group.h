@@ -5,7 +5,8 @@
 // file, binds the group's sounds to it and prepares them on a loader thread;
 // the per-frame update declares the group Loaded once the thread has ended
 // (posting the "audiogroup_load" event) and lets an unloaded group's data go
-// once none of its voices plays any more.
+// once nothing reads it any more: no voice of it plays, and no decoder or
+// sync group's track is still on one of its sounds.
 #include <cstdint>
 
 enum AudioGroupState : int32_t {
@@ -44,8 +45,9 @@ bool AudioGroupTable_Load(int32_t group);
 // the file) and binds the group's sounds to it. False, with nothing bound,
 // for a file that is malformed.
 bool AudioGroup_BindFile(int32_t group, const uint8_t* image, uint32_t size);
-// A Loaded group other than 0 becomes Unloading and its voices are
-// soft-stopped; its data goes once none of them plays. False otherwise.
+// A Loaded group other than 0 becomes Unloading, its voices are
+// soft-stopped and its tracks in sync groups ended; its data goes once none
+// of them reads it. False otherwise.
 bool AudioGroupTable_Unload(int32_t group);
 // Percent of the group's sounds prepared: 100 for group 0 and a Loaded group,
 // the loader's figure while Loading, 0 otherwise.

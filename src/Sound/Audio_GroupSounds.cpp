@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include "Sound/Audio_Engine.h"
+#include "Sound/Audio_Ogg.h"
 #include "Sound/Audio_Prepare.h"
 #include "Sound/Audio_Sound.h"
 #include "Sound/Audio_Voice.h"
@@ -81,9 +82,17 @@ void Audio_SetGroupGain(int32_t group, double gain, int32_t timeMs)
     ForEachSoundOf(group, [&](int32_t index, AudioSound*) { Audio_SetGain(index, gain, timeMs); });
 }
 
+void Audio_EndGroupTracks(int32_t group)
+{
+    ForEachSoundOf(group, [](int32_t, AudioSound* sound) { OggAudio_EndTracksOf(sound); });
+}
+
 bool Audio_ReleaseGroup(int32_t group)
 {
     if (!Audio_GroupHasNoVoices(group)) return false;
+    bool read = false;
+    ForEachSoundOf(group, [&](int32_t, AudioSound* sound) { read = read || OggAudio_Reads(sound); });
+    if (read) return false;
     ForEachSoundOf(group, [](int32_t, AudioSound* sound) {
         sound->ReleaseBuffer();
         sound->audioData = nullptr;

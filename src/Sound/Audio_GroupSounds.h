@@ -20,7 +20,11 @@ bool Audio_GroupHasNoVoices(int32_t group);
 void Audio_StopGroup(int32_t group);
 // Audio_SetGain on every asset sound of the group, with the same time.
 void Audio_SetGroupGain(int32_t group, double gain, int32_t timeMs);
+// Ends the tracks of the group's sounds in every sync group: they let go of
+// the group's file, and stay silent until their sync group starts again.
+void Audio_EndGroupTracks(int32_t group);
 // Deletes the buffers of the group's sounds and forgets their audio data
 // (it lies in the group's file, which the caller then frees). False, with
-// nothing released, while a voice of the group still plays.
+// nothing released, while a voice of the group still plays or a channel or
+// sync group's track may still read a sound of it.
 bool Audio_ReleaseGroup(int32_t group);

@@ -13,26 +13,41 @@
 COggAudio OggAudio;
 
 namespace {
-// Whether a channel is busy with the sound, or about to be.
-bool BusyWith(OggWorker* owner, SOggChannel* channels, int32_t count, const AudioSound* sound)
+// Whether a decoder thread's channel reads the sound, or is about to.
+bool ThreadReads(SOggThread& t, const AudioSound* sound)
 {
-    bool busy = false;
-    owner->lock.Lock();
-    for (int32_t i = 0; i < count && !busy; ++i)
-        busy = channels[i].busy && (channels[i].sound == sound || channels[i].pendingSound == sound);
-    owner->lock.Unlock();
-    return busy;
+    MutexScope hold(t.lock);
+    for (int32_t i = 0; i < t.channelCount; ++i) {
+        const SOggChannel& c = t.channels[i];
+        if (c.busy && (c.sound == sound || c.pendingSound == sound)) return true;
+    }
+    return false;
 }
 
-bool AnyChannelBusyWith(const AudioSound* sound)
+// Whether a track of the sync group holds the sound: reads it, or has a
+// command for it still to take; with listed, whether any track is of it.
+bool TrackHolds(SOggSyncGroup& g, const AudioSound* sound, bool listed)
+{
+    MutexScope hold(g.lock);
+    for (int32_t i = 0; i < g.count; ++i) {
+        const SOggChannel& c = g.channels[i];
+        if (c.pendingSound == sound && (listed || c.busy || c.command != 0)) return true;
+    }
+    return false;
+}
+
+// Whether a decoder or a sync group's track holds the sound; with listed,
+// also any track of it at all: a sync group opens its streams again at each
+// start, so a stream's record outlives every listing.
+bool Holds(const AudioSound* sound, bool listed)
 {
     for (int32_t t = 0; t < OggAudio.threadCount; ++t) {
         SOggThread& thread = OggAudio.threads[t];
-        if (thread.started && BusyWith(&thread, thread.channels, thread.channelCount, sound)) return true;
+        if (thread.started && ThreadReads(thread, sound)) return true;
     }
     for (int32_t i = 0; i < OggAudio.syncGroups.length; ++i) {
         SOggSyncGroup* g = OggAudio.syncGroups.items[i];
-        if (g && BusyWith(g, g->channels, g->capacity, sound)) return true;
+        if (g && TrackHolds(*g, sound, listed)) return true;
     }
     return false;
 }
@@ -55,7 +70,7 @@ void DeleteReleasedStreams()
 {
     for (int32_t slot = Audio_TableLength(AudioTable::Stream) - 1; slot >= 0; --slot) {
         const AudioSound* stream = Audio_TableSound(AudioTable::Stream, slot);
-        if (stream && stream->destroyed && !AnyChannelBusyWith(stream))
+        if (stream && stream->destroyed && !Holds(stream, true))
             Audio_DeleteTableSound(AudioTable::Stream, slot);
     }
 }
@@ -267,6 +282,26 @@ double OggAudio_GetPosition(int32_t sourceIndex, AudioSound* sound)
     const int64_t blockFrames = kOggBlockBytes / (sound->channels * 2);
     const int64_t frames = c->buffersPlayed * blockFrames + offset;
     return static_cast<double>(frames) / sound->sampleRate + c->startPosition;
+}
+
+bool OggAudio_Reads(const AudioSound* sound)
+{
+    return Holds(sound, false);
+}
+
+void OggAudio_EndTracksOf(const AudioSound* sound)
+{
+    for (int32_t i = 0; i < OggAudio.syncGroups.length; ++i) {
+        SOggSyncGroup* g = OggAudio.syncGroups.items[i];
+        if (!g) continue;
+        MutexScope hold(g->lock);
+        for (int32_t t = 0; t < g->count; ++t) {
+            SOggChannel& c = g->channels[t];
+            if (c.pendingSound != sound) continue;
+            c.playable = false;
+            c.command |= kOggStop;
+        }
+    }
 }
 
 bool OggAudio_ReadSoundInfo(AudioSound* sound)

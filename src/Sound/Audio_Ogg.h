@@ -22,6 +22,12 @@ void OggAudio_Resume(int32_t sourceIndex);
 void OggAudio_SetPosition(int32_t sourceIndex, double seconds);
 // Seconds played on the source's channel; 0 when no channel plays.
 double OggAudio_GetPosition(int32_t sourceIndex, AudioSound* sound);
+// Whether a channel or a sync group's track reads the sound's data, or may
+// before it takes the commands waiting for it.
+bool OggAudio_Reads(const AudioSound* sound);
+// The sound's tracks in every sync group let go of its data at their next
+// cycle and stay silent until the group starts again.
+void OggAudio_EndTracksOf(const AudioSound* sound);
 // Fills the sound's length, rate, channels and total samples; false when they cannot be read.
 bool OggAudio_ReadSoundInfo(AudioSound* sound);
 // Slots of the sync-group table, empty ones included.

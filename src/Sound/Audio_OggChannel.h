@@ -59,6 +59,7 @@ struct SOggChannel {
     AudioSound* pendingSound = nullptr;
     float pendingPosition = 0.0f;     // seconds
     bool paused = false;              // the voice is paused: the thread keeps the source paused when it starts it
+    bool playable = false;            // a sync group's track opens at its group's start: its sound could play then
 
     // Read by the main thread for track positions.
     std::atomic<int32_t> buffersPlayed{0};  // blocks finished since the start or the last seek

@@ -89,7 +89,16 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
 
 void Audio_StartSyncGroup(int32_t group)
 {
-    if (SOggSyncGroup* g = GroupOf(group)) g->Request(&SOggSyncGroup::playRequest);
+    SOggSyncGroup* g = GroupOf(group);
+    if (!g) return;
+    // A track plays only while its audio group is loaded: an unloaded
+    // group's file may be gone.
+    MutexScope hold(g->lock);
+    for (int32_t i = 0; i < g->count; ++i) {
+        SOggChannel& c = g->channels[i];
+        c.playable = c.pendingSound && AudioGroup_IsLoaded(c.pendingSound->group);
+    }
+    g->Request(&SOggSyncGroup::playRequest);
 }
 
 void Audio_StopSyncGroup(int32_t group)

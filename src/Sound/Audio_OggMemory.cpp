@@ -11,6 +11,7 @@ size_t OggData_Read(void* out, size_t size, size_t count, void* source)
     const size_t left = memory->length - memory->position;
     size_t items = count;
     if (items > left / size) items = left / size;
+    if (items == 0) return 0;  // a sound whose data is gone has none to copy
     std::memcpy(out, memory->data + memory->position, items * size);
     memory->position += static_cast<uint32_t>(items * size);
     return items;

@@ -57,6 +57,7 @@ void Upload(SOggSyncGroup* g, uint32_t buffer)
                  kOggBlockBytes, g->rate);
 }
 
+// The track is done with its stream, and so with its sound's data.
 void EndTrack(SOggSyncGroup* g, SOggChannel& c)
 {
     c.Close();
@@ -65,6 +66,14 @@ void EndTrack(SOggSyncGroup* g, SOggChannel& c)
     g->lock.Lock();
     c.busy = false;
     g->lock.Unlock();
+}
+
+// The first track the play opened, which gives the mix its format; null when all are silent.
+const SOggChannel* FirstOpen(const SOggSyncGroup* g, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (g->channels[i].open) return &g->channels[i];
+    return nullptr;
 }
 
 void Play(SOggSyncGroup* g, int32_t n)
@@ -79,12 +88,13 @@ void Play(SOggSyncGroup* g, int32_t n)
         g->lock.Unlock();
         return;
     }
+    const SOggChannel* first = FirstOpen(g, n);
+    if (!first) return;  // nothing to play until the next start
     g->playing = n;
-    const SOggChannel& first = g->channels[0];
-    g->outChannels = first.channels == 1 ? 1 : 2;
+    g->outChannels = first->channels == 1 ? 1 : 2;
     g->blockFrames = kOggBlockBytes / (2 * g->outChannels);
     g->lock.Lock();
-    g->rate = first.rate;
+    g->rate = first->rate;
     g->framesPlayed = 0;
     g->lock.Unlock();
     for (int32_t b = 0; b < 2; ++b) {
@@ -227,16 +237,24 @@ bool SOggSyncGroup::OpenChannels(int32_t n)
 {
     for (int32_t i = 0; i < n; ++i) {
         SOggChannel& c = channels[i];
-        c.previousGain = c.sound ? c.sound->gain : 0.0f;
+        // Busy before it reads, so that an unload of its audio group waits;
+        // a track whose sound may not be read now stays silent.
+        lock.Lock();
+        const bool playable = c.playable && c.sound;
+        c.busy = playable;
+        lock.Unlock();
+        if (!playable) {
+            EndTrack(this, c);
+            continue;
+        }
+        c.previousGain = c.sound->gain;
         if (!c.OpenStream(this)) {
             Report("failed to open stream file!\n");
+            EndTrack(this, c);
             return false;
         }
         c.state = loop ? 2 : 1;
         c.buffersPlayed = 0;
-        lock.Lock();
-        c.busy = true;
-        lock.Unlock();
     }
     return true;
 }
@@ -317,6 +335,8 @@ int32_t OggSyncThread_Cycle(SOggSyncGroup* g)
     for (int32_t i = 0; i < count; ++i) {
         SOggChannel& c = g->channels[i];
         if (c.command != 0) c.sound = c.pendingSound;
+        // Its audio group unloads: the track lets go of the group's file.
+        if (c.command & kOggStop) EndTrack(g, c);
         c.command = 0;
     }
     g->lock.Unlock();

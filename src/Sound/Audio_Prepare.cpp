@@ -1,5 +1,6 @@
 #include "Sound/Audio_Prepare.h"
 
+#include "Base/Console.h"
 #include "Base/MemoryManager.h"
 #include "GameData/GameData.h"
 #include "Sound/Audio_Decompress.h"
@@ -31,7 +32,11 @@ void AudioSound_Prepare(AudioSound* sound, int32_t group)
         sound->oggData = data;
         sound->oggLength = length;
     } else {
-        sound->alBuffer = Wav_CreateBuffer(data, length, sound->fileName);
+        WavFault fault{};
+        sound->alBuffer = Wav_CreateBuffer(data, length, &fault);
+        if (sound->alBuffer == 0)
+            LogConsole->Output("Error reading WAV data of sound %s: %s\n", sound->fileName ? sound->fileName : "",
+                               fault.reason);
     }
 }
 

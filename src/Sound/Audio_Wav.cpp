@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "Base/Console.h"
 #include "GameData/GameData.h"
 
 namespace {
@@ -12,10 +11,10 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 }  // namespace
 
-bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, const char** error)
+bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, WavFault* fault)
 {
     if (!image || length < 12 || std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) {
-        *error = "not a RIFF WAVE image";
+        *fault = {"not a RIFF WAVE image", kWavNotWav};
         return false;
     }
     bool haveFormat = false;
@@ -26,13 +25,13 @@ bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, const char** e
         const uint8_t* chunk = image + pos;
         const uint32_t size = GameData_U32(chunk + 4);
         if (size > length - pos - 8) {
-            *error = "a chunk runs past the end of the image";
+            *fault = {"a chunk runs past the end of the image", kWavDamaged};
             return false;
         }
         const uint8_t* body = chunk + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16) {
-                *error = "the format chunk is too short";
+                *fault = {"the format chunk is too short", kWavDamaged};
                 return false;
             }
             format = GameData_U16(body);
@@ -43,13 +42,13 @@ bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, const char** e
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
-                *error = "the data chunk comes before the format chunk";
+                *fault = {"the data chunk comes before the format chunk", kWavDamaged};
                 return false;
             }
             if ((format != kFormatPcm && format != kFormatExtensible) || (bits != 8 && bits != 16) ||
                 (channels != 1 && channels != 2) || rate == 0 || rate > 0x7FFFFFFFu ||
                 blockAlign != channels * bits / 8) {
-                *error = "only PCM of 8 or 16 bits in one or two channels is played";
+                *fault = {"only PCM of 8 or 16 bits in one or two channels is played", kWavUnsupported};
                 return false;
             }
             pcm->samples = body;
@@ -64,31 +63,26 @@ bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, const char** e
         if (advance > length - pos) break;
         pos += advance;
     }
-    *error = haveFormat ? "the image has no data chunk" : "the image has no format chunk";
+    *fault = {haveFormat ? "the image has no data chunk" : "the image has no format chunk", kWavDamaged};
     return false;
 }
 
-int32_t Wav_CreateBuffer(const uint8_t* image, uint32_t length, const char* soundName)
+int32_t Wav_CreateBuffer(const uint8_t* image, uint32_t length, WavFault* fault)
 {
     WavPcm pcm{};
-    const char* error = nullptr;
-    if (!Wav_Read(image, length, &pcm, &error)) {
-        LogConsole->Output("Error reading WAV data of sound %s: %s\n", soundName ? soundName : "", error);
-        return 0;
-    }
+    if (!Wav_Read(image, length, &pcm, fault)) return 0;
     const ALenum format = pcm.channels == 1 ? (pcm.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
                                             : (pcm.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
     alGetError();
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) {
-        LogConsole->Output("Error creating a buffer for sound %s\n", soundName ? soundName : "");
+        *fault = {"OpenAL made no buffer for it", kWavNoBuffer};
         return 0;
     }
     alBufferData(buffer, format, pcm.samples, static_cast<ALsizei>(pcm.size), pcm.rate);
-    const ALenum code = alGetError();
-    if (code != AL_NO_ERROR) {
-        LogConsole->Output("Error %d uploading the WAV data of sound %s\n", code, soundName ? soundName : "");
+    if (alGetError() != AL_NO_ERROR) {
+        *fault = {"OpenAL refused its samples", kWavNotUploaded};
         alDeleteBuffers(1, &buffer);
         return 0;
     }

@@ -11,8 +11,22 @@ struct WavPcm {
     int32_t rate;             // frames per second
 };
 
-// Fills pcm from the image; false with *error naming what is wrong.
-bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, const char** error);
-// A new OpenAL buffer holding the image's samples; 0 with a logged message
-// naming the sound when the image cannot be read or uploaded.
-int32_t Wav_CreateBuffer(const uint8_t* image, uint32_t length, const char* soundName);
+// Why an image gives no buffer, and the kind of fault as the legacy sound
+// layer's log numbers it: the codes freealut's file-image loader gives.
+struct WavFault {
+    const char* reason;
+    int32_t code;
+};
+enum : int32_t {
+    kWavNoBuffer = 0x20C,     // OpenAL made no buffer
+    kWavNotUploaded = 0x20D,  // OpenAL refused the samples
+    kWavNotWav = 0x20F,       // not a RIFF WAVE image
+    kWavUnsupported = 0x210,  // samples of a kind that is not played
+    kWavDamaged = 0x211,      // chunks missing, out of order or cut short
+};
+
+// Fills pcm from the image; false with *fault saying what is wrong.
+bool Wav_Read(const uint8_t* image, uint32_t length, WavPcm* pcm, WavFault* fault);
+// A new OpenAL buffer holding the image's samples; 0 with *fault when the
+// image cannot be read or uploaded.
+int32_t Wav_CreateBuffer(const uint8_t* image, uint32_t length, WavFault* fault);

@@ -49,8 +49,12 @@ HardwareSound* SoundOf(int32_t slot)
 HardwareSound* Load(const uint8_t* image, uint32_t size)
 {
     if (!HAudio_IsOpen()) return nullptr;
-    const ALuint buffer = static_cast<ALuint>(Wav_CreateBuffer(image, size, "(legacy sound)"));
-    if (buffer == 0) return nullptr;
+    WavFault fault{};
+    const ALuint buffer = static_cast<ALuint>(Wav_CreateBuffer(image, size, &fault));
+    if (buffer == 0) {
+        LogConsole->Output("ALUT error on load %08x(%d) : %s\n", fault.code, fault.code, fault.reason);
+        return nullptr;
+    }
     HardwareSound* sound = new HardwareSound;
     sound->buffer = buffer;
     alGetError();

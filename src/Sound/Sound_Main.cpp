@@ -57,9 +57,9 @@ struct SoundResource {
             return false;
         }
         WavPcm pcm{};
-        const char* error = nullptr;
-        if (Wav_Read(bytes, size, &pcm, &error)) return true;
-        LogConsole->Output("Error reading WAV data of sound %s: %s\n", path, error);
+        WavFault fault{};
+        if (Wav_Read(bytes, size, &pcm, &fault)) return true;
+        LogConsole->Output("Error reading WAV data of sound %s: %s\n", path, fault.reason);
         return false;
     }
 

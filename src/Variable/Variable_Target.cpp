@@ -138,24 +138,17 @@ bool Variable_GetScoped(int32_t id, int32_t arrayIndex, ScriptValue* out)
     const char* name = Variable_GetName(nullptr, -11, id);
     ScriptValue_SetUndefined(out);
     out->kind = VALUE_UNSET;
-    KVObjectBase* stoppedAt = nullptr;
-    std::string room;
-    const char* key = JS_PropertyKey(name, &room);
-    for (KVObjectBase* scope = GlobalScopeObject; scope && !stoppedAt; scope = scope->m_parentScope) {
-        if (const int32_t slot = ScopeSlot(scope, id); slot >= 0) {
-            ScriptValue* cell = scope->SlotAt(slot);
-            if (cell) ScriptValue_GetIndexed(out, cell, arrayIndex);
-        } else if (scope->m_properties) {
-            if (const CVariableListNode* node = scope->m_properties->Find(key)) out->Assign(node->value);
-        }
-        if (out->Kind() != VALUE_UNSET) stoppedAt = scope;
+    const ScopedCell found = FindScoped(id, name);
+    if (!found.cell) return Variable_BuiltinAsObject(name, out);
+    // The index reaches the element whatever holds the name: a slot, a
+    // named property (a global only the chain names) or an accessor.
+    if (JS_IsAccessorValue(found.cell)) {
+        const ScriptValue pair = *found.cell;  // the getter may replace the cell
+        JS_CallGetter(found.owner, out, &pair, arrayIndex);
+    } else {
+        ScriptValue_GetIndexed(out, found.cell, arrayIndex);
     }
-    if (stoppedAt && JS_IsAccessorValue(out)) {
-        const ScriptValue pair = *out;
-        JS_CallGetter(stoppedAt, out, &pair);
-    }
-    if (!stoppedAt && Variable_BuiltinAsObject(name, out)) return true;
-    return stoppedAt != nullptr;
+    return true;
 }
 
 void Variable_SetScoped(int32_t id, int32_t arrayIndex, ScriptValue* value)
@@ -177,7 +170,7 @@ void Variable_SetScoped(int32_t id, int32_t arrayIndex, ScriptValue* value)
         }
     }
     if (JS_IsAccessorValue(found.cell)) {
-        JS_CallSetter(found.owner, value, found.cell);
+        JS_CallSetter(found.owner, value, found.cell, arrayIndex);
         return;
     }
     const uint32_t flags = found.cell->Kind() == VALUE_UNSET ? kFlagsNewGlobal : found.cell->flags;

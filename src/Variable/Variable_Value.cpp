@@ -41,11 +41,21 @@ bool UsesProperties(const KVObjectBase* object)
     return object->m_slotCount == 0 && object->m_properties;
 }
 
+// The runner's own members of the global object are never both enumerable
+// and configurable; every member a game makes is.
+bool MadeByGameFlags(uint32_t flags)
+{
+    constexpr uint32_t kMade = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE;
+    return (flags & kMade) == kMade;
+}
+
+bool IsGlobalSlot(int32_t slot) { return slot >= 0 && slot < s_global->m_slotCount; }
+
 // A global's name reaches a member of the global object, never one of its
 // internal properties.
 ScriptValue* GlobalCell(const char* name, int32_t globalSlot, bool make)
 {
-    if (globalSlot >= 0 && globalSlot < s_global->m_slotCount)
+    if (IsGlobalSlot(globalSlot))
         return make ? s_global->SlotAt(globalSlot) : s_global->PeekSlot(globalSlot);
     CVariableList* properties = s_global->m_properties;
     if (!properties) return nullptr;
@@ -71,6 +81,14 @@ ScriptValue* Variable_GlobalCell(const char* name, bool make)
 {
     if (!s_global || !name) return nullptr;
     return GlobalCell(name, Variable_FindGlobal(name), make);
+}
+
+const ScriptValue* Variable_GameGlobalCell(const char* name)
+{
+    if (!s_global || !name) return nullptr;
+    const int32_t slot = Variable_FindGlobal(name);
+    const ScriptValue* cell = GlobalCell(name, slot, false);
+    return cell && !IsGlobalSlot(slot) && !MadeByGameFlags(cell->flags) ? nullptr : cell;
 }
 
 ScriptValue* Variable_GlobalCellOfId(int32_t id, bool make)
@@ -112,8 +130,10 @@ bool Variable_BuiltinAsObject(const char* name, ScriptValue* out)
 void Variable_CreateGlobalObject()
 {
     Variable_FreeGlobalObject();
-    // An instance (of no object, on no list) so that code can run with it as self.
-    s_global = new CInstance(0, 0, 0, -1, false);
+    // An instance so that code can run with it as self; of no object, so that
+    // nothing takes that self (of global initialisers and, in object mode, of
+    // room code and layer and camera scripts) for one of the first object.
+    s_global = CInstance::NewOfNoObject();
     Variable_SetGlobalObject(s_global, s_global);
     s_global->m_slotCount = std::max(Variable_GlobalCount(), Variable_InstanceCount());
     if (ObjectMode) {
@@ -259,14 +279,6 @@ struct RunTimeGlobal {
     ScriptValue* cell;  // null for a slot without a cell
     CVariableListNode* member;
 };
-
-// The runner's own members of the global object are never both enumerable
-// and configurable; every member a game makes is.
-bool MadeByGameFlags(uint32_t flags)
-{
-    constexpr uint32_t kMade = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE;
-    return (flags & kMade) == kMade;
-}
 
 bool MadeByGame(const CVariableListNode* node)
 {

@@ -32,6 +32,11 @@ bool Variable_SetGlobalValue(int32_t id, int32_t arrayIndex, ScriptValue* value)
 // of the global variable name, null when there is none; with make, a missing
 // property is made, unset.
 ScriptValue* Variable_GlobalCell(const char* name, bool make);
+// The cell of the game's global variable of that name, as Variable_GlobalCell
+// finds it, whichever way the game wrote it; null for a member of the global
+// object that is not both enumerable and configurable, as no variable is:
+// the runner's own (Math, JSON, parseInt...), one defined so by the game.
+const ScriptValue* Variable_GameGlobalCell(const char* name);
 // The same for the name an instance-variable id has (code run with the global
 // object as self, bare names of the scope chain); null for an id without a name.
 ScriptValue* Variable_GlobalCellOfId(int32_t id, bool make);

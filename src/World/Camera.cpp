@@ -210,10 +210,8 @@ void Camera::RunScript(int32_t script)
     if (script == -1) return;
     CInstance* self = ObjectMode ? Variable_GlobalInstance() : CameraList::GetScriptInstance();
     if (!self) return;
-    const int savedObject = Event_CurrentObject;
-    Event_CurrentObject = id;
+    const EventScope scope(id, Event_CurrentKind, Event_CurrentNumber, true);
     ScriptValue result = ScriptValue_Undefined();
     Script_Call(script, self, self, 0, &result, nullptr);
     ScriptValue_SetUndefined(&result);
-    Event_CurrentObject = savedObject;
 }

@@ -247,7 +247,7 @@ Camera* At(int32_t index) { return index >= 0 && index < s_list.count ? s_list.i
 
 void CreateScriptInstance()
 {
-    if (!s_list.scriptInstance) s_list.scriptInstance = new CInstance(0.0f, 0.0f, 0, -1, false);
+    if (!s_list.scriptInstance) s_list.scriptInstance = CInstance::NewOfNoObject();
 }
 
 void FreeScriptInstance()

@@ -17,13 +17,12 @@ int Event_CurrentKind = 0;
 int Event_CurrentNumber = 0;
 int Event_Depth = 0;
 bool ArgumentRelative = false;
+bool Event_OwnerIsScript = false;
 
 namespace {
 // The word of the first action record that holds the CODE index.
 constexpr uint32_t kActionCodeAt = 32;
 constexpr uint32_t kActionSize = kActionCodeAt + 4;
-
-using SavedEvent = EventScope;
 
 bool RoomChangePending()
 {
@@ -113,10 +112,7 @@ namespace {
         return;
     }
     {
-        SavedEvent saved;
-        Event_CurrentObject = owner;
-        Event_CurrentKind = kind;
-        Event_CurrentNumber = subKind;
+        const EventScope scope(owner, kind, subKind);
         Execute(event->m_code, self, other, plan);
     }
     --Event_Depth;
@@ -213,7 +209,7 @@ void PerformEventForObject(CInstance* instance, CInstance* other, int32_t object
 
 void PerformInheritedEvent(CInstance* instance, CInstance* other)
 {
-    if (Event_CurrentKind == EVENT_KIND_TIMELINE || !Object_IsValid(Event_CurrentObject)) return;
+    if (Event_OwnerIsScript || Event_CurrentKind == EVENT_KIND_TIMELINE || !Object_IsValid(Event_CurrentObject)) return;
     const int32_t parent = Object_Get(Event_CurrentObject)->parent;
     if (Object_IsValid(parent)) PerformEventForObject(instance, other, parent, Event_CurrentKind, Event_CurrentNumber);
 }
@@ -236,10 +232,7 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
     if (!timeline) return;
     const intptr_t entry = timeline->GetMomentEvent(moment);
     if (entry == 0) return;
-    SavedEvent saved;
-    Event_CurrentObject = timelineIndex;
-    Event_CurrentKind = EVENT_KIND_TIMELINE;
-    Event_CurrentNumber = timeline->GetMomentTime(moment);
+    const EventScope scope(timelineIndex, EVENT_KIND_TIMELINE, timeline->GetMomentTime(moment));
     if (entry & 1) {
         ScriptValue result = ScriptValue_Undefined();
         Script_Call(static_cast<int32_t>(entry >> 1), self, other, 0, &result, nullptr);

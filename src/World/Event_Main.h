@@ -66,34 +66,45 @@ public:
 bool EventCode_Check(const char* chunk, const uint8_t* payload, uint32_t length, uint32_t offset,
                      const char* what, uint32_t index);
 
-extern int Event_CurrentObject;  // object index, or the timeline index
+extern int Event_CurrentObject;  // object index, the timeline index, or a script's layer or camera id
 extern int Event_CurrentKind;    // event kind, 100000 for a timeline moment
 extern int Event_CurrentNumber;  // sub-kind, or the moment's time
 extern int Event_Depth;          // PerformEvent calls in progress
 extern bool ArgumentRelative;    // argument_relative, cleared around each event
+// Set while a layer's or a camera's script runs: Event_CurrentObject then
+// names that layer or camera, no object whose parent an event could inherit.
+extern bool Event_OwnerIsScript;
 
 // The current event for a scope: the one before it is kept and put back at
-// its end; the second form also makes (object, kind, number) current.
+// its end; the second form also makes (object, kind, number) current, an
+// object's event or, with script, a layer's or camera's script.
 class EventScope {
 public:
-    EventScope() : m_object(Event_CurrentObject), m_kind(Event_CurrentKind), m_number(Event_CurrentNumber) {}
-    EventScope(int object, int kind, int number) : EventScope()
+    EventScope()
+        : m_object(Event_CurrentObject), m_kind(Event_CurrentKind), m_number(Event_CurrentNumber),
+          m_script(Event_OwnerIsScript)
+    {
+    }
+    EventScope(int object, int kind, int number, bool script = false) : EventScope()
     {
         Event_CurrentObject = object;
         Event_CurrentKind = kind;
         Event_CurrentNumber = number;
+        Event_OwnerIsScript = script;
     }
     ~EventScope()
     {
         Event_CurrentObject = m_object;
         Event_CurrentKind = m_kind;
         Event_CurrentNumber = m_number;
+        Event_OwnerIsScript = m_script;
     }
     EventScope(const EventScope&) = delete;
     EventScope& operator=(const EventScope&) = delete;
 
 private:
     int m_object, m_kind, m_number;
+    bool m_script;
 };
 
 // By object index; *owner is the index of the object holding the handler.

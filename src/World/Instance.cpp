@@ -88,6 +88,15 @@ void CInstance::Unlink()
     WithInstanceList::Unlink(this);
 }
 
+CInstance* CInstance::NewOfNoObject()
+{
+    auto* instance = new CInstance(0, 0, 0, -1, false);
+    // The constructor reads -1 as object 0, which would make a game's first
+    // object take this self for one of its instances.
+    instance->object_index = -1;
+    return instance;
+}
+
 void CInstance::Dispose(CInstance* instance)
 {
     if (!instance) return;

@@ -67,6 +67,11 @@ public:
     // Deletes the disposed records no collection freed (at a reset, when no
     // game code is left to reach them).
     static void FreeDisposed();
+    // At (0, 0) with id 0 and object -1, in no list: the self of layer and
+    // camera scripts, and the global object that code of no instance runs
+    // with. Being of no object, it is no instance of the room: nothing runs an
+    // object's event on it, copies it, changes or destroys it.
+    static CInstance* NewOfNoObject();
     // Records made with new come from the instance pool (Instance_Pool.h).
     static void* operator new(size_t size);
     static void operator delete(void* record);

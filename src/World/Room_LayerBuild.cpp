@@ -405,7 +405,7 @@ void Layer_StartRoom(CGameRoom* room)
     for (int32_t b = 0; table.buckets && b <= table.mask; ++b) {
         for (auto* node = table.buckets[b].first; node; node = node->next) Layer_AddInstanceToDefault(room, node->value);
     }
-    if (!LayerScriptInstance) LayerScriptInstance = new CInstance(0, 0, 0, -1, false);
+    if (!LayerScriptInstance) LayerScriptInstance = CInstance::NewOfNoObject();
     for (RoomLayer* layer = room->layers.first; layer; layer = layer->next) {
         // Deactivated instances go to the end, each once, keeping their order.
         LayerElement* stop = nullptr;

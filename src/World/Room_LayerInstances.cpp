@@ -67,7 +67,7 @@ void Layer_AddInstance(CGameRoom* room, RoomLayer* layer, CInstance* instance)
     element->instance = instance;
     instance->layer = home->id;
     instance->m_onLayer = true;
-    instance->depth = static_cast<float>(home->depth);
+    Layer_TakeDepth(instance, home);
     element->ready = true;
     if (reused) {
         if (instance->m_deactivated) Layer_UpdateInstanceActivation(room, instance);
@@ -85,7 +85,17 @@ void Layer_AddInstanceById(CGameRoom* room, CInstance* instance)
 {
     if (!room || !instance) return;
     const int32_t layerId = Layer_FindInstanceLayerID(room, instance->id);
-    if (layerId >= 0) instance->layer = layerId;
+    if (layerId < 0) return;
+    instance->layer = layerId;
+    if (LayerMode) instance->depth = static_cast<float>(Layer_FindByID(room, layerId)->depth);
+}
+
+void Layer_TakeDepth(CInstance* instance, const RoomLayer* layer)
+{
+    const auto depth = static_cast<float>(layer->depth);
+    if (instance->depth == depth) return;
+    instance->depth = depth;
+    DepthChangeQueue.AddUnique(instance);
 }
 
 void Layer_RemoveInstance(CGameRoom* room, CInstance* instance)

@@ -395,6 +395,7 @@ void Layer_ResolveElement(CGameRoom* room, RoomLayer* layer, LayerElement* eleme
     RoomLayer* home = element->layer ? element->layer : layer;
     instance->layer = home ? home->id : -1;
     instance->m_onLayer = true;
+    if (home) Layer_TakeDepth(instance, home);
     element->ready = true;
 }
 

@@ -225,8 +225,12 @@ extern int32_t Layer_NextElementId;
 void Layer_AddInstanceToDefault(CGameRoom* room, CInstance* instance);
 void Layer_AddInstance(CGameRoom* room, RoomLayer* layer, CInstance* instance);
 // Gives an instance made from a room definition the layer that the room's
-// layer data assigns to its id; the room start binds it there.
+// layer data assigns to its id, and that layer's depth, before it joins the
+// room's lists; the room start binds it there.
 void Layer_AddInstanceById(CGameRoom* room, CInstance* instance);
+// An instance on a layer has the layer's depth: a depth this changes takes
+// the instance to its new place in the room's list when the event pass ends.
+void Layer_TakeDepth(CInstance* instance, const RoomLayer* layer);
 void Layer_RemoveInstance(CGameRoom* room, CInstance* instance);
 void Layer_RemoveInstanceFromLayer(CGameRoom* room, RoomLayer* layer, CInstance* instance);
 // By id, for a room that is not running: the instance is not touched.

@@ -121,11 +121,15 @@ CInstance* Instance_CreateOnLayerName(int32_t object, float x, float y, const ch
 
 CInstance* Instance_Copy(CInstance* self, bool performEvent)
 {
-    if (!self || !Run_Room) return nullptr;
-    CInstance* copy = Run_Room->CreateInstance(self->x, self->y, self->object_index);
-    const int32_t id = copy->id;
+    // A script's dummy self (object -1) is no instance to copy.
+    if (!self || self->object_index < 0 || !Run_Room) return nullptr;
+    // The copy stands on its source's layer: taking over the source's layer
+    // id, it would otherwise name a layer other than the one holding it.
+    CInstance* copy = Run_Room->CreateInstanceOnLayerId(self->x, self->y, self->layer, self->object_index);
+    const int32_t id = copy->id, layer = copy->layer;
     copy->CopyFrom(self, true);
     copy->id = id;
+    copy->layer = layer;
     DepthChangeQueue.AddUnique(copy);
     copy->m_bboxDirty = true;
     Collision_MarkMoved(copy);
@@ -141,7 +145,8 @@ void Instance_Change(CInstance* instance, int32_t object, bool runEvents)
         Report("Asking to change into non-existing object: ", object, false);
         return;
     }
-    if (!instance || object == instance->object_index) return;
+    // A script's dummy self stays of no object: changed, it would join the lists.
+    if (!instance || instance->object_index < 0 || object == instance->object_index) return;
     if (runEvents && !instance->m_destroyDone) {
         PerformEventForInstance(instance, instance, EVENT_DESTROY, 0);
         PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
@@ -164,7 +169,8 @@ void Instance_ChangeAtPoint(float x, float y, int32_t object, bool runEvents)
 
 void Instance_Destroy(CInstance* instance)
 {
-    if (!instance || instance->m_destroyDone) return;
+    // A script's dummy self (object -1) is no instance to destroy.
+    if (!instance || instance->m_destroyDone || instance->object_index < 0) return;
     instance->m_destroyDone = true;
     PerformEventForInstance(instance, instance, EVENT_DESTROY, 0);
     PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
@@ -184,7 +190,8 @@ void Instance_DestroyByTarget(CInstance* self, CInstance* other, int32_t target,
     for (CInstance* instance; (instance = it.Current()); it.Advance()) found.emplace_back(instance, instance->id);
     for (size_t i = 0; i < found.size(); ++i) {
         CInstance* instance = i == 0 ? found[i].first : Instance_Find(found[i].second);
-        if (!instance || instance->m_marked || instance->m_deactivated || (i > 0 && !Target_Matches(instance, target)))
+        if (!instance || instance->m_marked || instance->m_deactivated || instance->object_index < 0 ||
+            (i > 0 && !Target_Matches(instance, target)))
             continue;
         if (runEvents) {
             Instance_Destroy(instance);

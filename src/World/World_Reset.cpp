@@ -47,6 +47,7 @@ void World_ResetLayer()
     MarkedInstanceCount = 0;
     Event_CurrentObject = Event_CurrentKind = Event_CurrentNumber = Event_Depth = 0;
     ArgumentRelative = false;
+    Event_OwnerIsScript = false;
     EventPassCounter = 0;
     async_load = -1;
     IapDataMapId = -1;  // the map itself went with the platform layer's reset

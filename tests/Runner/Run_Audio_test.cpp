@@ -174,6 +174,43 @@ TEST(RunAudio, SoundAddWithoutTheAudioEngineRefusesWhatCannotBeDecoded)
     EXPECT_EQ(logged, errors) << dir.Read("log.txt");
 }
 
+// A game without the audio engine whose own sound effects cannot be read:
+// each logs the loader's line with the kind of fault and the reason (when
+// preloaded, and at the first play otherwise) and plays nothing, while the
+// others play.
+TEST(RunAudio, ALegacySoundThatCannotBeReadLogsTheLoadersLine)
+{
+    TempFolder dir;
+    testgames::BytecodeGameParts game;
+    const auto effect = [](const char* name, int32_t preload, int32_t audio) {
+        SoundEntry e = SoundInGroup(name, preload, audio);  // the legacy layer reads the group as the preload flag
+        e.kind = 0;
+        return e;
+    };
+    const std::vector<uint8_t> good = audiotest::Wav16(audiotest::Square(2000, {1}), 1);
+    game.sounds = {effect("good", 1, 0), effect("text", 1, 1), effect("deep", 1, 2), effect("cut", 0, 3)};
+    game.audio = {good, std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'},
+                  audiotest::WavImage(std::vector<uint8_t>(6, 0), 1, 24, 8000),
+                  std::vector<uint8_t>(good.begin(), good.begin() + 30)};
+    using namespace gamecode;
+    const ProcessRun run = RunCreateEvent(dir, game,
+                                          Do("sound_play", {Number(3)}) + Do("sound_play", {Number(0)}) +
+                                              Show("playing ", SpaceJoined({Call("sound_isplaying", {Number(0)}),
+                                                                            Call("sound_isplaying", {Number(3)})})) +
+                                              Do("game_end", {}));
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(dir.Read("out.log").find("\nplaying 1 0\n"), std::string::npos) << dir.Read("out.log");
+    std::vector<std::string> logged;
+    std::istringstream lines(dir.Read("log.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("rror") != std::string::npos) logged.push_back(line);
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "ALUT error on load 0000020f(527) : not a RIFF WAVE image",
+                          "ALUT error on load 00000210(528) : only PCM of 8 or 16 bits in one or two channels is played",
+                          "ALUT error on load 00000211(529) : a chunk runs past the end of the image"}))
+        << dir.Read("log.txt");
+}
+
 // A play that takes the voice of another, of a lower priority, starts it as
 // a new voice: the pitch, gain and listener mask the game gave the voice it
 // took go, and with an Ogg-played voice (which waits for its channel) its

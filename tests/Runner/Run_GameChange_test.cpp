@@ -22,13 +22,6 @@ namespace QS_FILE_ID {
 namespace {
 using namespace gamecode;
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // A game of one object with these create and step events.
 std::vector<uint8_t> GameOf(const std::string& create, const std::string& step = "")
 {
@@ -132,9 +125,9 @@ TEST(RunGameChange, AChangeThatCannotRunItsGameChangesNothingAndNoPassLoops)
         const std::string log = place.Logs();
         EXPECT_EQ(run.exitCode, n.exitCode) << run.Describe() << log;
         EXPECT_NE(log.find(n.said), std::string::npos) << log;
-        EXPECT_EQ(Count(log, "first game again\n"), n.runs ? 1u : 0u) << log;
+        EXPECT_EQ(Occurrences(log, "first game again\n"), n.runs ? 1u : 0u) << log;
         // The game went on where it was, with what it held.
-        if (n.exitCode == 0 && !n.runs) EXPECT_EQ(Count(log, "step 2 mark 7\n"), 1u) << log;
+        if (n.exitCode == 0 && !n.runs) EXPECT_EQ(Occurrences(log, "step 2 mark 7\n"), 1u) << log;
     }
 }
 
@@ -150,7 +143,7 @@ TEST(RunGameChange, AGameGoneBeforeItsPassEndsTheRunner)
                        " (cannot be read: No such file or directory)\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(Count(log, "first game again\n"), 0u) << log;
+    EXPECT_EQ(Occurrences(log, "first game again\n"), 0u) << log;
 }
 
 // The game of -exit, run when the first ends: one that cannot run ends the
@@ -172,7 +165,7 @@ TEST(RunGameChange, TheExitOptionsGameThatCannotRunEndsTheRunner)
         const std::string log = place.Logs();
         EXPECT_EQ(run.exitCode, n.exitCode) << run.Describe() << log;
         EXPECT_NE(log.find(n.said), std::string::npos) << log;
-        EXPECT_EQ(Count(log, "first game\n"), 1u) << log;
+        EXPECT_EQ(Occurrences(log, "first game\n"), 1u) << log;
     }
 }
 

@@ -254,13 +254,6 @@ ProcessRun RunGameFile(const std::string& path, const std::string& options = "")
 {
     return RunProcess(Runner() + " -headless -game " + ShellQuote(path) + " " + options);
 }
-
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
 }  // namespace
 
 TEST(RunnerProcess, WindowSizesOutsideTheUsableRangeAreRefusedAndNoneMeansTheDefault)
@@ -400,32 +393,39 @@ TEST(RunnerProcess, NoErrorsKeepsARefusalBeforeTheGameDataIsProcessedOutOfADialo
     EXPECT_EQ(r.output.find("unknown dialog none"), std::string::npos) << r.Describe() << dir.Read("unknown.err");
 }
 
-// A game file missing or refused as it is read: the output log holds the
-// reason after "FAILED to load File", standard output has it once, standard
-// error too, with or without a dialog, and once in a file that both logs share.
+// A game file missing (none named too) or refused as it is read: the output
+// log holds the reason after "FAILED to load File", standard output has it
+// once, standard error too, with or without a dialog, and once in a file that
+// both logs share.
 TEST(RunnerProcess, AMissingOrRefusedGameFileSaysWhyOnceInTheOutputLogAndOnStandardOutput)
 {
     TempFolder dir;
     dir.Write("bad.win", "NOTAFORM and more");
+    // No game named: the one looked for is data.win beside the runner.
+    const std::string runner = QS_RUNNER_PATH;
+    const std::string dataWin = runner.substr(0, runner.rfind('/') + 1) + "data.win";
     const struct {
-        std::string file, reason;
+        std::string path, reason;  // no path: no -game
     } cases[] = {
-        {"bad.win", "Game data error in chunk FORM: the file does not begin with \"FORM\"\n"},
-        {"absent.win", "Unable to find game!!: " + (dir / "absent.win") + " (cannot be read: No such file or directory)\n"},
+        {dir / "bad.win", "Game data error in chunk FORM: the file does not begin with \"FORM\"\n"},
+        {dir / "absent.win",
+         "Unable to find game!!: " + (dir / "absent.win") + " (cannot be read: No such file or directory)\n"},
+        {"", "Unable to find game!!: " + dataWin + " (cannot be read: No such file or directory)\n"},
     };
     const std::string log = ShellQuote(dir / "out.log");
     for (const auto& c : cases)
         for (const std::string& options : {std::string(), std::string(" -noerrors"), " -debugoutput " + log}) {
-            SCOPED_TRACE(c.file + options);
+            SCOPED_TRACE(c.path + options);
             std::remove((dir / "out.log").c_str());
             ProcessWait wait;
             wait.mergeStderr = false;
-            const ProcessRun r = RunProcess("SDL_VIDEODRIVER=dummy " + Runner() + " -game " + ShellQuote(dir / c.file) +
-                                                " -output " + log + options,
-                                            wait);
+            // Without a display the game file dialog answers none at once.
+            const std::string game = c.path.empty() ? "" : " -game " + ShellQuote(c.path);
+            const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy " + Runner() + game;
+            const ProcessRun r = RunProcess(command + " -output " + log + options, wait);
             EXPECT_EQ(r.exitCode, 1) << r.Describe();
             const std::string written = dir.Read("out.log");
-            const size_t failed = written.find("FAILED to load File " + (dir / c.file) + "\n");
+            const size_t failed = written.find("FAILED to load File " + (c.path.empty() ? dataWin : c.path) + "\n");
             EXPECT_NE(failed, std::string::npos) << written;
             EXPECT_EQ(Occurrences(written, c.reason), 1u) << written;
             // A log of its own has the reason after the line; one shared with the debug log where the reader logged it.

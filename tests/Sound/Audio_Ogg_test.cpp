@@ -273,6 +273,37 @@ TEST_F(OggTest, ADestroyedStreamStopsItsVoicesAndGoesOnceItsChannelLetsGo)
     }
 }
 
+// A sync group opens its streams again at each start: the record of a
+// stream destroyed after its track let go (an empty one ends at once) stays
+// while the group lists it.
+TEST_F(OggTest, ADestroyedStreamsRecordStaysWhileASyncGroupListsIt)
+{
+    const Bytes* tone = Tone();
+    const Bytes* empty = Empty();
+    if (!tone || !empty) GTEST_SKIP() << "oggenc is not installed";
+    const int32_t stream = Stream(*empty, "empty.ogg");
+    ASSERT_GE(stream, 0);
+    Compressed({tone});
+    const int32_t group = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, stream), 1);
+    Audio_StartSyncGroup(group);
+    OggAudio_RunCycles();
+    EXPECT_GT(PlayFor(1024), kLoud);
+    ASSERT_FALSE(OggAudio.SyncGroup(group)->channels[1].busy);
+
+    EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    Audio_Tick();
+    EXPECT_NE(Audio_TableSound(AudioTable::Stream, 0), nullptr);
+    Audio_StopSyncGroup(group);
+    OggAudio_RunCycles();
+    Audio_StartSyncGroup(group);
+    EXPECT_GT(PlayFor(4096), kLoud);
+    Audio_DestroySyncGroup(group);
+    Audio_Tick();
+    EXPECT_EQ(Audio_TableSound(AudioTable::Stream, 0), nullptr);
+}
+
 TEST_F(OggTest, BrokenAndEmptyOggsEndTheirChannelInsteadOfSpinning)
 {
     const Bytes* empty = Empty();

@@ -45,8 +45,8 @@ TEST(AudioWav, ReadsPcmPastOtherChunksAndDropsATornFrame)
     const std::vector<uint8_t> image =
         Riff({Chunk("LIST", {1, 2, 3}), Chunk("fmt ", Format(2, 16)), Chunk("data", {1, 2, 3, 4, 5})});
     WavPcm pcm{};
-    const char* error = nullptr;
-    ASSERT_TRUE(Wav_Read(image.data(), static_cast<uint32_t>(image.size()), &pcm, &error)) << error;
+    WavFault fault{};
+    ASSERT_TRUE(Wav_Read(image.data(), static_cast<uint32_t>(image.size()), &pcm, &fault)) << fault.reason;
     EXPECT_EQ(pcm.channels, 2);
     EXPECT_EQ(pcm.bits, 16);
     EXPECT_EQ(pcm.rate, 8000);
@@ -54,12 +54,13 @@ TEST(AudioWav, ReadsPcmPastOtherChunksAndDropsATornFrame)
     EXPECT_EQ(pcm.samples[0], 1);
 
     const std::vector<uint8_t> mono8 = audiotest::WavImage({128, 255, 0}, 1, 8, 11025);
-    ASSERT_TRUE(Wav_Read(mono8.data(), static_cast<uint32_t>(mono8.size()), &pcm, &error)) << error;
+    ASSERT_TRUE(Wav_Read(mono8.data(), static_cast<uint32_t>(mono8.size()), &pcm, &fault)) << fault.reason;
     EXPECT_EQ(pcm.size, 3u);
     EXPECT_EQ(pcm.rate, 11025);
 }
 
-TEST(AudioWav, BrokenOrUnplayableImagesAreRefusedWithAReason)
+// Each reason comes with the kind of fault the legacy layer's log numbers.
+TEST(AudioWav, BrokenOrUnplayableImagesAreRefusedWithAReasonAndItsKind)
 {
     const std::vector<uint8_t> data = Chunk("data", {0, 0, 0, 0});
     std::vector<uint8_t> longData = Riff({Chunk("fmt ", Format(1, 16)), data});
@@ -68,24 +69,26 @@ TEST(AudioWav, BrokenOrUnplayableImagesAreRefusedWithAReason)
         const char* what;
         std::vector<uint8_t> image;
         const char* reason;
+        int32_t code;
     } cases[] = {
-        {"too short", {'R', 'I', 'F', 'F'}, "not a RIFF"},
-        {"another container", Chunk("RIFX", {'W', 'A', 'V', 'E'}), "not a RIFF"},
-        {"no format", Riff({data}), "before the format"},
-        {"no data", Riff({Chunk("fmt ", Format(1, 16))}), "no data chunk"},
-        {"nothing at all", Riff({}), "no format chunk"},
-        {"short format", Riff({Chunk("fmt ", {1, 0, 1, 0}), data}), "too short"},
-        {"data past the end", longData, "past the end"},
-        {"24-bit", Riff({Chunk("fmt ", Format(1, 24)), data}), "only PCM"},
-        {"six channels", Riff({Chunk("fmt ", Format(6, 16)), data}), "only PCM"},
-        {"compressed format", Riff({Chunk("fmt ", Format(1, 16, 2)), data}), "only PCM"},
+        {"too short", {'R', 'I', 'F', 'F'}, "not a RIFF", kWavNotWav},
+        {"another container", Chunk("RIFX", {'W', 'A', 'V', 'E'}), "not a RIFF", kWavNotWav},
+        {"no format", Riff({data}), "before the format", kWavDamaged},
+        {"no data", Riff({Chunk("fmt ", Format(1, 16))}), "no data chunk", kWavDamaged},
+        {"nothing at all", Riff({}), "no format chunk", kWavDamaged},
+        {"short format", Riff({Chunk("fmt ", {1, 0, 1, 0}), data}), "too short", kWavDamaged},
+        {"data past the end", longData, "past the end", kWavDamaged},
+        {"24-bit", Riff({Chunk("fmt ", Format(1, 24)), data}), "only PCM", kWavUnsupported},
+        {"six channels", Riff({Chunk("fmt ", Format(6, 16)), data}), "only PCM", kWavUnsupported},
+        {"compressed format", Riff({Chunk("fmt ", Format(1, 16, 2)), data}), "only PCM", kWavUnsupported},
     };
     for (const auto& c : cases) {
         WavPcm pcm{};
-        const char* error = nullptr;
-        EXPECT_FALSE(Wav_Read(c.image.data(), static_cast<uint32_t>(c.image.size()), &pcm, &error)) << c.what;
-        ASSERT_NE(error, nullptr) << c.what;
-        EXPECT_NE(std::string(error).find(c.reason), std::string::npos) << c.what << ": " << error;
+        WavFault fault{};
+        EXPECT_FALSE(Wav_Read(c.image.data(), static_cast<uint32_t>(c.image.size()), &pcm, &fault)) << c.what;
+        ASSERT_NE(fault.reason, nullptr) << c.what;
+        EXPECT_NE(std::string(fault.reason).find(c.reason), std::string::npos) << c.what << ": " << fault.reason;
+        EXPECT_EQ(fault.code, c.code) << c.what;
     }
 }
 

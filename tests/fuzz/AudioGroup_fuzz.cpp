@@ -37,8 +37,8 @@ static int TestOneInput(const uint8_t* data, size_t size)
         AudioSound* sound = Audio_GetAsset(i);
         if (!sound->audioData) continue;
         WavPcm pcm;
-        const char* error = nullptr;
-        if (Wav_Read(sound->audioData + 4, GameData_U32(sound->audioData), &pcm, &error)) {
+        WavFault fault;
+        if (Wav_Read(sound->audioData + 4, GameData_U32(sound->audioData), &pcm, &fault)) {
             volatile uint8_t last = pcm.size > 0 ? pcm.samples[pcm.size - 1] : 0;
             (void)last;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "Code/VM_Main.h"
 #include "gamedata/Assembler.h"
@@ -215,6 +216,7 @@ std::vector<uint8_t> WriteBytecodeGame(const BytecodeGameParts& parts)
     if (parts.collisionIndex) options.flags |= 1ull << 26;
     w.Optn(options);
     if (!parts.extensions.empty()) w.Extn(parts.extensions);
+    if (!parts.audioGroups.empty()) w.Agrp(parts.audioGroups);
     if (!parts.sounds.empty()) {
         w.Sond(parts.sounds);
         w.Audo(parts.audio);
@@ -368,6 +370,17 @@ gamedata::GeneralHeader WriteOneRoomStart(gamedata::FormWriter& w)
     w.Gen8(header);
     w.Optn(gamedata::Options{});
     return header;
+}
+
+gamedata::RoomLayerEntry InstanceLayer(const std::string& name, int32_t id, int32_t depth,
+                                       std::vector<int32_t> instances)
+{
+    gamedata::RoomLayerEntry layer;
+    layer.name = name;
+    layer.id = id;
+    layer.depth = depth;
+    layer.instances = std::move(instances);
+    return layer;
 }
 
 gamedata::SpriteEntry SquareSprite()

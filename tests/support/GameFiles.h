@@ -86,6 +86,8 @@ struct BytecodeGameParts {
     bool objectMode = false;       // the code runs in the interpreter's object mode
     bool layerMode = false;        // a game of room layers and cameras (major version 2)
     bool audioEngine = false;      // the options choose the audio engine over the legacy sound layer
+    // Names of the audio groups, group 0 first (an "AGRP" chunk when any).
+    std::vector<std::optional<std::string>> audioGroups;
     // Sound assets and the audio their entries index ("SOND" and "AUDO" chunks when any).
     std::vector<std::optional<gamedata::SoundEntry>> sounds;
     std::vector<std::optional<std::vector<uint8_t>>> audio;
@@ -142,6 +144,10 @@ std::vector<uint8_t> ObjectModeGame(const std::string& roomName,
 // version, whose room speed paces the frames, and default options; returns
 // the header.
 gamedata::GeneralHeader WriteOneRoomStart(gamedata::FormWriter& w);
+
+// An instance layer of a room's layer data, listing those instance ids.
+gamedata::RoomLayerEntry InstanceLayer(const std::string& name, int32_t id, int32_t depth,
+                                       std::vector<int32_t> instances);
 
 // "square": 16 x 16 with its box the whole square, one frame without a
 // texture, in the frame list of a game before layers.

@@ -276,7 +276,7 @@ std::string Base64After(const std::string& log, const std::string& mark)
     return std::string(bytes.begin(), bytes.end());
 }
 
-ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, const std::string& step)
+std::vector<uint8_t> CreateAndStepGame(BytecodeGameParts& game, const std::string& create, const std::string& step)
 {
     const int32_t made = game.code.Add("gml_Object_obj_main_Create_0", create);
     const int32_t stepped = game.code.Add("gml_Object_obj_main_Step_0", step);
@@ -284,8 +284,13 @@ ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, 
     EXPECT_GE(stepped, 0) << game.code.Error();
     game.events[0] = {{0, made}};
     game.events[3] = {{0, stepped}};
+    return WriteBytecodeGame(game);
+}
+
+ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, const std::string& step)
+{
     TempFolder dir;
-    return RunLogged(dir, WriteBytecodeGame(game));
+    return RunLogged(dir, CreateAndStepGame(game, create, step));
 }
 
 std::map<std::string, std::string> RunCells(BytecodeGameParts& game, const std::string& body)

@@ -54,9 +54,12 @@ std::map<std::string, std::string> NamedLines(const std::string& log);
 // game prints a text of any bytes so); "<missing>" when log does not hold mark.
 std::string Base64After(const std::string& log, const std::string& mark);
 
+// The game with obj_main's create and step events running create and step
+// (assembler text). Code that does not assemble fails the test.
+std::vector<uint8_t> CreateAndStepGame(BytecodeGameParts& game, const std::string& create, const std::string& step);
+
 // Runs, headless from a folder of its own with the output log following the
-// run's output, game with obj_main's create and step events running create
-// and step (assembler text). Code that does not assemble fails the test.
+// run's output, CreateAndStepGame.
 ProcessRun RunCreateAndStep(BytecodeGameParts& game, const std::string& create, const std::string& step);
 
 // Runs, as RunObjectModeCreate from a folder of its own, a game whose create

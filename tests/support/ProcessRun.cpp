@@ -36,6 +36,13 @@ std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 std::string Await(const std::string& watched, const std::string& condition)
 {
     return ShellQuote(testpaths::Await()) + (watched.empty() ? "" : " -p " + watched) + " " + condition;

@@ -41,6 +41,9 @@ ProcessRun RunProcess(const std::string& command, const ProcessWait& wait = {});
 // The text quoted for /bin/sh.
 std::string ShellQuote(const std::string& text);
 
+// How many times part stands in text (a log's output), none overlapping.
+size_t Occurrences(const std::string& text, const std::string& part);
+
 // Shell text that waits until qs_await's condition holds (e.g. "-m saved
 // out.log": a line of out.log holds "saved") or, where watched is given (shell
 // text such as "$r"), that process has ended first, when its status is 1. It

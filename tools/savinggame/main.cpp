@@ -9,9 +9,15 @@
 // changes two folders (folders: saves q/b.txt, renames it to q/r<n>.txt and
 // deletes q/r<n-1>.txt, then saves p/s<n>.txt and deletes p/s<n-1>.txt), or
 // makes the folder d<n>.txt, saves d<n>.txt/f.txt and destroys the folder of
-// the step before (dirs); after
-// the given seconds it says "steps <n> longest <microseconds>" with
-// show_debug_message and ends the game. The twin (0) is the same game
+// the step before (dirs), or saves, renames and deletes in two folders in
+// turn, as a game that keeps slots in one folder and their pictures in
+// another (across: saves q/b.txt and renames it to p/r<n>.txt, deletes
+// p/r<n-1>.txt, saves q/t<n>.txt, deletes q/t<n-1>.txt, saves p/s<n>.txt,
+// deletes p/s<n-1>.txt and saves q/c.txt: 4 saves, 1 rename from one
+// folder into the other and 3 deletes, the folder changing 5 times); after
+// the given seconds it says "steps <n> longest <microseconds> over
+// <microseconds since it began>" (a step that ran long ends past the
+// seconds) with show_debug_message and ends the game. The twin (0) is the same game
 // without the change. The game of bench/listing_on_held_disk.py (held)
 // instead says "ready" as it starts, saves m/h.txt in the first step at
 // which the file s is in its save area and, in the first step after that at
@@ -20,7 +26,8 @@
 // debugged game (bench/debugger_side_by_side.py) changes no file: it holds
 // what a debugger reads back, a 2048 x 2048 surface and a buffer of 63 MiB
 // (buffer 0), and says "surface <id>".
-//   quillstep_saving_gen <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, held, debugged> <seconds>
+//   quillstep_saving_gen <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, across, held, debugged>
+//                        <seconds>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,6 +113,15 @@ std::vector<std::string> MeasuredStep(gamedata::FormWriter& w, const std::string
               NumberedName(w, "q/r", -1), {"call.i @file_delete 1", "popz.v"}, SaveSteps(NumberedName(w, "p/s", 0)),
               NumberedName(w, "p/s", -1), {"call.i @file_delete 1", "popz.v"}})
             changes.insert(changes.end(), part.begin(), part.end());
+    } else if (change == "across") {
+        const std::vector<std::string> remove = {"call.i @file_delete 1", "popz.v"};
+        changes = SaveSteps({PushString(w, "q/b.txt"), "conv.s.v"});
+        for (const std::vector<std::string>& part :
+             {NumberedName(w, "p/r", 0), {PushString(w, "q/b.txt"), "conv.s.v", "call.i @file_rename 2", "popz.v"},
+              NumberedName(w, "p/r", -1), remove, SaveSteps(NumberedName(w, "q/t", 0)), NumberedName(w, "q/t", -1),
+              remove, SaveSteps(NumberedName(w, "p/s", 0)), NumberedName(w, "p/s", -1), remove,
+              SaveSteps({PushString(w, "q/c.txt"), "conv.s.v"})})
+            changes.insert(changes.end(), part.begin(), part.end());
     } else if (change == "dirs") {
         changes = NumberedName(w, "d", 0);
         changes.insert(changes.end(), {"call.i @directory_create 1", "popz.v"});
@@ -120,7 +136,9 @@ std::vector<std::string> MeasuredStep(gamedata::FormWriter& w, const std::string
                              "conv.d.v", "set.v.v ge", "bf going",
                              PushString(w, "steps "), "conv.s.v", "push.v " + steps, "call.i @string 1", "add.v.v",
                              PushString(w, " longest "), "conv.s.v", "add.v.v", "push.v " + longest,
-                             "call.i @string 1", "add.v.v", "call.i @show_debug_message 1", "popz.v",
+                             "call.i @string 1", "add.v.v", PushString(w, " over "), "conv.s.v", "add.v.v",
+                             "pushl 100000", "push.v " + start, "sub.v.v", "call.i @string 1", "add.v.v",
+                             "call.i @show_debug_message 1", "popz.v",
                              "call.i @game_end 0", "popz.v",
                              "going:"});
     return step;
@@ -172,7 +190,7 @@ std::vector<uint8_t> BuildGame(const std::string& change, int seconds)
         const std::vector<std::string> first = SaveSteps(NumberedName(w, "r", 0));
         create.insert(create.end(), first.begin(), first.end());
     }
-    if (change == "folders")
+    if (change == "folders" || change == "across")
         for (const char* folder : {"p", "q"})
             create.insert(create.end(), {PushString(w, folder), "conv.s.v", "call.i @directory_create 1", "popz.v"});
     if (change == "held")
@@ -214,11 +232,11 @@ int main(int argc, char** argv)
     const std::string change = argc == 4 ? argv[2] : "";
     const bool known = change == "0" || change == "1" || change == "save" || change == "turn" || change == "delete" ||
                        change == "rename" || change == "list" || change == "folders" || change == "dirs" ||
-                       change == "held" || change == "debugged";
+                       change == "across" || change == "held" || change == "debugged";
     if (seconds <= 0 || !known) {
         std::fprintf(stderr,
-                     "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, held, debugged> "
-                     "<seconds>\n",
+                     "usage: %s <out.win> <0, 1 or save, turn, delete, rename, list, folders, dirs, across, held, "
+                     "debugged> <seconds>\n",
                      argv[0]);
         return 2;
     }

@@ -6,6 +6,7 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Profiler.h"
 #include "Code/Code_Value.h"
+#include "Code/Code_ValueIndex.h"
 #include "Code/Code_ValueConvert.h"
 #include "Code/Code_Variable.h"
 #include "Code/Object/JS_Array.h"
@@ -61,19 +62,26 @@ void CallScript(KVObjectBase* self, ScriptValue* out, KVObjectBase* function, vo
     if (!activation->m_scopeCaptured) KVObjectBase::Free(activation);
 }
 
+// The routine of a built-in variable's accessor function; null for a
+// script or native function.
+void* BuiltinAccessor(KVObjectBase* function)
+{
+    return JS_HasCallSlot(function) ? nullptr : OwnPointer(function, "[[Call_Cpp_Builtin]]");
+}
+
 // Calls the accessor function object held by a pair's slot with self as
 // this: script and native functions as calls, built-in variable accessors
-// through their own routine.
-void CallAccessor(KVObjectBase* self, ScriptValue* out, KVObjectBase* function, int argc, ScriptValue* args)
+// through their own routine on the element index names (none: 0).
+void CallAccessor(KVObjectBase* self, ScriptValue* out, KVObjectBase* function, int argc, ScriptValue* args,
+                  int32_t index)
 {
-    if (JS_HasCallSlot(function)) {
+    if (void* builtin = BuiltinAccessor(function)) {
+        const int32_t element = index == ARRAY_INDEX_NONE ? 0 : index;
+        if (argc == 0) reinterpret_cast<BuiltinGetter>(builtin)(AsSelf(self), element, out);
+        else reinterpret_cast<BuiltinSetter>(builtin)(AsSelf(self), element, args);
+    } else if (JS_HasCallSlot(function)) {
         JS_CallFunction(self, out, function, argc, args);
-        return;
     }
-    void* builtin = OwnPointer(function, "[[Call_Cpp_Builtin]]");
-    if (!builtin) return;
-    if (argc == 0) reinterpret_cast<BuiltinGetter>(builtin)(AsSelf(self), 0, out);
-    else reinterpret_cast<BuiltinSetter>(builtin)(AsSelf(self), 0, args);
 }
 
 // Digits only, the empty name counting as 0; the index, or -1.
@@ -144,22 +152,44 @@ int JS_CallValue(KVObjectBase* self, ScriptValue* out, const ScriptValue* functi
     return JS_CallFunction(self, out, function->obj, argc, args);
 }
 
-void JS_CallGetter(KVObjectBase* self, ScriptValue* out, const ScriptValue* accessor)
+void JS_CallGetter(KVObjectBase* self, ScriptValue* out, const ScriptValue* accessor, int32_t index)
 {
     if (!JS_IsAccessorValue(accessor)) return;
     KVObjectBase* getter = JS_AccessorFunction(accessor, 0);
     ScriptValue_SetUndefined(out);
-    if (getter) CallAccessor(self, out, getter, 0, nullptr);
+    if (!getter) return;
+    if (index == ARRAY_INDEX_NONE || BuiltinAccessor(getter)) {
+        CallAccessor(self, out, getter, 0, nullptr, index);
+        return;
+    }
+    // A script's getter gives the whole value; the element is read from it.
+    ScriptValue whole = ScriptValue_Undefined();
+    CallAccessor(self, &whole, getter, 0, nullptr, index);
+    if (!JS_ExceptionPending()) ScriptValue_GetIndexed(out, &whole, index);
+    ScriptValue_SetUndefined(&whole);
 }
 
-void JS_CallSetter(KVObjectBase* self, const ScriptValue* value, const ScriptValue* accessor)
+void JS_CallSetter(KVObjectBase* self, const ScriptValue* value, const ScriptValue* accessor, int32_t index)
 {
     KVObjectBase* setter = JS_AccessorFunction(accessor, 1);
     if (!setter) return;
     ScriptValue argument = ScriptValue_Undefined();
-    argument.Assign(*value);
+    if (index == ARRAY_INDEX_NONE || BuiltinAccessor(setter)) {
+        argument.Assign(*value);
+    } else {
+        // A script's setter takes the whole value: its getter's, with the element stored.
+        JS_CallGetter(self, &argument, accessor, ARRAY_INDEX_NONE);
+        if (JS_ExceptionPending()) {
+            ScriptValue_SetUndefined(&argument);
+            return;
+        }
+        ScriptValue element = ScriptValue_Undefined();
+        element.Assign(*value);
+        ScriptValue_SetIndexed(&argument, &element, index);
+        ScriptValue_SetUndefined(&element);
+    }
     ScriptValue scratch = ScriptValue_Undefined();
-    CallAccessor(self, &scratch, setter, 1, &argument);
+    CallAccessor(self, &scratch, setter, 1, &argument, index);
     ScriptValue_SetUndefined(&scratch);
     ScriptValue_SetUndefined(&argument);
 }

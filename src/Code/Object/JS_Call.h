@@ -17,8 +17,12 @@ int JS_CallFunction(KVObjectBase* self, ScriptValue* out, KVObjectBase* function
 // JS_FAILED when function is not an object reference.
 int JS_CallValue(KVObjectBase* self, ScriptValue* out, const ScriptValue* function, int argc, ScriptValue* args);
 // The getter (no getter: undefined) and setter (none: nothing) of an accessor pair value, with self as this.
-void JS_CallGetter(KVObjectBase* self, ScriptValue* out, const ScriptValue* accessor);
-void JS_CallSetter(KVObjectBase* self, const ScriptValue* value, const ScriptValue* accessor);
+// With an array index (not ARRAY_INDEX_NONE) they reach that element: a
+// built-in variable's accessor reads or writes its element; a script's
+// getter gives the element of its value, and its setter takes its getter's
+// value with the element stored.
+void JS_CallGetter(KVObjectBase* self, ScriptValue* out, const ScriptValue* accessor, int32_t index);
+void JS_CallSetter(KVObjectBase* self, const ScriptValue* value, const ScriptValue* accessor, int32_t index);
 
 // out (released first) becomes the Arguments object of a call of function:
 // "length" the argument count, elements copies of the arguments (up to the

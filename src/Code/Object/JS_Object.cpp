@@ -309,7 +309,7 @@ void JS_Object_Get(KVObjectBase* object, ScriptValue* out, const char* name)
     JS_Object_GetProperty(object, out, name);
     if (Absent(*out) || !JS_IsAccessorValue(out)) return;
     const ScriptValue pair = *out;  // object references are not counted
-    JS_CallGetter(object, out, &pair);
+    JS_CallGetter(object, out, &pair, ARRAY_INDEX_NONE);
 }
 
 // ------------------------------------------------------------------ writing
@@ -360,7 +360,7 @@ int JS_Object_Put(KVObjectBase* object, const ScriptValue* value, const char* na
         ScriptValue found = ScriptValue_Undefined();
         JS_Object_GetProperty(object, &found, name);
         copy.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-        if (JS_IsAccessorValue(&found)) JS_CallSetter(object, value, &found);
+        if (JS_IsAccessorValue(&found)) JS_CallSetter(object, value, &found, ARRAY_INDEX_NONE);
         else result = JS_Object_DefineOwnProperty(object, name, &copy, throwOnFailure);
         ScriptValue_SetUndefined(&found);
     }
