@@ -9,7 +9,8 @@
 #include "Host/Host_Watchdog.h"
 
 namespace {
-constinit void (*s_exitHook)() = nullptr;
+using ExitHook = void (*)();
+constinit ExitHook s_exitHook = nullptr;
 
 void FinishSaves()
 {
