@@ -3,6 +3,7 @@
 #include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFilePrepare.h"
+#include "Host/Host_SafeFileSkip.h"
 #include "Host/Host_SafeFileViews.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -53,7 +55,8 @@ struct Pass {
 };
 
 // A pass over saves, outside the batch's lock: every change staged (its
-// temporary on disk), the pass's log written, then each change made in the
+// temporary on disk) but those a later change of the pass ends
+// (Host_SafeFileSkip.h), the pass's log written, then each change made in the
 // order made, with no sync between (the log finishes any a cut stops), and
 // each folder changed synced once at the end; without a log, a folder is
 // synced before a change in another is made. A change that fails stops the
@@ -66,9 +69,15 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
     Pass pass;
     if (HostSafeFileLedger_Ending()) return pass;
     std::unique_ptr<LentFolders> lent;
-    const std::vector<int> errors = Prepare(saves, lent);
+    const std::vector<size_t> skipped = SkipSuperseded(saves);
+    const bool skips = std::any_of(skipped.begin(), skipped.end(), [](size_t s) { return s != kNotSkipped; });
+    std::vector<int> errors = Prepare(saves, lent);
+    const bool staged = std::all_of(errors.begin(), errors.end(), [](int e) { return e == 0; });
     HostSafeFileOrder order;
-    order.journaled = LogPass(saves, errors);
+    // A pass that passed over changes goes on only with its log, and whole:
+    // a prefix of it could miss a change the game saw.
+    order.journaled = (staged || !skips) && LogPass(saves, errors);
+    if (skips && !order.journaled) TakeBackSkipped(saves, skipped, errors);
     for (size_t i = 0; i < saves.size() && pass.cut == kNoCut; ++i) {
         HostSafeFileLedgerSave* save = saves[i].save;
         if (!HostSafeFileLedger_Claim(save)) continue;
@@ -99,6 +108,9 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
         // What the log holds past the cut must never be made.
         if (pass.cut != kNoCut) HostSafeFileLogFiles_Settle();
     }
+    // What the changes past the cut would have ended is made after all.
+    if (pass.cut != kNoCut && skips) MakeSkippedBeforeCut(saves, skipped, pass.cut, pass.failures);
+    ReleaseSkipped(saves, skipped);
     // While the folders lent are open: the temporaries made for the changes dropped are removed there.
     if (pass.cut != kNoCut) LockForCut(hold, saves[pass.cut].save);
     ClearPass(saves);

@@ -673,6 +673,13 @@ bool HostSafeFileLedger_Replace(Save* save)
     return true;
 }
 
+bool HostSafeFileLedger_TakeBack(Save* change)
+{
+    if (HostSafeFileLedger_Ending()) return false;
+    int replaced = Save::kReplaced;
+    return change->state.compare_exchange_strong(replaced, Save::kWaiting);
+}
+
 void HostSafeFileLedger_Finished(Save* save)
 {
     save->state = Save::kDone;

@@ -157,6 +157,9 @@ bool HostSafeFileLedger_Ending();
 bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
 // Marks a save replaced (its temporary, once made, is removed): false when the end has it already.
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
+// Takes back a change a pass marked replaced (Host_SafeFileSkip.h): false
+// once the end began, which passes over it then.
+bool HostSafeFileLedger_TakeBack(HostSafeFileLedgerSave* change);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
 // A change that failed at its turn ends the prefix: every change added after

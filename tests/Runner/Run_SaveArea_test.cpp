@@ -1218,6 +1218,60 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
     EXPECT_GT(once, 0);
 }
 
+// On a disk that logs every sync it is asked for, a game makes one batch of
+// rounds in which it saves a file and deletes the one of the round before,
+// saves a file and renames it into another folder and deletes the one
+// renamed the round before, and saves one file over again: however many
+// rounds, the batch costs the same syncs, its saves' own files counted:
+// what a later change of the batch ends is never made.
+TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
+    const auto syncs = [](int rounds, std::string& calls) {
+        TempFolder dir;
+        const HeldSaveArea area(dir);
+        dir.Write("hold", "1");
+        fs::create_directories(dir / "disk/Game/a");
+        fs::create_directories(dir / "disk/Game/b");
+        dir.Write("disk/Game/a/t.txt", "old");
+        // Its temporary-files folder made beforehand: the batch is one a log can tell.
+        fs::create_directories(dir / "tmp");
+        std::string create;
+        for (int i = 0; i < rounds; ++i) {
+            const std::string n = std::to_string(i), before = i ? std::to_string(i - 1) : "";
+            create += SaveText("a/t" + n + ".txt", "t" + n) + Do("file_delete", {Text("a/t" + before + ".txt")}) +
+                      SaveText("a/m.txt", "m" + n) + Do("file_rename", {Text("a/m.txt"), Text("b/r" + n + ".txt")}) +
+                      (i ? Do("file_delete", {Text("b/r" + before + ".txt")}) : "") + SaveText("b/c.txt", "c" + n);
+        }
+        const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
+                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
+                                                  " TMPDIR=" + ShellQuote(dir / "tmp"),
+                                              QS_RUNNER_PATH, area.Mount());
+        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        const std::string last = std::to_string(rounds - 1);
+        std::vector<std::string> names;
+        for (const char* folder : {"a", "b"})
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir / ("disk/Game/" + std::string(folder))))
+                names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a/t" + last + ".txt", "b/c.txt", "b/r" + last + ".txt"}));
+        EXPECT_EQ(FileBytes(dir / ("disk/Game/a/t" + last + ".txt")), "t" + last);
+        EXPECT_EQ(FileBytes(dir / ("disk/Game/b/r" + last + ".txt")), "m" + last);
+        EXPECT_EQ(FileBytes(dir / "disk/Game/b/c.txt"), "c" + last);
+        int count = 0;
+        for (const std::string& call : HeldCalls(dir)) {
+            if (call.rfind("sync ", 0) != 0) continue;
+            ++count;
+            calls += call + "\n";
+        }
+        return count;
+    };
+    std::string few, many;
+    const int once = syncs(1, few);
+    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
+    EXPECT_GT(once, 0);
+}
+
 // On a disk that cannot rename without replacing (the test build's stand-in
 // refuses such a rename, as some network disks do), file_rename is still one
 // rename on the disk, never a link and an unlink between which both names
@@ -1428,6 +1482,59 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
                   !mayWrite)
             << run.Describe();
         EXPECT_EQ(Permissions(area + "keep.txt"), "0600");
+        EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+    }
+}
+
+// A batch with a change that fails (another program changed its name
+// after the game's change was answered) drops the changes after it: a save
+// before it that a dropped change would have ended lands all the same, and
+// so does one moved on by a rename. The change fails as the batch is made
+// (a delete that finds a folder) or as it is prepared (a rename that finds
+// no file): the test build's finisher prepares nothing until go is there.
+TEST(SaveAreaBatch, ASaveThatOnlyADroppedChangeWouldHaveEndedLands)
+{
+    struct Case {
+        const char* what;
+        const char* change;  // the change that fails
+        const char* other;   // what the other program does, in the save area
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a delete that finds a folder", "delete", "rm x.txt && mkdir -p x.txt/in",
+         "could not delete '%sx.txt': Is a directory"},
+        {"a rename that finds no file", "rename", "rm x.txt", "b/x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string area = dir / "save/Game/";
+        fs::create_directories(area + "b");
+        fs::create_directories(dir / "tmp");
+        dir.Write("save/Game/x.txt", "x");
+        dir.Write("save/Game/k.txt", "old");
+        const std::string fails = std::string(c.change) == "delete"
+                                      ? Do("file_delete", {Text("x.txt")})
+                                      : Do("file_rename", {Text("x.txt"), Text("b/x.txt")});
+        const std::string create = SaveText("k.txt", "new") + SaveText("m.txt", "m") +
+                                   Do("file_rename", {Text("m.txt"), Text("b/r.txt")}) + fails +
+                                   Do("file_delete", {Text("k.txt")}) + Do("file_delete", {Text("b/r.txt")}) +
+                                   WaitForGo() + Do("game_end", {});
+        const ProcessRun run =
+            RunBeside(dir, dir.Path(), create,
+                      AwaitTheGame(dir) + "; cd " + ShellQuote(area) + " && " + c.other + " && : > go",
+                      "env XDG_STATE_HOME=" + ShellQuote(dir / "save") + " TMPDIR=" + ShellQuote(dir / "tmp") +
+                          " QS_HOLD_MAKING_UNTIL=" + ShellQuote(area + "go"));
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        char line[512];
+        std::snprintf(line, sizeof line, c.line, area.c_str());
+        EXPECT_NE(run.output.find(line), std::string::npos) << run.Describe();
+        EXPECT_NE(run.output.find("could not delete '" + area + "k.txt': a change the game made before it failed"),
+                  std::string::npos)
+            << run.Describe();
+        EXPECT_EQ(FileBytes(area + "k.txt"), "new") << run.Describe();
+        EXPECT_EQ(FileBytes(area + "b/r.txt"), "m") << run.Describe();
+        EXPECT_FALSE(fs::exists(area + "m.txt"));
         EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
     }
 }
