@@ -133,7 +133,8 @@ bool LogPass(const std::vector<Waiting>& saves, const std::vector<int>& errors)
     HostSafeFileOrder staged;
     staged.journaled = true;
     for (size_t i = 0; i < logged; ++i)
-        if (!saves[i].replaced) HostSafeFileStage_Folders(saves[i].save, staged);
+        if (saves[i].save->state.load() != HostSafeFileLedgerSave::kReplaced)
+            HostSafeFileStage_Folders(saves[i].save, staged);
     HostSafeFileOrder_Sync(staged);
     if (!HostSafeFileLogFiles_Begin(false)) return false;
     for (size_t i = 0; i < logged; ++i) HostSafeFileLogFiles_Add(false, saves[i].save);

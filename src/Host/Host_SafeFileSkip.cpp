@@ -1,5 +1,6 @@
 #include "Host/Host_SafeFileSkip.h"
 #include "Host/Host_SafeFileLogFiles.h"
+#include "Host/Host_SafeFileStage.h"
 
 #include <sys/stat.h>
 
@@ -72,8 +73,75 @@ bool EmptyBefore(const std::vector<Waiting>& saves, size_t save, size_t before)
     return earlier.save->kind == Change::kRename && earlier.source && *earlier.source == name;
 }
 
+// What a change passed over and taken back needs before it is made, as the
+// pass prepares it: a folder made at its waiting name, a save's temporary
+// made and synced (in the folder made for it, where that one waits).
+int Stage(const Waiting& waiting)
+{
+    Change* change = waiting.save;
+    if (change->kind == Change::kMakeFolder) return HostSafeFileStage_Folder(change);
+    if (change->kind != Change::kSave) return 0;
+    if (HostSafeFileLedger_Waiting(change->madeIn) && change->folder.load() < 0)
+        change->folder = HostSafeFileStage_FolderOf(change);
+    const int error = HostSafeFileLedger_Make(change);
+    TheBatch().unwritten -= waiting.held;
+    return error;
+}
+
 // A save the pass may pass over: held in memory, its temporary not made.
 bool Held(const Change* save) { return save->kind == Change::kSave && save->made.load() == Change::kUnmade; }
+// A folder made in the pass and destroyed again in it, with nothing but
+// held saves, deletes and renames within it between (no folder in it, no
+// file moved in or out): none of it shows, and all of it is passed over.
+void SkipFolders(const std::vector<Waiting>& saves, const std::vector<size_t>& next, std::vector<size_t>& skipped)
+{
+    struct Made {
+        size_t index;
+        bool passable = true;
+        std::vector<size_t> within{};  // the changes whose names lie in it
+    };
+    // The folders made in the pass, by the number their names are keyed by, and that number by their change's place.
+    std::unordered_map<ino_t, Made> made;
+    std::unordered_map<uint64_t, ino_t> byPosition;
+    for (size_t i = 0; i < saves.size(); ++i) {
+        const Change* change = saves[i].save;
+        if (!Counts(saves[i]) || change->kind != Change::kMakeFolder) continue;
+        for (const FolderHold& folder : saves[i].folders)
+            if (folder->made && folder->position == change->position) {
+                made[folder->id] = {i};
+                byPosition[change->position] = folder->id;
+            }
+    }
+    if (made.empty()) return;
+    const auto in = [&](const Reached& name) -> Made* {
+        const auto folder = name.device == 0 ? made.find(name.folder) : made.end();
+        return folder == made.end() ? nullptr : &folder->second;
+    };
+    for (size_t i = 0; i < saves.size(); ++i) {
+        const Waiting& waiting = saves[i];
+        if (!Counts(waiting)) continue;
+        const Change* change = waiting.save;
+        const auto position = byPosition.find(change->madeIn);
+        Made* target = position == byPosition.end() ? nullptr : &made[position->second];
+        Made* source = waiting.source ? in(*waiting.source) : nullptr;
+        if (target) {
+            target->within.push_back(i);
+            const bool plain = (change->kind == Change::kSave && Held(change)) || change->kind == Change::kDelete ||
+                               (change->kind == Change::kRename && source == target);
+            if (!plain || in(waiting.reached) != target) target->passable = false;
+        }
+        if (source && source != target) source->passable = false;
+    }
+    for (const auto& [id, folder] : made) {
+        const size_t m = folder.index, d = next[m];
+        const Waiting& make = saves[m];
+        if (!folder.passable || d == kNotSkipped || saves[d].save->kind != Change::kDestroyFolder ||
+            saves[d].reached != make.reached || !HostSafeFileLogFiles_Inside(make.save->target))
+            continue;
+        skipped[m] = skipped[d] = d;
+        for (const size_t i : folder.within) skipped[i] = d;
+    }
+}
 }  // namespace
 
 std::vector<size_t> SkipSuperseded(const std::vector<Waiting>& saves)
@@ -117,6 +185,7 @@ std::vector<size_t> SkipSuperseded(const std::vector<Waiting>& saves)
             continue;
         skipped[i] = skipped[j] = next[j];
     }
+    SkipFolders(saves, next, skipped);
     for (size_t i = 0; i < count; ++i)
         if (skipped[i] != kNotSkipped && !HostSafeFileLedger_Replace(saves[i].save)) skipped[i] = kNotSkipped;
     return skipped;
@@ -126,10 +195,7 @@ void TakeBackSkipped(const std::vector<Waiting>& saves, const std::vector<size_t
 {
     for (size_t i = 0; i < saves.size(); ++i) {
         if (skipped[i] == kNotSkipped || !HostSafeFileLedger_TakeBack(saves[i].save)) continue;
-        if (saves[i].save->kind != Change::kSave) continue;
-        // Made and synced, as the pass makes every save's temporary.
-        const int error = HostSafeFileLedger_Make(saves[i].save);
-        TheBatch().unwritten -= saves[i].held;
+        const int error = Stage(saves[i]);
         if (error != EINPROGRESS) errors[i] = error;
     }
 }
@@ -143,11 +209,7 @@ bool MakeSkippedBeforeCut(const std::vector<Waiting>& saves, const std::vector<s
         if (skipped[i] == kNotSkipped || skipped[i] < cut) continue;
         Change* change = saves[i].save;
         if (!HostSafeFileLedger_TakeBack(change) || !HostSafeFileLedger_Claim(change)) continue;
-        int error = 0;
-        if (change->kind == Change::kSave) {
-            error = HostSafeFileLedger_Make(change);
-            TheBatch().unwritten -= saves[i].held;
-        }
+        int error = Stage(saves[i]);
         const char* source = change->kind == Change::kRename ? change->temporary : nullptr;
         if (!error) {
             HostSafeFileOrder_Before(order, change->target, source);

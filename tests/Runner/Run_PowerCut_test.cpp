@@ -49,14 +49,14 @@ struct CutRow {
     bool keepsAll = true;           // the game ends by game_end: the last state is states.back()
     bool refusesNoReplace = false;  // the disk refuses a rename that asks not to replace
     // Shell text run on the disk before the runner, in the run's folder ($save the save area's parent).
-    std::string before;
+    std::string before{};
     // Makes what the row needs in the run's folder (the disk's files in
     // disk/) before the disk is mounted, and writes on the disk (its root
     // given) once it is, before the runner starts.
-    std::function<void(const TempFolder& dir)> setup;
-    std::function<void(const std::string& root)> forge;
-    std::vector<std::string> said;  // parts of lines the run's log must hold
-    std::vector<std::string> kept;  // files of the run's folder no start may touch
+    std::function<void(const TempFolder& dir)> setup{};
+    std::function<void(const std::string& root)> forge{};
+    std::vector<std::string> said{};  // parts of lines the run's log must hold
+    std::vector<std::string> kept{};  // files of the run's folder no start may touch
 };
 
 // The game of a script: one change a step, then game_end.

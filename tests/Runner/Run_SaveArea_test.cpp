@@ -1221,7 +1221,8 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
 // On a disk that logs every sync it is asked for, a game makes one batch of
 // rounds in which it saves a file and deletes the one of the round before,
 // saves a file and renames it into another folder and deletes the one
-// renamed the round before, and saves one file over again: however many
+// renamed the round before, saves one file over again, and makes a folder,
+// saves into it and destroys the folder of the round before: however many
 // rounds, the batch costs the same syncs, its saves' own files counted:
 // what a later change of the batch ends is never made.
 TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
@@ -1241,7 +1242,9 @@ TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
             const std::string n = std::to_string(i), before = i ? std::to_string(i - 1) : "";
             create += SaveText("a/t" + n + ".txt", "t" + n) + Do("file_delete", {Text("a/t" + before + ".txt")}) +
                       SaveText("a/m.txt", "m" + n) + Do("file_rename", {Text("a/m.txt"), Text("b/r" + n + ".txt")}) +
-                      (i ? Do("file_delete", {Text("b/r" + before + ".txt")}) : "") + SaveText("b/c.txt", "c" + n);
+                      (i ? Do("file_delete", {Text("b/r" + before + ".txt")}) : "") + SaveText("b/c.txt", "c" + n) +
+                      Do("directory_create", {Text("a/d" + n)}) + SaveText("a/d" + n + "/f.txt", "f" + n) +
+                      (i ? Do("directory_destroy", {Text("a/d" + before)}) : "");
         }
         const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
                                               "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
@@ -1254,7 +1257,9 @@ TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
             for (const fs::directory_entry& entry : fs::directory_iterator(dir / ("disk/Game/" + std::string(folder))))
                 names.push_back(std::string(folder) + "/" + entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"a/t" + last + ".txt", "b/c.txt", "b/r" + last + ".txt"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"a/d" + last, "a/t" + last + ".txt", "b/c.txt",
+                                                    "b/r" + last + ".txt"}));
+        EXPECT_EQ(FileBytes(dir / ("disk/Game/a/d" + last + "/f.txt")), "f" + last);
         EXPECT_EQ(FileBytes(dir / ("disk/Game/a/t" + last + ".txt")), "t" + last);
         EXPECT_EQ(FileBytes(dir / ("disk/Game/b/r" + last + ".txt")), "m" + last);
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/c.txt"), "c" + last);
@@ -1489,9 +1494,10 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
 // A batch with a change that fails (another program changed its name
 // after the game's change was answered) drops the changes after it: a save
 // before it that a dropped change would have ended lands all the same, and
-// so does one moved on by a rename. The change fails as the batch is made
-// (a delete that finds a folder) or as it is prepared (a rename that finds
-// no file): the test build's finisher prepares nothing until go is there.
+// so do one moved on by a rename and a folder made with a save in it. The
+// change fails as the batch is made (a delete that finds a folder) or as it
+// is prepared (a rename that finds no file): the test build's finisher
+// prepares nothing until go is there.
 TEST(SaveAreaBatch, ASaveThatOnlyADroppedChangeWouldHaveEndedLands)
 {
     struct Case {
@@ -1517,9 +1523,10 @@ TEST(SaveAreaBatch, ASaveThatOnlyADroppedChangeWouldHaveEndedLands)
                                       ? Do("file_delete", {Text("x.txt")})
                                       : Do("file_rename", {Text("x.txt"), Text("b/x.txt")});
         const std::string create = SaveText("k.txt", "new") + SaveText("m.txt", "m") +
-                                   Do("file_rename", {Text("m.txt"), Text("b/r.txt")}) + fails +
+                                   Do("file_rename", {Text("m.txt"), Text("b/r.txt")}) +
+                                   Do("directory_create", {Text("e")}) + SaveText("e/f.txt", "f") + fails +
                                    Do("file_delete", {Text("k.txt")}) + Do("file_delete", {Text("b/r.txt")}) +
-                                   WaitForGo() + Do("game_end", {});
+                                   Do("directory_destroy", {Text("e")}) + WaitForGo() + Do("game_end", {});
         const ProcessRun run =
             RunBeside(dir, dir.Path(), create,
                       AwaitTheGame(dir) + "; cd " + ShellQuote(area) + " && " + c.other + " && : > go",
@@ -1534,6 +1541,7 @@ TEST(SaveAreaBatch, ASaveThatOnlyADroppedChangeWouldHaveEndedLands)
             << run.Describe();
         EXPECT_EQ(FileBytes(area + "k.txt"), "new") << run.Describe();
         EXPECT_EQ(FileBytes(area + "b/r.txt"), "m") << run.Describe();
+        EXPECT_EQ(FileBytes(area + "e/f.txt"), "f") << run.Describe();
         EXPECT_FALSE(fs::exists(area + "m.txt"));
         EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
     }
