@@ -76,6 +76,20 @@ CutRow ScriptRow(const std::string& name, const std::string& changes, bool held 
     return {name, ScriptGame(script), held, script.states, ""};
 }
 
+// All of a script's changes in one step, so in one batch: what a later
+// change of the batch ends is passed over, and a cut still finds a state
+// of the game.
+CutRow OneBatchRow(const std::string& name, const std::string& changes)
+{
+    Script script(true);
+    for (size_t i = 0; i < changes.size(); ++i) script.Operation(changes[i], int(i));
+    for (State& state : script.states)
+        for (auto& entry : state) entry.second = SummarisedBytes(entry.second);
+    std::string all;
+    for (const std::string& code : script.code) all += code;
+    return {name, StepGame(0, IfEqual(Var("frame"), Number(0), all + Do("game_end", {}))), true, script.states, ""};
+}
+
 CutRow RotationRow()
 {
     CutRow row{"save the new slot, delete the old", RotationGame(6), true, {{{"s0.txt", "s0"}}}, ""};
@@ -307,6 +321,9 @@ std::vector<CutRow> Rows(const TempFolder& games)
     rows.push_back(ScriptRow("a save over a megabyte, again and again", "BHBDB"));
     rows.push_back(ScriptRow("buffer_save_async's folders", "APHAP"));
     rows.push_back(ScriptRow("the save area made on a first start", "HAH", false));
+    // Saved and deleted, saved, renamed and deleted, a folder made, saved in
+    // and destroyed; then what stays: a save renamed, a folder with a save.
+    rows.push_back(OneBatchRow("one batch that ends most of what it makes", "HDHRDMSXHRHMS"));
     rows.push_back(OwnRecordRow());
     rows.push_back(BetweenFoldersRow());
     rows.push_back(CutReplayRow(games));
