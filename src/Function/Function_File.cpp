@@ -15,6 +15,7 @@
 #include "Function/Function_Ini.h"
 #include "Host/Host_Paths.h"
 #include "Host/Host_SafeFile.h"
+#include "IO/LoadSave.h"
 #include "IO/LoadSaveFOpen.h"
 #include "Options/Options_Strings.h"
 
@@ -401,6 +402,12 @@ void OpenLegacyForWriting(const char* name, const char* mode, const char* messag
         return;
     }
     CloseLegacy();
+    // Names are taken as given, but the runner's own folder is no game's.
+    if (LoadSave_RunnersOwn(name)) {
+        LogConsole->Output("Error! not allowing save with filename '%s'\n", name);
+        Report(message);
+        return;
+    }
     // A save of the same name waiting for the step's end must not land over what is written here.
     Host_SafeFile_SettleToWrite(name);
     s_legacy.stream = std::fopen(name, mode);
@@ -430,6 +437,10 @@ QS_BUILTIN(F_FileOpenRead)
 {
     const char* name = Arg_String(args, 0);
     CloseLegacy();
+    if (name && LoadSave_RunnersOwn(name)) {
+        LogConsole->Output("Error! not allowing lookup of filename '%s'\n", name);
+        return;
+    }
     s_legacy.stream = Host_OpenForReading(name);
     if (!s_legacy.stream) return;
     Runner_ReplaceText(&s_legacy.name, name);

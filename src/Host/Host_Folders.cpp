@@ -110,12 +110,14 @@ uint32_t Host_FileAttributes(const char* path)
 {
     struct stat st;
     if (!path || !path[0]) return 0;
-    // A change waiting leaves a file the game may write, or nothing, as the listing tells it.
-    if (const int known = Host_SafeFile_Known(path); known >= 0)
-        return known ? AttributesOf(S_IFREG, BaseName(path), true) : 0;
     // As the folder's listing tells it, where that is told without the disk.
     if (HostSafeFileFacts facts; Host_SafeFile_Facts(path, facts))
         return facts.reached ? AttributesOf(facts.reached, BaseName(path), facts.writable) : 0;
+    // A folder a change waiting makes is one the game may write in.
+    if (Host_SafeFile_Seen(path) == HostSafeFileSeen::Folder) return AttributesOf(S_IFDIR, BaseName(path), true);
+    // A change waiting leaves a file the game may write, or nothing, as the listing tells it.
+    if (const int known = Host_SafeFile_Known(path); known >= 0)
+        return known ? AttributesOf(S_IFREG, BaseName(path), true) : 0;
     Host_SafeFile_Settle(path);
     if (stat(path, &st) != 0) return 0;
     return AttributesOf(st.st_mode, BaseName(path), access(path, W_OK) == 0);
@@ -131,6 +133,7 @@ bool Host_FindFiles(const char* folder, const char* pattern,
     // the disk, whose lookups there may wait for those changes.
     std::vector<HostSafeFileEntry> entries;
     const HostSafeFileListing listing = Host_SafeFile_List(path, entries);
+    if (listing == HostSafeFileListing::Missing) return false;
     if (listing == HostSafeFileListing::Answered) {
         for (const HostSafeFileEntry& entry : entries) {
             const char* name = entry.name.c_str();
@@ -165,6 +168,8 @@ void LogFolderNotDestroyed(const char* path, const char* reason)
 bool Host_DeleteTree(const char* path)
 {
     struct stat st;
+    // While the runner's steps run, a change of the batch, answered at once.
+    if (const int destroyed = Host_SafeFile_DestroyFolder(path); destroyed >= 0) return destroyed == 1;
     if (!path || !path[0] || lstat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     // One change, after every change before it: the folder leaves the
     // game's reach in one rename, then what it held is removed.

@@ -22,7 +22,8 @@ bool Host_FindFiles(const char* folder, const char* pattern,
                     void (*visit)(const char* name, uint32_t attributes, void* user), void* user);
 
 // Deletes a folder with everything in it, in one change after every change
-// made before (Host_SafeFile.h): it is moved out of reach in one rename
+// made before (Host_SafeFile.h; while the runner's steps run, a change of
+// the batch, answered at once): it is moved out of reach in one rename
 // (Host_SafeFile_HiddenName), then emptied; links are removed, never
 // followed. True when the folder is gone; false, touching nothing, when path
 // names no folder (or a link), or once the process is ending.

@@ -27,10 +27,13 @@ bool Host_ExecutablePath(std::string& out)
     return true;
 }
 
-bool Host_UserDataFolder(std::string& out)
+namespace {
+// An XDG folder: $variable when it is an absolute path (relative or empty
+// values are ignored, as the XDG rules require), else fallback below the
+// home folder ($HOME, else the password database's).
+bool UserFolder(const char* variable, const char* fallback, std::string& out)
 {
-    // Relative or empty values are ignored, as the XDG rules require.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/') {
         out = xdg;
     } else {
@@ -42,13 +45,18 @@ bool Host_UserDataFolder(std::string& out)
         if (!home) return false;
         out = home;
         while (!out.empty() && out.back() == '/') out.pop_back();
-        out += "/.local/share";
+        out += fallback;
     }
     // The root folder itself becomes the empty text, so that callers can
     // always append "/" and a name.
     while (!out.empty() && out.back() == '/') out.pop_back();
     return true;
 }
+}  // namespace
+
+bool Host_UserDataFolder(std::string& out) { return UserFolder("XDG_DATA_HOME", "/.local/share", out); }
+
+bool Host_UserStateFolder(std::string& out) { return UserFolder("XDG_STATE_HOME", "/.local/state", out); }
 
 bool Host_MakeAbsolutePath(const char* path, std::string& out)
 {
@@ -80,6 +88,21 @@ bool Host_MakeAbsolutePath(const char* path, std::string& out)
     if (out.empty()) out = "/";
     return true;
 }
+bool Host_ResolvedPath(const char* path, std::string& out)
+{
+    if (!path || path[0] != '/') return false;
+    std::string existing = path, rest;
+    char real[PATH_MAX];
+    while (!realpath(existing.c_str(), real)) {
+        if ((errno != ENOENT && errno != ENOTDIR) || existing == "/") return false;
+        const size_t slash = existing.rfind('/');
+        rest = existing.substr(slash) + rest;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+    out = std::string(real) == "/" && !rest.empty() ? rest : real + rest;
+    return true;
+}
+
 namespace {
 bool InsideOf(const std::string& path, const std::string& folder)
 {
@@ -236,6 +259,8 @@ void LogFolderNotMade(const char* path, const char* reason)
 
 bool Host_CreateFolder(const char* path)
 {
+    // While the runner's steps run, a change of the batch, answered at once.
+    if (const int made = Host_SafeFile_MakeFolder(path); made >= 0) return made == 1;
     // The changes made before are put in place first, so that the disk
     // changes in the order the game made its changes (a save waiting at this
     // name is so refused now rather than lost when its rename finds a folder).
@@ -250,10 +275,7 @@ bool Host_CreateFolder(const char* path)
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Host_RemoveMadeFolder(const char* path)
-{
-    return path && path[0] && rmdir(path) == 0;
-}
+bool Host_RemoveMadeFolder(const char* path) { return Host_SafeFile_UnmakeFolder(path); }
 
 bool Host_RenameFile(const char* from, const char* to) { return Host_SafeFile_Rename(from, to); }
 

@@ -13,10 +13,18 @@ bool Host_ExecutablePath(std::string& out);
 // absolute path, else $HOME/.local/share, else the password database's home
 // folder plus /.local/share. False when none of these is known.
 bool Host_UserDataFolder(std::string& out);
+// The user's folder for what programs keep of their own between runs, as
+// Host_UserDataFolder: $XDG_STATE_HOME, else $HOME/.local/state.
+bool Host_UserStateFolder(std::string& out);
 
 // path made absolute against the current folder, with "." and ".." components
 // and repeated slashes resolved by text alone (the file need not exist).
 bool Host_MakeAbsolutePath(const char* path, std::string& out);
+
+// path (absolute, without "." or ".." steps) with every symbolic link of
+// the part of it that exists followed; what does not exist yet is kept as
+// it is. False when that cannot be told.
+bool Host_ResolvedPath(const char* path, std::string& out);
 
 // True when path, which lies textually at or below folder (both absolute,
 // without "." or ".." steps), still lies inside folder once every symbolic
@@ -53,9 +61,10 @@ bool Host_OpenFileSize(std::FILE* file, uint64_t* size);
 // cannot be read.
 bool Host_EnumerateFiles(const char* folder, void (*visit)(const char* name, void* user), void* user);
 
-// Removes an empty folder the caller made, taking its making back: at once,
-// also once the process is ending, as no change reached into it. False when
-// it is not there or not empty.
+// Removes an empty folder the caller made, taking its making back
+// (Host_SafeFile_UnmakeFolder): from the changes waiting where it is still
+// among them, else in its turn, or at once once the process is ending, as
+// no change reached into it. False when it is not there or not empty.
 bool Host_RemoveMadeFolder(const char* path);
 
 // The changes below reach the disk after every change made before them, in
@@ -63,8 +72,9 @@ bool Host_RemoveMadeFolder(const char* path);
 // waits in the journal of the saves, answered at once); once the process is
 // ending they are refused.
 
-// Creates one folder, after every change before it is on the disk; an
-// existing folder is no error, a file (a save still waiting included) is.
+// Creates one folder, after every change before it (while the runner's
+// steps run, as a change of the batch, answered at once: Host_SafeFile.h);
+// an existing folder is no error, a file (a save still waiting included) is.
 bool Host_CreateFolder(const char* path);
 
 // Moves a file or a folder; never replaces an existing target

@@ -79,6 +79,8 @@ constexpr size_t kHeldBytes = 1 << 20;
 bool MakeTemporary(HostSafeFile* file)
 {
     int error = EEXIST;
+    // A folder a change waiting makes is made first (its temporary is made by the finisher otherwise).
+    if (file->madeFolder) Host_SafeFile_Settle(FolderOf(file->temporary).c_str());
     file->folder = open(FolderOf(file->temporary).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (file->folder < 0) error = errno;
     if (file->folder >= 0) {
@@ -129,11 +131,39 @@ void RemoveMade(const HostSafeFile* file)
     if (Made(file)) unlinkat(file->folder, BaseName(file->temporary).c_str(), 0);
 }
 
+void LetGoMadeFolder(HostSafeFile* file)
+{
+    if (!file->madeFolder) return;
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    std::vector<FolderHold> holds{std::move(file->madeFolder)};
+    LetGo(batch, holds);
+}
+
 // The room a held save takes on the disk: its bytes in whole blocks.
 size_t HeldRoom(size_t size)
 {
     constexpr size_t kBlock = 4096;
     return (size + kBlock - 1) / kBlock * kBlock;
+}
+
+// The folder a save's file system is asked of: its own, or where a change
+// waiting makes it, the nearest one above it already on the disk. A name
+// not there yet is looked up under its folder's lock, which the finisher's
+// change there may hold while a busy disk keeps it waiting.
+std::string FolderOnDisk(const HostSafeFile* file)
+{
+    std::string folder = FolderOf(file->temporary);
+    if (!file->madeFolder) return folder;
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    for (auto made = batch.folders.find(folder); made != batch.folders.end() && made->second->made;
+         made = batch.folders.find(folder)) {
+        const std::string above = FolderOf(folder);
+        if (above == folder) break;
+        folder = above;
+    }
+    return folder;
 }
 
 // Whether a held save's bytes may be written, looked up without making
@@ -151,7 +181,7 @@ int Room(const HostSafeFile* file, size_t size, size_t freed)
     const size_t unwritten = TheBatch().unwritten.load();
     size += unwritten > freed ? unwritten - freed : 0;
     struct statvfs disk {};
-    if (statvfs(FolderOf(file->temporary).c_str(), &disk) != 0 || disk.f_frsize == 0) return 0;
+    if (statvfs(FolderOnDisk(file).c_str(), &disk) != 0 || disk.f_frsize == 0) return 0;
     const bool root = geteuid() == 0;
     const unsigned long long blocks = root ? disk.f_bfree : disk.f_bavail;
     const unsigned long long files = root ? disk.f_ffree : disk.f_favail;
@@ -193,6 +223,11 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     case Seen::Folder: refused = EISDIR; break;
     default: told = false;
     }
+    // A name in a folder a change waiting makes (or destroys, or none in
+    // one made): no disk holds that folder as the game sees it.
+    Reached changed;
+    const bool inChanged = told && KeyOf(path, changed) && changed.device == 0;
+    if (inChanged && changed.folder == 0) refused = ENOENT;
     file->target = told ? path : Target(path);
     const size_t slash = file->target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : file->target.substr(0, slash + 1);
@@ -212,8 +247,8 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
     // in (a read-only disk), looked up without making anything there.
     const std::string folderPath = folder.empty() ? "." : folder;
     struct stat at;
-    if (!refused && stat(folderPath.c_str(), &at) != 0) refused = errno;
-    if (!refused && !S_ISDIR(at.st_mode)) refused = ENOTDIR;
+    if (!refused && !inChanged && stat(folderPath.c_str(), &at) != 0) refused = errno;
+    if (!refused && !inChanged && !S_ISDIR(at.st_mode)) refused = ENOTDIR;
     if (refused) {
         reason = ErrorText(refused);
         delete file;
@@ -223,6 +258,13 @@ HostSafeFile* Host_SafeFile_Begin(const char* path, std::string& reason)
         reason = kEnding;
         delete file;
         return nullptr;
+    }
+    if (inChanged) {
+        // Its folder stays told apart while the save is held, whatever the finisher makes meanwhile.
+        file->temporary = TemporaryName(folder, name);
+        file->deferred = true;
+        KeyOf(path, file->reached, &file->madeFolder);
+        return file;
     }
     file->reached = {at.st_dev, at.st_ino,
                      HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folderPath, at.st_dev, at.st_ino))};
@@ -300,6 +342,8 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
         return false;
     }
     if (file->deferred && !file->error) MakeTemporary(file);
+    // Its temporary made, its folder is on the disk.
+    LetGoMadeFolder(file);
     const bool inPlace = file->temporary.empty();
     int error = file->error;
     if (!error) Put(file, file->pending.data(), file->pending.size(), error);
@@ -343,6 +387,7 @@ bool Host_SafeFile_Commit(HostSafeFile* file, std::string& reason)
 void Host_SafeFile_Abandon(HostSafeFile* file)
 {
     if (!file) return;
+    LetGoMadeFolder(file);
     if (file->fd >= 0) close(file->fd);
     Forget(file);
     RemoveMade(file);

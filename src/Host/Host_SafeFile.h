@@ -156,6 +156,20 @@ HostSafeFileSeen Host_SafeFile_Seen(const char* path);
 // before it (Host_SafeFile_ChangeNow).
 bool Host_SafeFile_Delete(const char* path);
 bool Host_SafeFile_Rename(const char* from, const char* to);
+// A folder made at path (its parent a folder; an existing folder, or a link
+// to one, is made already) or the folder at path destroyed (moved out of
+// reach in one rename, then emptied), as a change of the batch after those
+// before it, answered at once and seen at once by every reader: 1 made or
+// destroyed, 0 refused (nothing to make it in, or a file at its name; no
+// folder to destroy; the process ending), -1 where batching is off (the
+// caller makes it at once).
+int Host_SafeFile_MakeFolder(const char* path);
+int Host_SafeFile_DestroyFolder(const char* path);
+// A folder just made whose making is taken back, nothing having been made
+// in it: dropped from the step's batch while it is still there, else
+// destroyed in its turn (or removed at once, empty, once the process is
+// ending). True when it goes.
+bool Host_SafeFile_UnmakeFolder(const char* path);
 // Flushes every change made before, for a change made at once: false, with
 // nothing to be made, once the process is ending or after a failure found
 // in the step under way (the change is then given to report, by path,
@@ -180,8 +194,9 @@ struct HostSafeFileEntry {
 };
 // How the names of a folder are told (Host_SafeFile_List): by the disk as it
 // is (no change waits there), by the disk once every change is finished
-// (Host_SafeFile_Settle), or by the journal, without a wait.
-enum class HostSafeFileListing { Disk, Settle, Answered };
+// (Host_SafeFile_Settle), or by the journal, without a wait; or there is no
+// such folder (a change waiting destroys it).
+enum class HostSafeFileListing { Disk, Settle, Answered, Missing };
 // The names of folder as the process sees them where changes wait there,
 // told without waiting for the finisher: those of its mirror, or of the disk
 // where the finisher has nothing to do there, with the changes since.
@@ -222,8 +237,12 @@ bool Host_SafeFile_SavingStalled();
 
 // Removes, below folder (links not followed), the temporaries of processes
 // that ended before they could finish a save, and the folders they were
-// destroying (Host_SafeFile_HiddenName); those of running processes stay.
-// Then finishes a rename between two folders a power cut left at both
-// names, and keeps folder as where such renames' records go from now on
-// (Host_SafeFileMove.h).
+// destroying or making (Host_SafeFile_HiddenName); those of running
+// processes stay.
 void Host_SafeFile_RemoveLeftovers(const char* folder);
+// A game's start: the journal (Host_SafeFileLogFiles.h) kept in
+// journalFolder (a folder of the runner's own, outside every folder a game
+// name reaches; none where it lies in the save area or the temporary-files
+// folder), the batches processes that ended left half made there finished
+// (Host_SafeFileReplay.h), then the leftovers below the save area removed.
+void Host_SafeFile_Start(const char* saveArea, const char* temporaryFolder, const char* journalFolder);

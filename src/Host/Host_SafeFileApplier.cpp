@@ -1,6 +1,9 @@
 #include "Host/Host_SafeFileApplier.h"
 #include "Host/Host_Log.h"
+#include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
+#include "Host/Host_SafeFilePrepare.h"
+#include "Host/Host_SafeFileSkip.h"
 #include "Host/Host_SafeFileViews.h"
 
 #include <fcntl.h>
@@ -8,10 +11,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -19,90 +24,6 @@
 
 namespace safe_file {
 namespace {
-// Each waiting save's temporary synced alone, several at once (the disk takes
-// syncs that come together in one go): never a sync of the whole file
-// system, which would wait for what other programs write to the same disk.
-// The errors, save by save.
-struct SyncJob {
-    const std::vector<Waiting>* saves;
-    std::vector<int>* errors;
-    std::atomic<size_t> next{0};
-};
-
-void* SyncSome(void* argument)
-{
-    SyncJob& job = *static_cast<SyncJob*>(argument);
-    for (size_t i; (i = job.next++) < job.saves->size();) {
-        HostSafeFileLedgerSave* save = (*job.saves)[i].save;
-        // Replaced, or taken by the end of the process begun meanwhile; a delete or rename has nothing to sync.
-        if (save->state.load() != HostSafeFileLedgerSave::kWaiting || save->kind != HostSafeFileLedgerSave::kSave)
-            continue;
-        // A held save's temporary is made and synced here.
-        int error = HostSafeFileLedger_Make(save);
-        if (error == EINPROGRESS) continue;
-        // Its bytes are on the disk now, or will never be.
-        TheBatch().unwritten -= (*job.saves)[i].held;
-        if (!error && !save->synced.load()) {
-            error = HostSafeFileLedger_SyncTemporary(save);
-            save->synced = error == 0;
-        }
-        (*job.errors)[i] = error;
-    }
-    return nullptr;
-}
-
-std::vector<int> SyncTemporaries(const std::vector<Waiting>& saves)
-{
-    HostSafeFileLedger_BeforeMaking();
-    std::vector<int> errors(saves.size(), 0);
-    SyncJob job{&saves, &errors};
-    std::vector<pthread_t> helpers;
-    const size_t wanted = std::min<size_t>(saves.size(), kHostSafeFileSyncers) - 1;
-    for (pthread_t thread; helpers.size() < wanted && pthread_create(&thread, nullptr, SyncSome, &job) == 0;)
-        helpers.push_back(thread);
-    SyncSome(&job);
-    for (const pthread_t helper : helpers) pthread_join(helper, nullptr);
-    return errors;
-}
-
-// The folders of a pass's saves, each opened once and lent to its saves
-// (HostSafeFileLedgerSave::folder): a temporary is made, synced, renamed
-// and removed in the folder it was made in, also when that folder is moved
-// meanwhile. Folders past the first kLentFolders are reached by their paths.
-class LentFolders {
-public:
-    explicit LentFolders(const std::vector<Waiting>& saves)
-    {
-        constexpr size_t kLentFolders = 64;
-        std::unordered_map<std::string, int> byPath;
-        for (const Waiting& waiting : saves) {
-            // A save that opened its folder as it made its temporary keeps it.
-            if (waiting.save->kind != HostSafeFileLedgerSave::kSave || waiting.save->folder.load() >= 0) continue;
-            const std::string folder = FolderOf(waiting.save->temporary);
-            auto at = byPath.find(folder);
-            if (at == byPath.end()) {
-                const int fd =
-                    m_opened.size() < kLentFolders ? open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-                if (fd >= 0) m_opened.push_back(fd);
-                at = byPath.emplace(folder, fd).first;
-            }
-            waiting.save->folder = at->second;
-        }
-    }
-    // An end of the process begun meanwhile finishes the saves the pass did
-    // not claim with the folders lent to them: they stay open for it.
-    ~LentFolders()
-    {
-        if (HostSafeFileLedger_Ending()) return;
-        for (const int fd : m_opened) close(fd);
-    }
-    LentFolders(const LentFolders&) = delete;
-    LentFolders& operator=(const LentFolders&) = delete;
-
-private:
-    std::vector<int> m_opened;
-};
-
 // Takes the batch's lock for a cut. An end of the process that began
 // meanwhile may run in a signal handler on the thread that holds it: the
 // changes after the failed one are then dropped without the lock, so that
@@ -133,20 +54,30 @@ struct Pass {
     size_t cut = kNoCut;
 };
 
-// A pass over saves, outside the batch's lock: every temporary on disk, then
-// each renamed over its target in the order made, a folder synced before a
-// change in another is made (HostSafeFileOrder), and the last at the end.
-// A change that fails stops the pass: the changes after it are dropped
-// (LockForCut), and the pass ends holding the batch's lock for the rest of
-// the cut (TakeAndFinish). Once the process is ending, its end finishes the
+// A pass over saves, outside the batch's lock: every change staged (its
+// temporary on disk) but those a later change of the pass ends
+// (Host_SafeFileSkip.h), the pass's log written, then each change made in the
+// order made, with no sync between (the log finishes any a cut stops), and
+// each folder changed synced once at the end; without a log, a folder is
+// synced before a change in another is made. A change that fails stops the
+// pass: the changes after it are dropped (LockForCut, its log no longer
+// followed), and the pass ends holding the batch's lock for the rest of the
+// cut (TakeAndFinish). Once the process is ending, its end finishes the
 // saves not yet claimed.
 Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>& saves)
 {
     Pass pass;
     if (HostSafeFileLedger_Ending()) return pass;
-    const LentFolders lent(saves);
-    const std::vector<int> errors = SyncTemporaries(saves);
+    std::unique_ptr<LentFolders> lent;
+    const std::vector<size_t> skipped = SkipSuperseded(saves);
+    const bool skips = std::any_of(skipped.begin(), skipped.end(), [](size_t s) { return s != kNotSkipped; });
+    std::vector<int> errors = Prepare(saves, lent);
+    const bool staged = std::all_of(errors.begin(), errors.end(), [](int e) { return e == 0; });
     HostSafeFileOrder order;
+    // A pass that passed over changes goes on only with its log, and whole:
+    // a prefix of it could miss a change the game saw.
+    order.journaled = (staged || !skips) && LogPass(saves, errors);
+    if (skips && !order.journaled) TakeBackSkipped(saves, skipped, errors);
     for (size_t i = 0; i < saves.size() && pass.cut == kNoCut; ++i) {
         HostSafeFileLedgerSave* save = saves[i].save;
         if (!HostSafeFileLedger_Claim(save)) continue;
@@ -172,8 +103,17 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
         pass.cut = i;
     }
     HostSafeFileOrder_Sync(order);
+    if (order.journaled) {
+        HostSafeFileLogFiles_Retire(false);
+        // What the log holds past the cut must never be made.
+        if (pass.cut != kNoCut) HostSafeFileLogFiles_Settle();
+    }
+    // What the changes past the cut would have ended is made after all.
+    if (pass.cut != kNoCut && skips) MakeSkippedBeforeCut(saves, skipped, pass.cut, pass.failures);
+    ReleaseSkipped(saves, skipped);
     // While the folders lent are open: the temporaries made for the changes dropped are removed there.
     if (pass.cut != kNoCut) LockForCut(hold, saves[pass.cut].save);
+    ClearPass(saves);
     return pass;
 }
 
@@ -197,6 +137,8 @@ void DropAllAfterCut(Batch& batch, std::vector<Waiting>& rest)
     batch.reached.clear();
     batch.working.clear();
     batch.mirrors.clear();
+    batch.folders.clear();
+    batch.folderCount = 0;
     batch.finished = batch.handOffs;
     batch.cutInStep = true;
 }
@@ -225,12 +167,13 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
         hold.lock();
         // Not released: an end of the process begun meanwhile makes the
         // changes this pass left, and the views keep them until it is over.
-        for (const Waiting& waiting : saves) {
+        for (Waiting& waiting : saves) {
             if (waiting.replaced || !release) continue;
             --batch.pendingFiles;
             batch.pendingBytes -= waiting.bytes;
             if (waiting.save->kind == HostSafeFileLedgerSave::kSave) CountTarget(batch, waiting.save->target, -1);
             CountChange(batch, waiting, -1);
+            LetGo(batch, waiting.folders);
             ForEachName(waiting, [&](const Reached& folder, const char*) {
                 if (--batch.working[folder] > 0) return;
                 batch.working.erase(folder);

@@ -1,6 +1,8 @@
 #include "Host/Host_SafeFileLedger.h"
 
+#include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
+#include "Host/Host_SafeFileStage.h"
 #include "Host/Host_Time.h"
 
 #include <fcntl.h>
@@ -181,6 +183,8 @@ void* Syncer(void*)
     for (uint64_t i; (i = s_nextToSync++) < last;) {
         Save* save = s_ring[i % kRing].load();
         if (save->state.load() != Save::kWaiting || save->synced.load()) continue;
+        // One into a folder made in the batch waits for the end to stage that folder.
+        if (save->folder.load() < 0 && HostSafeFileLedger_Waiting(save->madeIn)) continue;
         HoldIfAsked(save->target);
         // Made here, or by the thread that has it; one finished meanwhile is gone: nothing to sync.
         if (save->made.load() != Save::kMade) HostSafeFileLedger_Make(save);
@@ -189,9 +193,11 @@ void* Syncer(void*)
     return nullptr;
 }
 
+}  // namespace
+
 // A new random part for a temporary whose name is taken: the 16 hexadecimal
 // digits before its suffix.
-void RenameTemporary(char* temporary)
+void HostSafeFileLedger_NewName(char* temporary)
 {
     static std::atomic<uint64_t> counter{0};
     uint64_t bits = 0;
@@ -203,6 +209,8 @@ void RenameTemporary(char* temporary)
     for (size_t i = 0; i < kDigits; ++i, bits >>= 4)
         temporary[length - kSuffix - 1 - i] = "0123456789abcdef"[bits & 15];
 }
+
+namespace {
 
 // Where a save's temporary is reached: its name in the folder lent to it, or its path.
 struct Place {
@@ -240,7 +248,7 @@ int MakeTemporary(Save* save)
     for (int attempt = 0; attempt < kNameTries && fd < 0; ++attempt) {
         fd = openat(place.folder, place.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return errno;
-        if (fd < 0) RenameTemporary(save->temporary);
+        if (fd < 0) HostSafeFileLedger_NewName(save->temporary);
     }
     if (fd < 0) return EEXIST;
     if (save->keepsOwner) HostSafeFileLedger_KeepOwner(place.folder, place.name, save->uid, save->gid, save->mode);
@@ -279,49 +287,53 @@ OpenSlot& Slot(size_t index) { return s_slotChunks[index / kChunkSlots].load()[i
 // A rename's source, whose folder the rename changes too; else null.
 const char* SourceOf(const Save* change) { return change->kind == Save::kRename ? change->temporary : nullptr; }
 
-// One save at its name, or its temporary gone, or one change made; one that
-// fails drops the changes after it. False when another thread had it and the
-// disk stopped answering while the end waited for it.
-bool FinishOne(Save* save, int self, HostSafeFileOrder& order)
+// Waits while another thread has the change in hand (a pass's change the
+// end found under way): false when the disk stopped answering meanwhile.
+bool AwaitOthers(Save* save, int self)
 {
-    for (;;) {
-        int state = save->state.load();
-        // One a pass made just before the end: its folder may not be synced yet.
-        if (state == Save::kDone && save->failure.load() == 0)
-            HostSafeFileOrder_After(order, save->target, SourceOf(save));
-        if (state == Save::kReplaced || state == Save::kDone || state == Save::kDropped) return true;
-        if (state == Save::kWaiting) {
-            if (save->state.compare_exchange_strong(state, self)) break;
-            continue;
-        }
-        // The end interrupted this thread in the middle of the save: it goes on with it.
-        if (state == self) break;
+    for (int state = save->state.load(); state > 0 && state != self; state = save->state.load()) {
         if (HostSafeFileLedger_Stalled()) return false;
         PauseMillisecond();
     }
+    return true;
+}
+
+// Runs step (staging or making) until no other thread has the change in
+// hand: its error, or EINPROGRESS when the disk stopped answering meanwhile.
+template <typename Step>
+int Waited(Step step)
+{
+    int error;
+    while ((error = step()) == EINPROGRESS && !HostSafeFileLedger_Stalled()) PauseMillisecond();
+    return error;
+}
+
+// One change made, staged before (its error, where staging failed, is its
+// failure); one that fails drops the changes after it. The end
+// interrupted this thread in the middle of it: it goes on with it.
+void FinishOne(Save* save, int self, HostSafeFileOrder& order)
+{
+    int state = save->state.load();
+    if (state != Save::kWaiting && state != self) return;
+    if (state == Save::kWaiting && !save->state.compare_exchange_strong(state, self)) return;
     HoldIfAsked(save->target);
-    int error = 0;
-    if (save->kind != Save::kSave) {
-        HostSafeFileOrder_Before(order, save->target, SourceOf(save));
-        error = HostSafeFileLedger_Apply(save);
-        if (error == 0) HostSafeFileOrder_After(order, save->target, SourceOf(save));
-        // A file deleted meanwhile by another program is gone as the game asked.
-        if (error == ENOENT && save->kind == Save::kDelete) error = 0;
-    } else {
-        while ((error = HostSafeFileLedger_Make(save)) == EINPROGRESS) {
-            // A syncer or the finisher makes it: the end goes on once it is made.
-            if (HostSafeFileLedger_Stalled()) return false;
-            PauseMillisecond();
-        }
-        // A temporary that could not be made left nothing to remove.
-        const bool made = error == 0;
-        if (made && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save);
+    int error = save->staged.load() == Save::kMade ? save->stageError : EINPROGRESS;
+    if (save->kind == Save::kSave) {
+        const bool made = save->made.load() == Save::kMade && save->error.load() == 0;
+        if (!error) error = made ? 0 : save->error.load() ? save->error.load() : EINPROGRESS;
+        if (!error && !save->synced.load()) error = HostSafeFileLedger_SyncTemporary(save);
         if (!error) HostSafeFileOrder_Before(order, save->target);
         if (!error) error = HostSafeFileLedger_PutSave(save);
         // ENOENT: the interrupted thread had put it at its name already.
         if (error == ENOENT && made) error = 0;
         if (!error) HostSafeFileOrder_After(order, save->target, nullptr);
         else if (made) HostSafeFileLedger_RemoveTemporary(save);
+    } else {
+        if (!error) HostSafeFileOrder_Before(order, save->target, SourceOf(save));
+        if (!error) error = HostSafeFileLedger_Apply(save);
+        if (error == 0) HostSafeFileOrder_After(order, save->target, SourceOf(save));
+        // A file deleted meanwhile by another program is gone as the game asked.
+        if (error == ENOENT && save->kind == Save::kDelete) error = 0;
     }
     HostSafeFileLedger_Answered();
     if (error) {
@@ -329,7 +341,80 @@ bool FinishOne(Save* save, int self, HostSafeFileOrder& order)
         HostSafeFileLedger_DropAfter(save);
     }
     save->state = Save::kDone;
+}
+
+// Before the end's own changes: the changes a pass made just before it
+// came are synced, so that the pass's log is no longer needed and goes for
+// good. False when the disk stopped answering.
+bool SettlePass(uint64_t first, uint64_t last, int self, HostSafeFileOrder& order)
+{
+    for (uint64_t i = first; i < last; ++i)
+        if (!AwaitOthers(s_ring[i % kRing].load(), self)) return false;
+    bool made = false;
+    for (uint64_t i = first; i < last; ++i) {
+        const Save* save = s_ring[i % kRing].load();
+        if (save->state.load() != Save::kDone || save->failure.load() != 0) continue;
+        HostSafeFileOrder_After(order, save->target, SourceOf(save));
+        made = true;
+    }
+    if (!made) return true;
+    HostSafeFileOrder_Sync(order);
+    HostSafeFileLogFiles_Retire(false);
+    HostSafeFileLogFiles_Settle();
     return true;
+}
+
+// Every change left staged in order (folders, then temporaries, then the
+// rest: as a pass does), each waited for while another thread has it.
+// False when the disk stopped answering.
+bool StageAll(uint64_t first, uint64_t last)
+{
+    const auto each = [&](auto step) {
+        for (uint64_t i = first; i < last; ++i) {
+            Save* save = s_ring[i % kRing].load();
+            if (save->state.load() == Save::kWaiting && Waited([&] { return step(save); }) == EINPROGRESS) return false;
+        }
+        return true;
+    };
+    return each([](Save* save) { return save->kind == Save::kMakeFolder ? HostSafeFileStage_Folder(save) : 0; }) &&
+           each([](Save* save) {
+               if (save->kind != Save::kSave) return 0;
+               if (save->folder.load() < 0 && HostSafeFileStage_FolderOf(save) >= 0)
+                   save->folder = HostSafeFileStage_FolderOf(save);
+               const int error = HostSafeFileLedger_Make(save);
+               return error == EINPROGRESS ? error : 0;
+           }) &&
+           each([](Save* save) { return save->kind == Save::kMakeFolder ? 0 : HostSafeFileStage_Change(save); });
+}
+
+// The end's log, of the changes left before the first that cannot be made:
+// true once on the disk, false where the end goes without one.
+bool LogEnd(uint64_t first, uint64_t last)
+{
+    static HostSafeFileOrder staged;
+    staged.count = 0;
+    staged.journaled = true;
+    if (!HostSafeFileLogFiles_Ready()) return false;
+    uint64_t end = first;
+    size_t waiting = 0;
+    for (; end < last; ++end) {
+        const Save* save = s_ring[end % kRing].load();
+        const int state = save->state.load();
+        if (state != Save::kWaiting) continue;
+        if (save->stageError || (save->kind == Save::kSave && save->error.load())) break;
+        if (!HostSafeFileLogFiles_Loggable(save)) return false;
+        HostSafeFileStage_Folders(save, staged);
+        ++waiting;
+    }
+    // Nothing left to make (or only what fails at once): nothing to log.
+    if (waiting == 0) return true;
+    HostSafeFileOrder_Sync(staged);
+    if (!HostSafeFileLogFiles_Begin(true)) return false;
+    for (uint64_t i = first; i < end; ++i) {
+        const Save* save = s_ring[i % kRing].load();
+        if (save->state.load() == Save::kWaiting) HostSafeFileLogFiles_Add(true, save);
+    }
+    return HostSafeFileLogFiles_End(true) == 0;
 }
 
 // A change after a failed one: not made, and its temporary, where made, removed.
@@ -360,10 +445,10 @@ void RemoveOpen(int self)
 }
 }  // namespace
 
-bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error)
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error, int64_t offset)
 {
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, off_t(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : ENOSPC;
@@ -371,6 +456,7 @@ bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& 
         }
         data += n;
         size -= size_t(n);
+        if (offset >= 0) offset += n;
     }
     return true;
 }
@@ -432,19 +518,26 @@ Save* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target, 
     return save;
 }
 
-Save* HostSafeFileLedger_NewChange(Save::Kind kind, const char* source, const char* target)
+Save* HostSafeFileLedger_NewChange(Save::Kind kind, const char* source, const char* target, const char* stage)
 {
     Save* change = HostSafeFileLedger_NewSave(source ? source : "", target);
     change->kind = kind;
     change->synced = true;  // nothing to put on disk ahead of it
+    if (stage) change->stage = strdup(stage);
     return change;
 }
 
 int HostSafeFileLedger_Apply(const Save* change)
 {
-    if (change->kind == Save::kSave) return HostSafeFileLedger_PutSave(change);
-    if (change->kind == Save::kDelete) return unlink(change->target) == 0 ? 0 : errno;
-    return HostSafeFileLedger_Rename(change->temporary, change->target);
+    switch (change->kind) {
+    case Save::kSave: return HostSafeFileLedger_PutSave(change);
+    case Save::kDelete: return unlink(change->target) == 0 ? 0 : errno;
+    case Save::kRename: return HostSafeFileLedger_Rename(change->temporary, change->target);
+    // Made at its name already where it was staged so.
+    case Save::kMakeFolder: return change->direct ? 0 : HostSafeFileLedger_Rename(change->stage, change->target);
+    case Save::kDestroyFolder: return HostSafeFileLedger_Rename(change->target, change->stage);
+    }
+    return EINVAL;
 }
 
 int HostSafeFileLedger_Rename(const char* from, const char* to)
@@ -464,6 +557,8 @@ int HostSafeFileLedger_Rename(const char* from, const char* to)
 void HostSafeFileLedger_FreeSave(Save* save)
 {
     if (save->ownsFolder) close(save->folder.load());
+    if (save->stagedFolder >= 0) close(save->stagedFolder);
+    std::free(save->stage);
     std::free(save->temporary);
     std::free(save->target);
     std::free(save->bytes);
@@ -521,6 +616,32 @@ bool HostSafeFileLedger_Add(Save* save)
     return s_added.compare_exchange_strong(added, added + 1);
 }
 
+void HostSafeFileLedger_PlaceOf(const Save* save, int& folder, const char*& name)
+{
+    const Place place = PlaceOf(save);
+    folder = place.folder;
+    name = place.name;
+}
+
+Save* HostSafeFileLedger_Waiting(uint64_t position)
+{
+    const uint64_t added = s_added.load() & ~kEnding;
+    return position >= s_released.load() && position < added ? s_ring[position % kRing].load() : nullptr;
+}
+
+const Save* HostSafeFileLedger_LastAt(const Save* change, const char* path)
+{
+    for (uint64_t i = change->position; i-- > s_released.load();) {
+        const Save* before = s_ring[i % kRing].load();
+        const int state = before->state.load();
+        if (before->kind == Save::kDelete || state == Save::kReplaced || state == Save::kDropped ||
+            std::strcmp(before->target, path) != 0)
+            continue;
+        return state == Save::kDone ? nullptr : before;
+    }
+    return nullptr;
+}
+
 bool HostSafeFileLedger_Full() { return (s_added.load() & ~kEnding) - s_released.load() >= kRing; }
 
 bool HostSafeFileLedger_Release(size_t count)
@@ -547,8 +668,16 @@ bool HostSafeFileLedger_Replace(Save* save)
     int waiting = Save::kWaiting;
     if (!save->state.compare_exchange_strong(waiting, Save::kReplaced)) return false;
     // One being made is removed by its maker.
-    if (save->made.load() == Save::kMade && save->error.load() == 0) HostSafeFileLedger_RemoveTemporary(save);
+    if (save->kind == Save::kSave && save->made.load() == Save::kMade && save->error.load() == 0)
+        HostSafeFileLedger_RemoveTemporary(save);
     return true;
+}
+
+bool HostSafeFileLedger_TakeBack(Save* change)
+{
+    if (HostSafeFileLedger_Ending()) return false;
+    int replaced = Save::kReplaced;
+    return change->state.compare_exchange_strong(replaced, Save::kWaiting);
 }
 
 void HostSafeFileLedger_Finished(Save* save)
@@ -652,12 +781,33 @@ bool HostSafeFileLedger_Finish()
         }
     }
     const int self = ThreadId();
-    HostSafeFileOrder order;
-    bool whole = true;
+    // Static: a signal handler's stack may be small.
+    static HostSafeFileOrder order;
+    order.count = 0;
+    order.journaled = true;
+    HostSafeFileLogFiles_TakeForEnd();
+    bool whole = SettlePass(first, last, self, order) && StageAll(first, last);
+    order.journaled = whole && LogEnd(first, last);
     // A change that fails drops those after it (FinishOne): they are passed over.
-    for (uint64_t i = first; i < last && whole; ++i) whole = FinishOne(s_ring[i % kRing].load(), self, order);
+    for (uint64_t i = first; i < last && whole; ++i) {
+        Save* save = s_ring[i % kRing].load();
+        whole = AwaitOthers(save, self);
+        if (whole) FinishOne(save, self, order);
+    }
     if (whole) {
         HostSafeFileOrder_Sync(order);
+        bool cut = false;
+        for (uint64_t i = first; i < last; ++i) {
+            const Save* save = s_ring[i % kRing].load();
+            cut = cut || save->failure.load() != 0;
+            if (save->kind == Save::kRename && save->state.load() != Save::kWaiting) HostSafeFileStage_Clear(save);
+        }
+        // What the log holds past a change that failed must never be made.
+        if (cut && order.journaled) {
+            HostSafeFileLogFiles_Retire(true);
+            HostSafeFileLogFiles_Settle();
+        }
+        HostSafeFileLogFiles_Remove();
         RemoveOpen(self);
     }
     s_gaveUp = !whole;

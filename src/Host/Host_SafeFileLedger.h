@@ -20,13 +20,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Host/Host_SafeFileJournal.h"
+
 // A change that waits for its batch. A save: its temporary, renamed over its
 // target once its bytes are on disk; a small save's temporary is made by
 // whoever finishes it, from the bytes the save holds, so that the thread that
-// saved makes no call on the folder. Or a delete of its target, or a rename
-// of its source (in temporary) to its target, kept in the same order.
+// saved makes no call on the folder. Or a delete of its target, a rename of
+// its source (in temporary) to its target, a folder made at its target (made
+// at its stage, a name beside it, and renamed there), or a folder destroyed
+// (renamed to its stage, out of reach, then emptied), kept in the same order.
 struct HostSafeFileLedgerSave {
-    enum Kind { kSave, kDelete, kRename };
+    enum Kind { kSave, kDelete, kRename, kMakeFolder, kDestroyFolder };
     static constexpr int kWaiting = 0;
     static constexpr int kReplaced = -1;  // a later save of the target took its place
     static constexpr int kDone = -2;      // at its name, or failed and its temporary gone
@@ -58,6 +62,28 @@ struct HostSafeFileLedgerSave {
     uint64_t position = 0;            // in the order of the ledger
     std::atomic<int> failure{0};      // why it failed at its turn
     std::atomic<bool> told{false};    // its failure or drop is logged
+    // Staged before its batch's log is written (Host_SafeFileStage.h): a
+    // rename's second name in its target's folder, a folder's waiting name
+    // beside it, or the name a destroyed folder goes to (owned; null for
+    // the others); kUnmade, kMade, or the id of the thread staging it.
+    char* stage = nullptr;
+    std::atomic<int> staged{kUnmade};
+    // The ledger's position of the folder made for its target, while that
+    // one waits (kNoFolder: its folder is on the disk): the change lies in
+    // that folder wherever it is then.
+    static constexpr uint64_t kNoFolder = ~uint64_t(0);
+    uint64_t madeIn = kNoFolder;
+    // A folder made: the folder itself, open (owned), and whether it was made
+    // at its name at once as it was staged (outside the folders a log names,
+    // or the save area itself: an empty folder there is no change the game sees).
+    int stagedFolder = -1;
+    bool direct = false;
+    // What it moves or removes, and what was at its target before, as the
+    // disk identifies them when it was staged; unlogged: it cannot be told
+    // by a log (the disk keeps no second name for a file).
+    HostSafeFileIdentity file, prior;
+    bool unlogged = false;
+    int stageError = 0;
 };
 
 // Makes a save for the ledger whose temporary is made (it owns copies of the
@@ -67,17 +93,21 @@ HostSafeFileLedgerSave* HostSafeFileLedger_NewSave(const char* temporary, const 
 HostSafeFileLedgerSave* HostSafeFileLedger_NewHeldSave(const char* temporary, const char* target,
                                                        const uint8_t* bytes, size_t size);
 void HostSafeFileLedger_FreeSave(HostSafeFileLedgerSave* save);
-// Makes a delete of target, or a rename of source to target, for the ledger.
+// Makes a delete of target, a rename of source to target, a folder made or
+// destroyed at target, for the ledger, with the name its staging uses
+// (a rename's second name, a folder's waiting or hidden name), where it has one.
 HostSafeFileLedgerSave* HostSafeFileLedger_NewChange(HostSafeFileLedgerSave::Kind kind, const char* source,
-                                                     const char* target);
-// Makes a change other than a save on the disk: a delete, or a rename that
-// replaces nothing. 0, or the error. Async-signal-safe.
+                                                     const char* target, const char* stage = nullptr);
+// Makes a change other than a save on the disk: a delete, a rename that
+// replaces nothing, a folder put at its name or moved out of reach. 0, or
+// the error. Async-signal-safe.
 int HostSafeFileLedger_Apply(const HostSafeFileLedgerSave* change);
 // Renames from to to where nothing is at to (a folder too), in one rename
 // also on a disk that cannot rename without replacing: 0, or the error. Async-signal-safe.
 int HostSafeFileLedger_Rename(const char* from, const char* to);
-// Writes all of the bytes: false, with the error, when they could not be.
-bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error);
+// Writes all of the bytes (from offset where it is given, else where the
+// file stands): false, with the error, when they could not be.
+bool HostSafeFileLedger_WriteAll(int fd, const uint8_t* data, size_t size, int& error, int64_t offset = -1);
 // Gives the new file name (in folder, or AT_FDCWD) the owner and mode of the one it replaces, where it may.
 void HostSafeFileLedger_KeepOwner(int folder, const char* name, unsigned uid, unsigned gid, unsigned mode);
 // Renames the temporary (in folder, or AT_FDCWD) over target, as the file
@@ -94,6 +124,19 @@ void HostSafeFileLedger_RemoveTemporary(const HostSafeFileLedgerSave* save);
 // it could not be made (nothing is left of it); EINPROGRESS while another
 // thread makes it. Async-signal-safe.
 int HostSafeFileLedger_Make(HostSafeFileLedgerSave* save);
+
+// Where a save's temporary is reached: its name in the folder lent to it
+// (folder >= 0), or its path (AT_FDCWD).
+void HostSafeFileLedger_PlaceOf(const HostSafeFileLedgerSave* save, int& folder, const char*& name);
+// A new random part for a temporary's name (in place) whose name is taken.
+void HostSafeFileLedger_NewName(char* temporary);
+// The change at a position of the ledger while it is not released (its
+// pass not over): null once it may be gone.
+HostSafeFileLedgerSave* HostSafeFileLedger_Waiting(uint64_t position);
+// The last change before change, not released, that leaves something at
+// path (the same spelling), while it is not made yet: what change finds
+// there is that change's. Null where the disk holds what is there.
+const HostSafeFileLedgerSave* HostSafeFileLedger_LastAt(const HostSafeFileLedgerSave* change, const char* path);
 
 // Under the batch's lock. Adds a save after the others; false once the end
 // began (the save is then not the ledger's) or while the ledger is full: it
@@ -114,6 +157,9 @@ bool HostSafeFileLedger_Ending();
 bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
 // Marks a save replaced (its temporary, once made, is removed): false when the end has it already.
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
+// Takes back a change a pass marked replaced (Host_SafeFileSkip.h): false
+// once the end began, which passes over it then.
+bool HostSafeFileLedger_TakeBack(HostSafeFileLedgerSave* change);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
 // A change that failed at its turn ends the prefix: every change added after

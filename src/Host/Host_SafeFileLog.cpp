@@ -1,6 +1,7 @@
 #include "Host/Host_SafeFileLog.h"
 #include "Host/Host_Log.h"
 #include "Host/Host_SafeFileApplier.h"
+#include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFileSave.h"
 #include "Host/Host_SafeFileViews.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,11 +40,14 @@ Batch& TheBatch()
 
 // Each change counts for its name and for every name of its folder; one
 // added (change 1) tells whether it leaves a file there.
-void CountReached(Batch& batch, const Reached& reached, int change, bool there)
+void CountReached(Batch& batch, const Reached& reached, int change, bool there, bool folder)
 {
     for (const Reached& key : {reached, Reached{reached.device, reached.folder, kAnyName}}) {
         Batch::Pending& pending = batch.reached[key];
-        if (change > 0) pending.there = there;
+        if (change > 0) {
+            pending.there = there;
+            pending.folder = folder;
+        }
         if ((pending.count += change) <= 0) batch.reached.erase(key);
     }
 }
@@ -50,8 +55,22 @@ void CountReached(Batch& batch, const Reached& reached, int change, bool there)
 // Each change waiting counts for its names: a rename's source too.
 void CountChange(Batch& batch, const Waiting& waiting, int change)
 {
-    CountReached(batch, waiting.reached, change, waiting.save->kind != HostSafeFileLedgerSave::kDelete);
+    using Kind = HostSafeFileLedgerSave::Kind;
+    const Kind kind = waiting.save->kind;
+    CountReached(batch, waiting.reached, change, kind != Kind::kDelete && kind != Kind::kDestroyFolder,
+                 kind == Kind::kMakeFolder);
     if (waiting.source) CountReached(batch, *waiting.source, change, false);
+}
+
+void LetGo(Batch& batch, std::vector<FolderHold>& holds)
+{
+    for (const FolderHold& hold : holds) {
+        if (--hold->holds > 0) continue;
+        const auto at = batch.folders.find(hold->path);
+        if (at != batch.folders.end() && at->second == hold) batch.folders.erase(at);
+    }
+    holds.clear();
+    batch.folderCount = batch.folders.size();
 }
 
 // Whether a save not yet finished may be at the name reached: a wide name
@@ -188,33 +207,53 @@ void Enter(Batch& batch, std::unique_lock<std::mutex>& hold, Waiting waiting)
     ReportAndLetGo(batch, hold);
 }
 
-// A delete or a rename, after the changes made before it: false once the process is ending.
-bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, const Reached& key,
-             std::optional<Reached> sourceKey, HostSafeFileLateFailure report)
+}  // namespace
+
+bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, Reached key,
+             std::optional<Reached> sourceKey, HostSafeFileLateFailure report, const std::string& stage,
+             bool folds, bool madeAlready)
 {
+    using Kind = HostSafeFileLedgerSave::Kind;
+    std::vector<FolderHold> holds(2);
+    if (key.device == 0) KeyOf(target, key, &holds[0]);
+    if (sourceKey && sourceKey->device == 0) KeyOf(source, *sourceKey, &holds[1]);
+    const uint64_t madeIn = holds[0] ? holds[0]->position : HostSafeFileLedgerSave::kNoFolder;
+    if (holds[0] && kind == Kind::kMakeFolder) folds = holds[0]->folds;
+    std::erase(holds, nullptr);
     Batch& batch = TheBatch();
     std::unique_lock<std::mutex> hold(batch.lock);
     AwaitRoomInLedger(batch, hold);
-    if (const char* refusal = Refusal(batch)) {
+    const char* refusal = Refusal(batch);
+    HostSafeFileLedgerSave* change = nullptr;
+    if (!refusal) {
+        // A rename's file gets a second name beside its target as it is staged (Host_SafeFileStage.h).
+        const std::string second = kind == Kind::kRename ? Host_SafeFile_HiddenName(target) : stage;
+        change = HostSafeFileLedger_NewChange(kind, source, target, second.empty() ? nullptr : second.c_str());
+        change->madeIn = madeIn;
+        if (!HostSafeFileLedger_Add(change)) {
+            HostSafeFileLedger_FreeSave(change);
+            change = nullptr;
+        }
+    }
+    if (!change) {
+        LetGo(batch, holds);
         ReportAndLetGo(batch, hold);
         if (refusal == kDroppedReason) report(target, refusal);
         return false;
     }
-    HostSafeFileLedgerSave* change = HostSafeFileLedger_NewChange(kind, source, target);
-    if (!HostSafeFileLedger_Add(change)) {
-        HostSafeFileLedger_FreeSave(change);
-        ReportAndLetGo(batch, hold);
-        return false;
+    if ((kind == Kind::kMakeFolder && !madeAlready) || kind == Kind::kDestroyFolder) {
+        const FolderHold folder = std::make_shared<FolderChange>();
+        *folder = {target, kind == Kind::kMakeFolder, folds, ++batch.folderIds, change->position, 1};
+        batch.folders[target] = folder;
+        batch.folderCount = batch.folders.size();
+        holds.push_back(folder);
     }
     NoteAdded(batch);
-    Enter(batch, hold, {target, key, sourceKey, change, report});
+    Enter(batch, hold, {target, key, sourceKey, change, report, 0, 0, false, std::move(holds)});
     return true;
 }
 
-// Batching is off (the runner's steps have not begun), or the names are not
-// a file's in a folder: the change is made at once, after those before it.
 bool AtOnce(const Batch& batch) { return !batch.on || InChild(batch); }
-}  // namespace
 }  // namespace safe_file
 
 using namespace safe_file;
@@ -258,7 +297,10 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
     }
     // Listed as added before it is no longer listed as begun: the end finds it either way.
     HostSafeFileLedger_Forget(file->slot);
+    std::vector<FolderHold> folders;
+    if (file->madeFolder) folders.push_back(std::move(file->madeFolder));
     if (error) {
+        LetGo(batch, folders);
         RemoveMade(file);
         ReportAndLetGo(batch, hold);
         reason = error != ECANCELED ? ErrorText(error) : refusal ? refusal : kEnding;
@@ -281,12 +323,15 @@ bool Host_SafeFile_CommitInBatch(HostSafeFile* file, std::string& reason, HostSa
         batch.unwritten -= earlier.held;
         earlier.held = 0;
         CountChange(batch, earlier, -1);
+        LetGo(batch, earlier.folders);
     }
     const size_t held = file->deferred ? HeldRoom(size) : 0;
     batch.unwritten += held;
     batch.byTarget[file->target] = batch.saves.size();
     batch.bytes += size;
-    Waiting waiting{file->given, file->reached, std::nullopt, save, lateFailure, size, held};
+    // Its temporary is made in the folder made for it while that one waits.
+    if (!folders.empty()) save->madeIn = folders[0]->position;
+    Waiting waiting{file->given, file->reached, std::nullopt, save, lateFailure, size, held, false, std::move(folders)};
     delete file;
     Enter(batch, hold, std::move(waiting));
     return true;
@@ -341,6 +386,8 @@ bool Host_SafeFile_ChangeNow(HostSafeFileLateFailure report, const char* path)
     Host_SafeFile_Flush();
     const char* refusal = Refusal(TheBatch());
     if (refusal == kDroppedReason && report) report(path, refusal);
+    // No log covers a change made at once: none left live may be followed after it.
+    if (!refusal) HostSafeFileLogFiles_Settle();
     return !refusal;
 }
 
@@ -398,6 +445,8 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
         const bool folder =
             there == Seen::Folder || (there == Seen::Disk && lstat(from, &st) == 0 && S_ISDIR(st.st_mode));
         if (!folder) {
+            // Into a folder destroyed, or none: nothing can be put there.
+            if (target.device == 0 && target.folder == 0) return false;
             if (!ThereNow(from, there) || ThereNow(to, taken)) return false;
             // Refused now as the disk would refuse it: found by the finisher,
             // the failure would drop the changes after it.
@@ -416,3 +465,4 @@ bool Host_SafeFile_Rename(const char* from, const char* to)
     HostSafeFileOrder_Sync(order);
     return renamed;
 }
+

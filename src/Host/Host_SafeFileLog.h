@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +23,20 @@
 #include <vector>
 
 namespace safe_file {
+// A folder made or destroyed by a change not finished, by its path: what the
+// names in it and below it are meanwhile (Host_SafeFileViews.h). A folder
+// made is new and empty but for the changes waiting in it: its names are
+// keyed by a number of its own (device 0) until no change keyed so waits.
+struct FolderChange {
+    std::string path;
+    bool made = false;
+    bool folds = false;  // takes names as its parent does (Host_SafeFileCase.h)
+    ino_t id = 0;
+    uint64_t position = HostSafeFileLedgerSave::kNoFolder;  // its change's place in the ledger
+    int holds = 0;  // the changes (and saves begun) that key names by it, or are it
+};
+using FolderHold = std::shared_ptr<FolderChange>;
+
 // A save waiting for its batch and then for the finisher, its bytes in its
 // temporary or, for a small one, held until the finisher makes it; the
 // ledger holds it for the end of the process.
@@ -35,6 +50,7 @@ struct Waiting {
     size_t bytes = 0;
     size_t held = 0;  // the room its held bytes take on the disk, until its temporary is made
     bool replaced = false;  // a later save of its target in the same batch took its place
+    std::vector<FolderHold> folders;  // the folders made or destroyed it holds
 };
 
 // A save that failed as it was finished, reported by the game's side.
@@ -74,12 +90,18 @@ struct Batch {
     struct Pending {
         int count = 0;
         bool there = false;
+        bool folder = false;  // what the last leaves there is a folder
     };
     std::unordered_map<Reached, Pending, ReachedHash> reached;
     // Of each folder (FolderKey): how many changes handed to the finisher
     // are not finished, and while there are any, its mirror where it has one.
     std::unordered_map<Reached, int, ReachedHash> working;
     std::unordered_map<Reached, HostSafeFileMirror, ReachedHash> mirrors;
+    // The folders made or destroyed by changes not finished, by path, and
+    // how many (read without the lock: none, as a rule, and nothing to ask).
+    std::unordered_map<std::string, FolderHold> folders;
+    std::atomic<size_t> folderCount{0};
+    ino_t folderIds = 0;
     LateFailures failures;  // found by the finisher
     // A cut was made while the step under way ran: the changes the game
     // asks for until it ends are refused (Refusal, Host_SafeFileApplier.h).
@@ -95,11 +117,14 @@ inline constexpr char kEnding[] = "the process is ending";
 inline const char* const kDroppedReason = kHostSafeFileDropped;
 
 // Each change counts for its name and for every name of its folder; one
-// added (change 1) tells whether it leaves a file there.
-void CountReached(Batch& batch, const Reached& reached, int change, bool there = true);
+// added (change 1) tells whether it leaves a file (or a folder) there.
+void CountReached(Batch& batch, const Reached& reached, int change, bool there = true, bool folder = false);
 // Each change waiting counts for its names: a rename's source too.
 void CountChange(Batch& batch, const Waiting& waiting, int change);
 void CountTarget(Batch& batch, const std::string& target, int change);
+// Under the batch's lock: the holds of folders made or destroyed let go; a
+// folder that nothing holds any more is no longer told apart.
+void LetGo(Batch& batch, std::vector<FolderHold>& holds);
 // Whether a save not yet finished may be at the name reached: a wide name
 // may be any of its folder's, an ASCII one a wide one's too.
 bool MayBePending(const Batch& batch, const Reached& reached);
@@ -124,6 +149,20 @@ void HandOff(Batch& batch, std::unique_lock<std::mutex>& hold, bool mirror = tru
 void HandOffAndAwait(Batch& batch, std::unique_lock<std::mutex>& hold);
 // Lets the batch's lock go and reports the failures the finisher found.
 void ReportAndLetGo(Batch& batch, std::unique_lock<std::mutex>& hold);
+
+// A change of names, after the changes made before it: false once the
+// process is ending (or refused after a failure found in the step, which
+// report is then given). Its keys are taken again holding the folders made
+// that they lie in; a folder made (but one made at once, madeAlready) or
+// destroyed is told apart by its path from now on. stage: the name a
+// folder made waits at or a folder destroyed goes to; folds: a folder
+// made takes names as its parent does.
+bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* target, Reached key,
+             std::optional<Reached> sourceKey, HostSafeFileLateFailure report, const std::string& stage = "",
+             bool folds = false, bool madeAlready = false);
+// Batching is off (the runner's steps have not begun), or the process is a
+// forked child: a change is made at once, after those before it.
+bool AtOnce(const Batch& batch);
 
 // Under the batch's lock: waits until done() holds (or the process is
 // ending, when the end finishes the saves). The wait is the runner's, not

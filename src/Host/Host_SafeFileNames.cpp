@@ -2,7 +2,7 @@
 #include "Host/Host_Folders.h"
 #include "Host/Host_SafeFileCase.h"
 #include "Host/Host_SafeFileLedger.h"
-#include "Host/Host_SafeFileMove.h"
+#include "Host/Host_SafeFileViews.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -161,6 +161,7 @@ Reach ReachOf(std::string path, Reached& reached)
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
         if (name == "." || name == "..") return Reach::Folder;
+        if (Reach changed; ReachInFolderChanged(path, folder, name, reached, changed)) return changed;
         struct stat st;
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Reach::Nothing;
         reached = {st.st_dev, st.st_ino, HostSafeFile_NameKey(name, HostSafeFile_FoldsCase(folder, st.st_dev, st.st_ino))};
@@ -190,7 +191,6 @@ void Host_SafeFile_RemoveLeftovers(const char* folder)
     if (!folder || !folder[0]) return;
     const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) RemoveLeftoversIn(fd, 0);
-    HostSafeFileMove_Open(folder);
 }
 
 std::string Host_SafeFile_HiddenName(const char* path)

@@ -7,8 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace safe_file {
+struct FolderChange;
+}
 
 struct HostSafeFile {
     ~HostSafeFile()
@@ -30,10 +35,15 @@ struct HostSafeFile {
     bool ownerKnown = false;
     struct stat old {};
     safe_file::Reached reached;
+    // The folder a change waiting makes that it lies in, held until the
+    // save enters the batch or is given up (Host_SafeFileViews.h).
+    std::shared_ptr<safe_file::FolderChange> madeFolder;
     std::vector<uint8_t> pending;
 };
 
 namespace safe_file {
+// Lets the folder made it holds go (the batch's lock not held).
+void LetGoMadeFolder(HostSafeFile* file);
 // The bytes to the temporary, or to the pipe or device written in place. A
 // temporary written as its bytes come takes room that the held saves before
 // it were counted on: its bytes must fit beside theirs, as a held save's do.

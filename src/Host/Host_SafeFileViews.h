@@ -22,8 +22,18 @@ Seen Look(const char* path);
 // Whether something is at path as the game sees it; where that is not told, the disk's answer.
 bool ThereNow(const char* path, Seen seen);
 // The name itself, a link at it not followed: its folder and its last part
-// folded. False for a name of a folder ("x/", ".", "..") or in none.
-bool KeyOf(const char* path, Reached& key);
+// folded. False for a name of a folder ("x/", ".", "..") or in none. In a
+// folder a change waiting makes, the key is by that folder's number
+// (device 0), held where hold is given (LetGo lets it go); in one it
+// destroys (or in none within one it makes), a key of no folder (device and
+// folder 0), where nothing is.
+bool KeyOf(const char* path, Reached& key, FolderHold* hold = nullptr);
+
+// What path (a name in folder) reaches where a change waiting makes or
+// destroys its folder, or makes it: a folder made, a name in one (its key),
+// or nothing (in one destroyed); false where the disk tells.
+bool ReachInFolderChanged(const std::string& path, const std::string& folder, const std::string& name,
+                          Reached& reached, Reach& reach);
 
 // Calls visit(folder key, path) for the names a change makes or takes away:
 // its target, and a rename's source.

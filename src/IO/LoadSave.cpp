@@ -72,6 +72,15 @@ bool InTempFolder(const char* name, const std::string& full)
     return true;
 }
 
+// The runner's own folder by its spelling alone: a link into it from the
+// save area or the temporary-files folder leads out of that folder and is
+// refused there already.
+bool InRunnersFolder(const std::string& path)
+{
+    std::string rest;
+    return AtOrBelow(path, LoadSave_RunnersFolder(), rest);
+}
+
 // False, storing nothing, when path does not fit.
 bool Store(char* out, int size, const std::string& path)
 {
@@ -127,9 +136,10 @@ void LoadSave_MakeBundlePath(char* out, int size, const char* name)
         result = StartsWith(full, bundle) ? full : bundle + rest;
     } else if (AtOrBelow(full, s_programDirectory, rest)) {
         result = bundle + rest;
-    } else if (FileWhitelist_Match(&FileWhitelist_Read, full.c_str())) {
+    } else if (FileWhitelist_Match(&FileWhitelist_Read, full.c_str()) && !LoadSave_RunnersOwn(full.c_str())) {
         result = full;
     }
+    if (!result.empty() && InRunnersFolder(result)) return;
     // The save area may lie in the bundle: a link put there from outside
     // leads no bundle read out of it either.
     const std::string save = SavePrePend();
@@ -155,7 +165,8 @@ void MakeSavePath(char* out, int size, const char* name, Asked asked)
     std::string full, rest;
     if (!FullPath(name, full)) return;
     const std::string save = SavePrePend();
-    const bool listed = FileWhitelist_Match(&FileWhitelist_Write, full.c_str());
+    // The runner's own folder is no game's, whatever a list admits.
+    const bool listed = FileWhitelist_Match(&FileWhitelist_Write, full.c_str()) && !LoadSave_RunnersOwn(full.c_str());
     std::string result;
     // The folder the result lies in, which no link may lead it out of; ""
     // when the name is in neither the save area nor the temporary-files
@@ -193,7 +204,7 @@ void MakeSavePath(char* out, int size, const char* name, Asked asked)
         LogConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     }
     // Cut short, the path would name another file.
-    if (!Store(out, size, result)) Refuse(asked, name, result);
+    if (InRunnersFolder(result) || !Store(out, size, result)) Refuse(asked, name, result);
 }
 }  // namespace
 
@@ -385,18 +396,26 @@ void Runner_SetSavePrefix(const char* prefix)
     Runner_ReplaceText(&s_savePrefix, prefix);
 }
 
-const char* SavePrePend()
+namespace {
+// The game's name as one folder name: it must not climb out of the folder
+// it is put in or reach into another one. False where it cannot be one.
+bool GameFolderName(std::string& name)
 {
-    const char* stored = s_savePrefix ? s_savePrefix : "";
-    if (stored[0] || !s_gameName || !s_gameName[0]) return stored;
-    // The name becomes one folder name: it must not climb out of the data
-    // folder or reach into another one.
-    if (std::strcmp(s_gameName, ".") == 0 || std::strcmp(s_gameName, "..") == 0) return stored;
-    std::string name = s_gameName;
+    if (!s_gameName || !s_gameName[0] || std::strcmp(s_gameName, ".") == 0 || std::strcmp(s_gameName, "..") == 0)
+        return false;
+    name = s_gameName;
     for (char& c : name) {
         if (c == '/') c = '_';
     }
+    return true;
+}
+}  // namespace
 
+const char* SavePrePend()
+{
+    const char* stored = s_savePrefix ? s_savePrefix : "";
+    std::string name;
+    if (stored[0] || !GameFolderName(name)) return stored;
     // Both of the game's choices of user folder (local or roaming) are the one
     // XDG data folder here.
     std::string folder;
@@ -405,4 +424,28 @@ const char* SavePrePend()
     VerboseConsole->Output("SavePrePend = %s\n", prefix.c_str());
     Runner_ReplaceText(&s_savePrefix, prefix.c_str());
     return s_savePrefix;
+}
+
+std::string LoadSave_RunnersFolder()
+{
+    std::string state;
+    return Host_UserStateFolder(state) ? state + "/quillstep" : std::string();
+}
+
+std::string LoadSave_JournalFolder()
+{
+    std::string name;
+    const std::string runners = LoadSave_RunnersFolder();
+    return runners.empty() || !GameFolderName(name) ? std::string() : runners + "/" + name;
+}
+
+bool LoadSave_RunnersOwn(const char* path)
+{
+    std::string full, rest, resolved, runners;
+    const std::string folder = LoadSave_RunnersFolder();
+    if (folder.empty() || !FullPath(path, full)) return false;
+    if (AtOrBelow(full, folder, rest)) return true;
+    // A link may lead there too.
+    return Host_ResolvedPath(full.c_str(), resolved) && Host_ResolvedPath(folder.c_str(), runners) &&
+           AtOrBelow(resolved, runners, rest);
 }

@@ -9,6 +9,7 @@
 // operation on it fails without touching the file system.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "IO/FileWhitelist.h"
 
@@ -88,6 +89,16 @@ void EnsureFileDirectory(const char* path);
 // Creates a folder and its missing parents; true when it exists afterwards.
 bool CreateDirectoryRecursive(const char* path);
 bool DirectoryExists(const char* path);
+
+// The folder the runner keeps its own state in between runs
+// ("<user state folder>/quillstep"; "" where there is none), which no name a
+// game gives reaches: the journal of its saves (Host_SafeFile.h) lies there.
+std::string LoadSave_RunnersFolder();
+// The game's journal folder in it, named for the game ("" before its name is known).
+std::string LoadSave_JournalFolder();
+// True when the full path path lies in the runner's folder, spelled so or
+// through a link: refused to every file built-in.
+bool LoadSave_RunnersOwn(const char* path);
 
 // Prefix of the save area: "<user data folder>/<game name>/", computed once the
 // game's name is known ("" before); every save path starts with it.

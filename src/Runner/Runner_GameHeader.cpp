@@ -9,6 +9,7 @@
 #include "GameData/GameData.h"
 #include "Runner/Runner_StartUp.h"
 #include "Base/Timing.h"
+#include "IO/IO_Files.h"
 #include "IO/LoadSave.h"
 #include "Host/Host_SafeFile.h"
 #include "World/Room_Main.h"
@@ -121,10 +122,11 @@ bool HeaderPass_General(const GameChunk& chunk)
     VerboseConsole->Output("InitQSCFunctions\n");
     LayerMode = static_cast<int32_t>(GameData_U32(p + 44)) >= 2;
     InitQSCFunctions();
-    // Saves cut off by an ended process (killed, power lost) left their
-    // temporaries behind; the files they were to replace are whole. After the
-    // built-ins' registration, which names the save area in the log first.
-    Host_SafeFile_RemoveLeftovers(SavePrePend());
+    // Batches of changes an ended process (killed, power lost) left half
+    // made are finished from its journal, then the temporaries of its saves
+    // go; the files they were to replace are whole. After the built-ins'
+    // registration, which names the save area in the log first.
+    Host_SafeFile_Start(SavePrePend(), TempDirectory_Root(), LoadSave_JournalFolder().c_str());
     return true;
 }
 

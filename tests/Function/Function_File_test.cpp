@@ -8,6 +8,8 @@
 
 #include "Function/MathFunctionFixture.h"
 #include "IO/LoadSave.h"
+#include "IO/FileWhitelist.h"
+#include "support/EnvGuard.h"
 #include "support/FileWorld.h"
 #include "support/RecordingConsole.h"
 
@@ -240,6 +242,35 @@ TEST_F(FileFunctions, TheLegacyFileUsesTheNameAsGiven)
     EXPECT_THAT(TakeError(), HasSubstr("Error opening file for writing."));
     Run("file_writeln", {});
     EXPECT_THAT(TakeError(), HasSubstr("File not opened for writing."));
+}
+
+// The runner's own folder (its save journal's) is no game's: not by the
+// legacy file, which takes other names as given, spelled so or through a
+// link, nor by a list that admits it.
+TEST_F(FileFunctions, TheRunnersOwnFolderIsNoGamesEvenToTheLegacyFile)
+{
+    EnvGuard env;
+    env.Set("XDG_STATE_HOME", (root / "state").c_str());
+    const std::string journal = root / "state/quillstep/Game";
+    std::filesystem::create_directories(journal);
+    root.Write("state/quillstep/Game/1-0.pass", "log");
+    std::filesystem::create_directory_symlink(root / "state", root / "cwd/ln");
+    for (const std::string& name : {journal + "/1-0.pass", std::string("ln/quillstep/Game/new.pass")}) {
+        log.text.clear();
+        Run("file_open_write", {S(name.c_str())});
+        EXPECT_THAT(TakeError(), HasSubstr("Error opening file for writing.")) << name;
+        EXPECT_NE(log.text.find("Error! not allowing save with filename '" + name + "'"), std::string::npos) << log.text;
+    }
+    log.text.clear();
+    Run("file_open_read", {S((journal + "/1-0.pass").c_str())});
+    Run("file_readln", {});
+    EXPECT_THAT(TakeError(), HasSubstr("File not opened for reading."));
+    EXPECT_NE(log.text.find("Error! not allowing lookup of filename"), std::string::npos) << log.text;
+    FileWhitelist_Add(&FileWhitelist_Write, (root / "state").c_str(), 1);
+    EXPECT_EQ(Num("file_text_open_write", {S((journal + "/1-0.pass").c_str())}), -1);
+    FileWhitelist_Free(&FileWhitelist_Write);
+    EXPECT_EQ(root.Read("state/quillstep/Game/1-0.pass"), "log");
+    EXPECT_FALSE(std::filesystem::exists(journal + "/new.pass"));
 }
 
 }  // namespace QS_FILE_ID

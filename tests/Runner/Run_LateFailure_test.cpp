@@ -212,10 +212,10 @@ TEST(LateFailure, AChangeThatFailsAtItsTurnEndsThePrefix)
     });
 }
 
-// A folder destroyed after a change that fails (the destroy waits for the
-// changes before it, so the failure is found first) is kept, as is the old
-// save the game deleted; a save the game makes in the same step is refused,
-// one in a later step lands.
+// A folder destroyed after a change that fails is kept, as is the old save
+// the game deleted (both answered at once, and dropped once the failure is
+// found); a save the game makes in the same step is refused, one in a step
+// after the game sees the failure (its save gone) lands.
 TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndTheNextStepsChangesLand)
 {
 #ifndef QS_ADDRESS_SANITIZER
@@ -230,8 +230,10 @@ TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndTheNextStepsChanges
         LateFailure_SaveText("s2.bin", "new") + Do("file_delete", {Text("s1.bin")}) + Do("directory_destroy", {Text("d")}) +
         Show("SEEN ", SpaceJoined({Call("file_exists", {Text("s1.bin")}), Call("file_exists", {Text("s2.bin")}),
                                    Call("directory_exists", {Text("d")})})) +
-        LateFailure_SaveText("r.txt", "r");
-    const std::string step = LateFailure_SaveText("e.txt", "e") + Do("game_end", {});
+        LateFailure_SaveText("r.txt", "r") + Set("cut", Number(0));
+    // Once a step found the save gone (the failure found), the next one saves and ends.
+    const std::string step = IfEqual(Var("cut"), Number(1), LateFailure_SaveText("e.txt", "e") + Do("game_end", {})) +
+                             Set("cut", Number(1) + Call("file_exists", {Text("s2.bin")}) + "sub.v.v\n");
     ASSERT_TRUE(gamedata::WriteFile(dir / "game.win", LateFailure_Game(create, step)));
     const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + " && env XDG_DATA_HOME=" +
                                       ShellQuote(dir / "save") + " QS_FAIL_SYNC=s2.bin " +
@@ -240,7 +242,7 @@ TEST(LateFailure, AFolderDestroyedAfterAFailedChangeIsKeptAndTheNextStepsChanges
     const std::string output = dir.Read("out.log"), debug = dir.Read("debug.log");
     const std::string described = run.Describe() + output + debug;
     EXPECT_EQ(run.exitCode, 0) << described;
-    EXPECT_NE(output.find("SEEN 1 0 1\n"), std::string::npos) << described;
+    EXPECT_NE(output.find("SEEN 0 1 0\n"), std::string::npos) << described;
     EXPECT_EQ(LateFailure_ReadFolder(area), (State{{"s1.bin", "old"}, {"d", kFolder}, {"e.txt", "e"}}))
         << LateFailure_Describe(LateFailure_ReadFolder(area));
     EXPECT_EQ(LateFailure_ReadFolder(area + "d"), (State{{"in.txt", "in"}}));

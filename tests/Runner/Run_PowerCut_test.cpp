@@ -8,6 +8,8 @@
 // before, and once the game has ended (by any road) all of what it made.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +17,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Host/Host_SafeFileJournal.h"
 #include "gamedata/FormWriter.h"
 #include "support/GameCode.h"
 #include "support/PowerCuts.h"
@@ -43,6 +48,15 @@ struct CutRow {
     std::string send;               // shell text that ends the run from outside ($r the runner)
     bool keepsAll = true;           // the game ends by game_end: the last state is states.back()
     bool refusesNoReplace = false;  // the disk refuses a rename that asks not to replace
+    // Shell text run on the disk before the runner, in the run's folder ($save the save area's parent).
+    std::string before{};
+    // Makes what the row needs in the run's folder (the disk's files in
+    // disk/) before the disk is mounted, and writes on the disk (its root
+    // given) once it is, before the runner starts.
+    std::function<void(const TempFolder& dir)> setup{};
+    std::function<void(const std::string& root)> forge{};
+    std::vector<std::string> said{};  // parts of lines the run's log must hold
+    std::vector<std::string> kept{};  // files of the run's folder no start may touch
 };
 
 // The game of a script: one change a step, then game_end.
@@ -60,6 +74,20 @@ CutRow ScriptRow(const std::string& name, const std::string& changes, bool held 
     for (State& state : script.states)
         for (auto& entry : state) entry.second = SummarisedBytes(entry.second);
     return {name, ScriptGame(script), held, script.states, ""};
+}
+
+// All of a script's changes in one step, so in one batch: what a later
+// change of the batch ends is passed over, and a cut still finds a state
+// of the game.
+CutRow OneBatchRow(const std::string& name, const std::string& changes)
+{
+    Script script(true);
+    for (size_t i = 0; i < changes.size(); ++i) script.Operation(changes[i], int(i));
+    for (State& state : script.states)
+        for (auto& entry : state) entry.second = SummarisedBytes(entry.second);
+    std::string all;
+    for (const std::string& code : script.code) all += code;
+    return {name, StepGame(0, IfEqual(Var("frame"), Number(0), all + Do("game_end", {}))), true, script.states, ""};
 }
 
 CutRow RotationRow()
@@ -89,7 +117,193 @@ CutRow MixedRow(const std::string& name, const MixedEnd& end, const std::string&
     return row;
 }
 
-std::vector<CutRow> Rows()
+// Code that saves the bytes (zero bytes too) as name.
+std::string SaveBytes(const std::string& name, const std::string& bytes)
+{
+    std::string code = Set("b", Call("buffer_create", {Number(double(bytes.size() + 1)), Number(1), Number(1)}));
+    for (const unsigned char c : bytes) code += Do("buffer_write", {Var("b"), Number(1), Number(c)});
+    return code + Do("buffer_save_ext", {Var("b"), Text(name), Number(0), Number(double(bytes.size()))}) +
+           Do("buffer_delete", {Var("b")});
+}
+
+// A row of steps, each a change and the state it leaves, from held, then game_end.
+struct StepsRow {
+    CutRow row;
+    std::vector<std::string> steps;
+    State now;
+
+    StepsRow(const std::string& name, const State& held) : now(held) { row = {name, {}, true, {held}, ""}; }
+    void Step(const std::string& code, const std::function<void(State&)>& change)
+    {
+        steps.push_back(code);
+        change(now);
+        row.states.push_back(now);
+    }
+    void Rename(const std::string& from, const std::string& to)
+    {
+        Step(Do("file_rename", {Text(from), Text(to)}), [&](State& state) {
+            state[to] = state[from];
+            state.erase(from);
+        });
+    }
+    CutRow Done()
+    {
+        std::string step;
+        for (size_t k = 0; k < steps.size(); ++k) step += IfEqual(Var("frame"), Number(double(k)), steps[k]);
+        row.game = StepGame(0, step + IfEqual(Var("frame"), Number(double(steps.size())), Do("game_end", {})));
+        return row;
+    }
+};
+
+// The bytes of the rename record runners before kept in the save area: a
+// mark, then two names, each ended by a zero byte.
+std::string OldRecord(const std::string& source, const std::string& target)
+{
+    return "qs-rename\n" + source + std::string(1, '\0') + target + std::string(1, '\0');
+}
+
+// The game's own ".rename.qssave", held as the old record naming a file
+// outside the save area, then saved empty, as a record naming the game's
+// keep.txt twice, with the old record's first byte, and of other bytes,
+// while a file moves between two folders step by step: every one is the
+// game's file, kept as the game leaves it.
+CutRow OwnRecordRow()
+{
+    const std::string record = ".rename.qssave";
+    StepsRow steps("a game's own .rename.qssave (empty, record-like, other bytes), a file moved between folders",
+                   {{"a", kSaveAreaFolder}, {"b", kSaveAreaFolder}, {"a/f.txt", "f"}, {"keep.txt", "keep"},
+                    {record, OldRecord("../../out/v.txt", "../../out/v.txt")}});
+    const std::string contents[] = {"", OldRecord("keep.txt", "keep.txt"), "q", "other bytes"};
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        const std::string bytes = contents[i];
+        steps.Step(SaveBytes(record, bytes), [&](State& state) { state[record] = bytes; });
+        steps.Rename(i % 2 ? "b/f.txt" : "a/f.txt", i % 2 ? "a/f.txt" : "b/f.txt");
+    }
+    CutRow row = steps.Done();
+    // What the old record named lies outside the save area (and the disk).
+    row.setup = [](const TempFolder& dir) {
+        fs::create_directories(dir / "out");
+        dir.Write("out/v.txt", "outside");
+    };
+    row.kept = {"out/v.txt"};
+    return row;
+}
+
+// Two files moved between two folders every step, each the other way.
+CutRow BetweenFoldersRow()
+{
+    StepsRow steps("two files moved between two folders every step, each the other way",
+                   {{"a", kSaveAreaFolder}, {"b", kSaveAreaFolder}, {"a/f.txt", "f"}, {"b/g.txt", "g"}});
+    for (int k = 0; k < 8; ++k) {
+        const std::string here = k % 2 ? "b/" : "a/", there = k % 2 ? "a/" : "b/";
+        steps.Step(Do("file_rename", {Text(here + "f.txt"), Text(there + "f.txt")}) +
+                       Do("file_rename", {Text(there + "g.txt"), Text(here + "g.txt")}),
+                   [&](State& state) {
+                       state.erase(here + "f.txt");
+                       state[there + "f.txt"] = "f";
+                   });
+        steps.row.states.back().erase(there + "g.txt");
+        steps.row.states.back()[here + "g.txt"] = "g";
+        steps.now = steps.row.states.back();
+    }
+    return steps.Done();
+}
+
+// A batch of every kind of change in one step, whose run a kill stops after
+// its first three changes, its log on the disk; the next start (a game
+// that ends at once) finishes it, each cut of its replay replayed again.
+CutRow CutReplayRow(const TempFolder& games)
+{
+    Script script(true);
+    // No change of the step reads what one before made: that read would wait for the stopped finisher.
+    const std::string changes = "HHRDMSX";
+    for (size_t i = 0; i < changes.size(); ++i) script.Operation(changes[i], int(i));
+    std::string all;
+    for (const std::string& code : script.code) all += code;
+    const std::string first = games / "first.win";
+    EXPECT_TRUE(gamedata::WriteFile(first, StepGame(0, IfEqual(Var("frame"), Number(0), all + Do("game_end", {})))));
+    CutRow row{"the next start, cut anywhere in its replay, finishes a batch a kill left half made",
+               StepGame(0, Do("game_end", {})), true, script.states, ""};
+    row.before = "QS_STOP_AFTER_RENAMES=3 QS_STOPPED=$save/Game/zz.stopped " + ShellQuote(QS_RUNNER_PATH) +
+                 " -game " + ShellQuote(first) + " -output first.log & f=$!; " +
+                 Await("$f", "-e $save/Game/zz.stopped") + "; kill -KILL $f; wait $f; ";
+    return row;
+}
+
+// Logs of the journal that no runner writes, of a process that is gone:
+// one naming a file outside the save area by "..", one by a full path, one
+// renaming keep.txt onto itself (and by "./"), one reaching out through a
+// link in the save area, each with what identifies the file it names; and a
+// whole log removing keep.txt, one of its bytes changed. The start follows
+// none of them, and says so.
+CutRow ForgedRow()
+{
+    CutRow row{"a start that finds forged logs (.., a full path, a name twice, a link out, a bad sum)",
+               StepGame(0, SaveBytes("x.txt", "x") + Do("game_end", {})), true,
+               {{{"keep.txt", "keep"}, {"other.txt", "other"}}, {{"keep.txt", "keep"}, {"other.txt", "other"}, {"x.txt", "x"}}},
+               ""};
+    row.setup = [](const TempFolder& dir) {
+        fs::create_directories(dir / "disk/out");
+        dir.Write("disk/out/v.txt", "outside");
+        fs::create_directory_symlink("../out", dir / "disk/Game/ln");
+    };
+    row.kept = {"disk/out/v.txt"};
+    row.forge = [](const std::string& root) {
+        const std::string journal = root + "/quillstep/Game";
+        fs::create_directories(journal);
+        const auto identity = [](const std::string& path) {
+            struct stat st {};
+            EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+            return HostSafeFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                                        int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        };
+        const auto record = [](uint8_t kind, const std::string& target, const std::string& source,
+                               const std::string& stage, HostSafeFileIdentity file) {
+            return std::tuple{kind, target, source, stage, file};
+        };
+        const HostSafeFileIdentity outside = identity(root + "/out/v.txt"), keep = identity(root + "/Game/keep.txt");
+        const std::vector<std::vector<std::tuple<uint8_t, std::string, std::string, std::string, HostSafeFileIdentity>>> logs = {
+            {record(kHostSafeFileDelete, "../out/v.txt", "", "", outside)},
+            {record(kHostSafeFileDelete, root + "/out/v.txt", "", "", outside)},
+            {record(kHostSafeFileRename, "keep.txt", "keep.txt", ".keep.txt.1-00.qssave", keep),
+             record(kHostSafeFileRename, "keep.txt", "./keep.txt", ".keep.txt.1-01.qssave", keep)},
+            {record(kHostSafeFileDelete, "ln/v.txt", "", "", outside)},
+            {record(kHostSafeFileDelete, "keep.txt", "", "", keep)},
+        };
+        static HostSafeFileLogWriter writer;
+        for (size_t i = 0; i < logs.size(); ++i) {
+            // Written beside the disk first: no cut finds the last whole on it.
+            const std::string path = root + "/../forged.log";
+            const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            HostSafeFileLog_Begin(writer, fd, (root + "/Game").c_str(), "");
+            for (const auto& [kind, target, source, stage, file] : logs[i]) {
+                HostSafeFileRecord entry;
+                entry.kind = kind;
+                entry.target = target.c_str();
+                entry.targetLength = target.size();
+                entry.source = source.c_str();
+                entry.sourceLength = source.size();
+                entry.stage = stage.c_str();
+                entry.stageLength = stage.size();
+                entry.file = file;
+                HostSafeFileLog_Add(writer, entry);
+            }
+            EXPECT_EQ(HostSafeFileLog_End(writer, 1), 0);
+            // The last one's sum no longer holds.
+            if (i + 1 == logs.size()) EXPECT_EQ(pwrite(fd, "!", 1, 60), 1);
+            close(fd);
+            fs::copy_file(path, journal + "/" + std::to_string(i + 1) + "-0.pass");
+        }
+    };
+    for (const char* log : {"1-0.pass names a name that climbs out", "2-0.pass names a full path",
+                            "3-0.pass names the same name twice", "3-0.pass names a name that climbs out",
+                            "4-0.pass: 'ln/v.txt' lies in no folder reached without a link",
+                            "5-0.pass holds no whole batch"})
+        row.said.push_back(log);
+    return row;
+}
+
+std::vector<CutRow> Rows(const TempFolder& games)
 {
     std::vector<CutRow> rows;
     rows.push_back(RotationRow());
@@ -107,6 +321,13 @@ std::vector<CutRow> Rows()
     rows.push_back(ScriptRow("a save over a megabyte, again and again", "BHBDB"));
     rows.push_back(ScriptRow("buffer_save_async's folders", "APHAP"));
     rows.push_back(ScriptRow("the save area made on a first start", "HAH", false));
+    // Saved and deleted, saved, renamed and deleted, a folder made, saved in
+    // and destroyed; then what stays: a save renamed, a folder with a save.
+    rows.push_back(OneBatchRow("one batch that ends most of what it makes", "HDHRDMSXHRHMS"));
+    rows.push_back(OwnRecordRow());
+    rows.push_back(BetweenFoldersRow());
+    rows.push_back(CutReplayRow(games));
+    rows.push_back(ForgedRow());
     return rows;
 }
 
@@ -159,16 +380,26 @@ ProcessRun RunRecorded(const CutRow& row, const TempFolder& dir)
         }
     }
     if (row.held) fs::create_directories(area);
+    if (row.setup) row.setup(dir);
     EXPECT_TRUE(gamedata::WriteFile(dir / "game.win", row.game));
     WriteArchive(dir / "pack.zip");
     const std::string save = ShellQuote(dir / "save");
-    // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl gives them back their default.
-    const ProcessRun run = RunProcess("cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; { " + ShellQuote(testpaths::HeldDisk()) +
-                      " -r record " + (row.refusesNoReplace ? "-n " : "") + "disk save hold > fuse.log 2>&1 & } ; " +
-                      "fuse=$!; " + Await("$fuse", "-e save/zz.mounted") + " || exit 3; XDG_DATA_HOME=" + save +
-                      " perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " + ShellQuote(QS_RUNNER_PATH) +
-                      " -game game.win -output out.log & r=$!; " + row.send + "wait $r; echo \"status $?\"; umount " +
-                      save + " || umount -l " + save + "; wait $fuse");
+    // The disk outlives this shell (a session of its own), for what the row writes on it before the run.
+    const ProcessRun mounted = RunProcess(
+        "cd " + ShellQuote(dir.Path()) + "; { setsid " + ShellQuote(testpaths::HeldDisk()) + " -r record " +
+        (row.refusesNoReplace ? "-n " : "") + "disk save hold > fuse.log 2>&1 < /dev/null & } ; echo $! > fuse.pid; " +
+        Await("$!", "-e save/zz.mounted"));
+    if (mounted.exitCode != 0) return mounted;
+    if (row.forge) row.forge(dir / "save");
+    // A background job of the shell starts with SIGINT and SIGQUIT ignored: perl
+    // gives them back their default. The temporary-files folder of its own
+    // holds neither the disk nor the journal on it (one there is refused).
+    const ProcessRun run = RunProcess(
+        "cd " + ShellQuote(dir.Path()) + "; ulimit -c 0; save=" + save + "; export XDG_DATA_HOME=" + save +
+        " XDG_STATE_HOME=" + save + " TMPDIR=" + ShellQuote(dir / "tmp") + "; " + row.before +
+        "perl -e '$SIG{INT} = $SIG{QUIT} = \"DEFAULT\"; exec @ARGV' " + ShellQuote(QS_RUNNER_PATH) +
+        " -game game.win -output out.log & r=$!; " + row.send + "wait $r; echo \"status $?\"; umount " + save +
+        " || umount -l " + save + "; tail --pid=$(cat fuse.pid) -f /dev/null");
     // A run ended at its ceiling leaves the disk mounted.
     RunProcess("umount " + save + " 2>/dev/null || umount -l " + save + " 2>/dev/null");
     return run;
@@ -177,6 +408,8 @@ ProcessRun RunRecorded(const CutRow& row, const TempFolder& dir)
 struct RowResult {
     bool ended = false;  // by itself or as the row ended it, before the ceiling
     std::string run;     // how the run went, for failure messages
+    std::string log;     // the runner's log
+    std::vector<std::string> lost;  // of the row's files no start may touch, those gone
     PowerCutReplay replay;
     Verdict strict, ordered;
 };
@@ -188,7 +421,10 @@ RowResult RunRow(const CutRow& row)
     const ProcessRun ran = RunRecorded(row, dir);
     result.ended = !ran.timedOut && ran.output.find("status ") != std::string::npos;
     result.run = ran.Describe() + dir.Read("fuse.log");
-    result.replay = PowerCuts_Replay(dir / "record", "Game", SummarisedBytes);
+    result.log = dir.Read("out.log");
+    for (const std::string& file : row.kept)
+        if (!fs::exists(dir / file)) result.lost.push_back(file);
+    result.replay = PowerCuts_Replay(dir / "record", "Game", "quillstep/Game", SummarisedBytes);
     if (result.replay.error.empty()) {
         result.strict = Judge(row, result.replay, true);
         result.ordered = Judge(row, result.replay, false);
@@ -221,7 +457,8 @@ std::string Line(const std::string& name, const char* model, const Verdict& verd
 TEST(PowerCuts, EveryCutOfEveryRunLeavesTheGameAPrefixOfItsChanges)
 {
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that writes down its changes";
-    const std::vector<CutRow> rows = Rows();
+    const TempFolder games;
+    const std::vector<CutRow> rows = Rows(games);
     std::vector<RowResult> results(rows.size());
     constexpr size_t kAtOnce = 4;
     for (size_t first = 0; first < rows.size(); first += kAtOnce) {
@@ -244,6 +481,9 @@ TEST(PowerCuts, EveryCutOfEveryRunLeavesTheGameAPrefixOfItsChanges)
         if (row.keepsAll)
             EXPECT_TRUE(SaveArea_Matches(result.replay.made, row.states.back()))
                 << "ended without all its changes: " << SaveArea_Describe(result.replay.made) << "\n" << result.run;
+        EXPECT_EQ(result.lost, std::vector<std::string>{});
+        for (const std::string& line : row.said)
+            EXPECT_NE((result.log + result.run).find(line), std::string::npos) << line << "\n" << result.log;
         for (const bool strict : {true, false}) {
             const char* model = strict ? "strict" : "ordered";
             const Verdict& verdict = strict ? result.strict : result.ordered;

@@ -651,9 +651,9 @@ std::string ReadText(const std::string& file)
 }
 }  // namespace
 
-// Many saves in one step: none is at its name while the step runs, nor has
-// a temporary (the step makes nothing in the folder: the finisher makes
-// them), yet the game itself reads, tests,
+// Many saves in one step, into a folder made in it: none is at its name
+// while the step runs, nor has a temporary, nor is the folder made (the step
+// makes nothing on the disk: the finisher makes them), yet the game itself reads, tests,
 // deletes and loads each file it has just saved as if it were there; saves
 // made after game_end still land, and nothing is left behind.
 TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOnce)
@@ -675,7 +675,9 @@ TEST(SaveAreaBatch, TheSavesOfAStepReachTheirNamesAtItsEndAndTheGameSeesThemAtOn
               Set("l", Call("buffer_load", {Text("many/x3.dat")})) +
               Print("BUFFER:", Call("buffer_read", {Var("l"), Number(1)})) + Do("game_end", {}) +
               SaveText("many/last.txt", "last");
+    // The save area is there before (the file go is put in it while the step waits).
     const std::string area = dir / "save/Game/";
+    fs::create_directories(area);
     const ProcessRun run = RunBeside(dir, dir.Path(), create,
                                      AwaitTheGame(dir) + "; ls -A " + ShellQuote(area + "many") + " > " +
                                          ShellQuote(dir / "listing") + "; : > " + ShellQuote(area + "go"));
@@ -1115,36 +1117,164 @@ std::string Listed(const std::vector<std::string>& calls)
 }
 }  // namespace
 
-// On a disk that logs every sync and rename it is asked for, the game makes
-// the folders q and p, saves q/b.txt, renames it to q/r1.txt and saves
-// p/s1.txt in one batch, then makes the folder d, saves d/f.txt and destroys
-// d. A power cut keeps of a folder only what it held at its last sync: so q
-// is synced before p/s1.txt is put at its name (else a cut could keep
-// p/s1.txt without the earlier q/r1.txt), each folder made is synced into
-// its parent before anything is saved in it, and the destroyed folder's move
-// out of reach is synced into its parent before the game ends.
-TEST(SaveAreaBatch, EachFolderIsSyncedBeforeAChangeElsewhereAndEveryFolderMadeOrMovedIntoItsParent)
+// On a disk that holds every sync until the test lets it go, a game on its
+// first start (its save area not there yet) makes a folder and saves into
+// it, destroys the folder before, and moves a file between two folders,
+// every step: each step has its answers at once and none waits for a sync,
+// so the game steps on while the disk holds; once the disk lets go, all is
+// at its names.
+TEST(SaveAreaBatch, NoStepWaitsOnASyncForFoldersMadeOrDestroyedOrAFirstSave)
 {
-    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that holds";
     TempFolder dir;
     const HeldSaveArea area(dir);
-    dir.Write("hold", "1");
-    const std::string create =
-        Do("directory_create", {Text("q")}) + Do("directory_create", {Text("p")}) + SaveText("q/b.txt", "b") +
-        Do("file_rename", {Text("q/b.txt"), Text("q/r1.txt")}) + SaveText("p/s1.txt", "s") +
-        Do("directory_create", {Text("d")}) + SaveText("d/f.txt", "f") + Do("directory_destroy", {Text("d")}) +
-        Do("game_end", {});
-    const ProcessRun run = RunStepsBeside(dir, dir.Path(), create, "", ":", "", QS_RUNNER_PATH, area.Mount());
+    dir.Write("hold", "sync");
+    constexpr int kSteps = 6;
+    const std::string k = Var("frame"), before = Var("frame") + Number(1) + "sub.v.v\n";
+    const auto numbered = [](const std::string& stem, const std::string& number, const std::string& end) {
+        return Text(stem) + Call("string", {number}) + "add.v.v\n" + Text(end) + "add.v.v\n";
+    };
+    // code where value equals number, skipped otherwise.
+    const auto when = [](const std::string& value, int number, const std::string& label, const std::string& code) {
+        return value + Number(number) + "set.v.v eq\nbf " + label + "\n" + code + label + ":\n";
+    };
+    const std::string even = k + Number(2) + "mod.v.v\n";
+    const std::string step =
+        Do("directory_create", {numbered("d", k, "")}) +
+        Set("f", Call("file_text_open_write", {numbered("d", k, "/f.txt")})) +
+        Do("file_text_write_string", {Var("f"), Text("f")}) + Do("file_text_close", {Var("f")}) +
+        Do("directory_destroy", {numbered("d", before, "")}) +
+        when(even, 0, "to_b", Do("file_rename", {Text("a/r.txt"), Text("b/r.txt")})) +
+        when(even, 1, "to_a", Do("file_rename", {Text("b/r.txt"), Text("a/r.txt")})) +
+        Print("A ", Call("directory_exists", {numbered("d", k, "")}) + Call("file_exists", {numbered("d", k, "/f.txt")}) +
+                        "add.v.v\n" + Call("directory_exists", {numbered("d", before, "")}) + "add.v.v\n") +
+        Print("step ", k) + when(k, kSteps - 1, "last", Do("game_end", {})) + Set("frame", k + Number(1) + "add.v.v\n");
+    // A first start: the save area's folder is made by the first change, on the held disk.
+    const std::string first = Do("directory_create", {Text("a")}) + Do("directory_create", {Text("b")}) +
+                              Set("f", Call("file_text_open_write", {Text("a/r.txt")})) +
+                              Do("file_text_write_string", {Var("f"), Text("r")}) + Do("file_text_close", {Var("f")}) +
+                              Set("frame", Number(0));
+    const std::string meanwhile = Await("$pid", "-m 'step " + std::to_string(kSteps - 1) + "' " +
+                                                     ShellQuote(dir / "out.log")) + "; rm -f " + ShellQuote(dir / "hold");
+    const ProcessRun run =
+        RunStepsBeside(dir, dir.Path(), first, step, meanwhile,
+                       "env XDG_STATE_HOME=" + ShellQuote(dir / "save") + " TMPDIR=" + ShellQuote(dir / "tmp"),
+                       QS_RUNNER_PATH, area.Mount() + "rm -r " + ShellQuote(dir / "save/Game") + " && ");
     ASSERT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
-    const std::vector<std::string> calls = HeldCalls(dir);
-    EXPECT_EQ(MissingInOrder(calls, {"sync /Game", "sync /Game", "rename /Game/q/r1.txt", "sync /Game/q",
-                                     "rename /Game/p/s1.txt", "sync /Game/p", "sync /Game", "rename /Game/d/f.txt",
-                                     "sync /Game/d", "rename /Game/.d.*", "sync /Game"}),
-              "")
-        << Listed(calls);
-    EXPECT_EQ(FileBytes(dir / "disk/Game/q/r1.txt"), "b");
-    EXPECT_EQ(FileBytes(dir / "disk/Game/p/s1.txt"), "s");
-    EXPECT_FALSE(fs::exists(dir / "disk/Game/d"));
+    // Each step saw its folder and file at once, and the folder before gone.
+    for (int i = 0; i < kSteps; ++i) EXPECT_NE(run.output.find("A 2\nstep " + std::to_string(i)), std::string::npos) << i;
+    const std::string game = dir / "disk/Game/";
+    EXPECT_EQ(FileBytes(game + "d" + std::to_string(kSteps - 1) + "/f.txt"), "f");
+    for (int i = 0; i + 1 < kSteps; ++i) EXPECT_FALSE(fs::exists(game + "d" + std::to_string(i))) << i;
+    EXPECT_EQ(FileBytes(game + (kSteps % 2 ? "b/r.txt" : "a/r.txt")), "r");
+    EXPECT_EQ(Temporaries(dir / "disk/Game"), std::vector<std::string>{});
+}
+
+// On a disk that logs every sync it is asked for, a game makes one batch of
+// rounds of changes that turn between two folders (a save in a, a file
+// renamed from a into b, a delete and a save in b): however many rounds,
+// the batch costs the same syncs of folders and of the journal (each
+// folder the batch changes synced before its log and once after it, the
+// log once); only its saves' own files each take a sync.
+TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTheyTurnBetweenFolders)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
+    const auto syncs = [](int rounds, std::string& calls) {
+        TempFolder dir;
+        const HeldSaveArea area(dir);
+        dir.Write("hold", "1");
+        fs::create_directories(dir / "disk/Game/a");
+        fs::create_directories(dir / "disk/Game/b");
+        std::string create;
+        for (int i = 0; i < rounds; ++i) {
+            const std::string n = std::to_string(i);
+            dir.Write("disk/Game/a/m" + n + ".txt", "m");
+            dir.Write("disk/Game/b/d" + n + ".txt", "d");
+            create += SaveText("a/s" + n + ".txt", "s") +
+                      Do("file_rename", {Text("a/m" + n + ".txt"), Text("b/m" + n + ".txt")}) +
+                      Do("file_delete", {Text("b/d" + n + ".txt")}) + SaveText("b/t" + n + ".txt", "t");
+        }
+        const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
+                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
+                                                  " TMPDIR=" + ShellQuote(dir / "tmp"),
+                                              QS_RUNNER_PATH,
+                                              area.Mount());
+        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        EXPECT_EQ(FileBytes(dir / "disk/Game/b/m0.txt"), "m");
+        EXPECT_EQ(FileBytes(dir / "disk/Game/b/t0.txt"), "t");
+        EXPECT_FALSE(fs::exists(dir / "disk/Game/b/d0.txt"));
+        int count = 0;
+        for (const std::string& call : HeldCalls(dir)) {
+            // A save's own file is its cost, not the batch's.
+            if (call.rfind("sync ", 0) != 0 || call.find(".qssave") != std::string::npos) continue;
+            ++count;
+            calls += call + "\n";
+        }
+        return count;
+    };
+    std::string few, many;
+    const int once = syncs(1, few);
+    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
+    EXPECT_GT(once, 0);
+}
+
+// On a disk that logs every sync it is asked for, a game makes one batch of
+// rounds in which it saves a file and deletes the one of the round before,
+// saves a file and renames it into another folder and deletes the one
+// renamed the round before, saves one file over again, and makes a folder,
+// saves into it and destroys the folder of the round before: however many
+// rounds, the batch costs the same syncs, its saves' own files counted:
+// what a later change of the batch ends is never made.
+TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
+{
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
+    const auto syncs = [](int rounds, std::string& calls) {
+        TempFolder dir;
+        const HeldSaveArea area(dir);
+        dir.Write("hold", "1");
+        fs::create_directories(dir / "disk/Game/a");
+        fs::create_directories(dir / "disk/Game/b");
+        dir.Write("disk/Game/a/t.txt", "old");
+        // Its temporary-files folder made beforehand: the batch is one a log can tell.
+        fs::create_directories(dir / "tmp");
+        std::string create;
+        for (int i = 0; i < rounds; ++i) {
+            const std::string n = std::to_string(i), before = i ? std::to_string(i - 1) : "";
+            create += SaveText("a/t" + n + ".txt", "t" + n) + Do("file_delete", {Text("a/t" + before + ".txt")}) +
+                      SaveText("a/m.txt", "m" + n) + Do("file_rename", {Text("a/m.txt"), Text("b/r" + n + ".txt")}) +
+                      (i ? Do("file_delete", {Text("b/r" + before + ".txt")}) : "") + SaveText("b/c.txt", "c" + n) +
+                      Do("directory_create", {Text("a/d" + n)}) + SaveText("a/d" + n + "/f.txt", "f" + n) +
+                      (i ? Do("directory_destroy", {Text("a/d" + before)}) : "");
+        }
+        const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
+                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
+                                                  " TMPDIR=" + ShellQuote(dir / "tmp"),
+                                              QS_RUNNER_PATH, area.Mount());
+        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        const std::string last = std::to_string(rounds - 1);
+        std::vector<std::string> names;
+        for (const char* folder : {"a", "b"})
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir / ("disk/Game/" + std::string(folder))))
+                names.push_back(std::string(folder) + "/" + entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a/d" + last, "a/t" + last + ".txt", "b/c.txt",
+                                                    "b/r" + last + ".txt"}));
+        EXPECT_EQ(FileBytes(dir / ("disk/Game/a/d" + last + "/f.txt")), "f" + last);
+        EXPECT_EQ(FileBytes(dir / ("disk/Game/a/t" + last + ".txt")), "t" + last);
+        EXPECT_EQ(FileBytes(dir / ("disk/Game/b/r" + last + ".txt")), "m" + last);
+        EXPECT_EQ(FileBytes(dir / "disk/Game/b/c.txt"), "c" + last);
+        int count = 0;
+        for (const std::string& call : HeldCalls(dir)) {
+            if (call.rfind("sync ", 0) != 0) continue;
+            ++count;
+            calls += call + "\n";
+        }
+        return count;
+    };
+    std::string few, many;
+    const int once = syncs(1, few);
+    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
+    EXPECT_GT(once, 0);
 }
 
 // On a disk that cannot rename without replacing (the test build's stand-in
@@ -1357,6 +1487,62 @@ TEST(SaveAreaBatch, AFileMadeReadOnlyBeforeItsSaveIsFinishedIsKeptAndAReplacemen
                   !mayWrite)
             << run.Describe();
         EXPECT_EQ(Permissions(area + "keep.txt"), "0600");
+        EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
+    }
+}
+
+// A batch with a change that fails (another program changed its name
+// after the game's change was answered) drops the changes after it: a save
+// before it that a dropped change would have ended lands all the same, and
+// so do one moved on by a rename and a folder made with a save in it. The
+// change fails as the batch is made (a delete that finds a folder) or as it
+// is prepared (a rename that finds no file): the test build's finisher
+// prepares nothing until go is there.
+TEST(SaveAreaBatch, ASaveThatOnlyADroppedChangeWouldHaveEndedLands)
+{
+    struct Case {
+        const char* what;
+        const char* change;  // the change that fails
+        const char* other;   // what the other program does, in the save area
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a delete that finds a folder", "delete", "rm x.txt && mkdir -p x.txt/in",
+         "could not delete '%sx.txt': Is a directory"},
+        {"a rename that finds no file", "rename", "rm x.txt", "b/x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string area = dir / "save/Game/";
+        fs::create_directories(area + "b");
+        fs::create_directories(dir / "tmp");
+        dir.Write("save/Game/x.txt", "x");
+        dir.Write("save/Game/k.txt", "old");
+        const std::string fails = std::string(c.change) == "delete"
+                                      ? Do("file_delete", {Text("x.txt")})
+                                      : Do("file_rename", {Text("x.txt"), Text("b/x.txt")});
+        const std::string create = SaveText("k.txt", "new") + SaveText("m.txt", "m") +
+                                   Do("file_rename", {Text("m.txt"), Text("b/r.txt")}) +
+                                   Do("directory_create", {Text("e")}) + SaveText("e/f.txt", "f") + fails +
+                                   Do("file_delete", {Text("k.txt")}) + Do("file_delete", {Text("b/r.txt")}) +
+                                   Do("directory_destroy", {Text("e")}) + WaitForGo() + Do("game_end", {});
+        const ProcessRun run =
+            RunBeside(dir, dir.Path(), create,
+                      AwaitTheGame(dir) + "; cd " + ShellQuote(area) + " && " + c.other + " && : > go",
+                      "env XDG_STATE_HOME=" + ShellQuote(dir / "save") + " TMPDIR=" + ShellQuote(dir / "tmp") +
+                          " QS_HOLD_MAKING_UNTIL=" + ShellQuote(area + "go"));
+        ASSERT_EQ(run.exitCode, 0) << run.Describe();
+        char line[512];
+        std::snprintf(line, sizeof line, c.line, area.c_str());
+        EXPECT_NE(run.output.find(line), std::string::npos) << run.Describe();
+        EXPECT_NE(run.output.find("could not delete '" + area + "k.txt': a change the game made before it failed"),
+                  std::string::npos)
+            << run.Describe();
+        EXPECT_EQ(FileBytes(area + "k.txt"), "new") << run.Describe();
+        EXPECT_EQ(FileBytes(area + "b/r.txt"), "m") << run.Describe();
+        EXPECT_EQ(FileBytes(area + "e/f.txt"), "f") << run.Describe();
+        EXPECT_FALSE(fs::exists(area + "m.txt"));
         EXPECT_EQ(Temporaries(area), std::vector<std::string>{});
     }
 }

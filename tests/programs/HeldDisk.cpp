@@ -31,6 +31,8 @@
 // from AT on. Owners and times are not written down.
 // -n: refuses a rename that asks not to replace (EINVAL), as a disk that
 // cannot rename so does; the caller must do without.
+// A file's number seen through the disk is its number on BACKING, as the
+// record writes it, so that the names of one file (its hard links) share it.
 #define FUSE_USE_VERSION 35
 #include <fuse.h>
 
@@ -356,6 +358,13 @@ int SyncFolder(const char* path, int, fuse_file_info* info)
     return Record(Result(fsync(int(info->fh))), "fsyncdir" + Field(NumberOf(int(info->fh))));
 }
 
+// A file's number is its number on BACKING (see the head of this file).
+void* Init(fuse_conn_info*, fuse_config* config)
+{
+    config->use_ino = 1;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -390,6 +399,7 @@ int main(int argc, char** argv)
         RecordHeld(s_backing, "");
     }
     fuse_operations operations{};
+    operations.init = Init;
     operations.getattr = GetAttr;
     operations.readlink = ReadLink;
     operations.mkdir = MakeFolder;

@@ -10,9 +10,11 @@
 //    rename over another file where that came later.
 // The disk holds, before the first change, what the record found there,
 // all of it kept.
-// Each state is as the runner's next start leaves it: a rename between two
-// folders that its record (".rename.qssave") names, found at both names, is
-// finished.
+// Each state is as the runner's next start leaves it: where the disk holds a
+// log of the runner's journal that a start follows, the disk is made in a
+// folder of its own (its files, their links and the logs, each file named
+// in a log by what identifies it there) and the runner's own replay
+// (Host_SafeFileReplay.h) is run on it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 struct PowerCut {
     std::string after;  // the record's line of the last change made ("" before the first)
     SaveAreaState strict, ordered;
+    std::string said;   // what the replays of the next starts wrote in the log
 };
 
 struct PowerCutReplay {
@@ -33,6 +36,7 @@ struct PowerCutReplay {
 // The states of the folder area (a path below the mount's root, "Game") in
 // the record at path: a file's bytes as view gives them (view may summarise a
 // big file), names SaveArea_Read leaves out left out, an area that is not
-// there empty.
-PowerCutReplay PowerCuts_Replay(const std::string& record, const std::string& area,
+// there empty. journal: the runner's journal folder below the mount's root
+// ("": none there).
+PowerCutReplay PowerCuts_Replay(const std::string& record, const std::string& area, const std::string& journal,
                                 const std::function<std::string(const std::string&)>& view);

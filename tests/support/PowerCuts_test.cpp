@@ -32,13 +32,13 @@ TEST(PowerCuts, TheModelsKeepWhatTheirDisksKeep)
         // Written and renamed over old.txt, never synced: a strict disk keeps
         // the old file; an ordered one the rename with the bytes before it.
         {"a rename over a file",
-         "create\t4\t/Game/.n.qssave\nwrite\t4\t0\t3\t3\nrename\t0\t/Game/.n.qssave\t/Game/old.txt\n",
+         "create\t4\t/Game/.n.1-0.qssave\nwrite\t4\t0\t3\t3\nrename\t0\t/Game/.n.1-0.qssave\t/Game/old.txt\n",
          "new",
          {before, before, before, before},
          {before, before, before, "old.txt=new "}},
         // Synced, then renamed to a new name: the name is kept once its folder is synced.
         {"a new name synced",
-         "create\t4\t/Game/.n.qssave\nwrite\t4\t0\t3\t3\nfsync\t4\nrename\t0\t/Game/.n.qssave\t/Game/n.txt\n"
+         "create\t4\t/Game/.n.1-0.qssave\nwrite\t4\t0\t3\t3\nfsync\t4\nrename\t0\t/Game/.n.1-0.qssave\t/Game/n.txt\n"
          "fsyncdir\t2\n",
          "new",
          {before, before, before, before, before, "n.txt=new " + before},
@@ -68,7 +68,7 @@ TEST(PowerCuts, TheModelsKeepWhatTheirDisksKeep)
         TempFolder dir;
         dir.Write("record", kHeld + c.changes);
         dir.Write("record.data", "old" + c.data);
-        const PowerCutReplay replay = PowerCuts_Replay(dir / "record", "Game", Identity);
+        const PowerCutReplay replay = PowerCuts_Replay(dir / "record", "Game", "", Identity);
         ASSERT_EQ(replay.error, "");
         std::vector<std::string> strict, ordered;
         for (const PowerCut& cut : replay.cuts) {
@@ -90,11 +90,11 @@ TEST(PowerCuts, ARecordThatCannotHaveBeenMadeIsRefused)
         TempFolder dir;
         dir.Write("record", kHeld + changes);
         dir.Write("record.data", "old");
-        EXPECT_NE(PowerCuts_Replay(dir / "record", "Game", Identity).error, "");
+        EXPECT_NE(PowerCuts_Replay(dir / "record", "Game", "", Identity).error, "");
     }
     TempFolder dir;
     dir.Write("record", "");
-    EXPECT_NE(PowerCuts_Replay(dir / "record", "Game", Identity).error, "");
+    EXPECT_NE(PowerCuts_Replay(dir / "record", "Game", "", Identity).error, "");
 }
 
 }  // namespace QS_FILE_ID

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <system_error>
 
 const std::string kSaveAreaFolder = "<folder>";
@@ -10,7 +11,9 @@ const std::string kSaveAreaHolding = "<holding>";
 
 bool SaveArea_Hidden(const std::string& name)
 {
-    return name.find(".qssave") != std::string::npos || name.rfind("zz.", 0) == 0;
+    // A temporary's name: ".<name>.<process id>-<random part>.qssave".
+    static const std::regex kTemporary(R"(\..*\.[0-9]+-[0-9a-f]+\.qssave)");
+    return std::regex_match(name, kTemporary) || name.rfind("zz.", 0) == 0;
 }
 
 SaveAreaState SaveArea_Read(const std::string& area)

@@ -11,8 +11,9 @@ extern const std::string kSaveAreaFolder;
 // An expected file whose layout the runner chooses (an ini file) holds the text after this mark.
 extern const std::string kSaveAreaHolding;
 
-// The files and folders below area, less the temporaries a kill leaves and
-// the marks of the run (names from "zz.", and what is below them).
+// The files and folders below area, less the temporaries a kill leaves (by
+// their names' shape; a game's own ".rename.qssave" is its file) and the
+// marks of the run (names from "zz.", and what is below them).
 SaveAreaState SaveArea_Read(const std::string& area);
 // Whether SaveArea_Read leaves out a file or folder of this name (and what is below it).
 bool SaveArea_Hidden(const std::string& name);
