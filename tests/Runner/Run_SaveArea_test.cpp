@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -1170,6 +1171,29 @@ TEST(SaveAreaBatch, NoStepWaitsOnASyncForFoldersMadeOrDestroyedOrAFirstSave)
     EXPECT_EQ(Temporaries(dir / "disk/Game"), std::vector<std::string>{});
 }
 
+// The syncs the disk logged, each written into calls; those of a file whose
+// name holds leftOut are not counted.
+int CountSyncs(const TempFolder& dir, std::string& calls, const char* leftOut = nullptr)
+{
+    int count = 0;
+    for (const std::string& call : HeldCalls(dir)) {
+        if (call.rfind("sync ", 0) != 0 || (leftOut && call.find(leftOut) != std::string::npos)) continue;
+        ++count;
+        calls += call + "\n";
+    }
+    return count;
+}
+
+// A batch of 24 rounds costs the syncs of one round: syncs(rounds, calls)
+// runs a batch of rounds and counts its syncs.
+void ExpectRoundsCostOne(const std::function<int(int, std::string&)>& syncs)
+{
+    std::string few, many;
+    const int once = syncs(1, few);
+    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
+    EXPECT_GT(once, 0);
+}
+
 // On a disk that logs every sync it is asked for, a game makes one batch of
 // rounds of changes that turn between two folders (a save in a, a file
 // renamed from a into b, a delete and a save in b): however many rounds,
@@ -1203,19 +1227,10 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/m0.txt"), "m");
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/t0.txt"), "t");
         EXPECT_FALSE(fs::exists(dir / "disk/Game/b/d0.txt"));
-        int count = 0;
-        for (const std::string& call : HeldCalls(dir)) {
-            // A save's own file is its cost, not the batch's.
-            if (call.rfind("sync ", 0) != 0 || call.find(".qssave") != std::string::npos) continue;
-            ++count;
-            calls += call + "\n";
-        }
-        return count;
+        // A save's own file is its cost, not the batch's.
+        return CountSyncs(dir, calls, ".qssave");
     };
-    std::string few, many;
-    const int once = syncs(1, few);
-    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
-    EXPECT_GT(once, 0);
+    ExpectRoundsCostOne(syncs);
 }
 
 // On a disk that logs every sync it is asked for, a game makes one batch of
@@ -1263,18 +1278,9 @@ TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
         EXPECT_EQ(FileBytes(dir / ("disk/Game/a/t" + last + ".txt")), "t" + last);
         EXPECT_EQ(FileBytes(dir / ("disk/Game/b/r" + last + ".txt")), "m" + last);
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/c.txt"), "c" + last);
-        int count = 0;
-        for (const std::string& call : HeldCalls(dir)) {
-            if (call.rfind("sync ", 0) != 0) continue;
-            ++count;
-            calls += call + "\n";
-        }
-        return count;
+        return CountSyncs(dir, calls);
     };
-    std::string few, many;
-    const int once = syncs(1, few);
-    EXPECT_EQ(syncs(24, many), once) << "1 round:\n" << few << "24 rounds:\n" << many;
-    EXPECT_GT(once, 0);
+    ExpectRoundsCostOne(syncs);
 }
 
 // On a disk that cannot rename without replacing (the test build's stand-in
