@@ -1171,6 +1171,30 @@ TEST(SaveAreaBatch, NoStepWaitsOnASyncForFoldersMadeOrDestroyedOrAFirstSave)
     EXPECT_EQ(Temporaries(dir / "disk/Game"), std::vector<std::string>{});
 }
 
+// A disk that logs every sync it is asked for, holding the save area with
+// its folders a and b, and a temporary-files folder made beforehand: a
+// batch of the game is one a log can tell.
+struct SyncLoggingDisk {
+    TempFolder dir;
+    HeldSaveArea area{dir};
+    SyncLoggingDisk()
+    {
+        dir.Write("hold", "1");
+        fs::create_directories(dir / "disk/Game/a");
+        fs::create_directories(dir / "disk/Game/b");
+        fs::create_directories(dir / "tmp");
+    }
+    // A game whose creation code makes create, one batch, and ends.
+    void Run(const std::string& create) const
+    {
+        const ProcessRun run = RunStepsBeside(
+            dir, dir.Path(), create + Do("game_end", {}), "", ":",
+            "env XDG_STATE_HOME=" + ShellQuote(dir / "save") + " TMPDIR=" + ShellQuote(dir / "tmp"), QS_RUNNER_PATH,
+            area.Mount());
+        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+    }
+};
+
 // The syncs the disk logged, each written into calls; those of a file whose
 // name holds leftOut are not counted.
 int CountSyncs(const TempFolder& dir, std::string& calls, const char* leftOut = nullptr)
@@ -1204,11 +1228,8 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
 {
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
     const auto syncs = [](int rounds, std::string& calls) {
-        TempFolder dir;
-        const HeldSaveArea area(dir);
-        dir.Write("hold", "1");
-        fs::create_directories(dir / "disk/Game/a");
-        fs::create_directories(dir / "disk/Game/b");
+        const SyncLoggingDisk disk;
+        const TempFolder& dir = disk.dir;
         std::string create;
         for (int i = 0; i < rounds; ++i) {
             const std::string n = std::to_string(i);
@@ -1218,12 +1239,7 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
                       Do("file_rename", {Text("a/m" + n + ".txt"), Text("b/m" + n + ".txt")}) +
                       Do("file_delete", {Text("b/d" + n + ".txt")}) + SaveText("b/t" + n + ".txt", "t");
         }
-        const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
-                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
-                                                  " TMPDIR=" + ShellQuote(dir / "tmp"),
-                                              QS_RUNNER_PATH,
-                                              area.Mount());
-        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        disk.Run(create);
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/m0.txt"), "m");
         EXPECT_EQ(FileBytes(dir / "disk/Game/b/t0.txt"), "t");
         EXPECT_FALSE(fs::exists(dir / "disk/Game/b/d0.txt"));
@@ -1244,14 +1260,9 @@ TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
 {
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
     const auto syncs = [](int rounds, std::string& calls) {
-        TempFolder dir;
-        const HeldSaveArea area(dir);
-        dir.Write("hold", "1");
-        fs::create_directories(dir / "disk/Game/a");
-        fs::create_directories(dir / "disk/Game/b");
+        const SyncLoggingDisk disk;
+        const TempFolder& dir = disk.dir;
         dir.Write("disk/Game/a/t.txt", "old");
-        // Its temporary-files folder made beforehand: the batch is one a log can tell.
-        fs::create_directories(dir / "tmp");
         std::string create;
         for (int i = 0; i < rounds; ++i) {
             const std::string n = std::to_string(i), before = i ? std::to_string(i - 1) : "";
@@ -1261,11 +1272,7 @@ TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
                       Do("directory_create", {Text("a/d" + n)}) + SaveText("a/d" + n + "/f.txt", "f" + n) +
                       (i ? Do("directory_destroy", {Text("a/d" + before)}) : "");
         }
-        const ProcessRun run = RunStepsBeside(dir, dir.Path(), create + Do("game_end", {}), "", ":",
-                                              "env XDG_STATE_HOME=" + ShellQuote(dir / "save") +
-                                                  " TMPDIR=" + ShellQuote(dir / "tmp"),
-                                              QS_RUNNER_PATH, area.Mount());
-        EXPECT_EQ(run.exitCode, 0) << run.Describe() << FileBytes(dir / "fuse.log");
+        disk.Run(create);
         const std::string last = std::to_string(rounds - 1);
         std::vector<std::string> names;
         for (const char* folder : {"a", "b"})
