@@ -3,7 +3,7 @@
 #include "Host/Host_SafeFileLogFiles.h"
 #include "Host/Host_SafeFileOrder.h"
 #include "Host/Host_SafeFilePrepare.h"
-#include "Host/Host_SafeFileSkip.h"
+#include "Host/Host_SafeFileEnded.h"
 #include "Host/Host_SafeFileViews.h"
 
 #include <fcntl.h>
@@ -55,8 +55,8 @@ struct Pass {
 };
 
 // A pass over saves, outside the batch's lock: every change staged (its
-// temporary on disk) but those a later change of the pass ends
-// (Host_SafeFileSkip.h), the pass's log written, then each change made in the
+// temporary on disk, synced unless a later change of the pass ends it,
+// Host_SafeFileEnded.h), the pass's log written, then each change made in the
 // order made, with no sync between (the log finishes any a cut stops), and
 // each folder changed synced once at the end; without a log, a folder is
 // synced before a change in another is made. A change that fails stops the
@@ -69,15 +69,16 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
     Pass pass;
     if (HostSafeFileLedger_Ending()) return pass;
     std::unique_ptr<LentFolders> lent;
-    const std::vector<size_t> skipped = SkipSuperseded(saves);
-    const bool skips = std::any_of(skipped.begin(), skipped.end(), [](size_t s) { return s != kNotSkipped; });
+    const std::vector<size_t> ended = MarkEnded(saves);
+    const bool ends = std::any_of(ended.begin(), ended.end(), [](size_t e) { return e != kNotEnded; });
     std::vector<int> errors = Prepare(saves, lent);
-    const bool staged = std::all_of(errors.begin(), errors.end(), [](int e) { return e == 0; });
+    // What is left unsynced leans on the log of the whole pass: a pass cut
+    // short before it is made, or without a log, syncs it as any other.
+    if (ends && std::any_of(errors.begin(), errors.end(), [](int e) { return e != 0; })) UnmarkEnded(saves, errors);
+    if (ends) LoosenEnded(saves);
     HostSafeFileOrder order;
-    // A pass that passed over changes goes on only with its log, and whole:
-    // a prefix of it could miss a change the game saw.
-    order.journaled = (staged || !skips) && LogPass(saves, errors);
-    if (skips && !order.journaled) TakeBackSkipped(saves, skipped, errors);
+    order.journaled = LogPass(saves, errors);
+    if (ends && !order.journaled) UnmarkEnded(saves, errors);
     for (size_t i = 0; i < saves.size() && pass.cut == kNoCut; ++i) {
         HostSafeFileLedgerSave* save = saves[i].save;
         if (!HostSafeFileLedger_Claim(save)) continue;
@@ -102,15 +103,14 @@ Pass FinishSaves(std::unique_lock<std::mutex>& hold, const std::vector<Waiting>&
         pass.failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
         pass.cut = i;
     }
+    // What only a change past the cut would have ended stays: it is synced before its folders are.
+    if (pass.cut != kNoCut && ends) SyncEndedBeforeCut(saves, ended, pass.cut);
     HostSafeFileOrder_Sync(order);
     if (order.journaled) {
         HostSafeFileLogFiles_Retire(false);
         // What the log holds past the cut must never be made.
         if (pass.cut != kNoCut) HostSafeFileLogFiles_Settle();
     }
-    // What the changes past the cut would have ended is made after all.
-    if (pass.cut != kNoCut && skips) MakeSkippedBeforeCut(saves, skipped, pass.cut, pass.failures);
-    ReleaseSkipped(saves, skipped);
     // While the folders lent are open: the temporaries made for the changes dropped are removed there.
     if (pass.cut != kNoCut) LockForCut(hold, saves[pass.cut].save);
     ClearPass(saves);
@@ -248,9 +248,13 @@ void TellEndLoss(const HostSafeFileLedgerSave* change)
 {
     const int failure = change->failure.load();
     const std::string reason = failure ? ErrorText(failure) : kDroppedReason;
-    if (change->kind == HostSafeFileLedgerSave::kDelete) LogDeleteFailure(change->target, reason.c_str());
-    else if (change->kind == HostSafeFileLedgerSave::kRename) LogRenameFailure(change->target, reason.c_str());
-    else Host_Warn("Error! could not save '%s': %s\n", change->target, reason.c_str());
+    switch (change->kind) {
+    case HostSafeFileLedgerSave::kDelete: LogDeleteFailure(change->target, reason.c_str()); break;
+    case HostSafeFileLedgerSave::kRename: LogRenameFailure(change->target, reason.c_str()); break;
+    case HostSafeFileLedgerSave::kMakeFolder: LogFolderNotMade(change->target, reason.c_str()); break;
+    case HostSafeFileLedgerSave::kDestroyFolder: LogFolderNotDestroyed(change->target, reason.c_str()); break;
+    case HostSafeFileLedgerSave::kSave: Host_Warn("Error! could not save '%s': %s\n", change->target, reason.c_str());
+    }
 }
 
 std::atomic<bool> s_endLossesTold{false};

@@ -18,16 +18,6 @@
 using namespace safe_file;
 
 namespace {
-void LogFolderNotMade(const char* path, const char* reason)
-{
-    Host_Warn("Error! could not create the folder '%s': %s\n", path, reason);
-}
-
-void LogFolderNotDestroyed(const char* path, const char* reason)
-{
-    Host_Warn("Error! could not destroy the folder '%s': %s\n", path, reason);
-}
-
 std::string WithoutTrailingSlash(const char* path)
 {
     std::string text = path;

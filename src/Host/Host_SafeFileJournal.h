@@ -21,6 +21,16 @@ struct HostSafeFileIdentity {
     int64_t modified = 0;  // nanoseconds; 0 for a folder
     bool operator==(const HostSafeFileIdentity&) const = default;
 };
+// The time of a file written without a sync, which a later change of its
+// batch ends: a cut may leave any size and time of it, and it is told by
+// its device and inode alone.
+inline constexpr int64_t kHostSafeFileAnyTime = INT64_MIN;
+// Whether found on the disk is the file logged as logged.
+inline bool HostSafeFileIdentity_Is(const HostSafeFileIdentity& logged, const HostSafeFileIdentity& found)
+{
+    if (logged.modified != kHostSafeFileAnyTime) return logged == found;
+    return logged.device == found.device && logged.inode == found.inode;
+}
 
 // What a record does at its target (a path below its area):
 //  save: the file waiting at stage (a name in the target's folder) becomes

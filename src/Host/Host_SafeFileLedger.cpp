@@ -253,7 +253,9 @@ int MakeTemporary(Save* save)
     if (fd < 0) return EEXIST;
     if (save->keepsOwner) HostSafeFileLedger_KeepOwner(place.folder, place.name, save->uid, save->gid, save->mode);
     int error = 0;
-    if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error)) error = SyncFile(fd, save->target);
+    // One a later change of its logged pass ends is not synced (Host_SafeFileEnded.h).
+    if (HostSafeFileLedger_WriteAll(fd, save->bytes, save->size, error) && !save->passing.load())
+        error = SyncFile(fd, save->target);
     if (close(fd) != 0 && !error) error = errno;
     if (error) unlinkat(place.folder, place.name, 0);
     return error;
@@ -354,6 +356,11 @@ bool SettlePass(uint64_t first, uint64_t last, int self, HostSafeFileOrder& orde
     for (uint64_t i = first; i < last; ++i) {
         const Save* save = s_ring[i % kRing].load();
         if (save->state.load() != Save::kDone || save->failure.load() != 0) continue;
+        // What the pass made unsynced, as a later change of it would end it, which may be the end's now.
+        if ((save->kind == Save::kSave && save->passing.load()) || (save->kind == Save::kRename && save->fileLoose))
+            HostSafeFileLedger_SyncName(save->target);
+        if (save->kind == Save::kMakeFolder && save->passing.load() && save->stagedFolder >= 0)
+            HostSafeFileOrder_Folder(order, save->stagedFolder);
         HostSafeFileOrder_After(order, save->target, SourceOf(save));
         made = true;
     }
@@ -581,7 +588,7 @@ int HostSafeFileLedger_Make(Save* save)
     }
     const int error = MakeTemporary(save);
     save->error = error;
-    save->synced = error == 0;
+    save->synced = error == 0 && !save->passing.load();
     save->made = Save::kMade;
     HostSafeFileLedger_Answered();
     // Replaced or dropped meanwhile: nothing will rename it.
@@ -603,6 +610,8 @@ int HostSafeFileLedger_SyncTemporary(const Save* save)
     const Place place = PlaceOf(save);
     return SyncMade(place.folder, place.name, save->target);
 }
+
+int HostSafeFileLedger_SyncName(const char* path) { return SyncMade(AT_FDCWD, path, path); }
 
 bool HostSafeFileLedger_Add(Save* save)
 {
@@ -671,13 +680,6 @@ bool HostSafeFileLedger_Replace(Save* save)
     if (save->kind == Save::kSave && save->made.load() == Save::kMade && save->error.load() == 0)
         HostSafeFileLedger_RemoveTemporary(save);
     return true;
-}
-
-bool HostSafeFileLedger_TakeBack(Save* change)
-{
-    if (HostSafeFileLedger_Ending()) return false;
-    int replaced = Save::kReplaced;
-    return change->state.compare_exchange_strong(replaced, Save::kWaiting);
 }
 
 void HostSafeFileLedger_Finished(Save* save)

@@ -84,6 +84,12 @@ struct HostSafeFileLedgerSave {
     HostSafeFileIdentity file, prior;
     bool unlogged = false;
     int stageError = 0;
+    // A later change of its logged pass ends what it leaves
+    // (Host_SafeFileEnded.h): a save's temporary is not synced. And whether
+    // its file, or what was at its target, is one such a save made: the
+    // log names it by device and inode alone.
+    std::atomic<bool> passing{false};
+    bool fileLoose = false, priorLoose = false;
 };
 
 // Makes a save for the ledger whose temporary is made (it owns copies of the
@@ -157,9 +163,6 @@ bool HostSafeFileLedger_Ending();
 bool HostSafeFileLedger_Claim(HostSafeFileLedgerSave* save);
 // Marks a save replaced (its temporary, once made, is removed): false when the end has it already.
 bool HostSafeFileLedger_Replace(HostSafeFileLedgerSave* save);
-// Takes back a change a pass marked replaced (Host_SafeFileSkip.h): false
-// once the end began, which passes over it then.
-bool HostSafeFileLedger_TakeBack(HostSafeFileLedgerSave* change);
 // A claimed save is at its name, or failed: counted as an answer of the disk.
 void HostSafeFileLedger_Finished(HostSafeFileLedgerSave* save);
 // A change that failed at its turn ends the prefix: every change added after
@@ -176,6 +179,8 @@ constexpr int kHostSafeFileSyncers = 8;
 // Puts a save's temporary's bytes on disk (a sync of that file alone), counted as an
 // answer of the disk: 0, or the error (ENOENT when the file is gone).
 int HostSafeFileLedger_SyncTemporary(const HostSafeFileLedgerSave* save);
+// Syncs the file at path, a save's name once it is put there: 0, or the error.
+int HostSafeFileLedger_SyncName(const char* path);
 // A pass is about to rename a claimed save: where the sanitizer build stands
 // in for a slow or a stuck disk, it waits as that disk would (or for good,
 // standing in for a kill between two renames).

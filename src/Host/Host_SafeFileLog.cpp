@@ -115,6 +115,16 @@ void LogRenameFailure(const char* path, const char* reason)
     Host_Warn("Error! could not rename a file to '%s': %s\n", path, reason);
 }
 
+void LogFolderNotMade(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not create the folder '%s': %s\n", path, reason);
+}
+
+void LogFolderNotDestroyed(const char* path, const char* reason)
+{
+    Host_Warn("Error! could not destroy the folder '%s': %s\n", path, reason);
+}
+
 void NoteHolds(Batch& batch)
 {
     batch.holds = !batch.saves.empty() || batch.finished != batch.handOffs || !batch.failures.empty() ||

@@ -139,6 +139,8 @@ void NoteHolds(Batch& batch);
 // The lines a delete or a rename that failed or was dropped is named by, in both logs.
 void LogDeleteFailure(const char* path, const char* reason);
 void LogRenameFailure(const char* path, const char* reason);
+void LogFolderNotMade(const char* path, const char* reason);
+void LogFolderNotDestroyed(const char* path, const char* reason);
 
 // Under the batch's lock. The step's saves go to the finisher, after those
 // handed before; where no thread can be had for it, they are finished here.

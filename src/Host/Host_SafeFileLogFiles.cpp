@@ -268,6 +268,8 @@ void HostSafeFileLogFiles_Add(bool end, const Change* change)
                                                         : kHostSafeFileDestroyFolder;
     record.file = change->file;
     record.prior = change->prior;
+    if (change->fileLoose) record.file.modified = kHostSafeFileAnyTime;
+    if (change->priorLoose) record.prior.modified = kHostSafeFileAnyTime;
     HostSafeFileLog_Add(s_writers[end], record);
 }
 

@@ -41,7 +41,8 @@ void* SyncSome(void* argument)
         if (error == EINPROGRESS) continue;
         // Its bytes are on the disk now, or will never be.
         TheBatch().unwritten -= (*job.saves)[i].held;
-        if (!error && !save->synced.load()) {
+        // One a later change of its logged pass ends is not synced (Host_SafeFileEnded.h).
+        if (!error && !save->synced.load() && !save->passing.load()) {
             error = HostSafeFileLedger_SyncTemporary(save);
             save->synced = error == 0;
         }
@@ -132,9 +133,9 @@ bool LogPass(const std::vector<Waiting>& saves, const std::vector<int>& errors)
     if (!HostSafeFileLogFiles_Make()) return false;
     HostSafeFileOrder staged;
     staged.journaled = true;
+    // What a later change of the pass ends need not outlive a cut.
     for (size_t i = 0; i < logged; ++i)
-        if (saves[i].save->state.load() != HostSafeFileLedgerSave::kReplaced)
-            HostSafeFileStage_Folders(saves[i].save, staged);
+        if (!saves[i].replaced && !saves[i].save->passing.load()) HostSafeFileStage_Folders(saves[i].save, staged);
     HostSafeFileOrder_Sync(staged);
     if (!HostSafeFileLogFiles_Begin(false)) return false;
     for (size_t i = 0; i < logged; ++i) HostSafeFileLogFiles_Add(false, saves[i].save);

@@ -48,9 +48,10 @@ std::string FolderPart(const std::string& path)
 
 std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-bool Contains(const std::vector<Identity>& files, const Identity& identity)
+bool Contains(const std::vector<Identity>& files, const Identity& found)
 {
-    return std::find(files.begin(), files.end(), identity) != files.end();
+    return std::any_of(files.begin(), files.end(),
+                       [&](const Identity& logged) { return HostSafeFileIdentity_Is(logged, found); });
 }
 
 std::string Text(const char* bytes, size_t length) { return std::string(bytes, length); }
@@ -172,7 +173,7 @@ Kind Look(int folder, const std::string& name, Identity& identity)
 bool Holds(int folder, const std::string& name, Kind kind, const Identity& identity)
 {
     Identity found;
-    return Look(folder, name, found) == kind && found == identity;
+    return Look(folder, name, found) == kind && HostSafeFileIdentity_Is(identity, found);
 }
 
 // A rename that replaces nothing, also on a disk that cannot rename so
@@ -297,7 +298,7 @@ void PutFiles(Replay& replay, const std::map<Name, Final>& finals)
         const std::string last = LastPart(name.second);
         Identity found;
         const Kind kind = folder < 0 ? Kind::Other : Look(folder, last, found);
-        if (kind == Kind::File && found == final.put->identity) continue;
+        if (kind == Kind::File && HostSafeFileIdentity_Is(final.put->identity, found)) continue;
         if (folder < 0 || !(kind == Kind::Nothing || (kind == Kind::File && Contains(final.files, found)))) {
             replay.Leave(name, "is not the file the journal says was there");
             continue;
@@ -324,7 +325,7 @@ void RemoveFiles(Replay& replay, const std::map<Name, Final>& finals)
         if (folder < 0 || Look(folder, last, found) != Kind::File || !Contains(final.files, found)) continue;
         const bool needed = std::any_of(finals.begin(), finals.end(), [&](const auto& other) {
             const Final& put = other.second;
-            if (!put.put || put.put->folder || !(put.put->identity == found)) return false;
+            if (!put.put || put.put->folder || !HostSafeFileIdentity_Is(put.put->identity, found)) return false;
             const int at = replay.Folder(other.first.first, FolderPart(other.first.second));
             return at < 0 || !Holds(at, LastPart(other.first.second), Kind::File, found);
         });

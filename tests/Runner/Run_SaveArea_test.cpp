@@ -1255,8 +1255,8 @@ TEST(SaveAreaBatch, ABatchSyncsAsOftenHoweverManyChangesItHoldsAndHoweverOftenTh
 // renamed the round before, saves one file over again, and makes a folder,
 // saves into it and destroys the folder of the round before: however many
 // rounds, the batch costs the same syncs, its saves' own files counted:
-// what a later change of the batch ends is never made.
-TEST(SaveAreaBatch, ABatchMakesOnlyTheSavesThatOutliveIt)
+// what a later change of the batch ends is made but never synced.
+TEST(SaveAreaBatch, ABatchSyncsOnlyWhatOutlivesIt)
 {
     if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE device to make a disk that logs its syncs";
     const auto syncs = [](int rounds, std::string& calls) {

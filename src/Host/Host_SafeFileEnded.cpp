@@ -1,12 +1,13 @@
-#include "Host/Host_SafeFileSkip.h"
+#include "Host/Host_SafeFileEnded.h"
 #include "Host/Host_SafeFileLogFiles.h"
-#include "Host/Host_SafeFileStage.h"
+#include "Host/Host_SafeFileOrder.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <utility>
 
 namespace safe_file {
 namespace {
@@ -31,8 +32,8 @@ public:
     {
         const auto same = m_exact.find(name);
         const auto folder = m_folder.find(FolderKey(name));
-        return Nearer(same == m_exact.end() ? kNotSkipped : same->second,
-                      folder == m_folder.end() ? kNotSkipped : folder->second);
+        return Nearer(same == m_exact.end() ? kNotEnded : same->second,
+                      folder == m_folder.end() ? kNotEnded : folder->second);
     }
     void Add(const Reached& name, size_t index)
     {
@@ -43,8 +44,8 @@ public:
 private:
     size_t Nearer(size_t a, size_t b) const
     {
-        if (a == kNotSkipped) return b;
-        if (b == kNotSkipped) return a;
+        if (a == kNotEnded) return b;
+        if (b == kNotEnded) return a;
         return m_forward ? std::max(a, b) : std::min(a, b);
     }
     bool m_forward;
@@ -64,7 +65,7 @@ bool Ends(const Waiting& waiting, const Reached& name)
 bool EmptyBefore(const std::vector<Waiting>& saves, size_t save, size_t before)
 {
     const Reached& name = saves[save].reached;
-    if (before == kNotSkipped) {
+    if (before == kNotEnded) {
         struct stat st;
         return lstat(saves[save].save->target, &st) != 0 && errno == ENOENT;
     }
@@ -73,27 +74,10 @@ bool EmptyBefore(const std::vector<Waiting>& saves, size_t save, size_t before)
     return earlier.save->kind == Change::kRename && earlier.source && *earlier.source == name;
 }
 
-// What a change passed over and taken back needs before it is made, as the
-// pass prepares it: a folder made at its waiting name, a save's temporary
-// made and synced (in the folder made for it, where that one waits).
-int Stage(const Waiting& waiting)
-{
-    Change* change = waiting.save;
-    if (change->kind == Change::kMakeFolder) return HostSafeFileStage_Folder(change);
-    if (change->kind != Change::kSave) return 0;
-    if (HostSafeFileLedger_Waiting(change->madeIn) && change->folder.load() < 0)
-        change->folder = HostSafeFileStage_FolderOf(change);
-    const int error = HostSafeFileLedger_Make(change);
-    TheBatch().unwritten -= waiting.held;
-    return error;
-}
-
-// A save the pass may pass over: held in memory, its temporary not made.
-bool Held(const Change* save) { return save->kind == Change::kSave && save->made.load() == Change::kUnmade; }
 // A folder made in the pass and destroyed again in it, with nothing but
-// held saves, deletes and renames within it between (no folder in it, no
-// file moved in or out): none of it shows, and all of it is passed over.
-void SkipFolders(const std::vector<Waiting>& saves, const std::vector<size_t>& next, std::vector<size_t>& skipped)
+// saves, deletes and renames within it between (no folder in it, no file
+// moved in or out): none of it outlives the pass.
+void EndFolders(const std::vector<Waiting>& saves, const std::vector<size_t>& next, std::vector<size_t>& ended)
 {
     struct Made {
         size_t index;
@@ -126,7 +110,7 @@ void SkipFolders(const std::vector<Waiting>& saves, const std::vector<size_t>& n
         Made* source = waiting.source ? in(*waiting.source) : nullptr;
         if (target) {
             target->within.push_back(i);
-            const bool plain = (change->kind == Change::kSave && Held(change)) || change->kind == Change::kDelete ||
+            const bool plain = change->kind == Change::kSave || change->kind == Change::kDelete ||
                                (change->kind == Change::kRename && source == target);
             if (!plain || in(waiting.reached) != target) target->passable = false;
         }
@@ -135,27 +119,24 @@ void SkipFolders(const std::vector<Waiting>& saves, const std::vector<size_t>& n
     for (const auto& [id, folder] : made) {
         const size_t m = folder.index, d = next[m];
         const Waiting& make = saves[m];
-        if (!folder.passable || d == kNotSkipped || saves[d].save->kind != Change::kDestroyFolder ||
+        if (!folder.passable || d == kNotEnded || saves[d].save->kind != Change::kDestroyFolder ||
             saves[d].reached != make.reached || !HostSafeFileLogFiles_Inside(make.save->target))
             continue;
-        skipped[m] = skipped[d] = d;
-        for (const size_t i : folder.within) skipped[i] = d;
+        ended[m] = d;
+        for (const size_t i : folder.within) ended[i] = d;
     }
 }
 }  // namespace
 
-std::vector<size_t> SkipSuperseded(const std::vector<Waiting>& saves)
+std::vector<size_t> MarkEnded(const std::vector<Waiting>& saves)
 {
     const size_t count = saves.size();
-    std::vector<size_t> skipped(count, kNotSkipped);
-    for (const Waiting& waiting : saves) {
-        if (!Counts(waiting)) continue;
-        const Change* change = waiting.save;
-        if (!HostSafeFileLogFiles_Loggable(change)) return skipped;
-    }
-    if (!HostSafeFileLogFiles_Make()) return skipped;
+    std::vector<size_t> ended(count, kNotEnded);
+    for (const Waiting& waiting : saves)
+        if (Counts(waiting) && !HostSafeFileLogFiles_Loggable(waiting.save)) return ended;
+    if (!HostSafeFileLogFiles_Make()) return ended;
     // The next change to reach each change's target, and the last before it.
-    std::vector<size_t> next(count, kNotSkipped), previous(count, kNotSkipped);
+    std::vector<size_t> next(count, kNotEnded), previous(count, kNotEnded);
     Touches after(false), before(true);
     for (size_t i = count; i-- > 0;) {
         if (!Counts(saves[i])) continue;
@@ -171,71 +152,70 @@ std::vector<size_t> SkipSuperseded(const std::vector<Waiting>& saves)
     }
     for (size_t i = 0; i < count; ++i) {
         const Waiting& save = saves[i];
-        if (!Counts(save) || !Held(save.save) || !Exact(save.reached) || next[i] == kNotSkipped) continue;
+        if (!Counts(save) || save.save->kind != Change::kSave || !Exact(save.reached) || next[i] == kNotEnded)
+            continue;
         const size_t j = next[i];
         if (Ends(saves[j], save.reached)) {
-            skipped[i] = j;
+            ended[i] = j;
             continue;
         }
         // Moved on by a rename, from a name that held nothing before the save, to one that a change then ends.
         const Waiting& rename = saves[j];
         if (rename.save->kind != Change::kRename || !rename.source || *rename.source != save.reached ||
-            !Exact(rename.reached) || rename.reached == save.reached || next[j] == kNotSkipped ||
+            !Exact(rename.reached) || rename.reached == save.reached || next[j] == kNotEnded ||
             !Ends(saves[next[j]], rename.reached) || !EmptyBefore(saves, i, previous[i]))
             continue;
-        skipped[i] = skipped[j] = next[j];
+        ended[i] = ended[j] = next[j];
     }
-    SkipFolders(saves, next, skipped);
+    EndFolders(saves, next, ended);
     for (size_t i = 0; i < count; ++i)
-        if (skipped[i] != kNotSkipped && !HostSafeFileLedger_Replace(saves[i].save)) skipped[i] = kNotSkipped;
-    return skipped;
+        if (ended[i] != kNotEnded) saves[i].save->passing = true;
+    return ended;
 }
 
-void TakeBackSkipped(const std::vector<Waiting>& saves, const std::vector<size_t>& skipped, std::vector<int>& errors)
+void LoosenEnded(const std::vector<Waiting>& saves)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> files;
+    for (const Waiting& waiting : saves)
+        if (waiting.save->passing.load() && waiting.save->kind == Change::kSave && waiting.save->file.inode != 0)
+            files.emplace_back(waiting.save->file.device, waiting.save->file.inode);
+    if (files.empty()) return;
+    std::sort(files.begin(), files.end());
+    const auto made = [&](const HostSafeFileIdentity& file) {
+        return file.inode != 0 && std::binary_search(files.begin(), files.end(), std::make_pair(file.device, file.inode));
+    };
+    for (const Waiting& waiting : saves) {
+        waiting.save->fileLoose = made(waiting.save->file);
+        waiting.save->priorLoose = made(waiting.save->prior);
+    }
+}
+
+void UnmarkEnded(const std::vector<Waiting>& saves, std::vector<int>& errors)
 {
     for (size_t i = 0; i < saves.size(); ++i) {
-        if (skipped[i] == kNotSkipped || !HostSafeFileLedger_TakeBack(saves[i].save)) continue;
-        const int error = Stage(saves[i]);
-        if (error != EINPROGRESS) errors[i] = error;
-    }
-}
-
-bool MakeSkippedBeforeCut(const std::vector<Waiting>& saves, const std::vector<size_t>& skipped, size_t cut,
-                          LateFailures& failures)
-{
-    HostSafeFileOrder order;
-    bool made = true;
-    for (size_t i = 0; i < cut && made; ++i) {
-        if (skipped[i] == kNotSkipped || skipped[i] < cut) continue;
         Change* change = saves[i].save;
-        if (!HostSafeFileLedger_TakeBack(change) || !HostSafeFileLedger_Claim(change)) continue;
-        int error = Stage(saves[i]);
-        const char* source = change->kind == Change::kRename ? change->temporary : nullptr;
-        if (!error) {
-            HostSafeFileOrder_Before(order, change->target, source);
-            error = HostSafeFileLedger_Apply(change);
-        }
-        if (!error) {
-            HostSafeFileOrder_After(order, change->target, source);
-            HostSafeFileLedger_Finished(change);
-            continue;
-        }
-        if (change->kind == Change::kSave && change->error.load() == 0) HostSafeFileLedger_RemoveTemporary(change);
-        change->failure = error;
-        change->told = true;
-        failures.push_back({saves[i].lateFailure, saves[i].given, ErrorText(error)});
-        HostSafeFileLedger_Finished(change);
-        made = false;
+        if (!change->passing.exchange(false) || change->kind != Change::kSave) continue;
+        if (change->made.load() != Change::kMade || change->error.load() != 0 || change->synced.load()) continue;
+        const int error = HostSafeFileLedger_SyncTemporary(change);
+        change->synced = error == 0;
+        if (error && !errors[i]) errors[i] = error;
     }
-    HostSafeFileOrder_Sync(order);
-    return made;
 }
 
-void ReleaseSkipped(const std::vector<Waiting>& saves, const std::vector<size_t>& skipped)
+void SyncEndedBeforeCut(const std::vector<Waiting>& saves, const std::vector<size_t>& ended, size_t cut)
 {
-    for (size_t i = 0; i < saves.size(); ++i)
-        if (skipped[i] != kNotSkipped && saves[i].save->state.load() == Change::kReplaced &&
-            saves[i].save->made.load() == Change::kUnmade)
-            TheBatch().unwritten -= saves[i].held;
+    HostSafeFileOrder folders;
+    folders.journaled = true;
+    for (size_t i = 0; i < cut; ++i) {
+        const Change* change = saves[i].save;
+        if (ended[i] == kNotEnded || ended[i] < cut || change->state.load() != Change::kDone ||
+            change->failure.load() != 0)
+            continue;
+        // A save's file is at its name, or where a rename marked with it moved it on.
+        if (change->kind == Change::kSave || change->kind == Change::kRename) HostSafeFileLedger_SyncName(change->target);
+        if (change->kind == Change::kMakeFolder && change->stagedFolder >= 0)
+            HostSafeFileOrder_Folder(folders, change->stagedFolder);
+    }
+    HostSafeFileOrder_Sync(folders);
 }
 }  // namespace safe_file
