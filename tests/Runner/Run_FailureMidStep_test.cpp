@@ -3,13 +3,14 @@
 // save, fail at the first of them (the disk filled by another program, a
 // device that fails its syncs, a read-only remount, a rename target or a
 // delete made impossible), found by a call that waits for the changes before
-// it (a folder made or destroyed, a read of a pending save, a listing of a
-// folder too big for a mirror, a program started) or by the finisher while
-// a later step runs. Whatever the game changes after that in the same step
-// (the delete of the old save, a rename, a save, a folder made or destroyed)
-// is refused and named in both logs, however the process then ends: the disk
-// holds the state after the changes before the failed one, the old save
-// kept; the game's changes of the next steps land.
+// it (a read of a pending save, a listing of a folder too big for a mirror,
+// a program started) or by the finisher while a later step runs. Whatever
+// the game changes after that in the same step (the delete of the old save,
+// a rename, a save, a folder made or destroyed) is refused and named in both
+// logs, however the process then ends: the disk holds the state after the
+// changes before the failed one, the old save kept; the game's changes of
+// the next steps land. (A folder made or destroyed waits for nothing: it is
+// a change of the batch, answered at once.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ constexpr int kManyNames = 1100;
 using State = FolderState;
 const std::string& kFolder = kFolderInState;
 
-enum class Finder { FolderMade, FolderDestroyed, Read, Listing, Program, StepEnd };
+enum class Finder { Read, Listing, Program, StepEnd };
 using Failure = LateFailureKind;
 enum class Follower { DeleteOldSave, Rename, Save, FolderMade, FolderDestroyed };
 enum class End { RunsOn, Term, Usr1, Kill };
@@ -44,8 +45,6 @@ enum class End { RunsOn, Term, Usr1, Kill };
 std::string Find(Finder finder)
 {
     switch (finder) {
-    case Finder::FolderMade: return Do("directory_create", {Text("q")});
-    case Finder::FolderDestroyed: return Do("directory_destroy", {Text("g")});
     case Finder::Read: return Show("READ ", Call("buffer_load", {Text("p.txt")}));
     case Finder::Listing:
         return Show("LISTED ", Call("file_find_first", {Text("*.txt"), Number(0)})) + Do("file_find_close", {});
@@ -140,17 +139,10 @@ int FailingChange(Failure failure)
     return failure == Failure::RenameTaken ? 1 : failure == Failure::DeleteRefused ? 2 : 0;
 }
 
-// The lines naming the create event's changes, the finder's own and the
-// follower's, as each is logged when it fails or is dropped.
+// The lines naming the create event's changes and the follower's, as each
+// is logged when it fails or is dropped.
 const char* const kCreateLines[] = {"could not save '{}s2.bin'", "could not rename a file to '{}b.txt'",
                                     "could not delete '{}t.txt'", "could not save '{}p.txt'"};
-
-const char* FinderLine(Finder finder)
-{
-    return finder == Finder::FolderMade ? "could not create the folder '{}q'"
-           : finder == Finder::FolderDestroyed ? "could not destroy the folder '{}g'"
-                                               : nullptr;
-}
 
 const char* FollowerLine(Follower follower)
 {
@@ -231,7 +223,6 @@ void RunRow(const Row& row)
     if (row.end == End::Kill) return;
     std::vector<std::string> lines;
     for (int change = failing; change < 4; ++change) lines.push_back(Line(kCreateLines[change], area));
-    if (FinderLine(row.finder)) lines.push_back(Line(FinderLine(row.finder), area));
     lines.push_back(Line(FollowerLine(row.follower), area));
     for (const std::string& line : lines) {
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << described;
@@ -246,7 +237,7 @@ void RunRow(const Row& row)
     EXPECT_NE(output.find(after), std::string::npos) << after << described;
 }
 
-const char* const kFinderNames[] = {"folder made", "folder destroyed", "read of a pending save", "listing",
+const char* const kFinderNames[] = {"read of a pending save", "listing",
                                     "program started", "finisher in a later step"};
 const char* const kFailureNames[] = {"disk filled", "device fails", "read-only remount", "rename target taken",
                                      "delete refused"};
@@ -264,7 +255,7 @@ TEST(FailureMidStep, EndsThePrefixForTheRestOfTheStep)
     GTEST_SKIP() << "the stand-ins that hold the finisher and fail a sync are built into the sanitizer build only";
 #endif
     std::vector<Row> rows;
-    for (int finder = 0; finder < 6; ++finder)
+    for (int finder = 0; finder < 4; ++finder)
         for (int follower = 0; follower < 5; ++follower)
             rows.push_back({Finder(finder), Failure((finder + follower) % 5), Follower(follower),
                             End((finder + 2 * follower) % 4)});
