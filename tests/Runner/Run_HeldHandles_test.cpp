@@ -75,11 +75,11 @@ struct Row {
     const char* holder;
     std::string create, http, saveLoad, network, step;  // step runs once global.done is 1
     std::map<std::string, std::string> lines;     // HELD lines by name
-    std::string imageLoaded;                      // the image-loaded event
-    std::string everyStep;                        // runs at each step before step's check
+    std::string imageLoaded{};                    // the image-loaded event
+    std::string everyStep{};                      // runs at each step before step's check
     // What the holder's failing use reports, as the use of a destroyed
     // thing would; a row without it reports no missing thing.
-    std::string report;
+    std::string report{};
 };
 
 std::vector<uint8_t> RowGame(const Row& row)
