@@ -423,18 +423,28 @@ bool Host_SafeFile_Delete(const char* path)
 }
 
 namespace {
+// The mount of a folder: that of the nearest folder above it on the disk
+// where a change waiting makes it (it will lie in that one's mount). False
+// where none can be asked.
+bool MountOf(std::string folder, struct statx& st)
+{
+    while (statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &st) != 0) {
+        const std::string above = FolderOf(folder);
+        if (errno != ENOENT || above == folder) return false;
+        folder = above;
+    }
+    return true;
+}
+
 // Whether the folders of two names lie in one mount, the only place where a
-// rename moves a file. Unknown (a folder missing) counts as one: the rename
-// tells then.
+// rename moves a file. Unknown counts as one: the rename tells then.
 bool OneMount(const char* from, const char* to)
 {
     // Within one folder (most renames) nothing need be asked of the disk.
     const std::string fromFolder = FolderOf(from), toFolder = FolderOf(to);
     if (fromFolder == toFolder) return true;
     struct statx a, b;
-    if (statx(AT_FDCWD, fromFolder.c_str(), 0, STATX_MNT_ID, &a) != 0 ||
-        statx(AT_FDCWD, toFolder.c_str(), 0, STATX_MNT_ID, &b) != 0)
-        return true;
+    if (!MountOf(fromFolder, a) || !MountOf(toFolder, b)) return true;
     if (a.stx_mask & b.stx_mask & STATX_MNT_ID) return a.stx_mnt_id == b.stx_mnt_id;
     return a.stx_dev_major == b.stx_dev_major && a.stx_dev_minor == b.stx_dev_minor;
 }
