@@ -183,9 +183,14 @@ void TakeAndFinish(Batch& batch, std::unique_lock<std::mutex>& hold)
         batch.failures.insert(batch.failures.end(), pass.failures.begin(), pass.failures.end());
         batch.finished = handOffs;
     }
-    // An end of the process begun meanwhile still reads them.
-    if (release)
+    // An end of the process begun meanwhile still reads them. Freed without
+    // the lock: closing a folder the pass made and destroyed again lets the
+    // disk free it, which a busy disk keeps waiting, and the steps with it.
+    if (release) {
+        hold.unlock();
         for (const Waiting& waiting : saves) HostSafeFileLedger_FreeSave(waiting.save);
+        hold.lock();
+    }
     ++batch.passes;
     NoteHolds(batch);
     batch.progress.notify_all();
