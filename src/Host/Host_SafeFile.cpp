@@ -147,25 +147,6 @@ size_t HeldRoom(size_t size)
     return (size + kBlock - 1) / kBlock * kBlock;
 }
 
-// The folder a save's file system is asked of: its own, or where a change
-// waiting makes it, the nearest one above it already on the disk. A name
-// not there yet is looked up under its folder's lock, which the finisher's
-// change there may hold while a busy disk keeps it waiting.
-std::string FolderOnDisk(const HostSafeFile* file)
-{
-    std::string folder = FolderOf(file->temporary);
-    if (!file->madeFolder) return folder;
-    Batch& batch = TheBatch();
-    const std::lock_guard<std::mutex> hold(batch.lock);
-    for (auto made = batch.folders.find(folder); made != batch.folders.end() && made->second->made;
-         made = batch.folders.find(folder)) {
-        const std::string above = FolderOf(folder);
-        if (above == folder) break;
-        folder = above;
-    }
-    return folder;
-}
-
 // Whether a held save's bytes may be written, looked up without making
 // anything on the disk: they must not pass the file-size limit, and the disk
 // must have room for them and a file beside the held saves not yet written
@@ -181,7 +162,10 @@ int Room(const HostSafeFile* file, size_t size, size_t freed)
     const size_t unwritten = TheBatch().unwritten.load();
     size += unwritten > freed ? unwritten - freed : 0;
     struct statvfs disk {};
-    if (statvfs(FolderOnDisk(file).c_str(), &disk) != 0 || disk.f_frsize == 0) return 0;
+    // Where a change waiting makes its folder, the file system is asked of the one it will lie in.
+    const std::string folder = FolderOf(file->temporary);
+    if (statvfs((file->madeFolder ? FolderOnDisk(folder) : folder).c_str(), &disk) != 0 || disk.f_frsize == 0)
+        return 0;
     const bool root = geteuid() == 0;
     const unsigned long long blocks = root ? disk.f_bfree : disk.f_bavail;
     const unsigned long long files = root ? disk.f_ffree : disk.f_favail;

@@ -264,6 +264,19 @@ bool Journal(HostSafeFileLedgerSave::Kind kind, const char* source, const char* 
 }
 
 bool AtOnce(const Batch& batch) { return !batch.on || InChild(batch); }
+
+std::string FolderOnDisk(std::string folder)
+{
+    Batch& batch = TheBatch();
+    const std::lock_guard<std::mutex> hold(batch.lock);
+    for (auto made = batch.folders.find(folder); made != batch.folders.end() && made->second->made;
+         made = batch.folders.find(folder)) {
+        const std::string above = FolderOf(folder);
+        if (above == folder) break;
+        folder = above;
+    }
+    return folder;
+}
 }  // namespace safe_file
 
 using namespace safe_file;
@@ -423,17 +436,11 @@ bool Host_SafeFile_Delete(const char* path)
 }
 
 namespace {
-// The mount of a folder: that of the nearest folder above it on the disk
-// where a change waiting makes it (it will lie in that one's mount). False
-// where none can be asked.
-bool MountOf(std::string folder, struct statx& st)
+// The mount of a folder (the one it will lie in where a change waiting
+// makes it): false where none can be asked.
+bool MountOf(const std::string& folder, struct statx& st)
 {
-    while (statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &st) != 0) {
-        const std::string above = FolderOf(folder);
-        if (errno != ENOENT || above == folder) return false;
-        folder = above;
-    }
-    return true;
+    return statx(AT_FDCWD, FolderOnDisk(folder).c_str(), 0, STATX_MNT_ID, &st) == 0;
 }
 
 // Whether the folders of two names lie in one mount, the only place where a

@@ -137,6 +137,13 @@ size_t HeldRoomReplaced(const HostSafeFile* file);
 bool InChild(const Batch& batch);
 void NoteHolds(Batch& batch);
 // The lines a delete or a rename that failed or was dropped is named by, in both logs.
+// Without the batch's lock: the folder itself, or, where a change waiting
+// makes it, the nearest folder above it already on the disk, in which it
+// will lie. Asked of the disk instead, a name not there yet is looked up
+// under its parent's lock, which the finisher's change there may hold
+// while a busy disk keeps it waiting.
+std::string FolderOnDisk(std::string folder);
+
 void LogDeleteFailure(const char* path, const char* reason);
 void LogRenameFailure(const char* path, const char* reason);
 void LogFolderNotMade(const char* path, const char* reason);
